@@ -1,0 +1,259 @@
+#pragma once
+
+// The one dynamic type for JSON-shaped data, the process value map, request bodies and untyped
+// box values. Integers and doubles stay distinct (2 is not 2.0 on the wire), maps keep insertion
+// order, and lists remember a declared element kind so that stored lists read back byte for byte.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <utility>
+#include <variant>
+
+namespace tarvik {
+
+class Value;
+using ValueList = QList<Value>;
+
+// The element kind a list was declared with. Only the local store cares: it writes a list of
+// declared kind Int as an integer list, and so on. JSON lists are always Any.
+enum class ListKind : quint8 { Any, Int, Double, Bool, Text };
+
+// A map key: a 64-bit integer or a text. An integer key never equals a text key, even "1" and 1.
+class MapKey
+{
+public:
+    MapKey(int key) : m_int(key), m_isInt(true) { }
+    MapKey(qint64 key) : m_int(key), m_isInt(true) { }
+    MapKey(QString key) : m_text(std::move(key)) { }
+    MapKey(const char *utf8) : m_text(QString::fromUtf8(utf8)) { }
+    MapKey(QLatin1StringView key) : m_text(key) { }
+    MapKey(QStringView key) : m_text(key.toString()) { }
+
+    bool isInt() const { return m_isInt; }
+    bool isText() const { return !m_isInt; }
+    qint64 toInt() const { return m_int; }
+    const QString &toText() const { return m_text; }
+    // The key as text: the decimal form for integer keys.
+    QString toString() const { return m_isInt ? QString::number(m_int) : m_text; }
+
+    friend bool operator==(const MapKey &a, const MapKey &b)
+    {
+        return a.m_isInt == b.m_isInt && (a.m_isInt ? a.m_int == b.m_int : a.m_text == b.m_text);
+    }
+
+private:
+    qint64 m_int = 0;
+    QString m_text;
+    bool m_isInt = false;
+};
+
+size_t qHash(const MapKey &key, size_t seed = 0) noexcept;
+
+// An immutable entity carried inside a Value (a record of the local store). Two records are
+// equal when they hold the same type and that type's operator== says so.
+class Record
+{
+public:
+    Record() = default;
+
+    template<class T>
+    static Record make(T value)
+    {
+        Record r;
+        r.m_holder = std::make_shared<const Holder<T>>(std::move(value));
+        return r;
+    }
+
+    bool isNull() const { return !m_holder; }
+    std::type_index type() const { return m_holder ? m_holder->type() : typeid(void); }
+
+    template<class T>
+    const T *get() const
+    {
+        if (!m_holder || m_holder->type() != typeid(T))
+            return nullptr;
+        return &static_cast<const Holder<T> *>(m_holder.get())->value;
+    }
+
+    friend bool operator==(const Record &a, const Record &b)
+    {
+        if (a.m_holder == b.m_holder)
+            return true;
+        if (!a.m_holder || !b.m_holder)
+            return false;
+        return a.m_holder->type() == b.m_holder->type() && a.m_holder->equals(*b.m_holder);
+    }
+
+private:
+    struct Base
+    {
+        virtual ~Base() = default;
+        virtual std::type_index type() const = 0;
+        virtual bool equals(const Base &other) const = 0;
+    };
+    template<class T>
+    struct Holder final : Base
+    {
+        explicit Holder(T v) : value(std::move(v)) { }
+        std::type_index type() const override { return typeid(T); }
+        bool equals(const Base &other) const override
+        {
+            return value == static_cast<const Holder<T> &>(other).value;
+        }
+        T value;
+    };
+    std::shared_ptr<const Base> m_holder;
+};
+
+// Insertion-ordered map with integer or text keys. Setting an existing key keeps its position.
+class ValueMap
+{
+public:
+    using Entry = std::pair<MapKey, Value>;
+    using const_iterator = QList<Entry>::const_iterator;
+    using iterator = QList<Entry>::iterator;
+
+    ValueMap();
+    ValueMap(std::initializer_list<Entry> entries);
+    ValueMap(const ValueMap &other);
+    ValueMap(ValueMap &&other) noexcept;
+    ValueMap &operator=(const ValueMap &other);
+    ValueMap &operator=(ValueMap &&other) noexcept;
+    ~ValueMap();
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    void reserve(qsizetype n) { m_entries.reserve(n); }
+    void clear();
+
+    bool contains(const MapKey &key) const { return indexOf(key) >= 0; }
+    // The value of the key, or nullptr when absent.
+    const Value *find(const MapKey &key) const;
+    Value *find(const MapKey &key);
+    // The value of the key, or a null Value when absent.
+    const Value &value(const MapKey &key) const;
+    const Value &operator[](const MapKey &key) const { return value(key); }
+    // The value of the key, inserted as null at the end when absent.
+    Value &operator[](const MapKey &key);
+
+    void insert(const MapKey &key, Value value);
+    // Appends without looking for an existing key: for readers that know keys are new.
+    void appendUnique(MapKey key, Value value);
+    bool remove(const MapKey &key);
+
+    QList<MapKey> keys() const;
+    const QList<Entry> &entries() const { return m_entries; }
+    const_iterator begin() const { return m_entries.cbegin(); }
+    const_iterator end() const { return m_entries.cend(); }
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+
+    // Equal when both hold the same keys with equal values; order does not matter.
+    friend bool operator==(const ValueMap &a, const ValueMap &b);
+
+private:
+    qsizetype indexOf(const MapKey &key) const;
+    void dropIndex();
+
+    QList<Entry> m_entries;
+    struct Index;
+    mutable std::unique_ptr<Index> m_index; // built lazily for large maps
+};
+
+class Value
+{
+public:
+    enum class Type : quint8 { Null, Bool, Int, Double, Text, Bytes, List, Map, DateTime, Record };
+
+    Value() noexcept = default;
+    Value(std::nullptr_t) noexcept { }
+    Value(bool b) : m_data(b) { }
+    Value(int i) : m_data(qint64(i)) { }
+    Value(qint64 i) : m_data(i) { }
+    Value(double d) : m_data(d) { }
+    Value(QString s) : m_data(std::move(s)) { }
+    Value(const char *utf8) : m_data(QString::fromUtf8(utf8)) { }
+    Value(QLatin1StringView s) : m_data(QString(s)) { }
+    Value(QByteArray bytes) : m_data(std::move(bytes)) { }
+    Value(ValueList list, ListKind kind = ListKind::Any) : m_data(std::move(list)), m_listKind(kind)
+    { }
+    Value(ValueMap map) : m_data(std::move(map)) { }
+    Value(QDateTime dt) : m_data(std::move(dt)) { }
+    Value(Record record) : m_data(std::move(record)) { }
+    // Pointers other than const char * must not silently become bool.
+    template<class T>
+    Value(T *) = delete;
+
+    template<class T>
+    static Value fromRecord(T entity)
+    {
+        return Value(Record::make(std::move(entity)));
+    }
+
+    Type type() const { return Type(m_data.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isInt() const { return type() == Type::Int; }
+    bool isDouble() const { return type() == Type::Double; }
+    bool isNumber() const { return isInt() || isDouble(); }
+    bool isText() const { return type() == Type::Text; }
+    bool isBytes() const { return type() == Type::Bytes; }
+    bool isList() const { return type() == Type::List; }
+    bool isMap() const { return type() == Type::Map; }
+    bool isDateTime() const { return type() == Type::DateTime; }
+    bool isRecord() const { return type() == Type::Record; }
+
+    // Accessors give the value when it has that kind, else the default; they never convert
+    // between kinds, except toDouble, which also reads an integer.
+    bool toBool(bool def = false) const;
+    qint64 toInt(qint64 def = 0) const;
+    double toDouble(double def = 0.0) const;
+    const QString &toText() const; // empty when not a text
+    const QByteArray &toBytes() const;
+    const ValueList &toList() const;
+    const ValueMap &toMap() const;
+    const QDateTime &toDateTime() const;
+    const Record &toRecord() const;
+    template<class T>
+    const T *record() const
+    {
+        return isRecord() ? std::get<Record>(m_data).get<T>() : nullptr;
+    }
+    ListKind listKind() const { return m_listKind; }
+
+    // Mutable access: turns a value of another kind into an empty one of the asked kind first.
+    ValueList &list();
+    ValueMap &map();
+
+    // Map lookups; a null Value when this is no map or the key is absent.
+    const Value &operator[](const MapKey &key) const;
+    const Value &operator[](const char *key) const { return (*this)[MapKey(key)]; }
+    bool contains(const MapKey &key) const;
+
+    // Integers and doubles compare by numeric value (2 == 2.0); everything else by kind and
+    // content. Lists compare element by element, maps by key regardless of order.
+    friend bool operator==(const Value &a, const Value &b);
+
+    // The usual text form of a scalar: 2 -> "2", 2.0 -> "2.0", 0.1 -> "0.1", 1e21 -> "1e+21",
+    // 1e-7 -> "1e-7", true -> "true", null -> "null", a text as itself.
+    QString textForm() const;
+
+    const char *typeName() const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, QString, QByteArray, ValueList, ValueMap,
+                 QDateTime, Record>
+            m_data;
+    ListKind m_listKind = ListKind::Any;
+};
+
+// The text form of a double on its own (see Value::textForm).
+QString doubleTextForm(double d);
+
+} // namespace tarvik
