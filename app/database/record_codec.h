@@ -1,0 +1,295 @@
+#pragma once
+
+// The typed-value encoding of the local store and the adapters that turn entities into records.
+// An entity adapter lists its fields once; the codec writes the field count, then (index, typed
+// value) pairs in index order, and reads by index, ignoring indexes it does not know.
+
+#include "core/value.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <concepts>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <typeindex>
+#include <vector>
+
+namespace tarvik {
+
+// A frame whose checksum is right but whose content cannot be decoded.
+class StoreDecodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A value that no encoding rule covers: nothing is written.
+class StoreEncodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class BinaryWriter
+{
+public:
+    explicit BinaryWriter(QByteArray &out) : m_out(out) { }
+    void u8(quint8 v) { m_out.append(char(v)); }
+    void u32(quint32 v);
+    void f64(double v);
+    void raw(const char *data, qsizetype n) { m_out.append(data, n); }
+    // u32 byte count, then the UTF-8 bytes.
+    void utf8(const QString &s);
+    QByteArray &buffer() { return m_out; }
+
+private:
+    QByteArray &m_out;
+};
+
+class BinaryReader
+{
+public:
+    BinaryReader(const char *begin, const char *end) : m_p(begin), m_end(end) { }
+    quint8 u8();
+    quint32 u32();
+    double f64();
+    const char *take(qsizetype n); // throws StoreDecodeError when fewer bytes remain
+    QString utf8(qsizetype n); // strict: malformed UTF-8 throws
+    qsizetype remaining() const { return m_end - m_p; }
+    bool atEnd() const { return m_p == m_end; }
+
+private:
+    const char *m_p;
+    const char *m_end;
+};
+
+class TypeCodec;
+
+// Turns records of one entity type into bytes and back. The payload follows the type byte
+// 32 + typeId().
+class TypeAdapter
+{
+public:
+    virtual ~TypeAdapter() = default;
+    virtual int typeId() const = 0; // 0 to 223, unique in a registry
+    virtual std::type_index type() const = 0; // the entity type it writes
+    virtual void write(BinaryWriter &out, const Record &record, const TypeCodec &codec) const = 0;
+    virtual Record read(BinaryReader &in, const TypeCodec &codec) const = 0;
+};
+
+// The registered adapters and the typed-value encoding that uses them.
+class TypeCodec
+{
+public:
+    // Throws std::logic_error for a type number outside 0-223 or registered twice.
+    void registerAdapter(std::shared_ptr<const TypeAdapter> adapter);
+    template<class A, class... Args>
+    void registerAdapter(Args &&...args)
+    {
+        registerAdapter(std::make_shared<const A>(std::forward<Args>(args)...));
+    }
+    bool isRegistered(int typeId) const;
+    const TypeAdapter *adapterFor(int typeId) const;
+    const TypeAdapter *adapterFor(std::type_index type) const;
+
+    void writeValue(BinaryWriter &out, const Value &value) const; // throws StoreEncodeError
+    Value readValue(BinaryReader &in) const; // throws StoreDecodeError
+
+private:
+    std::vector<std::shared_ptr<const TypeAdapter>> m_byId
+            = std::vector<std::shared_ptr<const TypeAdapter>>(224);
+    std::vector<std::shared_ptr<const TypeAdapter>> m_inOrder;
+};
+
+// Conversion of an entity's typed field to and from the Value the codec writes. Integers become
+// Int, QList<qint64>/QList<int> an integer list, QStringList a text list, QList<double> a
+// floating-point list, std::optional a null when empty, another entity a record, a QList of
+// entities a plain list of records.
+template<class T>
+struct StoreConvert
+{
+    static Value to(const T &v) { return Value::fromRecord(v); }
+    static T from(const Value &v)
+    {
+        if (const T *r = v.record<T>())
+            return *r;
+        throw StoreDecodeError("record field of an unexpected type");
+    }
+};
+
+template<>
+struct StoreConvert<Value>
+{
+    static Value to(const Value &v) { return v; }
+    static Value from(const Value &v) { return v; }
+};
+template<>
+struct StoreConvert<bool>
+{
+    static Value to(bool v) { return v; }
+    static bool from(const Value &v) { return v.toBool(); }
+};
+template<>
+struct StoreConvert<qint64>
+{
+    static Value to(qint64 v) { return v; }
+    static qint64 from(const Value &v) { return v.isDouble() ? qint64(v.toDouble()) : v.toInt(); }
+};
+template<>
+struct StoreConvert<int>
+{
+    static Value to(int v) { return v; }
+    static int from(const Value &v) { return int(StoreConvert<qint64>::from(v)); }
+};
+template<>
+struct StoreConvert<double>
+{
+    static Value to(double v) { return v; }
+    static double from(const Value &v) { return v.toDouble(); }
+};
+template<>
+struct StoreConvert<QString>
+{
+    static Value to(const QString &v) { return v; }
+    static QString from(const Value &v) { return v.toText(); }
+};
+template<>
+struct StoreConvert<QDateTime>
+{
+    static Value to(const QDateTime &v) { return v; }
+    static QDateTime from(const Value &v) { return v.toDateTime(); }
+};
+template<>
+struct StoreConvert<ValueMap>
+{
+    static Value to(const ValueMap &v) { return v; }
+    static ValueMap from(const Value &v) { return v.toMap(); }
+};
+template<>
+struct StoreConvert<QStringList>
+{
+    static Value to(const QStringList &v)
+    {
+        ValueList l;
+        l.reserve(v.size());
+        for (const QString &s : v)
+            l.append(s);
+        return Value(std::move(l), ListKind::Text);
+    }
+    static QStringList from(const Value &v)
+    {
+        QStringList out;
+        for (const Value &e : v.toList())
+            out.append(e.toText());
+        return out;
+    }
+};
+template<class T>
+struct StoreConvert<std::optional<T>>
+{
+    static Value to(const std::optional<T> &v) { return v ? StoreConvert<T>::to(*v) : Value(); }
+    static std::optional<T> from(const Value &v)
+    {
+        if (v.isNull())
+            return std::nullopt;
+        return StoreConvert<T>::from(v);
+    }
+};
+template<class T>
+struct StoreConvert<QList<T>>
+{
+    static constexpr ListKind kind()
+    {
+        if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, int>)
+            return ListKind::Int;
+        else if constexpr (std::is_same_v<T, double>)
+            return ListKind::Double;
+        else if constexpr (std::is_same_v<T, bool>)
+            return ListKind::Bool;
+        else if constexpr (std::is_same_v<T, QString>)
+            return ListKind::Text;
+        else
+            return ListKind::Any;
+    }
+    static Value to(const QList<T> &v)
+    {
+        ValueList l;
+        l.reserve(v.size());
+        for (const T &e : v)
+            l.append(StoreConvert<T>::to(e));
+        return Value(std::move(l), kind());
+    }
+    static QList<T> from(const Value &v)
+    {
+        QList<T> out;
+        out.reserve(v.toList().size());
+        for (const Value &e : v.toList())
+            out.append(StoreConvert<T>::from(e));
+        return out;
+    }
+};
+
+// Writes the fields of one record: construct with the field count, then call field() once per
+// field in index order.
+class RecordWriter
+{
+public:
+    RecordWriter(BinaryWriter &out, const TypeCodec &codec, int fieldCount);
+    void field(int index, const Value &value);
+    template<class T>
+    void field(int index, const T &value)
+    {
+        field(index, StoreConvert<T>::to(value));
+    }
+
+private:
+    BinaryWriter &m_out;
+    const TypeCodec &m_codec;
+};
+
+// The (index, value) pairs of one stored record.
+class RecordReader
+{
+public:
+    RecordReader(BinaryReader &in, const TypeCodec &codec);
+    bool has(int index) const;
+    const Value &value(int index) const; // null when absent
+    template<class T>
+    T get(int index, T def = T{}) const
+    {
+        if (!has(index))
+            return def;
+        return StoreConvert<T>::from(value(index));
+    }
+
+private:
+    std::vector<std::pair<int, Value>> m_fields;
+};
+
+// Base for the adapter of an entity stored with the field layout.
+template<class T>
+class EntityAdapter : public TypeAdapter
+{
+public:
+    std::type_index type() const override { return typeid(T); }
+    void write(BinaryWriter &out, const Record &record, const TypeCodec &codec) const override
+    {
+        const T *entity = record.get<T>();
+        if (!entity)
+            throw StoreEncodeError("record of another type given to an adapter");
+        writeFields(out, *entity, codec);
+    }
+    Record read(BinaryReader &in, const TypeCodec &codec) const override
+    {
+        RecordReader fields(in, codec);
+        return Record::make(readFields(fields));
+    }
+
+protected:
+    virtual void writeFields(BinaryWriter &out, const T &entity, const TypeCodec &codec) const = 0;
+    virtual T readFields(const RecordReader &fields) const = 0;
+};
+
+} // namespace tarvik
