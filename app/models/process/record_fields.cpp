@@ -1,0 +1,14 @@
+#include "models/process/record_fields.h"
+
+namespace tarvik::record {
+
+void kindError(int index, const char *expected, const Value &actual)
+{
+    throw StoreDecodeError(
+            QStringLiteral("stored field %1: expected %2, found %3")
+                    .arg(index)
+                    .arg(QLatin1StringView(expected), QLatin1StringView(actual.typeName()))
+                    .toStdString());
+}
+
+} // namespace tarvik::record
