@@ -182,13 +182,13 @@ struct Convert<QList<T>>
         return out;
     }
 };
+// QStringList is QList<QString>: the list form above covers it.
+
+// A date-time given as ISO 8601 text (milliseconds optional) or as a date-time value.
 template<>
-struct Convert<QStringList>
+struct Convert<QDateTime>
 {
-    static QStringList from(const Value &v, const char *key)
-    {
-        return QStringList(Convert<QList<QString>>::from(v, key));
-    }
+    static QDateTime from(const Value &v, const char *key);
 };
 
 // A key that must be present and non-null; its absence throws JsonTypeError("null").
