@@ -327,21 +327,25 @@ bool operator==(const Value &a, const Value &b)
     return false;
 }
 
-QString doubleTextForm(double d)
+int doubleTextFormTo(double d, char *out)
 {
+    auto put = [out](const char *text) {
+        const int n = int(std::strlen(text));
+        std::memcpy(out, text, size_t(n));
+        return n;
+    };
     if (std::isnan(d))
-        return QStringLiteral("NaN");
+        return put("NaN");
     if (std::isinf(d))
-        return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return put(d > 0 ? "Infinity" : "-Infinity");
     if (d == 0)
-        return std::signbit(d) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+        return put(std::signbit(d) ? "-0.0" : "0.0");
 
     // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]xx.
     char sci[40];
-    auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
+    const auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
     const char *p = sci;
     const char *end = res.ptr;
-    char out[48];
     char *o = out;
     if (*p == '-') {
         *o++ = '-';
@@ -366,7 +370,7 @@ QString doubleTextForm(double d)
         }
         *o++ = 'e';
         *o++ = exp < 0 ? '-' : '+';
-        o = std::to_chars(o, out + sizeof out, exp < 0 ? -exp : exp).ptr;
+        o = std::to_chars(o, o + 8, exp < 0 ? -exp : exp).ptr;
     } else if (exp >= 0) {
         const int intDigits = exp + 1;
         for (int i = 0; i < intDigits; ++i)
@@ -386,7 +390,13 @@ QString doubleTextForm(double d)
         for (int i = 0; i < nd; ++i)
             *o++ = digits[i];
     }
-    return QString::fromLatin1(out, qsizetype(o - out));
+    return int(o - out);
+}
+
+QString doubleTextForm(double d)
+{
+    char buf[40];
+    return QString::fromLatin1(buf, doubleTextFormTo(d, buf));
 }
 
 namespace {

@@ -255,5 +255,8 @@ private:
 
 // The text form of a double on its own (see Value::textForm).
 QString doubleTextForm(double d);
+// The same text written as Latin-1 into `out`, which holds at least 32 characters; returns the
+// length.
+int doubleTextFormTo(double d, char *out);
 
 } // namespace tarvik
