@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -101,6 +102,7 @@ private:
     std::vector<std::shared_ptr<const TypeAdapter>> m_byId
             = std::vector<std::shared_ptr<const TypeAdapter>>(224);
     std::vector<std::shared_ptr<const TypeAdapter>> m_inOrder;
+    std::unordered_map<std::type_index, const TypeAdapter *> m_byType;
 };
 
 // Conversion of an entity's typed field to and from the Value the codec writes. Integers become

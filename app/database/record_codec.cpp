@@ -1,0 +1,555 @@
+#include "database/record_codec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimeZone>
+#include <QtEndian>
+
+#include <bitset>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+enum TypeByte : quint8 {
+    kNull = 0,
+    kInt = 1,
+    kDouble = 2,
+    kBool = 3,
+    kText = 4,
+    kBytes = 5,
+    kIntList = 6,
+    kDoubleList = 7,
+    kBoolList = 8,
+    kTextList = 9,
+    kList = 10,
+    kMap = 11,
+    kRefList = 12,
+    kDateTimeLocal = 16,
+    kBigInt = 17,
+    kDateTime = 18,
+    kFirstRecord = 32,
+};
+
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+// True when the double holding v gives v back: such integers are written as a double, the others
+// in decimal so that nothing is lost.
+bool heldByDouble(qint64 v)
+{
+    const double d = double(v);
+    return d < kTwoPow63 && qint64(d) == v;
+}
+
+bool isAscii(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (quint8(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+qint64 truncatedInt(double d)
+{
+    if (!std::isfinite(d) || d >= kTwoPow63 || d < -kTwoPow63)
+        throw StoreDecodeError("stored integer out of range");
+    return qint64(d);
+}
+
+Value readBigInt(BinaryReader &in)
+{
+    const int n = in.u8();
+    const char *p = in.take(n);
+    qsizetype i = 0;
+    const bool negative = n > 0 && p[0] == '-';
+    if (negative)
+        i = 1;
+    if (i == n)
+        throw StoreDecodeError("empty big integer");
+    // Accumulated negatively so that the lowest 64-bit integer fits.
+    qint64 acc = 0;
+    bool overflow = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c < '0' || c > '9')
+            throw StoreDecodeError("malformed big integer");
+        const int digit = c - '0';
+        if (!overflow) {
+            if (acc < (std::numeric_limits<qint64>::min() + digit) / 10)
+                overflow = true;
+            else
+                acc = acc * 10 - digit;
+        }
+    }
+    if (!overflow && negative)
+        return Value(acc);
+    if (!overflow && acc != std::numeric_limits<qint64>::min())
+        return Value(-acc);
+    // Wider than 64 bits: kept as the nearest double rather than refused.
+    return Value(QByteArray(p, n).toDouble());
+}
+
+void writeBigInt(BinaryWriter &out, qint64 v)
+{
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
+    out.u8(kBigInt);
+    out.u8(quint8(n));
+    out.raw(digits, n);
+}
+
+void writeInt(BinaryWriter &out, qint64 v)
+{
+    if (heldByDouble(v)) {
+        out.u8(kInt);
+        out.f64(double(v));
+    } else {
+        writeBigInt(out, v);
+    }
+}
+
+// The type byte a list is written with, by the rules: any null element makes it a generic list;
+// otherwise its declared element kind, when every element fits that kind.
+quint8 listTypeByte(const ValueList &list, ListKind kind)
+{
+    for (const Value &e : list) {
+        if (e.isNull())
+            return kList;
+    }
+    auto all = [&list](auto pred) {
+        for (const Value &e : list) {
+            if (!pred(e))
+                return false;
+        }
+        return true;
+    };
+    switch (kind) {
+    case ListKind::Int:
+        return all([](const Value &e) { return e.isInt() && heldByDouble(e.toInt()); })
+                ? quint8(kIntList)
+                : quint8(kList);
+    case ListKind::Double:
+        return all([](const Value &e) { return e.isNumber(); }) ? quint8(kDoubleList)
+                                                                : quint8(kList);
+    case ListKind::Bool:
+        return all([](const Value &e) { return e.isBool(); }) ? quint8(kBoolList) : quint8(kList);
+    case ListKind::Text:
+        return all([](const Value &e) { return e.isText(); }) ? quint8(kTextList) : quint8(kList);
+    case ListKind::Any:
+        break;
+    }
+    return kList;
+}
+
+quint32 checkedCount(qsizetype n)
+{
+    if (n < 0 || quint64(n) > std::numeric_limits<quint32>::max())
+        throw StoreEncodeError("too many elements to store");
+    return quint32(n);
+}
+
+// A count read from the file cannot promise more elements than there are bytes left: this stops
+// a damaged count from reserving gigabytes.
+qsizetype checkedReserve(const BinaryReader &in, quint32 count, qsizetype minBytesEach)
+{
+    if (qsizetype(count) > in.remaining() / minBytesEach)
+        throw StoreDecodeError("element count beyond the frame");
+    return qsizetype(count);
+}
+
+} // namespace
+
+// ---- BinaryWriter ----
+
+void BinaryWriter::u32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    m_out.append(b, 4);
+}
+
+void BinaryWriter::f64(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    char b[8];
+    qToLittleEndian(bits, b);
+    m_out.append(b, 8);
+}
+
+void BinaryWriter::utf8(const QString &s)
+{
+    const qsizetype n = s.size();
+    const qsizetype start = m_out.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype i = 0;
+    while (i < n && u[i] < 0x80)
+        ++i;
+    if (i == n) {
+        u32(checkedCount(n));
+        m_out.resize(start + 4 + n);
+        char *dst = m_out.data() + start + 4;
+        for (qsizetype k = 0; k < n; ++k)
+            dst[k] = char(u[k]);
+        return;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    m_out.resize(start + 4 + encoder.requiredSpace(n));
+    char *begin = m_out.data() + start + 4;
+    char *end = encoder.appendToBuffer(begin, s);
+    const qsizetype bytes = end - begin;
+    m_out.resize(start + 4 + bytes);
+    qToLittleEndian(checkedCount(bytes), m_out.data() + start);
+}
+
+// ---- BinaryReader ----
+
+const char *BinaryReader::take(qsizetype n)
+{
+    if (n < 0 || n > remaining())
+        throw StoreDecodeError("value runs past the end of its frame");
+    const char *p = m_p;
+    m_p += n;
+    return p;
+}
+
+quint8 BinaryReader::u8()
+{
+    return quint8(*take(1));
+}
+
+quint32 BinaryReader::u32()
+{
+    return qFromLittleEndian<quint32>(take(4));
+}
+
+double BinaryReader::f64()
+{
+    const quint64 bits = qFromLittleEndian<quint64>(take(8));
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+QString BinaryReader::utf8(qsizetype n)
+{
+    const char *p = take(n);
+    if (isAscii(p, n))
+        return QString::fromLatin1(p, n);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = decoder.decode(QByteArrayView(p, n));
+    if (decoder.hasError())
+        throw StoreDecodeError("malformed UTF-8 text");
+    return s;
+}
+
+// ---- TypeCodec ----
+
+void TypeCodec::registerAdapter(std::shared_ptr<const TypeAdapter> adapter)
+{
+    if (!adapter)
+        throw std::logic_error("no adapter given");
+    const int id = adapter->typeId();
+    if (id < 0 || id > 223)
+        throw std::logic_error("adapter type number outside 0 to 223: " + std::to_string(id));
+    if (m_byId[id])
+        throw std::logic_error("adapter type number already registered: " + std::to_string(id));
+    m_byId[id] = adapter;
+    m_inOrder.push_back(adapter);
+    // The first adapter registered for a type writes it.
+    m_byType.emplace(adapter->type(), adapter.get());
+}
+
+bool TypeCodec::isRegistered(int typeId) const
+{
+    return typeId >= 0 && typeId < int(m_byId.size()) && m_byId[typeId];
+}
+
+const TypeAdapter *TypeCodec::adapterFor(int typeId) const
+{
+    return isRegistered(typeId) ? m_byId[typeId].get() : nullptr;
+}
+
+const TypeAdapter *TypeCodec::adapterFor(std::type_index type) const
+{
+    auto it = m_byType.find(type);
+    return it == m_byType.end() ? nullptr : it->second;
+}
+
+void TypeCodec::writeValue(BinaryWriter &out, const Value &value) const
+{
+    switch (value.type()) {
+    case Value::Type::Null:
+        out.u8(kNull);
+        return;
+    case Value::Type::Int:
+        writeInt(out, value.toInt());
+        return;
+    case Value::Type::Double:
+        out.u8(kDouble);
+        out.f64(value.toDouble());
+        return;
+    case Value::Type::Bool:
+        out.u8(kBool);
+        out.u8(value.toBool() ? 1 : 0);
+        return;
+    case Value::Type::Text:
+        out.u8(kText);
+        out.utf8(value.toText());
+        return;
+    case Value::Type::Bytes: {
+        const QByteArray &b = value.toBytes();
+        out.u8(kBytes);
+        out.u32(checkedCount(b.size()));
+        out.raw(b.constData(), b.size());
+        return;
+    }
+    case Value::Type::List: {
+        const ValueList &list = value.toList();
+        const quint8 type = listTypeByte(list, value.listKind());
+        out.u8(type);
+        out.u32(checkedCount(list.size()));
+        switch (type) {
+        case kIntList:
+            for (const Value &e : list)
+                out.f64(double(e.toInt()));
+            break;
+        case kDoubleList:
+            for (const Value &e : list)
+                out.f64(e.toDouble());
+            break;
+        case kBoolList:
+            for (const Value &e : list)
+                out.u8(e.toBool() ? 1 : 0);
+            break;
+        case kTextList:
+            for (const Value &e : list)
+                out.utf8(e.toText());
+            break;
+        default:
+            for (const Value &e : list)
+                writeValue(out, e);
+            break;
+        }
+        return;
+    }
+    case Value::Type::Map: {
+        const ValueMap &map = value.toMap();
+        out.u8(kMap);
+        out.u32(checkedCount(map.size()));
+        for (const auto &[key, v] : map) {
+            if (key.isInt()) {
+                writeInt(out, key.toInt());
+            } else {
+                out.u8(kText);
+                out.utf8(key.toText());
+            }
+            writeValue(out, v);
+        }
+        return;
+    }
+    case Value::Type::DateTime: {
+        const QDateTime &dt = value.toDateTime();
+        if (!dt.isValid())
+            throw StoreEncodeError("an invalid date and time cannot be stored");
+        out.u8(kDateTime);
+        out.f64(double(dt.toMSecsSinceEpoch()));
+        out.u8(dt.timeSpec() == Qt::UTC ? 1 : 0);
+        return;
+    }
+    case Value::Type::Record: {
+        const Record &record = value.toRecord();
+        const TypeAdapter *adapter = adapterFor(record.type());
+        if (!adapter)
+            throw StoreEncodeError(std::string("no adapter registered for the record type ")
+                                   + record.type().name());
+        out.u8(quint8(kFirstRecord + adapter->typeId()));
+        adapter->write(out, record, *this);
+        return;
+    }
+    }
+    throw StoreEncodeError("value of a kind the store cannot hold");
+}
+
+Value TypeCodec::readValue(BinaryReader &in) const
+{
+    const quint8 type = in.u8();
+    switch (type) {
+    case kNull:
+        return Value();
+    case kInt:
+        return Value(truncatedInt(in.f64()));
+    case kDouble:
+        return Value(in.f64());
+    case kBool:
+        return Value(in.u8() != 0);
+    case kText:
+        return Value(in.utf8(in.u32()));
+    case kBytes: {
+        const quint32 n = in.u32();
+        const char *p = in.take(n);
+        return Value(QByteArray(p, n));
+    }
+    case kIntList: {
+        const qsizetype n = checkedReserve(in, in.u32(), 8);
+        ValueList list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(Value(truncatedInt(in.f64())));
+        return Value(std::move(list), ListKind::Int);
+    }
+    case kDoubleList: {
+        const qsizetype n = checkedReserve(in, in.u32(), 8);
+        ValueList list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(Value(in.f64()));
+        return Value(std::move(list), ListKind::Double);
+    }
+    case kBoolList: {
+        const qsizetype n = checkedReserve(in, in.u32(), 1);
+        ValueList list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(Value(in.u8() != 0));
+        return Value(std::move(list), ListKind::Bool);
+    }
+    case kTextList: {
+        const qsizetype n = checkedReserve(in, in.u32(), 4);
+        ValueList list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(Value(in.utf8(in.u32())));
+        return Value(std::move(list), ListKind::Text);
+    }
+    case kList: {
+        const qsizetype n = checkedReserve(in, in.u32(), 1);
+        ValueList list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(readValue(in));
+        return Value(std::move(list));
+    }
+    case kMap: {
+        const qsizetype n = checkedReserve(in, in.u32(), 2);
+        ValueMap map;
+        map.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            Value key = readValue(in);
+            Value v = readValue(in);
+            if (key.isInt())
+                map.insert(MapKey(key.toInt()), std::move(v));
+            else if (key.isText())
+                map.insert(MapKey(key.toText()), std::move(v));
+            else
+                throw StoreDecodeError(std::string("map key of unsupported kind ")
+                                       + key.typeName());
+        }
+        return Value(std::move(map));
+    }
+    case kRefList:
+        throw StoreDecodeError("references to records of another box are not supported");
+    case kDateTimeLocal: {
+        const qint64 ms = truncatedInt(std::floor(in.f64()));
+        return Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+    }
+    case kBigInt:
+        return readBigInt(in);
+    case kDateTime: {
+        const qint64 ms = truncatedInt(std::floor(in.f64()));
+        const bool utc = in.u8() != 0;
+        return Value(QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime));
+    }
+    default:
+        break;
+    }
+    if (type < kFirstRecord)
+        throw StoreDecodeError("unknown type byte " + std::to_string(type));
+    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
+    if (!adapter)
+        throw StoreDecodeError("no adapter registered for the type byte " + std::to_string(type));
+    try {
+        return Value(adapter->read(in, *this));
+    } catch (const StoreDecodeError &) {
+        throw;
+    } catch (const std::exception &e) {
+        // An adapter that cannot build its entity is a decoding failure like any other.
+        throw StoreDecodeError(std::string("record of type ") + std::to_string(adapter->typeId())
+                               + " cannot be built: " + e.what());
+    }
+}
+
+// ---- RecordWriter / RecordReader ----
+
+RecordWriter::RecordWriter(BinaryWriter &out, const TypeCodec &codec, int fieldCount)
+    : m_out(out), m_codec(codec)
+{
+    if (fieldCount < 0 || fieldCount > 255)
+        throw StoreEncodeError("a record holds 0 to 255 fields");
+    m_out.u8(quint8(fieldCount));
+}
+
+void RecordWriter::field(int index, const Value &value)
+{
+    if (index < 0 || index > 255)
+        throw StoreEncodeError("a field index lies in 0 to 255");
+    m_out.u8(quint8(index));
+    m_codec.writeValue(m_out, value);
+}
+
+RecordReader::RecordReader(BinaryReader &in, const TypeCodec &codec)
+{
+    const int count = in.u8();
+    m_fields.reserve(count);
+    std::bitset<256> seen;
+    for (int i = 0; i < count; ++i) {
+        const int index = in.u8();
+        Value v = codec.readValue(in);
+        if (seen.test(index)) {
+            // A field written twice: the later pair wins.
+            for (auto &f : m_fields) {
+                if (f.first == index)
+                    f.second = std::move(v);
+            }
+            continue;
+        }
+        seen.set(index);
+        m_fields.emplace_back(index, std::move(v));
+    }
+}
+
+namespace {
+const Value &nullValue()
+{
+    static const Value null;
+    return null;
+}
+} // namespace
+
+bool RecordReader::has(int index) const
+{
+    if (index >= 0 && index < qsizetype(m_fields.size()) && m_fields[index].first == index)
+        return true;
+    for (const auto &f : m_fields) {
+        if (f.first == index)
+            return true;
+    }
+    return false;
+}
+
+const Value &RecordReader::value(int index) const
+{
+    if (index >= 0 && index < qsizetype(m_fields.size()) && m_fields[index].first == index)
+        return m_fields[index].second;
+    for (const auto &f : m_fields) {
+        if (f.first == index)
+            return f.second;
+    }
+    return nullValue();
+}
+
+} // namespace tarvik
