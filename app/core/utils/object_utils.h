@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/value.h"
+
+namespace tarvik {
+
+// A copy of the map in which every nested map is a copy of its own, recursively. Lists and all
+// other values are not copied: the copy shares them with the source until either side changes.
+ValueMap cloneDeep(const ValueMap &map);
+
+} // namespace tarvik
