@@ -232,10 +232,10 @@ private:
 
     int hex4(const char *at)
     {
-        if (m_end - at < 4)
-            fail(at, "unexpected end of input in an escape");
         int v = 0;
         for (int i = 0; i < 4; ++i) {
+            if (at + i == m_end)
+                fail(at + i, "unexpected end of input in an escape");
             const char c = at[i];
             int d;
             if (c >= '0' && c <= '9')
