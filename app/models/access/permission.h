@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/value.h"
+#include "database/record_codec.h"
+
+#include <optional>
+
+namespace tarvik {
+
+// One permission entry of the company: the condition groups that decide who gets which rights
+// ("EU") and the one target the rights apply to. Each target object is read only for its "id".
+struct Permission
+{
+    qint64 id = 0;
+    std::optional<ValueList> eu;
+    std::optional<ValueList> euCopy; // the same list as `eu`, kept as a field of its own
+    std::optional<ValueMap> menuItem;
+    std::optional<ValueMap> tableau;
+    std::optional<ValueMap> workflow;
+    std::optional<ValueMap> categoryDocument;
+    std::optional<ValueMap> filter;
+
+    static Permission fromJson(const ValueMap &json);
+
+    friend bool operator==(const Permission &, const Permission &) = default;
+};
+
+class PermissionAdapter final : public EntityAdapter<Permission>
+{
+public:
+    static constexpr int kTypeId = 7;
+    int typeId() const override { return kTypeId; }
+
+protected:
+    void writeFields(BinaryWriter &out, const Permission &e, const TypeCodec &codec) const override;
+    Permission readFields(const RecordReader &fields) const override;
+};
+
+} // namespace tarvik
