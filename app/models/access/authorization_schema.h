@@ -13,20 +13,21 @@ namespace tarvik {
 struct AuthorizationCondition
 {
     qint64 id = 0;
-    QString type;
-    Value value;
+    QString type = {};
+    Value value = {};
     qint64 group = 0;
 
     static AuthorizationCondition fromJson(const ValueMap &json);
 
-    friend bool operator==(const AuthorizationCondition &, const AuthorizationCondition &) = default;
+    friend bool operator==(const AuthorizationCondition &, const AuthorizationCondition &)
+            = default;
 };
 
 // Who may act on one form element of a workflow, addressed by its key.
 struct AuthorizationSchema
 {
-    QString key;
-    QList<AuthorizationCondition> conditions;
+    QString key = {};
+    QList<AuthorizationCondition> conditions = {};
 
     static AuthorizationSchema fromJson(const ValueMap &json);
 

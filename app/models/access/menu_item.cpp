@@ -19,7 +19,8 @@ MenuItem MenuItem::fromJson(const ValueMap &json)
     return m;
 }
 
-void MenuItemAdapter::writeFields(BinaryWriter &out, const MenuItem &e, const TypeCodec &codec) const
+void MenuItemAdapter::writeFields(BinaryWriter &out, const MenuItem &e,
+                                  const TypeCodec &codec) const
 {
     RecordWriter w(out, codec, 8);
     w.field(0, e.id);

@@ -13,13 +13,13 @@ namespace tarvik {
 struct MenuItem
 {
     qint64 id = 0;
-    std::optional<QString> name;
-    std::optional<QString> icon;
-    std::optional<bool> isDefault;
-    std::optional<qint64> idx;
-    std::optional<bool> isMenuItem;
-    std::optional<qint64> parentId;
-    std::optional<QString> slug;
+    std::optional<QString> name = {};
+    std::optional<QString> icon = {};
+    std::optional<bool> isDefault = {};
+    std::optional<qint64> idx = {};
+    std::optional<bool> isMenuItem = {};
+    std::optional<qint64> parentId = {};
+    std::optional<QString> slug = {};
 
     static MenuItem fromJson(const ValueMap &json);
 

@@ -12,13 +12,13 @@ namespace tarvik {
 struct Permission
 {
     qint64 id = 0;
-    std::optional<ValueList> eu;
+    std::optional<ValueList> eu = {};
     std::optional<ValueList> euCopy; // the same list as `eu`, kept as a field of its own
-    std::optional<ValueMap> menuItem;
-    std::optional<ValueMap> tableau;
-    std::optional<ValueMap> workflow;
-    std::optional<ValueMap> categoryDocument;
-    std::optional<ValueMap> filter;
+    std::optional<ValueMap> menuItem = {};
+    std::optional<ValueMap> tableau = {};
+    std::optional<ValueMap> workflow = {};
+    std::optional<ValueMap> categoryDocument = {};
+    std::optional<ValueMap> filter = {};
 
     static Permission fromJson(const ValueMap &json);
 

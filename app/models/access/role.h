@@ -14,9 +14,9 @@ namespace tarvik {
 struct Role
 {
     qint64 profilModeleId = -1;
-    QString libelle;
-    std::optional<QString> aliasLibelle;
-    std::optional<qint64> id;
+    QString libelle = {};
+    std::optional<QString> aliasLibelle = {};
+    std::optional<qint64> id = {};
 
     static Role fromJson(const ValueMap &json);
     ValueMap toJson() const;

@@ -125,17 +125,15 @@ bool operator==(const MessageCollation &a, const MessageCollation &b)
             && a.emetteurProfilId == b.emetteurProfilId && a.emetteurProfil == b.emetteurProfil
             && a.emetteurEntrepriseSecretCode == b.emetteurEntrepriseSecretCode
             && a.emetteurServiceLibelle == b.emetteurServiceLibelle
-            && a.emetteurServiceConfig == b.emetteurServiceConfig
-            && a.recepteurId == b.recepteurId
+            && a.emetteurServiceConfig == b.emetteurServiceConfig && a.recepteurId == b.recepteurId
             && a.recepteurEntrepriseId == b.recepteurEntrepriseId
-            && a.recepteurProfilId == b.recepteurProfilId
-            && a.recepteurProfil == b.recepteurProfil
+            && a.recepteurProfilId == b.recepteurProfilId && a.recepteurProfil == b.recepteurProfil
             && a.recepteurEntrepriseSecretCode == b.recepteurEntrepriseSecretCode
             && a.recepteurServiceLibelle == b.recepteurServiceLibelle
             && a.recepteurServiceConfig == b.recepteurServiceConfig
             && a.isDuplicate == b.isDuplicate && a.trackId == b.trackId
-            && a.recepteurEntrepriseName == b.recepteurEntrepriseName
-            && a.isCreate == b.isCreate && a.isDuplicateValid == b.isDuplicateValid;
+            && a.recepteurEntrepriseName == b.recepteurEntrepriseName && a.isCreate == b.isCreate
+            && a.isDuplicateValid == b.isDuplicateValid;
 }
 
 void MessageCollationAdapter::writeFields(BinaryWriter &out, const MessageCollation &e,

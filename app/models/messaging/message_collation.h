@@ -20,34 +20,34 @@ struct MessageCollation
     qint64 sourceMessageId = -1;
     bool isEmetteurRole = false;
     bool isValid = false;
-    QString message;
-    QString timeEmis;
-    QString status;
-    QString nomProcess;
-    QString nomRecepteur;
-    QString nomEmetteur;
+    QString message = {};
+    QString timeEmis = {};
+    QString status = {};
+    QString nomProcess = {};
+    QString nomRecepteur = {};
+    QString nomEmetteur = {};
     qint64 numEmetteur = -1;
     qint64 numRecepteur = -1;
-    QString prenomEmetteur;
-    QString prenomRecepteur;
+    QString prenomEmetteur = {};
+    QString prenomRecepteur = {};
     qint64 emetteurId = -1;
     qint64 emetteurEntrepriseId = -1;
-    QString emetteurEntrepriseName;
+    QString emetteurEntrepriseName = {};
     qint64 emetteurProfilId = -1;
-    QString emetteurProfil;
-    QString emetteurEntrepriseSecretCode;
-    QString emetteurServiceLibelle;
-    Value emetteurServiceConfig;
+    QString emetteurProfil = {};
+    QString emetteurEntrepriseSecretCode = {};
+    QString emetteurServiceLibelle = {};
+    Value emetteurServiceConfig = {};
     qint64 recepteurId = -1;
     qint64 recepteurEntrepriseId = -1;
     qint64 recepteurProfilId = -1;
-    QString recepteurProfil;
-    QString recepteurEntrepriseSecretCode;
-    QString recepteurServiceLibelle;
-    Value recepteurServiceConfig;
+    QString recepteurProfil = {};
+    QString recepteurEntrepriseSecretCode = {};
+    QString recepteurServiceLibelle = {};
+    Value recepteurServiceConfig = {};
     bool isDuplicate = false;
     std::optional<qint64> trackId; // local id of a message queued offline
-    std::optional<QString> recepteurEntrepriseName;
+    std::optional<QString> recepteurEntrepriseName = {};
     bool isCreate = false;
     bool isDuplicateValid = false;
 
@@ -95,7 +95,7 @@ struct MessageCollation
 struct MessageProfil
 {
     qint64 id = 0;
-    QString libelle;
+    QString libelle = {};
 
     friend bool operator==(const MessageProfil &, const MessageProfil &) = default;
 };

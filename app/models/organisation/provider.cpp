@@ -47,7 +47,8 @@ ValueMap Provider::toJson() const
     return m;
 }
 
-void ProviderAdapter::writeFields(BinaryWriter &out, const Provider &e, const TypeCodec &codec) const
+void ProviderAdapter::writeFields(BinaryWriter &out, const Provider &e,
+                                  const TypeCodec &codec) const
 {
     RecordWriter w(out, codec, 15);
     w.field(0, e.id);

@@ -14,20 +14,20 @@ namespace tarvik {
 struct Provider
 {
     qint64 id = 0;
-    QString libelle;
-    std::optional<QString> mail;
-    std::optional<QString> adresse;
-    std::optional<QString> siret;
-    std::optional<QString> tel;
-    std::optional<QString> email;
-    std::optional<qint64> represenPar;
-    std::optional<QString> raisonSociale;
-    std::optional<QString> observation;
-    std::optional<qint64> responsableHse;
-    std::optional<QString> logo;
-    std::optional<QString> medecinTravail;
-    std::optional<QString> laborCost;
-    std::optional<QString> consignesDeSecurity;
+    QString libelle = {};
+    std::optional<QString> mail = {};
+    std::optional<QString> adresse = {};
+    std::optional<QString> siret = {};
+    std::optional<QString> tel = {};
+    std::optional<QString> email = {};
+    std::optional<qint64> represenPar = {};
+    std::optional<QString> raisonSociale = {};
+    std::optional<QString> observation = {};
+    std::optional<qint64> responsableHse = {};
+    std::optional<QString> logo = {};
+    std::optional<QString> medecinTravail = {};
+    std::optional<QString> laborCost = {};
+    std::optional<QString> consignesDeSecurity = {};
 
     static Provider fromJson(const ValueMap &json);
     ValueMap toJson() const;

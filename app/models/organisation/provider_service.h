@@ -12,11 +12,11 @@ namespace tarvik {
 // `targetId` and `type` take no part in equality.
 struct ProviderService
 {
-    QString id;
-    QString name;
+    QString id = {};
+    QString name = {};
     bool isService = false;
-    Value targetId;
-    QString type;
+    Value targetId = {};
+    QString type = {};
     bool isValid = false;
 
     struct Changes
@@ -47,7 +47,7 @@ QString providerServiceTypeText(ProviderServiceType type);
 struct ProviderServiceModel
 {
     qint64 id = 0;
-    QString libelle;
+    QString libelle = {};
     ProviderServiceType type = ProviderServiceType::service;
 
     friend bool operator==(const ProviderServiceModel &, const ProviderServiceModel &) = default;

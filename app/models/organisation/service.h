@@ -14,13 +14,13 @@ namespace tarvik {
 struct Service
 {
     qint64 id = 0;
-    QString libelle;
-    std::optional<QString> color;
-    std::optional<qint64> idx;
-    std::optional<qint64> level;
-    std::optional<bool> expanded;
-    std::optional<qint64> parentId;
-    std::optional<qint64> createdForEeByClient;
+    QString libelle = {};
+    std::optional<QString> color = {};
+    std::optional<qint64> idx = {};
+    std::optional<qint64> level = {};
+    std::optional<bool> expanded = {};
+    std::optional<qint64> parentId = {};
+    std::optional<qint64> createdForEeByClient = {};
 
     static Service fromJson(const ValueMap &json);
     // `expanded` always takes the argument, so leaving it out clears it.

@@ -14,7 +14,8 @@ ValueMap Supplier::toJson() const
     return m;
 }
 
-void SupplierAdapter::writeFields(BinaryWriter &out, const Supplier &e, const TypeCodec &codec) const
+void SupplierAdapter::writeFields(BinaryWriter &out, const Supplier &e,
+                                  const TypeCodec &codec) const
 {
     RecordWriter w(out, codec, 3);
     w.field(0, e.id);

@@ -13,8 +13,8 @@ namespace tarvik {
 struct Supplier
 {
     qint64 id = 0;
-    QString libelle;
-    std::optional<QString> mail;
+    QString libelle = {};
+    std::optional<QString> mail = {};
 
     ValueMap toJson() const;
 

@@ -13,11 +13,11 @@ namespace tarvik {
 struct Profil
 {
     qint64 id = 0;
-    QString libelle;
-    QString aliasLibelle;
+    QString libelle = {};
+    QString aliasLibelle = {};
     qint64 idx = 0;
-    std::optional<ValueMap> pmlConfig;
-    std::optional<qint64> companyId;
+    std::optional<ValueMap> pmlConfig = {};
+    std::optional<qint64> companyId = {};
 
     static Profil fromJson(const ValueMap &json);
 

@@ -60,7 +60,8 @@ User User::fromJson(const ValueMap &json)
     u.fullName = joinNames(u.nom, u.prenom);
     u.mail = json::maybe<QString>(json, "mail");
     u.tel = json::maybe<QString>(json, "tel");
-    u.companyId = json::maybe<qint64>(json, {"companyId", "company_id", "idCompany", "entrepriseId"});
+    u.companyId
+            = json::maybe<qint64>(json, {"companyId", "company_id", "idCompany", "entrepriseId"});
     u.color = json::maybe<QString>(json, "color");
     u.serviceId = json::maybe<qint64>(json, {"servicemodeleid", "serviceModelId", "serviceId"});
     u.enable = json::optional<bool>(json, "enable", false);

@@ -16,25 +16,25 @@ namespace tarvik {
 struct User
 {
     qint64 id = 0;
-    QString nom;
-    QString prenom;
-    std::optional<QString> fullName;
-    std::optional<QString> mail;
-    std::optional<QString> tel;
-    std::optional<qint64> companyId;
-    std::optional<QString> color;
-    std::optional<qint64> serviceId;
-    std::optional<bool> enable;
+    QString nom = {};
+    QString prenom = {};
+    std::optional<QString> fullName = {};
+    std::optional<QString> mail = {};
+    std::optional<QString> tel = {};
+    std::optional<qint64> companyId = {};
+    std::optional<QString> color = {};
+    std::optional<qint64> serviceId = {};
+    std::optional<bool> enable = {};
     bool isSuperAdmin = false;
-    std::optional<QString> photoPath;
-    std::optional<QString> rfId;
-    std::optional<qint64> profilId;
+    std::optional<QString> photoPath = {};
+    std::optional<QString> rfId = {};
+    std::optional<qint64> profilId = {};
     bool isProfilChangeable = false;
-    std::optional<QList<Profil>> possibleProfils;
-    std::optional<qint64> photoId;
-    std::optional<QString> fonction;
-    std::optional<QString> dateNaissance;
-    std::optional<bool> missingHabilitation;
+    std::optional<QList<Profil>> possibleProfils = {};
+    std::optional<qint64> photoId = {};
+    std::optional<QString> fonction = {};
+    std::optional<QString> dateNaissance = {};
+    std::optional<bool> missingHabilitation = {};
 
     static User fromJson(const ValueMap &json);
     ValueMap toJson() const;

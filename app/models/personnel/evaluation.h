@@ -15,17 +15,17 @@ namespace tarvik {
 struct PersonnelEvaluation
 {
     qint64 id = 0;
-    std::optional<QString> date;
-    std::optional<QString> evaluateur;
-    std::optional<QString> fichier;
-    std::optional<qint64> fichierId;
-    std::optional<QString> fichierHash;
-    std::optional<QString> fichierName;
-    std::optional<qint64> habilitationEvaluationId;
-    std::optional<QString> libelle;
+    std::optional<QString> date = {};
+    std::optional<QString> evaluateur = {};
+    std::optional<QString> fichier = {};
+    std::optional<qint64> fichierId = {};
+    std::optional<QString> fichierHash = {};
+    std::optional<QString> fichierName = {};
+    std::optional<qint64> habilitationEvaluationId = {};
+    std::optional<QString> libelle = {};
     qint64 score = 0;
     bool resultat = false;
-    std::optional<QString> type;
+    std::optional<QString> type = {};
 
     static PersonnelEvaluation fromJson(const ValueMap &json);
 
@@ -36,8 +36,8 @@ struct PersonnelEvaluation
 struct EvaluationHabilitation
 {
     qint64 id = 0;
-    QString beginDate;
-    QString endDate;
+    QString beginDate = {};
+    QString endDate = {};
     qint64 calculationMethod = 0;
     qint64 questionCount = 0;
     qint64 score = 0;
@@ -45,8 +45,8 @@ struct EvaluationHabilitation
 
     static EvaluationHabilitation fromJson(const ValueMap &json);
 
-    friend bool operator==(const EvaluationHabilitation &,
-                           const EvaluationHabilitation &) = default;
+    friend bool operator==(const EvaluationHabilitation &, const EvaluationHabilitation &)
+            = default;
 };
 
 // The settings of one evaluation kind.
@@ -55,7 +55,7 @@ struct EvaluationSetting
     qint64 id = 0;
     qint64 calculationMethod = 1;
     qint64 commonQuestionNumberCode = 1;
-    std::optional<qint64> qcmSettingId;
+    std::optional<qint64> qcmSettingId = {};
     qint64 successThreshold = 0;
     qint64 totalQuestionNumberCode = 4;
 
@@ -69,7 +69,7 @@ struct EvaluationSetting
 struct Answer
 {
     qint64 answerId = 0;
-    QString answer;
+    QString answer = {};
     qint64 idx = 0;
     bool isExact = false;
 
@@ -81,12 +81,12 @@ struct Answer
 struct Question
 {
     qint64 questionId = 0;
-    QString question;
+    QString question = {};
     qint64 numberQuestion = 0;
     bool isActive = false;
-    QString comment;
-    QStringList area;
-    QList<Answer> answers;
+    QString comment = {};
+    QStringList area = {};
+    QList<Answer> answers = {};
 
     static Question fromJson(const ValueMap &json);
 
@@ -97,11 +97,11 @@ struct Question
 struct QcmPersonal
 {
     qint64 id = 0;
-    QString qcmName;
-    QString document;
-    QString score;
-    QString date;
-    QString fichierName;
+    QString qcmName = {};
+    QString document = {};
+    QString score = {};
+    QString date = {};
+    QString fichierName = {};
     bool result = false;
 
     static QcmPersonal fromJson(const ValueMap &json);
@@ -113,7 +113,7 @@ struct QcmPersonal
 struct QcmSetting
 {
     qint64 id = 0;
-    QString name;
+    QString name = {};
     std::optional<bool> selected = false;
 
     // `selected` always takes the argument, so leaving it out clears it.

@@ -13,14 +13,14 @@ namespace tarvik {
 struct Formations
 {
     qint64 id = 0;
-    QString date;
-    QString libelle;
-    std::optional<bool> reglementaire;
-    std::optional<qint64> numberYearPeriodicity;
-    QString fichier;
-    std::optional<qint64> fichierId;
-    QString fichierName;
-    QString fichierHash;
+    QString date = {};
+    QString libelle = {};
+    std::optional<bool> reglementaire = {};
+    std::optional<qint64> numberYearPeriodicity = {};
+    QString fichier = {};
+    std::optional<qint64> fichierId = {};
+    QString fichierName = {};
+    QString fichierHash = {};
 
     static Formations fromJson(const ValueMap &json);
 
@@ -31,14 +31,14 @@ struct Formations
 struct VisiteMedicale
 {
     qint64 id = 0;
-    std::optional<QString> libelle;
-    QString date;
-    std::optional<QString> expiredDate;
-    QString fichier;
-    std::optional<qint64> fichierId;
-    QString fichierName;
-    QString fichierHash;
-    std::optional<qint64> medicalExaminationId;
+    std::optional<QString> libelle = {};
+    QString date = {};
+    std::optional<QString> expiredDate = {};
+    QString fichier = {};
+    std::optional<qint64> fichierId = {};
+    QString fichierName = {};
+    QString fichierHash = {};
+    std::optional<qint64> medicalExaminationId = {};
 
     static VisiteMedicale fromJson(const ValueMap &json);
     VisiteMedicale copyWith(std::optional<QString> libelle = std::nullopt) const;
@@ -50,9 +50,9 @@ struct VisiteMedicale
 struct MedicalExamination
 {
     qint64 id = 0;
-    std::optional<QString> name;
-    std::optional<QString> icon;
-    std::optional<QString> color;
+    std::optional<QString> name = {};
+    std::optional<QString> icon = {};
+    std::optional<QString> color = {};
     std::optional<qint64> createdAt; // as the server sent it, unconverted
 
     static MedicalExamination fromJson(const ValueMap &json);
@@ -67,8 +67,7 @@ public:
     int typeId() const override { return kTypeId; }
 
 protected:
-    void writeFields(BinaryWriter &out, const Formations &e,
-                     const TypeCodec &codec) const override;
+    void writeFields(BinaryWriter &out, const Formations &e, const TypeCodec &codec) const override;
     Formations readFields(const RecordReader &fields) const override;
 };
 

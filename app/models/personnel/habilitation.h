@@ -14,10 +14,10 @@ namespace tarvik {
 struct Habilitation
 {
     qint64 id = 0;
-    QString libelle;
+    QString libelle = {};
     qint64 domainId = -1;
     qint64 habilitationModeleId = 0;
-    std::optional<QString> summaryLibelle;
+    std::optional<QString> summaryLibelle = {};
 
     static Habilitation fromJson(const ValueMap &json);
 
@@ -28,7 +28,7 @@ struct Habilitation
 struct HabilitationDomain
 {
     qint64 id = 0;
-    QString libelle;
+    QString libelle = {};
 
     friend bool operator==(const HabilitationDomain &, const HabilitationDomain &) = default;
 };
@@ -38,12 +38,12 @@ struct HabilitationDomain
 struct HabilitationPersonal
 {
     qint64 id = 0;
-    QString libelle;
-    std::optional<QString> summaryLibelle;
-    QString domaine;
-    QString dateHabilitation;
-    QString fichierName;
-    QString fichier;
+    QString libelle = {};
+    std::optional<QString> summaryLibelle = {};
+    QString domaine = {};
+    QString dateHabilitation = {};
+    QString fichierName = {};
+    QString fichier = {};
 
     static HabilitationPersonal fromJson(const ValueMap &json);
 
@@ -54,10 +54,10 @@ struct HabilitationPersonal
 struct HabilitationModel
 {
     qint64 id = 0;
-    QString libelle;
-    std::optional<QString> summaryLibelle;
-    std::optional<qint64> habilitationDomainId;
-    std::optional<qint64> sort;
+    QString libelle = {};
+    std::optional<QString> summaryLibelle = {};
+    std::optional<qint64> habilitationDomainId = {};
+    std::optional<qint64> sort = {};
     std::optional<bool> selected = false;
 
     static HabilitationModel fromJson(const ValueMap &json);
@@ -72,11 +72,11 @@ struct HabilitationDataValue
 {
     qint64 id = 0;
     qint64 domainId = 0;
-    QString domainLibelle;
+    QString domainLibelle = {};
     QString habilitationModeleLibelle; // the labels of the row's qualifications, joined by ", "
-    ValueList habilitationModeles;
-    std::optional<QString> equipement;
-    std::optional<QString> indication;
+    ValueList habilitationModeles = {};
+    std::optional<QString> equipement = {};
+    std::optional<QString> indication = {};
 
     static HabilitationDataValue fromJson(const ValueMap &json);
     ValueMap toJson() const;

@@ -38,11 +38,12 @@ TEST(ServiceJson, LabelComesFromLibelleElseName)
 
 TEST(ServiceJson, MalformedAnswersFail)
 {
-    for (const char *text : {R"({"id": 1})", R"({"libelle": "x"})", R"({"id": null, "libelle": "x"})",
-                             R"({"id": 1, "libelle": "x", "idx": "2"})",
-                             R"({"id": 1, "libelle": "x", "parentId": "4"})",
-                             R"({"id": 1, "libelle": "x", "created_for_ee_by_client": "4"})",
-                             R"({"id": 1, "libelle": 5})"})
+    for (const char *text :
+         {R"({"id": 1})", R"({"libelle": "x"})", R"({"id": null, "libelle": "x"})",
+          R"({"id": 1, "libelle": "x", "idx": "2"})",
+          R"({"id": 1, "libelle": "x", "parentId": "4"})",
+          R"({"id": 1, "libelle": "x", "created_for_ee_by_client": "4"})",
+          R"({"id": 1, "libelle": 5})"})
         EXPECT_THROW(Service::fromJson(obj(text)), JsonTypeError) << text;
 }
 
@@ -77,9 +78,12 @@ TEST(ProviderJson, OneAddressFillsBothFieldsAndIsWrittenOnce)
     EXPECT_EQ(p.email, QStringLiteral("a@acme.test"));
 
     const ValueMap out = p.toJson();
-    const QStringList keys{"id",          "libelle",        "mail",           "adresse",
-                           "siret",       "tel",            "represenPar",    "raisonSociale",
-                           "observation", "responsableHse", "logo",           "medecinTravail",
+    const QStringList keys{"id",          "libelle",
+                           "mail",        "adresse",
+                           "siret",       "tel",
+                           "represenPar", "raisonSociale",
+                           "observation", "responsableHse",
+                           "logo",        "medecinTravail",
                            "laborCost",   "consignesDeSecurity"};
     QStringList written;
     for (const auto &[k, v] : out)
@@ -156,11 +160,17 @@ TEST(OrganisationRecords, SupplierBytesFollowTheFormat)
 {
     const TypeCodec codec = peopleCodec();
     const QByteArray bytes = encode(codec, Value::fromRecord(Supplier{7, "Ab", std::nullopt}));
-    const QByteArray expected = QByteArray::fromHex("52"          // record of type 50
-                                                    "03"          // three fields
-                                                    "00" "01" "0000000000001c40" // 0: integer 7
-                                                    "01" "04" "02000000" "4162"  // 1: text "Ab"
-                                                    "02" "00");                  // 2: none
+    const QByteArray expected = QByteArray::fromHex("52" // record of type 50
+                                                    "03" // three fields
+                                                    "00"
+                                                    "01"
+                                                    "0000000000001c40" // 0: integer 7
+                                                    "01"
+                                                    "04"
+                                                    "02000000"
+                                                    "4162" // 1: text "Ab"
+                                                    "02"
+                                                    "00"); // 2: none
     EXPECT_EQ(bytes.toHex(), expected.toHex());
 }
 
@@ -170,12 +180,12 @@ TEST(OrganisationRecords, StrictReading)
     // id and libelle are required; a text where an integer is declared fails.
     EXPECT_THROW(decode(codec, handRecord(codec, ServiceAdapter::kTypeId, {{1, "x"}})),
                  StoreDecodeError);
-    EXPECT_THROW(decode(codec, handRecord(codec, ServiceAdapter::kTypeId,
-                                          {{0, 1}, {1, "x"}, {3, "2"}})),
-                 StoreDecodeError);
+    EXPECT_THROW(
+            decode(codec, handRecord(codec, ServiceAdapter::kTypeId, {{0, 1}, {1, "x"}, {3, "2"}})),
+            StoreDecodeError);
     // Unknown indexes are ignored.
-    const Value v = decode(codec, handRecord(codec, SupplierAdapter::kTypeId,
-                                             {{0, 1}, {1, "x"}, {200, "extra"}}));
+    const Value v = decode(
+            codec, handRecord(codec, SupplierAdapter::kTypeId, {{0, 1}, {1, "x"}, {200, "extra"}}));
     ASSERT_NE(v.record<Supplier>(), nullptr);
     EXPECT_EQ(v.record<Supplier>()->libelle, "x");
 }
