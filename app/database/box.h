@@ -1,0 +1,184 @@
+#pragma once
+
+// One open box of the local store: every live key with its decoded value in memory, and the
+// data file that only grows at its end. Operations change memory at once and append to the file
+// in request order, before they return; the tasks they give back are already complete and carry
+// a write failure to whoever awaits them.
+
+#include "database/box_file.h"
+#include "database/record_codec.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <typeindex>
+
+namespace tarvik {
+
+// What a box holds, fixed when it is opened: records of one entity type, lists of such records,
+// texts, or any value the format can hold.
+class BoxKind
+{
+public:
+    enum class Shape : quint8 { Untyped, Records, RecordLists, Texts };
+
+    static BoxKind untyped() { return BoxKind(Shape::Untyped, typeid(void), true); }
+    static BoxKind texts() { return BoxKind(Shape::Texts, typeid(void), false); }
+    template<class T>
+    static BoxKind records(bool nullAllowed = false)
+    {
+        return BoxKind(Shape::Records, typeid(T), nullAllowed);
+    }
+    template<class T>
+    static BoxKind recordLists()
+    {
+        return BoxKind(Shape::RecordLists, typeid(T), false);
+    }
+
+    Shape shape() const { return m_shape; }
+    std::type_index recordType() const { return m_type; }
+    bool accepts(const Value &value) const;
+    std::string describe() const;
+
+    friend bool operator==(const BoxKind &a, const BoxKind &b)
+    {
+        return a.m_shape == b.m_shape && a.m_type == b.m_type && a.m_nullAllowed == b.m_nullAllowed;
+    }
+
+private:
+    BoxKind(Shape shape, std::type_index type, bool nullAllowed)
+        : m_shape(shape), m_type(type), m_nullAllowed(nullAllowed)
+    { }
+
+    Shape m_shape;
+    std::type_index m_type;
+    bool m_nullAllowed;
+};
+
+// One key set or removed by an operation.
+struct BoxEvent
+{
+    MapKey key;
+    Value value; // null for a deletion
+    bool deleted = false;
+};
+
+// The paths of one box's files in a folder: the name is lowered first.
+struct BoxPaths
+{
+    static constexpr const char *kDataExtension = ".hive";
+
+    BoxPaths(const QString &folder, const QString &name);
+    QString data;
+    QString compaction;
+    QString lock;
+};
+
+class Box : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens (creating when absent) the box's files in `folder` and reads every frame. Throws
+    // StoreLockedError when another process holds the box, StoreIoError when a file cannot be
+    // used, StoreDecodeError for an intact frame that cannot be decoded.
+    static std::unique_ptr<Box> open(const QString &folder, const QString &name, BoxKind kind,
+                                     const TypeCodec &codec);
+    ~Box() override;
+
+    const QString &name() const { return m_name; }
+    const BoxKind &kind() const { return m_kind; }
+    bool isOpen() const { return m_file.isOpen(); }
+
+    // ---- reads: memory only ----
+    qsizetype size() const { return qsizetype(m_ints.size() + m_texts.size()); }
+    bool isEmpty() const { return size() == 0; }
+    bool containsKey(const MapKey &key) const { return find(key) != nullptr; }
+    const Value *find(const MapKey &key) const;
+    Value get(const MapKey &key, const Value &def = Value()) const;
+    // Integer keys ascending, then text keys by UTF-16 code units.
+    QList<MapKey> keys() const;
+    ValueList values() const;
+    template<class F>
+    void forEach(F &&fn) const
+    {
+        for (const auto &[k, slot] : m_ints)
+            fn(MapKey(qint64(k)), slot.value);
+        for (const auto &[k, slot] : m_texts)
+            fn(MapKey(k), slot.value);
+    }
+
+    // ---- writes ----
+    QCoro::Task<void> put(MapKey key, Value value);
+    // All entries in one append, in the map's order.
+    QCoro::Task<void> putAll(ValueMap entries);
+    // Stores under the next automatic key and gives it back.
+    QCoro::Task<qint64> add(Value value);
+    // Keys that are absent write nothing.
+    QCoro::Task<void> deleteKey(MapKey key);
+    QCoro::Task<void> deleteAll(QList<MapKey> keys);
+    // Empties the box and its file; gives the number of entries removed.
+    QCoro::Task<int> clear();
+
+    // Calls `fn` for every change of one of `keys` (all keys when empty) while `context` lives.
+    template<class F>
+    QMetaObject::Connection watch(QList<MapKey> keys, const QObject *context, F fn)
+    {
+        return connect(this, &Box::changed, context,
+                       [keys = std::move(keys), fn = std::move(fn)](const BoxEvent &e) {
+                           if (keys.isEmpty() || keys.contains(e.key))
+                               fn(e);
+                       });
+    }
+
+    // Closes the files and deletes the lock file. Later writes fail.
+    void close();
+
+    // ---- state for tests and diagnostics ----
+    qint64 deadFrames() const { return m_dead; }
+    qint64 fileLength() const { return m_end; }
+    qint64 nextAutoKey() const { return m_nextKey; }
+
+Q_SIGNALS:
+    void changed(const tarvik::BoxEvent &event);
+
+private:
+    struct Slot
+    {
+        Value value;
+        qint64 offset = 0;
+        quint32 length = 0;
+    };
+    struct Change
+    {
+        MapKey key;
+        Value value;
+        bool deletion = false;
+    };
+
+    Box(QString name, BoxKind kind, const TypeCodec &codec, BoxPaths paths);
+    void load();
+    void write(std::vector<Change> &changes);
+    void compactIfDue();
+    void compact();
+    void ensureWritable() const;
+    Slot *slotFor(const MapKey &key);
+    const Slot *slotFor(const MapKey &key) const;
+
+    QString m_name;
+    BoxKind m_kind;
+    const TypeCodec &m_codec;
+    BoxPaths m_paths;
+    BoxFile m_file;
+    BoxFile m_lock;
+    std::map<quint32, Slot> m_ints;
+    std::map<QString, Slot> m_texts;
+    qint64 m_end = 0;
+    qint64 m_dead = 0;
+    qint64 m_nextKey = 0;
+    QByteArray m_buffer;
+};
+
+} // namespace tarvik

@@ -1,0 +1,153 @@
+#include "database/box_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvik {
+
+namespace {
+
+std::string describe(const char *what, const QString &path, int error)
+{
+    return std::string(what) + " " + path.toStdString() + ": " + std::strerror(error);
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+void BoxFile::fail(const char *what) const
+{
+    throw StoreIoError(describe(what, m_path, errno));
+}
+
+void BoxFile::open(const QString &path, bool create, bool truncate)
+{
+    close();
+    m_path = path;
+    int flags = O_RDWR | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT;
+    if (truncate)
+        flags |= O_TRUNC;
+    int fd;
+    do {
+        fd = ::open(encoded(path).constData(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        fail("cannot open");
+    m_fd = fd;
+}
+
+void BoxFile::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+qint64 BoxFile::size() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        fail("cannot read the size of");
+    return qint64(st.st_size);
+}
+
+QByteArray BoxFile::readAll() const
+{
+    const qint64 n = size();
+    QByteArray data(n, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(m_fd, data.data() + done, size_t(n - done), off_t(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            fail("cannot read");
+        if (r == 0)
+            break; // shrunk while reading: keep what was there
+        done += r;
+    }
+    data.truncate(done);
+    return data;
+}
+
+void BoxFile::writeAt(qint64 offset, const char *data, qsizetype n)
+{
+    qsizetype done = 0;
+    while (done < n) {
+        const ssize_t r = ::pwrite(m_fd, data + done, size_t(n - done), off_t(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            fail("cannot write");
+        if (r == 0) {
+            errno = ENOSPC;
+            fail("cannot write");
+        }
+        done += r;
+    }
+}
+
+void BoxFile::truncate(qint64 length)
+{
+    int r;
+    do {
+        r = ::ftruncate(m_fd, off_t(length));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0)
+        fail("cannot truncate");
+}
+
+void BoxFile::sync()
+{
+    if (::fsync(m_fd) != 0)
+        fail("cannot flush");
+}
+
+void BoxFile::lockExclusive()
+{
+    // flock locks belong to the open file, so a second opening inside one process conflicts too.
+    int r;
+    do {
+        r = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return;
+    if (errno == EWOULDBLOCK)
+        throw StoreLockedError(describe("cannot lock", m_path, errno));
+    fail("cannot lock");
+}
+
+bool BoxFile::exists(const QString &path)
+{
+    struct stat st;
+    return ::stat(encoded(path).constData(), &st) == 0;
+}
+
+void BoxFile::rename(const QString &from, const QString &to)
+{
+    if (std::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+        throw StoreIoError(describe("cannot rename", from, errno));
+}
+
+void BoxFile::removeIfExists(const QString &path)
+{
+    if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
+        throw StoreIoError(describe("cannot delete", path, errno));
+}
+
+} // namespace tarvik

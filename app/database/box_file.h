@@ -1,0 +1,61 @@
+#pragma once
+
+// The few file operations a box needs, on a plain descriptor: positioned writes (so a failed
+// append can be overwritten by the next one), truncation, a non-blocking exclusive lock.
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tarvik {
+
+// A box file that cannot be created, opened, read, written or renamed.
+class StoreIoError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The lock of a box is held by someone else: another running instance of the program.
+class StoreLockedError : public StoreIoError
+{
+public:
+    using StoreIoError::StoreIoError;
+};
+
+class BoxFile
+{
+public:
+    BoxFile() = default;
+    BoxFile(const BoxFile &) = delete;
+    BoxFile &operator=(const BoxFile &) = delete;
+    ~BoxFile() { close(); }
+
+    // Opens for reading and writing, creating the file when `create` is set; `truncate` empties it.
+    void open(const QString &path, bool create, bool truncate = false);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    const QString &path() const { return m_path; }
+
+    qint64 size() const;
+    QByteArray readAll() const;
+    void writeAt(qint64 offset, const char *data, qsizetype n);
+    void truncate(qint64 length);
+    void sync();
+    // Exclusive lock over the whole file without waiting; StoreLockedError when it is taken.
+    void lockExclusive();
+
+    static bool exists(const QString &path);
+    // Replaces `to` atomically.
+    static void rename(const QString &from, const QString &to);
+    static void removeIfExists(const QString &path);
+
+private:
+    [[noreturn]] void fail(const char *what) const;
+
+    int m_fd = -1;
+    QString m_path;
+};
+
+} // namespace tarvik

@@ -1,0 +1,105 @@
+#include "database/box_frame.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+constexpr quint8 kIntKey = 0;
+constexpr quint8 kTextKey = 1;
+constexpr qint64 kMaxIntKey = std::numeric_limits<quint32>::max();
+
+quint32 crcOf(const char *data, qsizetype n)
+{
+    return quint32(crc32_z(0, reinterpret_cast<const Bytef *>(data), size_t(n)));
+}
+
+} // namespace
+
+void checkStorableKey(const MapKey &key)
+{
+    if (key.isInt()) {
+        if (key.toInt() < 0 || key.toInt() > kMaxIntKey)
+            throw StoreEncodeError("integer key outside 0 to 4294967295: "
+                                   + std::to_string(key.toInt()));
+        return;
+    }
+    // UTF-8 never takes fewer bytes than UTF-16 code units; more than 255 units cannot fit.
+    if (key.toText().size() > 255 || key.toText().toUtf8().size() > 255)
+        throw StoreEncodeError("text key longer than 255 bytes of UTF-8");
+}
+
+quint32 appendFrame(QByteArray &out, const MapKey &key, const Value *value, const TypeCodec &codec)
+{
+    const qsizetype start = out.size();
+    try {
+        BinaryWriter w(out);
+        w.u32(0);
+        if (key.isInt()) {
+            checkStorableKey(key);
+            w.u8(kIntKey);
+            w.u32(quint32(key.toInt()));
+        } else {
+            w.u8(kTextKey);
+            w.u8(0);
+            const qsizetype textStart = out.size();
+            const QString &text = key.toText();
+            if (text.size() > 255)
+                throw StoreEncodeError("text key longer than 255 bytes of UTF-8");
+            const QByteArray utf8 = text.toUtf8();
+            if (utf8.size() > 255)
+                throw StoreEncodeError("text key longer than 255 bytes of UTF-8");
+            w.raw(utf8.constData(), utf8.size());
+            out[textStart - 1] = char(quint8(utf8.size()));
+        }
+        if (value)
+            codec.writeValue(w, *value);
+        const qsizetype length = out.size() - start + 4;
+        if (length > qsizetype(std::numeric_limits<quint32>::max()))
+            throw StoreEncodeError("value too large for one frame");
+        qToLittleEndian(quint32(length), out.data() + start);
+        w.u32(crcOf(out.constData() + start, length - 4));
+        return quint32(length);
+    } catch (...) {
+        out.truncate(start);
+        throw;
+    }
+}
+
+bool FrameParser::next(Frame &frame)
+{
+    const qsizetype left = m_size - m_pos;
+    if (left < 4)
+        return false;
+    const char *p = m_data + m_pos;
+    const quint32 length = qFromLittleEndian<quint32>(p);
+    if (length < kMinFrameLength || qint64(length) - 4 > left - 4)
+        return false;
+    const quint32 stored = qFromLittleEndian<quint32>(p + length - 4);
+    if (stored != crcOf(p, length - 4))
+        return false;
+
+    BinaryReader in(p + 4, p + length - 4);
+    const quint8 keyKind = in.u8();
+    if (keyKind == kIntKey) {
+        frame.key = MapKey(qint64(in.u32()));
+    } else if (keyKind == kTextKey) {
+        const int n = in.u8();
+        frame.key = MapKey(in.utf8(n));
+    } else {
+        throw StoreDecodeError("unknown key kind " + std::to_string(keyKind));
+    }
+    frame.deletion = in.atEnd();
+    frame.value = frame.deletion ? Value() : m_codec.readValue(in);
+    frame.offset = m_pos;
+    frame.length = length;
+    m_pos += length;
+    return true;
+}
+
+} // namespace tarvik

@@ -1,0 +1,76 @@
+#include "database/store.h"
+
+#include <QDir>
+
+namespace tarvik {
+
+Store::~Store()
+{
+    closeAll();
+}
+
+Store &Store::shared()
+{
+    static Store store;
+    return store;
+}
+
+void Store::setHomePath(const QString &path)
+{
+    QString p = path;
+    if (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QDir::separator())))
+        p.chop(1);
+    m_home = p;
+}
+
+Box &Store::openBox(const QString &name, const BoxKind &kind)
+{
+    const QString key = name.toLower();
+    if (auto it = m_boxes.constFind(key); it != m_boxes.constEnd()) {
+        if (!((*it)->kind() == kind))
+            throw StoreUsageError("box " + name.toStdString() + " is open as "
+                                  + (*it)->kind().describe() + ", asked as " + kind.describe());
+        return **it;
+    }
+    if (m_home.isEmpty())
+        throw StoreUsageError("the store has no home path");
+    std::shared_ptr<Box> box = Box::open(m_home, name, kind, m_codec);
+    Box &ref = *box;
+    m_boxes.insert(key, std::move(box));
+    return ref;
+}
+
+bool Store::isOpen(const QString &name) const
+{
+    return m_boxes.contains(name.toLower());
+}
+
+Box &Store::box(const QString &name, const BoxKind &kind) const
+{
+    auto it = m_boxes.constFind(name.toLower());
+    if (it == m_boxes.constEnd())
+        throw StoreUsageError("box " + name.toStdString() + " is not open");
+    if (!((*it)->kind() == kind))
+        throw StoreUsageError("box " + name.toStdString() + " is open as "
+                              + (*it)->kind().describe() + ", asked as " + kind.describe());
+    return **it;
+}
+
+void Store::closeAll()
+{
+    for (const auto &box : std::as_const(m_boxes))
+        box->close();
+    m_boxes.clear();
+}
+
+void Store::deleteBoxFromDisk(const QString &name)
+{
+    if (isOpen(name))
+        throw StoreUsageError("box " + name.toStdString() + " is open and cannot be deleted");
+    const BoxPaths paths = pathsOf(name);
+    BoxFile::removeIfExists(paths.data);
+    BoxFile::removeIfExists(paths.compaction);
+    BoxFile::removeIfExists(paths.lock);
+}
+
+} // namespace tarvik

@@ -1,0 +1,62 @@
+#pragma once
+
+// The local store: a folder of boxes, the record adapters, and the boxes opened by name.
+
+#include "database/box.h"
+
+#include <QHash>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tarvik {
+
+// A box asked for that is not open, or under another value kind than it was opened with.
+class StoreUsageError : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
+class Store
+{
+public:
+    Store() = default;
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+    ~Store();
+
+    // The process-wide store that the entry point opens once.
+    static Store &shared();
+
+    // One trailing separator is dropped.
+    void setHomePath(const QString &path);
+    const QString &homePath() const { return m_home; }
+
+    TypeCodec &codec() { return m_codec; }
+    const TypeCodec &codec() const { return m_codec; }
+
+    // Opens the box, or gives it when already open under the same kind. Names are
+    // case-insensitive. Throws what Box::open throws, and StoreUsageError for another kind.
+    Box &openBox(const QString &name, const BoxKind &kind = BoxKind::untyped());
+    bool isOpen(const QString &name) const;
+    // Throws StoreUsageError when the box is not open or was opened under another kind.
+    Box &box(const QString &name, const BoxKind &kind = BoxKind::untyped()) const;
+    template<class T>
+    Box &recordBox(const QString &name) const
+    {
+        return box(name, BoxKind::records<T>());
+    }
+
+    void closeAll();
+    // Deletes the data, compaction and lock files of a box that is not open.
+    void deleteBoxFromDisk(const QString &name);
+    BoxPaths pathsOf(const QString &name) const { return BoxPaths(m_home, name); }
+
+private:
+    QString m_home;
+    TypeCodec m_codec;
+    QHash<QString, std::shared_ptr<Box>> m_boxes; // by lowered name
+};
+
+} // namespace tarvik
