@@ -192,16 +192,9 @@ std::optional<PreciseDateTime> parseIso(QStringView text)
     const int sign = r.peek() == u'-' ? -1 : 1;
     if (explicitSign)
         r.take(r.peek());
+    // Four digits, or six for an expanded year, which carries its sign.
     int year = 0;
-    const qsizetype yearStart = r.position();
-    while (r.isDigit() && r.position() - yearStart < 6) {
-        int d = 0;
-        r.digits(1, d);
-        year = year * 10 + d;
-    }
-    const qsizetype yearLength = r.position() - yearStart;
-    // More than four digits only as an expanded year, which carries its sign.
-    if (yearLength < 4 || (yearLength > 4 && !explicitSign))
+    if (!r.digits(explicitSign ? 6 : 4, year))
         return std::nullopt;
     year *= sign;
     int month = 0, day = 0;
