@@ -1,0 +1,213 @@
+#include "store_fixtures.h"
+
+#include <limits>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+class CodecTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { registerTestAdapters(codec); }
+
+    QByteArray encode(const Value &v) const
+    {
+        QByteArray out;
+        BinaryWriter w(out);
+        codec.writeValue(w, v);
+        return out;
+    }
+    Value decode(const QByteArray &bytes) const
+    {
+        BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
+        Value v = codec.readValue(in);
+        EXPECT_TRUE(in.atEnd()) << "bytes left after the value";
+        return v;
+    }
+
+    TypeCodec codec;
+};
+
+struct EncodingCase
+{
+    const char *name;
+    Value value;
+    const char *bytes;
+};
+
+} // namespace
+
+TEST_F(CodecTest, EachKindHasItsExactBytesAndReadsBack)
+{
+    const qint64 big = (qint64(1) << 53) + 1;
+    const EncodingCase cases[] = {
+            {"null", Value(), "00"},
+            {"integer", Value(3), "01 0000000000000840"},
+            {"integer 2^60 fits a double", Value(qint64(1) << 60), "01 000000000000b043"},
+            {"double", Value(2.5), "02 0000000000000440"},
+            {"bool", Value(true), "03 01"},
+            {"text", Value(QStringLiteral("é")), "04 02000000 c3a9"},
+            {"bytes", Value(QByteArray("\x01\x02", 2)), "05 02000000 0102"},
+            {"integer list", Value(ValueList{1, 2}, ListKind::Int),
+             "06 02000000 000000000000f03f 0000000000000040"},
+            {"double list", Value(ValueList{0.5}, ListKind::Double),
+             "07 01000000 000000000000e03f"},
+            {"bool list", Value(ValueList{true, false}, ListKind::Bool), "08 02000000 0100"},
+            {"text list", Value(ValueList{"a"}, ListKind::Text), "09 01000000 01000000 61"},
+            {"integer list with a null is a plain list",
+             Value(ValueList{1, Value()}, ListKind::Int), "0a 02000000 01000000000000f03f 00"},
+            {"mixed list", Value(ValueList{true, "a"}), "0a 02000000 0301 04 01000000 61"},
+            {"map keeps order and key kinds", Value(ValueMap{{1, "a"}, {"k", Value()}}),
+             "0b 02000000 01000000000000f03f 04 01000000 61 04 01000000 6b 00"},
+            {"utc date-time", Value(QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC)),
+             "12 0000000000408f40 01"},
+            {"local date-time", Value(QDateTime::fromMSecsSinceEpoch(1000, Qt::LocalTime)),
+             "12 0000000000408f40 00"},
+            {"integer beyond 2^53 in decimal", Value(big),
+             "11 10 39303037313939323534373430393933"},
+            {"lowest integer is a power of two", Value(std::numeric_limits<qint64>::min()),
+             "01 000000000000e0c3"},
+            {"highest integer", Value(std::numeric_limits<qint64>::max()),
+             "11 13 39323233333732303336383534373735383037"},
+            {"negative beyond 2^53", Value(-big), "11 11 2d39303037313939323534373430393933"},
+            {"record", Value::fromRecord(TabChoice{2}), "7d 01 00 01 0000000000000040"},
+            {"file reference", Value::fromRecord(FileRef{QStringLiteral("/a/é")}),
+             "5f 05000000 2f612fc3a9"},
+            {"time of day", Value::fromRecord(TimeOfDay{7, 30}),
+             "50 0000000000001c40 0000000000003e40"},
+    };
+    for (const EncodingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = encode(c.value);
+        EXPECT_EQ(bytes.toHex(' ').toStdString(), hex(c.bytes).toHex(' ').toStdString());
+        const Value back = decode(bytes);
+        EXPECT_EQ(back.type(), c.value.type());
+        EXPECT_EQ(back, c.value);
+        if (c.value.isInt()) {
+            EXPECT_EQ(back.toInt(), c.value.toInt());
+        }
+        if (c.value.isDateTime()) {
+            EXPECT_EQ(back.toDateTime().timeSpec(), c.value.toDateTime().timeSpec());
+        }
+        if (c.value.isList() && bytes[0] != 0x0a) {
+            EXPECT_EQ(back.listKind(), c.value.listKind());
+        }
+    }
+}
+
+TEST_F(CodecTest, ListsThatBreakTheirDeclaredKindAreWrittenWhole)
+{
+    // A text in an integer list, or an integer a double cannot hold, must not be lost.
+    const Value mixed(ValueList{1, "x"}, ListKind::Int);
+    EXPECT_EQ(decode(encode(mixed)), mixed);
+    const Value wide(ValueList{(qint64(1) << 62) + 1}, ListKind::Int);
+    EXPECT_EQ(decode(encode(wide)).toList().at(0).toInt(), (qint64(1) << 62) + 1);
+}
+
+TEST_F(CodecTest, ReadsWhatOtherWritersMayHaveStored)
+{
+    auto f64 = [](double d) {
+        QByteArray b;
+        BinaryWriter(b).f64(d);
+        return b.toHex();
+    };
+    struct
+    {
+        const char *name;
+        QByteArray bytes;
+        Value expected;
+    } cases[] = {
+            {"integer truncated", hex("01") + hex(f64(3.8)), Value(3)},
+            {"negative integer truncated", hex("01") + hex(f64(-3.8)), Value(-3)},
+            {"any non-zero byte is true", hex("03 02"), Value(true)},
+            {"date-time without zone is local", hex("10") + hex(f64(1000.0)),
+             Value(QDateTime::fromMSecsSinceEpoch(1000, Qt::LocalTime))},
+            {"date-time floors its milliseconds", hex("12") + hex(f64(1000.7)) + hex("01"),
+             Value(QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC))},
+            {"big integer wider than 64 bits", hex("11 14") + QByteArray("99999999999999999999"),
+             Value(1e20)},
+            {"map key stored twice", hex("0b 02000000 0401000000 61 0301 0401000000 61 0300"),
+             Value(ValueMap{{"a", false}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value v = decode(c.bytes);
+        EXPECT_EQ(v.type(), c.expected.type());
+        EXPECT_EQ(v, c.expected);
+    }
+}
+
+TEST_F(CodecTest, UndecodableBytesThrow)
+{
+    struct
+    {
+        const char *name;
+        const char *bytes;
+    } cases[] = {
+            {"nothing", ""},
+            {"text cut short", "04 02000000 c3"},
+            {"malformed UTF-8", "04 01000000 ff"},
+            {"encoded surrogate", "04 03000000 eda080"},
+            {"unused type byte", "0d"},
+            {"references to another box", "0c 00000000"},
+            {"record without adapter", "21 00"},
+            {"map key of another kind", "0b 01000000 02000000000000f03f 00"},
+            {"big integer with a letter", "11 02 2d61"},
+            {"empty big integer", "11 00"},
+            {"integer that is infinite", "01 000000000000f07f"},
+            {"count beyond the bytes", "06 ffffffff 00"},
+            {"record cut short", "7d 01 00 01 00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = hex(c.bytes);
+        BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
+        EXPECT_THROW(codec.readValue(in), StoreDecodeError);
+    }
+}
+
+TEST_F(CodecTest, ValuesNoRuleCoversWriteNothing)
+{
+    struct Unregistered
+    {
+        bool operator==(const Unregistered &) const = default;
+    };
+    EXPECT_THROW(encode(Value::fromRecord(Unregistered{})), StoreEncodeError);
+    EXPECT_THROW(encode(Value(QDateTime())), StoreEncodeError);
+}
+
+TEST_F(CodecTest, RegistrationRefusesBadAndRepeatedTypeNumbers)
+{
+    struct Numbered : TabChoiceAdapter
+    {
+        explicit Numbered(int id) : m_id(id) { }
+        int typeId() const override { return m_id; }
+        int m_id;
+    };
+    EXPECT_THROW(codec.registerAdapter<Numbered>(224), std::logic_error);
+    EXPECT_THROW(codec.registerAdapter<Numbered>(-1), std::logic_error);
+    EXPECT_THROW(codec.registerAdapter<Numbered>(93), std::logic_error);
+    codec.registerAdapter<Numbered>(223);
+    EXPECT_TRUE(codec.isRegistered(223));
+    // The first adapter registered for a type keeps writing it.
+    EXPECT_EQ(codec.adapterFor(typeid(TabChoice))->typeId(), 93);
+}
+
+TEST_F(CodecTest, RecordReaderIgnoresUnknownIndexesAndDefaultsAbsentOnes)
+{
+    // Fields 0 (id 5), 9 (unknown), 1 twice: the later one wins.
+    const QByteArray bytes
+            = hex("2a 04 00 0100000000000014 40 09 0301 01 0401000000 61 01 0401000000 62");
+    const Value v = decode(bytes);
+    const Sample *s = v.record<Sample>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->id, 5);
+    EXPECT_EQ(s->name, QStringLiteral("b"));
+    EXPECT_EQ(s->score, 0.0);
+    EXPECT_FALSE(s->note.has_value());
+
+    const Sample full = sample(7);
+    EXPECT_EQ(*decode(encode(Value::fromRecord(full))).record<Sample>(), full);
+}
