@@ -1,0 +1,35 @@
+#pragma once
+
+// The screen stack, by route name. Logic that opens or closes screens talks to this interface;
+// the window implements it over its stacked widget, tests record the calls.
+
+#include "core/value.h"
+
+#include <QString>
+
+namespace tarvik {
+
+class Navigator
+{
+public:
+    virtual ~Navigator() = default;
+
+    // Opens the route on top. `arguments` is the route's argument map (null for none).
+    virtual void push(const QString &route, const Value &arguments = Value()) = 0;
+    // Swaps the top route for the given one.
+    virtual void replace(const QString &route, const Value &arguments = Value()) = 0;
+    // Closes the top route, handing `result` to whoever opened it. Does nothing when only one
+    // route is left.
+    virtual void pop(const Value &result = Value()) = 0;
+    // Closes routes until the given one is on top; stops at the last route.
+    virtual void popUntil(const QString &route) = 0;
+    // Clears the whole stack and opens the route alone.
+    virtual void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) = 0;
+
+    // The top route's name, empty when the stack is empty.
+    virtual QString currentRoute() const = 0;
+    virtual Value currentArguments() const = 0;
+    virtual bool canPop() const = 0;
+};
+
+} // namespace tarvik

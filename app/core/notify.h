@@ -1,0 +1,49 @@
+#pragma once
+
+// Notices and standard dialogs. Logic that tells the user about an outcome talks to this
+// interface; the window implements it, tests record the calls. Nothing here waits for the user:
+// dialogs report the answer only through the callbacks, which run before the dialog closes.
+
+#include <QString>
+
+#include <functional>
+
+namespace tarvik {
+
+enum class NoticeKind {
+    Success, // green
+    Error, // red
+    Info, // neutral dark grey
+};
+
+class Notify
+{
+public:
+    static constexpr int DefaultDurationMs = 3000;
+
+    virtual ~Notify() = default;
+
+    // A snack bar on the current screen; shown after those already queued.
+    virtual void showSnackBar(const QString &text, NoticeKind kind = NoticeKind::Success,
+                              int durationMs = DefaultDurationMs)
+            = 0;
+    // A notice laid over the whole window that stays across screen changes.
+    virtual void showGlobalSnackBar(const QString &text, NoticeKind kind = NoticeKind::Info,
+                                    int durationMs = DefaultDurationMs)
+            = 0;
+    // The "created" confirmation, never translated.
+    void showSnackBarCreated() { showSnackBar(QStringLiteral("Créé avec succès.")); }
+
+    // An informative dialog with a close control and no callback.
+    virtual void showMessageDialog(const QString &title, const QString &text) = 0;
+    // A question with cancel and confirm. Dismissing it runs onCancel (when given), never
+    // onConfirm.
+    virtual void showConfirmDialog(const QString &title, const QString &text,
+                                   std::function<void()> onConfirm,
+                                   std::function<void()> onCancel = {})
+            = 0;
+    // A platform toast; the desktop has none, so there it shows nothing.
+    virtual void toast(const QString &text, NoticeKind kind = NoticeKind::Success) = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,114 @@
+#include "core/state_holder.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+#if __has_include(<cxxabi.h>)
+#include <cstdlib>
+#include <cxxabi.h>
+#endif
+
+namespace tarvik {
+
+namespace {
+
+QByteArray readableTypeName(const std::type_info &type)
+{
+#if __has_include(<cxxabi.h>)
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status == 0 && demangled) {
+        QByteArray name(demangled);
+        std::free(demangled);
+        return name;
+    }
+    std::free(demangled);
+#endif
+    return QByteArray(type.name());
+}
+
+} // namespace
+
+StateHolderBase::StateHolderBase(QObject *parent) : QObject(parent) { }
+
+StateHolderBase::~StateHolderBase()
+{
+    if (m_pending > 0)
+        qWarning().noquote() << metaObject()->className() << "destroyed with" << m_pending
+                             << "handlers still running";
+    if (!m_idleWaiters.empty())
+        qWarning().noquote() << metaObject()->className() << "destroyed while awaited idle";
+}
+
+QCoro::Task<void> StateHolderBase::idle()
+{
+    while (m_pending > 0)
+        co_await IdleAwaiter{this};
+}
+
+void StateHolderBase::registerHandler(const std::type_info &type, ErasedHandler handler,
+                                      Processing processing)
+{
+    Entry entry;
+    entry.handler = std::move(handler);
+    entry.name = readableTypeName(type);
+    if (processing == Processing::Sequential)
+        entry.lock = std::make_unique<AsyncLock>();
+    m_handlers[std::type_index(type)] = std::move(entry);
+}
+
+void StateHolderBase::dispatch(const std::type_info &type, std::shared_ptr<const void> event)
+{
+    auto it = m_handlers.find(std::type_index(type));
+    if (it == m_handlers.end()) {
+        qWarning().noquote() << metaObject()->className() << "has no handler for"
+                             << readableTypeName(type);
+        return;
+    }
+    ++m_pending;
+    // Dropped at once: the handler runs on, and runHandler catches everything it throws.
+    QCoro::Task<void> run = runHandler(it->second.handler, it->second.lock.get(), it->second.name,
+                                       std::move(event));
+}
+
+QCoro::Task<void> StateHolderBase::runHandler(ErasedHandler handler, AsyncLock *lock,
+                                              QByteArray name, std::shared_ptr<const void> event)
+{
+    AsyncLock::Guard turn;
+    if (lock)
+        turn = co_await lock->lock();
+    try {
+        co_await handler(event.get());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << metaObject()->className() << "failed handling" << name << ":"
+                             << e.what();
+    } catch (...) {
+        qWarning().noquote() << metaObject()->className() << "failed handling" << name;
+    }
+    turn.unlock();
+    handlerFinished();
+}
+
+void StateHolderBase::handlerFinished()
+{
+    --m_pending;
+    if (m_pending > 0 || m_idlePosted)
+        return;
+    // Posted, so that whoever awaits idle() resumes after this handler's frame is gone.
+    m_idlePosted = true;
+    QMetaObject::invokeMethod(this, &StateHolderBase::wakeIdleWaiters, Qt::QueuedConnection);
+}
+
+void StateHolderBase::wakeIdleWaiters()
+{
+    m_idlePosted = false;
+    if (m_pending > 0)
+        return;
+    // A waiter may destroy this holder: take the list first and touch no member afterwards.
+    std::vector<std::coroutine_handle<>> waiters;
+    waiters.swap(m_idleWaiters);
+    for (std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
+
+} // namespace tarvik
