@@ -1,0 +1,324 @@
+#include "models/activity/survey.h"
+
+#include <QTimeZone>
+
+namespace tarvik {
+
+using asset::get;
+using asset::put;
+
+namespace {
+
+std::optional<double> bound(const ValueMap &json, const char *key)
+{
+    const Value &v = get(json, key);
+    if (v.isNull())
+        return std::nullopt;
+    const auto d = asset::parseDecimalText(v.textForm());
+    if (!d)
+        throw ValueFormatError(std::string(key) + ": not a decimal");
+    return d;
+}
+
+QDateTime dateValue(const QString &text)
+{
+    if (auto dt = asset::parseDate(text))
+        return *dt;
+    const Value decoded = asset::decodeJsonText(text, "valeur");
+    if (auto dt = asset::parseDate(json::convert<QString>(decoded, "valeur")))
+        return *dt;
+    throw ValueFormatError("valeur: not an ISO 8601 date-time");
+}
+
+} // namespace
+
+QString SurveyHistory::formatDateTime(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid())
+        return text;
+    if (dt.timeSpec() == Qt::OffsetFromUTC || dt.timeSpec() == Qt::UTC
+        || dt.timeSpec() == Qt::TimeZone)
+        dt = dt.toUTC();
+    static const char *const months[] = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                                         "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return QStringLiteral("%1 %2 %3 \u2022 %4:%5")
+            .arg(d.day())
+            .arg(QString::fromUtf8(months[d.month() - 1]))
+            .arg(d.year(), 4, 10, QLatin1Char('0'))
+            .arg(t.hour(), 2, 10, QLatin1Char('0'))
+            .arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+SurveyHistory SurveyHistory::fromJson(const ValueMap &json)
+{
+    SurveyHistory h;
+    h.id = json::required<qint64>(json, "id");
+    h.ovId = json::maybe<qint64>(json, "ov_id");
+    const auto stamp = json::maybe<QString>(json, "timestamp");
+    h.timestamp = stamp ? formatDateTime(*stamp) : QString();
+    h.par = json::optional<QString>(json, "par");
+    const Value *shown = json::lookup(json, {"valeur", "value"});
+    if (!shown) {
+        h.value = QString();
+    } else if (shown->isList()) {
+        QStringList parts;
+        for (const Value &e : shown->toList())
+            parts.append(e.textForm());
+        h.value = parts.join(QStringLiteral(", "));
+    } else {
+        h.value = shown->textForm();
+    }
+    h.isReleveConform = json::optional<bool>(json, "isReleveConform", false);
+    h.activiteInstanceId = json::maybe<qint64>(json, "activite_instance_id");
+    h.rawValue = get(json, "value");
+    return h;
+}
+
+Survey Survey::fromJson(const ValueMap &json)
+{
+    Survey s;
+    s.id = json::required<qint64>(json, "object_propriete_id");
+    s.name = json::required<QString>(json, "name");
+    s.type = json::optional<qint64>(json, "type", -1);
+    s.borneInferieure = bound(json, "borneInferieure");
+    s.borneSuperieure = bound(json, "borneSuperieure");
+    if (const auto precision = json::maybe<QString>(json, "precision")) {
+        bool ok = false;
+        s.precision = precision->trimmed().toLongLong(&ok);
+        if (!ok)
+            throw ValueFormatError("precision: not an integer");
+    }
+    s.tagNFC = json::maybe<QString>(json, "tagNFC");
+    s.choices = TypedList<Option>(Option::fromChoices(json::optional<ValueList>(json, "choices")));
+    s.equipmentId = json::maybe<qint64>(json, "equipement_id");
+    const Value &mandatory = get(json, "obligatoire");
+    s.obligatoire = mandatory.isText() && mandatory.toText() == u"1";
+    if (const auto options = json::maybe<ValueList>(json, "optionReleves"))
+        s.optionReleves = TypedList<Value>::fromValues(*options);
+
+    // Spreadsheet list.
+    const Value &excels = get(json, "excels");
+    const Value &rows = excels["list"];
+    if (excels.isNull() || rows.isNull()) {
+        s.excelList = TypedList<Value>();
+        s.excelName = QString();
+    } else {
+        ValueList kept;
+        for (const Value &e : json::convert<ValueList>(rows, "list"))
+            if (!e.isNull())
+                kept.append(e);
+        s.excelList = TypedList<Value>::fromValues(kept);
+        s.excelName = json::optional<QString>(excels.toMap(), "name");
+    }
+
+    s.idx = json::maybe<qint64>(json, "idx");
+    s.codeBarres = json::maybe<QString>(json, "codeBarres");
+    s.labelText = json::optional<QString>(json, "labelText");
+    s.nombreDHeures = json::maybe<QString>(json, "nombreDHeures");
+    s.counterStart = json::maybe<QString>(json, "counterStart");
+    s.counterNumOfMonths = json::maybe<QString>(json, "counterNumOfMonths");
+    s.counterText = json::maybe<QString>(json, "counterText");
+    s.showOptions = json::optional<bool>(json, "showOptions", false);
+    s.labelTextBold = json::maybe<QString>(json, "labelTextBold");
+    s.labelTextRed = json::maybe<QString>(json, "labelTextRed");
+    s.histories = json::optional<TypedList<SurveyHistory>>(json, "histories");
+    s.equipmentType = json::maybe<qint64>(json, "equipementType");
+    const Value &selections = get(json, "statusSelections");
+    s.statusSelections = selections.isList() ? TypedList<qint64>::fromValues(selections.toList())
+                                             : TypedList<qint64>();
+
+    // The value, by reading type.
+    Value v = get(json, "valeur");
+    if (v.isNull())
+        v = get(json, "value");
+    const bool noValue
+            = v.isNull() || (v.isText() && (v.toText().isEmpty() || v.toText() == u"null"));
+    if (!noValue) {
+        if (v.isText() && v.toText().size() >= 2 && v.toText().startsWith(u'"')
+            && v.toText().endsWith(u'"'))
+            v = v.toText().mid(1, v.toText().size() - 2);
+        switch (s.type) {
+        case 11:
+        case 13: {
+            const Value &file = get(json, "file");
+            if (!file.isNull())
+                v = asset::apiHost() + u'/' + file.textForm();
+            break;
+        }
+        case 3: {
+            const QString wanted = v.textForm();
+            v = Value();
+            for (const Option &o : s.choices->toList()) {
+                if (o.choi == wanted) {
+                    v = o.choi;
+                    break;
+                }
+            }
+            break;
+        }
+        case 4:
+            if (v.isText())
+                v = asset::decodeJsonText(v.toText(), "valeur");
+            break;
+        case 5:
+            v = dateValue(json::convert<QString>(v, "valeur"));
+            break;
+        case 6:
+            v = asset::timeOfDay(json::convert<QString>(v, "valeur")).value_or(Value());
+            break;
+        case 14:
+            s.imageConfig = get(json, "valeur");
+            v = get(json, "value");
+            break;
+        default:
+            break;
+        }
+        s.value = v;
+    }
+
+    // The value of a value reading's first history entry when that entry was not conform.
+    const Value &histories = get(json, "histories");
+    if (s.type == 1 && !asset::isFalsy(histories)) {
+        const Value &first = histories.toList().first();
+        if (!asset::isFalsy(first)
+            && !(first["isReleveConform"].isBool() && first["isReleveConform"].toBool())) {
+            s.previousValue = first["valeur"].isNull() ? first["value"] : first["valeur"];
+        }
+    }
+    return s;
+}
+
+ValueMap Survey::toJson() const
+{
+    return ValueMap{{"id", id}, {"value", value}};
+}
+
+Survey Survey::copyWith(const Changes &c) const
+{
+    Survey s = *this;
+    s.value = c.value;
+    s.parentId = c.parentId;
+    if (c.hidden)
+        s.hidden = *c.hidden;
+    if (c.histories)
+        s.histories = c.histories;
+    if (!c.imageConfig.isNull())
+        s.imageConfig = c.imageConfig;
+    if (c.observation)
+        s.observation = c.observation;
+    if (!c.previousValue.isNull())
+        s.previousValue = c.previousValue;
+    s.isConfirm = false;
+    return s;
+}
+
+bool Survey::existValue() const
+{
+    if (value.isList())
+        return !value.toList().isEmpty();
+    return !(value.isNull() || (value.isText() && value.toText().isEmpty()));
+}
+
+void SurveyAdapter::writeFields(BinaryWriter &out, const Survey &e, const TypeCodec &codec) const
+{
+    RecordWriter w(out, codec, 29);
+    w.field(0, put(e.id));
+    w.field(1, put(e.name));
+    w.field(2, put(e.type));
+    w.field(3, e.value);
+    w.field(4, put(e.borneInferieure));
+    w.field(5, put(e.borneSuperieure));
+    w.field(6, put(e.precision));
+    w.field(7, put(e.tagNFC));
+    w.field(8, put(e.observation));
+    w.field(9, put(e.choices));
+    w.field(10, put(e.equipmentId));
+    w.field(11, put(e.obligatoire));
+    w.field(12, put(e.optionReleves));
+    w.field(13, put(e.excelList));
+    w.field(14, put(e.idx));
+    w.field(15, put(e.codeBarres));
+    w.field(16, put(e.labelText));
+    w.field(17, e.imageConfig);
+    w.field(18, put(e.nombreDHeures));
+    w.field(19, put(e.counterStart));
+    w.field(20, put(e.counterNumOfMonths));
+    w.field(21, put(e.counterText));
+    w.field(22, put(e.excelName));
+    w.field(23, e.previousValue);
+    w.field(24, put(e.labelTextBold));
+    w.field(25, put(e.labelTextRed));
+    w.field(26, put(e.histories));
+    w.field(27, put(e.equipmentType));
+    w.field(28, put(e.statusSelections));
+}
+
+Survey SurveyAdapter::readFields(const RecordReader &f) const
+{
+    Survey s;
+    s.id = asset::required<qint64>(f, 0);
+    s.name = asset::required<QString>(f, 1);
+    s.type = asset::required<qint64>(f, 2);
+    s.value = asset::any(f, 3);
+    s.borneInferieure = asset::optional<double>(f, 4);
+    s.borneSuperieure = asset::optional<double>(f, 5);
+    s.precision = asset::required<qint64>(f, 6);
+    s.tagNFC = asset::optional<QString>(f, 7);
+    s.observation = asset::optional<Observation>(f, 8);
+    s.choices = asset::optional<TypedList<Option>>(f, 9);
+    s.equipmentId = asset::optional<qint64>(f, 10);
+    s.obligatoire = asset::optional<bool>(f, 11);
+    s.optionReleves = asset::optional<TypedList<Value>>(f, 12);
+    s.excelList = asset::optional<TypedList<Value>>(f, 13);
+    s.idx = asset::optional<qint64>(f, 14);
+    s.codeBarres = asset::optional<QString>(f, 15);
+    s.labelText = asset::optional<QString>(f, 16);
+    s.imageConfig = asset::any(f, 17);
+    s.nombreDHeures = asset::optional<QString>(f, 18);
+    s.counterStart = asset::optional<QString>(f, 19);
+    s.counterNumOfMonths = asset::optional<QString>(f, 20);
+    s.counterText = asset::optional<QString>(f, 21);
+    s.excelName = asset::optional<QString>(f, 22);
+    s.previousValue = asset::any(f, 23);
+    s.labelTextBold = asset::optional<QString>(f, 24);
+    s.labelTextRed = asset::optional<QString>(f, 25);
+    s.histories = asset::optional<TypedList<SurveyHistory>>(f, 26);
+    s.equipmentType = asset::optional<qint64>(f, 27);
+    s.statusSelections = asset::optional<TypedList<qint64>>(f, 28);
+    return s;
+}
+
+void SurveyHistoryAdapter::writeFields(BinaryWriter &out, const SurveyHistory &e,
+                                       const TypeCodec &codec) const
+{
+    RecordWriter w(out, codec, 8);
+    w.field(0, put(e.id));
+    w.field(1, put(e.ovId));
+    w.field(2, put(e.timestamp));
+    w.field(3, put(e.par));
+    w.field(4, e.value);
+    w.field(5, put(e.isReleveConform));
+    w.field(6, put(e.activiteInstanceId));
+    w.field(7, e.rawValue);
+}
+
+SurveyHistory SurveyHistoryAdapter::readFields(const RecordReader &f) const
+{
+    SurveyHistory h;
+    h.id = asset::required<qint64>(f, 0);
+    h.ovId = asset::optional<qint64>(f, 1);
+    h.timestamp = asset::optional<QString>(f, 2);
+    h.par = asset::optional<QString>(f, 3);
+    h.value = asset::any(f, 4);
+    h.isReleveConform = asset::optional<bool>(f, 5);
+    h.activiteInstanceId = asset::optional<qint64>(f, 6);
+    h.rawValue = asset::any(f, 7);
+    return h;
+}
+
+} // namespace tarvik

@@ -1,0 +1,92 @@
+#pragma once
+
+// Small helpers for the asset-side entity tests: JSON literals, a codec with the adapters
+// registered, and record round trips.
+
+#include "core/json.h"
+#include "database/builtin_adapters.h"
+#include "models/equipment/asset_model_adapters.h"
+#include "models/process/option.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::test {
+
+inline ValueMap obj(const char *json)
+{
+    return parseJson(QByteArrayView(json)).toMap();
+}
+
+inline const TypeCodec &assetCodec()
+{
+    static const TypeCodec codec = [] {
+        TypeCodec c;
+        registerAssetModelAdapters(c);
+        c.registerAdapter<OptionAdapter>();
+        c.registerAdapter<TimeOfDayAdapter>();
+        return c;
+    }();
+    return codec;
+}
+
+inline QByteArray encode(const Value &v)
+{
+    QByteArray bytes;
+    BinaryWriter w(bytes);
+    assetCodec().writeValue(w, v);
+    return bytes;
+}
+
+inline Value decode(const QByteArray &bytes)
+{
+    BinaryReader r(bytes.constData(), bytes.constData() + bytes.size());
+    Value v = assetCodec().readValue(r);
+    EXPECT_TRUE(r.atEnd());
+    return v;
+}
+
+template<class T>
+T roundTrip(const T &entity)
+{
+    const Value back = decode(encode(Value::fromRecord(entity)));
+    const T *t = back.record<T>();
+    if (!t)
+        throw std::runtime_error("record of another type came back");
+    return *t;
+}
+
+// The record bytes of an entity: type byte, then entry count and entries.
+template<class T>
+QByteArray recordBytes(const T &entity)
+{
+    return encode(Value::fromRecord(entity));
+}
+
+// The field indexes a record holds, in the order written.
+inline QList<int> indexesOf(const QByteArray &record)
+{
+    BinaryReader r(record.constData() + 1, record.constData() + record.size());
+    QList<int> out;
+    const int n = r.u8();
+    for (int i = 0; i < n; ++i) {
+        out.append(r.u8());
+        assetCodec().readValue(r);
+    }
+    return out;
+}
+
+// Builds a record of type `typeId` from (index, value) pairs.
+inline QByteArray handRecord(int typeId, const QList<std::pair<int, Value>> &fields, int count = -1)
+{
+    QByteArray bytes;
+    BinaryWriter w(bytes);
+    w.u8(quint8(32 + typeId));
+    w.u8(quint8(count < 0 ? fields.size() : count));
+    for (const auto &[index, value] : fields) {
+        w.u8(quint8(index));
+        assetCodec().writeValue(w, value);
+    }
+    return bytes;
+}
+
+} // namespace tarvik::test
