@@ -101,6 +101,7 @@ struct Kind<std::optional<T>>
         return Kind<T>::from(v, index);
     }
 };
+// Also serves QStringList, which is QList<QString>.
 template<class T>
 struct Kind<QList<T>>
 {
@@ -113,14 +114,6 @@ struct Kind<QList<T>>
         for (const Value &e : v.toList())
             out.append(Kind<T>::from(e, index));
         return out;
-    }
-};
-template<>
-struct Kind<QStringList>
-{
-    static QStringList from(const Value &v, int index)
-    {
-        return QStringList(Kind<QList<QString>>::from(v, index));
     }
 };
 
