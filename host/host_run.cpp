@@ -66,6 +66,7 @@ int runHost(int &argc, char **argv, const std::vector<std::string> &entryArgumen
         reportFailure(QStringLiteral("the window cannot be made"));
         return 1;
     }
+    window.place();
     qInstallMessageHandler(g_previousHandler);
 
     // Registered before the application builds its root view, so every service answers from

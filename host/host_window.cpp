@@ -2,19 +2,26 @@
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tarvik::host {
 
 HostWindow::HostWindow()
 {
     setWindowTitle(QStringLiteral("tarvik_mobile"));
-    // Logical pixels: Qt scales them to the monitor's DPI, and follows the window when it
-    // moves to a monitor of another DPI.
-    move(kX, kY);
-    resize(kWidth, kHeight);
+    place();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+}
+
+void HostWindow::place()
+{
+    // Logical pixels: Qt scales them to the monitor's DPI, and follows the window when it
+    // moves to a monitor of another DPI.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(kX, kY);
+    resize(kWidth - frame.left() - frame.right(), kHeight - frame.top() - frame.bottom());
 }
 
 void HostWindow::closeEvent(QCloseEvent *event)

@@ -17,6 +17,11 @@ public:
 
     HostWindow();
 
+    // Puts the window's outer rectangle, frame included, at (kX, kY) with kWidth by kHeight.
+    // Call once the native window exists: the frame is known from then on where the system
+    // tells it before the window shows.
+    void place();
+
 Q_SIGNALS:
     // The user (or the system) closed the window; the program ends.
     void closed();
