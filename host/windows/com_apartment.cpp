@@ -1,7 +1,8 @@
 #include "com_apartment.h"
 
-#include <objbase.h>
 #include <windows.h>
+
+#include <objbase.h>
 
 namespace tarvik::host::windows {
 

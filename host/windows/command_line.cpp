@@ -2,8 +2,9 @@
 
 #include "entry_arguments.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace tarvik::host::windows {
 
