@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace tarvik {
 
@@ -119,20 +121,22 @@ private:
             fail(m_p, "nesting too deep");
     }
 
+    // Elements wait on a stack shared by all nesting levels, so each container is allocated once
+    // at its final size.
     Value parseArray()
     {
         enter();
         ++m_p; // [
-        ValueList list;
         skipWs();
         if (m_p < m_end && *m_p == ']') {
             ++m_p;
             --m_depth;
-            return Value(std::move(list));
+            return Value(ValueList());
         }
+        const size_t mark = m_values.size();
         for (;;) {
             skipWs();
-            list.emplaceBack(parseValue());
+            m_values.push_back(parseValue());
             skipWs();
             if (m_p == m_end)
                 fail(m_p, "unexpected end of input in a list");
@@ -146,6 +150,11 @@ private:
             }
             fail(m_p, "expected ',' or ']'");
         }
+        ValueList list;
+        list.reserve(qsizetype(m_values.size() - mark));
+        for (size_t i = mark; i < m_values.size(); ++i)
+            list.append(std::move(m_values[i]));
+        m_values.erase(m_values.begin() + std::ptrdiff_t(mark), m_values.end());
         --m_depth;
         return Value(std::move(list));
     }
@@ -154,20 +163,24 @@ private:
     {
         enter();
         ++m_p; // {
-        ValueMap map;
         skipWs();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
             --m_depth;
-            return Value(std::move(map));
+            return Value(ValueMap());
         }
+        // Small objects collect on the entry stack; a big one moves into its map, whose index
+        // then finds repeated keys.
+        const size_t mark = m_entries.size();
+        ValueMap map;
+        bool inMap = false;
         for (;;) {
             skipWs();
             if (m_p == m_end)
                 fail(m_p, "unexpected end of input in an object");
             if (*m_p != '"')
                 fail(m_p, "expected a text key");
-            QString key = parseString();
+            MapKey key(parseKey());
             skipWs();
             if (m_p == m_end)
                 fail(m_p, "unexpected end of input in an object");
@@ -175,8 +188,28 @@ private:
                 fail(m_p, "expected ':'");
             ++m_p;
             skipWs();
+            Value value = parseValue();
             // A repeated key keeps its first position and takes the last value.
-            map.insert(MapKey(std::move(key)), parseValue());
+            if (inMap) {
+                map.insert(key, std::move(value));
+            } else {
+                bool repeated = false;
+                for (size_t i = mark; i < m_entries.size(); ++i) {
+                    if (m_entries[i].first == key) {
+                        m_entries[i].second = std::move(value);
+                        repeated = true;
+                        break;
+                    }
+                }
+                if (!repeated) {
+                    m_entries.emplace_back(std::move(key), std::move(value));
+                    if (m_entries.size() - mark > kStackedKeysMax) {
+                        map.reserve(qsizetype(2 * kStackedKeysMax));
+                        moveEntries(map, mark);
+                        inMap = true;
+                    }
+                }
+            }
             skipWs();
             if (m_p == m_end)
                 fail(m_p, "unexpected end of input in an object");
@@ -190,8 +223,19 @@ private:
             }
             fail(m_p, "expected ',' or '}'");
         }
+        if (!inMap) {
+            map.reserve(qsizetype(m_entries.size() - mark));
+            moveEntries(map, mark);
+        }
         --m_depth;
         return Value(std::move(map));
+    }
+
+    void moveEntries(ValueMap &map, size_t mark)
+    {
+        for (size_t i = mark; i < m_entries.size(); ++i)
+            map.appendUnique(std::move(m_entries[i].first), std::move(m_entries[i].second));
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(mark), m_entries.end());
     }
 
     // Checks one multi-byte UTF-8 sequence at m_p and steps over it.
@@ -275,6 +319,35 @@ private:
             n = 4;
         }
         m_scratch.append(buf, n);
+    }
+
+    // Records repeat the same keys: short plain ASCII keys share one QString per document.
+    QString parseKey()
+    {
+        const char *quote = m_p;
+        const char *p = m_p + 1;
+        while (p < m_end && !kStringStop[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p == m_end || *p != '"')
+            return parseString();
+        const char *start = quote + 1;
+        const qsizetype n = p - start;
+        m_p = p + 1;
+        if (n > kInternedKeyMax)
+            return QString::fromLatin1(start, n);
+        if (!m_keys)
+            m_keys = std::make_unique<KeySlot[]>(kInternedKeySlots);
+        quint32 h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(start[i])) * 16777619u;
+        KeySlot &slot = m_keys[h % kInternedKeySlots];
+        if (slot.size != n || std::memcmp(slot.bytes, start, size_t(n)) != 0
+            || slot.text.isNull()) {
+            slot.size = quint8(n);
+            std::memcpy(slot.bytes, start, size_t(n));
+            slot.text = QString::fromLatin1(start, n);
+        }
+        return slot.text;
     }
 
     // At the opening quote; leaves m_p after the closing one.
@@ -460,6 +533,19 @@ private:
     const char *m_end;
     int m_depth = 0;
     QByteArray m_scratch;
+    std::vector<Value> m_values;
+    std::vector<ValueMap::Entry> m_entries;
+    static constexpr size_t kStackedKeysMax = 16;
+
+    static constexpr qsizetype kInternedKeyMax = 40;
+    static constexpr quint32 kInternedKeySlots = 512;
+    struct KeySlot
+    {
+        quint8 size = 0;
+        char bytes[kInternedKeyMax];
+        QString text;
+    };
+    std::unique_ptr<KeySlot[]> m_keys;
 };
 
 } // namespace

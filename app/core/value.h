@@ -16,8 +16,27 @@
 #include <variant>
 
 namespace tarvik {
-
 class Value;
+class MapKey;
+} // namespace tarvik
+
+// Every member (Qt implicitly shared types, std::variant, shared_ptr, unique_ptr) survives a
+// bitwise move, so lists of values grow by reallocation instead of element-wise moves.
+template<>
+class QTypeInfo<tarvik::Value>
+{
+public:
+    enum { isComplex = true, isRelocatable = true, isPointer = false, isIntegral = false };
+};
+template<>
+class QTypeInfo<tarvik::MapKey>
+{
+public:
+    enum { isComplex = true, isRelocatable = true, isPointer = false, isIntegral = false };
+};
+
+namespace tarvik {
+
 using ValueList = QList<Value>;
 
 // The element kind a list was declared with. Only the local store cares: it writes a list of

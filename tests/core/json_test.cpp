@@ -178,6 +178,8 @@ TEST(Json, DuplicateKeysLastValueFirstPosition)
 {
     const Value v = parseJson(R"({"a":1,"b":2,"a":3})");
     EXPECT_EQ(toJson(v), QByteArray(R"({"a":3,"b":2})"));
+    const Value nested = parseJson(R"({"a":{"x":1,"x":2},"b":[{"a":1,"b":2}],"a":[3]})");
+    EXPECT_EQ(toJson(nested), QByteArray(R"({"a":[3],"b":[{"a":1,"b":2}]})"));
 
     // The same in a map large enough to be indexed.
     QByteArray big = "{";
