@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/value.h"
+#include "database/record_codec.h"
+#include "models/document/document.h"
+#include "models/people/user.h"
+#include "models/process/metric.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+// The configuration of a step as a map with text keys, whichever of the server's three shapes
+// it came in (none or empty, a list holding the map, a map with overrides under "0").
+// Throws JsonTypeError for any other value.
+ValueMap getStepConfig(const Value &value);
+
+// One step of a workflow model. `metrics` takes no part in equality; `logs` is filled by the
+// form engine and not stored.
+struct ProcessStep
+{
+    qint64 id = 0;
+    QString nom;
+    qint64 ordre = 0;
+    std::optional<QList<Metric>> metrics;
+    Value config;
+    bool isValid = false;
+    std::optional<bool> hidden;
+    Value signatureConfig;
+    Value etapePropriete;
+    std::optional<qint64> etapeProprieteId;
+    std::optional<bool> isUseSequencing;
+    std::optional<ValueList> logs;
+
+    static ProcessStep fromJson(const ValueMap &json);
+
+    struct Changes
+    {
+        std::optional<QList<Metric>> metrics;
+        std::optional<bool> isValid;
+        std::optional<bool> hidden;
+        std::optional<ValueList> logs;
+    };
+    ProcessStep copyWith(const Changes &changes) const;
+
+    friend bool operator==(const ProcessStep &a, const ProcessStep &b);
+};
+
+// The realisation record of one step of a process. `utilisateur` takes no part in equality.
+struct ProcessDetail
+{
+    qint64 id = 0;
+    std::optional<bool> isValid;
+    std::optional<QString> dateRealise;
+    std::optional<QString> datePlanifie;
+    std::optional<qint64> indice;
+    std::optional<ProcessStep> etape;
+    std::optional<Asset> asset;
+    std::optional<bool> hidden;
+    std::optional<User> utilisateur;
+
+    static ProcessDetail fromJson(const ValueMap &json);
+
+    struct Changes
+    {
+        std::optional<Asset> asset;
+        std::optional<bool> hidden;
+        std::optional<bool> isValid;
+    };
+    ProcessDetail copyWith(const Changes &changes) const;
+
+    friend bool operator==(const ProcessDetail &a, const ProcessDetail &b);
+};
+
+class ProcessStepAdapter final : public EntityAdapter<ProcessStep>
+{
+public:
+    static constexpr int kTypeId = 13;
+    int typeId() const override { return kTypeId; }
+
+protected:
+    void writeFields(BinaryWriter &out, const ProcessStep &e,
+                     const TypeCodec &codec) const override;
+    ProcessStep readFields(const RecordReader &fields) const override;
+};
+
+class ProcessDetailAdapter final : public EntityAdapter<ProcessDetail>
+{
+public:
+    static constexpr int kTypeId = 10;
+    int typeId() const override { return kTypeId; }
+
+protected:
+    void writeFields(BinaryWriter &out, const ProcessDetail &e,
+                     const TypeCodec &codec) const override;
+    ProcessDetail readFields(const RecordReader &fields) const override;
+};
+
+} // namespace tarvik
