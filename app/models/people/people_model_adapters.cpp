@@ -1,9 +1,11 @@
 #include "models/people/people_model_adapters.h"
 
+#include "models/access/authentication.h"
 #include "models/access/authorization_schema.h"
 #include "models/access/menu_item.h"
 #include "models/access/permission.h"
 #include "models/access/role.h"
+#include "models/messaging/chat.h"
 #include "models/messaging/message_collation.h"
 #include "models/organisation/provider.h"
 #include "models/organisation/service.h"
@@ -19,11 +21,13 @@ namespace tarvik {
 void registerPeopleModelAdapters(TypeCodec &codec)
 {
     codec.registerAdapter<MenuItemAdapter>();
+    codec.registerAdapter<AuthenticationAdapter>();
     codec.registerAdapter<RoleAdapter>();
     codec.registerAdapter<ServiceAdapter>();
     codec.registerAdapter<PermissionAdapter>();
     codec.registerAdapter<UserAdapter>();
     codec.registerAdapter<ProviderAdapter>();
+    codec.registerAdapter<ChatAdapter>();
     codec.registerAdapter<SupplierAdapter>();
     codec.registerAdapter<HabilitationAdapter>();
     codec.registerAdapter<HabilitationDomainAdapter>();
