@@ -17,9 +17,10 @@ inline ValueMap obj(const char *json)
     return parseJson(QByteArrayView(json)).toMap();
 }
 
-inline const TypeCodec &assetCodec()
+// The codec of this test program; a test file may register the adapters of other areas it needs.
+inline TypeCodec &assetCodecMutable()
 {
-    static const TypeCodec codec = [] {
+    static TypeCodec codec = [] {
         TypeCodec c;
         registerAssetModelAdapters(c);
         c.registerAdapter<OptionAdapter>();
@@ -27,6 +28,11 @@ inline const TypeCodec &assetCodec()
         return c;
     }();
     return codec;
+}
+
+inline const TypeCodec &assetCodec()
+{
+    return assetCodecMutable();
 }
 
 inline QByteArray encode(const Value &v)
