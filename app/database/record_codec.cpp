@@ -161,6 +161,24 @@ qsizetype checkedReserve(const BinaryReader &in, quint32 count, qsizetype minByt
     return qsizetype(count);
 }
 
+// Lists, maps and records nest; a damaged but checksummed frame must not exhaust the stack.
+constexpr int kMaxDepth = 256;
+thread_local int t_depth = 0;
+
+struct DepthGuard
+{
+    DepthGuard()
+    {
+        if (++t_depth > kMaxDepth) {
+            --t_depth;
+            throw StoreDecodeError("values nested too deeply");
+        }
+    }
+    ~DepthGuard() { --t_depth; }
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+};
+
 } // namespace
 
 // ---- BinaryWriter ----
@@ -377,6 +395,7 @@ void TypeCodec::writeValue(BinaryWriter &out, const Value &value) const
 
 Value TypeCodec::readValue(BinaryReader &in) const
 {
+    const DepthGuard depth;
     const quint8 type = in.u8();
     switch (type) {
     case kNull:

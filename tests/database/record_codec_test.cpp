@@ -211,3 +211,17 @@ TEST_F(CodecTest, RecordReaderIgnoresUnknownIndexesAndDefaultsAbsentOnes)
     const Sample full = sample(7);
     EXPECT_EQ(*decode(encode(Value::fromRecord(full))).record<Sample>(), full);
 }
+
+TEST_F(CodecTest, DeepNestingIsRefusedNotOverflowed)
+{
+    auto nested = [](int depth) {
+        QByteArray b;
+        for (int i = 0; i < depth; ++i)
+            b += hex("0a 01000000");
+        return b + hex("00");
+    };
+    EXPECT_TRUE(decode(nested(100)).isList());
+    const QByteArray deep = nested(100000);
+    BinaryReader in(deep.constData(), deep.constData() + deep.size());
+    EXPECT_THROW(codec.readValue(in), StoreDecodeError);
+}

@@ -1,0 +1,70 @@
+#include "crash_ops.h"
+#include "store_fixtures.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <random>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+std::map<QString, Value> contentsOf(const Box &box)
+{
+    std::map<QString, Value> out;
+    box.forEach([&out](const MapKey &k, const Value &v) { out[crash::Model::name(k)] = v; });
+    return out;
+}
+
+} // namespace
+
+TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delayMs(0, 25);
+
+    crash::Model model;
+    int modelAt = -1;
+    int lastCounter = -1;
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(::testing::Message() << "run " << run);
+        QProcess child;
+        child.start(QStringLiteral(STORE_CRASH_WRITER), {dir.path()});
+        ASSERT_TRUE(child.waitForStarted());
+        // Killed at a random point once it writes.
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().data();
+        QThread::msleep(delayMs(rng));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished());
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().data();
+
+        Store store;
+        store.setHomePath(dir.path());
+        registerTestAdapters(store.codec());
+        Box &box = store.openBox(QStringLiteral("crash"));
+        EXPECT_FALSE(QFile::exists(store.pathsOf(QStringLiteral("crash")).compaction));
+
+        // What an earlier opening saw is never lost.
+        const int counter = int(box.get("n", -1).toInt());
+        ASSERT_GE(counter, lastCounter);
+        lastCounter = counter;
+        while (modelAt < counter)
+            model.apply(++modelAt);
+        const std::map<QString, Value> seen = contentsOf(box);
+        if (seen != model.entries()) {
+            // The deletion that follows the last counted operation may have landed too.
+            ASSERT_TRUE(crash::isDeletion(counter + 1));
+            crash::Model ahead = model;
+            ahead.apply(counter + 1);
+            ASSERT_EQ(seen, ahead.entries());
+        }
+    }
+    // The writer made real progress, through many compactions.
+    EXPECT_GT(lastCounter, 200);
+}

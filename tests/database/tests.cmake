@@ -1,0 +1,30 @@
+# The program the crash test starts and kills while it writes.
+add_executable(store_crash_writer ${CMAKE_CURRENT_LIST_DIR}/store_crash_writer.cpp)
+target_include_directories(store_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(store_crash_writer PRIVATE app_data)
+tarvik_warnings(store_crash_writer)
+add_dependencies(box_crash_test store_crash_writer)
+target_compile_definitions(box_crash_test PRIVATE
+    STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>")
+
+# A coverage-guided fuzzer for the frame parser, where the compiler can build one.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
+    set(CMAKE_REQUIRED_LINK_OPTIONS "-fsanitize=fuzzer")
+    check_cxx_source_compiles([[
+        #include <cstddef>
+        #include <cstdint>
+        extern "C" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }
+    ]] TARVIK_HAVE_LIBFUZZER)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(TARVIK_HAVE_LIBFUZZER)
+        add_executable(frame_fuzzer ${CMAKE_CURRENT_LIST_DIR}/frame_fuzzer.cpp)
+        target_include_directories(frame_fuzzer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+        target_link_libraries(frame_fuzzer PRIVATE app_data)
+        target_compile_options(frame_fuzzer PRIVATE -fsanitize=fuzzer)
+        target_link_options(frame_fuzzer PRIVATE -fsanitize=fuzzer)
+        tarvik_warnings(frame_fuzzer)
+    endif()
+endif()
