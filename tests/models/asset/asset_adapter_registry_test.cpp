@@ -1,5 +1,8 @@
 #include "core/json.h"
+#include "database/builtin_adapters.h"
 #include "models/equipment/asset_model_adapters.h"
+#include "models/people/people_model_adapters.h"
+#include "models/process/process_model_adapters.h"
 
 #include <gtest/gtest.h>
 
@@ -20,4 +23,25 @@ TEST(AssetAdapters, EachTypeNumberRegisteredOnce)
     for (int id = 0; id < 224; ++id)
         EXPECT_EQ(codec.isRegistered(id), expected.count(id) == 1) << id;
     EXPECT_THROW(registerAssetModelAdapters(codec), std::logic_error);
+}
+
+// With the process and people sides and the store's own two, every number of the shared table is
+// taken exactly once; registering an area twice would throw.
+TEST(AssetAdapters, SharedTableCompleteWithTheOtherAreas)
+{
+    TypeCodec codec;
+    EXPECT_NO_THROW({
+        registerProcessModelAdapters(codec);
+        registerPeopleModelAdapters(codec);
+        registerAssetModelAdapters(codec);
+        codec.registerAdapter<TimeOfDayAdapter>();
+        codec.registerAdapter<FileAdapter>();
+    });
+    for (int id = 1; id <= 94; ++id) {
+        // 81, 85, 87 and 91 are free in the table; the process side may use them.
+        if (id != 81 && id != 85 && id != 87 && id != 91) {
+            EXPECT_TRUE(codec.isRegistered(id)) << id;
+        }
+    }
+    EXPECT_FALSE(codec.isRegistered(0));
 }
