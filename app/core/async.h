@@ -142,7 +142,10 @@ QCoro::Task<bool> nextSignal(Sender *sender, Signal signal, int timeoutMs = -1)
             = QObject::connect(sender, &QObject::destroyed, [wait] { wait->finish(false); });
     if (timeoutMs >= 0)
         detail::startSignalTimeout(wait, timeoutMs);
-    co_return co_await detail::SignalWait::Awaiter{wait};
+    // Named, not a braced temporary: GCC 12 destroys such a temporary twice inside co_await.
+    detail::SignalWait::Awaiter awaiter{wait};
+    const bool fired = co_await awaiter;
+    co_return fired;
 }
 
 // An async mutex admitting waiters strictly in arrival order: `auto guard = co_await lock.lock();`

@@ -248,6 +248,35 @@ TEST(StateHolderTest, IdleWaitsForHandlersStartedByHandlers)
     EXPECT_EQ(holder.log, QStringList({"chain 3", "chain 2", "chain 1", "chain 0"}));
 }
 
+struct Note
+{
+    QString text;
+};
+
+// Registers a coroutine lambda whose captures must survive its suspensions.
+class NoteHolder : public StateHolder<CounterState>
+{
+public:
+    NoteHolder()
+    {
+        QString prefix = QStringLiteral("note: ");
+        on<Note>([this, prefix](const Note &e) -> QCoro::Task<void> {
+            co_await delay(1);
+            emitState(CounterState{state().count + 1, prefix + e.text});
+        });
+    }
+};
+
+TEST(StateHolderTest, LambdaHandlerKeepsItsCapturesAcrossSuspension)
+{
+    NoteHolder holder;
+    holder.add(Note{QStringLiteral("one")});
+    holder.add(Note{QStringLiteral("two")});
+    runSync(holder.idle(), 5000);
+    EXPECT_EQ(holder.state().count, 2);
+    EXPECT_TRUE(holder.state().label.startsWith(QStringLiteral("note: ")));
+}
+
 TEST(StateHolderTest, EventWithoutHandlerIsReportedAndIgnored)
 {
     struct Unknown
