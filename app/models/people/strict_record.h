@@ -116,14 +116,7 @@ struct Strict<QList<T>>
         return out;
     }
 };
-template<>
-struct Strict<QStringList>
-{
-    static QStringList from(const Value &v, int index)
-    {
-        return QStringList(Strict<QList<QString>>::from(v, index));
-    }
-};
+// QStringList is QList<QString>: the list form covers it.
 
 // A field the reader does not accept as missing.
 template<class T>
