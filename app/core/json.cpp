@@ -333,7 +333,8 @@ private:
         const char *start = quote + 1;
         const qsizetype n = p - start;
         m_p = p + 1;
-        if (n > kInternedKeyMax)
+        // A small answer repeats too few keys to pay for the table.
+        if (n > kInternedKeyMax || m_end - m_begin < kInternFromSize)
             return QString::fromLatin1(start, n);
         if (!m_keys)
             m_keys = std::make_unique<KeySlot[]>(kInternedKeySlots);
@@ -538,6 +539,7 @@ private:
     static constexpr size_t kStackedKeysMax = 16;
 
     static constexpr qsizetype kInternedKeyMax = 40;
+    static constexpr qsizetype kInternFromSize = 16 * 1024;
     static constexpr quint32 kInternedKeySlots = 512;
     struct KeySlot
     {

@@ -52,6 +52,12 @@ void throwType(const char *key, const char *expected, const Value &actual)
                         QString::fromUtf8(actual.typeName()));
 }
 
+void throwRange(const char *key, const Value &actual)
+{
+    throw JsonTypeError(QString::fromUtf8(key ? key : ""), QStringLiteral("int"),
+                        QStringLiteral("int %1 out of range").arg(actual.toInt()));
+}
+
 QDateTime Convert<QDateTime>::from(const Value &v, const char *key)
 {
     if (v.isDateTime())

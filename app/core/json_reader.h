@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -61,6 +62,8 @@ T convert(const Value &v, const char *key)
 }
 
 [[noreturn]] void throwType(const char *key, const char *expected, const Value &actual);
+// An integer outside the 32-bit range where an int is read.
+[[noreturn]] void throwRange(const char *key, const Value &actual);
 
 template<>
 struct Convert<Value>
@@ -94,6 +97,10 @@ struct Convert<int>
     {
         if (!v.isInt())
             throwType(key, "int", v);
+        // Cutting a wider number down would silently read another value.
+        if (v.toInt() < std::numeric_limits<int>::min()
+            || v.toInt() > std::numeric_limits<int>::max())
+            throwRange(key, v);
         return int(v.toInt());
     }
 };

@@ -170,8 +170,17 @@ public:
     const QList<Entry> &entries() const { return m_entries; }
     const_iterator begin() const { return m_entries.cbegin(); }
     const_iterator end() const { return m_entries.cend(); }
-    iterator begin() { return m_entries.begin(); }
-    iterator end() { return m_entries.end(); }
+    // Mutable iteration may change keys: the index is rebuilt on the next lookup.
+    iterator begin()
+    {
+        dropIndex();
+        return m_entries.begin();
+    }
+    iterator end()
+    {
+        dropIndex();
+        return m_entries.end();
+    }
 
     // Equal when both hold the same keys with equal values; order does not matter.
     friend bool operator==(const ValueMap &a, const ValueMap &b);

@@ -81,6 +81,8 @@ TEST(JsonReader, WrongKindThrowsNamingTheKey)
     } cases[] = {
             {R"({"id":"7"})", [](const ValueMap &o) { json::required<int>(o, "id"); }, "id", "int",
              "String"},
+            {R"({"id":5000000000})", [](const ValueMap &o) { json::required<int>(o, "id"); }, "id",
+             "int", "int 5000000000 out of range"},
             {R"({"id":7.5})", [](const ValueMap &o) { json::optional<qint64>(o, "id"); }, "id",
              "int", "double"},
             {R"({"name":3})",

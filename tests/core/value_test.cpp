@@ -187,6 +187,14 @@ TEST(ValueMap, LargeMapLookupsStayRightThroughChanges)
     EXPECT_EQ(copy.value("new"), Value(5));
     EXPECT_EQ(copy.entries().last().first, MapKey("new"));
 
+    // Keys changed through mutable iteration are found under their new name.
+    for (auto &entry : copy) {
+        if (entry.first == MapKey("1998"))
+            entry.first = MapKey("renamed");
+    }
+    EXPECT_EQ(copy.value("renamed"), Value(1998));
+    EXPECT_FALSE(copy.contains("1998"));
+
     ValueMap moved = std::move(copy);
     EXPECT_EQ(moved.value(7), Value(-7));
     moved.appendUnique("tail", true);
