@@ -264,8 +264,9 @@ public:
     const Value &operator[](const char *key) const { return (*this)[MapKey(key)]; }
     bool contains(const MapKey &key) const;
 
-    // Integers and doubles compare by numeric value (2 == 2.0); everything else by kind and
-    // content. Lists compare element by element, maps by key regardless of order.
+    // Integers and doubles compare by exact numeric value (2 == 2.0; a NaN equals a NaN, so a
+    // state holding one settles); everything else by kind and content. Lists compare element
+    // by element (their declared kind aside), maps by key regardless of order.
     friend bool operator==(const Value &a, const Value &b);
 
     // The usual text form of a scalar: 2 -> "2", 2.0 -> "2.0", 0.1 -> "0.1", 1e21 -> "1e+21",
