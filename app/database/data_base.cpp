@@ -71,9 +71,9 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
             throw StoreIoError("cannot create the store folder " + home.toStdString());
         if (setup.registerAdapters)
             setup.registerAdapters(store.codec());
-        for (const BoxSpec &spec : std::as_const(setup.boxes)) {
-            failingBox = spec.name;
-            store.openBox(spec.name, spec.kind);
+        for (const BoxSpec &entry : std::as_const(setup.boxes)) {
+            failingBox = entry.name;
+            store.openBox(entry.name, entry.kind);
         }
         failingBox.clear();
     } catch (const StoreLockedError &e) {
@@ -112,12 +112,12 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
         }
     }
     // Deletions finish before the restart: the new process never sees a box half-deleted.
-    for (const BoxSpec &spec : std::as_const(setup.boxes)) {
-        if (spec.recovery != BoxRecovery::Delete || isOfflineQueueBox(spec.name)
-            || spec.name.compare(failingBox, Qt::CaseInsensitive) == 0)
+    for (const BoxSpec &entry : std::as_const(setup.boxes)) {
+        if (entry.recovery != BoxRecovery::Delete || isOfflineQueueBox(entry.name)
+            || entry.name.compare(failingBox, Qt::CaseInsensitive) == 0)
             continue;
         try {
-            store.deleteBoxFromDisk(spec.name);
+            store.deleteBoxFromDisk(entry.name);
         } catch (const StoreIoError &e) {
             qWarning().noquote() << e.what();
         }
