@@ -107,8 +107,8 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKi
 
 void Box::load()
 {
-    const QByteArray data = m_file.readAll();
-    FrameParser parser(data.constData(), data.size(), m_codec);
+    const BoxFile::Contents data = m_file.contents();
+    FrameParser parser(data.data(), data.size(), m_codec);
     Frame frame;
     while (parser.next(frame)) {
         Slot slot{std::move(frame.value), frame.offset, frame.length};

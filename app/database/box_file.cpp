@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,40 @@ QByteArray BoxFile::readAll() const
     }
     data.truncate(done);
     return data;
+}
+
+BoxFile::Contents::Contents(Contents &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, false)), m_copy(std::move(other.m_copy))
+{
+    if (!m_mapped)
+        m_data = m_copy.constData();
+}
+
+BoxFile::Contents::~Contents()
+{
+    if (m_mapped)
+        ::munmap(const_cast<char *>(m_data), size_t(m_size));
+}
+
+BoxFile::Contents BoxFile::contents() const
+{
+    Contents c;
+    const qint64 n = size();
+    if (n > 0) {
+        void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, m_fd, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, size_t(n), MADV_SEQUENTIAL);
+            c.m_data = static_cast<const char *>(p);
+            c.m_size = n;
+            c.m_mapped = true;
+            return c;
+        }
+    }
+    c.m_copy = readAll();
+    c.m_data = c.m_copy.constData();
+    c.m_size = c.m_copy.size();
+    return c;
 }
 
 void BoxFile::writeAt(qint64 offset, const char *data, qsizetype n)

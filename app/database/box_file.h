@@ -38,8 +38,29 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     const QString &path() const { return m_path; }
 
+    // The whole file, read-only, mapped where possible: only valid while nobody else changes the
+    // file, which the box lock ensures.
+    class Contents
+    {
+    public:
+        Contents() = default;
+        Contents(Contents &&other) noexcept;
+        Contents &operator=(Contents &&) = delete;
+        ~Contents();
+        const char *data() const { return m_data; }
+        qsizetype size() const { return m_size; }
+
+    private:
+        friend class BoxFile;
+        const char *m_data = nullptr;
+        qsizetype m_size = 0;
+        bool m_mapped = false;
+        QByteArray m_copy;
+    };
+
     qint64 size() const;
     QByteArray readAll() const;
+    Contents contents() const;
     void writeAt(qint64 offset, const char *data, qsizetype n);
     void truncate(qint64 length);
     void sync();

@@ -1,8 +1,8 @@
 #include "database/box_frame.h"
 
-#include <QtEndian>
+#include "database/crc32.h"
 
-#include <zlib.h>
+#include <QtEndian>
 
 #include <limits>
 
@@ -16,7 +16,7 @@ constexpr qint64 kMaxIntKey = std::numeric_limits<quint32>::max();
 
 quint32 crcOf(const char *data, qsizetype n)
 {
-    return quint32(crc32_z(0, reinterpret_cast<const Bytef *>(data), size_t(n)));
+    return crc32(data, n);
 }
 
 } // namespace

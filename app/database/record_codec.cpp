@@ -183,22 +183,6 @@ struct DepthGuard
 
 // ---- BinaryWriter ----
 
-void BinaryWriter::u32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    m_out.append(b, 4);
-}
-
-void BinaryWriter::f64(double v)
-{
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    char b[8];
-    qToLittleEndian(bits, b);
-    m_out.append(b, 8);
-}
-
 void BinaryWriter::utf8(const QString &s)
 {
     const qsizetype n = s.size();
@@ -226,31 +210,9 @@ void BinaryWriter::utf8(const QString &s)
 
 // ---- BinaryReader ----
 
-const char *BinaryReader::take(qsizetype n)
+void BinaryReader::throwShort()
 {
-    if (n < 0 || n > remaining())
-        throw StoreDecodeError("value runs past the end of its frame");
-    const char *p = m_p;
-    m_p += n;
-    return p;
-}
-
-quint8 BinaryReader::u8()
-{
-    return quint8(*take(1));
-}
-
-quint32 BinaryReader::u32()
-{
-    return qFromLittleEndian<quint32>(take(4));
-}
-
-double BinaryReader::f64()
-{
-    const quint64 bits = qFromLittleEndian<quint64>(take(8));
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
+    throw StoreDecodeError("value runs past the end of its frame");
 }
 
 QString BinaryReader::utf8(qsizetype n)
@@ -520,8 +482,19 @@ void RecordWriter::field(int index, const Value &value)
     m_codec.writeValue(m_out, value);
 }
 
+namespace {
+// Field buffers of finished readers, reused: one allocation per record adds up when a box of
+// many thousand records opens.
+using FieldBuffer = std::vector<std::pair<int, Value>>;
+thread_local std::vector<FieldBuffer> t_spareFields;
+} // namespace
+
 RecordReader::RecordReader(BinaryReader &in, const TypeCodec &codec)
 {
+    if (!t_spareFields.empty()) {
+        m_fields = std::move(t_spareFields.back());
+        t_spareFields.pop_back();
+    }
     const int count = in.u8();
     m_fields.reserve(count);
     std::bitset<256> seen;
@@ -539,6 +512,14 @@ RecordReader::RecordReader(BinaryReader &in, const TypeCodec &codec)
         seen.set(index);
         m_fields.emplace_back(index, std::move(v));
     }
+}
+
+RecordReader::~RecordReader()
+{
+    if (m_fields.capacity() == 0 || t_spareFields.size() >= 16)
+        return;
+    m_fields.clear();
+    t_spareFields.push_back(std::move(m_fields));
 }
 
 namespace {

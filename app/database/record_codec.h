@@ -8,8 +8,10 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QtEndian>
 
 #include <concepts>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,15 +39,33 @@ class BinaryWriter
 {
 public:
     explicit BinaryWriter(QByteArray &out) : m_out(out) { }
-    void u8(quint8 v) { m_out.append(char(v)); }
-    void u32(quint32 v);
-    void f64(double v);
-    void raw(const char *data, qsizetype n) { m_out.append(data, n); }
+    void u8(quint8 v) { *grow(1) = char(v); }
+    void u32(quint32 v) { qToLittleEndian(v, grow(4)); }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        qToLittleEndian(bits, grow(8));
+    }
+    // `data` must not point into the buffer itself.
+    void raw(const char *data, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(grow(n), data, size_t(n));
+    }
     // u32 byte count, then the UTF-8 bytes.
     void utf8(const QString &s);
     QByteArray &buffer() { return m_out; }
 
 private:
+    // Room for n more bytes at the end; resizing grows the capacity geometrically.
+    char *grow(qsizetype n)
+    {
+        const qsizetype at = m_out.size();
+        m_out.resize(at + n);
+        return m_out.data() + at;
+    }
+
     QByteArray &m_out;
 };
 
@@ -53,15 +73,31 @@ class BinaryReader
 {
 public:
     BinaryReader(const char *begin, const char *end) : m_p(begin), m_end(end) { }
-    quint8 u8();
-    quint32 u32();
-    double f64();
-    const char *take(qsizetype n); // throws StoreDecodeError when fewer bytes remain
+    quint8 u8() { return quint8(*take(1)); }
+    quint32 u32() { return qFromLittleEndian<quint32>(take(4)); }
+    double f64()
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(take(8));
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    // Throws StoreDecodeError when fewer bytes remain.
+    const char *take(qsizetype n)
+    {
+        if (n < 0 || n > remaining())
+            throwShort();
+        const char *p = m_p;
+        m_p += n;
+        return p;
+    }
     QString utf8(qsizetype n); // strict: malformed UTF-8 throws
     qsizetype remaining() const { return m_end - m_p; }
     bool atEnd() const { return m_p == m_end; }
 
 private:
+    [[noreturn]] static void throwShort();
+
     const char *m_p;
     const char *m_end;
 };
@@ -256,6 +292,9 @@ class RecordReader
 {
 public:
     RecordReader(BinaryReader &in, const TypeCodec &codec);
+    ~RecordReader();
+    RecordReader(const RecordReader &) = delete;
+    RecordReader &operator=(const RecordReader &) = delete;
     bool has(int index) const;
     const Value &value(int index) const; // null when absent
     template<class T>
