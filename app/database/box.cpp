@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QMetaMethod>
 
 #include <algorithm>
 
@@ -208,6 +209,22 @@ ValueList Box::values() const
 
 // ---- writes ----
 
+namespace {
+// All writes run on the one event loop and finish before returning, so one buffer serves every
+// box; a box does not keep the memory of its largest write.
+QByteArray &frameBuffer()
+{
+    thread_local QByteArray buffer;
+    return buffer;
+}
+
+void releaseLargeFrameBuffer()
+{
+    if (frameBuffer().capacity() > (8 << 20))
+        frameBuffer() = QByteArray();
+}
+} // namespace
+
 void Box::ensureWritable() const
 {
     if (!m_file.isOpen())
@@ -221,14 +238,18 @@ void Box::write(std::vector<Change> &changes)
         return;
 
     // 1. Encode everything first: a value no rule covers writes nothing and changes nothing.
-    m_buffer.resize(0);
+    QByteArray &buffer = frameBuffer();
+    buffer.resize(0);
     std::vector<quint32> lengths;
     lengths.reserve(changes.size());
-    for (const Change &c : changes) {
-        if (!c.deletion && !m_kind.accepts(c.value))
-            throw StoreEncodeError("box " + m_name.toStdString() + " holds " + m_kind.describe()
-                                   + ", not " + c.value.typeName());
-        lengths.push_back(appendFrame(m_buffer, c.key, c.deletion ? nullptr : &c.value, m_codec));
+    {
+        BinaryWriter w(buffer, BinaryWriter::Ahead{});
+        for (const Change &c : changes) {
+            if (!c.deletion && !m_kind.accepts(c.value))
+                throw StoreEncodeError("box " + m_name.toStdString() + " holds " + m_kind.describe()
+                                       + ", not " + c.value.typeName());
+            lengths.push_back(appendFrame(w, c.key, c.deletion ? nullptr : &c.value, m_codec));
+        }
     }
 
     // 2. Apply to memory, keeping what is needed to undo it.
@@ -268,7 +289,7 @@ void Box::write(std::vector<Change> &changes)
 
     // 3. One append. On failure the file goes back to its length and memory to its state.
     try {
-        m_file.writeAt(m_end, m_buffer.constData(), m_buffer.size());
+        m_file.writeAt(m_end, buffer.constData(), buffer.size());
     } catch (...) {
         try {
             m_file.truncate(m_end);
@@ -295,9 +316,15 @@ void Box::write(std::vector<Change> &changes)
         throw;
     }
     m_end = offset;
+    releaseLargeFrameBuffer();
 
-    for (Change &c : changes)
-        Q_EMIT changed(BoxEvent{std::move(c.key), std::move(c.value), c.deletion});
+    static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&Box::changed);
+    if (isSignalConnected(changedSignal)) {
+        for (Change &c : changes) {
+            const Value *now = c.deletion ? nullptr : find(c.key);
+            Q_EMIT changed(BoxEvent{std::move(c.key), now ? *now : Value(), c.deletion});
+        }
+    }
 
     compactIfDue();
 }

@@ -178,7 +178,6 @@ private:
     qint64 m_end = 0;
     qint64 m_dead = 0;
     qint64 m_nextKey = 0;
-    QByteArray m_buffer;
 };
 
 } // namespace tarvik

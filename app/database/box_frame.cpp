@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 namespace tarvik {
@@ -36,37 +37,46 @@ void checkStorableKey(const MapKey &key)
 
 quint32 appendFrame(QByteArray &out, const MapKey &key, const Value *value, const TypeCodec &codec)
 {
-    const qsizetype start = out.size();
+    BinaryWriter w(out, BinaryWriter::Ahead{});
+    const quint32 n = appendFrame(w, key, value, codec);
+    w.finish();
+    return n;
+}
+
+quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, const TypeCodec &codec)
+{
+    const qsizetype start = w.size();
     try {
-        BinaryWriter w(out);
         w.u32(0);
         if (key.isInt()) {
             checkStorableKey(key);
             w.u8(kIntKey);
             w.u32(quint32(key.toInt()));
         } else {
-            w.u8(kTextKey);
-            w.u8(0);
-            const qsizetype textStart = out.size();
             const QString &text = key.toText();
             if (text.size() > 255)
                 throw StoreEncodeError("text key longer than 255 bytes of UTF-8");
-            const QByteArray utf8 = text.toUtf8();
-            if (utf8.size() > 255)
+            w.u8(kTextKey);
+            w.utf8(text); // a 32-bit count: narrowed to one byte below
+            const qsizetype bytes = w.size() - start - 9;
+            if (bytes > 255)
                 throw StoreEncodeError("text key longer than 255 bytes of UTF-8");
-            w.raw(utf8.constData(), utf8.size());
-            out[textStart - 1] = char(quint8(utf8.size()));
+            // Move the text three bytes back over the wider count.
+            char *p = const_cast<char *>(w.constData()) + start + 5;
+            p[0] = char(quint8(bytes));
+            std::memmove(p + 1, p + 4, size_t(bytes));
+            w.truncate(w.size() - 3);
         }
         if (value)
             codec.writeValue(w, *value);
-        const qsizetype length = out.size() - start + 4;
+        const qsizetype length = w.size() - start + 4;
         if (length > qsizetype(std::numeric_limits<quint32>::max()))
             throw StoreEncodeError("value too large for one frame");
-        qToLittleEndian(quint32(length), out.data() + start);
-        w.u32(crcOf(out.constData() + start, length - 4));
+        w.patchU32(start, quint32(length));
+        w.u32(crcOf(w.constData() + start, length - 4));
         return quint32(length);
     } catch (...) {
-        out.truncate(start);
+        w.truncate(start);
         throw;
     }
 }

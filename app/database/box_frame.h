@@ -19,6 +19,9 @@ void checkStorableKey(const MapKey &key);
 // Appends one frame to `out` and gives its length. A null `value` pointer makes a deletion
 // frame. On an encoding error `out` is left as it was.
 quint32 appendFrame(QByteArray &out, const MapKey &key, const Value *value, const TypeCodec &codec);
+// The same through a writer, for many frames into one buffer.
+quint32 appendFrame(BinaryWriter &out, const MapKey &key, const Value *value,
+                    const TypeCodec &codec);
 
 struct Frame
 {

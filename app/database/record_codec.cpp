@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstring>
@@ -183,29 +184,49 @@ struct DepthGuard
 
 // ---- BinaryWriter ----
 
+void BinaryWriter::extend(qsizetype n)
+{
+    if (!m_data)
+        m_size = m_out.size(); // first use, or the buffer was handed out
+    const qsizetype want = std::max({m_size + n, 2 * m_capacity, qsizetype(4096)});
+    m_out.resize(want);
+    m_data = m_out.data();
+    m_capacity = want;
+}
+
+void BinaryWriter::truncate(qsizetype offset)
+{
+    if (offset >= m_size)
+        return;
+    m_size = offset;
+    if (!m_ahead)
+        m_out.truncate(offset);
+}
+
 void BinaryWriter::utf8(const QString &s)
 {
     const qsizetype n = s.size();
-    const qsizetype start = m_out.size();
     const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
     qsizetype i = 0;
     while (i < n && u[i] < 0x80)
         ++i;
     if (i == n) {
-        u32(checkedCount(n));
-        m_out.resize(start + 4 + n);
-        char *dst = m_out.data() + start + 4;
+        char *dst = grow(4 + n);
+        qToLittleEndian(checkedCount(n), dst);
+        dst += 4;
         for (qsizetype k = 0; k < n; ++k)
             dst[k] = char(u[k]);
         return;
     }
+    // Room for the longest encoding, then cut back to what was used.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    m_out.resize(start + 4 + encoder.requiredSpace(n));
-    char *begin = m_out.data() + start + 4;
+    const qsizetype start = m_size;
+    const qsizetype room = encoder.requiredSpace(n);
+    char *begin = grow(4 + room) + 4;
     char *end = encoder.appendToBuffer(begin, s);
     const qsizetype bytes = end - begin;
-    m_out.resize(start + 4 + bytes);
-    qToLittleEndian(checkedCount(bytes), m_out.data() + start);
+    truncate(start + 4 + bytes);
+    patchU32(start, checkedCount(bytes));
 }
 
 // ---- BinaryReader ----
@@ -488,6 +509,56 @@ namespace {
 using FieldBuffer = std::vector<std::pair<int, Value>>;
 thread_local std::vector<FieldBuffer> t_spareFields;
 } // namespace
+
+namespace {
+void fieldIndex(BinaryWriter &out, int index)
+{
+    if (index < 0 || index > 255)
+        throw StoreEncodeError("a field index lies in 0 to 255");
+    out.u8(quint8(index));
+}
+} // namespace
+
+void RecordWriter::field(int index, bool value)
+{
+    fieldIndex(m_out, index);
+    m_out.u8(kBool);
+    m_out.u8(value ? 1 : 0);
+}
+
+void RecordWriter::field(int index, qint64 value)
+{
+    fieldIndex(m_out, index);
+    writeInt(m_out, value);
+}
+
+void RecordWriter::field(int index, double value)
+{
+    fieldIndex(m_out, index);
+    m_out.u8(kDouble);
+    m_out.f64(value);
+}
+
+void RecordWriter::field(int index, const QString &value)
+{
+    fieldIndex(m_out, index);
+    m_out.u8(kText);
+    m_out.utf8(value);
+}
+
+void RecordWriter::field(int index, const QList<qint64> &value)
+{
+    fieldIndex(m_out, index);
+    const bool fits = std::all_of(value.begin(), value.end(), heldByDouble);
+    m_out.u8(fits ? kIntList : kList);
+    m_out.u32(checkedCount(value.size()));
+    for (const qint64 v : value) {
+        if (fits)
+            m_out.f64(double(v));
+        else
+            writeInt(m_out, v);
+    }
+}
 
 RecordReader::RecordReader(BinaryReader &in, const TypeCodec &codec)
 {

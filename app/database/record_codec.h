@@ -38,7 +38,18 @@ public:
 class BinaryWriter
 {
 public:
-    explicit BinaryWriter(QByteArray &out) : m_out(out) { }
+    // Every write appends to `out` at once.
+    explicit BinaryWriter(QByteArray &out) : m_out(out), m_size(out.size()) { }
+    // Grows `out` ahead in large steps and gives it its exact size only when finished (finish(),
+    // buffer() or destruction): much cheaper for long runs of small writes. `out` must not be
+    // read or changed meanwhile.
+    struct Ahead
+    { };
+    BinaryWriter(QByteArray &out, Ahead) : m_out(out), m_size(out.size()), m_ahead(true) { }
+    ~BinaryWriter() { finish(); }
+    BinaryWriter(const BinaryWriter &) = delete;
+    BinaryWriter &operator=(const BinaryWriter &) = delete;
+
     void u8(quint8 v) { *grow(1) = char(v); }
     void u32(quint32 v) { qToLittleEndian(v, grow(4)); }
     void f64(double v)
@@ -55,18 +66,50 @@ public:
     }
     // u32 byte count, then the UTF-8 bytes.
     void utf8(const QString &s);
-    QByteArray &buffer() { return m_out; }
 
-private:
-    // Room for n more bytes at the end; resizing grows the capacity geometrically.
-    char *grow(qsizetype n)
+    // Bytes in the buffer, those before this writer included.
+    qsizetype size() const { return m_size; }
+    // Overwrites bytes already written.
+    void patchU8(qsizetype offset, quint8 v) { bytesAt(offset)[0] = char(v); }
+    void patchU32(qsizetype offset, quint32 v) { qToLittleEndian(v, bytesAt(offset)); }
+    const char *constData() const { return m_ahead ? m_data : m_out.constData(); }
+    // Drops what was written from `offset` on.
+    void truncate(qsizetype offset);
+    void finish()
     {
-        const qsizetype at = m_out.size();
-        m_out.resize(at + n);
-        return m_out.data() + at;
+        if (m_ahead && m_out.size() != m_size)
+            m_out.resize(m_size);
+    }
+    QByteArray &buffer()
+    {
+        finish();
+        m_data = nullptr;
+        return m_out;
     }
 
+private:
+    char *grow(qsizetype n)
+    {
+        if (m_ahead) {
+            if (!m_data || m_size + n > m_capacity)
+                extend(n);
+            char *p = m_data + m_size;
+            m_size += n;
+            return p;
+        }
+        const qsizetype at = m_out.size();
+        m_out.resize(at + n);
+        m_size = at + n;
+        return m_out.data() + at;
+    }
+    char *bytesAt(qsizetype offset) { return (m_ahead ? m_data : m_out.data()) + offset; }
+    void extend(qsizetype n);
+
     QByteArray &m_out;
+    qsizetype m_size;
+    bool m_ahead = false;
+    char *m_data = nullptr; // ahead mode: the buffer's bytes, m_capacity of them usable
+    qsizetype m_capacity = 0;
 };
 
 class BinaryReader
@@ -281,6 +324,12 @@ public:
     {
         field(index, StoreConvert<T>::to(value));
     }
+    // The commonest field kinds, written without a Value in between (same bytes).
+    void field(int index, bool value);
+    void field(int index, qint64 value);
+    void field(int index, double value);
+    void field(int index, const QString &value);
+    void field(int index, const QList<qint64> &value);
 
 private:
     BinaryWriter &m_out;

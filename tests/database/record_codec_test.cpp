@@ -225,3 +225,27 @@ TEST_F(CodecTest, DeepNestingIsRefusedNotOverflowed)
     BinaryReader in(deep.constData(), deep.constData() + deep.size());
     EXPECT_THROW(codec.readValue(in), StoreDecodeError);
 }
+
+TEST_F(CodecTest, TypedFieldsWriteTheBytesTheirValuesWould)
+{
+    const qint64 big = (qint64(1) << 62) + 1;
+    auto both = [this](auto typed, const Value &value) {
+        QByteArray direct, viaValue;
+        {
+            BinaryWriter w(direct);
+            RecordWriter(w, codec, 1).field(0, typed);
+        }
+        {
+            BinaryWriter w(viaValue);
+            RecordWriter(w, codec, 1).field(0, value);
+        }
+        EXPECT_EQ(direct.toHex(' ').toStdString(), viaValue.toHex(' ').toStdString());
+    };
+    both(true, Value(true));
+    both(qint64(3), Value(3));
+    both(big, Value(big));
+    both(2.5, Value(2.5));
+    both(QStringLiteral("é"), Value(QStringLiteral("é")));
+    both(QList<qint64>{1, 2}, Value(ValueList{1, 2}, ListKind::Int));
+    both(QList<qint64>{1, big}, Value(ValueList{1, big}, ListKind::Int));
+}
