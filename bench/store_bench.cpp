@@ -187,6 +187,17 @@ void BM_Floor_ReadAndCrc(benchmark::State &state)
     }
 }
 
+// The same through a read-only mapping, the way the box reads its file.
+void BM_Floor_MapAndCrc(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BoxFile f;
+        f.open(data().boxFile, false);
+        const BoxFile::Contents bytes = f.contents();
+        benchmark::DoNotOptimize(crc32(bytes.data(), bytes.size()));
+    }
+}
+
 void BM_Box_OpenAndLoad(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -356,6 +367,7 @@ public:
 } // namespace
 
 BENCHMARK(BM_Floor_ReadAndCrc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_MapAndCrc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Box_OpenAndLoad)->Unit(benchmark::kMillisecond);
 #ifdef TARVIK_HAVE_SQLITE
 BENCHMARK(BM_Sqlite_OpenAndLoad)->Unit(benchmark::kMillisecond);
@@ -379,6 +391,7 @@ int main(int argc, char **argv)
     reporter.ratio("open and load vs SQLite", "BM_Box_OpenAndLoad", "BM_Sqlite_OpenAndLoad");
     reporter.ratio("open and load vs read + CRC floor", "BM_Box_OpenAndLoad",
                    "BM_Floor_ReadAndCrc");
+    reporter.ratio("open and load vs map + CRC floor", "BM_Box_OpenAndLoad", "BM_Floor_MapAndCrc");
     reporter.ratio("putAll 10,000 vs one transaction", "BM_Box_PutAll", "BM_Sqlite_PutAll");
     reporter.ratio("10,000 single puts vs SQLite", "BM_Box_SinglePuts", "BM_Sqlite_SinglePuts");
     benchmark::Shutdown();

@@ -106,7 +106,11 @@ BoxFile::Contents BoxFile::contents() const
     Contents c;
     const qint64 n = size();
     if (n > 0) {
-        void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, m_fd, 0);
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE; // one read-ahead instead of a fault per page
+#endif
+        void *p = ::mmap(nullptr, size_t(n), PROT_READ, flags, m_fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, size_t(n), MADV_SEQUENTIAL);
             c.m_data = static_cast<const char *>(p);

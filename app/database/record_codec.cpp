@@ -1,6 +1,5 @@
 #include "database/record_codec.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimeZone>
 #include <QtEndian>
@@ -47,11 +46,73 @@ bool heldByDouble(qint64 v)
 
 bool isAscii(const char *p, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
         if (quint8(p[i]) >= 0x80)
             return false;
     }
     return true;
+}
+
+[[noreturn]] void malformedUtf8()
+{
+    throw StoreDecodeError("malformed UTF-8 text");
+}
+
+// Strict UTF-8 to UTF-16: overlong forms, surrogates, code points above U+10FFFF and cut
+// sequences are refused.
+QString decodeUtf8(const char *p, qsizetype n)
+{
+    QString out(n, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = begin;
+    const auto *s = reinterpret_cast<const quint8 *>(p);
+    const quint8 *const end = s + n;
+    auto cont = [](quint8 b) {
+        return (b & 0xC0) == 0x80;
+    };
+    while (s < end) {
+        const quint8 c = *s;
+        if (c < 0x80) {
+            *d++ = c;
+            ++s;
+        } else if (c < 0xC2) {
+            malformedUtf8();
+        } else if (c < 0xE0) {
+            if (end - s < 2 || !cont(s[1]))
+                malformedUtf8();
+            *d++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (c < 0xF0) {
+            if (end - s < 3 || !cont(s[1]) || !cont(s[2]))
+                malformedUtf8();
+            const char32_t cp = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                malformedUtf8();
+            *d++ = char16_t(cp);
+            s += 3;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || !cont(s[1]) || !cont(s[2]) || !cont(s[3]))
+                malformedUtf8();
+            const char32_t cp = ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6)
+                    | (s[3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                malformedUtf8();
+            *d++ = QChar::highSurrogate(cp);
+            *d++ = QChar::lowSurrogate(cp);
+            s += 4;
+        } else {
+            malformedUtf8();
+        }
+    }
+    out.truncate(d - begin);
+    return out;
 }
 
 qint64 truncatedInt(double d)
@@ -241,11 +302,7 @@ QString BinaryReader::utf8(qsizetype n)
     const char *p = take(n);
     if (isAscii(p, n))
         return QString::fromLatin1(p, n);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = decoder.decode(QByteArrayView(p, n));
-    if (decoder.hasError())
-        throw StoreDecodeError("malformed UTF-8 text");
-    return s;
+    return decodeUtf8(p, n);
 }
 
 // ---- TypeCodec ----
