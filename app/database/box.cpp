@@ -390,6 +390,7 @@ QCoro::Task<int> Box::clear()
     m_texts.clear();
     m_end = 0;
     m_dead = 0;
+    m_compactionRetryAt = 0;
     m_nextKey = 0;
     for (const MapKey &key : removed)
         Q_EMIT changed(BoxEvent{key, Value(), true});
@@ -405,10 +406,15 @@ void Box::compactIfDue()
         return;
     if (live > 0 && double(m_dead) / double(live) <= 0.15)
         return;
+    if (m_dead < m_compactionRetryAt)
+        return;
     try {
         compact();
+        m_compactionRetryAt = 0;
     } catch (const std::exception &e) {
-        // The data file is as it was; the next write tries again.
+        // The data file is as it was. Trying again at every write would copy the whole file each
+        // time (a full disk, say): wait for another batch of dead frames.
+        m_compactionRetryAt = m_dead + 61;
         qWarning().noquote() << "Box" << m_name << "compaction failed:" << e.what();
     }
 }

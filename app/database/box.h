@@ -178,6 +178,7 @@ private:
     qint64 m_end = 0;
     qint64 m_dead = 0;
     qint64 m_nextKey = 0;
+    qint64 m_compactionRetryAt = 0;
 };
 
 } // namespace tarvik

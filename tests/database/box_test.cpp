@@ -2,6 +2,7 @@
 
 #include "database/box_frame.h"
 
+#include <QDir>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -435,4 +436,28 @@ TEST_F(BoxTest, StoreFindsBoxesByNameInAnyCaseAndKind)
     store->closeAll();
     store->deleteBoxFromDisk(QStringLiteral("SurveyData"));
     EXPECT_FALSE(QFile::exists(dataPath("surveydata")));
+}
+
+TEST_F(BoxTest, FailedCompactionKeepsTheDataFileAndTriesAgainLater)
+{
+    Box &box = open(QStringLiteral("stuck"));
+    runSync(box.putAll(ValueMap{{1, 0}, {2, 0}}));
+    // A folder where the compaction file should go makes every compaction fail.
+    const QString compaction = store->pathsOf(QStringLiteral("stuck")).compaction;
+    ASSERT_TRUE(QDir().mkdir(compaction));
+    for (int i = 1; i <= 61; ++i)
+        runSync(box.put(1, i));
+    EXPECT_EQ(box.deadFrames(), 61);
+    EXPECT_EQ(QFile(dataPath("stuck")).size(), box.fileLength());
+
+    ASSERT_TRUE(QDir().rmdir(compaction));
+    for (int i = 1; i <= 60; ++i)
+        runSync(box.put(2, i));
+    EXPECT_EQ(box.deadFrames(), 121); // not at every write
+    runSync(box.put(2, 61));
+    EXPECT_EQ(box.deadFrames(), 0);
+    resetStore();
+    Box &again = open(QStringLiteral("stuck"));
+    EXPECT_EQ(again.get(1), Value(61));
+    EXPECT_EQ(again.get(2), Value(61));
 }
