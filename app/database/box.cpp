@@ -276,7 +276,7 @@ void Box::write(std::vector<Change> &changes)
             else
                 m_texts.erase(c.key.toText());
         } else {
-            Slot fresh{c.value, offset, lengths[i]};
+            Slot fresh{std::move(c.value), offset, lengths[i]};
             if (slot)
                 *slot = std::move(fresh);
             else if (c.key.isInt())
