@@ -1,5 +1,7 @@
 #include "models/activity/activity.h"
 
+#include "core/utils/date_utils.h"
+
 namespace tarvik {
 
 using asset::get;
@@ -15,7 +17,7 @@ Value dateValue(const std::optional<QDateTime> &d)
 std::optional<QDateTime> dateOf(const ValueMap &json, const char *key)
 {
     const auto text = json::maybe<QString>(json, key);
-    return text ? asset::parseDate(*text) : std::nullopt;
+    return parseDate(text);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "models/activity/survey.h"
 
+#include "core/utils/date_utils.h"
+#include "core/utils/time_of_day_format.h"
+#include "core/utils/utilities.h"
+
 #include <QTimeZone>
 
 namespace tarvik {
@@ -22,10 +26,10 @@ std::optional<double> bound(const ValueMap &json, const char *key)
 
 QDateTime dateValue(const QString &text)
 {
-    if (auto dt = asset::parseDate(text))
+    if (auto dt = parseDate(text))
         return *dt;
     const Value decoded = asset::decodeJsonText(text, "valeur");
-    if (auto dt = asset::parseDate(json::convert<QString>(decoded, "valeur")))
+    if (auto dt = parseDate(json::convert<QString>(decoded, "valeur")))
         return *dt;
     throw ValueFormatError("valeur: not an ISO 8601 date-time");
 }
@@ -169,7 +173,10 @@ Survey Survey::fromJson(const ValueMap &json)
             v = dateValue(json::convert<QString>(v, "valeur"));
             break;
         case 6:
-            v = asset::timeOfDay(json::convert<QString>(v, "valeur")).value_or(Value());
+            if (const auto t = stringToTimeOfDay(json::convert<QString>(v, "valeur")))
+                v = Value::fromRecord(*t);
+            else
+                v = Value();
             break;
         case 14:
             s.imageConfig = get(json, "valeur");
@@ -183,9 +190,9 @@ Survey Survey::fromJson(const ValueMap &json)
 
     // The value of a value reading's first history entry when that entry was not conform.
     const Value &histories = get(json, "histories");
-    if (s.type == 1 && !asset::isFalsy(histories)) {
+    if (s.type == 1 && !isFalsy(histories)) {
         const Value &first = histories.toList().first();
-        if (!asset::isFalsy(first)
+        if (!isFalsy(first)
             && !(first["isReleveConform"].isBool() && first["isReleveConform"].toBool())) {
             s.previousValue = first["valeur"].isNull() ? first["value"] : first["valeur"];
         }

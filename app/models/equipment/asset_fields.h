@@ -264,12 +264,6 @@ std::optional<double> parseDecimalText(const QString &text);
 // The base address of the company server, without a trailing "/".
 QString apiHost();
 void setApiHost(const QString &host);
-// ISO 8601 date-time, or none; never fails.
-std::optional<QDateTime> parseDate(const Value &text);
-// "H:M" as a time of day record value, or none; never fails.
-std::optional<Value> timeOfDay(const QString &text);
-// True for null, false, blank text, zero, and empty lists and maps.
-bool isFalsy(const Value &v);
 
 } // namespace asset
 
