@@ -1,7 +1,7 @@
 #include "models/access/authorization_schema.h"
 
 #include "core/json_reader.h"
-#include "models/people/strict_record.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 

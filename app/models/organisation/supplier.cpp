@@ -1,6 +1,6 @@
 #include "models/organisation/supplier.h"
 
-#include "models/people/strict_record.h"
+#include "database/stored_fields.h"
 #include "models/people/value_helpers.h"
 
 namespace tarvik {

@@ -1,7 +1,7 @@
 #include "models/personnel/evaluation.h"
 
 #include "core/json_reader.h"
-#include "models/people/strict_record.h"
+#include "database/stored_fields.h"
 
 #include <QRegularExpression>
 

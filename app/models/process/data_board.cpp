@@ -1,7 +1,7 @@
 #include "models/process/data_board.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -74,12 +74,12 @@ void DataAdapter::writeFields(BinaryWriter &out, const Data &e, const TypeCodec 
 Data DataAdapter::readFields(const RecordReader &f) const
 {
     Data d;
-    d.id = record::need<qint64>(f, 0);
-    d.boardName = record::maybe<QString>(f, 1);
-    d.queryCode = record::maybe<QString>(f, 2);
-    d.queryContent = record::maybe<QString>(f, 3);
-    d.menuItem = record::maybe<MenuItem>(f, 4);
-    d.properties = record::need<QList<DataColumn>>(f, 5);
+    d.id = stored::required<qint64>(f, 0);
+    d.boardName = stored::optional<QString>(f, 1);
+    d.queryCode = stored::optional<QString>(f, 2);
+    d.queryContent = stored::optional<QString>(f, 3);
+    d.menuItem = stored::optional<MenuItem>(f, 4);
+    d.properties = stored::required<QList<DataColumn>>(f, 5);
     return d;
 }
 
@@ -98,12 +98,12 @@ void DataColumnAdapter::writeFields(BinaryWriter &out, const DataColumn &e,
 DataColumn DataColumnAdapter::readFields(const RecordReader &f) const
 {
     DataColumn c;
-    c.id = record::need<qint64>(f, 0);
-    c.nom = record::maybe<QString>(f, 1);
-    c.dataType = record::maybe<QString>(f, 2);
-    c.itemDisplay = record::maybe<QString>(f, 3);
-    c.taille = record::need<qint64>(f, 4);
-    c.idx = record::need<qint64>(f, 5);
+    c.id = stored::required<qint64>(f, 0);
+    c.nom = stored::optional<QString>(f, 1);
+    c.dataType = stored::optional<QString>(f, 2);
+    c.itemDisplay = stored::optional<QString>(f, 3);
+    c.taille = stored::required<qint64>(f, 4);
+    c.idx = stored::required<qint64>(f, 5);
     return c;
 }
 
@@ -119,9 +119,9 @@ void DataQueryAdapter::writeFields(BinaryWriter &out, const DataQuery &e,
 DataQuery DataQueryAdapter::readFields(const RecordReader &f) const
 {
     DataQuery q;
-    q.id = record::need<qint64>(f, 0);
-    q.items = record::need<QList<ValueMap>>(f, 1);
-    q.totalPage = record::need<qint64>(f, 2);
+    q.id = stored::required<qint64>(f, 0);
+    q.items = stored::required<QList<ValueMap>>(f, 1);
+    q.totalPage = stored::required<qint64>(f, 2);
     return q;
 }
 

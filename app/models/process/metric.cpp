@@ -1,7 +1,7 @@
 #include "models/process/metric.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -96,21 +96,21 @@ void MetricAdapter::writeFields(BinaryWriter &out, const Metric &e, const TypeCo
 Metric MetricAdapter::readFields(const RecordReader &f) const
 {
     Metric m;
-    m.id = record::need<qint64>(f, 0);
-    m.name = record::need<QString>(f, 1);
-    m.dataType = record::maybe<QString>(f, 2);
-    m.idx = record::maybe<qint64>(f, 3);
-    m.config = record::maybe<MetricConfig>(f, 4);
-    m.key = record::maybe<QString>(f, 5);
-    m.defaultColumn = record::maybe<QString>(f, 6);
-    m.mobile = record::maybe<bool>(f, 7);
-    m.taille = record::maybe<qint64>(f, 8);
-    m.workflowMetric = record::maybe<ValueMap>(f, 9);
-    m.parentId = record::maybe<qint64>(f, 10);
-    m.level = record::maybe<qint64>(f, 11);
-    m.children = record::maybe<QList<Metric>>(f, 12);
-    m.tablet = record::maybe<bool>(f, 13);
-    m.hidden = record::maybe<bool>(f, 14);
+    m.id = stored::required<qint64>(f, 0);
+    m.name = stored::required<QString>(f, 1);
+    m.dataType = stored::optional<QString>(f, 2);
+    m.idx = stored::optional<qint64>(f, 3);
+    m.config = stored::optional<MetricConfig>(f, 4);
+    m.key = stored::optional<QString>(f, 5);
+    m.defaultColumn = stored::optional<QString>(f, 6);
+    m.mobile = stored::optional<bool>(f, 7);
+    m.taille = stored::optional<qint64>(f, 8);
+    m.workflowMetric = stored::optional<ValueMap>(f, 9);
+    m.parentId = stored::optional<qint64>(f, 10);
+    m.level = stored::optional<qint64>(f, 11);
+    m.children = stored::optional<QList<Metric>>(f, 12);
+    m.tablet = stored::optional<bool>(f, 13);
+    m.hidden = stored::optional<bool>(f, 14);
     return m;
 }
 

@@ -1,7 +1,7 @@
 #include "models/process/metric_config.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -235,7 +235,7 @@ MetricConfig MetricConfigAdapter::readFields(const RecordReader &f) const
     // Stored values come back as written: no JSON default is applied to an absent index.
     MetricConfig c;
 #define TARVIK_METRIC_CONFIG_READ(idx, T, name, def, cmp) \
-    c.name = record::Kind<metric_config_types::T>::from(f.value(idx), idx);
+    c.name = stored::Strict<metric_config_types::T>::from(f.value(idx), idx);
     TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_READ)
 #undef TARVIK_METRIC_CONFIG_READ
     return c;

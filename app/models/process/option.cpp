@@ -1,7 +1,7 @@
 #include "models/process/option.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -45,9 +45,9 @@ void OptionAdapter::writeFields(BinaryWriter &out, const Option &e, const TypeCo
 Option OptionAdapter::readFields(const RecordReader &f) const
 {
     Option o;
-    o.choix = record::need<qint64>(f, 0);
-    o.choi = record::need<QString>(f, 1);
-    o.nc = record::need<bool>(f, 2);
+    o.choix = stored::required<qint64>(f, 0);
+    o.choi = stored::required<QString>(f, 1);
+    o.nc = stored::required<bool>(f, 2);
     return o;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/json_reader.h"
 #include "core/utils/date_utils.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -254,48 +254,48 @@ void ProcessAdapter::writeFields(BinaryWriter &out, const Process &e, const Type
 Process ProcessAdapter::readFields(const RecordReader &f) const
 {
     Process p;
-    p.id = record::need<qint64>(f, 0);
-    p.name = record::maybe<QString>(f, 1);
-    p.number = record::need<QString>(f, 2);
-    p.startDate = record::maybe<QString>(f, 3);
-    p.endDate = record::maybe<QString>(f, 4);
-    p.status = record::maybe<QString>(f, 5);
-    p.color = record::maybe<QString>(f, 6);
+    p.id = stored::required<qint64>(f, 0);
+    p.name = stored::optional<QString>(f, 1);
+    p.number = stored::required<QString>(f, 2);
+    p.startDate = stored::optional<QString>(f, 3);
+    p.endDate = stored::optional<QString>(f, 4);
+    p.status = stored::optional<QString>(f, 5);
+    p.color = stored::optional<QString>(f, 6);
     p.equipment = f.value(7);
-    p.workflow = record::need<Workflow>(f, 8);
-    p.processStatus = record::maybe<ProcessStatus>(f, 9);
-    p.processDetails = record::need<QList<ProcessDetail>>(f, 10);
-    p.processFiles = record::need<QList<ProcessFile>>(f, 11);
+    p.workflow = stored::required<Workflow>(f, 8);
+    p.processStatus = stored::optional<ProcessStatus>(f, 9);
+    p.processDetails = stored::required<QList<ProcessDetail>>(f, 10);
+    p.processFiles = stored::required<QList<ProcessFile>>(f, 11);
     p.processModel = f.value(12);
-    p.rawData = record::need<ValueMap>(f, 13);
-    p.processSteps = record::need<QList<ProcessStep>>(f, 14);
-    p.pageId = record::maybe<qint64>(f, 15);
-    p.version = record::maybe<qint64>(f, 16);
-    p.parentId = record::maybe<qint64>(f, 17);
-    p.level = record::need<qint64>(f, 18);
-    p.processAuthorities = record::need<QList<ProcessAuthorization>>(f, 19);
-    p.updatedAt = record::maybe<QString>(f, 20);
-    p.updatedBy = record::maybe<QString>(f, 21);
-    p.isGammeDeReleves = record::maybe<bool>(f, 22);
-    p.updatedAtDate = record::maybe<QString>(f, 23);
-    p.updatedAtTime = record::maybe<QString>(f, 24);
-    p.totalPage = record::maybe<qint64>(f, 25);
-    p.idx = record::maybe<qint64>(f, 26);
-    p.lastStatus = record::maybe<ValueMap>(f, 27);
-    p.etatEtapes = record::maybe<ValueList>(f, 28);
-    p.lastValidateAt = record::maybe<QString>(f, 29);
-    p.lastValidateBy = record::maybe<QString>(f, 30);
-    p.references = record::maybe<QList<Metric>>(f, 31);
-    p.userCreated = record::maybe<User>(f, 32);
-    p.lastUpdatedUser = record::maybe<User>(f, 33);
-    p.processValidators = record::maybe<QList<std::optional<User>>>(f, 34);
-    p.preparateur = record::maybe<QString>(f, 35);
-    p.trackId = record::maybe<qint64>(f, 36);
-    p.rawDataDetail = record::need<ValueMap>(f, 37);
-    p.key = record::maybe<QString>(f, 38);
-    p.parentKey = record::maybe<QString>(f, 39);
-    p.parentIds = record::maybe<ValueList>(f, 40);
-    p.pdf = record::maybe<ValueList>(f, 41);
+    p.rawData = stored::required<ValueMap>(f, 13);
+    p.processSteps = stored::required<QList<ProcessStep>>(f, 14);
+    p.pageId = stored::optional<qint64>(f, 15);
+    p.version = stored::optional<qint64>(f, 16);
+    p.parentId = stored::optional<qint64>(f, 17);
+    p.level = stored::required<qint64>(f, 18);
+    p.processAuthorities = stored::required<QList<ProcessAuthorization>>(f, 19);
+    p.updatedAt = stored::optional<QString>(f, 20);
+    p.updatedBy = stored::optional<QString>(f, 21);
+    p.isGammeDeReleves = stored::optional<bool>(f, 22);
+    p.updatedAtDate = stored::optional<QString>(f, 23);
+    p.updatedAtTime = stored::optional<QString>(f, 24);
+    p.totalPage = stored::optional<qint64>(f, 25);
+    p.idx = stored::optional<qint64>(f, 26);
+    p.lastStatus = stored::optional<ValueMap>(f, 27);
+    p.etatEtapes = stored::optional<ValueList>(f, 28);
+    p.lastValidateAt = stored::optional<QString>(f, 29);
+    p.lastValidateBy = stored::optional<QString>(f, 30);
+    p.references = stored::optional<QList<Metric>>(f, 31);
+    p.userCreated = stored::optional<User>(f, 32);
+    p.lastUpdatedUser = stored::optional<User>(f, 33);
+    p.processValidators = stored::optional<QList<std::optional<User>>>(f, 34);
+    p.preparateur = stored::optional<QString>(f, 35);
+    p.trackId = stored::optional<qint64>(f, 36);
+    p.rawDataDetail = stored::required<ValueMap>(f, 37);
+    p.key = stored::optional<QString>(f, 38);
+    p.parentKey = stored::optional<QString>(f, 39);
+    p.parentIds = stored::optional<ValueList>(f, 40);
+    p.pdf = stored::optional<ValueList>(f, 41);
     // Not stored: back empty, as a process read from the server would have them.
     p.signatures = SignatureGroups();
     p.gammeImages = ValueList();

@@ -1,7 +1,7 @@
 #include "models/process/process_model.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -160,29 +160,29 @@ void ProcessPdpAdapter::writeFields(BinaryWriter &out, const ProcessPdp &e,
 ProcessPdp ProcessPdpAdapter::readFields(const RecordReader &f) const
 {
     ProcessPdp p;
-    p.id = record::need<qint64>(f, 0);
-    p.observation = record::maybe<QString>(f, 1);
-    p.moyenMaterielDisposition = record::maybe<QString>(f, 2);
-    p.personneIntervention = record::maybe<QString>(f, 3);
-    p.descriptionIntervention = record::maybe<QString>(f, 4);
-    p.materielSpecifique = record::maybe<QString>(f, 5);
-    p.descriptionTravaux = record::maybe<QString>(f, 6);
-    p.dateIntervention = record::maybe<QString>(f, 7);
-    p.dateInterventionDebut = record::maybe<QString>(f, 8);
-    p.dateIntervantionFin = record::maybe<QString>(f, 9);
-    p.materielDisposition = record::maybe<QString>(f, 10);
-    p.idPersonneEnCharge = record::maybe<qint64>(f, 11);
-    p.remarques = record::maybe<QString>(f, 12);
-    p.commentaireFournisseur = record::maybe<QString>(f, 13);
-    p.commentaireClient = record::maybe<QString>(f, 14);
-    p.remarqueVisite2 = record::maybe<QString>(f, 15);
-    p.commentaireClientFinTravaux = record::maybe<QString>(f, 16);
-    p.numeroOt = record::maybe<QString>(f, 17);
-    p.exploitantRemarques = record::maybe<QString>(f, 18);
-    p.intervenantRemarques = record::maybe<QString>(f, 19);
-    p.intervenantChecked = record::maybe<bool>(f, 20);
-    p.exploitantChecked = record::maybe<bool>(f, 21);
-    p.isGestion = record::maybe<bool>(f, 22);
+    p.id = stored::required<qint64>(f, 0);
+    p.observation = stored::optional<QString>(f, 1);
+    p.moyenMaterielDisposition = stored::optional<QString>(f, 2);
+    p.personneIntervention = stored::optional<QString>(f, 3);
+    p.descriptionIntervention = stored::optional<QString>(f, 4);
+    p.materielSpecifique = stored::optional<QString>(f, 5);
+    p.descriptionTravaux = stored::optional<QString>(f, 6);
+    p.dateIntervention = stored::optional<QString>(f, 7);
+    p.dateInterventionDebut = stored::optional<QString>(f, 8);
+    p.dateIntervantionFin = stored::optional<QString>(f, 9);
+    p.materielDisposition = stored::optional<QString>(f, 10);
+    p.idPersonneEnCharge = stored::optional<qint64>(f, 11);
+    p.remarques = stored::optional<QString>(f, 12);
+    p.commentaireFournisseur = stored::optional<QString>(f, 13);
+    p.commentaireClient = stored::optional<QString>(f, 14);
+    p.remarqueVisite2 = stored::optional<QString>(f, 15);
+    p.commentaireClientFinTravaux = stored::optional<QString>(f, 16);
+    p.numeroOt = stored::optional<QString>(f, 17);
+    p.exploitantRemarques = stored::optional<QString>(f, 18);
+    p.intervenantRemarques = stored::optional<QString>(f, 19);
+    p.intervenantChecked = stored::optional<bool>(f, 20);
+    p.exploitantChecked = stored::optional<bool>(f, 21);
+    p.isGestion = stored::optional<bool>(f, 22);
     return p;
 }
 
@@ -200,11 +200,11 @@ void ProcessDt3Adapter::writeFields(BinaryWriter &out, const ProcessDt3 &e,
 ProcessDt3 ProcessDt3Adapter::readFields(const RecordReader &f) const
 {
     ProcessDt3 p;
-    p.id = record::need<qint64>(f, 0);
-    p.personneEnChargeCloture = record::maybe<User>(f, 1);
-    p.descriptionOperation = record::maybe<QString>(f, 2);
-    p.dateSouhaite = record::maybe<DesiredDate>(f, 3);
-    p.type = record::maybe<QString>(f, 4);
+    p.id = stored::required<qint64>(f, 0);
+    p.personneEnChargeCloture = stored::optional<User>(f, 1);
+    p.descriptionOperation = stored::optional<QString>(f, 2);
+    p.dateSouhaite = stored::optional<DesiredDate>(f, 3);
+    p.type = stored::optional<QString>(f, 4);
     return p;
 }
 
@@ -221,10 +221,10 @@ void DesiredDateAdapter::writeFields(BinaryWriter &out, const DesiredDate &e,
 DesiredDate DesiredDateAdapter::readFields(const RecordReader &f) const
 {
     DesiredDate d;
-    d.immediate = record::maybe<bool>(f, 0);
-    d.dansLaSemaine = record::maybe<bool>(f, 1);
-    d.dansLeMois = record::maybe<bool>(f, 2);
-    d.surArret = record::maybe<bool>(f, 3);
+    d.immediate = stored::optional<bool>(f, 0);
+    d.dansLaSemaine = stored::optional<bool>(f, 1);
+    d.dansLeMois = stored::optional<bool>(f, 2);
+    d.surArret = stored::optional<bool>(f, 3);
     return d;
 }
 

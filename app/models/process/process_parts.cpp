@@ -1,8 +1,8 @@
 #include "models/process/process_parts.h"
 
 #include "core/json_reader.h"
+#include "database/stored_fields.h"
 #include "models/organisation/provider_service.h"
-#include "models/process/record_fields.h"
 
 namespace tarvik {
 
@@ -111,10 +111,10 @@ void ProcessFileAdapter::writeFields(BinaryWriter &out, const ProcessFile &e,
 ProcessFile ProcessFileAdapter::readFields(const RecordReader &f) const
 {
     ProcessFile p;
-    p.id = record::need<qint64>(f, 0);
-    p.stepId = record::need<qint64>(f, 1);
-    p.file = record::maybe<Asset>(f, 2);
-    p.metriqueId = record::maybe<qint64>(f, 3);
+    p.id = stored::required<qint64>(f, 0);
+    p.stepId = stored::required<qint64>(f, 1);
+    p.file = stored::optional<Asset>(f, 2);
+    p.metriqueId = stored::optional<qint64>(f, 3);
     return p;
 }
 
@@ -130,9 +130,9 @@ void ProcessStatusAdapter::writeFields(BinaryWriter &out, const ProcessStatus &e
 ProcessStatus ProcessStatusAdapter::readFields(const RecordReader &f) const
 {
     ProcessStatus s;
-    s.id = record::need<qint64>(f, 0);
-    s.libelle = record::need<QString>(f, 1);
-    s.code = record::maybe<QString>(f, 2);
+    s.id = stored::required<qint64>(f, 0);
+    s.libelle = stored::required<QString>(f, 1);
+    s.code = stored::optional<QString>(f, 2);
     return s;
 }
 
@@ -159,20 +159,20 @@ void ProcessAuthorizationAdapter::writeFields(BinaryWriter &out, const ProcessAu
 ProcessAuthorization ProcessAuthorizationAdapter::readFields(const RecordReader &f) const
 {
     ProcessAuthorization a;
-    a.id = record::need<qint64>(f, 0);
-    a.serviceModeleId = record::maybe<qint64>(f, 1);
-    a.profilModeleId = record::maybe<qint64>(f, 2);
-    a.profilId = record::maybe<qint64>(f, 3);
-    a.userId = record::maybe<qint64>(f, 4);
-    a.metriqueId = record::maybe<qint64>(f, 5);
-    a.parentId = record::maybe<qint64>(f, 6);
-    a.type = record::maybe<qint64>(f, 7);
-    a.isMandatory = record::maybe<bool>(f, 8);
-    a.canUpdate = record::maybe<bool>(f, 9);
-    a.target = record::maybe<QString>(f, 10);
-    a.stepId = record::maybe<qint64>(f, 11);
-    a.actionId = record::maybe<qint64>(f, 12);
-    a.validerId = record::maybe<qint64>(f, 13);
+    a.id = stored::required<qint64>(f, 0);
+    a.serviceModeleId = stored::optional<qint64>(f, 1);
+    a.profilModeleId = stored::optional<qint64>(f, 2);
+    a.profilId = stored::optional<qint64>(f, 3);
+    a.userId = stored::optional<qint64>(f, 4);
+    a.metriqueId = stored::optional<qint64>(f, 5);
+    a.parentId = stored::optional<qint64>(f, 6);
+    a.type = stored::optional<qint64>(f, 7);
+    a.isMandatory = stored::optional<bool>(f, 8);
+    a.canUpdate = stored::optional<bool>(f, 9);
+    a.target = stored::optional<QString>(f, 10);
+    a.stepId = stored::optional<qint64>(f, 11);
+    a.actionId = stored::optional<qint64>(f, 12);
+    a.validerId = stored::optional<qint64>(f, 13);
     return a;
 }
 

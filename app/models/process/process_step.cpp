@@ -1,7 +1,7 @@
 #include "models/process/process_step.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 #include <cmath>
 
@@ -172,17 +172,17 @@ void ProcessStepAdapter::writeFields(BinaryWriter &out, const ProcessStep &e,
 ProcessStep ProcessStepAdapter::readFields(const RecordReader &f) const
 {
     ProcessStep s;
-    s.id = record::need<qint64>(f, 0);
-    s.nom = record::need<QString>(f, 1);
-    s.ordre = record::need<qint64>(f, 2);
-    s.metrics = record::maybe<QList<Metric>>(f, 3);
+    s.id = stored::required<qint64>(f, 0);
+    s.nom = stored::required<QString>(f, 1);
+    s.ordre = stored::required<qint64>(f, 2);
+    s.metrics = stored::optional<QList<Metric>>(f, 3);
     s.config = f.value(4);
-    s.isValid = record::need<bool>(f, 5);
-    s.hidden = record::maybe<bool>(f, 6);
+    s.isValid = stored::required<bool>(f, 5);
+    s.hidden = stored::optional<bool>(f, 6);
     s.signatureConfig = f.value(7);
     s.etapePropriete = f.value(8);
-    s.etapeProprieteId = record::maybe<qint64>(f, 9);
-    s.isUseSequencing = record::maybe<bool>(f, 10);
+    s.etapeProprieteId = stored::optional<qint64>(f, 9);
+    s.isUseSequencing = stored::optional<bool>(f, 10);
     return s;
 }
 
@@ -204,15 +204,15 @@ void ProcessDetailAdapter::writeFields(BinaryWriter &out, const ProcessDetail &e
 ProcessDetail ProcessDetailAdapter::readFields(const RecordReader &f) const
 {
     ProcessDetail d;
-    d.id = record::need<qint64>(f, 0);
-    d.isValid = record::maybe<bool>(f, 1);
-    d.dateRealise = record::maybe<QString>(f, 2);
-    d.datePlanifie = record::maybe<QString>(f, 3);
-    d.indice = record::maybe<qint64>(f, 4);
-    d.etape = record::maybe<ProcessStep>(f, 5);
-    d.asset = record::maybe<Asset>(f, 6);
-    d.hidden = record::maybe<bool>(f, 7);
-    d.utilisateur = record::maybe<User>(f, 8);
+    d.id = stored::required<qint64>(f, 0);
+    d.isValid = stored::optional<bool>(f, 1);
+    d.dateRealise = stored::optional<QString>(f, 2);
+    d.datePlanifie = stored::optional<QString>(f, 3);
+    d.indice = stored::optional<qint64>(f, 4);
+    d.etape = stored::optional<ProcessStep>(f, 5);
+    d.asset = stored::optional<Asset>(f, 6);
+    d.hidden = stored::optional<bool>(f, 7);
+    d.utilisateur = stored::optional<User>(f, 8);
     return d;
 }
 

@@ -1,7 +1,7 @@
 #include "models/process/status.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -85,12 +85,12 @@ void StatusAdapter::writeFields(BinaryWriter &out, const Status &e, const TypeCo
 Status StatusAdapter::readFields(const RecordReader &f) const
 {
     Status s;
-    s.id = record::need<qint64>(f, 0);
-    s.libelle = record::need<QString>(f, 1);
-    s.color = record::maybe<QString>(f, 2);
-    s.idx = record::maybe<qint64>(f, 3);
-    s.config = record::maybe<ValueMap>(f, 4);
-    s.icon = record::maybe<QString>(f, 5);
+    s.id = stored::required<qint64>(f, 0);
+    s.libelle = stored::required<QString>(f, 1);
+    s.color = stored::optional<QString>(f, 2);
+    s.idx = stored::optional<qint64>(f, 3);
+    s.config = stored::optional<ValueMap>(f, 4);
+    s.icon = stored::optional<QString>(f, 5);
     return s;
 }
 
@@ -109,12 +109,12 @@ void StatusPadlockAdapter::writeFields(BinaryWriter &out, const StatusPadlock &e
 StatusPadlock StatusPadlockAdapter::readFields(const RecordReader &f) const
 {
     StatusPadlock p;
-    p.from = record::maybe<QString>(f, 0);
-    p.userId = record::maybe<qint64>(f, 1);
-    p.createAt = record::maybe<QString>(f, 2);
-    p.inputStatus = record::maybe<qint64>(f, 3);
-    p.outputStatus = record::maybe<qint64>(f, 4);
-    p.currentStatus = record::maybe<qint64>(f, 5);
+    p.from = stored::optional<QString>(f, 0);
+    p.userId = stored::optional<qint64>(f, 1);
+    p.createAt = stored::optional<QString>(f, 2);
+    p.inputStatus = stored::optional<qint64>(f, 3);
+    p.outputStatus = stored::optional<qint64>(f, 4);
+    p.currentStatus = stored::optional<qint64>(f, 5);
     return p;
 }
 
@@ -129,8 +129,8 @@ void CurrentStatusPadlockAdapter::writeFields(BinaryWriter &out, const CurrentSt
 CurrentStatusPadlock CurrentStatusPadlockAdapter::readFields(const RecordReader &f) const
 {
     CurrentStatusPadlock c;
-    c.logs = record::maybe<QList<StatusPadlock>>(f, 0);
-    c.count = record::maybe<qint64>(f, 1);
+    c.logs = stored::optional<QList<StatusPadlock>>(f, 0);
+    c.count = stored::optional<qint64>(f, 1);
     return c;
 }
 

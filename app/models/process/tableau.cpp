@@ -1,7 +1,7 @@
 #include "models/process/tableau.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -160,8 +160,8 @@ void TableauOrderConfigAdapter::writeFields(BinaryWriter &out, const TableauOrde
 TableauOrderConfig TableauOrderConfigAdapter::readFields(const RecordReader &f) const
 {
     TableauOrderConfig o;
-    o.id = record::need<QString>(f, 0);
-    o.type = record::maybe<QString>(f, 1);
+    o.id = stored::required<QString>(f, 0);
+    o.type = stored::optional<QString>(f, 1);
     return o;
 }
 

@@ -1,7 +1,7 @@
 #include "models/process/tableau_config.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -48,11 +48,11 @@ void TableauConfigAdapter::writeFields(BinaryWriter &out, const TableauConfig &e
 TableauConfig TableauConfigAdapter::readFields(const RecordReader &f) const
 {
     TableauConfig c;
-    c.id = record::need<qint64>(f, 0);
-    c.nom = record::need<QString>(f, 1);
-    c.taille = record::need<qint64>(f, 2);
-    c.champ = record::need<TableauChamp>(f, 3);
-    c.config = record::maybe<TableauDataConfig>(f, 4);
+    c.id = stored::required<qint64>(f, 0);
+    c.nom = stored::required<QString>(f, 1);
+    c.taille = stored::required<qint64>(f, 2);
+    c.champ = stored::required<TableauChamp>(f, 3);
+    c.config = stored::optional<TableauDataConfig>(f, 4);
     return c;
 }
 
@@ -69,10 +69,10 @@ void TableauChampAdapter::writeFields(BinaryWriter &out, const TableauChamp &e,
 TableauChamp TableauChampAdapter::readFields(const RecordReader &f) const
 {
     TableauChamp c;
-    c.id = record::need<QString>(f, 0);
-    c.uiControlCode = record::need<QString>(f, 1);
-    c.value = record::need<QString>(f, 2);
-    c.propertyValues = record::need<ValueMap>(f, 3);
+    c.id = stored::required<QString>(f, 0);
+    c.uiControlCode = stored::required<QString>(f, 1);
+    c.value = stored::required<QString>(f, 2);
+    c.propertyValues = stored::required<ValueMap>(f, 3);
     return c;
 }
 
@@ -86,7 +86,7 @@ void TableauDataConfigAdapter::writeFields(BinaryWriter &out, const TableauDataC
 TableauDataConfig TableauDataConfigAdapter::readFields(const RecordReader &f) const
 {
     TableauDataConfig c;
-    c.language = record::maybe<ValueMap>(f, 0);
+    c.language = stored::optional<ValueMap>(f, 0);
     return c;
 }
 

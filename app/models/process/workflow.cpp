@@ -1,7 +1,7 @@
 #include "models/process/workflow.h"
 
 #include "core/json_reader.h"
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
 namespace tarvik {
 
@@ -116,14 +116,14 @@ void WorkflowAdapter::writeFields(BinaryWriter &out, const Workflow &e,
 Workflow WorkflowAdapter::readFields(const RecordReader &f) const
 {
     Workflow w;
-    w.id = record::need<qint64>(f, 0);
-    w.libelle = record::need<QString>(f, 1);
-    w.package = record::maybe<QString>(f, 2);
-    w.etapes = record::need<QList<ProcessStep>>(f, 3);
-    w.config = record::maybe<ValueMap>(f, 4);
-    w.isUserColor = record::maybe<bool>(f, 5);
-    w.color = record::maybe<QString>(f, 6);
-    w.icon = record::maybe<QString>(f, 7);
+    w.id = stored::required<qint64>(f, 0);
+    w.libelle = stored::required<QString>(f, 1);
+    w.package = stored::optional<QString>(f, 2);
+    w.etapes = stored::required<QList<ProcessStep>>(f, 3);
+    w.config = stored::optional<ValueMap>(f, 4);
+    w.isUserColor = stored::optional<bool>(f, 5);
+    w.color = stored::optional<QString>(f, 6);
+    w.icon = stored::optional<QString>(f, 7);
     return w;
 }
 
@@ -143,14 +143,14 @@ void PageAdapter::writeFields(BinaryWriter &out, const Page &e, const TypeCodec 
 Page PageAdapter::readFields(const RecordReader &f) const
 {
     Page p;
-    p.id = record::need<qint64>(f, 0);
-    p.nom = record::need<QString>(f, 1);
-    p.icon = record::maybe<QString>(f, 2);
-    p.workflows = record::need<QList<Workflow>>(f, 3);
-    p.metriques = record::maybe<QList<Metric>>(f, 4);
-    p.order = record::maybe<QString>(f, 5);
-    p.config = record::maybe<PageConfig>(f, 6);
-    p.gammeModeleId = record::maybe<qint64>(f, 7);
+    p.id = stored::required<qint64>(f, 0);
+    p.nom = stored::required<QString>(f, 1);
+    p.icon = stored::optional<QString>(f, 2);
+    p.workflows = stored::required<QList<Workflow>>(f, 3);
+    p.metriques = stored::optional<QList<Metric>>(f, 4);
+    p.order = stored::optional<QString>(f, 5);
+    p.config = stored::optional<PageConfig>(f, 6);
+    p.gammeModeleId = stored::optional<qint64>(f, 7);
     return p;
 }
 
@@ -168,9 +168,9 @@ PageConfig PageConfigAdapter::readFields(const RecordReader &f) const
 {
     PageConfig c;
     c.language = f.value(0);
-    c.mobileScreenSelected = record::maybe<qint64>(f, 1);
-    c.tabletScreenSelected = record::maybe<qint64>(f, 2);
-    c.order = record::maybe<TableauOrderConfig>(f, 3);
+    c.mobileScreenSelected = stored::optional<qint64>(f, 1);
+    c.tabletScreenSelected = stored::optional<qint64>(f, 2);
+    c.order = stored::optional<TableauOrderConfig>(f, 3);
     return c;
 }
 

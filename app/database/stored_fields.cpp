@@ -1,8 +1,8 @@
-#include "models/process/record_fields.h"
+#include "database/stored_fields.h"
 
-namespace tarvik::record {
+namespace tarvik::stored {
 
-void kindError(int index, const char *expected, const Value &actual)
+void throwKind(int index, const char *expected, const Value &actual)
 {
     throw StoreDecodeError(
             QStringLiteral("stored field %1: expected %2, found %3")
@@ -11,4 +11,4 @@ void kindError(int index, const char *expected, const Value &actual)
                     .toStdString());
 }
 
-} // namespace tarvik::record
+} // namespace tarvik::stored

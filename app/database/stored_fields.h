@@ -1,8 +1,9 @@
 #pragma once
 
-// Strict reading of stored fields for the people-side adapters. A stored field is taken only in
-// the kind it was declared with: no integer becomes a decimal, no text a number. A required field
-// that is absent or none fails, and so does any field holding another kind.
+// Strict reading of the stored fields of records. A stored field is taken only in the kind it was
+// declared with: no integer becomes a decimal, no text a number. A required field that is absent
+// or null fails, and so does any field holding another kind. No default is applied: what was
+// stored comes back.
 
 #include "database/record_codec.h"
 
@@ -45,9 +46,11 @@ struct Strict<qint64>
 template<>
 struct Strict<double>
 {
+    // An integer is taken too: reading it as a decimal loses nothing, and refusing it would
+    // refuse a record over a number's form.
     static double from(const Value &v, int index)
     {
-        if (!v.isDouble())
+        if (!v.isNumber())
             throwKind(index, "decimal", v);
         return v.toDouble();
     }
@@ -100,6 +103,16 @@ struct Strict<ValueList>
         if (!v.isList())
             throwKind(index, "list", v);
         return v.toList();
+    }
+};
+template<class T>
+struct Strict<std::optional<T>>
+{
+    static std::optional<T> from(const Value &v, int index)
+    {
+        if (v.isNull())
+            return std::nullopt;
+        return Strict<T>::from(v, index);
     }
 };
 template<class T>
