@@ -57,13 +57,20 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
         while (modelAt < counter)
             model.apply(++modelAt);
         const std::map<QString, Value> seen = contentsOf(box);
-        if (seen != model.entries()) {
-            // The deletion that follows the last counted operation may have landed too.
-            ASSERT_TRUE(crash::isDeletion(counter + 1));
+        // Past the last counted operation, the frames of the next one that landed before the kill
+        // (all but its counter, which comes last): a prefix of its append, never a gap.
+        bool matched = seen == model.entries();
+        for (qsizetype f = 1; !matched && f < crash::Model::frameCount(counter + 1); ++f) {
+            crash::Model ahead = model;
+            ahead.applyFrames(counter + 1, f);
+            matched = seen == ahead.entries();
+        }
+        if (!matched && crash::isDeletion(counter + 1)) {
             crash::Model ahead = model;
             ahead.apply(counter + 1);
-            ASSERT_EQ(seen, ahead.entries());
+            matched = seen == ahead.entries();
         }
+        ASSERT_TRUE(matched) << "the box is not a prefix of the writes";
     }
     // The writer made real progress, through many compactions.
     EXPECT_GT(lastCounter, 200);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The fixed sequence of operations the crash writer performs, and its expected box contents.
-// Operation i either stores a few entries together with the counter "n" = i in one append, or
+// Operation i either stores a few entries followed by the counter "n" = i in one append, or
 // deletes one key. Applying an operation twice gives the same contents, so a writer restarted
-// after a kill continues from the stored counter.
+// after a kill continues from the stored counter. A kill can tear an append between frames, so
+// the counter comes last: when it is there, the whole operation is.
 
 #include "test_entities.h"
 
@@ -24,7 +25,6 @@ inline MapKey deletedKey(int i)
 inline ValueMap entriesOf(int i)
 {
     ValueMap m;
-    m.insert("n", i);
     const qint64 key = (qint64(i) * 7919) % 300;
     if (i % 4 == 0)
         m.insert(key, Value::fromRecord(sample(i)));
@@ -32,6 +32,7 @@ inline ValueMap entriesOf(int i)
         m.insert(key, QString(10 + (i * 37) % 400, QChar(QLatin1Char('a' + i % 26))));
     if (i % 3 == 0)
         m.insert(QStringLiteral("text-%1").arg(i % 40), ValueList{i, QStringLiteral("x")});
+    m.insert("n", i);
     return m;
 }
 
@@ -39,15 +40,20 @@ inline ValueMap entriesOf(int i)
 class Model
 {
 public:
-    void apply(int i)
+    void apply(int i) { applyFrames(i, frameCount(i)); }
+    // The first `count` frames of operation i, as a torn append leaves them.
+    void applyFrames(int i, qsizetype count)
     {
         if (isDeletion(i)) {
-            m_entries.erase(name(deletedKey(i)));
+            if (count > 0)
+                m_entries.erase(name(deletedKey(i)));
             return;
         }
-        for (const auto &[k, v] : entriesOf(i))
-            m_entries[name(k)] = v;
+        const ValueMap entries = entriesOf(i);
+        for (qsizetype f = 0; f < count && f < entries.size(); ++f)
+            m_entries[name(entries.entries().at(f).first)] = entries.entries().at(f).second;
     }
+    static qsizetype frameCount(int i) { return isDeletion(i) ? 1 : entriesOf(i).size(); }
     const std::map<QString, Value> &entries() const { return m_entries; }
     static QString name(const MapKey &k)
     {
