@@ -1,0 +1,211 @@
+#pragma once
+
+// The one HTTP client of the process. Every server call goes through it and through its hooks
+// (maintenance, cookies, logging), so they all get the same treatment.
+
+#include "core/value.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tarvik {
+
+using HttpHeader = QPair<QByteArray, QByteArray>;
+using HttpHeaders = QList<HttpHeader>;
+
+// Shared by the requests it is attached to; cancelling it ends all of them as cancelled.
+class CancelToken : public QObject
+{
+    Q_OBJECT
+public:
+    bool isCancelled() const { return m_cancelled; }
+    // Idempotent.
+    void cancel();
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+};
+
+// A multipart form-data body: text fields and file parts, each list in its own order, fields
+// first on the wire.
+struct MultipartForm
+{
+    struct Field
+    {
+        QString name;
+        QString value;
+    };
+    struct FilePart
+    {
+        QString field;
+        // Read when the request is sent.
+        QString path;
+        // The path's last segment when empty.
+        QString fileName;
+        // Looked up from the file name's extension when empty; "application/octet-stream" when
+        // the extension is unknown.
+        QString contentType;
+    };
+    QList<Field> fields;
+    QList<FilePart> files;
+
+    // The text form of a value: integers in decimal, flags "true"/"false", null as "".
+    void addField(const QString &name, const Value &value);
+    void addFile(FilePart part) { files.append(std::move(part)); }
+};
+
+enum class ResponseType : quint8 {
+    Json, // decoded JSON; an empty body is null
+    PlainText, // the body as text
+    Bytes, // the body as bytes
+};
+
+struct RequestOptions
+{
+    ResponseType responseType = ResponseType::Json;
+    // Which statuses count as success; 200 to 299 when unset.
+    std::function<bool(int)> acceptStatus;
+    bool followRedirects = true;
+    // Sent as they are (the hooks may overwrite some).
+    HttpHeaders headers;
+};
+
+struct ApiRequest
+{
+    QByteArray method; // "GET", "POST", "PUT", "DELETE"
+    // Relative to the base URL; may already hold a "?query".
+    QString path;
+    // Appended after "?" (or "&"): text form of each value, null as the key alone, a list as one
+    // pair per element under the same key; keys and values percent-encoded.
+    ValueMap query;
+    // A map or list sent as JSON; null for no body.
+    Value body;
+    std::optional<MultipartForm> multipart;
+    RequestOptions options;
+    // Header changes made by hooks (content type, platform, cookie). Later entries of one name
+    // replace earlier ones.
+    HttpHeaders headers;
+    // Attached by the maintenance hook.
+    std::shared_ptr<CancelToken> cancelToken;
+
+    // The full URL once the base URL is known.
+    QUrl url(const QUrl &base) const;
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct ApiResponse
+{
+    int status = 0;
+    // Decoded as the request's response type asked.
+    Value data;
+    QByteArray rawBody;
+    // Names lower-cased, repeated headers kept in order.
+    HttpHeaders headers;
+    // The request's URL, or the location of the last redirect followed as the server gave it
+    // (possibly relative).
+    QString finalUrl;
+    // The request as sent.
+    ApiRequest request;
+
+    QList<QByteArray> headerValues(const QByteArray &lowerName) const;
+};
+
+enum class ApiErrorKind : quint8 {
+    Cancelled, // cancelled, or refused in maintenance mode
+    BadResponse, // an answer with a status outside the accepted ones, or a body that cannot be
+                 // decoded
+    Connection, // socket-level: the network or the server is unreachable
+    Timeout, // no connection or no answer within the time-out
+    Other,
+};
+
+class ApiError : public std::exception
+{
+public:
+    ApiError(ApiErrorKind kind, QString payload, ApiRequest request,
+             std::optional<ApiResponse> response = std::nullopt);
+
+    ApiErrorKind kind() const { return m_kind; }
+    // What the hooks or the network layer said ("Maintenance mode active", ...).
+    const QString &payload() const { return m_payload; }
+    const ApiRequest &request() const { return m_request; }
+    const std::optional<ApiResponse> &response() const { return m_response; }
+    // The answer's status, 0 without an answer.
+    int status() const { return m_response ? m_response->status : 0; }
+    // The test the offline paths take: the network or the server could not be reached.
+    bool isSocketError() const { return m_kind == ApiErrorKind::Connection; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    ApiErrorKind m_kind;
+    QString m_payload;
+    ApiRequest m_request;
+    std::optional<ApiResponse> m_response;
+    QByteArray m_what;
+};
+
+// A hook step passes by returning and rejects by throwing an ApiError (or anything else, which
+// the client wraps as kind Other). Hooks run in the order they were added, each on every step.
+class RequestHook
+{
+public:
+    virtual ~RequestHook() = default;
+    virtual void onRequest(ApiRequest &request) { Q_UNUSED(request); }
+    virtual void onResponse(ApiResponse &response) { Q_UNUSED(response); }
+    virtual void onError(ApiError &error) { Q_UNUSED(error); }
+};
+
+// For queries written into the path: the value's text form (integers in decimal, flags
+// "true"/"false"), percent-encoded as one query value ("&", "#", "=", "+" and spaces included).
+QString encodeQueryValue(const Value &value);
+
+class ApiClient
+{
+public:
+    // `network` is borrowed; the client makes its own when null.
+    explicit ApiClient(QUrl baseUrl = QUrl(), QNetworkAccessManager *network = nullptr);
+    ~ApiClient();
+    ApiClient(const ApiClient &) = delete;
+    ApiClient &operator=(const ApiClient &) = delete;
+
+    // `apiClient`: the process's client, created at first use.
+    static ApiClient &shared();
+
+    void setBaseUrl(QUrl baseUrl);
+    const QUrl &baseUrl() const;
+    void addHook(std::shared_ptr<RequestHook> hook);
+    void clearHooks();
+    // 50 s each unless changed (tests shorten them).
+    void setTimeouts(int connectMs, int receiveMs);
+
+    QCoro::Task<ApiResponse> get(QString path, ValueMap query = {}, RequestOptions options = {});
+    QCoro::Task<ApiResponse> post(QString path, Value body, RequestOptions options = {});
+    QCoro::Task<ApiResponse> post(QString path, MultipartForm form, RequestOptions options = {});
+    QCoro::Task<ApiResponse> put(QString path, Value body, RequestOptions options = {});
+    QCoro::Task<ApiResponse> del(QString path, ValueMap query = {}, RequestOptions options = {});
+    // Throws ApiError.
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tarvik
