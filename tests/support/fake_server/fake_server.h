@@ -41,6 +41,7 @@ struct RecordedRequest
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in order
     QByteArray body;
     QList<RecordedPart> parts; // for multipart/form-data bodies
+    QString partsError; // why a multipart/form-data body could not be read; empty when it could
 
     QByteArray header(const QByteArray &lowerName) const; // first value, empty when absent
     QList<QByteArray> headerValues(const QByteArray &lowerName) const;
@@ -113,6 +114,8 @@ public:
     void clearRequests();
     // Runs the event loop until `count` requests have been logged or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Runs the event loop until `condition` holds or the time is up; returns the last check.
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 Q_SIGNALS:
     void requestReceived(const tarvik::testing::RecordedRequest &request);

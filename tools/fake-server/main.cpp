@@ -1,0 +1,165 @@
+// fake-server [--port N] [--routes FILE]
+//
+// Serves the routes of a JSON file on 127.0.0.1 and prints each request line as it arrives.
+// The file holds an array (or an object with a "routes" array) of routes:
+//   {"method": "GET", "path": "/api/x", "status": 200,
+//    "headers": {"X-Name": "value"}, "body": {"any": "JSON"} or "raw text"}
+// A JSON body is sent as application/json, a text body as it is.
+
+#include "support/fake_server/fake_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
+
+using tarvik::testing::FakeAnswer;
+using tarvik::testing::FakeServer;
+using tarvik::testing::RecordedRequest;
+
+namespace {
+
+void printLine(FILE *to, const QByteArray &line)
+{
+    std::fputs(line.constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+struct FileRoute
+{
+    QByteArray method;
+    QString path;
+    FakeAnswer answer;
+};
+
+// Reads the routes file; returns nothing and sets `error` when it is not as described above.
+std::optional<QList<FileRoute>> readRoutes(const QString &fileName, QString &error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("%1 is not JSON: %2 at offset %3")
+                        .arg(fileName, parseError.errorString())
+                        .arg(parseError.offset);
+        return std::nullopt;
+    }
+    QJsonArray entries;
+    if (doc.isArray())
+        entries = doc.array();
+    else if (doc.object().value(QLatin1String("routes")).isArray())
+        entries = doc.object().value(QLatin1String("routes")).toArray();
+    else {
+        error = QStringLiteral("%1 must hold an array of routes").arg(fileName);
+        return std::nullopt;
+    }
+
+    QList<FileRoute> routes;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto fail = [&](const QString &what) {
+            error = QStringLiteral("%1: route %2: %3").arg(fileName).arg(i).arg(what);
+            return std::nullopt;
+        };
+        if (!entries[i].isObject())
+            return fail(QStringLiteral("not an object"));
+        const QJsonObject o = entries[i].toObject();
+        FileRoute r;
+        const QJsonValue method = o.value(QLatin1String("method"));
+        if (!method.isUndefined() && !method.isString())
+            return fail(QStringLiteral("\"method\" must be a text"));
+        r.method = method.toString(QStringLiteral("GET")).toUpper().toUtf8();
+        if (!o.value(QLatin1String("path")).isString()
+            || !o.value(QLatin1String("path")).toString().startsWith(QLatin1Char('/')))
+            return fail(QStringLiteral("\"path\" must be a text starting with \"/\""));
+        r.path = o.value(QLatin1String("path")).toString();
+
+        const QJsonValue body = o.value(QLatin1String("body"));
+        if (body.isUndefined())
+            r.answer = FakeAnswer::empty(200);
+        else if (body.isString())
+            r.answer.body = body.toString().toUtf8();
+        else
+            r.answer = FakeAnswer::json(body);
+
+        const QJsonValue status = o.value(QLatin1String("status"));
+        if (!status.isUndefined()) {
+            const double code = status.toDouble(-1);
+            if (!status.isDouble() || code != static_cast<int>(code) || code < 100 || code > 599)
+                return fail(QStringLiteral("\"status\" must be a whole number from 100 to 599"));
+            r.answer.status = static_cast<int>(code);
+        }
+        const QJsonValue headers = o.value(QLatin1String("headers"));
+        if (!headers.isUndefined() && !headers.isObject())
+            return fail(QStringLiteral("\"headers\" must be an object of texts"));
+        const QJsonObject headerObject = headers.toObject();
+        for (auto it = headerObject.begin(); it != headerObject.end(); ++it) {
+            if (!it.value().isString())
+                return fail(QStringLiteral("header \"%1\" must be a text").arg(it.key()));
+            r.answer.withHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+        }
+        routes.append(std::move(r));
+    }
+    return routes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+            QStringLiteral("Serves routes from a JSON file on 127.0.0.1 and logs each request."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0 picks a free one)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption routesOption(QStringLiteral("routes"),
+                                          QStringLiteral("JSON file of routes."),
+                                          QStringLiteral("FILE"));
+    parser.addOption(portOption);
+    parser.addOption(routesOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        printLine(stderr, "fake-server: --port must be a number from 0 to 65535");
+        return 2;
+    }
+
+    FakeServer server;
+    if (parser.isSet(routesOption)) {
+        QString error;
+        const auto routes = readRoutes(parser.value(routesOption), error);
+        if (!routes) {
+            printLine(stderr, "fake-server: " + error.toUtf8());
+            return 2;
+        }
+        for (const FileRoute &r : *routes)
+            server.route(r.method, r.path, r.answer);
+    }
+
+    QObject::connect(&server, &FakeServer::requestReceived, &server,
+                     [](const RecordedRequest &request) {
+                         printLine(stdout, request.method + ' ' + request.rawTarget);
+                     });
+    if (!server.listen(static_cast<quint16>(port))) {
+        printLine(stderr, "fake-server: cannot listen on 127.0.0.1:" + QByteArray::number(port));
+        return 1;
+    }
+    printLine(stdout, "listening on " + server.baseUrl().toString().toUtf8());
+    return app.exec();
+}
