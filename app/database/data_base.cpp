@@ -1,5 +1,7 @@
 #include "database/data_base.h"
 
+#include "database/store_layout.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -53,6 +55,12 @@ QString DataBase::setBoxAside(Store &store, const QString &name)
     BoxFile::removeIfExists(paths.compaction);
     BoxFile::removeIfExists(paths.lock);
     return target;
+}
+
+QCoro::Task<StoreOpening> DataBase::initialStore()
+{
+    StoreSetup setup = standardStoreSetup();
+    co_return co_await initialStore(Store::shared(), std::move(setup));
 }
 
 QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
