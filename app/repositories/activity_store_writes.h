@@ -1,0 +1,15 @@
+#pragma once
+
+// The activity repositories keep the box "activity" up to date with what the server sends. The
+// writes are started and not awaited: a failed write is logged and never fails the server call.
+
+#include "models/activity/activity.h"
+
+namespace tarvik {
+
+// Replaces any stored record of the activity's id.
+void storeActivity(const Activity &activity);
+// Leaves an activity already stored (perhaps enriched with readings) untouched.
+void storeActivityIfAbsent(const Activity &activity);
+
+} // namespace tarvik

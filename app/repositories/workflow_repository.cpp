@@ -1,0 +1,23 @@
+#include "repositories/workflow_repository.h"
+
+#include "config/api_client.h"
+#include "repositories/answer_shapes.h"
+
+#include <QDebug>
+
+namespace tarvik {
+
+QCoro::Task<QList<Workflow>> WorkflowRepository::getWorkflows()
+{
+    try {
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().get(QStringLiteral("/api/v3/workflow/get"));
+        const ApiResponse response = co_await call;
+        co_return answer::readList<Workflow>(response.data, &Workflow::fromJson);
+    } catch (const std::exception &e) {
+        qWarning() << "Workflows unavailable:" << e.what();
+    }
+    co_return QList<Workflow>();
+}
+
+} // namespace tarvik
