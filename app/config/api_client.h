@@ -20,6 +20,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QSslCertificate;
 
 namespace tarvik {
 
@@ -194,6 +195,9 @@ public:
     void clearHooks();
     // 50 s each unless changed (tests shorten them).
     void setTimeouts(int connectMs, int receiveMs);
+    // Trusted for HTTPS on top of the system's authorities (a private company authority, a test
+    // one). Certificate and host-name checks always stay on.
+    void addTrustedCertificates(const QList<QSslCertificate> &certificates);
 
     QCoro::Task<ApiResponse> get(QString path, ValueMap query = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> post(QString path, Value body, RequestOptions options = {});

@@ -1,0 +1,336 @@
+#include "config/api_client.h"
+
+#include "core/async.h"
+#include "support/fake_server/fake_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace tarvik;
+using tarvik::testing::FakeAnswer;
+using tarvik::testing::FakeServer;
+using tarvik::testing::RecordedRequest;
+
+namespace {
+
+class ApiClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        client.setBaseUrl(server.baseUrl());
+    }
+
+    ApiError expectFailure(QCoro::Task<ApiResponse> task)
+    {
+        try {
+            runSync(std::move(task));
+        } catch (const ApiError &e) {
+            return e;
+        }
+        ADD_FAILURE() << "request succeeded";
+        return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
+    }
+
+    FakeServer server;
+    ApiClient client;
+};
+
+TEST(QueryEncoding, ValuesAreOneQueryValueEach)
+{
+    EXPECT_EQ(encodeQueryValue(QStringLiteral("a&b#c=d+e f")), "a%26b%23c%3Dd%2Be%20f");
+    EXPECT_EQ(encodeQueryValue(42), "42");
+    EXPECT_EQ(encodeQueryValue(true), "true");
+    EXPECT_EQ(encodeQueryValue(Value()), "");
+    EXPECT_EQ(encodeQueryValue(QStringLiteral("é")), "%C3%A9");
+}
+
+TEST(QueryEncoding, MapJoinsThePathAndRepeatsListKeys)
+{
+    ApiRequest request;
+    request.path = QStringLiteral("/api/x?fixed=1");
+    request.query = ValueMap{{"processes[]", ValueList{3, 1, 2}},
+                             {"flag", Value()},
+                             {"q", QStringLiteral("a+b c")},
+                             {"on", false}};
+    EXPECT_EQ(request.url(QUrl(QStringLiteral("https://h.example"))).toString(QUrl::FullyEncoded),
+              "https://h.example/api/x?fixed=1&processes%5B%5D=3&processes%5B%5D=1"
+              "&processes%5B%5D=2&flag&q=a%2Bb%20c&on=false");
+    request.path = QStringLiteral("/api/x");
+    request.query = ValueMap{{"a", 1}};
+    EXPECT_EQ(request.url(QUrl(QStringLiteral("https://h.example"))).toString(QUrl::FullyEncoded),
+              "https://h.example/api/x?a=1");
+}
+
+TEST(MultipartFormFields, TextForms)
+{
+    MultipartForm form;
+    form.addField(QStringLiteral("n"), 7);
+    form.addField(QStringLiteral("b"), true);
+    form.addField(QStringLiteral("z"), Value());
+    form.addField(QStringLiteral("t"), QStringLiteral("x"));
+    ASSERT_EQ(form.fields.size(), 4);
+    EXPECT_EQ(form.fields[0].value, "7");
+    EXPECT_EQ(form.fields[1].value, "true");
+    EXPECT_EQ(form.fields[2].value, "");
+    EXPECT_EQ(form.fields[3].value, "x");
+}
+
+TEST_F(ApiClientTest, GetSendsQueryAndDecodesJson)
+{
+    server.route("GET", "/api/items", FakeAnswer::json(QByteArray(R"({"b":1,"a":2.0})")));
+    const ApiResponse r
+            = runSync(client.get(QStringLiteral("/api/items"), ValueMap{{"search", "a&b #=+"}}));
+    EXPECT_EQ(r.status, 200);
+    ASSERT_TRUE(r.data.isMap());
+    EXPECT_EQ(r.data.toMap().keys(), (QList<MapKey>{"b", "a"}));
+    EXPECT_TRUE(r.data["a"].isDouble());
+    const RecordedRequest &sent = server.lastRequest();
+    EXPECT_EQ(sent.rawQuery, "search=a%26b%20%23%3D%2B");
+    EXPECT_EQ(sent.queryValues(QStringLiteral("search")), QStringList{"a&b #=+"});
+}
+
+TEST_F(ApiClientTest, JsonBodyKeepsOrderAndUtf8)
+{
+    server.route("POST", "/api/save", FakeAnswer::empty(204));
+    const ApiResponse r = runSync(client.post(
+            QStringLiteral("/api/save"), Value(ValueMap{{"z", "é"}, {"a", Value()}, {"m", 1}})));
+    EXPECT_EQ(r.status, 204);
+    EXPECT_TRUE(r.data.isNull());
+    EXPECT_EQ(server.lastRequest().body, QByteArray(R"({"z":"é","a":null,"m":1})"));
+}
+
+TEST_F(ApiClientTest, ResponseTypes)
+{
+    server.route("GET", "/t", FakeAnswer::text("plain \xc3\xa9"));
+    RequestOptions text;
+    text.responseType = ResponseType::PlainText;
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/t"), {}, text)).data.toText(), "plain é");
+    RequestOptions bytes;
+    bytes.responseType = ResponseType::Bytes;
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/t"), {}, bytes)).data.toBytes(),
+              QByteArray("plain \xc3\xa9"));
+}
+
+TEST_F(ApiClientTest, BrokenJsonIsBadResponseWithTheAnswer)
+{
+    server.route("GET", "/bad", FakeAnswer::json(QByteArray("{\"a\":")));
+    const ApiError e = expectFailure(client.get(QStringLiteral("/bad")));
+    EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse);
+    ASSERT_TRUE(e.response());
+    EXPECT_EQ(e.response()->rawBody, "{\"a\":");
+}
+
+TEST_F(ApiClientTest, StatusRule)
+{
+    server.route("GET", "/missing", FakeAnswer::json(QByteArray(R"({"error":"no"})"), 404));
+    const ApiError e = expectFailure(client.get(QStringLiteral("/missing")));
+    EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse);
+    EXPECT_EQ(e.status(), 404);
+    EXPECT_EQ(e.response()->data["error"].toText(), "no");
+    EXPECT_FALSE(e.isSocketError());
+
+    RequestOptions any;
+    any.acceptStatus = [](int) {
+        return true;
+    };
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/missing"), {}, any)).status, 404);
+}
+
+TEST_F(ApiClientTest, RedirectsFollowedOrNot)
+{
+    server.route("GET", "/from", FakeAnswer::redirect("/to"));
+    server.route("GET", "/to", FakeAnswer::json(QByteArray("[1]")));
+    const ApiResponse followed = runSync(client.get(QStringLiteral("/from")));
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_TRUE(followed.finalUrl.endsWith(QLatin1String("/to")));
+
+    RequestOptions manual;
+    manual.followRedirects = false;
+    manual.acceptStatus = [](int s) {
+        return s == 302;
+    };
+    const ApiResponse kept = runSync(client.get(QStringLiteral("/from"), {}, manual));
+    EXPECT_EQ(kept.status, 302);
+    EXPECT_EQ(kept.headerValues("location"), QList<QByteArray>{"/to"});
+    EXPECT_TRUE(kept.finalUrl.endsWith(QLatin1String("/from")));
+}
+
+TEST_F(ApiClientTest, MultipartFieldsThenFilesWithTypes)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("photo.png"));
+    const QString raw = dir.filePath(QStringLiteral("blob"));
+    for (const QString &p : {png, raw}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x00\x01bytes\r\n--", 10);
+    }
+    MultipartForm form;
+    form.addField(QStringLiteral("id"), 12);
+    form.addField(QStringLiteral("empty"), Value());
+    form.addFile({QStringLiteral("file"), png, QString(), QString()});
+    form.addFile({QStringLiteral("other"), raw, QStringLiteral("given.bin"), QString()});
+    server.route("POST", "/upload", FakeAnswer::json(QByteArray("{}")));
+    runSync(client.post(QStringLiteral("/upload"), std::move(form)));
+
+    const RecordedRequest &sent = server.lastRequest();
+    EXPECT_TRUE(sent.header("content-type").startsWith("multipart/form-data; boundary="));
+    ASSERT_EQ(sent.parts.size(), 4);
+    EXPECT_EQ(sent.parts[0].name, "id");
+    EXPECT_EQ(sent.parts[0].data, "12");
+    EXPECT_EQ(sent.parts[1].data, "");
+    EXPECT_TRUE(sent.parts[1].fileName.isEmpty());
+    EXPECT_EQ(sent.parts[2].fileName, "photo.png");
+    EXPECT_EQ(sent.parts[2].contentType, "image/png");
+    EXPECT_EQ(sent.parts[2].data, QByteArray("\x00\x01bytes\r\n--", 10));
+    EXPECT_EQ(sent.parts[3].fileName, "given.bin");
+    EXPECT_EQ(sent.parts[3].contentType, "application/octet-stream");
+}
+
+TEST_F(ApiClientTest, MissingFileIsOtherAndNothingIsSent)
+{
+    MultipartForm form;
+    form.addFile({QStringLiteral("file"), QStringLiteral("/nonexistent/x.png"), {}, {}});
+    const ApiError e = expectFailure(client.post(QStringLiteral("/upload"), std::move(form)));
+    EXPECT_EQ(e.kind(), ApiErrorKind::Other);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ApiClientTest, FailureKinds)
+{
+    server.route("GET", "/hang", [](const RecordedRequest &) {
+        FakeAnswer a;
+        a.hang = true;
+        return a;
+    });
+    client.setTimeouts(300, 300);
+    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/hang"))).kind(), ApiErrorKind::Timeout);
+
+    // A port nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    const ApiError refused = expectFailure(client.get(QStringLiteral("/x")));
+    EXPECT_EQ(refused.kind(), ApiErrorKind::Connection);
+    EXPECT_TRUE(refused.isSocketError());
+
+    client.setBaseUrl(server.baseUrl());
+    server.route("GET", "/drop", [](const RecordedRequest &) {
+        FakeAnswer a;
+        a.closeWithoutAnswer = true;
+        return a;
+    });
+    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/drop"))).kind(), ApiErrorKind::Connection);
+}
+
+TEST_F(ApiClientTest, CancelTokenEndsRequestsAsCancelled)
+{
+    server.route("GET", "/hang", [](const RecordedRequest &) {
+        FakeAnswer a;
+        a.hang = true;
+        return a;
+    });
+    auto token = std::make_shared<CancelToken>();
+    ApiRequest request;
+    request.method = "GET";
+    request.path = QStringLiteral("/hang");
+    request.cancelToken = token;
+    QTimer::singleShot(100, token.get(), [token] { token->cancel(); });
+    const ApiError e = expectFailure(client.send(request));
+    EXPECT_EQ(e.kind(), ApiErrorKind::Cancelled);
+
+    // Already cancelled: never sent.
+    server.clearRequests();
+    request.path = QStringLiteral("/other");
+    EXPECT_EQ(expectFailure(client.send(request)).kind(), ApiErrorKind::Cancelled);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/other")).isEmpty());
+}
+
+struct RecordingHook : RequestHook
+{
+    QStringList *log;
+    QString name;
+    bool rejectRequest = false;
+    bool rejectResponse = false;
+    bool rejectError = false;
+    RecordingHook(QStringList *l, QString n) : log(l), name(std::move(n)) { }
+    void onRequest(ApiRequest &r) override
+    {
+        log->append(name + ":request");
+        if (rejectRequest)
+            throw ApiError(ApiErrorKind::Cancelled, name, r);
+    }
+    void onResponse(ApiResponse &r) override
+    {
+        log->append(name + ":response");
+        if (rejectResponse)
+            throw ApiError(ApiErrorKind::BadResponse, name, r.request);
+    }
+    void onError(ApiError &e) override
+    {
+        log->append(name + ":error");
+        if (rejectError)
+            throw ApiError(ApiErrorKind::Other, name, e.request());
+    }
+};
+
+TEST_F(ApiClientTest, HooksRunInOrderAndARejectionStopsTheRest)
+{
+    server.route("GET", "/ok", FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", "/fail", FakeAnswer::json(QByteArray("{}"), 500));
+    QStringList log;
+    auto a = std::make_shared<RecordingHook>(&log, "a");
+    auto b = std::make_shared<RecordingHook>(&log, "b");
+    client.addHook(a);
+    client.addHook(b);
+
+    runSync(client.get(QStringLiteral("/ok")));
+    EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:response", "b:response"}));
+
+    log.clear();
+    a->rejectRequest = true;
+    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/ok"))).payload(), "a");
+    EXPECT_EQ(log, QStringList{"a:request"});
+
+    log.clear();
+    a->rejectRequest = false;
+    a->rejectResponse = true;
+    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/ok"))).payload(), "a");
+    EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:response"}));
+
+    log.clear();
+    a->rejectError = true;
+    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/fail"))).payload(), "a");
+    EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:error"}));
+
+    log.clear();
+    a->rejectError = false;
+    const ApiError passed = expectFailure(client.get(QStringLiteral("/fail")));
+    EXPECT_EQ(passed.status(), 500);
+    EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:error", "b:error"}));
+}
+
+TEST_F(ApiClientTest, HookHeadersReplaceCallerHeaders)
+{
+    server.route("GET", "/h", FakeAnswer::json(QByteArray("{}")));
+    struct SetHeader : RequestHook
+    {
+        void onRequest(ApiRequest &r) override { r.setHeader("X-Mode", "hook"); }
+    };
+    client.addHook(std::make_shared<SetHeader>());
+    RequestOptions options;
+    options.headers = {{"x-mode", "caller"}, {"x-extra", "1"}};
+    runSync(client.get(QStringLiteral("/h"), {}, options));
+    const RecordedRequest &sent = server.lastRequest();
+    EXPECT_EQ(sent.headerValues("x-mode"), QList<QByteArray>{"hook"});
+    EXPECT_EQ(sent.header("x-extra"), "1");
+}
+
+} // namespace
