@@ -1,0 +1,57 @@
+#include "storages/abstract_box.h"
+
+#include <QDebug>
+
+namespace tarvik::box_detail {
+
+namespace {
+
+QByteArray label(const QString &box, const char *op)
+{
+    return (box + QLatin1Char('.') + QLatin1String(op)).toUtf8();
+}
+
+template<class T>
+QCoro::Task<void> dropResult(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+} // namespace
+
+std::string unexpectedValue(const QString &box, const Value &v)
+{
+    std::string found = v.typeName();
+    if (v.isRecord())
+        found += std::string(" of ") + v.toRecord().type().name();
+    return "box " + box.toStdString() + " holds an unexpected value: " + found;
+}
+
+QString Values<QString>::from(const Value &v, const QString &box)
+{
+    if (!v.isText())
+        throw BoxValueError(unexpectedValue(box, v));
+    return v.toText();
+}
+
+void detach(QCoro::Task<void> task, const QString &box, const char *op)
+{
+    startDetached(std::move(task), label(box, op).constData());
+}
+
+void detach(QCoro::Task<int> task, const QString &box, const char *op)
+{
+    detach(dropResult(std::move(task)), box, op);
+}
+
+void detach(QCoro::Task<qint64> task, const QString &box, const char *op)
+{
+    detach(dropResult(std::move(task)), box, op);
+}
+
+void printDropped(const QString &box, const char *op, const std::exception &e)
+{
+    qWarning().noquote() << label(box, op) << "failed:" << e.what();
+}
+
+} // namespace tarvik::box_detail

@@ -1,0 +1,74 @@
+#pragma once
+
+// Box classes of activities, their instances and captures, and equipment readings.
+
+#include "models/activity/activity.h"
+#include "models/activity/survey.h"
+#include "storages/abstract_box.h"
+
+namespace tarvik {
+
+// By activity id.
+class ActivityBox final : public AbstractBox<ActivityBox, Activity>
+{
+public:
+    static constexpr const char *kBoxName = "activity";
+    using AbstractBox::get;
+    using AbstractBox::getAll;
+    using AbstractBox::put;
+};
+
+// The capture in progress, alone under a fixed key.
+class ActivityCaptureBox final : public SingleRecordBox<ActivityCaptureBox, ActivityCapture>
+{
+public:
+    static constexpr const char *kBoxName = "activityCapture";
+    static constexpr const char *kRecordKey = "activityCapture";
+    using SingleRecordBox::get;
+    using SingleRecordBox::put;
+    using SingleRecordBox::removeAll;
+};
+
+// The equipment list of an activity, by activity id.
+class ActivityEquipmentBox final
+    : public AbstractBox<ActivityEquipmentBox, QList<ActivityEquipment>>
+{
+public:
+    static constexpr const char *kBoxName = "activityEquipment";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+// By instance id.
+class ActivityInstanceBox final : public AbstractBox<ActivityInstanceBox, ActivityInstance>
+{
+public:
+    static constexpr const char *kBoxName = "activityInstance";
+    using AbstractBox::addAll;
+    using AbstractBox::get;
+    using AbstractBox::getAll;
+    using AbstractBox::put;
+};
+
+// The readings of an equipment, by equipment id.
+class ActivityPropertyBox final : public AbstractBox<ActivityPropertyBox, QList<Survey>>
+{
+public:
+    static constexpr const char *kBoxName = "activityProperty";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+// By reading id.
+class SurveyBox final : public AbstractBox<SurveyBox, Survey>
+{
+public:
+    static constexpr const char *kBoxName = "survey";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::removeAll;
+};
+
+} // namespace tarvik

@@ -1,0 +1,145 @@
+#pragma once
+
+// Box classes of the equipment registry and what hangs off it: documents, logs, locations and
+// their converted images, risks, operating modes and stock.
+
+#include "models/document/document.h"
+#include "models/document/log.h"
+#include "models/equipment/equipment.h"
+#include "models/location/location.h"
+#include "models/risk/mode_operatoire.h"
+#include "models/risk/risk.h"
+#include "models/stock/stock.h"
+#include "storages/abstract_box.h"
+
+namespace tarvik {
+
+class EquipmentBox final : public AbstractBox<EquipmentBox, Equipment>
+{
+public:
+    static constexpr const char *kBoxName = "equipment";
+    using AbstractBox::add;
+    using AbstractBox::addAll;
+    using AbstractBox::get;
+    using AbstractBox::getAll;
+    using AbstractBox::remove;
+    using AbstractBox::removeAll;
+    // Its callers go on whatever happens: a failure is printed.
+    void put(MapKey key, Equipment equipment) { putOrPrint(std::move(key), std::move(equipment)); }
+};
+
+class DocumentBox final : public AbstractBox<DocumentBox, Document>
+{
+public:
+    static constexpr const char *kBoxName = "document";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::removeAll;
+};
+
+class CategoryBox final : public AbstractBox<CategoryBox, Category>
+{
+public:
+    static constexpr const char *kBoxName = "category";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+};
+
+// By id, and `put` under a text key the caller gives.
+class LogBox final : public AbstractBox<LogBox, Log>
+{
+public:
+    static constexpr const char *kBoxName = "log";
+    using AbstractBox::add;
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::put;
+    using AbstractBox::removeAll;
+};
+
+class LocationBox final : public AbstractBox<LocationBox, Location>
+{
+public:
+    static constexpr const char *kBoxName = "location";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::removeAll;
+};
+
+// The converted plan images, by image path. Its writes give the store's result to wait for.
+class ImageBox final : public AbstractBox<ImageBox, LocationPathInfo>
+{
+public:
+    static constexpr const char *kBoxName = "imageConvertCache";
+    static BoxKind boxKind() { return BoxKind::records<LocationPathInfo>(true); }
+    using AbstractBox::get;
+    // An empty info stores a null.
+    QCoro::Task<void> put(const QString &path, std::optional<LocationPathInfo> info)
+    {
+        return box().put(path, info ? Value::fromRecord(std::move(*info)) : Value());
+    }
+    QCoro::Task<void> remove(const QString &path) { return box().deleteKey(path); }
+    QCoro::Task<int> removeAll() { return box().clear(); }
+};
+
+class RiskBox final : public AbstractBox<RiskBox, Risk>
+{
+public:
+    static constexpr const char *kBoxName = "risk";
+    using AbstractBox::addAll;
+    using AbstractBox::get;
+    using AbstractBox::getAll;
+    using AbstractBox::removeAll;
+};
+
+class RiskProcessBox final : public AbstractBox<RiskProcessBox, RiskProcess>
+{
+public:
+    static constexpr const char *kBoxName = "riskProcess";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+};
+
+class ModeOperatoireBox final : public AbstractBox<ModeOperatoireBox, ModeOperatoire>
+{
+public:
+    static constexpr const char *kBoxName = "modeOperatoire";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+};
+
+class ArticleFamilyBox final : public AbstractBox<ArticleFamilyBox, ArticleFamily>
+{
+public:
+    static constexpr const char *kBoxName = "articleFamily";
+    using AbstractBox::addAll;
+    using AbstractBox::get;
+    using AbstractBox::getAll;
+};
+
+class AssociatedBox final : public AbstractBox<AssociatedBox, Associated>
+{
+public:
+    static constexpr const char *kBoxName = "associated";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::remove;
+};
+
+class SaisieBox final : public AbstractBox<SaisieBox, Saisie>
+{
+public:
+    static constexpr const char *kBoxName = "saisie";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+};
+
+class StockBox final : public AbstractBox<StockBox, Stock>
+{
+public:
+    static constexpr const char *kBoxName = "stock";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+};
+
+} // namespace tarvik

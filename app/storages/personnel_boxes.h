@@ -1,0 +1,103 @@
+#pragma once
+
+// Box classes of staff records: profiles, qualifications, evaluations, trainings and medical
+// follow-up. The per-person boxes hold one list under each person id.
+
+#include "models/people/profil.h"
+#include "models/personnel/evaluation.h"
+#include "models/personnel/formation.h"
+#include "models/personnel/habilitation.h"
+#include "storages/abstract_box.h"
+
+namespace tarvik {
+
+class ProfilBox final : public AbstractBox<ProfilBox, Profil>
+{
+public:
+    static constexpr const char *kBoxName = "profil";
+    using AbstractBox::addAll;
+    using AbstractBox::getAll;
+    using AbstractBox::remove;
+};
+
+class HabilitationBox final : public AbstractBox<HabilitationBox, Habilitation>
+{
+public:
+    static constexpr const char *kBoxName = "habilitation";
+    using AbstractBox::addAll;
+    using AbstractBox::allDataList;
+};
+
+class HabilitationDomainBox final : public AbstractBox<HabilitationDomainBox, HabilitationDomain>
+{
+public:
+    static constexpr const char *kBoxName = "habilitationDomain";
+    using AbstractBox::addAll;
+    using AbstractBox::allDataList;
+};
+
+class FormationsBox final : public AbstractBox<FormationsBox, QList<Formations>>
+{
+public:
+    static constexpr const char *kBoxName = "formations";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+class HabilitationPersonalBox final
+    : public AbstractBox<HabilitationPersonalBox, QList<HabilitationPersonal>>
+{
+public:
+    static constexpr const char *kBoxName = "habilitationPersonal";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+class PersonnelEvaluationBox final
+    : public AbstractBox<PersonnelEvaluationBox, QList<PersonnelEvaluation>>
+{
+public:
+    static constexpr const char *kBoxName = "personnelEvaluation";
+    using AbstractBox::get;
+    using AbstractBox::remove;
+    // Its callers go on whatever happens: a failure is printed.
+    void put(MapKey personId, QList<PersonnelEvaluation> list)
+    {
+        putOrPrint(std::move(personId), std::move(list));
+    }
+};
+
+class QcmPersonalBox final : public AbstractBox<QcmPersonalBox, QList<QcmPersonal>>
+{
+public:
+    static constexpr const char *kBoxName = "qcmPersonal";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+class VisiteMedicaleBox final : public AbstractBox<VisiteMedicaleBox, QList<VisiteMedicale>>
+{
+public:
+    static constexpr const char *kBoxName = "visiteMedicale";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::remove;
+};
+
+// The user's own medical examinations, one list under a fixed key.
+class MedicalExaminationBox final
+    : public SingleRecordBox<MedicalExaminationBox, QList<MedicalExamination>>
+{
+public:
+    static constexpr const char *kBoxName = "medicalExamination";
+    static constexpr const char *kRecordKey = "medicalExamination";
+    using SingleRecordBox::get;
+    void add(QList<MedicalExamination> list) { SingleRecordBox::put(std::move(list)); }
+    // There is only the one list: whatever is given, it goes.
+    void remove(const Value & = Value()) { AbstractBox::remove(recordKey()); }
+};
+
+} // namespace tarvik
