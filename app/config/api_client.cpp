@@ -426,6 +426,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
     // Hooks may be added or removed while this request is on its way: it keeps its own list.
     const auto hooks = d->hooks;
+    request.baseUrl = d->baseUrl;
 
     for (const auto &hook : hooks) {
         if (auto rejected = runStep([&] { hook->onRequest(request); }, request))
@@ -506,7 +507,7 @@ QCoro::Task<ApiResponse> ApiClient::Impl::transfer(ApiRequest &request)
         }
     }
 
-    const QUrl url = request.url(baseUrl);
+    const QUrl url = request.url();
     if (!url.isValid() || url.isRelative()) {
         throw ApiError(ApiErrorKind::Other,
                        QStringLiteral("Invalid request address: %1").arg(url.toString()), request);

@@ -104,9 +104,12 @@ struct ApiRequest
     HttpHeaders headers;
     // Attached by the maintenance hook.
     std::shared_ptr<CancelToken> cancelToken;
+    // The client's base URL, filled in before the hooks run.
+    QUrl baseUrl;
 
     // The full URL once the base URL is known.
     QUrl url(const QUrl &base) const;
+    QUrl url() const { return url(baseUrl); }
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;
 };

@@ -32,4 +32,24 @@ public:
     virtual bool canPop() const = 0;
 };
 
+namespace detail {
+inline Navigator *&rootNavigatorSlot()
+{
+    static Navigator *root = nullptr;
+    return root;
+}
+} // namespace detail
+
+// The root navigator of the window, for code outside the screens that must change the screen
+// (the request hooks, listeners). Null before the window installs it; the window clears it
+// before it goes away.
+inline void setRootNavigator(Navigator *navigator)
+{
+    detail::rootNavigatorSlot() = navigator;
+}
+inline Navigator *rootNavigator()
+{
+    return detail::rootNavigatorSlot();
+}
+
 } // namespace tarvik
