@@ -447,7 +447,8 @@ bool FakeServer::listen(quint16 port)
         return false;
     d->server = new QTcpServer(this);
     d->tls = false;
-    QObject::connect(d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, this,
+                     [this] { d->accept(); });
     if (!d->server->listen(QHostAddress::LocalHost, port)) {
         delete d->server;
         d->server = nullptr;
@@ -464,7 +465,8 @@ bool FakeServer::listenTls(const QSslConfiguration &tls, quint16 port)
     server->setSslConfiguration(tls);
     d->server = server;
     d->tls = true;
-    QObject::connect(d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, this,
+                     [this] { d->accept(); });
     if (!d->server->listen(QHostAddress::LocalHost, port)) {
         delete d->server;
         d->server = nullptr;
