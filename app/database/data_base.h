@@ -38,7 +38,7 @@ struct StoreSetup
     std::function<void(TypeCodec &)> registerAdapters;
     // In opening order.
     QList<BoxSpec> boxes;
-    // Starts a new process of the program and ends this one once it has started.
+    // Starts a new process of the program; on Restarting the caller then ends this one.
     std::function<void()> restart;
     // Recovery restarts in a row after which the opening gives up.
     int maxRestarts = 2;
