@@ -241,6 +241,10 @@ void ApiRequest::setHeader(const QByteArray &name, const QByteArray &value)
 QByteArray ApiRequest::header(const QByteArray &name) const
 {
     QByteArray found;
+    for (const auto &h : options.headers) {
+        if (sameName(h.first, name))
+            found = h.second;
+    }
     for (const auto &h : headers) {
         if (sameName(h.first, name))
             found = h.second;

@@ -111,6 +111,7 @@ struct ApiRequest
     QUrl url(const QUrl &base) const;
     QUrl url() const { return url(baseUrl); }
     void setHeader(const QByteArray &name, const QByteArray &value);
+    // The value that goes out: a hook's change, else the caller's; empty when absent.
     QByteArray header(const QByteArray &name) const;
 };
 
