@@ -354,6 +354,8 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
 void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificates)
 {
     d->extraCas.append(certificates);
+    // Open connections keep the trust they were made with.
+    d->network->clearConnectionCache();
 }
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, ValueMap query, RequestOptions options)
