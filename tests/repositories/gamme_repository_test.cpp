@@ -10,7 +10,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QByteArray kGammeType = R"({"id":3,"libelle":"Lockout","gammeModele":{"id":9}})";
+const QByteArray kGammeType = R"({"id":3,"libelle":"Lockout","gammeModele":{"id":9},"rawData":[]})";
 
 class GammeRepositoryTest : public ServerTest
 { };

@@ -104,7 +104,7 @@ TEST_F(ReferenceRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              },
              "/api/v3/asset/upload"},
             {"picture upload", "POST", "/api/v3/asset/upload_image",
-             jsonAnswer(R"({"id":5,"nom":"photo.jpg","path":"a/5.jpg"})"),
+             jsonAnswer(R"({"id":5,"nom":"photo.jpg","pathname":"a/5.jpg"})"),
              [&] {
                  EXPECT_EQ(runSync(AssetRepository().uploadImage(photo)).path, "a/5.jpg");
                  EXPECT_EQ(server.lastRequest().parts.value(0).contentType, "image/jpeg");
