@@ -521,7 +521,9 @@ QCoro::Task<ApiResponse> ApiClient::Impl::transfer(ApiRequest &request)
     const QNetworkRequest netRequest = buildRequest(request, url);
 
     QNetworkReply *reply = nullptr;
-    const bool withBody = request.multipart || !request.body.isNull();
+    // POST and PUT always carry a body, if only an empty one, so a length goes out.
+    const bool withBody = request.multipart || !request.body.isNull() || request.method == "POST"
+            || request.method == "PUT";
     if (withBody)
         reply = network->sendCustomRequest(netRequest, request.method, body);
     else
