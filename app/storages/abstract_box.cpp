@@ -2,7 +2,27 @@
 
 #include <QDebug>
 
-namespace tarvik::box_detail {
+namespace tarvik {
+
+namespace {
+
+Store *g_storeInUse = nullptr;
+
+} // namespace
+
+Store &boxStore()
+{
+    return g_storeInUse ? *g_storeInUse : Store::shared();
+}
+
+ScopedBoxStore::ScopedBoxStore(Store &store) : m_previous(std::exchange(g_storeInUse, &store)) { }
+
+ScopedBoxStore::~ScopedBoxStore()
+{
+    g_storeInUse = m_previous;
+}
+
+namespace box_detail {
 
 namespace {
 
@@ -54,4 +74,6 @@ void printDropped(const QString &box, const char *op, const std::exception &e)
     qWarning().noquote() << label(box, op) << "failed:" << e.what();
 }
 
-} // namespace tarvik::box_detail
+} // namespace box_detail
+
+} // namespace tarvik

@@ -27,6 +27,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The store the box classes work on: the program's (Store::shared()), unless a test has put
+// another one in its place for a while.
+Store &boxStore();
+
+class ScopedBoxStore
+{
+public:
+    explicit ScopedBoxStore(Store &store);
+    ~ScopedBoxStore();
+    ScopedBoxStore(const ScopedBoxStore &) = delete;
+    ScopedBoxStore &operator=(const ScopedBoxStore &) = delete;
+
+private:
+    Store *m_previous;
+};
+
 namespace box_detail {
 
 // How a value kind of a box class becomes a stored Value and back.
@@ -153,7 +169,7 @@ protected:
     ~AbstractBox() = default;
 
     // Throws StoreUsageError when the box is not open, or open under another kind.
-    static Box &box() { return Store::shared().box(name(), kind()); }
+    static Box &box() { return boxStore().box(name(), kind()); }
 
     // ---- reads ----
     std::optional<T> get(const MapKey &key) const

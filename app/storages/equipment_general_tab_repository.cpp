@@ -1,6 +1,6 @@
 #include "storages/equipment_general_tab_repository.h"
 
-#include "database/store.h"
+#include "storages/abstract_box.h"
 
 namespace tarvik {
 
@@ -8,7 +8,7 @@ namespace {
 
 Box &tabBox()
 {
-    return Store::shared().recordBox<EquipmentGeneralTab>(
+    return boxStore().recordBox<EquipmentGeneralTab>(
             QLatin1String(EquipmentGeneralTabRepository::kBoxName));
 }
 
