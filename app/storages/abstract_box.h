@@ -257,4 +257,17 @@ protected:
     void put(T value) { Base::put(recordKey(), std::move(value)); }
 };
 
+// A box class that keeps one list of records under each key (a person, activity or equipment id):
+// `get(id)` gives the list back, or none.
+template<class Self, class E>
+class RecordListBox : public AbstractBox<Self, QList<E>>
+{
+    using Base = AbstractBox<Self, QList<E>>;
+
+public:
+    using Base::get;
+    using Base::put;
+    using Base::remove;
+};
+
 } // namespace tarvik

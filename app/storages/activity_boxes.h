@@ -30,14 +30,10 @@ public:
 };
 
 // The equipment list of an activity, by activity id.
-class ActivityEquipmentBox final
-    : public AbstractBox<ActivityEquipmentBox, QList<ActivityEquipment>>
+class ActivityEquipmentBox final : public RecordListBox<ActivityEquipmentBox, ActivityEquipment>
 {
 public:
     static constexpr const char *kBoxName = "activityEquipment";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
 // By instance id.
@@ -52,13 +48,10 @@ public:
 };
 
 // The readings of an equipment, by equipment id.
-class ActivityPropertyBox final : public AbstractBox<ActivityPropertyBox, QList<Survey>>
+class ActivityPropertyBox final : public RecordListBox<ActivityPropertyBox, Survey>
 {
 public:
     static constexpr const char *kBoxName = "activityProperty";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
 // By reading id.

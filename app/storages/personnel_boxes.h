@@ -36,32 +36,24 @@ public:
     using AbstractBox::allDataList;
 };
 
-class FormationsBox final : public AbstractBox<FormationsBox, QList<Formations>>
+class FormationsBox final : public RecordListBox<FormationsBox, Formations>
 {
 public:
     static constexpr const char *kBoxName = "formations";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
 class HabilitationPersonalBox final
-    : public AbstractBox<HabilitationPersonalBox, QList<HabilitationPersonal>>
+    : public RecordListBox<HabilitationPersonalBox, HabilitationPersonal>
 {
 public:
     static constexpr const char *kBoxName = "habilitationPersonal";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
 class PersonnelEvaluationBox final
-    : public AbstractBox<PersonnelEvaluationBox, QList<PersonnelEvaluation>>
+    : public RecordListBox<PersonnelEvaluationBox, PersonnelEvaluation>
 {
 public:
     static constexpr const char *kBoxName = "personnelEvaluation";
-    using AbstractBox::get;
-    using AbstractBox::remove;
     // Its callers go on whatever happens: a failure is printed.
     void put(MapKey personId, QList<PersonnelEvaluation> list)
     {
@@ -69,22 +61,16 @@ public:
     }
 };
 
-class QcmPersonalBox final : public AbstractBox<QcmPersonalBox, QList<QcmPersonal>>
+class QcmPersonalBox final : public RecordListBox<QcmPersonalBox, QcmPersonal>
 {
 public:
     static constexpr const char *kBoxName = "qcmPersonal";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
-class VisiteMedicaleBox final : public AbstractBox<VisiteMedicaleBox, QList<VisiteMedicale>>
+class VisiteMedicaleBox final : public RecordListBox<VisiteMedicaleBox, VisiteMedicale>
 {
 public:
     static constexpr const char *kBoxName = "visiteMedicale";
-    using AbstractBox::get;
-    using AbstractBox::put;
-    using AbstractBox::remove;
 };
 
 // The user's own medical examinations, one list under a fixed key.
