@@ -350,6 +350,27 @@ TEST_F(FakeServerTest, RequestArrivingInPiecesIsReadWhole)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(FakeServerTest, ExpectContinueGetsTheInterimAnswerBeforeTheBodyIsSent)
+{
+    server.route("POST", "/p", [](const RecordedRequest &r) { return FakeAnswer::text(r.body); });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /p HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    QByteArray got;
+    ASSERT_TRUE(FakeServer::waitUntil([&] {
+        got += socket.readAll();
+        return got.contains("\r\n\r\n");
+    }));
+    EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
+    socket.write("body");
+    ASSERT_TRUE(FakeServer::waitUntil([&] {
+        got += socket.readAll();
+        return got.endsWith("body");
+    }));
+    EXPECT_TRUE(got.contains("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(FakeServerTest, CloseDropsOpenConnectionsAndStopsListening)
 {
     FakeAnswer hang;
