@@ -154,7 +154,9 @@ struct ServerState
     void record(const RecordedRequest &request)
     {
         requests.append(request);
-        Q_EMIT q->requestReceived(requests.constLast());
+        // A copy: a slot may clear the log while later slots still read the request.
+        const RecordedRequest copy = request;
+        Q_EMIT q->requestReceived(copy);
     }
     const Route *match(const RecordedRequest &request) const
     {
@@ -253,6 +255,13 @@ private:
         while (!m_badRequest && !m_lastRead) {
             RecordedRequest request;
             const wire::ReadResult r = wire::readRequest(m_buffer, request);
+            if (r.status == wire::ReadStatus::NeedMore
+                && m_buffer.size() > wire::maxHeadBytes + 2 * wire::maxBodyBytes) {
+                // Framing bytes without end (a chunk-size line that never ends, say).
+                m_badRequest = true;
+                m_badAnswer = FakeAnswer::text("request too large\n", 413);
+                break;
+            }
             if (r.status == wire::ReadStatus::NeedMore) {
                 if (r.headComplete && r.expectsContinue && !m_continueSent) {
                     m_continueSent = true;

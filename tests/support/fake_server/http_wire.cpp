@@ -193,6 +193,10 @@ ReadResult readRequest(const QByteArray &buffer, RecordedRequest &out)
         const QList<QByteArray> codings = transferEncoding.toLower().split(',');
         if (codings.size() != 1 || codings.front().trimmed() != "chunked")
             return bad("unsupported transfer encoding: " + transferEncoding, 501);
+        // Chunks are located first and copied once the body is complete: a body arriving in
+        // many reads is scanned again on each, and must not be copied again on each.
+        QList<QPair<qsizetype, qsizetype>> chunks;
+        qint64 total = 0;
         while (true) {
             qsizetype next = 0;
             const QByteArray sizeLine = takeLine(buffer, pos, next);
@@ -202,7 +206,8 @@ ReadResult readRequest(const QByteArray &buffer, RecordedRequest &out)
             qint64 size = 0;
             if (!parseHex((semicolon < 0 ? sizeLine : sizeLine.left(semicolon)).trimmed(), size))
                 return bad("malformed chunk size: " + sizeLine.left(40));
-            if (body.size() + size > maxBodyBytes)
+            total += size;
+            if (total > maxBodyBytes)
                 return bad("request body too large", 413);
             if (size == 0) {
                 pos = next;
@@ -217,9 +222,12 @@ ReadResult readRequest(const QByteArray &buffer, RecordedRequest &out)
                 return result;
             if (buffer.at(next + size) != '\r' || buffer.at(next + size + 1) != '\n')
                 return bad("chunk data is not followed by a line end");
-            body.append(buffer.constData() + next, size);
+            chunks.append({next, size});
             pos = next + size + 2;
         }
+        body.reserve(total);
+        for (const auto &chunk : chunks)
+            body.append(buffer.constData() + chunk.first, chunk.second);
     } else {
         qint64 length = 0;
         bool seen = false;
