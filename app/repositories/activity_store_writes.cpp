@@ -1,7 +1,6 @@
 #include "repositories/activity_store_writes.h"
 
-#include "core/async.h"
-#include "database/store.h"
+#include "storages/activity_boxes.h"
 
 #include <QDebug>
 
@@ -9,16 +8,14 @@ namespace tarvik {
 
 namespace {
 
-const QString kActivityBox = QStringLiteral("activity");
-
 void write(const Activity &activity, bool onlyWhenAbsent)
 {
     try {
-        Box &box = Store::shared().recordBox<Activity>(kActivityBox);
+        ActivityBox &box = ActivityBox::instance();
         const MapKey key(activity.id);
-        if (onlyWhenAbsent && box.containsKey(key))
+        if (onlyWhenAbsent && box.get(key))
             return;
-        startDetached(box.put(key, Value::fromRecord(activity)), "storing an activity");
+        box.put(key, activity);
     } catch (const std::exception &e) {
         qWarning() << "Could not store activity" << activity.id << ":" << e.what();
     }

@@ -4,8 +4,9 @@
 #include "repositories/activity_planning_repository.h"
 #include "repositories/activity_repository.h"
 
-#include "database/store_layout.h"
 #include "server_request_cases.h"
+#include "storages/abstract_box.h"
+#include "support/test_store.h"
 
 #include <QTemporaryDir>
 
@@ -16,7 +17,7 @@ namespace {
 
 const QByteArray kSurvey = R"({"object_propriete_id":31,"name":"Pressure"})";
 
-// The shared store over a fresh folder with the box "activity" open as the program opens it.
+// A store over a fresh folder, laid out as the program's, in place of the program's own.
 class ActivityRepositoriesTest : public ServerTest
 {
 protected:
@@ -24,22 +25,11 @@ protected:
     {
         ServerTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        Store &store = Store::shared();
-        static const bool registered = [&store] {
-            registerStoreAdapters(store.codec());
-            return true;
-        }();
-        (void)registered;
-        store.closeAll();
-        store.setHomePath(dir.path());
-        for (const BoxSpec &spec : storeBoxes()) {
-            if (spec.name == QLatin1String("activity"))
-                store.openBox(spec.name, spec.kind);
-        }
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
     }
-    void TearDown() override { Store::shared().closeAll(); }
 
-    Box &activityBox() { return Store::shared().recordBox<Activity>(QStringLiteral("activity")); }
+    Box &activityBox() { return store->recordBox<Activity>(QStringLiteral("activity")); }
     std::optional<Activity> stored(qint64 id)
     {
         const Activity *a = activityBox().get(MapKey(id)).record<Activity>();
@@ -54,6 +44,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
 };
 
 TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
@@ -247,7 +239,7 @@ TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesRep
 
 TEST_F(ActivityRepositoriesTest, ServerAnswersEvenWhenTheBoxIsClosed)
 {
-    Store::shared().closeAll();
+    store->closeAll();
     route("POST", "/api/activite/create", jsonAnswer(R"({"content":{"id":4}})"));
     EXPECT_EQ(runSync(ActivityRepository().createActivity({})).id, 4);
 }
