@@ -258,9 +258,9 @@ Company &company()
 void fill(Store &store, const char *box, ValueMap content)
 {
     Box *target = nullptr;
-    for (const BoxSpec &spec : storeBoxes()) {
-        if (spec.name == QLatin1String(box))
-            target = &store.box(spec.name, spec.kind);
+    for (const BoxSpec &entry : storeBoxes()) {
+        if (entry.name == QLatin1String(box))
+            target = &store.box(entry.name, entry.kind);
     }
     runSync(target->putAll(std::move(content)));
 }
@@ -273,8 +273,8 @@ void setUp()
     Store store;
     store.setHomePath(c.folder);
     registerStoreAdapters(store.codec());
-    for (const BoxSpec &spec : storeBoxes())
-        store.openBox(spec.name, spec.kind);
+    for (const BoxSpec &entry : storeBoxes())
+        store.openBox(entry.name, entry.kind);
 
     QList<Workflow> workflows;
     for (qint64 i = 1; i <= 40; ++i)

@@ -178,9 +178,9 @@ const QStringList kBoxes = {
 
 Box &openLaidOut(Store &store, const QString &name)
 {
-    for (const BoxSpec &spec : storeBoxes()) {
-        if (spec.name == name)
-            return store.openBox(spec.name, spec.kind);
+    for (const BoxSpec &entry : storeBoxes()) {
+        if (entry.name == name)
+            return store.openBox(entry.name, entry.kind);
     }
     throw std::logic_error("no such box in the layout: " + name.toStdString());
 }

@@ -121,11 +121,11 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
     QStringList names;
     QStringList kept;
     std::map<BoxKind::Shape, int> shapes;
-    for (const BoxSpec &spec : storeBoxes()) {
-        names << spec.name;
-        if (spec.recovery == BoxRecovery::Keep)
-            kept << spec.name;
-        ++shapes[spec.kind.shape()];
+    for (const BoxSpec &entry : storeBoxes()) {
+        names << entry.name;
+        if (entry.recovery == BoxRecovery::Keep)
+            kept << entry.name;
+        ++shapes[entry.kind.shape()];
     }
     EXPECT_EQ(names, kOpeningOrder);
     EXPECT_EQ(kept, kKeptOnRecovery);
@@ -140,10 +140,10 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
 TEST(StoreLayout, EveryOfflineQueueBoxIsAnUntypedBoxOfTheLayout)
 {
     int queues = 0;
-    for (const BoxSpec &spec : storeBoxes()) {
-        if (DataBase::isOfflineQueueBox(spec.name)) {
+    for (const BoxSpec &entry : storeBoxes()) {
+        if (DataBase::isOfflineQueueBox(entry.name)) {
             ++queues;
-            EXPECT_EQ(spec.kind, BoxKind::untyped()) << spec.name.toStdString();
+            EXPECT_EQ(entry.kind, BoxKind::untyped()) << entry.name.toStdString();
         }
     }
     EXPECT_EQ(queues, 15);
@@ -165,10 +165,11 @@ TEST(StoreLayout, EveryTypeNumberRegisteredOnceAndEveryBoxedTypeHasItsAdapter)
             EXPECT_EQ(codec.adapterFor(adapter->type()), adapter) << id;
         }
     }
-    for (const BoxSpec &spec : storeBoxes()) {
-        if (spec.kind.shape() == BoxKind::Shape::Records
-            || spec.kind.shape() == BoxKind::Shape::RecordLists) {
-            EXPECT_NE(codec.adapterFor(spec.kind.recordType()), nullptr) << spec.name.toStdString();
+    for (const BoxSpec &entry : storeBoxes()) {
+        if (entry.kind.shape() == BoxKind::Shape::Records
+            || entry.kind.shape() == BoxKind::Shape::RecordLists) {
+            EXPECT_NE(codec.adapterFor(entry.kind.recordType()), nullptr)
+                    << entry.name.toStdString();
         }
     }
     EXPECT_THROW(registerStoreAdapters(codec), std::logic_error);
@@ -181,9 +182,9 @@ TEST(StoreLayout, FreshFolderOpensEveryBoxEmptyUnderItsKind)
     std::unique_ptr<Store> store = openTestStore(home);
     EXPECT_EQ(hiveFiles(home), lowered(kOpeningOrder));
     EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 72);
-    for (const BoxSpec &spec : storeBoxes()) {
-        EXPECT_TRUE(store->box(spec.name.toUpper(), spec.kind).isEmpty())
-                << spec.name.toStdString();
+    for (const BoxSpec &entry : storeBoxes()) {
+        EXPECT_TRUE(store->box(entry.name.toUpper(), entry.kind).isEmpty())
+                << entry.name.toStdString();
     }
     // Two boxes share one entity type; one more lets a missing image be remembered as null.
     EXPECT_NO_THROW(store->recordBox<Chat>(QStringLiteral("chatMessage")));

@@ -13,8 +13,8 @@ std::unique_ptr<Store> openTestStore(const QString &folder)
     auto store = std::make_unique<Store>();
     store->setHomePath(folder);
     registerStoreAdapters(store->codec());
-    for (const BoxSpec &spec : storeBoxes())
-        store->openBox(spec.name, spec.kind);
+    for (const BoxSpec &entry : storeBoxes())
+        store->openBox(entry.name, entry.kind);
     return store;
 }
 
