@@ -147,8 +147,7 @@ Process process(qint64 id, const Workflow &w)
     p.endDate = QStringLiteral("2024-03-04 17:00");
     p.status = QStringLiteral("En cours");
     p.color = QStringLiteral("#ff9800");
-    Value eqRef = Value::fromRecord(equipment(1 + id % kEquipment));
-    p.equipment = std::move(eqRef);
+    p.equipment = equipment(1 + id % kEquipment);
     p.workflow = w;
     ProcessStatus ps;
     ps.id = 1 + id % 5;

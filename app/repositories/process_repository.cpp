@@ -178,7 +178,7 @@ Process ProcessRepository::getProcess(const ValueMap &answer)
     process.processModel = ProcessModel::fromJson(answer, process.workflow.package);
     const Value &equipment = answer.value("equipement");
     if (!equipment.isNull())
-        process.equipment = Value::fromRecord(Equipment::fromJson(answer::object(equipment)));
+        process.equipment = Equipment::fromJson(answer::object(equipment));
     return process;
 }
 

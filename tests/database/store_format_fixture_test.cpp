@@ -125,7 +125,7 @@ Process process()
     p.endDate = QStringLiteral("2024-03-04 17:00");
     p.status = QStringLiteral("En cours");
     p.color = QStringLiteral("#ff9800");
-    p.equipment = Value::fromRecord(equipment());
+    p.equipment = equipment();
     p.workflow = w;
     p.processStatus = status;
     p.processDetails = {detail};

@@ -372,8 +372,8 @@ TEST_F(ProcessRepositoryTest, ProcessByIdCarriesModelDataAndEquipment)
     const std::optional<Process> withContext = runSync(repo.getProcessById(1));
     ASSERT_TRUE(withContext);
     EXPECT_EQ(withContext->name, "Pompe");
-    const Equipment *equipment = withContext->equipment.record<Equipment>();
-    ASSERT_NE(equipment, nullptr);
+    ASSERT_TRUE(withContext->equipment.has_value());
+    const Equipment *equipment = &*withContext->equipment;
     EXPECT_EQ(equipment->id, 7);
     EXPECT_EQ(equipment->name, "Pompe P1");
     const ProcessPdp *plan = withContext->processModel.record<ProcessPdp>();
@@ -385,7 +385,7 @@ TEST_F(ProcessRepositoryTest, ProcessByIdCarriesModelDataAndEquipment)
     const std::optional<Process> bare = runSync(repo.getProcessById(1));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->id, 1);
-    EXPECT_TRUE(bare->equipment.isNull());
+    EXPECT_FALSE(bare->equipment.has_value());
     EXPECT_TRUE(bare->processModel.isNull());
 
     server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray("null")));
@@ -405,7 +405,7 @@ TEST_F(ProcessRepositoryTest, WritesAnsweringWithoutContentGiveNothing)
     const std::optional<Process> moved = runSync(repo.forwardStepProcess({}));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->id, 4);
-    EXPECT_NE(moved->equipment.record<Equipment>(), nullptr);
+    EXPECT_TRUE(moved->equipment.has_value());
 
     // Signing reads the process as it is: the server's short name stays.
     server.route("PUT", "/api/v3/process/sign", FakeAnswer::json(QByteArray(R"({"content":

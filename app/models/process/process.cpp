@@ -261,7 +261,7 @@ Process ProcessAdapter::readFields(const RecordReader &f) const
     p.endDate = stored::optional<QString>(f, 4);
     p.status = stored::optional<QString>(f, 5);
     p.color = stored::optional<QString>(f, 6);
-    p.equipment = f.value(7);
+    p.equipment = stored::optional<Equipment>(f, 7);
     p.workflow = stored::required<Workflow>(f, 8);
     p.processStatus = stored::optional<ProcessStatus>(f, 9);
     p.processDetails = stored::required<QList<ProcessDetail>>(f, 10);

@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "database/record_codec.h"
+#include "models/equipment/equipment.h"
 #include "models/people/user.h"
 #include "models/process/metric.h"
 #include "models/process/process_parts.h"
@@ -43,8 +44,8 @@ struct Process
     std::optional<QString> endDate;
     std::optional<QString> status;
     std::optional<QString> color;
-    // A record of the equipment the process concerns, or null; never read from the process map.
-    Value equipment;
+    // The equipment the process concerns; never read from the process map.
+    std::optional<Equipment> equipment;
     Workflow workflow;
     std::optional<ProcessStatus> processStatus;
     QList<ProcessDetail> processDetails;
@@ -99,7 +100,7 @@ struct Process
         std::optional<QString> endDate;
         std::optional<QString> status;
         std::optional<QString> color;
-        std::optional<Value> equipment;
+        std::optional<std::optional<Equipment>> equipment;
         std::optional<ProcessStatus> processStatus;
         std::optional<QList<ProcessDetail>> processDetails;
         std::optional<QList<ProcessFile>> processFiles;

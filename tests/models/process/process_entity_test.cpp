@@ -159,7 +159,7 @@ TEST(ProcessTest, MinimalAnswer)
     EXPECT_EQ(p.references, QList<Metric>());
     EXPECT_EQ(p.etatEtapes, ValueList());
     EXPECT_FALSE(p.status.has_value());
-    EXPECT_TRUE(p.equipment.isNull());
+    EXPECT_FALSE(p.equipment.has_value());
     EXPECT_TRUE(p.processModel.isNull());
 }
 
