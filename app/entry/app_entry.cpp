@@ -1,3 +1,5 @@
+#include "config/api_client.h"
+#include "config/request_hooks.h"
 #include "core/async.h"
 #include "database/data_base.h"
 #include "entry/app_entry_api.h"
@@ -96,6 +98,9 @@ int start(const TarvikHostContext *ctx)
         return 1;
     }
 
+    // The base address comes with the environment configuration; the hooks are in place before
+    // the first request.
+    tarvik::installRequestHooks(tarvik::ApiClient::shared(), tarvik::Store::shared());
     g_platform = ctx->platform;
     auto *root = new tarvik::SplashView(ctx->window);
     ctx->window->layout()->addWidget(root);

@@ -1,5 +1,6 @@
 #include "config/api_client.h"
 #include "config/logging_hook.h"
+#include "config/request_hooks.h"
 #include "config/maintenance_hook.h"
 #include "cookie/app_cookie_jar.h"
 
@@ -55,9 +56,7 @@ protected:
         session = &store.openBox(QStringLiteral("session"));
         ASSERT_TRUE(server.listen());
         client.setBaseUrl(server.baseUrl());
-        client.addHook(std::make_shared<Maintenance>());
-        client.addHook(std::make_shared<CookieHook>());
-        client.addHook(std::make_shared<Logging>(*cache, *session));
+        installRequestHooks(client, store);
         setRootNavigator(&navigator);
     }
 

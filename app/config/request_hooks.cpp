@@ -1,0 +1,21 @@
+#include "config/request_hooks.h"
+
+#include "config/api_client.h"
+#include "config/logging_hook.h"
+#include "config/maintenance_hook.h"
+#include "cookie/app_cookie_jar.h"
+#include "database/store.h"
+
+#include <memory>
+
+namespace tarvik {
+
+void installRequestHooks(ApiClient &client, Store &store)
+{
+    client.addHook(std::make_shared<Maintenance>());
+    client.addHook(std::make_shared<CookieHook>());
+    client.addHook(std::make_shared<Logging>(store.box(QStringLiteral("cache")),
+                                             store.box(QStringLiteral("session"))));
+}
+
+} // namespace tarvik
