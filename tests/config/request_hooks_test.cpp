@@ -1,7 +1,7 @@
 #include "config/api_client.h"
 #include "config/logging_hook.h"
-#include "config/request_hooks.h"
 #include "config/maintenance_hook.h"
+#include "config/request_hooks.h"
 #include "cookie/app_cookie_jar.h"
 
 #include "core/async.h"
