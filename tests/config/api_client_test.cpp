@@ -1,6 +1,7 @@
 #include "config/api_client.h"
 
 #include "core/async.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ protected:
     {
         ASSERT_TRUE(server.listen());
         client.setBaseUrl(server.baseUrl());
-    }
-
-    ApiError expectFailure(QCoro::Task<ApiResponse> task)
-    {
-        try {
-            runSync(std::move(task));
-        } catch (const ApiError &e) {
-            return e;
-        }
-        ADD_FAILURE() << "request succeeded";
-        return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
     }
 
     FakeServer server;
@@ -119,7 +109,7 @@ TEST_F(ApiClientTest, ResponseTypes)
 TEST_F(ApiClientTest, BrokenJsonIsBadResponseWithTheAnswer)
 {
     server.route("GET", "/bad", FakeAnswer::json(QByteArray("{\"a\":")));
-    const ApiError e = expectFailure(client.get(QStringLiteral("/bad")));
+    const ApiError e = tarvik::testing::failureOf(client.get(QStringLiteral("/bad")));
     EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse);
     ASSERT_TRUE(e.response());
     EXPECT_EQ(e.response()->rawBody, "{\"a\":");
@@ -128,7 +118,7 @@ TEST_F(ApiClientTest, BrokenJsonIsBadResponseWithTheAnswer)
 TEST_F(ApiClientTest, StatusRule)
 {
     server.route("GET", "/missing", FakeAnswer::json(QByteArray(R"({"error":"no"})"), 404));
-    const ApiError e = expectFailure(client.get(QStringLiteral("/missing")));
+    const ApiError e = tarvik::testing::failureOf(client.get(QStringLiteral("/missing")));
     EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse);
     EXPECT_EQ(e.status(), 404);
     EXPECT_EQ(e.response()->data["error"].toText(), "no");
@@ -196,7 +186,8 @@ TEST_F(ApiClientTest, MissingFileIsOtherAndNothingIsSent)
 {
     MultipartForm form;
     form.addFile({QStringLiteral("file"), QStringLiteral("/nonexistent/x.png"), {}, {}});
-    const ApiError e = expectFailure(client.post(QStringLiteral("/upload"), std::move(form)));
+    const ApiError e
+            = tarvik::testing::failureOf(client.post(QStringLiteral("/upload"), std::move(form)));
     EXPECT_EQ(e.kind(), ApiErrorKind::Other);
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -209,7 +200,8 @@ TEST_F(ApiClientTest, FailureKinds)
         return a;
     });
     client.setTimeouts(300, 300);
-    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/hang"))).kind(), ApiErrorKind::Timeout);
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/hang"))).kind(),
+              ApiErrorKind::Timeout);
 
     // A port nobody listens on.
     QTcpServer probe;
@@ -217,7 +209,7 @@ TEST_F(ApiClientTest, FailureKinds)
     const quint16 port = probe.serverPort();
     probe.close();
     client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
-    const ApiError refused = expectFailure(client.get(QStringLiteral("/x")));
+    const ApiError refused = tarvik::testing::failureOf(client.get(QStringLiteral("/x")));
     EXPECT_EQ(refused.kind(), ApiErrorKind::Connection);
     EXPECT_TRUE(refused.isSocketError());
 
@@ -227,7 +219,8 @@ TEST_F(ApiClientTest, FailureKinds)
         a.closeWithoutAnswer = true;
         return a;
     });
-    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/drop"))).kind(), ApiErrorKind::Connection);
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/drop"))).kind(),
+              ApiErrorKind::Connection);
 }
 
 TEST_F(ApiClientTest, CancelTokenEndsRequestsAsCancelled)
@@ -243,13 +236,13 @@ TEST_F(ApiClientTest, CancelTokenEndsRequestsAsCancelled)
     request.path = QStringLiteral("/hang");
     request.cancelToken = token;
     QTimer::singleShot(100, token.get(), [token] { token->cancel(); });
-    const ApiError e = expectFailure(client.send(request));
+    const ApiError e = tarvik::testing::failureOf(client.send(request));
     EXPECT_EQ(e.kind(), ApiErrorKind::Cancelled);
 
     // Already cancelled: never sent.
     server.clearRequests();
     request.path = QStringLiteral("/other");
-    EXPECT_EQ(expectFailure(client.send(request)).kind(), ApiErrorKind::Cancelled);
+    EXPECT_EQ(tarvik::testing::failureOf(client.send(request)).kind(), ApiErrorKind::Cancelled);
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/other")).isEmpty());
 }
 
@@ -296,23 +289,23 @@ TEST_F(ApiClientTest, HooksRunInOrderAndARejectionStopsTheRest)
 
     log.clear();
     a->rejectRequest = true;
-    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/ok"))).payload(), "a");
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/ok"))).payload(), "a");
     EXPECT_EQ(log, QStringList{"a:request"});
 
     log.clear();
     a->rejectRequest = false;
     a->rejectResponse = true;
-    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/ok"))).payload(), "a");
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/ok"))).payload(), "a");
     EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:response"}));
 
     log.clear();
     a->rejectError = true;
-    EXPECT_EQ(expectFailure(client.get(QStringLiteral("/fail"))).payload(), "a");
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/fail"))).payload(), "a");
     EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:error"}));
 
     log.clear();
     a->rejectError = false;
-    const ApiError passed = expectFailure(client.get(QStringLiteral("/fail")));
+    const ApiError passed = tarvik::testing::failureOf(client.get(QStringLiteral("/fail")));
     EXPECT_EQ(passed.status(), 500);
     EXPECT_EQ(log, (QStringList{"a:request", "b:request", "a:error", "b:error"}));
 }

@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "database/store.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 using namespace tarvik;
+using tarvik::testing::failureOf;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
 using tarvik::testing::RecordedRequest;
@@ -29,17 +31,6 @@ FakeAnswer hanging(const RecordedRequest &)
     FakeAnswer a;
     a.hang = true;
     return a;
-}
-
-ApiError failureOf(QCoro::Task<ApiResponse> task)
-{
-    try {
-        runSync(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "request succeeded";
-    return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
 }
 
 // The client as the entry point sets it up: maintenance, cookies, logging, in that order.

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "repositories/answer_shapes.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,11 @@
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::jsonObject;
 using tarvik::testing::RecordedPart;
 using tarvik::testing::RecordedRequest;
 
 namespace {
-
-ValueMap obj(const char *json)
-{
-    return parseJson(QByteArray(json)).toMap();
-}
 
 // "name=value" for text fields and "name:fileName:contentType:data" for file parts, in order.
 QStringList describe(const QList<RecordedPart> &parts)
@@ -84,7 +81,7 @@ TEST_F(FichierRepositoryTest, LooksUpAndDeletesStoredFiles)
 
     server.route("GET", "/api/fichier/get/5",
                  FakeAnswer::json(QByteArray(R"({"id":5,"path":"/a.png"})")));
-    EXPECT_EQ(runSync(repo.getFileById(5)), Value(obj(R"({"id":5,"path":"/a.png"})")));
+    EXPECT_EQ(runSync(repo.getFileById(5)), Value(jsonObject(R"({"id":5,"path":"/a.png"})")));
 
     server.route("GET", "/api/process_detail_fichier/fetch/1/2/3",
                  FakeAnswer::json(QByteArray(R"([{"id":9}])")));
@@ -115,9 +112,9 @@ TEST_F(FichierRepositoryTest, DrawingUploadPointsTheFirstTrackAtThePicture)
     server.route("POST", "/api/saveFile", FakeAnswer::json(QByteArray(R"({"ok":1})")));
     const QString pic = file(QStringLiteral("pic.jpg"), "JPG");
     const QString merged = file(QStringLiteral("merged.zzq"), "PNG");
-    ValueMap fields = obj(R"({"titre":null,"tracks":[{"x":1},{"x":2}],"n":5})");
+    ValueMap fields = jsonObject(R"({"titre":null,"tracks":[{"x":1},{"x":2}],"n":5})");
 
-    EXPECT_EQ(runSync(repo.uploadFichier(pic, fields, merged)), Value(obj(R"({"ok":1})")));
+    EXPECT_EQ(runSync(repo.uploadFichier(pic, fields, merged)), Value(jsonObject(R"({"ok":1})")));
     const QString tracks = R"([{"x":1,"path":"/up/pic.jpg"},{"x":2}])";
     EXPECT_EQ(fields.value("tracks"), Value(tracks)); // in the caller's map
     ASSERT_EQ(server.requests().size(), 2);
@@ -125,7 +122,7 @@ TEST_F(FichierRepositoryTest, DrawingUploadPointsTheFirstTrackAtThePicture)
     EXPECT_EQ(describe(server.lastRequest().parts),
               QStringList({"titre=", "tracks=" + tracks, "n=5", "file:merged.zzq:image/png:PNG"}));
 
-    ValueMap titled = obj(R"({"titre":"Schema","tracks":[{}]})");
+    ValueMap titled = jsonObject(R"({"titre":"Schema","tracks":[{}]})");
     runSync(repo.uploadFichier(pic, titled, merged));
     EXPECT_EQ(describe(server.lastRequest().parts).last(), "file:Schema:image/png:PNG");
 }
@@ -137,7 +134,7 @@ TEST_F(FichierRepositoryTest, DrawingWithoutFirstTrackFailsAfterThePictureUpload
     for (const char *json : {R"({"tracks":[]})", R"({})", R"({"tracks":[1]})"}) {
         SCOPED_TRACE(json);
         server.clearRequests();
-        ValueMap fields = obj(json);
+        ValueMap fields = jsonObject(json);
         EXPECT_THROW(runSync(repo.uploadFichier(pic, fields, pic)), FichierPayloadError);
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_EQ(server.lastRequest().path, "/api/fichier/uploadAll");
@@ -149,7 +146,7 @@ TEST_F(FichierRepositoryTest, RecordingsAndOtherKinds)
     server.route("POST", "/api/process_detail_fichier/upload",
                  FakeAnswer::json(QByteArray("null")));
     const QString voice = file(QStringLiteral("voice"), "AAC");
-    ValueMap fields = obj(R"({"titre":7,"tracks":[{"x":1}]})");
+    ValueMap fields = jsonObject(R"({"titre":7,"tracks":[{"x":1}]})");
     EXPECT_TRUE(runSync(repo.uploadProcessFichier(QString(), fields, voice, 5)).isNull());
     ASSERT_EQ(server.requests().size(), 1); // no picture upload
     EXPECT_EQ(describe(server.lastRequest().parts),
@@ -162,7 +159,8 @@ TEST_F(FichierRepositoryTest, RecordingsAndOtherKinds)
 
     server.route("POST", "/api/process_detail_fichier/recorder/update",
                  FakeAnswer::json(QByteArray(R"({"id":3})")));
-    EXPECT_EQ(runSync(repo.updateRecorder(obj(R"({"id":3})"), voice)), Value(obj(R"({"id":3})")));
+    EXPECT_EQ(runSync(repo.updateRecorder(jsonObject(R"({"id":3})"), voice)),
+              Value(jsonObject(R"({"id":3})")));
     EXPECT_EQ(describe(server.lastRequest().parts),
               QStringList({"id=3", "blob:voice:audio/mp4:AAC"}));
     server.route("POST", "/api/process_detail_fichier/recorder/update",
@@ -174,8 +172,8 @@ TEST_F(FichierRepositoryTest, ProcessFileUpdateSendsTracksAsText)
 {
     server.route("POST", "/api/process_detail_fichier/update", FakeAnswer::json(QByteArray("{}")));
     const QString merged = file(QStringLiteral("m.png"), "PNG");
-    runSync(repo.updateProcessFichier(obj(R"({"id":2,"tracks":[{"path":"/a"}],"titre":"T"})"),
-                                      merged));
+    runSync(repo.updateProcessFichier(
+            jsonObject(R"({"id":2,"tracks":[{"path":"/a"}],"titre":"T"})"), merged));
     EXPECT_EQ(
             describe(server.lastRequest().parts),
             QStringList({"id=2", R"(tracks=[{"path":"/a"}])", "titre=T", "file:T:image/png:PNG"}));
@@ -190,18 +188,18 @@ TEST_F(FichierRepositoryTest, AssetUploadWithAndWithoutReading)
                          QByteArray(R"({"value":"900","savedValue":{"histories":[{"id":1}]}})")));
     const QString pic = file(QStringLiteral("pic.jpg"), "JPG");
 
-    ValueMap fields = obj(R"({"titre":"D","mergedFile":"data:png","tracks":[{}]})");
+    ValueMap fields = jsonObject(R"({"titre":"D","mergedFile":"data:png","tracks":[{}]})");
     const Value plain = runSync(repo.uploadAssetFichier(pic, fields));
-    EXPECT_EQ(plain, Value(obj(R"({"id":900,"path":"/asset"})")));
+    EXPECT_EQ(plain, Value(jsonObject(R"({"id":900,"path":"/asset"})")));
     EXPECT_EQ(fields.value("tracks"), Value(parseJson(R"([{"path":"/up/pic.jpg"}])")));
     EXPECT_EQ(describe(server.lastRequest().parts),
               QStringList({"upload_type=3", "titre=D", "merged_png=data:png",
                            R"(tracks=[{"path":"/up/pic.jpg"}])"}));
 
     server.clearRequests();
-    ValueMap again = obj(R"({"titre":"D","mergedFile":"data:png","tracks":[{}]})");
+    ValueMap again = jsonObject(R"({"titre":"D","mergedFile":"data:png","tracks":[{}]})");
     const Value enriched = runSync(repo.uploadAssetFichier(pic, again, reading(), "false", 31, 32));
-    EXPECT_EQ(enriched, Value(obj(R"({"id":900,"path":"/asset","value":"900",
+    EXPECT_EQ(enriched, Value(jsonObject(R"({"id":900,"path":"/asset","value":"900",
                                      "histories":[{"id":1}]})")));
     ASSERT_EQ(server.requests().size(), 3);
     EXPECT_EQ(describe(server.requests()[1].parts).last(),

@@ -6,6 +6,7 @@
 #include "models/equipment/equipment.h"
 #include "models/process/process_model.h"
 #include "repositories/answer_shapes.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,10 @@
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::jsonObject;
 using tarvik::testing::RecordedRequest;
 
 namespace {
-
-ValueMap obj(const char *json)
-{
-    return parseJson(QByteArray(json)).toMap();
-}
 
 // The decoded query pairs as "k=v&k=v", in the order sent.
 QString decodedQuery(const RecordedRequest &r)
@@ -107,7 +104,7 @@ TEST(ProcessShortName, FromTheFirstTopLevelElement)
             {"malformed steps", R"({"etapes":"x"})", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ProcessRepository::getFirstMetricData(obj(c.process)), QString(c.expected))
+        EXPECT_EQ(ProcessRepository::getFirstMetricData(jsonObject(c.process)), QString(c.expected))
                 << c.name;
 }
 
@@ -129,8 +126,8 @@ TEST_F(ProcessRepositoryTest, SendsEachRequestExactly)
              R"({"filterQueries":[{"k":1}],"filter":{"etat":"open"}})", "[]",
              [](ProcessRepository &r) {
                  ProcessListQuery q;
-                 q.filter = obj(R"({"etat":"open"})");
-                 q.filterQueries = ValueList{obj(R"({"k":1})")};
+                 q.filter = jsonObject(R"({"etat":"open"})");
+                 q.filterQueries = ValueList{jsonObject(R"({"k":1})")};
                  q.limit = 10;
                  q.offset = 20;
                  q.pageId = 4;
@@ -149,7 +146,7 @@ TEST_F(ProcessRepositoryTest, SendsEachRequestExactly)
              }},
             {"parents", "GET", "/api/processes", "tableauId=2&stepIds=4&stepIds=5", "", "[]",
              [](ProcessRepository &r) {
-                 runSync(r.getParentProcesses(obj(R"({"tableauId":2,"stepIds":[4,5]})")));
+                 runSync(r.getParentProcesses(jsonObject(R"({"tableauId":2,"stepIds":[4,5]})")));
              }},
             {"step logs", "GET", "/api/etape/get_log/8/9", "", "", "[]",
              [](ProcessRepository &r) {
@@ -158,57 +155,57 @@ TEST_F(ProcessRepositoryTest, SendsEachRequestExactly)
             {"create", "POST", "/api/process/create", "",
              R"({"new_process":{"a":1},"parent_id":3})", kProcess,
              [](ProcessRepository &r) {
-                 runSync(r.createProcess(obj(R"({"new_process":{"a":1},"parent_id":3})")));
+                 runSync(r.createProcess(jsonObject(R"({"new_process":{"a":1},"parent_id":3})")));
              }},
             {"create v3", "POST", "/api/v3/process/create", "", R"({"processId":-1})",
              R"({"content":{"id":1,"processModele":{"id":3,"libelle":"W"}}})",
              [](ProcessRepository &r) {
-                 runSync(r.createProcessV3(obj(R"({"processId":-1})")));
+                 runSync(r.createProcessV3(jsonObject(R"({"processId":-1})")));
              }},
             {"update", "PUT", "/api/v3/process/update", "", R"({"id":1,"version":2})", "{}",
              [](ProcessRepository &r) {
-                 runSync(r.updateProcess(obj(R"({"id":1,"version":2})")));
+                 runSync(r.updateProcess(jsonObject(R"({"id":1,"version":2})")));
              }},
             {"sync", "POST", "/api/v3/process/sync", "", R"([{"id":1,"trackId":-4}])", "[]",
              [](ProcessRepository &r) {
-                 runSync(r.syncProcesses(ValueList{obj(R"({"id":1,"trackId":-4})")}));
+                 runSync(r.syncProcesses(ValueList{jsonObject(R"({"id":1,"trackId":-4})")}));
              }},
             {"sign", "PUT", "/api/v3/process/sign", "", R"({"id":1})", "{}",
              [](ProcessRepository &r) {
-                 runSync(r.signProcess(obj(R"({"id":1})")));
+                 runSync(r.signProcess(jsonObject(R"({"id":1})")));
              }},
             {"validate", "POST", "/api/v3/process/validate", "", R"({"processId":1,"tab":null})",
              "{}",
              [](ProcessRepository &r) {
-                 runSync(r.validateProcess(obj(R"({"processId":1,"tab":null})")));
+                 runSync(r.validateProcess(jsonObject(R"({"processId":1,"tab":null})")));
              }},
             {"forward", "PUT", "/api/v3/process/forward_step", "", R"({"id":1,"etapeOrdre":2})",
              "{}",
              [](ProcessRepository &r) {
-                 runSync(r.forwardStepProcess(obj(R"({"id":1,"etapeOrdre":2})")));
+                 runSync(r.forwardStepProcess(jsonObject(R"({"id":1,"etapeOrdre":2})")));
              }},
             {"return", "PUT", "/api/v3/process/return_step", "", R"({"id":1,"etapeOrdre":0})", "{}",
              [](ProcessRepository &r) {
-                 runSync(r.returnStepProcess(obj(R"({"id":1,"etapeOrdre":0})")));
+                 runSync(r.returnStepProcess(jsonObject(R"({"id":1,"etapeOrdre":0})")));
              }},
             {"check option", "POST", "/api/v3/process/check_option_validation", "",
              R"({"optionMetricId":6})", "{}",
              [](ProcessRepository &r) {
-                 runSync(r.checkOptionValidation(obj(R"({"optionMetricId":6})")));
+                 runSync(r.checkOptionValidation(jsonObject(R"({"optionMetricId":6})")));
              }},
             {"assign", "POST", "/api/process/assign_parents", "", R"({"tableauId":2,"parents":[]})",
              "[]",
              [](ProcessRepository &r) {
-                 runSync(r.assignProcesses(obj(R"({"tableauId":2,"parents":[]})")));
+                 runSync(r.assignProcesses(jsonObject(R"({"tableauId":2,"parents":[]})")));
              }},
             {"duplicate", "POST", "/api/v3/process/duplicate", "", R"({"id":1})", "{}",
              [](ProcessRepository &r) {
-                 runSync(r.duplicateProcess(obj(R"({"id":1})")));
+                 runSync(r.duplicateProcess(jsonObject(R"({"id":1})")));
              }},
             {"register signature", "POST", "/api/v2/signature/register", "", R"({"processId":1})",
              "null",
              [](ProcessRepository &r) {
-                 runSync(r.registerSignature(obj(R"({"processId":1})")));
+                 runSync(r.registerSignature(jsonObject(R"({"processId":1})")));
              }},
             {"remove signatures", "DELETE", "/api/v2/signature",
              "signatureIds[]=3&signatureIds[]=4&signatureIds[]=5", "", "{}",
@@ -222,17 +219,17 @@ TEST_F(ProcessRepositoryTest, SendsEachRequestExactly)
             {"add risk", "POST", "/api/process/add_risk", "", R"({"risk_item":{"processId":7}})",
              R"({"id":2,"risqueModele":{"id":9}})",
              [](ProcessRepository &r) {
-                 runSync(r.createProcessRisk(obj(R"({"risk_item":{"processId":7}})")));
+                 runSync(r.createProcessRisk(jsonObject(R"({"risk_item":{"processId":7}})")));
              }},
             {"risk details", "POST", "/api/mode_operatoire_detail_group/create", "",
              R"({"risqueProcessId":2,"modeOperatoireDetailIds":[1,2]})", "{}",
              [](ProcessRepository &r) {
                  runSync(r.createProcessRiskDetails(
-                         obj(R"({"risqueProcessId":2,"modeOperatoireDetailIds":[1,2]})")));
+                         jsonObject(R"({"risqueProcessId":2,"modeOperatoireDetailIds":[1,2]})")));
              }},
             {"bulk risks", "POST", "/api/process/bulk_risks", "", R"([{"id":2}])", "[]",
              [](ProcessRepository &r) {
-                 runSync(r.bulkProcessRisks(ValueList{obj(R"({"id":2})")}));
+                 runSync(r.bulkProcessRisks(ValueList{jsonObject(R"({"id":2})")}));
              }},
             {"remove file", "DELETE", "/api/v3/process_file/remove/12", "", "", R"({"content":12})",
              [](ProcessRepository &r) {
@@ -260,7 +257,7 @@ TEST_F(ProcessRepositoryTest, SendsEachRequestExactly)
              }},
             {"mail", "POST", "/api/mail/send_mail", "", R"({"pageId":1,"type":"pdf"})", "null",
              [](ProcessRepository &r) {
-                 runSync(r.sendMail(obj(R"({"pageId":1,"type":"pdf"})")));
+                 runSync(r.sendMail(jsonObject(R"({"pageId":1,"type":"pdf"})")));
              }},
     };
     for (const Case &c : cases) {
@@ -346,12 +343,13 @@ TEST_F(ProcessRepositoryTest, CreatedProcessIsTrackedByTheLocalIdWhenThereIsOne)
             FakeAnswer::json(QByteArray(
                     R"({"content":{"id":77,"trackId":3,"processModele":{"id":3,"libelle":"W"}}})")));
     const std::optional<Process> offline
-            = runSync(repo.createProcessV3(obj(R"({"processId":1001,"rawData":{}})")));
+            = runSync(repo.createProcessV3(jsonObject(R"({"processId":1001,"rawData":{}})")));
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->id, 77);
     EXPECT_EQ(offline->trackId, 1001);
 
-    const std::optional<Process> online = runSync(repo.createProcessV3(obj(R"({"rawData":{}})")));
+    const std::optional<Process> online
+            = runSync(repo.createProcessV3(jsonObject(R"({"rawData":{}})")));
     ASSERT_TRUE(online);
     EXPECT_EQ(online->trackId, 77);
 
@@ -425,9 +423,9 @@ TEST_F(ProcessRepositoryTest, AnswerMappingOfRisksFilesAndMail)
     server.route(
             "POST", "/api/process/add_risk",
             FakeAnswer::json(QByteArray(R"({"id":2,"processId":99,"risqueModele":{"id":9}})")));
-    EXPECT_EQ(runSync(repo.createProcessRisk(obj(R"({"processId":5})"))).processId, 5);
-    EXPECT_FALSE(
-            runSync(repo.createProcessRisk(obj(R"({"risk_item":{"processId":5}})"))).processId);
+    EXPECT_EQ(runSync(repo.createProcessRisk(jsonObject(R"({"processId":5})"))).processId, 5);
+    EXPECT_FALSE(runSync(repo.createProcessRisk(jsonObject(R"({"risk_item":{"processId":5}})")))
+                         .processId);
     server.route("POST", "/api/process/add_risk", FakeAnswer::json(QByteArray("null")));
     EXPECT_THROW(runSync(repo.createProcessRisk({})), AnswerShapeError);
 
