@@ -1,6 +1,8 @@
 // JSON parse and write speed of Value against QJsonDocument on the same ~5 MB document of
 // server-like records. Prints the time ratios after the runs.
 
+#include "ratio_reporter.h"
+
 #include "core/json.h"
 
 #include <benchmark/benchmark.h>
@@ -159,33 +161,6 @@ void BM_WriteQJsonDocument(benchmark::State &state)
 }
 BENCHMARK(BM_WriteQJsonDocument)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char *what, const char *ours, const char *peer)
-    {
-        const auto a = m_times.find(ours);
-        const auto b = m_times.find(peer);
-        if (a == m_times.end() || b == m_times.end() || a->second <= 0)
-            return;
-        std::printf("%s: Value %.2f ms, QJsonDocument %.2f ms, Value is %.2fx as fast\n", what,
-                    a->second, b->second, b->second / a->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,10 +169,14 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("document: %.2f MB\n", double(document().size()) / (1024 * 1024));
-    RatioReporter reporter;
+    tarvik::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("parse", "BM_ParseValue", "BM_ParseQJsonDocument");
-    reporter.printRatio("write", "BM_WriteValue", "BM_WriteQJsonDocument");
+    for (const char *what : {"Parse", "Write"}) {
+        const std::string ours = std::string("BM_") + what + "Value";
+        const std::string peer = std::string("BM_") + what + "QJsonDocument";
+        std::printf("%s: Value %.2f ms, QJsonDocument %.2f ms, Value is %.2fx as fast\n", what,
+                    reporter.time(ours), reporter.time(peer), reporter.ratio(peer, ours));
+    }
     benchmark::Shutdown();
     return 0;
 }

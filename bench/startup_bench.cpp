@@ -4,6 +4,8 @@
 // process list), each against the floor of reading every box file fully. Prints each time and
 // the ratios at the end.
 
+#include "ratio_reporter.h"
+
 #include "core/async.h"
 #include "database/data_base.h"
 #include "database/store_layout.h"
@@ -399,35 +401,6 @@ void BM_Startup_FirstScreenData(benchmark::State &state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.function_name))
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-                medians.insert(r.run_name.function_name);
-            }
-        }
-    }
-    void ratio(const char *label, const char *mine, const char *peer) const
-    {
-        auto a = times.find(mine);
-        auto b = times.find(peer);
-        if (a == times.end() || b == times.end())
-            return;
-        std::printf("  %-40s %6.2fx the file read\n", label, a->second / b->second);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 BENCHMARK(BM_Floor_ReadEveryFile)->Unit(benchmark::kMillisecond);
@@ -438,12 +411,15 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     setUp();
-    RatioReporter reporter;
+    tarvik::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nStart-up time as a multiple of reading every box file:\n");
-    reporter.ratio("open all 72 boxes", "BM_Startup_OpenAllBoxes", "BM_Floor_ReadEveryFile");
-    reporter.ratio("open, then the first screen's data", "BM_Startup_FirstScreenData",
-                   "BM_Floor_ReadEveryFile");
+    const auto line = [&](const char *label, const char *mine) {
+        std::printf("  %-40s %6.2fx the file read\n", label,
+                    reporter.ratio(mine, "BM_Floor_ReadEveryFile"));
+    };
+    line("open all 72 boxes", "BM_Startup_OpenAllBoxes");
+    line("open, then the first screen's data", "BM_Startup_FirstScreenData");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,8 @@
 // SQLite runs as an application would: one table, WAL journal, synchronous=NORMAL (no flush per
 // commit, as the box store does not flush per write), prepared statements.
 
+#include "ratio_reporter.h"
+
 #include "../tests/database/test_entities.h"
 #include "core/async.h"
 #include "database/crc32.h"
@@ -333,37 +335,6 @@ void BM_Sqlite_SinglePuts(benchmark::State &state)
 }
 #endif
 
-// Keeps each run's time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median when repetitions are asked for, else the single run.
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.function_name))
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-                medians.insert(r.run_name.function_name);
-            }
-        }
-    }
-    void ratio(const char *label, const char *mine, const char *peer) const
-    {
-        auto a = times.find(mine);
-        auto b = times.find(peer);
-        if (a == times.end() || b == times.end())
-            return;
-        std::printf("  %-34s %6.2fx\n", label, b->second / a->second);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 BENCHMARK(BM_Floor_ReadAndCrc)->Unit(benchmark::kMillisecond);
@@ -385,15 +356,17 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     setUp();
-    RatioReporter reporter;
+    tarvik::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto speedUp = [&](const char *label, const char *mine, const char *peer) {
+        std::printf("  %-34s %6.2fx\n", label, reporter.ratio(peer, mine));
+    };
     std::printf("\nBox store speed-up (peer time / box time; above 1 means the box is faster):\n");
-    reporter.ratio("open and load vs SQLite", "BM_Box_OpenAndLoad", "BM_Sqlite_OpenAndLoad");
-    reporter.ratio("open and load vs read + CRC floor", "BM_Box_OpenAndLoad",
-                   "BM_Floor_ReadAndCrc");
-    reporter.ratio("open and load vs map + CRC floor", "BM_Box_OpenAndLoad", "BM_Floor_MapAndCrc");
-    reporter.ratio("putAll 10,000 vs one transaction", "BM_Box_PutAll", "BM_Sqlite_PutAll");
-    reporter.ratio("10,000 single puts vs SQLite", "BM_Box_SinglePuts", "BM_Sqlite_SinglePuts");
+    speedUp("open and load vs SQLite", "BM_Box_OpenAndLoad", "BM_Sqlite_OpenAndLoad");
+    speedUp("open and load vs read + CRC floor", "BM_Box_OpenAndLoad", "BM_Floor_ReadAndCrc");
+    speedUp("open and load vs map + CRC floor", "BM_Box_OpenAndLoad", "BM_Floor_MapAndCrc");
+    speedUp("putAll 10,000 vs one transaction", "BM_Box_PutAll", "BM_Sqlite_PutAll");
+    speedUp("10,000 single puts vs SQLite", "BM_Box_SinglePuts", "BM_Sqlite_SinglePuts");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// Keeps each benchmark's time so a program can print how it compares with its peer at the end:
+// the median when repetitions are asked for, else the single run.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvik::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string &name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Iteration && !m_medians.count(name))
+                m_times[name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_times[name] = r.GetAdjustedRealTime();
+                m_medians.insert(name);
+            }
+        }
+    }
+
+    // NaN when either did not run.
+    double time(const std::string &name) const
+    {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? NAN : it->second;
+    }
+    // `a`'s time over `b`'s.
+    double ratio(const std::string &a, const std::string &b) const { return time(a) / time(b); }
+
+private:
+    std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
+};
+
+} // namespace tarvik::bench
