@@ -358,53 +358,51 @@ void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificate
     d->network->clearConnectionCache();
 }
 
-QCoro::Task<ApiResponse> ApiClient::get(QString path, ValueMap query, RequestOptions options)
+namespace {
+
+ApiRequest makeRequest(QByteArray method, QString path, RequestOptions options)
 {
     ApiRequest request;
-    request.method = "GET";
+    request.method = std::move(method);
     request.path = std::move(path);
-    request.query = std::move(query);
     request.options = std::move(options);
+    return request;
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, ValueMap query, RequestOptions options)
+{
+    ApiRequest request = makeRequest("GET", std::move(path), std::move(options));
+    request.query = std::move(query);
     co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, Value body, RequestOptions options)
 {
-    ApiRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
+    ApiRequest request = makeRequest("POST", std::move(path), std::move(options));
     request.body = std::move(body);
-    request.options = std::move(options);
     co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, MultipartForm form, RequestOptions options)
 {
-    ApiRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
+    ApiRequest request = makeRequest("POST", std::move(path), std::move(options));
     request.multipart = std::move(form);
-    request.options = std::move(options);
     co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> ApiClient::put(QString path, Value body, RequestOptions options)
 {
-    ApiRequest request;
-    request.method = "PUT";
-    request.path = std::move(path);
+    ApiRequest request = makeRequest("PUT", std::move(path), std::move(options));
     request.body = std::move(body);
-    request.options = std::move(options);
     co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path, ValueMap query, RequestOptions options)
 {
-    ApiRequest request;
-    request.method = "DELETE";
-    request.path = std::move(path);
+    ApiRequest request = makeRequest("DELETE", std::move(path), std::move(options));
     request.query = std::move(query);
-    request.options = std::move(options);
     co_return co_await send(std::move(request));
 }
 
