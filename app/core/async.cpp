@@ -1,5 +1,7 @@
 #include "core/async.h"
 
+#include "core/log.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
@@ -18,9 +20,9 @@ QCoro::Task<void> guardTask(QCoro::Task<void> task, QByteArray what)
     try {
         co_await task;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Unhandled exception in" << what << ":" << e.what();
+        qCWarning(lcCore).noquote() << "Unhandled exception in" << what << ":" << e.what();
     } catch (...) {
-        qWarning().noquote() << "Unhandled exception in" << what;
+        qCWarning(lcCore).noquote() << "Unhandled exception in" << what;
     }
 }
 
@@ -92,7 +94,7 @@ void detail::startSignalTimeout(const std::shared_ptr<SignalWait> &wait, int tim
 AsyncLock::~AsyncLock()
 {
     if (!m_waiters.empty())
-        qWarning() << "AsyncLock destroyed with" << m_waiters.size() << "waiters";
+        qCWarning(lcCore) << "AsyncLock destroyed with" << m_waiters.size() << "waiters";
 }
 
 bool AsyncLock::tryAcquire()

@@ -1,5 +1,7 @@
 #include "core/state_holder.h"
 
+#include "core/log.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -34,10 +36,10 @@ StateHolderBase::StateHolderBase(QObject *parent) : QObject(parent) { }
 StateHolderBase::~StateHolderBase()
 {
     if (m_pending > 0)
-        qWarning().noquote() << metaObject()->className() << "destroyed with" << m_pending
-                             << "handlers still running";
+        qCWarning(lcCore).noquote() << metaObject()->className() << "destroyed with" << m_pending
+                                    << "handlers still running";
     if (!m_idleWaiters.empty())
-        qWarning().noquote() << metaObject()->className() << "destroyed while awaited idle";
+        qCWarning(lcCore).noquote() << metaObject()->className() << "destroyed while awaited idle";
 }
 
 QCoro::Task<void> StateHolderBase::idle()
@@ -61,8 +63,8 @@ void StateHolderBase::dispatch(const std::type_info &type, std::shared_ptr<const
 {
     auto it = m_handlers.find(std::type_index(type));
     if (it == m_handlers.end()) {
-        qWarning().noquote() << metaObject()->className() << "has no handler for"
-                             << readableTypeName(type);
+        qCWarning(lcCore).noquote()
+                << metaObject()->className() << "has no handler for" << readableTypeName(type);
         return;
     }
     ++m_pending;
@@ -80,10 +82,10 @@ QCoro::Task<void> StateHolderBase::runHandler(ErasedHandler handler, AsyncLock *
     try {
         co_await handler(event.get());
     } catch (const std::exception &e) {
-        qWarning().noquote() << metaObject()->className() << "failed handling" << name << ":"
-                             << e.what();
+        qCWarning(lcCore).noquote()
+                << metaObject()->className() << "failed handling" << name << ":" << e.what();
     } catch (...) {
-        qWarning().noquote() << metaObject()->className() << "failed handling" << name;
+        qCWarning(lcCore).noquote() << metaObject()->className() << "failed handling" << name;
     }
     turn.unlock();
     handlerFinished();

@@ -1,5 +1,6 @@
 #include "database/box.h"
 
+#include "core/log.h"
 #include "database/box_frame.h"
 
 #include <QDebug>
@@ -95,7 +96,7 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKi
             BoxFile::removeIfExists(paths.compaction);
         } else if (BoxFile::exists(paths.compaction)) {
             BoxFile::rename(paths.compaction, paths.data);
-            qInfo().noquote() << "Box" << name << "restored from its compaction file";
+            qCInfo(lcStore).noquote() << "Box" << name << "restored from its compaction file";
         }
         box->m_file.open(paths.data, true);
         box->load();
@@ -141,8 +142,8 @@ void Box::load()
     m_end = parser.stopOffset();
     if (parser.stoppedEarly()) {
         m_file.truncate(m_end);
-        qInfo().noquote() << "Box" << m_name << "had a damaged end: cut back from" << data.size()
-                          << "to" << m_end << "bytes";
+        qCInfo(lcStore).noquote() << "Box" << m_name << "had a damaged end: cut back from"
+                                  << data.size() << "to" << m_end << "bytes";
     }
 }
 
@@ -154,7 +155,7 @@ void Box::close()
         try {
             BoxFile::removeIfExists(m_paths.lock);
         } catch (const StoreIoError &e) {
-            qWarning().noquote() << "Box" << m_name << ":" << e.what();
+            qCWarning(lcStore).noquote() << "Box" << m_name << ":" << e.what();
         }
         m_lock.close();
     }
@@ -415,7 +416,7 @@ void Box::compactIfDue()
         // The data file is as it was. Trying again at every write would copy the whole file each
         // time (a full disk, say): wait for another batch of dead frames.
         m_compactionRetryAt = m_dead + 61;
-        qWarning().noquote() << "Box" << m_name << "compaction failed:" << e.what();
+        qCWarning(lcStore).noquote() << "Box" << m_name << "compaction failed:" << e.what();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "database/data_base.h"
 
+#include "core/log.h"
 #include "database/store_layout.h"
 
 #include <QDateTime>
@@ -86,7 +87,8 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
         failingBox.clear();
     } catch (const StoreLockedError &e) {
         locked = true;
-        qWarning().noquote() << "The local store is in use by another instance:" << e.what();
+        qCWarning(lcStore).noquote()
+                << "The local store is in use by another instance:" << e.what();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -103,8 +105,8 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
 
     const int restarts = restartsSoFar();
     if (restarts >= setup.maxRestarts) {
-        qWarning() << "The local store cannot be opened, even after" << restarts
-                   << "recovery restarts";
+        qCWarning(lcStore) << "The local store cannot be opened, even after" << restarts
+                           << "recovery restarts";
         co_return StoreOpening::Failed;
     }
 
@@ -114,9 +116,9 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
         try {
             const QString aside = setBoxAside(store, failingBox);
             if (!aside.isEmpty())
-                qWarning().noquote() << "Box" << failingBox << "set aside as" << aside;
+                qCWarning(lcStore).noquote() << "Box" << failingBox << "set aside as" << aside;
         } catch (const StoreIoError &e) {
-            qWarning().noquote() << e.what();
+            qCWarning(lcStore).noquote() << e.what();
         }
     }
     // Deletions finish before the restart: the new process never sees a box half-deleted.
@@ -127,7 +129,7 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
         try {
             store.deleteBoxFromDisk(entry.name);
         } catch (const StoreIoError &e) {
-            qWarning().noquote() << e.what();
+            qCWarning(lcStore).noquote() << e.what();
         }
     }
 

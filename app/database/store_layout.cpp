@@ -1,5 +1,6 @@
 #include "database/store_layout.h"
 
+#include "core/log.h"
 #include "database/builtin_adapters.h"
 #include "models/access/authentication.h"
 #include "models/access/authorization_schema.h"
@@ -167,7 +168,7 @@ bool startProgramAgain()
     const bool started
             = QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments.mid(1));
     if (!started)
-        qWarning() << "The program could not be started again";
+        qCWarning(lcStore) << "The program could not be started again";
     return started;
 }
 

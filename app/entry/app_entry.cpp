@@ -1,6 +1,7 @@
 #include "config/api_client.h"
 #include "config/request_hooks.h"
 #include "core/async.h"
+#include "core/log.h"
 #include "database/data_base.h"
 #include "entry/app_entry_api.h"
 #include "modules/splash/splash_view.h"
@@ -51,7 +52,7 @@ StoreStart openStore(const TarvikHostContext *ctx)
         // Opening reads every box in turn; a large store may take a while.
         opening = tarvik::runSync(tarvik::DataBase::initialStore(), 10 * 60 * 1000);
     } catch (const std::exception &e) {
-        qWarning() << "The local store cannot be opened:" << e.what();
+        qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
     }
     switch (opening) {
     case tarvik::StoreOpening::Opened:

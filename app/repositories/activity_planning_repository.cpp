@@ -1,6 +1,7 @@
 #include "repositories/activity_planning_repository.h"
 
 #include "config/api_client.h"
+#include "core/log.h"
 #include "repositories/answer_shapes.h"
 
 #include <QDebug>
@@ -15,7 +16,7 @@ QCoro::Task<QList<Activity>> ActivityPlanningRepository::getActivityPlannings(qi
         const ApiResponse response = co_await call;
         co_return answer::readList<Activity>(response.data, &Activity::fromJson);
     } catch (const std::exception &e) {
-        qWarning() << "Planning activities unavailable:" << e.what();
+        qCWarning(lcData) << "Planning activities unavailable:" << e.what();
     }
     co_return QList<Activity>();
 }

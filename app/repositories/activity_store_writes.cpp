@@ -1,5 +1,6 @@
 #include "repositories/activity_store_writes.h"
 
+#include "core/log.h"
 #include "storages/activity_boxes.h"
 
 #include <QDebug>
@@ -17,7 +18,7 @@ void write(const Activity &activity, bool onlyWhenAbsent)
             return;
         box.put(key, activity);
     } catch (const std::exception &e) {
-        qWarning() << "Could not store activity" << activity.id << ":" << e.what();
+        qCWarning(lcData) << "Could not store activity" << activity.id << ":" << e.what();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "repositories/gamme_repository.h"
 
 #include "config/api_client.h"
+#include "core/log.h"
 #include "repositories/answer_shapes.h"
 
 #include <QDebug>
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<ValueMap>> GammeRepository::getImagePath(qint64 fileId
         const ApiResponse response = co_await call;
         co_return idAndPath(response.data);
     } catch (const std::exception &e) {
-        qWarning() << "No path for file" << fileId << ":" << e.what();
+        qCWarning(lcData) << "No path for file" << fileId << ":" << e.what();
     }
     co_return std::nullopt;
 }
@@ -148,7 +149,7 @@ QCoro::Task<void> GammeRepository::createArticleReservationPoint(ValueMap fields
                 QStringLiteral("/api/v2/article_saisie/create"), Value(std::move(fields)));
         co_await call;
     } catch (const std::exception &e) {
-        qWarning() << "Article reservation not created:" << e.what();
+        qCWarning(lcData) << "Article reservation not created:" << e.what();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "repositories/workflow_repository.h"
 
 #include "config/api_client.h"
+#include "core/log.h"
 #include "repositories/answer_shapes.h"
 
 #include <QDebug>
@@ -15,7 +16,7 @@ QCoro::Task<QList<Workflow>> WorkflowRepository::getWorkflows()
         const ApiResponse response = co_await call;
         co_return answer::readList<Workflow>(response.data, &Workflow::fromJson);
     } catch (const std::exception &e) {
-        qWarning() << "Workflows unavailable:" << e.what();
+        qCWarning(lcData) << "Workflows unavailable:" << e.what();
     }
     co_return QList<Workflow>();
 }

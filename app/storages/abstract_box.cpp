@@ -1,5 +1,7 @@
 #include "storages/abstract_box.h"
 
+#include "core/log.h"
+
 #include <QDebug>
 
 namespace tarvik {
@@ -71,7 +73,7 @@ void detach(QCoro::Task<qint64> task, const QString &box, const char *op)
 
 void printDropped(const QString &box, const char *op, const std::exception &e)
 {
-    qWarning().noquote() << label(box, op) << "failed:" << e.what();
+    qCWarning(lcStore).noquote() << label(box, op) << "failed:" << e.what();
 }
 
 } // namespace box_detail

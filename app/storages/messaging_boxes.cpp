@@ -1,5 +1,7 @@
 #include "storages/messaging_boxes.h"
 
+#include "core/log.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ QCoro::Task<void> MessageCollationBox::addAll(QList<MessageCollation> messages)
             // written both ways is held once.
             const std::optional<qint64> key = keyOf(m);
             if (!key) {
-                qWarning()
+                qCWarning(lcStore)
                         << "messageCollation.addAll: a message without id nor trackId is left out";
                 continue;
             }

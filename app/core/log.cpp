@@ -1,0 +1,11 @@
+#include "core/log.h"
+
+namespace tarvik {
+
+Q_LOGGING_CATEGORY(lcApp, "tarvik.app")
+Q_LOGGING_CATEGORY(lcCore, "tarvik.core")
+Q_LOGGING_CATEGORY(lcStore, "tarvik.store")
+Q_LOGGING_CATEGORY(lcHttp, "tarvik.http")
+Q_LOGGING_CATEGORY(lcData, "tarvik.data")
+
+} // namespace tarvik
