@@ -1,8 +1,45 @@
 #include "database/store.h"
 
+#include "core/async.h"
+#include "core/log.h"
+
+#include <QDebug>
 #include <QDir>
+#include <QPointer>
 
 namespace tarvik {
+
+namespace {
+
+// The reports are held weakly: the store may be gone by the time a write ends.
+QCoro::Task<void> reportFailure(QCoro::Task<void> write, QPointer<StoreWriteReports> reports,
+                                QString box, QString operation)
+{
+    try {
+        co_await write;
+    } catch (const std::exception &e) {
+        if (reports)
+            reports->report(box, operation, e);
+        else
+            qCWarning(lcStore).noquote() << box << operation << "failed:" << e.what();
+    }
+}
+
+} // namespace
+
+void StoreWriteReports::detach(QCoro::Task<void> write, const QString &box,
+                               const QString &operation)
+{
+    startDetached(reportFailure(std::move(write), this, box, operation), "store write");
+}
+
+void StoreWriteReports::report(const QString &box, const QString &operation,
+                               const std::exception &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    qCWarning(lcStore).noquote() << box + QLatin1Char('.') + operation << "failed:" << reason;
+    Q_EMIT writeFailed(box, operation, reason);
+}
 
 Store::~Store()
 {

@@ -5,6 +5,7 @@
 #include "database/box.h"
 
 #include <QHash>
+#include <QObject>
 
 #include <memory>
 #include <stdexcept>
@@ -16,6 +17,22 @@ class StoreUsageError : public std::logic_error
 {
 public:
     using std::logic_error::logic_error;
+};
+
+// Where the failures of the writes that nobody awaits end up: the writer goes on, and whoever
+// listens (the shell, with a notice) hears that the data did not reach the disk.
+class StoreWriteReports : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Keeps the write going without a waiter; a failure is logged and reported.
+    void detach(QCoro::Task<void> write, const QString &box, const QString &operation);
+    // Logs and reports a failure that a writer caught and goes on past.
+    void report(const QString &box, const QString &operation, const std::exception &error);
+
+Q_SIGNALS:
+    void writeFailed(const QString &box, const QString &operation, const QString &reason);
 };
 
 class Store
@@ -35,6 +52,9 @@ public:
 
     TypeCodec &codec() { return m_codec; }
     const TypeCodec &codec() const { return m_codec; }
+
+    // The writes to this store that nobody awaits report their failures here.
+    StoreWriteReports &writeReports() { return m_writeReports; }
 
     // Opens the box, or gives it when already open under the same kind. Names are
     // case-insensitive. Throws what Box::open throws, and StoreUsageError for another kind.
@@ -56,6 +76,7 @@ public:
 private:
     QString m_home;
     TypeCodec m_codec;
+    StoreWriteReports m_writeReports;
     QHash<QString, std::shared_ptr<Box>> m_boxes; // by lowered name
 };
 
