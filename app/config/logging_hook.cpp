@@ -1,14 +1,14 @@
 #include "config/logging_hook.h"
 
-#include "core/async.h"
 #include "core/navigator.h"
-#include "database/box.h"
+#include "database/store.h"
 
 namespace tarvik {
 
 namespace {
 const QString kConnectKey = QStringLiteral("isConnect");
 const QString kSessionKey = QStringLiteral("session");
+const QString kPut = QStringLiteral("put");
 } // namespace
 
 std::optional<std::pair<QString, QString>> Logging::parseSetCookie(const QByteArray &header)
@@ -31,7 +31,7 @@ void Logging::onRequest(ApiRequest &request)
 
 void Logging::onResponse(ApiResponse &response)
 {
-    startDetached(m_cache.put(kConnectKey, true), "isConnect write");
+    m_reports.detach(m_cache.put(kConnectKey, true), m_cache.name(), kPut);
 
     const QList<QByteArray> values = response.headerValues("set-cookie");
     if (values.isEmpty())
@@ -42,13 +42,13 @@ void Logging::onResponse(ApiResponse &response)
         if (auto cookie = parseSetCookie(value))
             session.insert(cookie->first, cookie->second);
     }
-    startDetached(m_session.put(kSessionKey, std::move(session)), "session cookies write");
+    m_reports.detach(m_session.put(kSessionKey, std::move(session)), m_session.name(), kPut);
 }
 
 void Logging::onError(ApiError &error)
 {
     if (error.isSocketError()) {
-        startDetached(m_cache.put(kConnectKey, false), "isConnect write");
+        m_reports.detach(m_cache.put(kConnectKey, false), m_cache.name(), kPut);
         return;
     }
     if (error.status() == 401) {

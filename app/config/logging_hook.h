@@ -9,12 +9,16 @@
 namespace tarvik {
 
 class Box;
+class StoreWriteReports;
 
 class Logging final : public RequestHook
 {
 public:
-    // Both boxes must stay open while the hook lives.
-    Logging(Box &cache, Box &session) : m_cache(cache), m_session(session) { }
+    // Both boxes must stay open while the hook lives, and the reports of their store too: the
+    // writes are not awaited, so their failures go there.
+    Logging(Box &cache, Box &session, StoreWriteReports &reports)
+        : m_cache(cache), m_session(session), m_reports(reports)
+    { }
 
     void onRequest(ApiRequest &request) override;
     void onResponse(ApiResponse &response) override;
@@ -27,6 +31,7 @@ public:
 private:
     Box &m_cache;
     Box &m_session;
+    StoreWriteReports &m_reports;
 };
 
 } // namespace tarvik

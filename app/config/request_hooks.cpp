@@ -15,7 +15,8 @@ void installRequestHooks(ApiClient &client, Store &store)
     client.addHook(std::make_shared<Maintenance>());
     client.addHook(std::make_shared<CookieHook>());
     client.addHook(std::make_shared<Logging>(store.box(QStringLiteral("cache")),
-                                             store.box(QStringLiteral("session"))));
+                                             store.box(QStringLiteral("session")),
+                                             store.writeReports()));
 }
 
 } // namespace tarvik

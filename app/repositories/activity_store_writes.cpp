@@ -1,9 +1,6 @@
 #include "repositories/activity_store_writes.h"
 
-#include "core/log.h"
 #include "storages/activity_boxes.h"
-
-#include <QDebug>
 
 namespace tarvik {
 
@@ -18,7 +15,8 @@ void write(const Activity &activity, bool onlyWhenAbsent)
             return;
         box.put(key, activity);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Could not store activity" << activity.id << ":" << e.what();
+        // Never fails the server call; the store's listeners hear of it.
+        boxStore().writeReports().report(ActivityBox::name(), QStringLiteral("put"), e);
     }
 }
 

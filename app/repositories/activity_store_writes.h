@@ -1,7 +1,8 @@
 #pragma once
 
 // The activity repositories keep the box "activity" up to date with what the server sends. The
-// writes are started and not awaited: a failed write is logged and never fails the server call.
+// writes are started and not awaited: a failed write goes to the store's write reports and never
+// fails the server call.
 
 #include "models/activity/activity.h"
 

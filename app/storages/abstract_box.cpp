@@ -58,7 +58,7 @@ QString Values<QString>::from(const Value &v, const QString &box)
 
 void detach(QCoro::Task<void> task, const QString &box, const char *op)
 {
-    startDetached(std::move(task), label(box, op).constData());
+    boxStore().writeReports().detach(std::move(task), box, QLatin1String(op));
 }
 
 void detach(QCoro::Task<int> task, const QString &box, const char *op)
@@ -69,6 +69,11 @@ void detach(QCoro::Task<int> task, const QString &box, const char *op)
 void detach(QCoro::Task<qint64> task, const QString &box, const char *op)
 {
     detach(dropResult(std::move(task)), box, op);
+}
+
+void reportDropped(const QString &box, const char *op, const std::exception &e)
+{
+    boxStore().writeReports().report(box, QLatin1String(op), e);
 }
 
 void printDropped(const QString &box, const char *op, const std::exception &e)

@@ -6,7 +6,9 @@
 //
 // The base holds every common operation as a protected member; each class makes public, with
 // `using`, exactly the operations its callers use. Writes that nobody waits for change the box in
-// memory at once and hand the file write to the store; a failure of that write is logged.
+// memory at once and hand the file write to the store; a failure of that write is reported
+// through the store's write reports. Callers that hold the user's work (queues, typed values)
+// use `putAwaited` instead, which throws the failure at them.
 
 #include "core/async.h"
 #include "database/store.h"
@@ -95,12 +97,15 @@ struct Values<QString>
 // The message of a value of the wrong type, naming the box and what it found.
 std::string unexpectedValue(const QString &box, const Value &v);
 
-// Keeps an unwaited write going and logs its failure, naming the box and the operation.
+// Keeps an unwaited write going; its failure goes to the write reports of the store in use,
+// naming the box and the operation.
 void detach(QCoro::Task<void> task, const QString &box, const char *op);
 void detach(QCoro::Task<int> task, const QString &box, const char *op);
 void detach(QCoro::Task<qint64> task, const QString &box, const char *op);
 
-// Prints an error that an operation drops on purpose.
+// Reports a write failure that an operation drops on purpose, so the caller goes on.
+void reportDropped(const QString &box, const char *op, const std::exception &e);
+// Prints a read failure that an operation drops on purpose.
 void printDropped(const QString &box, const char *op, const std::exception &e);
 
 template<class T>
@@ -193,7 +198,9 @@ protected:
             box_detail::detach(box().add(Value(std::move(value))), name(), "add");
         } else {
             MapKey key(value.id);
-            put(std::move(key), std::move(value));
+            box_detail::detach(
+                    box().put(std::move(key), box_detail::Values<T>::to(std::move(value))), name(),
+                    "add");
         }
     }
     void addAll(const QList<T> &records)
@@ -211,13 +218,13 @@ protected:
         box_detail::detach(box().put(std::move(key), box_detail::Values<T>::to(std::move(value))),
                            name(), "put");
     }
-    // The put of a class whose callers go on whatever happens: an error is printed, not raised.
-    void putOrPrint(MapKey key, T value)
+    // The put of a class whose callers go on whatever happens: an error is reported, not raised.
+    void putOrReport(MapKey key, T value)
     {
         try {
             put(std::move(key), std::move(value));
         } catch (const std::exception &e) {
-            box_detail::printDropped(name(), "put", e);
+            box_detail::reportDropped(name(), "put", e);
         }
     }
     void remove(MapKey key)
@@ -225,6 +232,14 @@ protected:
         box_detail::detach(box().deleteKey(std::move(key)), name(), "remove");
     }
     void removeAll() { box_detail::detach(box().clear(), name(), "removeAll"); }
+
+    // ---- awaited writes ----
+    // Completes once the value is in the file; a failure (a box that is not open, a full disk)
+    // is thrown at the caller and the box keeps what it held.
+    static QCoro::Task<void> putAwaited(MapKey key, T value)
+    {
+        co_await box().put(std::move(key), box_detail::Values<T>::to(std::move(value)));
+    }
 
     // ---- helpers ----
     // Each record under its key, in list order; of two records with one key the later wins.

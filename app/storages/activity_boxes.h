@@ -45,6 +45,7 @@ public:
     using AbstractBox::get;
     using AbstractBox::getAll;
     using AbstractBox::put;
+    using AbstractBox::putAwaited;
 };
 
 // The readings of an equipment, by equipment id.

@@ -24,8 +24,8 @@ public:
     using AbstractBox::getAll;
     using AbstractBox::remove;
     using AbstractBox::removeAll;
-    // Its callers go on whatever happens: a failure is printed.
-    void put(MapKey key, Equipment equipment) { putOrPrint(std::move(key), std::move(equipment)); }
+    // Its callers go on whatever happens: a failure is reported, not raised.
+    void put(MapKey key, Equipment equipment) { putOrReport(std::move(key), std::move(equipment)); }
 };
 
 class DocumentBox final : public AbstractBox<DocumentBox, Document>

@@ -34,7 +34,7 @@ QCoro::Task<void> MessageCollationBox::addAll(QList<MessageCollation> messages)
         }
         co_await box().putAll(std::move(entries));
     } catch (const std::exception &e) {
-        box_detail::printDropped(name(), "addAll", e);
+        box_detail::reportDropped(name(), "addAll", e);
     }
 }
 

@@ -47,7 +47,7 @@ public:
     using AbstractBox::remove;
 
     // Replaces the content with `messages`. Completes once the box is cleared and the messages
-    // are in it; never fails (a failure is logged).
+    // are in it; never fails (a failure goes to the store's write reports).
     QCoro::Task<void> addAll(QList<MessageCollation> messages);
     // Highest key first; empty when a message has no key or anything fails.
     QList<MessageCollation> getValues() const;
@@ -63,11 +63,12 @@ class MessageCollationDataBox final : public AbstractBox<MessageCollationDataBox
 public:
     static constexpr const char *kBoxName = "messageCollationData";
     using AbstractBox::getValues;
+    using AbstractBox::putAwaited;
     using AbstractBox::remove;
-    // Its callers go on whatever happens: a failure is printed.
+    // Its callers go on whatever happens: a failure is reported, not raised.
     void put(MapKey key, MessageCollation message)
     {
-        putOrPrint(std::move(key), std::move(message));
+        putOrReport(std::move(key), std::move(message));
     }
 };
 

@@ -54,10 +54,10 @@ class PersonnelEvaluationBox final
 {
 public:
     static constexpr const char *kBoxName = "personnelEvaluation";
-    // Its callers go on whatever happens: a failure is printed.
+    // Its callers go on whatever happens: a failure is reported, not raised.
     void put(MapKey personId, QList<PersonnelEvaluation> list)
     {
-        putOrPrint(std::move(personId), std::move(list));
+        putOrReport(std::move(personId), std::move(list));
     }
 };
 

@@ -22,6 +22,7 @@ public:
     using AbstractBox::getAll;
     using AbstractBox::getProcessList;
     using AbstractBox::put;
+    using AbstractBox::putAwaited;
     using AbstractBox::remove;
 
     // Complete when the store has written them.

@@ -43,6 +43,7 @@ public:
     static BoxKind boxKind() { return BoxKind::untyped(); }
     using AbstractBox::getValues;
     using AbstractBox::put;
+    using AbstractBox::putAwaited;
     using AbstractBox::remove;
 };
 

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -281,6 +282,19 @@ TEST_F(RequestHooksTest, IsConnectFollowsReachability)
     server.route("GET", "/ok", FakeAnswer::json(QByteArray("{}")));
     runSync(client.get(QStringLiteral("/ok")));
     EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+}
+
+TEST_F(RequestHooksTest, FailedCacheAndSessionWritesAreReportedAndTheAnswerStands)
+{
+    QSignalSpy reports(&store.writeReports(), &StoreWriteReports::writeFailed);
+    cache->close();
+    session->close();
+    server.route("GET", "/login",
+                 FakeAnswer::json(QByteArray("{}")).withHeader("Set-Cookie", "a=1"));
+    runSync(client.get(QStringLiteral("/login")));
+    ASSERT_EQ(reports.count(), 2);
+    EXPECT_EQ(reports.at(0).mid(0, 2), (QVariantList{"cache", "put"}));
+    EXPECT_EQ(reports.at(1).mid(0, 2), (QVariantList{"session", "put"}));
 }
 
 TEST_F(RequestHooksTest, UnauthorizedSendsToLoginAndStillFails)

@@ -8,6 +8,7 @@
 #include "storages/abstract_box.h"
 #include "support/test_store.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace tarvik;
@@ -237,11 +238,20 @@ TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesRep
     EXPECT_EQ(stored(4)->name, "updated");
 }
 
-TEST_F(ActivityRepositoriesTest, ServerAnswersEvenWhenTheBoxIsClosed)
+// The answer comes back whatever happens to the store; the lost write is reported.
+TEST_F(ActivityRepositoriesTest, ServerAnswersAndTheWriteIsReportedWhenTheBoxFails)
 {
-    store->closeAll();
+    QSignalSpy reports(&store->writeReports(), &StoreWriteReports::writeFailed);
     route("POST", "/api/activite/create", jsonAnswer(R"({"content":{"id":4}})"));
+
+    activityBox().close(); // the file write fails
     EXPECT_EQ(runSync(ActivityRepository().createActivity({})).id, 4);
+    store->closeAll(); // the box is not even open
+    EXPECT_EQ(runSync(ActivityRepository().createActivity({})).id, 4);
+
+    ASSERT_EQ(reports.count(), 2);
+    for (const QList<QVariant> &args : reports)
+        EXPECT_EQ(args.mid(0, 2), (QVariantList{"activity", "put"}));
 }
 
 TEST_F(ActivityRepositoriesTest, CreatedInstanceGetsItsTrackingId)

@@ -3,7 +3,9 @@
 
 #include "core/async.h"
 #include "core/registry.h"
+#include "database/store_layout.h"
 #include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/box_classes_fixture.h"
 #include "storages/equipment_general_tab_repository.h"
@@ -12,6 +14,13 @@
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/setting_box.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -42,6 +51,15 @@ GammeModeleMetrique column(qint64 id, std::optional<qint64> model)
     c.id = id;
     c.gammeModeleId = model;
     return c;
+}
+
+// The (box, operation) of each reported write failure, in order.
+QList<QStringList> reported(const QSignalSpy &spy)
+{
+    QList<QStringList> out;
+    for (const QList<QVariant> &args : spy)
+        out.append({args.at(0).toString(), args.at(1).toString()});
+    return out;
 }
 
 QList<qint64> ids(const QList<GammeModeleMetrique> &columns)
@@ -229,38 +247,142 @@ TEST_F(BoxClasses, MenuItemsAreRemovedOneOrAll)
     EXPECT_TRUE(menu.isEmpty());
 }
 
-// Without its box open: the three puts whose callers go on print the error; every other
-// operation lets it reach the caller.
+// Without its box open: the three puts whose callers go on, and the collated list, report the
+// error; every other operation lets it reach the caller.
 TEST(BoxClassFailures, ABoxThatIsNotOpen)
 {
     Store empty;
     ScopedBoxStore use(empty);
+    QSignalSpy reports(&empty.writeReports(), &StoreWriteReports::writeFailed);
     EXPECT_NO_THROW(EquipmentBox::instance().put(1, withId<Equipment>(1)));
     EXPECT_NO_THROW(PersonnelEvaluationBox::instance().put(1, {PersonnelEvaluation{}}));
     EXPECT_NO_THROW(MessageCollationDataBox::instance().put("1", collated(1)));
     EXPECT_NO_THROW(runSync(MessageCollationBox::instance().addAll({collated(1)})));
+    EXPECT_EQ(reported(reports),
+              (QList<QStringList>{{"equipment", "put"},
+                                  {"personnelEvaluation", "put"},
+                                  {"messageCollationData", "put"},
+                                  {"messageCollation", "addAll"}}));
     EXPECT_TRUE(MessageCollationBox::instance().getValues().isEmpty());
 
+    reports.clear();
     EXPECT_THROW(EquipmentBox::instance().add(withId<Equipment>(1)), StoreUsageError);
     EXPECT_THROW(UserBox::instance().get(1), StoreUsageError);
     EXPECT_THROW(SettingBox::instance().get(), StoreUsageError);
     EXPECT_THROW(runSync(ProcessBox::instance().addAll({withId<Process>(1)})), StoreUsageError);
+    EXPECT_THROW(runSync(ProcessBox::instance().putAwaited(1, withId<Process>(1))),
+                 StoreUsageError);
     EXPECT_THROW(EquipmentGeneralTabRepository().get(), StoreUsageError);
+    EXPECT_EQ(reports.count(), 0);
 }
 
-// A file write that fails reaches the operations that are waited for, and only them.
-TEST_F(BoxClasses, AFailedWriteReachesOnlyTheWaitedOperations)
+// A file write that fails reaches the operations that are waited for; each of the others
+// reports it once, naming its box and operation, and the caller goes on.
+TEST_F(BoxClasses, AFailedWriteReachesTheWaiterOrIsReported)
 {
-    store().box("process", ProcessBox::kind()).close();
+    for (const BoxSpec &spec : storeBoxes())
+        store().box(spec.name, spec.kind).close();
+    QSignalSpy reports(&store().writeReports(), &StoreWriteReports::writeFailed);
+
     EXPECT_ANY_THROW(runSync(ProcessBox::instance().addAll({withId<Process>(1)})));
     EXPECT_ANY_THROW(runSync(ProcessBox::instance().removeAll()));
-    EXPECT_NO_THROW(ProcessBox::instance().put(2, withId<Process>(2)));
-
-    store().box("equipmentGeneralTab", BoxKind::records<EquipmentGeneralTab>()).close();
+    EXPECT_ANY_THROW(runSync(ProcessBox::instance().putAwaited(2, withId<Process>(2))));
+    EXPECT_ANY_THROW(runSync(ImageBox::instance().put("/a.svg", std::nullopt)));
     EXPECT_ANY_THROW(runSync(EquipmentGeneralTabRepository().save(EquipmentGeneralTab{1})));
+    EXPECT_EQ(reports.count(), 0);
 
-    store().box("messageCollation", MessageCollationBox::kind()).close();
-    EXPECT_NO_THROW(runSync(MessageCollationBox::instance().addAll({collated(1)})));
+    struct Case
+    {
+        std::function<void()> write;
+        QStringList report;
+    };
+    const QList<Case> cases{
+            {[] { UserBox::instance().add(withId<User>(1)); }, {"user", "add"}},
+            {[] { EmailSuggestionBox::instance().add("a@example.org"); },
+             {"emailSuggestions", "add"}},
+            {[] { UserBox::instance().addAll({withId<User>(1)}); }, {"user", "addAll"}},
+            {[] { AuthorizationSchemaBox::instance().addAll({AuthorizationSchema{}}); },
+             {"authorizationSchema", "addAll"}},
+            {[] { ProcessBox::instance().put(2, withId<Process>(2)); }, {"process", "put"}},
+            {[] { EquipmentBox::instance().put(1, withId<Equipment>(1)); }, {"equipment", "put"}},
+            {[] { MessageCollationDataBox::instance().put("1", collated(1)); },
+             {"messageCollationData", "put"}},
+            {[] { SettingBox::instance().put(Setting{}); }, {"setting", "put"}},
+            {[] { MedicalExaminationBox::instance().add({}); }, {"medicalExamination", "put"}},
+            {[] { PermissionBox::instance().remove(1); }, {"permission", "remove"}},
+            {[] { UserBox::instance().removeAll(); }, {"user", "removeAll"}},
+            {[] { GammeMetricBox::instance().pullAll({column(1, 1)}); },
+             {"gammeMetric", "pullAll"}},
+            {[] { runSync(MessageCollationBox::instance().addAll({collated(1)})); },
+             {"messageCollation", "addAll"}},
+    };
+    for (const Case &c : cases) {
+        reports.clear();
+        EXPECT_NO_THROW(c.write());
+        EXPECT_EQ(reported(reports), QList<QStringList>{c.report})
+                << c.report.join('.').toStdString();
+    }
+}
+
+// The box file of the collated message queue sits on a device that is always full: every
+// append to it fails as it would on a full disk.
+class FullDiskQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            GTEST_SKIP() << "no /dev/full on this system";
+        ASSERT_TRUE(m_dir.isValid());
+        const BoxPaths paths(m_dir.path(), MessageCollationDataBox::name());
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), paths.data));
+        m_store = openTestStore(m_dir.path());
+        m_use = std::make_unique<ScopedBoxStore>(*m_store);
+    }
+    void TearDown() override
+    {
+        m_use.reset();
+        m_store.reset();
+    }
+    Store &store() { return *m_store; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<ScopedBoxStore> m_use;
+};
+
+TEST_F(FullDiskQueue, AnUnwaitedPutIsReportedAndTheAwaitedOneThrows)
+{
+    MessageCollationDataBox &queue = MessageCollationDataBox::instance();
+    QSignalSpy reports(&store().writeReports(), &StoreWriteReports::writeFailed);
+
+    queue.put("7", collated(-1, 7));
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_EQ(reports.at(0).at(0).toString(), u"messageCollationData");
+    EXPECT_EQ(reports.at(0).at(1).toString(), u"put");
+    // The reason is the system's own for a full disk.
+    EXPECT_TRUE(
+            reports.at(0).at(2).toString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << reports.at(0).at(2).toString().toStdString();
+    // What did not reach the file is not shown as held.
+    EXPECT_TRUE(queue.getValues().isEmpty());
+
+    reports.clear();
+    EXPECT_THROW(runSync(queue.putAwaited("7", collated(-1, 7))), StoreIoError);
+    EXPECT_TRUE(queue.getValues().isEmpty());
+    EXPECT_EQ(reports.count(), 0);
+}
+
+TEST_F(BoxClasses, AnAwaitedPutIsInTheFileWhenItCompletes)
+{
+    runSync(MessageCollationDataBox::instance().putAwaited("7", collated(-1, 7)));
+    runSync(GammeTypeBox::instance().putAwaited("3", withId<GammeType>(3)));
+    runSync(ActivityInstanceBox::instance().putAwaited(101, withId<ActivityInstance>(101)));
+    restart();
+    EXPECT_EQ(sortKeys(MessageCollationDataBox::instance().getValues()), QList<qint64>{7});
+    EXPECT_EQ(GammeTypeBox::instance().getValues().size(), 1);
+    EXPECT_TRUE(ActivityInstanceBox::instance().get(101));
 }
 
 } // namespace
