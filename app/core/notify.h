@@ -46,4 +46,23 @@ public:
     virtual void toast(const QString &text, NoticeKind kind = NoticeKind::Success) = 0;
 };
 
+namespace detail {
+inline Notify *&rootNotifySlot()
+{
+    static Notify *root = nullptr;
+    return root;
+}
+} // namespace detail
+
+// The window's notices, for code outside the screens (the store's write failures). Null before
+// the window installs it; the window clears it before it goes away.
+inline void setRootNotify(Notify *notify)
+{
+    detail::rootNotifySlot() = notify;
+}
+inline Notify *rootNotify()
+{
+    return detail::rootNotifySlot();
+}
+
 } // namespace tarvik

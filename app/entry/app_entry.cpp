@@ -2,6 +2,7 @@
 #include "config/request_hooks.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/notify.h"
 #include "database/data_base.h"
 #include "entry/app_entry_api.h"
 #include "modules/splash/splash_view.h"
@@ -52,7 +53,7 @@ StoreStart openStore(const TarvikHostContext *ctx)
         // Opening reads every box in turn; a large store may take a while.
         opening = tarvik::runSync(tarvik::DataBase::initialStore(), 10 * 60 * 1000);
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
+        qCWarning(tarvik::lcApp) << "The local store cannot be opened:" << e.what();
     }
     switch (opening) {
     case tarvik::StoreOpening::Opened:
@@ -106,6 +107,15 @@ int start(const TarvikHostContext *ctx)
     auto *root = new tarvik::SplashView(ctx->window);
     ctx->window->layout()->addWidget(root);
     g_rootView = root;
+    // A write nobody waits for has no one else to tell the user that it was lost.
+    QObject::connect(
+            &tarvik::Store::shared().writeReports(), &tarvik::StoreWriteReports::writeFailed, root,
+            [](const QString &box) {
+                if (auto *notify = tarvik::rootNotify())
+                    notify->showGlobalSnackBar(
+                            QStringLiteral("Enregistrement local impossible : %1").arg(box),
+                            tarvik::NoticeKind::Error);
+            });
     return 0;
 }
 
