@@ -122,6 +122,11 @@ qint64 truncatedInt(double d)
     return qint64(d);
 }
 
+[[noreturn]] void notEnoughBytes()
+{
+    throw StoreDecodeError(kNotEnoughBytes);
+}
+
 Value readBigInt(BinaryReader &in)
 {
     const int n = in.u8();
@@ -219,7 +224,7 @@ quint32 checkedCount(qsizetype n)
 qsizetype checkedReserve(const BinaryReader &in, quint32 count, qsizetype minBytesEach)
 {
     if (qsizetype(count) > in.remaining() / minBytesEach)
-        throw StoreDecodeError("element count beyond the frame");
+        notEnoughBytes();
     return qsizetype(count);
 }
 
@@ -294,7 +299,7 @@ void BinaryWriter::utf8(const QString &s)
 
 void BinaryReader::throwShort()
 {
-    throw StoreDecodeError("value runs past the end of its frame");
+    notEnoughBytes();
 }
 
 QString BinaryReader::utf8(qsizetype n)

@@ -28,6 +28,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a StoreDecodeError says when a read needs more bytes than are left.
+inline constexpr const char *kNotEnoughBytes = "Not enough bytes available.";
+
 // A value that no encoding rule covers: nothing is written.
 class StoreEncodeError : public std::runtime_error
 {
