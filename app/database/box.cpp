@@ -171,6 +171,8 @@ Box::Slot *Box::slotFor(const MapKey &key)
         auto it = m_ints.find(quint32(key.toInt()));
         return it == m_ints.end() ? nullptr : &it->second;
     }
+    if (!key.isText())
+        return nullptr; // no box holds a key of another kind
     auto it = m_texts.find(key.toText());
     return it == m_texts.end() ? nullptr : &it->second;
 }
