@@ -683,6 +683,12 @@ private:
             newline(depth);
             if (key.isText()) {
                 writeString(key.toText());
+            } else if (!key.isInt()) {
+                // Only maps read from the store hold such keys, and JSON has no agreed text for
+                // them: refuse rather than guess one.
+                const char *kind = key.isNull() ? "null" : key.isBool() ? "boolean" : "decimal";
+                throw JsonWriteError(QStringLiteral("a %1 map key (%2) has no JSON form")
+                                             .arg(QLatin1String(kind), key.toString()));
             } else {
                 char *o = room(26);
                 o[0] = '"';

@@ -11,8 +11,37 @@ namespace tarvik {
 
 size_t qHash(const MapKey &key, size_t seed) noexcept
 {
-    // Distinct seeds keep 1 and "1" apart in the index buckets as well.
-    return key.isInt() ? ::qHash(key.toInt(), seed) : ::qHash(key.toText(), seed ^ 0x9e3779b9u);
+    // Distinct seeds keep 1, "1", true and 1.0 apart in the index buckets as well.
+    switch (key.kind()) {
+    case MapKey::Kind::Int:
+        return ::qHash(key.toInt(), seed);
+    case MapKey::Kind::Text:
+        return ::qHash(key.toText(), seed ^ 0x9e3779b9u);
+    case MapKey::Kind::Null:
+        return ::qHash(0, seed ^ 0x85ebca6bu);
+    case MapKey::Kind::Bool:
+        return ::qHash(key.toBool() ? 1 : 0, seed ^ 0xc2b2ae35u);
+    case MapKey::Kind::Double:
+        return ::qHash(std::bit_cast<quint64>(key.toDouble()), seed ^ 0x27d4eb2fu);
+    }
+    return seed;
+}
+
+QString MapKey::toString() const
+{
+    switch (m_kind) {
+    case Kind::Int:
+        return QString::number(m_int);
+    case Kind::Text:
+        return m_text;
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::Bool:
+        return m_int ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Double:
+        return doubleTextForm(toDouble());
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------------

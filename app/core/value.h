@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <bit>
 #include <memory>
 #include <optional>
 #include <typeindex>
@@ -43,33 +44,52 @@ using ValueList = QList<Value>;
 // declared kind Int as an integer list, and so on. JSON lists are always Any.
 enum class ListKind : quint8 { Any, Int, Double, Bool, Text };
 
-// A map key: a 64-bit integer or a text. An integer key never equals a text key, even "1" and 1.
+// A map key: a 64-bit integer or a text, as JSON and the store's boxes use them, or, in maps the
+// store reads, a null, a boolean or a decimal. Keys of different kinds never match, even "1" and
+// 1 or 1 and 1.0; decimal keys match by their exact bits, so 0.0 and -0.0 are two keys and a NaN
+// finds itself.
 class MapKey
 {
 public:
-    MapKey(int key) : m_int(key), m_isInt(true) { }
-    MapKey(qint64 key) : m_int(key), m_isInt(true) { }
+    enum class Kind : quint8 { Int, Text, Null, Bool, Double };
+
+    MapKey(int key) : m_int(key), m_kind(Kind::Int) { }
+    MapKey(qint64 key) : m_int(key), m_kind(Kind::Int) { }
     MapKey(QString key) : m_text(std::move(key)) { }
     MapKey(const char *utf8) : m_text(QString::fromUtf8(utf8)) { }
     MapKey(QLatin1StringView key) : m_text(key) { }
     MapKey(QStringView key) : m_text(key.toString()) { }
+    // Named, so that no pointer or number turns into one of these kinds by accident.
+    static MapKey null() { return MapKey(Kind::Null, 0); }
+    static MapKey boolean(bool key) { return MapKey(Kind::Bool, key ? 1 : 0); }
+    static MapKey decimal(double key) { return MapKey(Kind::Double, std::bit_cast<qint64>(key)); }
 
-    bool isInt() const { return m_isInt; }
-    bool isText() const { return !m_isInt; }
-    qint64 toInt() const { return m_int; }
+    Kind kind() const { return m_kind; }
+    bool isInt() const { return m_kind == Kind::Int; }
+    bool isText() const { return m_kind == Kind::Text; }
+    bool isNull() const { return m_kind == Kind::Null; }
+    bool isBool() const { return m_kind == Kind::Bool; }
+    bool isDouble() const { return m_kind == Kind::Double; }
+    // Each accessor gives the key when it has that kind, else 0, false or an empty text.
+    qint64 toInt() const { return isInt() ? m_int : 0; }
     const QString &toText() const { return m_text; }
-    // The key as text: the decimal form for integer keys.
-    QString toString() const { return m_isInt ? QString::number(m_int) : m_text; }
+    bool toBool() const { return isBool() && m_int != 0; }
+    double toDouble() const { return isDouble() ? std::bit_cast<double>(m_int) : 0.0; }
+    // The key as text: the decimal form of an integer, "true", "false", "null", or a decimal's
+    // text form (see Value::textForm).
+    QString toString() const;
 
     friend bool operator==(const MapKey &a, const MapKey &b)
     {
-        return a.m_isInt == b.m_isInt && (a.m_isInt ? a.m_int == b.m_int : a.m_text == b.m_text);
+        return a.m_kind == b.m_kind && (a.isText() ? a.m_text == b.m_text : a.m_int == b.m_int);
     }
 
 private:
-    qint64 m_int = 0;
+    MapKey(Kind kind, qint64 bits) : m_int(bits), m_kind(kind) { }
+
+    qint64 m_int = 0; // the integer, the boolean as 0 or 1, or the decimal's bits
     QString m_text;
-    bool m_isInt = false;
+    Kind m_kind = Kind::Text;
 };
 
 size_t qHash(const MapKey &key, size_t seed = 0) noexcept;

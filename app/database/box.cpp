@@ -171,6 +171,8 @@ Box::Slot *Box::slotFor(const MapKey &key)
         auto it = m_ints.find(quint32(key.toInt()));
         return it == m_ints.end() ? nullptr : &it->second;
     }
+    if (!key.isText())
+        return nullptr; // no box holds a key of another kind
     auto it = m_texts.find(key.toText());
     return it == m_texts.end() ? nullptr : &it->second;
 }
@@ -443,29 +445,24 @@ void Box::compact()
         fresh.append(old.constData() + slot->offset, slot->length);
     }
 
-    {
-        BoxFile out;
-        try {
-            out.open(m_paths.compaction, true, true);
-            out.writeAt(0, fresh.constData(), fresh.size());
-            // The new file must be complete on disk before it replaces the old one.
-            out.sync();
-            out.close();
-        } catch (...) {
-            out.close();
-            BoxFile::removeIfExists(m_paths.compaction);
-            throw;
-        }
-    }
+    // The compacted file stays open from its creation on and becomes the box's file by a swap of
+    // descriptors: once it has replaced the old one on disk nothing is left that can fail, so the
+    // box never ends up without an open file.
+    BoxFile out;
     try {
-        // Renaming over the open file is fine here; our handle keeps the old one until closed.
-        BoxFile::rename(m_paths.compaction, m_paths.data);
+        out.open(m_paths.compaction, true, true);
+        out.writeAt(0, fresh.constData(), fresh.size());
+        // The new file must be complete on disk before it replaces the old one.
+        out.sync();
+        out.renameTo(m_paths.data);
     } catch (...) {
+        // The rename comes last: on any failure the data file is as it was.
+        out.close();
         BoxFile::removeIfExists(m_paths.compaction);
         throw;
     }
-    m_file.close();
-    m_file.open(m_paths.data, false);
+    m_file.swap(out);
+    out.close();
 
     qint64 offset = 0;
     for (Slot *slot : live) {

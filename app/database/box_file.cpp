@@ -184,6 +184,12 @@ void BoxFile::rename(const QString &from, const QString &to)
         throw StoreIoError(describe("cannot rename", from, errno));
 }
 
+void BoxFile::renameTo(const QString &to)
+{
+    rename(m_path, to);
+    m_path = to;
+}
+
 void BoxFile::removeIfExists(const QString &path)
 {
     if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 
 namespace tarvik {
 
@@ -66,6 +67,14 @@ public:
     void sync();
     // Exclusive lock over the whole file without waiting; StoreLockedError when it is taken.
     void lockExclusive();
+
+    // Moves this open file to `to`, replacing it atomically; the descriptor stays valid.
+    void renameTo(const QString &to);
+    void swap(BoxFile &other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        m_path.swap(other.m_path);
+    }
 
     static bool exists(const QString &path);
     // Replaces `to` atomically.

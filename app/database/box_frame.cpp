@@ -24,6 +24,9 @@ quint32 crcOf(const char *data, qsizetype n)
 
 void checkStorableKey(const MapKey &key)
 {
+    if (!key.isInt() && !key.isText())
+        throw StoreEncodeError("a box key is an integer or a text, not "
+                               + key.toString().toStdString());
     if (key.isInt()) {
         if (key.toInt() < 0 || key.toInt() > kMaxIntKey)
             throw StoreEncodeError("integer key outside 0 to 4294967295: "
@@ -48,7 +51,7 @@ quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, cons
     const qsizetype start = w.size();
     try {
         w.u32(0);
-        if (key.isInt()) {
+        if (!key.isText()) {
             checkStorableKey(key);
             w.u8(kIntKey);
             w.u32(quint32(key.toInt()));

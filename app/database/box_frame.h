@@ -12,8 +12,9 @@ namespace tarvik {
 // Smallest frame: the length field and the checksum.
 constexpr quint32 kMinFrameLength = 8;
 
-// Throws StoreEncodeError for a key the format cannot hold (an integer outside 0 to 2^32 - 1,
-// a text longer than 255 bytes of UTF-8), so that no frame reads back as another key.
+// Throws StoreEncodeError for a key the format cannot hold (a null, boolean or decimal key, an
+// integer outside 0 to 2^32 - 1, a text longer than 255 bytes of UTF-8), so that no frame reads
+// back as another key.
 void checkStorableKey(const MapKey &key);
 
 // Appends one frame to `out` and gives its length. A null `value` pointer makes a deletion

@@ -122,6 +122,29 @@ qint64 truncatedInt(double d)
     return qint64(d);
 }
 
+[[noreturn]] void notEnoughBytes()
+{
+    throw StoreDecodeError(kNotEnoughBytes);
+}
+
+MapKey mapKeyOf(const Value &key)
+{
+    switch (key.type()) {
+    case Value::Type::Int:
+        return MapKey(key.toInt());
+    case Value::Type::Text:
+        return MapKey(key.toText());
+    case Value::Type::Null:
+        return MapKey::null();
+    case Value::Type::Bool:
+        return MapKey::boolean(key.toBool());
+    case Value::Type::Double:
+        return MapKey::decimal(key.toDouble());
+    default:
+        throw StoreDecodeError(std::string("map key of unsupported kind ") + key.typeName());
+    }
+}
+
 Value readBigInt(BinaryReader &in)
 {
     const int n = in.u8();
@@ -219,7 +242,7 @@ quint32 checkedCount(qsizetype n)
 qsizetype checkedReserve(const BinaryReader &in, quint32 count, qsizetype minBytesEach)
 {
     if (qsizetype(count) > in.remaining() / minBytesEach)
-        throw StoreDecodeError("element count beyond the frame");
+        notEnoughBytes();
     return qsizetype(count);
 }
 
@@ -242,6 +265,17 @@ struct DepthGuard
 };
 
 } // namespace
+
+qint64 storedIntFromDouble(double d)
+{
+    if (!std::isfinite(d))
+        throw StoreDecodeError("stored integer is not a finite number");
+    if (d >= kTwoPow63)
+        return std::numeric_limits<qint64>::max();
+    if (d < -kTwoPow63)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
 
 // ---- BinaryWriter ----
 
@@ -294,7 +328,7 @@ void BinaryWriter::utf8(const QString &s)
 
 void BinaryReader::throwShort()
 {
-    throw StoreDecodeError("value runs past the end of its frame");
+    notEnoughBytes();
 }
 
 QString BinaryReader::utf8(qsizetype n)
@@ -400,11 +434,25 @@ void TypeCodec::writeValue(BinaryWriter &out, const Value &value) const
         out.u8(kMap);
         out.u32(checkedCount(map.size()));
         for (const auto &[key, v] : map) {
-            if (key.isInt()) {
+            switch (key.kind()) {
+            case MapKey::Kind::Int:
                 writeInt(out, key.toInt());
-            } else {
+                break;
+            case MapKey::Kind::Text:
                 out.u8(kText);
                 out.utf8(key.toText());
+                break;
+            case MapKey::Kind::Null:
+                out.u8(kNull);
+                break;
+            case MapKey::Kind::Bool:
+                out.u8(kBool);
+                out.u8(key.toBool() ? 1 : 0);
+                break;
+            case MapKey::Kind::Double:
+                out.u8(kDouble);
+                out.f64(key.toDouble());
+                break;
             }
             writeValue(out, v);
         }
@@ -441,7 +489,7 @@ Value TypeCodec::readValue(BinaryReader &in) const
     case kNull:
         return Value();
     case kInt:
-        return Value(truncatedInt(in.f64()));
+        return Value(storedIntFromDouble(in.f64()));
     case kDouble:
         return Value(in.f64());
     case kBool:
@@ -458,7 +506,7 @@ Value TypeCodec::readValue(BinaryReader &in) const
         ValueList list;
         list.reserve(n);
         for (qsizetype i = 0; i < n; ++i)
-            list.append(Value(truncatedInt(in.f64())));
+            list.append(Value(storedIntFromDouble(in.f64())));
         return Value(std::move(list), ListKind::Int);
     }
     case kDoubleList: {
@@ -500,13 +548,7 @@ Value TypeCodec::readValue(BinaryReader &in) const
         for (qsizetype i = 0; i < n; ++i) {
             Value key = readValue(in);
             Value v = readValue(in);
-            if (key.isInt())
-                map.insert(MapKey(key.toInt()), std::move(v));
-            else if (key.isText())
-                map.insert(MapKey(key.toText()), std::move(v));
-            else
-                throw StoreDecodeError(std::string("map key of unsupported kind ")
-                                       + key.typeName());
+            map.insert(mapKeyOf(key), std::move(v));
         }
         return Value(std::move(map));
     }

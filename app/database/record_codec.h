@@ -28,6 +28,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a StoreDecodeError says when a read needs more bytes than are left.
+inline constexpr const char *kNotEnoughBytes = "Not enough bytes available.";
+
+// The integer a stored double reads as: truncated toward zero, and clamped to the 64-bit range
+// beyond it. Throws StoreDecodeError for an infinity or a NaN.
+qint64 storedIntFromDouble(double d);
+
 // A value that no encoding rule covers: nothing is written.
 class StoreEncodeError : public std::runtime_error
 {
@@ -216,7 +223,10 @@ template<>
 struct StoreConvert<qint64>
 {
     static Value to(qint64 v) { return v; }
-    static qint64 from(const Value &v) { return v.isDouble() ? qint64(v.toDouble()) : v.toInt(); }
+    static qint64 from(const Value &v)
+    {
+        return v.isDouble() ? storedIntFromDouble(v.toDouble()) : v.toInt();
+    }
 };
 template<>
 struct StoreConvert<int>

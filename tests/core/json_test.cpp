@@ -202,6 +202,9 @@ TEST(Json, WriteRefusesWhatJsonCannotHold)
             Value(QStringLiteral("a") + QChar(0xDC00) + QChar(0xD800)),
             Value::fromRecord(42),
             Value(QDateTime()),
+            Value(ValueMap{{MapKey::boolean(true), 1}}),
+            Value(ValueMap{{"a", ValueMap{{MapKey::null(), 1}}}}),
+            Value(ValueMap{{MapKey::decimal(1.5), 1}}),
     };
     for (const Value &v : bad)
         EXPECT_THROW(toJson(v), JsonWriteError) << v.textForm().toStdString();

@@ -200,3 +200,45 @@ TEST(ValueMap, LargeMapLookupsStayRightThroughChanges)
     moved.appendUnique("tail", true);
     EXPECT_EQ(moved.value("tail"), Value(true));
 }
+
+// Maps read from the store may have null, boolean and decimal keys; no kind ever matches another.
+TEST(ValueMap, KeysOfEveryKindStayApartInSmallAndLargeMaps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<MapKey> keys = {MapKey::null(),
+                                MapKey::boolean(true),
+                                MapKey::boolean(false),
+                                MapKey::decimal(1.0),
+                                MapKey::decimal(0.0),
+                                MapKey::decimal(-0.0),
+                                MapKey::decimal(nan),
+                                MapKey(1),
+                                MapKey(0),
+                                MapKey("1"),
+                                MapKey("true"),
+                                MapKey("null")};
+    for (const int filler : {0, 20}) { // below and above the size where maps build an index
+        SCOPED_TRACE(filler);
+        ValueMap m;
+        for (int i = 0; i < filler; ++i)
+            m.insert(QStringLiteral("f%1").arg(i), i);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            m.insert(keys[i], int(i));
+        ASSERT_EQ(m.size(), filler + keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(m.value(keys[i]), Value(int(i))) << keys[i].toString().toStdString();
+        EXPECT_FALSE(m.contains(MapKey::decimal(2.0)));
+    }
+
+    EXPECT_EQ(MapKey::null().toString(), QStringLiteral("null"));
+    EXPECT_EQ(MapKey::boolean(false).toString(), QStringLiteral("false"));
+    EXPECT_EQ(MapKey::decimal(1.0).toString(), QStringLiteral("1.0"));
+    EXPECT_TRUE(MapKey::boolean(true).toBool());
+    EXPECT_EQ(MapKey::boolean(true).toInt(), 0);
+    EXPECT_EQ(MapKey::decimal(2.5).toDouble(), 2.5);
+    EXPECT_TRUE(MapKey::decimal(2.5).toText().isEmpty());
+    ValueMap m;
+    m.insert(MapKey::boolean(true), 1);
+    m.insert(MapKey::decimal(0.5), 2);
+    EXPECT_EQ(Value(m).textForm(), QStringLiteral("{true: 1, 0.5: 2}"));
+}

@@ -141,30 +141,54 @@ TEST_F(CodecTest, ReadsWhatOtherWritersMayHaveStored)
 
 TEST_F(CodecTest, UndecodableBytesThrow)
 {
+    // Every read that runs out of bytes says so in the same words.
+    const char *const tooShort = "Not enough bytes available.";
     struct
     {
         const char *name;
         const char *bytes;
+        const char *message = nullptr; // any when none
     } cases[] = {
-            {"nothing", ""},
-            {"text cut short", "04 02000000 c3"},
+            {"nothing", "", tooShort},
+            {"integer cut short", "01 00000000", tooShort},
+            {"boolean without its byte", "03", tooShort},
+            {"text cut short", "04 02000000 c3", tooShort},
+            {"text count cut short", "04 0200", tooShort},
+            {"bytes cut short", "05 03000000 0102", tooShort},
+            {"count beyond the bytes", "06 ffffffff 00", tooShort},
+            {"list shorter than its count", "0a 02000000 00", tooShort},
+            {"map value missing", "0b 01000000 00", tooShort},
+            {"big integer cut short", "11 03 3132", tooShort},
+            {"date and time without its zone byte", "12 0000000000408f40", tooShort},
+            {"record without its field count", "7d", tooShort},
+            {"record cut short", "7d 01 00 01 00", tooShort},
+            {"record with fewer fields than its count", "7d 03 00 00 01 00", tooShort},
+            {"field index missing", "7d 02 00 00", tooShort},
+            {"file path cut short", "5f 05000000 2f", tooShort},
+            {"time of day without its minute", "50 0000000000001c40", tooShort},
             {"malformed UTF-8", "04 01000000 ff"},
             {"encoded surrogate", "04 03000000 eda080"},
             {"unused type byte", "0d"},
             {"references to another box", "0c 00000000"},
             {"record without adapter", "21 00"},
-            {"map key of another kind", "0b 01000000 02000000000000f03f 00"},
+            {"map key of a kind no key has", "0b 01000000 09 00000000 00"},
             {"big integer with a letter", "11 02 2d61"},
             {"empty big integer", "11 00"},
             {"integer that is infinite", "01 000000000000f07f"},
-            {"count beyond the bytes", "06 ffffffff 00"},
-            {"record cut short", "7d 01 00 01 00"},
+            {"integer that is not a number", "01 000000000000f87f"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = hex(c.bytes);
         BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
-        EXPECT_THROW(codec.readValue(in), StoreDecodeError);
+        try {
+            codec.readValue(in);
+            ADD_FAILURE() << "decoded";
+        } catch (const StoreDecodeError &e) {
+            if (c.message) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
     }
 }
 
