@@ -8,7 +8,7 @@
 
 #include "core/async.h"
 #include "database/data_base.h"
-#include "database/store_layout.h"
+#include "storages/store_layout.h"
 #include "models/access/authentication.h"
 #include "models/access/menu_item.h"
 #include "models/access/permission.h"

@@ -1,7 +1,6 @@
 #include "database/data_base.h"
 
 #include "core/log.h"
-#include "database/store_layout.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -56,12 +55,6 @@ QString DataBase::setBoxAside(Store &store, const QString &name)
     BoxFile::removeIfExists(paths.compaction);
     BoxFile::removeIfExists(paths.lock);
     return target;
-}
-
-QCoro::Task<StoreOpening> DataBase::initialStore()
-{
-    StoreSetup setup = standardStoreSetup();
-    co_return co_await initialStore(Store::shared(), std::move(setup));
 }
 
 QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)

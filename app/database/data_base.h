@@ -50,8 +50,7 @@ public:
     // Counts recovery restarts across processes: set before restarting, cleared once open.
     static constexpr const char *kRestartCountVariable = "TARVIK_STORE_RESTARTS";
 
-    // Opens Store::shared() with standardStoreSetup(); the program calls it once at start.
-    static QCoro::Task<StoreOpening> initialStore();
+    // The program's own opening is initialStore() of storages/store_layout.h.
     static QCoro::Task<StoreOpening> initialStore(Store &store, StoreSetup setup);
 
     // The boxes holding work done offline and not yet sent. The recovery path never deletes them.

@@ -6,6 +6,7 @@
 #include "database/data_base.h"
 #include "entry/app_entry_api.h"
 #include "modules/splash/splash_view.h"
+#include "storages/store_layout.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,7 +52,7 @@ StoreStart openStore(const TarvikHostContext *ctx)
     tarvik::StoreOpening opening = tarvik::StoreOpening::Failed;
     try {
         // Opening reads every box in turn; a large store may take a while.
-        opening = tarvik::runSync(tarvik::DataBase::initialStore(), 10 * 60 * 1000);
+        opening = tarvik::runSync(tarvik::initialStore(), 10 * 60 * 1000);
     } catch (const std::exception &e) {
         qCWarning(tarvik::lcApp) << "The local store cannot be opened:" << e.what();
     }

@@ -6,7 +6,7 @@
 #include "store_fixtures.h"
 
 #include "database/box_frame.h"
-#include "database/store_layout.h"
+#include "storages/store_layout.h"
 #include "models/access/menu_item.h"
 #include "models/equipment/equipment.h"
 #include "models/location/location.h"

@@ -1,6 +1,6 @@
 #include "test_store.h"
 
-#include "database/store_layout.h"
+#include "storages/store_layout.h"
 
 #include <QDir>
 

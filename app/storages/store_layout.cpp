@@ -1,4 +1,4 @@
-#include "database/store_layout.h"
+#include "storages/store_layout.h"
 
 #include "core/log.h"
 #include "database/builtin_adapters.h"
@@ -184,6 +184,11 @@ StoreSetup standardStoreSetup()
         startProgramAgain();
     };
     return setup;
+}
+
+QCoro::Task<StoreOpening> initialStore()
+{
+    co_return co_await DataBase::initialStore(Store::shared(), standardStoreSetup());
 }
 
 } // namespace tarvik

@@ -2,7 +2,7 @@
 
 // The real layout of the local store: every record adapter the boxes need, the boxes in their
 // opening order with the value kind each is opened with, and what the recovery path does with
-// each of them.
+// each of them. It names every stored entity, so it sits above the models, not in the store.
 
 #include "database/data_base.h"
 
@@ -22,6 +22,9 @@ const QList<BoxSpec> &storeBoxes();
 // the adapters and boxes above, and a restart that starts the program again with the same
 // arguments.
 StoreSetup standardStoreSetup();
+
+// Opens Store::shared() with standardStoreSetup(); the program calls it once at start.
+QCoro::Task<StoreOpening> initialStore();
 
 // Starts a new process of the running program with the arguments of this one. False when it
 // could not be started.

@@ -1,8 +1,8 @@
-#include "store_fixtures.h"
+#include "database/store_fixtures.h"
 #include "support/test_store.h"
 
 #include "database/box_frame.h"
-#include "database/store_layout.h"
+#include "storages/store_layout.h"
 #include "models/location/location.h"
 #include "models/messaging/chat.h"
 
@@ -255,7 +255,7 @@ TEST(StoreLayout, ProgramOpeningUsesTheApplicationSupportFolder)
     QTemporaryDir dir;
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    EXPECT_EQ(runSync(DataBase::initialStore()), StoreOpening::Opened);
+    EXPECT_EQ(runSync(initialStore()), StoreOpening::Opened);
     Store &store = Store::shared();
     EXPECT_TRUE(store.homePath().startsWith(dir.path())) << store.homePath().toStdString();
     EXPECT_EQ(hiveFiles(store.homePath()), lowered(kOpeningOrder));
