@@ -7,5 +7,7 @@ Q_LOGGING_CATEGORY(lcCore, "tarvik.core")
 Q_LOGGING_CATEGORY(lcStore, "tarvik.store")
 Q_LOGGING_CATEGORY(lcHttp, "tarvik.http")
 Q_LOGGING_CATEGORY(lcData, "tarvik.data")
+Q_LOGGING_CATEGORY(lcLog, "tarvik.log")
+Q_LOGGING_CATEGORY(lcUi, "tarvik.ui")
 
 } // namespace tarvik

@@ -3,6 +3,8 @@
 #include "platform/platform_error.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -10,6 +12,8 @@
 namespace tarvik::plugins {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcKeyRing, "tarvik.platform")
 
 QString codeOf(QKeychain::Error error)
 {
@@ -64,10 +68,33 @@ PlatformError errorOf(const QKeychain::Job &job)
 
 } // namespace
 
-SecureStorePlugin::SecureStorePlugin(QString service) : m_service(std::move(service)) { }
+SecureStorePlugin::SecureStorePlugin(QString service, bool hasKeyRing)
+    : m_service(std::move(service))
+{
+    if (!hasKeyRing) {
+        m_memory = std::make_unique<MemorySecureStore>();
+        qCWarning(lcKeyRing) << "No key ring on this system: credentials are kept in memory"
+                             << "until the program ends";
+    }
+}
+
+bool SecureStorePlugin::systemHasKeyRing()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    // Where the bus library looks for the session bus.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+#endif
+}
 
 QCoro::Task<std::optional<QString>> SecureStorePlugin::read(QString key)
 {
+    if (m_memory)
+        co_return co_await m_memory->read(std::move(key));
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
@@ -79,6 +106,10 @@ QCoro::Task<std::optional<QString>> SecureStorePlugin::read(QString key)
 
 QCoro::Task<void> SecureStorePlugin::write(QString key, QString value)
 {
+    if (m_memory) {
+        co_await m_memory->write(std::move(key), std::move(value));
+        co_return;
+    }
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     co_await run(job.get());
@@ -88,6 +119,10 @@ QCoro::Task<void> SecureStorePlugin::write(QString key, QString value)
 
 QCoro::Task<void> SecureStorePlugin::remove(QString key)
 {
+    if (m_memory) {
+        co_await m_memory->remove(std::move(key));
+        co_return;
+    }
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)

@@ -5,10 +5,16 @@
 #include "file_dialogs/file_dialogs_plugin.h"
 #include "in_app_web_view/in_app_web_view_plugin.h"
 #include "url_launcher/url_launcher_plugin.h"
+#ifdef TARVIK_TEST_SECURE_STORE
+#include "core/async.h"
+#include "secure_store/secure_store_plugin.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <vector>
@@ -147,3 +153,52 @@ TEST(WebViewRules, CookiesTakeTheOriginHostAndDefaultPathWhenTheyHaveNone)
     EXPECT_EQ(given.path(), "/api");
     EXPECT_EQ(given.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
 }
+
+#ifdef TARVIK_TEST_SECURE_STORE
+TEST(SecureStoreRules, WithoutAKeyRingCredentialsLiveInMemoryForTheRun)
+{
+    SecureStorePlugin store(QStringLiteral("tarvik_mobile_test"), false);
+    EXPECT_TRUE(store.keepsInMemory());
+    EXPECT_EQ(runSync(store.read(QStringLiteral("user"))), std::nullopt);
+    runSync(store.write(QStringLiteral("user"), QStringLiteral("record")));
+    EXPECT_EQ(runSync(store.read(QStringLiteral("user"))), QStringLiteral("record"));
+    runSync(store.remove(QStringLiteral("user")));
+    EXPECT_EQ(runSync(store.read(QStringLiteral("user"))), std::nullopt);
+}
+
+TEST(SecureStoreRules, TheKeyRingIsThereWhereTheSessionBusIs)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    EXPECT_TRUE(SecureStorePlugin::systemHasKeyRing());
+#else
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    QTemporaryDir runtimeDir;
+
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
+    EXPECT_FALSE(SecureStorePlugin::systemHasKeyRing());
+    EXPECT_TRUE(SecureStorePlugin(QStringLiteral("tarvik_mobile_test")).keepsInMemory());
+
+    QFile socket(runtimeDir.filePath(QStringLiteral("bus")));
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    EXPECT_TRUE(SecureStorePlugin::systemHasKeyRing());
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
+    EXPECT_TRUE(SecureStorePlugin::systemHasKeyRing());
+
+    if (hadBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+#endif
+}
+#endif

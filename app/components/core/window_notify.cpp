@@ -1,0 +1,339 @@
+#include "components/core/window_notify.h"
+
+#include "core/translation_service.h"
+#include "theme/theme.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tarvik {
+
+namespace {
+
+const char *kSlideOffset = "slideOffset";
+
+// Notice colours and sizes are the same in both themes.
+const ThemeData &look()
+{
+    return theme();
+}
+
+const char *kindName(NoticeKind kind)
+{
+    switch (kind) {
+    case NoticeKind::Success:
+        return "success";
+    case NoticeKind::Error:
+        return "error";
+    case NoticeKind::Info:
+        break;
+    }
+    return "info";
+}
+
+int heightFor(QWidget *widget, int width)
+{
+    widget->ensurePolished();
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                       : widget->sizeHint().height();
+}
+
+// The dimmed layer over the window that holds one dialog card in its centre.
+class DialogLayer final : public QWidget
+{
+public:
+    explicit DialogLayer(QWidget &window) : QWidget(&window), card(new QFrame(this))
+    {
+        setObjectName(QStringLiteral("dialogBarrier"));
+        setAttribute(Qt::WA_StyledBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        card->setObjectName(QStringLiteral("dialogCard"));
+    }
+
+    // Closes the dialog once, after running `callback`.
+    void finish(const std::function<void()> &callback)
+    {
+        if (m_closing)
+            return;
+        m_closing = true;
+        QPointer<DialogLayer> self(this);
+        // A copy: the callback may delete whatever held it.
+        if (const std::function<void()> run = callback)
+            run();
+        if (self) {
+            self->hide();
+            self->deleteLater();
+        }
+    }
+
+    void place()
+    {
+        const QWidget *window = parentWidget();
+        setGeometry(window->rect());
+        const int maxWidth = width() - 2 * look().dialogMargin;
+        int w = widthPercent > 0 ? width() * widthPercent / 100
+                                 : qMin(card->sizeHint().width(), maxWidth);
+        w = qMax(0, qMin(w, maxWidth));
+        const int h = fixedHeight > 0 ? fixedHeight : heightFor(card, w);
+        QRect box(0, 0, w, h);
+        box.moveCenter(rect().center());
+        card->setGeometry(box);
+    }
+
+    QFrame *card;
+    // Tap outside the card, or Escape; nothing when the dialog cannot be dismissed so.
+    std::function<void()> onDismiss;
+    int widthPercent = 0;
+    int fixedHeight = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!card->geometry().contains(event->position().toPoint()) && onDismiss)
+            onDismiss();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && onDismiss)
+            onDismiss();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    bool m_closing = false;
+};
+
+void openLayer(DialogLayer *layer)
+{
+    layer->place();
+    layer->show();
+    layer->raise();
+    layer->setFocus();
+}
+
+QPushButton *dialogButton(const char *objectName, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setFixedSize(look().dialogButtonWidth, look().dialogButtonHeight);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+WindowNotify::WindowNotify(QWidget &window, const TranslationService *translations)
+    : QObject(&window), m_window(window), m_translations(translations)
+{
+    m_window.installEventFilter(this);
+}
+
+QString WindowNotify::translate(const QString &french) const
+{
+    return m_translations ? m_translations->tr(french) : french;
+}
+
+QFrame *WindowNotify::makeNotice(const char *objectName, const QString &text, NoticeKind kind)
+{
+    auto *frame = new QFrame(&m_window);
+    frame->setObjectName(QLatin1String(objectName));
+    frame->setProperty("kind", QLatin1String(kindName(kind)));
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(text, frame);
+    label->setObjectName(QStringLiteral("noticeText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    layout->addWidget(label);
+    return frame;
+}
+
+void WindowNotify::showSnackBar(const QString &text, NoticeKind kind, int durationMs)
+{
+    m_queue.push_back({text, kind, durationMs});
+    if (!m_snackBar)
+        showNextSnackBar();
+}
+
+void WindowNotify::showNextSnackBar()
+{
+    if (m_queue.empty())
+        return;
+    const Pending next = m_queue.front();
+    m_queue.pop_front();
+    QFrame *bar = makeNotice("snackBar", next.text, next.kind);
+    m_snackBar = bar;
+    layoutOverlays();
+    bar->show();
+    bar->raise();
+    // Its time starts when it reaches the front of the queue.
+    QTimer::singleShot(next.durationMs, this, [this, bar = QPointer<QFrame>(bar)] {
+        if (bar) {
+            bar->hide();
+            bar->deleteLater();
+        }
+        m_snackBar = nullptr;
+        showNextSnackBar();
+    });
+}
+
+void WindowNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int durationMs)
+{
+    const ThemeData &t = look();
+    QFrame *panel = makeNotice("globalSnackBar", text, kind);
+    auto *shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setColor(t.noticeShadow);
+    shadow->setOffset(0, -t.noticeShadowOffset);
+    shadow->setBlurRadius(t.noticeShadowBlur);
+    panel->setGraphicsEffect(shadow);
+    panel->setProperty(kSlideOffset, t.noticeSlideDistance);
+
+    auto *slide = new QVariantAnimation(panel);
+    slide->setStartValue(t.noticeSlideDistance);
+    slide->setEndValue(0);
+    slide->setDuration(t.noticeSlideMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide, &QVariantAnimation::valueChanged, this, [this, panel](const QVariant &value) {
+        panel->setProperty(kSlideOffset, value.toInt());
+        layoutOverlays();
+    });
+
+    layoutOverlays();
+    panel->show();
+    panel->raise();
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    // Each notice has its own time, from its own start.
+    QTimer::singleShot(durationMs, panel, [panel] {
+        panel->hide();
+        panel->deleteLater();
+    });
+}
+
+void WindowNotify::showMessageDialog(const QString &title, const QString &text)
+{
+    const ThemeData &t = look();
+    auto *layer = new DialogLayer(m_window);
+    layer->widthPercent = t.messageDialogWidthPercent;
+    layer->fixedHeight = t.messageDialogHeight;
+    layer->onDismiss = [layer] {
+        layer->finish({});
+    };
+
+    auto *column = new QVBoxLayout(layer->card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    auto *close = new QToolButton(layer->card);
+    close->setObjectName(QStringLiteral("dialogClose"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, layer, [layer] { layer->finish({}); });
+    top->addWidget(close);
+    column->addLayout(top);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(t.dialogMargin, 0, t.dialogMargin, t.dialogMargin);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, layer->card);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setAlignment(Qt::AlignCenter);
+        heading->setWordWrap(true);
+        body->addWidget(heading);
+    }
+    auto *message = new QLabel(translate(text), layer->card);
+    message->setObjectName(QStringLiteral("dialogText"));
+    message->setTextFormat(Qt::PlainText);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    body->addWidget(message, 1);
+    column->addLayout(body, 1);
+
+    openLayer(layer);
+}
+
+void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
+                                     std::function<void()> onConfirm,
+                                     std::function<void()> onCancel)
+{
+    const ThemeData &t = look();
+    auto *layer = new DialogLayer(m_window);
+    layer->onDismiss = [layer, onCancel] {
+        layer->finish(onCancel);
+    };
+
+    auto *column = new QVBoxLayout(layer->card);
+    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
+    column->setSpacing(t.dialogMargin);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, layer->card);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setWordWrap(true);
+        column->addWidget(heading);
+    }
+    auto *question = new QLabel(text, layer->card);
+    question->setObjectName(QStringLiteral("dialogText"));
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    column->addWidget(question);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(t.dialogButtonGap);
+    actions->addStretch();
+    QPushButton *cancel = dialogButton("returnButton",
+                                       translate(QStringLiteral("Annuler")).toUpper(), layer->card);
+    QPushButton *validate = dialogButton(
+            "validateButton", translate(QStringLiteral("Valider")).toUpper(), layer->card);
+    actions->addWidget(cancel);
+    actions->addWidget(validate);
+    actions->addStretch();
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, layer, [layer, onCancel] { layer->finish(onCancel); });
+    connect(validate, &QPushButton::clicked, layer,
+            [layer, onConfirm] { layer->finish(onConfirm); });
+
+    openLayer(layer);
+}
+
+void WindowNotify::toast(const QString &, NoticeKind) { }
+
+bool WindowNotify::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_window && event->type() == QEvent::Resize)
+        layoutOverlays();
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowNotify::layoutOverlays()
+{
+    const int width = m_window.width();
+    const int bottom = m_window.height();
+    if (m_snackBar) {
+        const int h = heightFor(m_snackBar, width);
+        m_snackBar->setGeometry(0, bottom - h, width, h);
+    }
+    const auto children = m_window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child->objectName() == u"globalSnackBar") {
+            const int h = heightFor(child, width);
+            child->setGeometry(0, bottom - h + child->property(kSlideOffset).toInt(), width, h);
+        } else if (child->objectName() == u"dialogBarrier") {
+            static_cast<DialogLayer *>(child)->place();
+        }
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,65 @@
+#include "modules/app/routes.h"
+
+#include "config/maintenance_hook.h"
+#include "modules/maintenance/maintenance_page.h"
+#include "modules/splash/splash_view.h"
+
+#include <QWidget>
+
+namespace tarvik {
+
+void RouteTable::add(const QString &name, ScreenBuilder builder)
+{
+    if (!contains(name))
+        m_routes.emplace_back(name, std::move(builder));
+}
+
+bool RouteTable::contains(const QString &name) const
+{
+    for (const auto &route : m_routes) {
+        if (route.first == name)
+            return true;
+    }
+    return false;
+}
+
+QStringList RouteTable::names() const
+{
+    QStringList out;
+    for (const auto &route : m_routes)
+        out.append(route.first);
+    return out;
+}
+
+QWidget *RouteTable::build(const QString &name, const Value &arguments) const
+{
+    for (const auto &route : m_routes) {
+        if (route.first == name)
+            return route.second(arguments);
+    }
+    return m_fallback ? m_fallback(arguments) : nullptr;
+}
+
+RouteTable Routes::registerRoutes(const ScreenServices &services)
+{
+    RouteTable table;
+    // Opened by the maintenance hook, replacing every screen.
+    table.add(QString(Maintenance::kRoute), [services](const Value &) -> QWidget * {
+        return new MaintenancePage(services.webViews, services.apiHost);
+    });
+    // The routes below join the table with their screens, in this order:
+    // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
+    // "process" ProcessViewWrapper (softwareId, pageId, workflowId),
+    // "activity_progress" ActivityInstanceView (softwareId),
+    // "activity_planning" ActivityPlanningView (softwareId), "activity" ActivityView,
+    // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView, "login" LoginView,
+    // "/entrainer" EntrainerView, "/evaluer-nfc" EvaluerView (NFC), "/evaluer-qcm" EvaluerView
+    // (QCM), "gamme" GammeView (name, gammeModeleId, pageId), "/fournisseurs" SupplierView,
+    // "/articles" ArticleView (menuId), "/accessDenied" AccessDenied, "/saml" SamlView (idpPath,
+    // spPath), "/message" MessageCollationView, "/edition" ActivityView (as "activity"),
+    // "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
+    table.setFallback([](const Value &) -> QWidget * { return new SplashView; });
+    return table;
+}
+
+} // namespace tarvik

@@ -1,0 +1,59 @@
+#pragma once
+
+// The named screens of the application: route name to the builder of its screen. Names are
+// compared exactly, case included; a name the table does not know opens the splash screen.
+
+#include "core/value.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace tarvik {
+
+class InAppWebViewFactory;
+
+// Makes a new screen, without a parent, for the route's argument map (null when none).
+using ScreenBuilder = std::function<QWidget *(const Value &arguments)>;
+
+class RouteTable
+{
+public:
+    // A name given twice keeps its first builder.
+    void add(const QString &name, ScreenBuilder builder);
+    void setFallback(ScreenBuilder builder) { m_fallback = std::move(builder); }
+
+    bool contains(const QString &name) const;
+    // In the order they were added.
+    QStringList names() const;
+    // The route's screen, or the fallback's for a name not in the table; null when neither
+    // exists.
+    QWidget *build(const QString &name, const Value &arguments) const;
+
+private:
+    std::vector<std::pair<QString, ScreenBuilder>> m_routes;
+    ScreenBuilder m_fallback;
+};
+
+// What the screens of the table are built with. Each may be missing (null, empty).
+struct ScreenServices
+{
+    InAppWebViewFactory *webViews = nullptr;
+    QUrl apiHost;
+};
+
+class Routes
+{
+public:
+    // A new table at each call, always with the same entries; the splash screen answers
+    // unknown names. What the services point to must outlive the table.
+    static RouteTable registerRoutes(const ScreenServices &services);
+};
+
+} // namespace tarvik

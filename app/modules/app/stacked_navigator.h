@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/navigator.h"
+#include "modules/app/routes.h"
+
+#include <QList>
+#include <QStackedWidget>
+
+namespace tarvik {
+
+// The window's screen stack: one screen per route, built from the route table when opened and
+// deleted once closed; only the top one shows. A name the table does not know still opens (its
+// fallback screen) and keeps its name on the stack.
+class StackedNavigator final : public QStackedWidget, public Navigator
+{
+    Q_OBJECT
+public:
+    explicit StackedNavigator(RouteTable routes, QWidget *parent = nullptr);
+    ~StackedNavigator() override;
+
+    void push(const QString &route, const Value &arguments = Value()) override;
+    void replace(const QString &route, const Value &arguments = Value()) override;
+    // Nothing receives the result yet: no opener waits for one.
+    void pop(const Value &result = Value()) override;
+    void popUntil(const QString &route) override;
+    void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) override;
+
+    QString currentRoute() const override;
+    Value currentArguments() const override;
+    bool canPop() const override;
+
+    // Bottom to top.
+    QStringList routeNames() const;
+    QWidget *currentScreen() const;
+
+Q_SIGNALS:
+    // After every change of the top route.
+    void routeChanged(const QString &route);
+
+private:
+    struct Entry
+    {
+        QString name;
+        Value arguments;
+        QWidget *screen;
+    };
+
+    void open(const QString &route, const Value &arguments);
+    void closeTop();
+    void showTop();
+
+    RouteTable m_routes;
+    QList<Entry> m_stack;
+};
+
+} // namespace tarvik

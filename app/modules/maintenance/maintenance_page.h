@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/subscription.h"
+
+#include <QUrl>
+#include <QWidget>
+
+namespace tarvik {
+
+class BusyIndicator;
+class InAppWebView;
+class InAppWebViewFactory;
+
+// The server's own maintenance notice, shown full screen while the server is in maintenance. It
+// has no control: nothing on it leads elsewhere.
+class MaintenancePage : public QWidget
+{
+    Q_OBJECT
+public:
+    // `webViews` may be null (no web engine): the page then stays on its busy indicator.
+    MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiHost, QWidget *parent = nullptr);
+
+    // The indicator shows until the web page reports it has finished loading.
+    bool isLoading() const { return m_loading; }
+
+    static QUrl pageAddress(const QUrl &apiHost);
+    // Fits the server's page to the window: a fixed viewport, no margins or scroll bars, the
+    // body's children centred. Adds its style once, however often it runs.
+    static QString fitScript();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void finishLoading();
+    void placeIndicator();
+
+    bool m_loading = true;
+    InAppWebView *m_webView = nullptr;
+    BusyIndicator *m_indicator;
+    Subscription m_loadFinished;
+};
+
+} // namespace tarvik
