@@ -139,6 +139,9 @@ TEST_F(BoxEdgeTest, FailingOpenDuringCompactionLeavesTheBoxOpenWithEveryValue)
         runSync(box.put(1, 61)); // the 61st dead frame compacts
         g_armed = false;
         const bool failed = g_failed > 0;
+        if (allowed == 0) {
+            ASSERT_TRUE(failed) << "open() is not interposed: nothing was made to fail";
+        }
 
         EXPECT_TRUE(box.isOpen());
         EXPECT_EQ(box.deadFrames(), failed ? 61 : 0);

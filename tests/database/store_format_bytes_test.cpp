@@ -92,6 +92,13 @@ ValueMap keysOfEveryKind()
     return m;
 }
 
+ValueMap trueKeyToNull()
+{
+    ValueMap m;
+    m.insert(MapKey::boolean(true), Value());
+    return m;
+}
+
 ValueMap oneAndOnePointZero()
 {
     ValueMap m;
@@ -177,8 +184,7 @@ TEST_F(StoreFormatBytesTest, ReaderTakesWhatTheFormatAllowsButThisWriterDoesNotW
             {"integer list element clamped", Value(ValueList{kMax, 1}, ListKind::Int),
              "06 02000000 000000000000e043 000000000000f03f"},
             {"any non-zero byte is true", Value(true), "03 02"},
-            {"boolean key from a non-zero byte", Value(ValueMap{{MapKey::boolean(true), Value()}}),
-             "0b 01000000 03 ff 00"},
+            {"boolean key from a non-zero byte", Value(trueKeyToNull()), "0b 01000000 03 ff 00"},
             {"small big integer", Value(3), "11 01 33"},
             {"big integer wider than 64 bits", Value(1e20),
              "11 15 313030303030303030303030303030303030303030"},
