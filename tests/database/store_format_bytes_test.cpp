@@ -6,10 +6,10 @@
 
 #include "database/box_frame.h"
 #include "database/file_ref.h"
-#include "database/store_layout.h"
 #include "models/access/menu_item.h"
 #include "models/equipment/equipment.h"
 #include "models/equipment/naming_settings.h"
+#include "storages/store_layout.h"
 
 #include <limits>
 

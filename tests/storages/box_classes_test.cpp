@@ -3,7 +3,6 @@
 
 #include "core/async.h"
 #include "core/registry.h"
-#include "database/store_layout.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
@@ -14,6 +13,7 @@
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/setting_box.h"
+#include "storages/store_layout.h"
 
 #include <QFile>
 #include <QSignalSpy>
