@@ -65,10 +65,11 @@ struct BoxEvent
     bool deleted = false;
 };
 
-// The paths of one box's files in a folder: the name is lowered first.
+// The paths of one box's files in a folder: the name is lowered first. The compaction file is
+// the data file's name with a "c" added (".boxc").
 struct BoxPaths
 {
-    static constexpr const char *kDataExtension = ".hive";
+    static constexpr const char *kDataExtension = ".box";
 
     BoxPaths(const QString &folder, const QString &name);
     QString data;

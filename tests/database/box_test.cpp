@@ -67,8 +67,8 @@ TEST_F(BoxTest, FilesOfABoxAndItsLifetime)
 {
     Box &box = open(QStringLiteral("menuItem"));
     const BoxPaths paths = store->pathsOf(QStringLiteral("MENUITEM"));
-    EXPECT_TRUE(paths.data.endsWith(QStringLiteral("/menuitem.hive")));
-    EXPECT_TRUE(paths.compaction.endsWith(QStringLiteral("/menuitem.hivec")));
+    EXPECT_TRUE(paths.data.endsWith(QStringLiteral("/menuitem.box")));
+    EXPECT_TRUE(paths.compaction.endsWith(QStringLiteral("/menuitem.boxc")));
     EXPECT_TRUE(paths.lock.endsWith(QStringLiteral("/menuitem.lock")));
     EXPECT_TRUE(QFile::exists(paths.data));
     EXPECT_EQ(QFile(paths.data).size(), 0);

@@ -45,7 +45,7 @@ protected:
     }
     QString data(const char *name) const
     {
-        return QDir(home).filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".hive"));
+        return QDir(home).filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".box"));
     }
     // A store file holding one record, and an intact frame whose record has no adapter.
     void fillStore(const char *damagedBox = nullptr)
@@ -135,7 +135,7 @@ TEST_F(OpeningTest, UndecodableBoxIsSetAsideQueuesAndKeptBoxesStayTheRestGoes)
     EXPECT_FALSE(QFile::exists(data("menuItem")));
     const QStringList aside = brokenFiles();
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("menuitem.hive.broken-")));
+    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("menuitem.box.broken-")));
     EXPECT_EQ(readFile(QDir(home).filePath(aside[0])), damaged);
 
     // The restarted process opens, with the queue still there.
