@@ -52,7 +52,7 @@ StoreStart openStore(const TarvikHostContext *ctx)
         // Opening reads every box in turn; a large store may take a while.
         opening = tarvik::runSync(tarvik::DataBase::initialStore(), 10 * 60 * 1000);
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
+        qCWarning(tarvik::lcApp) << "The local store cannot be opened:" << e.what();
     }
     switch (opening) {
     case tarvik::StoreOpening::Opened:
@@ -64,6 +64,11 @@ StoreStart openStore(const TarvikHostContext *ctx)
                  QStringLiteral("L'application est déjà ouverte dans une autre "
                                 "fenêtre."));
         fail(ctx, "another instance of the program is running");
+        return StoreStart::Refused;
+    case tarvik::StoreOpening::AdaptersRefused:
+        tellUser(ctx->window,
+                 QStringLiteral("L'application ne peut pas démarrer (erreur interne)."));
+        fail(ctx, "a record adapter registration was refused, a fault of this build (see the log)");
         return StoreStart::Refused;
     case tarvik::StoreOpening::Failed:
         break;
