@@ -312,10 +312,10 @@ void setUp()
          }));
     store.closeAll();
 
-    for (const QFileInfo &f : QDir(c.folder).entryInfoList({QStringLiteral("*.hive")}, QDir::Files))
+    for (const QFileInfo &f : QDir(c.folder).entryInfoList({QStringLiteral("*.box")}, QDir::Files))
         c.bytes += f.size();
     std::printf("Company store: %lld bytes in %lld box files\n", static_cast<long long>(c.bytes),
-                static_cast<long long>(QDir(c.folder).entryList({"*.hive"}, QDir::Files).size()));
+                static_cast<long long>(QDir(c.folder).entryList({"*.box"}, QDir::Files).size()));
 }
 
 StoreSetup setup()
@@ -343,7 +343,7 @@ void openAll(Store &store)
 
 void BM_Floor_ReadEveryFile(benchmark::State &state)
 {
-    const QStringList files = QDir(company().folder).entryList({"*.hive"}, QDir::Files);
+    const QStringList files = QDir(company().folder).entryList({"*.box"}, QDir::Files);
     for (auto _ : state) {
         qint64 total = 0;
         for (const QString &name : files) {

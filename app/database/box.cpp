@@ -83,13 +83,7 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKi
 
     // The lock comes first: a second instance must not touch the files of a box another one
     // holds, not even its compaction file.
-    box->m_lock.open(paths.lock, true, true);
-    try {
-        box->m_lock.lockExclusive();
-    } catch (const StoreLockedError &) {
-        box->m_lock.close(); // the lock file belongs to the holder: leave it
-        throw;
-    }
+    box->m_lock = BoxLock::take(paths.lock);
 
     try {
         if (BoxFile::exists(paths.data)) {
@@ -149,16 +143,14 @@ void Box::load()
 
 void Box::close()
 {
-    if (m_file.isOpen())
-        m_file.close();
-    if (m_lock.isOpen()) {
-        try {
-            BoxFile::removeIfExists(m_paths.lock);
-        } catch (const StoreIoError &e) {
-            qCWarning(lcStore).noquote() << "Box" << m_name << ":" << e.what();
-        }
-        m_lock.close();
-    }
+    m_file.close();
+    m_lock.release();
+}
+
+BoxLock Box::closeKeepingLock()
+{
+    m_file.close();
+    return std::move(m_lock);
 }
 
 // ---- reads ----

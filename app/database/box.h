@@ -65,10 +65,11 @@ struct BoxEvent
     bool deleted = false;
 };
 
-// The paths of one box's files in a folder: the name is lowered first.
+// The paths of one box's files in a folder: the name is lowered first. The compaction file is
+// the data file's name with a "c" added (".boxc").
 struct BoxPaths
 {
-    static constexpr const char *kDataExtension = ".hive";
+    static constexpr const char *kDataExtension = ".box";
 
     BoxPaths(const QString &folder, const QString &name);
     QString data;
@@ -133,8 +134,11 @@ public:
                        });
     }
 
-    // Closes the files and deletes the lock file. Later writes fail.
+    // Closes the files and frees the lock. Later writes fail.
     void close();
+    // Closes the files and hands over the lock, so that the caller can change them before
+    // anyone else opens the box.
+    BoxLock closeKeepingLock();
 
     // ---- state for tests and diagnostics ----
     qint64 deadFrames() const { return m_dead; }
@@ -172,7 +176,7 @@ private:
     const TypeCodec &m_codec;
     BoxPaths m_paths;
     BoxFile m_file;
-    BoxFile m_lock;
+    BoxLock m_lock;
     std::map<quint32, Slot> m_ints;
     std::map<QString, Slot> m_texts;
     qint64 m_end = 0;

@@ -158,20 +158,6 @@ void BoxFile::sync()
         fail("cannot flush");
 }
 
-void BoxFile::lockExclusive()
-{
-    // flock locks belong to the open file, so a second opening inside one process conflicts too.
-    int r;
-    do {
-        r = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0)
-        return;
-    if (errno == EWOULDBLOCK)
-        throw StoreLockedError(describe("cannot lock", m_path, errno));
-    fail("cannot lock");
-}
-
 bool BoxFile::exists(const QString &path)
 {
     struct stat st;
@@ -194,6 +180,51 @@ void BoxFile::removeIfExists(const QString &path)
 {
     if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
         throw StoreIoError(describe("cannot delete", path, errno));
+}
+
+BoxLock::BoxLock(BoxLock &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+
+BoxLock &BoxLock::operator=(BoxLock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+BoxLock BoxLock::take(const QString &path)
+{
+    int fd;
+    do {
+        fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw StoreIoError(describe("cannot open", path, errno));
+    // flock locks belong to the open file, so a second opening inside one process conflicts too.
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            throw StoreLockedError(describe("cannot lock", path, error));
+        throw StoreIoError(describe("cannot lock", path, error));
+    }
+    BoxLock lock;
+    lock.m_fd = fd;
+    return lock;
+}
+
+void BoxLock::release()
+{
+    // Closing the descriptor frees the lock; the file stays for the next holder.
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 // The few file operations a box needs, on a plain descriptor: positioned writes (so a failed
-// append can be overwritten by the next one), truncation, a non-blocking exclusive lock.
+// append can be overwritten by the next one), truncation; and the box lock.
 
 #include <QByteArray>
 #include <QString>
@@ -65,8 +65,6 @@ public:
     void writeAt(qint64 offset, const char *data, qsizetype n);
     void truncate(qint64 length);
     void sync();
-    // Exclusive lock over the whole file without waiting; StoreLockedError when it is taken.
-    void lockExclusive();
 
     // Moves this open file to `to`, replacing it atomically; the descriptor stays valid.
     void renameTo(const QString &to);
@@ -86,6 +84,27 @@ private:
 
     int m_fd = -1;
     QString m_path;
+};
+
+// The exclusive lock of one box, held from take() until release() or destruction, and freed by
+// the system when the process dies. The lock file is never deleted: a process that opened it a
+// moment before would lock a file that the next opener no longer sees, and both would own the box.
+class BoxLock
+{
+public:
+    BoxLock() = default;
+    BoxLock(BoxLock &&other) noexcept;
+    BoxLock &operator=(BoxLock &&other) noexcept;
+    ~BoxLock() { release(); }
+
+    // Creates the lock file when absent and locks it without waiting. Throws StoreLockedError
+    // when another holder has it (another process, or another opening in this one).
+    static BoxLock take(const QString &path);
+    bool isHeld() const { return m_fd >= 0; }
+    void release();
+
+private:
+    int m_fd = -1;
 };
 
 } // namespace tarvik

@@ -1,7 +1,8 @@
 #pragma once
 
-// Opening the local store at start-up, and the recovery path when that fails: close, delete the
-// boxes that can be fetched again, set the failing box aside, start the program again.
+// Opening the local store at start-up, and the recovery path when a box fails to open: set the
+// failing box aside, delete the boxes that can be fetched again, start the program again. Every
+// box whose files change is locked by this process until its files are changed.
 
 #include "database/store.h"
 
@@ -26,8 +27,11 @@ struct BoxSpec
 enum class StoreOpening : quint8 {
     Opened, // every box is open
     Restarting, // recovery done, a new process has been started: this one must end
-    Locked, // another instance holds the store: nothing was deleted
-    Failed, // the opening failed again right after a recovery restart: no further restart
+    Locked, // another instance holds the store, or a box recovery would change: nothing was deleted
+    Failed, // the opening failed again right after a recovery restart, or before any box was
+            // opened: no further restart
+    AdaptersRefused, // a record adapter registration was refused, a fault of the program itself:
+                     // nothing was touched
 };
 
 struct StoreSetup
@@ -53,10 +57,13 @@ public:
     // The program's own opening is initialStore() of storages/store_layout.h.
     static QCoro::Task<StoreOpening> initialStore(Store &store, StoreSetup setup);
 
-    // The boxes holding work done offline and not yet sent. The recovery path never deletes them.
+    // The boxes holding work done offline and not yet sent. The recovery path never deletes them;
+    // one that fails on a frame that does not decode keeps the frames before it.
     static bool isOfflineQueueBox(const QString &name);
-    // Renames the box's data file to "<data file>.broken-<time>" and removes its other files.
-    // Gives the new path, or an empty text when there was no data file.
+    // Renames the box's data file to "<data file>.broken-<time>" and removes its compaction file,
+    // holding the box lock meanwhile (an open box is closed). Gives the new path, or an empty
+    // text when there was no data file. Throws StoreLockedError, and changes nothing, when
+    // another holder has the lock.
     static QString setBoxAside(Store &store, const QString &name);
 };
 

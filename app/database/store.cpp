@@ -100,14 +100,26 @@ void Store::closeAll()
     m_boxes.clear();
 }
 
+BoxLock Store::lockBox(const QString &name)
+{
+    if (m_home.isEmpty())
+        throw StoreUsageError("the store has no home path");
+    if (auto it = m_boxes.find(name.toLower()); it != m_boxes.end()) {
+        BoxLock lock = (*it)->closeKeepingLock();
+        m_boxes.erase(it);
+        return lock;
+    }
+    return BoxLock::take(pathsOf(name).lock);
+}
+
 void Store::deleteBoxFromDisk(const QString &name)
 {
     if (isOpen(name))
         throw StoreUsageError("box " + name.toStdString() + " is open and cannot be deleted");
+    const BoxLock lock = lockBox(name);
     const BoxPaths paths = pathsOf(name);
     BoxFile::removeIfExists(paths.data);
     BoxFile::removeIfExists(paths.compaction);
-    BoxFile::removeIfExists(paths.lock);
 }
 
 } // namespace tarvik

@@ -69,7 +69,11 @@ public:
     }
 
     void closeAll();
-    // Deletes the data, compaction and lock files of a box that is not open.
+    // The lock of a box, for changing its files: an open box is closed and hands over its lock,
+    // one that is not open is locked. Throws StoreLockedError when another holder has it.
+    BoxLock lockBox(const QString &name);
+    // Deletes the data and compaction files of a box that is not open, holding its lock
+    // meanwhile. Throws StoreLockedError, and deletes nothing, when another holder has it.
     void deleteBoxFromDisk(const QString &name);
     BoxPaths pathsOf(const QString &name) const { return BoxPaths(m_home, name); }
 

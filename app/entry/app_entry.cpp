@@ -67,6 +67,11 @@ StoreStart openStore(const TarvikHostContext *ctx)
                                 "fenêtre."));
         fail(ctx, "another instance of the program is running");
         return StoreStart::Refused;
+    case tarvik::StoreOpening::AdaptersRefused:
+        tellUser(ctx->window,
+                 QStringLiteral("L'application ne peut pas démarrer (erreur interne)."));
+        fail(ctx, "a record adapter registration was refused, a fault of this build (see the log)");
+        return StoreStart::Refused;
     case tarvik::StoreOpening::Failed:
         break;
     }

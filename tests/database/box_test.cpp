@@ -8,7 +8,10 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -67,16 +70,37 @@ TEST_F(BoxTest, FilesOfABoxAndItsLifetime)
 {
     Box &box = open(QStringLiteral("menuItem"));
     const BoxPaths paths = store->pathsOf(QStringLiteral("MENUITEM"));
-    EXPECT_TRUE(paths.data.endsWith(QStringLiteral("/menuitem.hive")));
-    EXPECT_TRUE(paths.compaction.endsWith(QStringLiteral("/menuitem.hivec")));
+    EXPECT_TRUE(paths.data.endsWith(QStringLiteral("/menuitem.box")));
+    EXPECT_TRUE(paths.compaction.endsWith(QStringLiteral("/menuitem.boxc")));
     EXPECT_TRUE(paths.lock.endsWith(QStringLiteral("/menuitem.lock")));
     EXPECT_TRUE(QFile::exists(paths.data));
     EXPECT_EQ(QFile(paths.data).size(), 0);
     EXPECT_TRUE(QFile::exists(paths.lock));
     EXPECT_TRUE(box.isEmpty());
+    EXPECT_THROW(BoxLock::take(paths.lock), StoreLockedError);
     store->closeAll();
-    EXPECT_FALSE(QFile::exists(paths.lock));
     EXPECT_TRUE(QFile::exists(paths.data));
+    // The lock file stays, free for the next opener.
+    EXPECT_TRUE(QFile::exists(paths.lock));
+    EXPECT_TRUE(BoxLock::take(paths.lock).isHeld());
+}
+
+// A program that opened the lock file just before the holder closed the box, and locks it just
+// after, holds the box: nobody else may get it then.
+TEST_F(BoxTest, WhoLocksTheLockFileOpenedBeforeTheCloseOwnsTheBox)
+{
+    const QString lockPath = store->pathsOf(QStringLiteral("shared")).lock;
+    open(QStringLiteral("shared"));
+    const int early = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(early, 0);
+    store->closeAll();
+    ASSERT_EQ(::flock(early, LOCK_EX | LOCK_NB), 0);
+
+    Store late;
+    late.setHomePath(dir.path());
+    EXPECT_THROW(late.openBox(QStringLiteral("shared")), StoreLockedError);
+    ::close(early);
+    EXPECT_NO_THROW(late.openBox(QStringLiteral("shared")));
 }
 
 TEST_F(BoxTest, DamagedEndsAreCutBackToTheLastGoodFrame)
@@ -150,7 +174,7 @@ TEST_F(BoxTest, IntactFrameThatCannotBeDecodedFailsTheOpening)
         EXPECT_THROW(open(QStringLiteral("broken")), StoreDecodeError);
         EXPECT_FALSE(store->isOpen(QStringLiteral("broken")));
         EXPECT_EQ(readFile(dataPath("broken")), good + bad);
-        EXPECT_FALSE(QFile::exists(store->pathsOf(QStringLiteral("broken")).lock));
+        EXPECT_TRUE(BoxLock::take(store->pathsOf(QStringLiteral("broken")).lock).isHeld());
     }
 }
 

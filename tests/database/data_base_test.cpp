@@ -10,6 +10,9 @@ using namespace tarvik::testing;
 
 namespace {
 
+const char *const kNames[]
+        = {"profil", "menuItem", "processData", "cache", "session", "emailSuggestions"};
+
 class OpeningTest : public ::testing::Test
 {
 protected:
@@ -45,51 +48,74 @@ protected:
     }
     QString data(const char *name) const
     {
-        return QDir(home).filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".hive"));
+        return QDir(home).filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".box"));
     }
-    // A store file holding one record, and an intact frame whose record has no adapter.
+    // An intact frame whose record has no adapter.
+    static QByteArray undecodableFrame(const MapKey &key)
+    {
+        TypeCodec other;
+        struct Unknown
+        {
+            bool operator==(const Unknown &) const = default;
+        };
+        struct UnknownAdapter : EntityAdapter<Unknown>
+        {
+            int typeId() const override { return 200; }
+            void writeFields(BinaryWriter &out, const Unknown &, const TypeCodec &c) const override
+            {
+                RecordWriter(out, c, 0);
+            }
+            Unknown readFields(const RecordReader &) const override { return {}; }
+        };
+        other.registerAdapter<UnknownAdapter>();
+        QByteArray bytes;
+        const Value unknown = Value::fromRecord(Unknown{});
+        appendFrame(bytes, key, &unknown, other);
+        return bytes;
+    }
+    // A store file holding one record, and in `damagedBox` an undecodable frame after it.
     void fillStore(const char *damagedBox = nullptr)
     {
         QDir().mkpath(home);
         TypeCodec codec;
         registerTestAdapters(codec);
-        for (const char *name :
-             {"profil", "menuItem", "processData", "cache", "session", "emailSuggestions"}) {
+        for (const char *name : kNames) {
             QByteArray bytes;
             const Value v = QString::fromLatin1(name) == QLatin1String("emailSuggestions")
                     ? Value("a@b.c")
                     : Value::fromRecord(sample(1));
             appendFrame(bytes, 1, &v, codec);
-            if (damagedBox && QByteArray(name) == damagedBox) {
-                TypeCodec other;
-                struct Unknown
-                {
-                    bool operator==(const Unknown &) const = default;
-                };
-                struct UnknownAdapter : EntityAdapter<Unknown>
-                {
-                    int typeId() const override { return 200; }
-                    void writeFields(BinaryWriter &out, const Unknown &,
-                                     const TypeCodec &c) const override
-                    {
-                        RecordWriter(out, c, 0);
-                    }
-                    Unknown readFields(const RecordReader &) const override { return {}; }
-                };
-                other.registerAdapter<UnknownAdapter>();
-                const Value unknown = Value::fromRecord(Unknown{});
-                appendFrame(bytes, 2, &unknown, other);
-            }
+            if (damagedBox && QByteArray(name) == damagedBox)
+                bytes += undecodableFrame(2);
             writeFile(data(name), bytes);
         }
+    }
+    // Every file of the store folder but the (empty) lock files, with its bytes.
+    std::map<QString, QByteArray> snapshot() const
+    {
+        std::map<QString, QByteArray> out;
+        for (const QString &f : QDir(home).entryList(QDir::Files)) {
+            if (!f.endsWith(QLatin1String(".lock")))
+                out[f] = readFile(QDir(home).filePath(f));
+        }
+        return out;
     }
     QStringList brokenFiles() const
     {
         return QDir(home).entryList({QStringLiteral("*.broken-*")}, QDir::Files);
     }
-    QStringList lockFiles() const
+    // The lock files that someone holds.
+    QStringList heldLocks() const
     {
-        return QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files);
+        QStringList held;
+        for (const QString &f : QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+            try {
+                BoxLock::take(QDir(home).filePath(f));
+            } catch (const StoreLockedError &) {
+                held << f;
+            }
+        }
+        return held;
     }
 
     QTemporaryDir dir;
@@ -105,12 +131,11 @@ TEST_F(OpeningTest, FirstStartCreatesEveryBoxEmptyAndClearsTheRestartCount)
     Store store;
     EXPECT_EQ(runSync(DataBase::initialStore(store, setup())), StoreOpening::Opened);
     EXPECT_EQ(store.homePath(), home);
-    for (const char *name :
-         {"profil", "menuItem", "processData", "cache", "session", "emailSuggestions"}) {
+    for (const char *name : kNames) {
         EXPECT_TRUE(QFile::exists(data(name))) << name;
         EXPECT_TRUE(store.isOpen(QString::fromLatin1(name)));
     }
-    EXPECT_EQ(lockFiles().size(), 6);
+    EXPECT_EQ(heldLocks().size(), 6);
     EXPECT_TRUE(store.box(QStringLiteral("emailsuggestions"), BoxKind::texts()).isEmpty());
     EXPECT_FALSE(qEnvironmentVariableIsSet(DataBase::kRestartCountVariable));
     EXPECT_EQ(restarts, 0);
@@ -125,7 +150,7 @@ TEST_F(OpeningTest, UndecodableBoxIsSetAsideQueuesAndKeptBoxesStayTheRestGoes)
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(qgetenv(DataBase::kRestartCountVariable), QByteArray("1"));
     EXPECT_FALSE(store.isOpen(QStringLiteral("profil")));
-    EXPECT_TRUE(lockFiles().isEmpty());
+    EXPECT_TRUE(heldLocks().isEmpty());
 
     EXPECT_TRUE(QFile::exists(data("profil")));
     EXPECT_TRUE(QFile::exists(data("processData")));
@@ -135,7 +160,7 @@ TEST_F(OpeningTest, UndecodableBoxIsSetAsideQueuesAndKeptBoxesStayTheRestGoes)
     EXPECT_FALSE(QFile::exists(data("menuItem")));
     const QStringList aside = brokenFiles();
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("menuitem.hive.broken-")));
+    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("menuitem.box.broken-")));
     EXPECT_EQ(readFile(QDir(home).filePath(aside[0])), damaged);
 
     // The restarted process opens, with the queue still there.
@@ -159,20 +184,136 @@ TEST_F(OpeningTest, DamagedKeptBoxDoesNotRestartWithoutEnd)
 
 TEST_F(OpeningTest, FailureThatRecoveryCannotMendEndsAfterTheAllowedRestarts)
 {
-    StoreSetup s = setup();
-    s.registerAdapters = [](TypeCodec &codec) {
-        registerTestAdapters(codec);
-        registerTestAdapters(codec); // refused: type numbers taken
-    };
+    fillStore();
+    // A lock file that cannot be opened.
+    ASSERT_TRUE(QDir().mkpath(QDir(home).filePath(QStringLiteral("session.lock"))));
     QList<StoreOpening> outcomes;
     for (int run = 0; run < 3; ++run) {
         Store store;
-        outcomes.append(runSync(DataBase::initialStore(store, s)));
+        outcomes.append(runSync(DataBase::initialStore(store, setup())));
     }
     EXPECT_EQ(outcomes,
               (QList<StoreOpening>{StoreOpening::Restarting, StoreOpening::Restarting,
                                    StoreOpening::Failed}));
     EXPECT_EQ(restarts, 2);
+    // Without its lock, nothing of it was touched.
+    EXPECT_TRUE(QFile::exists(data("session")));
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
+TEST_F(OpeningTest, RefusedAdapterRegistrationStopsAndTouchesNothing)
+{
+    fillStore("menuItem");
+    const auto before = snapshot();
+    StoreSetup s = setup();
+    s.registerAdapters = [](TypeCodec &codec) {
+        registerTestAdapters(codec);
+        registerTestAdapters(codec); // refused: type numbers taken
+    };
+    Store store;
+    EXPECT_EQ(runSync(DataBase::initialStore(store, s)), StoreOpening::AdaptersRefused);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(DataBase::kRestartCountVariable));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(heldLocks().isEmpty());
+}
+
+TEST_F(OpeningTest, NoStoreFolderFailsWithoutRestartingOrDeleting)
+{
+    // Relative paths would land in the working folder.
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home));
+    writeFile(QStringLiteral("session.box"), QByteArray("kept"));
+    StoreSetup s = setup();
+    s.homePath = [] {
+        return QString();
+    };
+    Store store;
+    const StoreOpening opening = runSync(DataBase::initialStore(store, s));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(opening, StoreOpening::Failed);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(readFile(data("session")), QByteArray("kept"));
+}
+
+TEST_F(OpeningTest, QueueBoxWithAnUndecodableFrameReopensWithTheFramesBeforeIt)
+{
+    fillStore();
+    TypeCodec codec;
+    registerTestAdapters(codec);
+    QByteArray good;
+    const Value first = Value::fromRecord(sample(1));
+    const Value second("queued");
+    appendFrame(good, 1, &first, codec);
+    appendFrame(good, "k", &second, codec);
+    const QByteArray whole = good + undecodableFrame(2) + readFile(data("cache"));
+    writeFile(data("processData"), whole);
+
+    Store store;
+    EXPECT_EQ(runSync(DataBase::initialStore(store, setup())), StoreOpening::Restarting);
+    EXPECT_EQ(readFile(data("processData")), good);
+    const QStringList aside = brokenFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("processdata.box.broken-")));
+    EXPECT_EQ(readFile(QDir(home).filePath(aside[0])), whole);
+
+    Store next;
+    EXPECT_EQ(runSync(DataBase::initialStore(next, setup())), StoreOpening::Opened);
+    const Box &queue = next.box(QStringLiteral("processData"));
+    EXPECT_EQ(queue.keys(), (QList<MapKey>{1, "k"}));
+    EXPECT_EQ(queue.get(1), first);
+    EXPECT_EQ(queue.get("k"), second);
+}
+
+// Another instance holding a box that the recovery would delete: it is running on this store,
+// so the recovery changes nothing, and goes on once that instance has ended.
+TEST_F(OpeningTest, RecoveryChangesNothingWhileAnotherInstanceHoldsABoxItWouldChange)
+{
+    fillStore("menuItem");
+    const auto before = snapshot();
+    Store other;
+    other.setHomePath(home);
+    registerTestAdapters(other.codec());
+    other.openBox(QStringLiteral("session"));
+
+    Store store;
+    EXPECT_EQ(runSync(DataBase::initialStore(store, setup())), StoreOpening::Locked);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(DataBase::kRestartCountVariable));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(heldLocks(), QStringList{QStringLiteral("session.lock")});
+
+    other.closeAll();
+    Store again;
+    EXPECT_EQ(runSync(DataBase::initialStore(again, setup())), StoreOpening::Restarting);
+    EXPECT_FALSE(QFile::exists(data("session")));
+    EXPECT_EQ(brokenFiles().size(), 1);
+}
+
+TEST_F(OpeningTest, SettingAsideAndDeletingNeedTheBoxLock)
+{
+    fillStore();
+    Store other;
+    other.setHomePath(home);
+    registerTestAdapters(other.codec());
+    other.openBox(QStringLiteral("menuItem"), BoxKind::records<Sample>());
+    other.openBox(QStringLiteral("session"));
+
+    Store store;
+    store.setHomePath(home);
+    EXPECT_THROW(DataBase::setBoxAside(store, QStringLiteral("menuItem")), StoreLockedError);
+    EXPECT_THROW(store.deleteBoxFromDisk(QStringLiteral("session")), StoreLockedError);
+    EXPECT_TRUE(QFile::exists(data("menuItem")));
+    EXPECT_TRUE(QFile::exists(data("session")));
+    EXPECT_TRUE(brokenFiles().isEmpty());
+
+    // The holder sets its own box aside: the box is closed first.
+    const QString aside = DataBase::setBoxAside(other, QStringLiteral("menuItem"));
+    EXPECT_FALSE(other.isOpen(QStringLiteral("menuItem")));
+    EXPECT_TRUE(QFile::exists(aside));
+    EXPECT_FALSE(QFile::exists(data("menuItem")));
+    EXPECT_EQ(heldLocks(), QStringList{QStringLiteral("session.lock")});
 }
 
 TEST_F(OpeningTest, SecondInstanceDeletesNothingAndDoesNotRestart)
@@ -187,9 +328,8 @@ TEST_F(OpeningTest, SecondInstanceDeletesNothingAndDoesNotRestart)
     EXPECT_EQ(runSync(DataBase::initialStore(second, setup())), StoreOpening::Locked);
     EXPECT_EQ(restarts, 0);
     EXPECT_FALSE(qEnvironmentVariableIsSet(DataBase::kRestartCountVariable));
-    for (const char *name :
-         {"profil", "menuItem", "processData", "cache", "session", "emailSuggestions"})
+    for (const char *name : kNames)
         EXPECT_TRUE(QFile::exists(data(name))) << name;
     EXPECT_TRUE(brokenFiles().isEmpty());
-    EXPECT_EQ(lockFiles(), QStringList{QStringLiteral("menuitem.lock")});
+    EXPECT_EQ(heldLocks(), QStringList{QStringLiteral("menuitem.lock")});
 }

@@ -267,9 +267,11 @@ QByteArray encoded(const Value &v, const TypeCodec &codec)
     return bytes;
 }
 
+// The data files: the lock files are empty and stay after the boxes close.
 QStringList filesOf(const QString &folder)
 {
-    QStringList files = QDir(folder).entryList(QDir::Files);
+    QStringList files = QDir(folder).entryList(
+            {QLatin1Char('*') + QLatin1String(BoxPaths::kDataExtension)}, QDir::Files);
     files.sort();
     return files;
 }
@@ -300,6 +302,8 @@ TEST(StoreFormatFixture, RemakeOnRequest)
     for (const QString &f : filesOf(kFixture))
         QFile::remove(QDir(kFixture).filePath(f));
     makeStore(kFixture);
+    for (const QString &f : QDir(kFixture).entryList({QStringLiteral("*.lock")}, QDir::Files))
+        QFile::remove(QDir(kFixture).filePath(f));
 }
 
 TEST(StoreFormatFixture, CommittedFilesReadBackEveryValue)

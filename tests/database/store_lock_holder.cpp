@@ -1,0 +1,57 @@
+// Holds one box of a store folder for the lock tests: store_lock_holder <folder> <box> [wait].
+// Prints "ready", then tries once a line arrives on its input; with "wait" it tries again without
+// pause until it gets the box. Prints "held" and keeps the box until its input ends, or prints
+// "locked" (status 3).
+
+#include "database/store.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace tarvik;
+
+namespace {
+
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: store_lock_holder <folder> <box> [wait]\n");
+        return 2;
+    }
+    const bool wait = argc > 3 && std::strcmp(argv[3], "wait") == 0;
+    try {
+        Store store;
+        store.setHomePath(QString::fromLocal8Bit(argv[1]));
+        const QString name = QString::fromLocal8Bit(argv[2]);
+        say("ready");
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+        for (;;) {
+            try {
+                store.openBox(name);
+                break;
+            } catch (const StoreLockedError &) {
+                if (!wait) {
+                    say("locked");
+                    return 3;
+                }
+            }
+        }
+        say("held");
+        while (std::fgets(line, sizeof line, stdin)) { }
+        store.closeAll();
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "store_lock_holder: %s\n", e.what());
+        return 1;
+    }
+}
