@@ -8,7 +8,6 @@
 
 #include "core/async.h"
 #include "database/data_base.h"
-#include "storages/store_layout.h"
 #include "models/access/authentication.h"
 #include "models/access/menu_item.h"
 #include "models/access/permission.h"
@@ -18,6 +17,7 @@
 #include "models/process/process.h"
 #include "models/process/status.h"
 #include "models/process/workflow.h"
+#include "storages/store_layout.h"
 
 #include <QDir>
 #include <QFile>

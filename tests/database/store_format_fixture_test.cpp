@@ -6,13 +6,13 @@
 #include "store_fixtures.h"
 
 #include "database/box_frame.h"
-#include "storages/store_layout.h"
 #include "models/access/menu_item.h"
 #include "models/equipment/equipment.h"
 #include "models/location/location.h"
 #include "models/people/user.h"
 #include "models/personnel/evaluation.h"
 #include "models/process/process.h"
+#include "storages/store_layout.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 #include "support/test_store.h"
 
 #include "database/box_frame.h"
-#include "storages/store_layout.h"
 #include "models/location/location.h"
 #include "models/messaging/chat.h"
+#include "storages/store_layout.h"
 
 #include <QDir>
 
