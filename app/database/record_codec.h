@@ -191,136 +191,11 @@ private:
     std::unordered_map<std::type_index, const TypeAdapter *> m_byType;
 };
 
-// Conversion of an entity's typed field to and from the Value the codec writes. Integers become
-// Int, QList<qint64>/QList<int> an integer list, QStringList a text list, QList<double> a
-// floating-point list, std::optional a null when empty, another entity a record, a QList of
-// entities a plain list of records.
-template<class T>
-struct StoreConvert
-{
-    static Value to(const T &v) { return Value::fromRecord(v); }
-    static T from(const Value &v)
-    {
-        if (const T *r = v.record<T>())
-            return *r;
-        throw StoreDecodeError("record field of an unexpected type");
-    }
-};
-
-template<>
-struct StoreConvert<Value>
-{
-    static Value to(const Value &v) { return v; }
-    static Value from(const Value &v) { return v; }
-};
-template<>
-struct StoreConvert<bool>
-{
-    static Value to(bool v) { return v; }
-    static bool from(const Value &v) { return v.toBool(); }
-};
-template<>
-struct StoreConvert<qint64>
-{
-    static Value to(qint64 v) { return v; }
-    static qint64 from(const Value &v)
-    {
-        return v.isDouble() ? storedIntFromDouble(v.toDouble()) : v.toInt();
-    }
-};
-template<>
-struct StoreConvert<int>
-{
-    static Value to(int v) { return v; }
-    static int from(const Value &v) { return int(StoreConvert<qint64>::from(v)); }
-};
-template<>
-struct StoreConvert<double>
-{
-    static Value to(double v) { return v; }
-    static double from(const Value &v) { return v.toDouble(); }
-};
-template<>
-struct StoreConvert<QString>
-{
-    static Value to(const QString &v) { return v; }
-    static QString from(const Value &v) { return v.toText(); }
-};
-template<>
-struct StoreConvert<QDateTime>
-{
-    static Value to(const QDateTime &v) { return v; }
-    static QDateTime from(const Value &v) { return v.toDateTime(); }
-};
-template<>
-struct StoreConvert<ValueMap>
-{
-    static Value to(const ValueMap &v) { return v; }
-    static ValueMap from(const Value &v) { return v.toMap(); }
-};
-template<>
-struct StoreConvert<QStringList>
-{
-    static Value to(const QStringList &v)
-    {
-        ValueList l;
-        l.reserve(v.size());
-        for (const QString &s : v)
-            l.append(s);
-        return Value(std::move(l), ListKind::Text);
-    }
-    static QStringList from(const Value &v)
-    {
-        QStringList out;
-        for (const Value &e : v.toList())
-            out.append(e.toText());
-        return out;
-    }
-};
-template<class T>
-struct StoreConvert<std::optional<T>>
-{
-    static Value to(const std::optional<T> &v) { return v ? StoreConvert<T>::to(*v) : Value(); }
-    static std::optional<T> from(const Value &v)
-    {
-        if (v.isNull())
-            return std::nullopt;
-        return StoreConvert<T>::from(v);
-    }
-};
-template<class T>
-struct StoreConvert<QList<T>>
-{
-    static constexpr ListKind kind()
-    {
-        if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, int>)
-            return ListKind::Int;
-        else if constexpr (std::is_same_v<T, double>)
-            return ListKind::Double;
-        else if constexpr (std::is_same_v<T, bool>)
-            return ListKind::Bool;
-        else if constexpr (std::is_same_v<T, QString>)
-            return ListKind::Text;
-        else
-            return ListKind::Any;
-    }
-    static Value to(const QList<T> &v)
-    {
-        ValueList l;
-        l.reserve(v.size());
-        for (const T &e : v)
-            l.append(StoreConvert<T>::to(e));
-        return Value(std::move(l), kind());
-    }
-    static QList<T> from(const Value &v)
-    {
-        QList<T> out;
-        out.reserve(v.toList().size());
-        for (const Value &e : v.toList())
-            out.append(StoreConvert<T>::from(e));
-        return out;
-    }
-};
+namespace stored {
+// The kinds of stored fields and what each is written as: database/stored_fields.h.
+template<class K>
+struct Kind;
+} // namespace stored
 
 // Writes the fields of one record: construct with the field count, then call field() once per
 // field in index order.
@@ -332,7 +207,7 @@ public:
     template<class T>
     void field(int index, const T &value)
     {
-        field(index, StoreConvert<T>::to(value));
+        field(index, stored::Kind<T>::put(value));
     }
     // The commonest field kinds, written without a Value in between (same bytes).
     void field(int index, bool value);
@@ -356,13 +231,6 @@ public:
     RecordReader &operator=(const RecordReader &) = delete;
     bool has(int index) const;
     const Value &value(int index) const; // null when absent
-    template<class T>
-    T get(int index, T def = T{}) const
-    {
-        if (!has(index))
-            return def;
-        return StoreConvert<T>::from(value(index));
-    }
 
 private:
     std::vector<std::pair<int, Value>> m_fields;

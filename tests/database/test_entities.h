@@ -1,9 +1,11 @@
 #pragma once
 
-// Test entities with their adapters: a one-field setting and an entity-like record.
+// Test entities with their adapters: a one-field setting and an entity-like record. Their fields
+// follow the stored kinds' rules; an absent one keeps its default, so that the codec tests can
+// decode partial records.
 
 #include "database/builtin_adapters.h"
-#include "database/record_codec.h"
+#include "database/stored_fields.h"
 
 #include <QList>
 #include <QString>
@@ -30,7 +32,10 @@ protected:
         RecordWriter w(out, codec, 1);
         w.field(0, e.selected);
     }
-    TabChoice readFields(const RecordReader &f) const override { return {f.get<qint64>(0)}; }
+    TabChoice readFields(const RecordReader &f) const override
+    {
+        return {stored::optional<qint64>(f, 0).value_or(0)};
+    }
 };
 
 // An entity-like record of about 300 bytes: ints, texts, a double, a bool, a list of ints.
@@ -72,16 +77,16 @@ protected:
     Sample readFields(const RecordReader &f) const override
     {
         Sample s;
-        s.id = f.get<qint64>(0);
-        s.name = f.get<QString>(1);
-        s.code = f.get<QString>(2);
-        s.description = f.get<QString>(3);
-        s.score = f.get<double>(4);
-        s.active = f.get<bool>(5);
-        s.status = f.get<qint64>(6);
-        s.ownerId = f.get<qint64>(7);
-        s.tags = f.get<QList<qint64>>(8);
-        s.note = f.get<std::optional<QString>>(10);
+        s.id = stored::optional<qint64>(f, 0).value_or(0);
+        s.name = stored::optional<QString>(f, 1).value_or(QString());
+        s.code = stored::optional<QString>(f, 2).value_or(QString());
+        s.description = stored::optional<QString>(f, 3).value_or(QString());
+        s.score = stored::optional<double>(f, 4).value_or(0.0);
+        s.active = stored::optional<bool>(f, 5).value_or(false);
+        s.status = stored::optional<qint64>(f, 6).value_or(0);
+        s.ownerId = stored::optional<qint64>(f, 7).value_or(0);
+        s.tags = stored::optional<QList<qint64>>(f, 8).value_or(QList<qint64>());
+        s.note = stored::optional<QString>(f, 10);
         return s;
     }
 };

@@ -32,7 +32,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(src ${CMAKE_SOURCE_DIR}/app/database)
         add_executable(frame_fuzzer ${CMAKE_CURRENT_LIST_DIR}/frame_fuzzer.cpp
             ${src}/box_frame.cpp ${src}/record_codec.cpp ${src}/crc32.cpp
-            ${src}/builtin_adapters.cpp)
+            ${src}/builtin_adapters.cpp ${src}/stored_fields.cpp)
         target_include_directories(frame_fuzzer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
         target_link_libraries(frame_fuzzer PRIVATE app_core ZLIB::ZLIB)
         target_compile_options(frame_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

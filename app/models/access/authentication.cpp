@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 #include <algorithm>
 
@@ -80,7 +79,7 @@ Authentication Authentication::fromJson(const ValueMap &json)
 ValueMap Authentication::toJson() const
 {
     ValueMap m;
-    m.appendUnique("companyId", orNull(idCompany));
+    m.appendUnique("companyId", stored::put(idCompany));
     m.appendUnique("role", role ? Value(role->toJson()) : Value());
     return m;
 }

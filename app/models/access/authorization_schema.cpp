@@ -38,7 +38,7 @@ AuthorizationCondition AuthorizationConditionAdapter::readFields(const RecordRea
     AuthorizationCondition c;
     c.id = stored::required<qint64>(f, 0);
     c.type = stored::required<QString>(f, 1);
-    c.value = f.value(2);
+    c.value = stored::any(f, 2);
     c.group = stored::required<qint64>(f, 3);
     return c;
 }

@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -34,7 +33,7 @@ ValueMap Role::toJson() const
     ValueMap m;
     m.appendUnique("id", profilModeleId);
     m.appendUnique("name", libelle);
-    m.appendUnique("aliasName", orNull(aliasLibelle));
+    m.appendUnique("aliasName", stored::put(aliasLibelle));
     return m;
 }
 

@@ -5,7 +5,7 @@
 namespace tarvik {
 
 using asset::get;
-using asset::put;
+using stored::put;
 
 namespace {
 
@@ -204,13 +204,13 @@ void ActivityAdapter::writeFields(BinaryWriter &out, const Activity &e,
 Activity ActivityAdapter::readFields(const RecordReader &f) const
 {
     Activity a;
-    a.id = asset::required<qint64>(f, 0);
-    a.name = asset::optional<QString>(f, 1);
-    a.dueDate = asset::optional<QDateTime>(f, 2);
-    a.property = asset::required<ValueMap>(f, 4);
-    a.surveys = asset::required<TypedList<Survey>>(f, 5);
-    a.isValid = asset::required<bool>(f, 6);
-    a.equipmentIds = asset::optional<TypedList<Value>>(f, 7);
+    a.id = stored::required<qint64>(f, 0);
+    a.name = stored::optional<QString>(f, 1);
+    a.dueDate = stored::optional<QDateTime>(f, 2);
+    a.property = stored::required<ValueMap>(f, 4);
+    a.surveys = stored::required<TypedList<Survey>>(f, 5);
+    a.isValid = stored::required<bool>(f, 6);
+    a.equipmentIds = stored::optional<TypedList<Value>>(f, 7);
     return a;
 }
 
@@ -238,21 +238,21 @@ void ActivityInstanceAdapter::writeFields(BinaryWriter &out, const ActivityInsta
 ActivityInstance ActivityInstanceAdapter::readFields(const RecordReader &f) const
 {
     ActivityInstance i;
-    i.id = asset::required<qint64>(f, 0);
-    i.name = asset::optional<QString>(f, 1);
-    i.activityId = asset::required<qint64>(f, 2);
-    i.number = asset::optional<QString>(f, 3);
-    i.status = asset::optional<QString>(f, 4);
-    i.updatedDate = asset::optional<QDateTime>(f, 5);
-    i.progression = asset::optional<QString>(f, 6);
-    i.synchronized = asset::optional<bool>(f, 7);
-    i.surveys = asset::required<TypedList<Survey>>(f, 8);
-    i.equipmentIds = asset::required<TypedList<Value>>(f, 9);
-    i.trackId = asset::optional<qint64>(f, 10);
-    i.processId = asset::optional<qint64>(f, 11);
-    i.stepId = asset::optional<qint64>(f, 12);
-    i.metricId = asset::optional<qint64>(f, 13);
-    i.surveyValues = asset::optional<ValueMap>(f, 14);
+    i.id = stored::required<qint64>(f, 0);
+    i.name = stored::optional<QString>(f, 1);
+    i.activityId = stored::required<qint64>(f, 2);
+    i.number = stored::optional<QString>(f, 3);
+    i.status = stored::optional<QString>(f, 4);
+    i.updatedDate = stored::optional<QDateTime>(f, 5);
+    i.progression = stored::optional<QString>(f, 6);
+    i.synchronized = stored::optional<bool>(f, 7);
+    i.surveys = stored::required<TypedList<Survey>>(f, 8);
+    i.equipmentIds = stored::required<TypedList<Value>>(f, 9);
+    i.trackId = stored::optional<qint64>(f, 10);
+    i.processId = stored::optional<qint64>(f, 11);
+    i.stepId = stored::optional<qint64>(f, 12);
+    i.metricId = stored::optional<qint64>(f, 13);
+    i.surveyValues = stored::optional<ValueMap>(f, 14);
     return i;
 }
 
@@ -268,9 +268,9 @@ void ActivityCaptureAdapter::writeFields(BinaryWriter &out, const ActivityCaptur
 ActivityCapture ActivityCaptureAdapter::readFields(const RecordReader &f) const
 {
     ActivityCapture c;
-    c.equipments = asset::required<TypedList<Equipment>>(f, 0);
-    c.activityState = asset::optional<ActivityState>(f, 1);
-    c.activityConditions = asset::optional<TypedList<ActivityCondition>>(f, 2);
+    c.equipments = stored::required<TypedList<Equipment>>(f, 0);
+    c.activityState = stored::optional<ActivityState>(f, 1);
+    c.activityConditions = stored::optional<TypedList<ActivityCondition>>(f, 2);
     return c;
 }
 
@@ -285,8 +285,8 @@ void ActivityStateAdapter::writeFields(BinaryWriter &out, const ActivityState &e
 
 ActivityState ActivityStateAdapter::readFields(const RecordReader &f) const
 {
-    return {asset::optional<qint64>(f, 0), asset::optional<QString>(f, 1),
-            asset::optional<qint64>(f, 2)};
+    return {stored::optional<qint64>(f, 0), stored::optional<QString>(f, 1),
+            stored::optional<qint64>(f, 2)};
 }
 
 void ActivityEquipmentAdapter::writeFields(BinaryWriter &out, const ActivityEquipment &e,
@@ -312,20 +312,20 @@ void ActivityEquipmentAdapter::writeFields(BinaryWriter &out, const ActivityEqui
 ActivityEquipment ActivityEquipmentAdapter::readFields(const RecordReader &f) const
 {
     ActivityEquipment e;
-    e.id = asset::required<qint64>(f, 0);
-    e.name = asset::required<QString>(f, 1);
-    e.activiteId = asset::required<qint64>(f, 2);
-    e.equipementId = asset::optional<qint64>(f, 3);
-    e.idx = asset::optional<qint64>(f, 5);
-    e.objectActiviteId = asset::optional<qint64>(f, 6);
-    e.parentId = asset::optional<qint64>(f, 7);
-    e.path = asset::optional<QString>(f, 8);
-    e.level = asset::required<qint64>(f, 9);
-    e.expanded = asset::required<bool>(f, 10);
-    e.typeCode = asset::optional<QString>(f, 11);
-    e.validated = asset::required<bool>(f, 12);
-    e.completed = asset::required<bool>(f, 13);
-    e.nom = asset::required<QString>(f, 14);
+    e.id = stored::required<qint64>(f, 0);
+    e.name = stored::required<QString>(f, 1);
+    e.activiteId = stored::required<qint64>(f, 2);
+    e.equipementId = stored::optional<qint64>(f, 3);
+    e.idx = stored::optional<qint64>(f, 5);
+    e.objectActiviteId = stored::optional<qint64>(f, 6);
+    e.parentId = stored::optional<qint64>(f, 7);
+    e.path = stored::optional<QString>(f, 8);
+    e.level = stored::required<qint64>(f, 9);
+    e.expanded = stored::required<bool>(f, 10);
+    e.typeCode = stored::optional<QString>(f, 11);
+    e.validated = stored::required<bool>(f, 12);
+    e.completed = stored::required<bool>(f, 13);
+    e.nom = stored::required<QString>(f, 14);
     return e;
 }
 
@@ -344,12 +344,12 @@ void ActivityConditionAdapter::writeFields(BinaryWriter &out, const ActivityCond
 ActivityCondition ActivityConditionAdapter::readFields(const RecordReader &f) const
 {
     ActivityCondition c;
-    c.id = asset::required<QString>(f, 0);
-    c.survey = asset::optional<qint64>(f, 1);
-    c.target = asset::optional<qint64>(f, 2);
-    c.condition = asset::optional<QString>(f, 3);
-    c.type = asset::optional<QString>(f, 4);
-    c.hidden = asset::optional<bool>(f, 5);
+    c.id = stored::required<QString>(f, 0);
+    c.survey = stored::optional<qint64>(f, 1);
+    c.target = stored::optional<qint64>(f, 2);
+    c.condition = stored::optional<QString>(f, 3);
+    c.type = stored::optional<QString>(f, 4);
+    c.hidden = stored::optional<bool>(f, 5);
     return c;
 }
 

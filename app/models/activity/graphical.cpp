@@ -82,7 +82,7 @@ Graphical Graphical::fromJson(const ValueMap &json)
     return g;
 }
 
-using asset::put;
+using stored::put;
 
 void GraphicalAdapter::writeFields(BinaryWriter &out, const Graphical &e,
                                    const TypeCodec &codec) const
@@ -98,11 +98,11 @@ void GraphicalAdapter::writeFields(BinaryWriter &out, const Graphical &e,
 Graphical GraphicalAdapter::readFields(const RecordReader &f) const
 {
     Graphical g;
-    g.items = asset::required<TypedList<GraphicalElement>>(f, 0);
-    g.fondEcran = asset::optional<ValueMap>(f, 1);
-    g.parent = asset::optional<qint64>(f, 2);
-    g.enabled = asset::required<bool>(f, 3);
-    g.pageMode = asset::required<qint64>(f, 4);
+    g.items = stored::required<TypedList<GraphicalElement>>(f, 0);
+    g.fondEcran = stored::optional<ValueMap>(f, 1);
+    g.parent = stored::optional<qint64>(f, 2);
+    g.enabled = stored::required<bool>(f, 3);
+    g.pageMode = stored::required<qint64>(f, 4);
     return g;
 }
 
@@ -125,16 +125,16 @@ void GraphicalElementAdapter::writeFields(BinaryWriter &out, const GraphicalElem
 GraphicalElement GraphicalElementAdapter::readFields(const RecordReader &f) const
 {
     GraphicalElement e;
-    e.id = asset::required<qint64>(f, 0);
-    e.texte = asset::required<QString>(f, 1);
-    e.type = asset::optional<qint64>(f, 2);
-    e.x = asset::optional<double>(f, 3);
-    e.y = asset::optional<double>(f, 4);
-    e.defaultText = asset::optional<QString>(f, 5);
-    e.objectPropriete = asset::optional<qint64>(f, 6);
-    e.config = asset::optional<ValueMap>(f, 7).value_or(ValueMap());
-    e.largeurTexte = asset::optional<double>(f, 8);
-    e.hauteurTexte = asset::optional<double>(f, 9);
+    e.id = stored::required<qint64>(f, 0);
+    e.texte = stored::required<QString>(f, 1);
+    e.type = stored::optional<qint64>(f, 2);
+    e.x = stored::optional<double>(f, 3);
+    e.y = stored::optional<double>(f, 4);
+    e.defaultText = stored::optional<QString>(f, 5);
+    e.objectPropriete = stored::optional<qint64>(f, 6);
+    e.config = stored::optional<ValueMap>(f, 7).value_or(ValueMap());
+    e.largeurTexte = stored::optional<double>(f, 8);
+    e.hauteurTexte = stored::optional<double>(f, 9);
     return e;
 }
 

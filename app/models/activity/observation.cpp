@@ -34,7 +34,7 @@ Observation Observation::copyWith(std::optional<qint64> newId,
     return o;
 }
 
-using asset::put;
+using stored::put;
 
 void PictureAdapter::writeFields(BinaryWriter &out, const Picture &e, const TypeCodec &codec) const
 {
@@ -47,9 +47,9 @@ void PictureAdapter::writeFields(BinaryWriter &out, const Picture &e, const Type
 Picture PictureAdapter::readFields(const RecordReader &f) const
 {
     Picture p;
-    p.id = asset::required<qint64>(f, 0);
-    p.nom = asset::required<QString>(f, 1);
-    p.path = asset::optional<QString>(f, 2);
+    p.id = stored::required<qint64>(f, 0);
+    p.nom = stored::required<QString>(f, 1);
+    p.path = stored::optional<QString>(f, 2);
     return p;
 }
 
@@ -65,9 +65,9 @@ void ObservationAdapter::writeFields(BinaryWriter &out, const Observation &e,
 Observation ObservationAdapter::readFields(const RecordReader &f) const
 {
     Observation o;
-    o.id = asset::optional<qint64>(f, 0);
-    o.description = asset::optional<QString>(f, 1);
-    o.pictures = asset::optional<TypedList<Picture>>(f, 2);
+    o.id = stored::optional<qint64>(f, 0);
+    o.description = stored::optional<QString>(f, 1);
+    o.pictures = stored::optional<TypedList<Picture>>(f, 2);
     return o;
 }
 

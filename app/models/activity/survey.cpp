@@ -9,7 +9,7 @@
 namespace tarvik {
 
 using asset::get;
-using asset::put;
+using stored::put;
 
 namespace {
 
@@ -268,35 +268,35 @@ void SurveyAdapter::writeFields(BinaryWriter &out, const Survey &e, const TypeCo
 Survey SurveyAdapter::readFields(const RecordReader &f) const
 {
     Survey s;
-    s.id = asset::required<qint64>(f, 0);
-    s.name = asset::required<QString>(f, 1);
-    s.type = asset::required<qint64>(f, 2);
-    s.value = asset::any(f, 3);
-    s.borneInferieure = asset::optional<double>(f, 4);
-    s.borneSuperieure = asset::optional<double>(f, 5);
-    s.precision = asset::required<qint64>(f, 6);
-    s.tagNFC = asset::optional<QString>(f, 7);
-    s.observation = asset::optional<Observation>(f, 8);
-    s.choices = asset::optional<TypedList<Option>>(f, 9);
-    s.equipmentId = asset::optional<qint64>(f, 10);
-    s.obligatoire = asset::optional<bool>(f, 11);
-    s.optionReleves = asset::optional<TypedList<Value>>(f, 12);
-    s.excelList = asset::optional<TypedList<Value>>(f, 13);
-    s.idx = asset::optional<qint64>(f, 14);
-    s.codeBarres = asset::optional<QString>(f, 15);
-    s.labelText = asset::optional<QString>(f, 16);
-    s.imageConfig = asset::any(f, 17);
-    s.nombreDHeures = asset::optional<QString>(f, 18);
-    s.counterStart = asset::optional<QString>(f, 19);
-    s.counterNumOfMonths = asset::optional<QString>(f, 20);
-    s.counterText = asset::optional<QString>(f, 21);
-    s.excelName = asset::optional<QString>(f, 22);
-    s.previousValue = asset::any(f, 23);
-    s.labelTextBold = asset::optional<QString>(f, 24);
-    s.labelTextRed = asset::optional<QString>(f, 25);
-    s.histories = asset::optional<TypedList<SurveyHistory>>(f, 26);
-    s.equipmentType = asset::optional<qint64>(f, 27);
-    s.statusSelections = asset::optional<TypedList<qint64>>(f, 28);
+    s.id = stored::required<qint64>(f, 0);
+    s.name = stored::required<QString>(f, 1);
+    s.type = stored::required<qint64>(f, 2);
+    s.value = stored::any(f, 3);
+    s.borneInferieure = stored::optional<double>(f, 4);
+    s.borneSuperieure = stored::optional<double>(f, 5);
+    s.precision = stored::required<qint64>(f, 6);
+    s.tagNFC = stored::optional<QString>(f, 7);
+    s.observation = stored::optional<Observation>(f, 8);
+    s.choices = stored::optional<TypedList<Option>>(f, 9);
+    s.equipmentId = stored::optional<qint64>(f, 10);
+    s.obligatoire = stored::optional<bool>(f, 11);
+    s.optionReleves = stored::optional<TypedList<Value>>(f, 12);
+    s.excelList = stored::optional<TypedList<Value>>(f, 13);
+    s.idx = stored::optional<qint64>(f, 14);
+    s.codeBarres = stored::optional<QString>(f, 15);
+    s.labelText = stored::optional<QString>(f, 16);
+    s.imageConfig = stored::any(f, 17);
+    s.nombreDHeures = stored::optional<QString>(f, 18);
+    s.counterStart = stored::optional<QString>(f, 19);
+    s.counterNumOfMonths = stored::optional<QString>(f, 20);
+    s.counterText = stored::optional<QString>(f, 21);
+    s.excelName = stored::optional<QString>(f, 22);
+    s.previousValue = stored::any(f, 23);
+    s.labelTextBold = stored::optional<QString>(f, 24);
+    s.labelTextRed = stored::optional<QString>(f, 25);
+    s.histories = stored::optional<TypedList<SurveyHistory>>(f, 26);
+    s.equipmentType = stored::optional<qint64>(f, 27);
+    s.statusSelections = stored::optional<TypedList<qint64>>(f, 28);
     return s;
 }
 
@@ -317,14 +317,14 @@ void SurveyHistoryAdapter::writeFields(BinaryWriter &out, const SurveyHistory &e
 SurveyHistory SurveyHistoryAdapter::readFields(const RecordReader &f) const
 {
     SurveyHistory h;
-    h.id = asset::required<qint64>(f, 0);
-    h.ovId = asset::optional<qint64>(f, 1);
-    h.timestamp = asset::optional<QString>(f, 2);
-    h.par = asset::optional<QString>(f, 3);
-    h.value = asset::any(f, 4);
-    h.isReleveConform = asset::optional<bool>(f, 5);
-    h.activiteInstanceId = asset::optional<qint64>(f, 6);
-    h.rawValue = asset::any(f, 7);
+    h.id = stored::required<qint64>(f, 0);
+    h.ovId = stored::optional<qint64>(f, 1);
+    h.timestamp = stored::optional<QString>(f, 2);
+    h.par = stored::optional<QString>(f, 3);
+    h.value = stored::any(f, 4);
+    h.isReleveConform = stored::optional<bool>(f, 5);
+    h.activiteInstanceId = stored::optional<qint64>(f, 6);
+    h.rawValue = stored::any(f, 7);
     return h;
 }
 

@@ -24,7 +24,7 @@ Document Document::fromJson(const ValueMap &json)
     return d;
 }
 
-using asset::put;
+using stored::put;
 
 void AssetAdapter::writeFields(BinaryWriter &out, const Asset &e, const TypeCodec &codec) const
 {
@@ -38,10 +38,10 @@ void AssetAdapter::writeFields(BinaryWriter &out, const Asset &e, const TypeCode
 Asset AssetAdapter::readFields(const RecordReader &f) const
 {
     Asset a;
-    a.id = asset::required<qint64>(f, 0);
-    a.nom = asset::optional<QString>(f, 1);
-    a.path = asset::optional<QString>(f, 2);
-    a.isLocal = asset::required<bool>(f, 3);
+    a.id = stored::required<qint64>(f, 0);
+    a.nom = stored::optional<QString>(f, 1);
+    a.path = stored::optional<QString>(f, 2);
+    a.isLocal = stored::required<bool>(f, 3);
     return a;
 }
 
@@ -60,12 +60,12 @@ void DocumentAdapter::writeFields(BinaryWriter &out, const Document &e,
 Document DocumentAdapter::readFields(const RecordReader &f) const
 {
     Document d;
-    d.id = asset::required<qint64>(f, 0);
-    d.nom = asset::optional<QString>(f, 1);
-    d.type = asset::optional<QString>(f, 2);
-    d.file = asset::optional<Asset>(f, 3);
-    d.equipmentId = asset::optional<qint64>(f, 4);
-    d.pdf = asset::optional<QString>(f, 5);
+    d.id = stored::required<qint64>(f, 0);
+    d.nom = stored::optional<QString>(f, 1);
+    d.type = stored::optional<QString>(f, 2);
+    d.file = stored::optional<Asset>(f, 3);
+    d.equipmentId = stored::optional<qint64>(f, 4);
+    d.pdf = stored::optional<QString>(f, 5);
     return d;
 }
 
@@ -82,10 +82,10 @@ void CategoryAdapter::writeFields(BinaryWriter &out, const Category &e,
 Category CategoryAdapter::readFields(const RecordReader &f) const
 {
     Category c;
-    c.id = asset::required<qint64>(f, 0);
-    c.libelle = asset::required<QString>(f, 1);
-    c.code = asset::optional<QString>(f, 2);
-    c.type = asset::required<qint64>(f, 3);
+    c.id = stored::required<qint64>(f, 0);
+    c.libelle = stored::required<QString>(f, 1);
+    c.code = stored::optional<QString>(f, 2);
+    c.type = stored::required<qint64>(f, 3);
     return c;
 }
 

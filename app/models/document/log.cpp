@@ -73,7 +73,7 @@ Log Log::copyWidth(std::optional<qint64> newEquipmentId) const
     return l;
 }
 
-using asset::put;
+using stored::put;
 
 void LogAdapter::writeFields(BinaryWriter &out, const Log &e, const TypeCodec &codec) const
 {
@@ -93,16 +93,16 @@ void LogAdapter::writeFields(BinaryWriter &out, const Log &e, const TypeCodec &c
 Log LogAdapter::readFields(const RecordReader &f) const
 {
     Log l;
-    l.id = asset::required<qint64>(f, 0);
-    l.nom = asset::optional<QString>(f, 1);
-    l.number = asset::optional<qint64>(f, 2);
-    l.color = asset::optional<QString>(f, 3);
-    l.date = asset::optional<QString>(f, 4);
-    l.equipmentId = asset::optional<qint64>(f, 5);
-    l.processId = asset::optional<qint64>(f, 6);
-    l.status = asset::optional<ValueMap>(f, 7);
-    l.equipmentEtat = asset::optional<Status>(f, 8);
-    l.isTemporary = asset::optional<bool>(f, 9);
+    l.id = stored::required<qint64>(f, 0);
+    l.nom = stored::optional<QString>(f, 1);
+    l.number = stored::optional<qint64>(f, 2);
+    l.color = stored::optional<QString>(f, 3);
+    l.date = stored::optional<QString>(f, 4);
+    l.equipmentId = stored::optional<qint64>(f, 5);
+    l.processId = stored::optional<qint64>(f, 6);
+    l.status = stored::optional<ValueMap>(f, 7);
+    l.equipmentEtat = stored::optional<Status>(f, 8);
+    l.isTemporary = stored::optional<bool>(f, 9);
     return l;
 }
 

@@ -19,15 +19,6 @@ void throwElementKind(const char *expected, const Value &actual)
                         QLatin1StringView(actual.typeName()));
 }
 
-void throwStoredKind(int index, const char *expected, const Value &actual)
-{
-    throw StoreDecodeError(
-            QStringLiteral("stored field %1: expected %2, found %3")
-                    .arg(index)
-                    .arg(QLatin1StringView(expected), QLatin1StringView(actual.typeName()))
-                    .toStdString());
-}
-
 const Value &get(const ValueMap &json, const char *key)
 {
     return json.value(MapKey(key));

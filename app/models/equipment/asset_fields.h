@@ -1,12 +1,12 @@
 #pragma once
 
-// Shared reading rules of the asset-side entities: strict stored fields (a field is taken only in
-// the kind it was declared with), lists whose elements are checked where they are used, and the
-// few conversions the server's JSON needs (JSON carried as text, numbers carried as text).
+// Shared reading rules of the asset-side entities: lists whose elements are checked where they
+// are used, and the few conversions the server's JSON needs (JSON carried as text, numbers
+// carried as text). Stored fields follow database/stored_fields.h.
 
 #include "core/json_reader.h"
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/stored_fields.h"
 
 #include <QStringList>
 
@@ -16,83 +16,7 @@ namespace tarvik {
 
 namespace asset {
 
-// The kind test and conversion of one list element or stored field.
-template<class T>
-struct Kind
-{
-    // A registered entity: a nested record of exactly that type.
-    static bool is(const Value &v) { return v.record<T>() != nullptr; }
-    static T get(const Value &v) { return *v.record<T>(); }
-    static Value put(const T &v) { return Value::fromRecord(v); }
-    static constexpr const char *name = "record";
-    static constexpr ListKind list = ListKind::Any;
-};
-template<>
-struct Kind<Value>
-{
-    static bool is(const Value &) { return true; }
-    static Value get(const Value &v) { return v; }
-    static Value put(const Value &v) { return v; }
-    static constexpr const char *name = "value";
-    static constexpr ListKind list = ListKind::Any;
-};
-template<>
-struct Kind<qint64>
-{
-    static bool is(const Value &v) { return v.isInt(); }
-    static qint64 get(const Value &v) { return v.toInt(); }
-    static Value put(qint64 v) { return v; }
-    static constexpr const char *name = "integer";
-    static constexpr ListKind list = ListKind::Int;
-};
-template<>
-struct Kind<double>
-{
-    static bool is(const Value &v) { return v.isDouble(); }
-    static double get(const Value &v) { return v.toDouble(); }
-    static Value put(double v) { return v; }
-    static constexpr const char *name = "decimal";
-    static constexpr ListKind list = ListKind::Double;
-};
-template<>
-struct Kind<bool>
-{
-    static bool is(const Value &v) { return v.isBool(); }
-    static bool get(const Value &v) { return v.toBool(); }
-    static Value put(bool v) { return v; }
-    static constexpr const char *name = "flag";
-    static constexpr ListKind list = ListKind::Bool;
-};
-template<>
-struct Kind<QString>
-{
-    static bool is(const Value &v) { return v.isText(); }
-    static QString get(const Value &v) { return v.toText(); }
-    static Value put(const QString &v) { return v; }
-    static constexpr const char *name = "text";
-    static constexpr ListKind list = ListKind::Text;
-};
-template<>
-struct Kind<ValueMap>
-{
-    static bool is(const Value &v) { return v.isMap(); }
-    static ValueMap get(const Value &v) { return v.toMap(); }
-    static Value put(const ValueMap &v) { return v; }
-    static constexpr const char *name = "map";
-    static constexpr ListKind list = ListKind::Any;
-};
-template<>
-struct Kind<QDateTime>
-{
-    static bool is(const Value &v) { return v.isDateTime(); }
-    static QDateTime get(const Value &v) { return v.toDateTime(); }
-    static Value put(const QDateTime &v) { return v; }
-    static constexpr const char *name = "date-time";
-    static constexpr ListKind list = ListKind::Any;
-};
-
 [[noreturn]] void throwElementKind(const char *expected, const Value &actual);
-[[noreturn]] void throwStoredKind(int index, const char *expected, const Value &actual);
 
 } // namespace asset
 
@@ -104,11 +28,11 @@ class TypedList
 {
 public:
     TypedList() = default;
-    TypedList(const QList<T> &items) : m_kind(asset::Kind<T>::list)
+    TypedList(const QList<T> &items) : m_kind(stored::Kind<T>::list)
     {
         m_values.reserve(items.size());
         for (const T &e : items)
-            m_values.append(asset::Kind<T>::put(e));
+            m_values.append(stored::Kind<T>::put(e));
     }
     TypedList(std::initializer_list<T> items) : TypedList(QList<T>(items)) { }
     static TypedList fromValues(ValueList values, ListKind kind = ListKind::Any)
@@ -124,9 +48,9 @@ public:
     T at(qsizetype i) const
     {
         const Value &v = m_values.at(i);
-        if (!asset::Kind<T>::is(v))
-            asset::throwElementKind(asset::Kind<T>::name, v);
-        return asset::Kind<T>::get(v);
+        if (!stored::Kind<T>::is(v))
+            asset::throwElementKind(stored::Kind<T>::name, v);
+        return stored::Kind<T>::get(v);
     }
     T operator[](qsizetype i) const { return at(i); }
     QList<T> toList() const
@@ -150,93 +74,24 @@ private:
     ListKind m_kind = ListKind::Any;
 };
 
-namespace asset {
-
-// Stored fields, read strictly by their declared kind.
+namespace stored {
+// A list of X whose elements are checked where they are used: any stored list reads.
 template<class T>
-struct Stored
+struct Kind<TypedList<T>>
 {
-    static T from(const Value &v, int index)
+    using Type = TypedList<T>;
+    static constexpr const char *name = "list";
+    static constexpr ListKind list = ListKind::Any;
+    static bool is(const Value &v) { return v.isList(); }
+    static TypedList<T> get(const Value &v)
     {
-        if (!Kind<T>::is(v))
-            throwStoredKind(index, Kind<T>::name, v);
-        return Kind<T>::get(v);
-    }
-    static Value to(const T &v) { return Kind<T>::put(v); }
-};
-template<class T>
-struct Stored<TypedList<T>>
-{
-    static TypedList<T> from(const Value &v, int index)
-    {
-        if (!v.isList())
-            throwStoredKind(index, "list", v);
         return TypedList<T>::fromValues(v.toList(), v.listKind());
     }
-    static Value to(const TypedList<T> &v) { return v.toValue(); }
+    static Value put(const TypedList<T> &v) { return v.toValue(); }
 };
-// A list whose every element must have the kind already when the record is read.
-template<class T>
-struct Stored<QList<T>>
-{
-    static QList<T> from(const Value &v, int index)
-    {
-        if (!v.isList())
-            throwStoredKind(index, "list", v);
-        QList<T> out;
-        out.reserve(v.toList().size());
-        for (const Value &e : v.toList())
-            out.append(Stored<T>::from(e, index));
-        return out;
-    }
-    static Value to(const QList<T> &v)
-    {
-        ValueList l;
-        l.reserve(v.size());
-        for (const T &e : v)
-            l.append(Stored<T>::to(e));
-        return Value(std::move(l), Kind<T>::list);
-    }
-};
+} // namespace stored
 
-template<class T>
-T required(const RecordReader &fields, int index)
-{
-    const Value &v = fields.value(index);
-    if (v.isNull())
-        throwStoredKind(index, "a value", v);
-    return Stored<T>::from(v, index);
-}
-
-template<class T>
-std::optional<T> optional(const RecordReader &fields, int index)
-{
-    const Value &v = fields.value(index);
-    if (v.isNull())
-        return std::nullopt;
-    return Stored<T>::from(v, index);
-}
-
-// A field of "any value": whatever was stored.
-inline Value any(const RecordReader &fields, int index)
-{
-    return fields.value(index);
-}
-
-template<class T>
-Value put(const T &v)
-{
-    return Stored<T>::to(v);
-}
-template<class T>
-Value put(const std::optional<T> &v)
-{
-    return v ? Stored<T>::to(*v) : Value();
-}
-inline Value put(const Value &v)
-{
-    return v;
-}
+namespace asset {
 
 // JSON side.
 

@@ -132,17 +132,17 @@ void EquipmentCustomTextAdapter::writeFields(BinaryWriter &out, const EquipmentC
                                              const TypeCodec &codec) const
 {
     RecordWriter w(out, codec, 3);
-    w.field(0, asset::put(e.name));
-    w.field(1, asset::put(e.type));
+    w.field(0, stored::put(e.name));
+    w.field(1, stored::put(e.type));
     w.field(2, e.value);
 }
 
 EquipmentCustomText EquipmentCustomTextAdapter::readFields(const RecordReader &f) const
 {
     EquipmentCustomText t;
-    t.name = asset::required<QString>(f, 0);
-    t.type = asset::required<QString>(f, 1);
-    t.value = asset::any(f, 2);
+    t.name = stored::required<QString>(f, 0);
+    t.type = stored::required<QString>(f, 1);
+    t.value = stored::any(f, 2);
     return t;
 }
 

@@ -3,7 +3,7 @@
 namespace tarvik {
 
 using asset::get;
-using asset::put;
+using stored::put;
 
 namespace {
 
@@ -303,26 +303,26 @@ void EquipmentAdapter::writeFields(BinaryWriter &out, const Equipment &e,
 Equipment EquipmentAdapter::readFields(const RecordReader &f) const
 {
     Equipment e;
-    e.id = asset::required<qint64>(f, 0);
-    e.name = asset::required<QString>(f, 1);
-    e.idx = asset::optional<qint64>(f, 2);
-    e.parentId = asset::optional<qint64>(f, 3);
-    e.path = asset::optional<QString>(f, 4);
-    e.level = asset::optional<qint64>(f, 5);
-    e.expanded = asset::optional<bool>(f, 6);
-    e.general = asset::optional<General>(f, 7);
-    e.geometry = asset::optional<Geometry>(f, 8);
-    e.geometries = asset::optional<TypedList<Geometry>>(f, 9);
-    e.type = asset::optional<QString>(f, 10);
-    e.validated = asset::optional<bool>(f, 11);
-    e.isHideRisquesParent = asset::optional<bool>(f, 12);
-    e.activiteId = asset::optional<qint64>(f, 13);
-    e.equipmentId = asset::optional<qint64>(f, 14);
-    e.completed = asset::optional<bool>(f, 15);
-    e.isDisplayPrevious = asset::optional<bool>(f, 16);
-    e.actions = asset::optional<TypedList<Value>>(f, 17);
-    e.permission = asset::optional<ValueMap>(f, 18);
-    e.typeCode = asset::optional<QString>(f, 19);
+    e.id = stored::required<qint64>(f, 0);
+    e.name = stored::required<QString>(f, 1);
+    e.idx = stored::optional<qint64>(f, 2);
+    e.parentId = stored::optional<qint64>(f, 3);
+    e.path = stored::optional<QString>(f, 4);
+    e.level = stored::optional<qint64>(f, 5);
+    e.expanded = stored::optional<bool>(f, 6);
+    e.general = stored::optional<General>(f, 7);
+    e.geometry = stored::optional<Geometry>(f, 8);
+    e.geometries = stored::optional<TypedList<Geometry>>(f, 9);
+    e.type = stored::optional<QString>(f, 10);
+    e.validated = stored::optional<bool>(f, 11);
+    e.isHideRisquesParent = stored::optional<bool>(f, 12);
+    e.activiteId = stored::optional<qint64>(f, 13);
+    e.equipmentId = stored::optional<qint64>(f, 14);
+    e.completed = stored::optional<bool>(f, 15);
+    e.isDisplayPrevious = stored::optional<bool>(f, 16);
+    e.actions = stored::optional<TypedList<Value>>(f, 17);
+    e.permission = stored::optional<ValueMap>(f, 18);
+    e.typeCode = stored::optional<QString>(f, 19);
     return e;
 }
 
@@ -363,49 +363,47 @@ void GeneralAdapter::writeFields(BinaryWriter &out, const General &e, const Type
 }
 
 namespace {
+// A number field holds none as a null Value.
 Value storedNumber(const RecordReader &f, int index)
 {
-    const Value &v = f.value(index);
-    if (!v.isNull() && !v.isNumber())
-        asset::throwStoredKind(index, "number", v);
-    return v;
+    return stored::optional<stored::Number>(f, index).value_or(Value());
 }
 } // namespace
 
 General GeneralAdapter::readFields(const RecordReader &f) const
 {
     General g;
-    g.id = asset::required<qint64>(f, 0);
-    g.articleId = asset::optional<qint64>(f, 1);
-    g.number = asset::optional<QString>(f, 2);
-    g.serial = asset::optional<QString>(f, 3);
-    g.unit = asset::optional<QString>(f, 4);
-    g.image = asset::optional<QString>(f, 5);
-    g.approvalTime = asset::optional<QString>(f, 6);
-    g.batchSize = asset::optional<QString>(f, 7);
-    g.comment = asset::optional<QString>(f, 8);
-    g.codeRfid = asset::optional<QString>(f, 9);
-    g.initStatus = asset::optional<Status>(f, 10);
-    g.currentStatus = asset::optional<Status>(f, 11);
-    g.imageUrl = asset::optional<QString>(f, 12);
-    g.unitCost = asset::optional<QString>(f, 13);
-    g.location = asset::optional<QString>(f, 14);
+    g.id = stored::required<qint64>(f, 0);
+    g.articleId = stored::optional<qint64>(f, 1);
+    g.number = stored::optional<QString>(f, 2);
+    g.serial = stored::optional<QString>(f, 3);
+    g.unit = stored::optional<QString>(f, 4);
+    g.image = stored::optional<QString>(f, 5);
+    g.approvalTime = stored::optional<QString>(f, 6);
+    g.batchSize = stored::optional<QString>(f, 7);
+    g.comment = stored::optional<QString>(f, 8);
+    g.codeRfid = stored::optional<QString>(f, 9);
+    g.initStatus = stored::optional<Status>(f, 10);
+    g.currentStatus = stored::optional<Status>(f, 11);
+    g.imageUrl = stored::optional<QString>(f, 12);
+    g.unitCost = stored::optional<QString>(f, 13);
+    g.location = stored::optional<QString>(f, 14);
     g.quantityInStock = storedNumber(f, 15);
     g.quantityAvailable = storedNumber(f, 16);
-    g.equipmentId = asset::optional<qint64>(f, 17);
+    g.equipmentId = stored::optional<qint64>(f, 17);
     g.quantityMin = storedNumber(f, 18);
     g.supplierId = storedNumber(f, 19);
     g.articleFamilyId = storedNumber(f, 20);
-    g.linkConfig = asset::any(f, 21);
-    g.gamme = asset::required<TypedList<GeneralGamme>>(f, 22);
-    g.customText1 = asset::optional<EquipmentCustomText>(f, 23);
-    g.customText2 = asset::optional<EquipmentCustomText>(f, 24);
-    g.customText3 = asset::optional<EquipmentCustomText>(f, 25);
-    g.customText4 = asset::optional<EquipmentCustomText>(f, 26);
-    g.etatColor = asset::optional<QString>(f, 27);
-    g.icon = asset::optional<QString>(f, 28);
-    g.iconColor = asset::optional<QString>(f, 29);
-    g.currentStatusPadlock = asset::optional<CurrentStatusPadlock>(f, 30);
+    g.linkConfig = stored::any(f, 21);
+    g.gamme = stored::required<TypedList<GeneralGamme>>(f, 22);
+    g.customText1 = stored::optional<EquipmentCustomText>(f, 23);
+    g.customText2 = stored::optional<EquipmentCustomText>(f, 24);
+    g.customText3 = stored::optional<EquipmentCustomText>(f, 25);
+    g.customText4 = stored::optional<EquipmentCustomText>(f, 26);
+    g.etatColor = stored::optional<QString>(f, 27);
+    g.icon = stored::optional<QString>(f, 28);
+    g.iconColor = stored::optional<QString>(f, 29);
+    g.currentStatusPadlock = stored::optional<CurrentStatusPadlock>(f, 30);
     return g;
 }
 
@@ -423,11 +421,11 @@ void GeometryAdapter::writeFields(BinaryWriter &out, const Geometry &e,
 Geometry GeometryAdapter::readFields(const RecordReader &f) const
 {
     Geometry g;
-    g.position = asset::optional<Position>(f, 0);
-    g.positions = asset::optional<TypedList<Position>>(f, 1);
-    g.iconId = asset::optional<qint64>(f, 2);
-    g.icon = asset::optional<QString>(f, 3);
-    g.type = asset::optional<QString>(f, 4);
+    g.position = stored::optional<Position>(f, 0);
+    g.positions = stored::optional<TypedList<Position>>(f, 1);
+    g.iconId = stored::optional<qint64>(f, 2);
+    g.icon = stored::optional<QString>(f, 3);
+    g.type = stored::optional<QString>(f, 4);
     return g;
 }
 
@@ -441,7 +439,7 @@ void PositionAdapter::writeFields(BinaryWriter &out, const Position &e,
 
 Position PositionAdapter::readFields(const RecordReader &f) const
 {
-    return {asset::optional<double>(f, 0), asset::optional<double>(f, 1)};
+    return {stored::optional<double>(f, 0), stored::optional<double>(f, 1)};
 }
 
 void GeneralGammeAdapter::writeFields(BinaryWriter &out, const GeneralGamme &e,
@@ -455,8 +453,8 @@ void GeneralGammeAdapter::writeFields(BinaryWriter &out, const GeneralGamme &e,
 
 GeneralGamme GeneralGammeAdapter::readFields(const RecordReader &f) const
 {
-    return {asset::required<qint64>(f, 0), asset::required<QString>(f, 1),
-            asset::required<QString>(f, 2)};
+    return {stored::required<qint64>(f, 0), stored::required<QString>(f, 1),
+            stored::required<QString>(f, 2)};
 }
 
 } // namespace tarvik

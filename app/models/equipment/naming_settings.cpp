@@ -74,7 +74,7 @@ ArticleFamilyConfig ArticleFamilyConfig::fromJson(const ValueMap &json)
     return c;
 }
 
-using asset::put;
+using stored::put;
 
 void EquipmentCustomNameSettingAdapter::writeFields(BinaryWriter &out,
                                                     const EquipmentCustomNameSetting &e,
@@ -96,15 +96,15 @@ EquipmentCustomNameSetting
 EquipmentCustomNameSettingAdapter::readFields(const RecordReader &f) const
 {
     EquipmentCustomNameSetting s;
-    s.text1 = asset::required<QString>(f, 0);
-    s.text2 = asset::required<QString>(f, 1);
-    s.text3 = asset::required<QString>(f, 2);
-    s.text4 = asset::required<QString>(f, 3);
-    s.textConfig = asset::required<ValueMap>(f, 4);
-    s.typeText1 = asset::required<TypeTextConfig>(f, 5);
-    s.typeText2 = asset::required<TypeTextConfig>(f, 6);
-    s.typeText3 = asset::required<TypeTextConfig>(f, 7);
-    s.typeText4 = asset::required<TypeTextConfig>(f, 8);
+    s.text1 = stored::required<QString>(f, 0);
+    s.text2 = stored::required<QString>(f, 1);
+    s.text3 = stored::required<QString>(f, 2);
+    s.text4 = stored::required<QString>(f, 3);
+    s.textConfig = stored::required<ValueMap>(f, 4);
+    s.typeText1 = stored::required<TypeTextConfig>(f, 5);
+    s.typeText2 = stored::required<TypeTextConfig>(f, 6);
+    s.typeText3 = stored::required<TypeTextConfig>(f, 7);
+    s.typeText4 = stored::required<TypeTextConfig>(f, 8);
     return s;
 }
 
@@ -119,8 +119,8 @@ void TypeTextConfigAdapter::writeFields(BinaryWriter &out, const TypeTextConfig 
 TypeTextConfig TypeTextConfigAdapter::readFields(const RecordReader &f) const
 {
     TypeTextConfig c;
-    c.dataType = asset::required<QString>(f, 0);
-    c.config = asset::any(f, 1);
+    c.dataType = stored::required<QString>(f, 0);
+    c.config = stored::any(f, 1);
     return c;
 }
 
@@ -134,7 +134,7 @@ void ArticleFamilyConfigAdapter::writeFields(BinaryWriter &out, const ArticleFam
 ArticleFamilyConfig ArticleFamilyConfigAdapter::readFields(const RecordReader &f) const
 {
     ArticleFamilyConfig c;
-    c.equipmentCustomField = asset::optional<EquipmentCustomNameSetting>(f, 0);
+    c.equipmentCustomField = stored::optional<EquipmentCustomNameSetting>(f, 0);
     return c;
 }
 
@@ -148,7 +148,7 @@ void SettingOfEquipmentAdapter::writeFields(BinaryWriter &out, const SettingOfEq
 SettingOfEquipment SettingOfEquipmentAdapter::readFields(const RecordReader &f) const
 {
     SettingOfEquipment s;
-    s.displayedRecord = asset::required<QString>(f, 0);
+    s.displayedRecord = stored::required<QString>(f, 0);
     return s;
 }
 
@@ -162,7 +162,7 @@ void EquipmentGeneralTabAdapter::writeFields(BinaryWriter &out, const EquipmentG
 EquipmentGeneralTab EquipmentGeneralTabAdapter::readFields(const RecordReader &f) const
 {
     EquipmentGeneralTab t;
-    t.selectedTab = asset::optional<qint64>(f, 0);
+    t.selectedTab = stored::optional<qint64>(f, 0);
     return t;
 }
 

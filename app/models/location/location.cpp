@@ -61,9 +61,9 @@ LocationPathInfo LocationPathInfo::fromJson(const ValueMap &json)
 ValueMap LocationPathInfo::toJson() const
 {
     return ValueMap{
-            {"pngPath", asset::put(pngPath)},     {"pngWidth", asset::put(pngWidth)},
-            {"pngHeight", asset::put(pngHeight)}, {"svgWidth", asset::put(svgWidth)},
-            {"svgHeight", asset::put(svgHeight)}, {"convertPath", asset::put(convertPath)},
+            {"pngPath", stored::put(pngPath)},     {"pngWidth", stored::put(pngWidth)},
+            {"pngHeight", stored::put(pngHeight)}, {"svgWidth", stored::put(svgWidth)},
+            {"svgHeight", stored::put(svgHeight)}, {"convertPath", stored::put(convertPath)},
     };
 }
 
@@ -161,7 +161,7 @@ LocationPin LocationPin::fromJson(const ValueMap &json)
     return l;
 }
 
-using asset::put;
+using stored::put;
 
 void MapInfoAdapter::writeFields(BinaryWriter &out, const MapInfo &e, const TypeCodec &codec) const
 {
@@ -174,9 +174,9 @@ void MapInfoAdapter::writeFields(BinaryWriter &out, const MapInfo &e, const Type
 MapInfo MapInfoAdapter::readFields(const RecordReader &f) const
 {
     MapInfo m;
-    m.lat = asset::optional<double>(f, 0);
-    m.lng = asset::optional<double>(f, 1);
-    m.zoom = asset::optional<double>(f, 2);
+    m.lat = stored::optional<double>(f, 0);
+    m.lng = stored::optional<double>(f, 1);
+    m.zoom = stored::optional<double>(f, 2);
     return m;
 }
 
@@ -202,19 +202,19 @@ void LocationAdapter::writeFields(BinaryWriter &out, const Location &e,
 Location LocationAdapter::readFields(const RecordReader &f) const
 {
     Location l;
-    l.id = asset::required<qint64>(f, 0);
-    l.nom = asset::required<QString>(f, 1);
-    l.imageUrl = asset::optional<QString>(f, 2);
-    l.idx = asset::optional<qint64>(f, 3);
-    l.layer = asset::optional<QString>(f, 4);
-    l.map = asset::optional<MapInfo>(f, 5);
-    l.equipmentId = asset::optional<qint64>(f, 6);
-    l.geoData = asset::optional<ValueMap>(f, 7);
-    l.imageBase64Decrypted = asset::optional<QString>(f, 8);
-    l.path = asset::optional<QString>(f, 9);
-    l.convertPath = asset::optional<QString>(f, 10);
-    l.isSVG = asset::optional<bool>(f, 11);
-    l.locationPathInfo = asset::any(f, 12);
+    l.id = stored::required<qint64>(f, 0);
+    l.nom = stored::required<QString>(f, 1);
+    l.imageUrl = stored::optional<QString>(f, 2);
+    l.idx = stored::optional<qint64>(f, 3);
+    l.layer = stored::optional<QString>(f, 4);
+    l.map = stored::optional<MapInfo>(f, 5);
+    l.equipmentId = stored::optional<qint64>(f, 6);
+    l.geoData = stored::optional<ValueMap>(f, 7);
+    l.imageBase64Decrypted = stored::optional<QString>(f, 8);
+    l.path = stored::optional<QString>(f, 9);
+    l.convertPath = stored::optional<QString>(f, 10);
+    l.isSVG = stored::optional<bool>(f, 11);
+    l.locationPathInfo = stored::any(f, 12);
     return l;
 }
 
@@ -233,12 +233,12 @@ void LocationPathInfoAdapter::writeFields(BinaryWriter &out, const LocationPathI
 LocationPathInfo LocationPathInfoAdapter::readFields(const RecordReader &f) const
 {
     LocationPathInfo p;
-    p.pngPath = asset::optional<QString>(f, 0);
-    p.pngWidth = asset::optional<double>(f, 1);
-    p.pngHeight = asset::optional<double>(f, 2);
-    p.svgWidth = asset::optional<double>(f, 3);
-    p.svgHeight = asset::optional<double>(f, 4);
-    p.convertPath = asset::optional<QString>(f, 5);
+    p.pngPath = stored::optional<QString>(f, 0);
+    p.pngWidth = stored::optional<double>(f, 1);
+    p.pngHeight = stored::optional<double>(f, 2);
+    p.svgWidth = stored::optional<double>(f, 3);
+    p.svgHeight = stored::optional<double>(f, 4);
+    p.convertPath = stored::optional<QString>(f, 5);
     return p;
 }
 

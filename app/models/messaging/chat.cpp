@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -50,8 +49,8 @@ ValueMap Chat::toJson() const
 {
     ValueMap m;
     m.appendUnique("id", id);
-    m.appendUnique("message", orNull(message));
-    m.appendUnique("processId", orNull(processId));
+    m.appendUnique("message", stored::put(message));
+    m.appendUnique("processId", stored::put(processId));
     return m;
 }
 

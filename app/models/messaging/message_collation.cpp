@@ -205,14 +205,14 @@ MessageCollation MessageCollationAdapter::readFields(const RecordReader &f) cons
     m.emetteurProfil = required<QString>(f, 20);
     m.emetteurEntrepriseSecretCode = required<QString>(f, 21);
     m.emetteurServiceLibelle = required<QString>(f, 22);
-    m.emetteurServiceConfig = f.value(23);
+    m.emetteurServiceConfig = stored::any(f, 23);
     m.recepteurId = required<qint64>(f, 24);
     m.recepteurEntrepriseId = required<qint64>(f, 25);
     m.recepteurProfilId = required<qint64>(f, 26);
     m.recepteurProfil = required<QString>(f, 27);
     m.recepteurEntrepriseSecretCode = required<QString>(f, 28);
     m.recepteurServiceLibelle = required<QString>(f, 29);
-    m.recepteurServiceConfig = f.value(30);
+    m.recepteurServiceConfig = stored::any(f, 30);
     m.isDuplicate = required<bool>(f, 31);
     m.trackId = stored::optional<qint64>(f, 32);
     m.recepteurEntrepriseName = stored::optional<QString>(f, 33);

@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -32,18 +31,18 @@ ValueMap Provider::toJson() const
     ValueMap m;
     m.appendUnique("id", id);
     m.appendUnique("libelle", libelle);
-    m.appendUnique("mail", orNull(email));
-    m.appendUnique("adresse", orNull(adresse));
-    m.appendUnique("siret", orNull(siret));
-    m.appendUnique("tel", orNull(tel));
-    m.appendUnique("represenPar", orNull(represenPar));
-    m.appendUnique("raisonSociale", orNull(raisonSociale));
-    m.appendUnique("observation", orNull(observation));
-    m.appendUnique("responsableHse", orNull(responsableHse));
-    m.appendUnique("logo", orNull(logo));
-    m.appendUnique("medecinTravail", orNull(medecinTravail));
-    m.appendUnique("laborCost", orNull(laborCost));
-    m.appendUnique("consignesDeSecurity", orNull(consignesDeSecurity));
+    m.appendUnique("mail", stored::put(email));
+    m.appendUnique("adresse", stored::put(adresse));
+    m.appendUnique("siret", stored::put(siret));
+    m.appendUnique("tel", stored::put(tel));
+    m.appendUnique("represenPar", stored::put(represenPar));
+    m.appendUnique("raisonSociale", stored::put(raisonSociale));
+    m.appendUnique("observation", stored::put(observation));
+    m.appendUnique("responsableHse", stored::put(responsableHse));
+    m.appendUnique("logo", stored::put(logo));
+    m.appendUnique("medecinTravail", stored::put(medecinTravail));
+    m.appendUnique("laborCost", stored::put(laborCost));
+    m.appendUnique("consignesDeSecurity", stored::put(consignesDeSecurity));
     return m;
 }
 

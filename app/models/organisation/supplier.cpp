@@ -1,7 +1,6 @@
 #include "models/organisation/supplier.h"
 
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -10,7 +9,7 @@ ValueMap Supplier::toJson() const
     ValueMap m;
     m.appendUnique("id", id);
     m.appendUnique("libelle", libelle);
-    m.appendUnique("mail", orNull(mail));
+    m.appendUnique("mail", stored::put(mail));
     return m;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -83,19 +82,19 @@ ValueMap User::toJson() const
     m.appendUnique("id", id);
     m.appendUnique("nom", nom);
     m.appendUnique("prenom", prenom);
-    m.appendUnique("mail", orNull(mail));
-    m.appendUnique("phone", orNull(tel));
-    m.appendUnique("color", orNull(color));
-    m.appendUnique("serviceId", orNull(serviceId));
-    m.appendUnique("service", orNull(serviceId));
+    m.appendUnique("mail", stored::put(mail));
+    m.appendUnique("phone", stored::put(tel));
+    m.appendUnique("color", stored::put(color));
+    m.appendUnique("serviceId", stored::put(serviceId));
+    m.appendUnique("service", stored::put(serviceId));
     m.appendUnique("isSuperAdmin", isSuperAdmin);
-    m.appendUnique("profil", orNull(profilId));
-    m.appendUnique("tel", orNull(tel));
-    m.appendUnique("entrepriseId", orNull(companyId));
-    m.appendUnique("rfId", orNull(rfId));
-    m.appendUnique("fonction", orNull(fonction));
-    m.appendUnique("dateNaissance", orNull(dateNaissance));
-    m.appendUnique("missingHabilitation", orNull(missingHabilitation));
+    m.appendUnique("profil", stored::put(profilId));
+    m.appendUnique("tel", stored::put(tel));
+    m.appendUnique("entrepriseId", stored::put(companyId));
+    m.appendUnique("rfId", stored::put(rfId));
+    m.appendUnique("fonction", stored::put(fonction));
+    m.appendUnique("dateNaissance", stored::put(dateNaissance));
+    m.appendUnique("missingHabilitation", stored::put(missingHabilitation));
     return m;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/json_reader.h"
 #include "database/stored_fields.h"
-#include "models/people/value_helpers.h"
 
 namespace tarvik {
 
@@ -70,8 +69,8 @@ ValueMap HabilitationDataValue::toJson() const
     m.appendUnique("domainLibelle", domainLibelle);
     m.appendUnique("habilitationModeleLibelle", habilitationModeleLibelle);
     m.appendUnique("habilitationModeles", habilitationModeles);
-    m.appendUnique("equipement", orNull(equipement));
-    m.appendUnique("indication", orNull(indication));
+    m.appendUnique("equipement", stored::put(equipement));
+    m.appendUnique("indication", stored::put(indication));
     return m;
 }
 

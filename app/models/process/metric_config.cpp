@@ -235,7 +235,7 @@ MetricConfig MetricConfigAdapter::readFields(const RecordReader &f) const
     // Stored values come back as written: no JSON default is applied to an absent index.
     MetricConfig c;
 #define TARVIK_METRIC_CONFIG_READ(idx, T, name, def, cmp) \
-    c.name = stored::Strict<metric_config_types::T>::from(f.value(idx), idx);
+    c.name = stored::read<metric_config_types::T>(f.value(idx), idx);
     TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_READ)
 #undef TARVIK_METRIC_CONFIG_READ
     return c;

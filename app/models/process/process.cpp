@@ -266,7 +266,7 @@ Process ProcessAdapter::readFields(const RecordReader &f) const
     p.processStatus = stored::optional<ProcessStatus>(f, 9);
     p.processDetails = stored::required<QList<ProcessDetail>>(f, 10);
     p.processFiles = stored::required<QList<ProcessFile>>(f, 11);
-    p.processModel = f.value(12);
+    p.processModel = stored::any(f, 12);
     p.rawData = stored::required<ValueMap>(f, 13);
     p.processSteps = stored::required<QList<ProcessStep>>(f, 14);
     p.pageId = stored::optional<qint64>(f, 15);

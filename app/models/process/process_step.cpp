@@ -176,11 +176,11 @@ ProcessStep ProcessStepAdapter::readFields(const RecordReader &f) const
     s.nom = stored::required<QString>(f, 1);
     s.ordre = stored::required<qint64>(f, 2);
     s.metrics = stored::optional<QList<Metric>>(f, 3);
-    s.config = f.value(4);
+    s.config = stored::any(f, 4);
     s.isValid = stored::required<bool>(f, 5);
     s.hidden = stored::optional<bool>(f, 6);
-    s.signatureConfig = f.value(7);
-    s.etapePropriete = f.value(8);
+    s.signatureConfig = stored::any(f, 7);
+    s.etapePropriete = stored::any(f, 8);
     s.etapeProprieteId = stored::optional<qint64>(f, 9);
     s.isUseSequencing = stored::optional<bool>(f, 10);
     return s;

@@ -167,7 +167,7 @@ void PageConfigAdapter::writeFields(BinaryWriter &out, const PageConfig &e,
 PageConfig PageConfigAdapter::readFields(const RecordReader &f) const
 {
     PageConfig c;
-    c.language = f.value(0);
+    c.language = stored::any(f, 0);
     c.mobileScreenSelected = stored::optional<qint64>(f, 1);
     c.tabletScreenSelected = stored::optional<qint64>(f, 2);
     c.order = stored::optional<TableauOrderConfig>(f, 3);

@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-using asset::put;
+using stored::put;
 
 ModeOperatoireDetail ModeOperatoireDetail::fromJson(const ValueMap &json)
 {
@@ -66,10 +66,10 @@ void ModeOperatoireAdapter::writeFields(BinaryWriter &out, const ModeOperatoire 
 ModeOperatoire ModeOperatoireAdapter::readFields(const RecordReader &f) const
 {
     ModeOperatoire m;
-    m.id = asset::required<qint64>(f, 0);
-    m.libelle = asset::required<QString>(f, 1);
-    m.prestataire = asset::optional<Provider>(f, 2);
-    m.modeOperatoireDetails = asset::required<TypedList<ModeOperatoireDetail>>(f, 3);
+    m.id = stored::required<qint64>(f, 0);
+    m.libelle = stored::required<QString>(f, 1);
+    m.prestataire = stored::optional<Provider>(f, 2);
+    m.modeOperatoireDetails = stored::required<TypedList<ModeOperatoireDetail>>(f, 3);
     return m;
 }
 
@@ -88,12 +88,12 @@ void ModeOperatoireDetailAdapter::writeFields(BinaryWriter &out, const ModeOpera
 ModeOperatoireDetail ModeOperatoireDetailAdapter::readFields(const RecordReader &f) const
 {
     ModeOperatoireDetail d;
-    d.id = asset::required<qint64>(f, 0);
-    d.libelle = asset::required<QString>(f, 1);
-    d.outil = asset::optional<QString>(f, 2);
-    d.risque = asset::optional<QString>(f, 3);
-    d.prevention = asset::optional<QString>(f, 4);
-    d.ordre = asset::optional<qint64>(f, 5);
+    d.id = stored::required<qint64>(f, 0);
+    d.libelle = stored::required<QString>(f, 1);
+    d.outil = stored::optional<QString>(f, 2);
+    d.risque = stored::optional<QString>(f, 3);
+    d.prevention = stored::optional<QString>(f, 4);
+    d.ordre = stored::optional<qint64>(f, 5);
     return d;
 }
 

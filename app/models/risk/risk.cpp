@@ -2,7 +2,7 @@
 
 namespace tarvik {
 
-using asset::put;
+using stored::put;
 
 QString asset::riskIcon(const ValueMap &json)
 {
@@ -111,15 +111,15 @@ void RiskAdapter::writeFields(BinaryWriter &out, const Risk &e, const TypeCodec 
 Risk RiskAdapter::readFields(const RecordReader &f) const
 {
     Risk r;
-    r.id = asset::required<qint64>(f, 0);
-    r.name = asset::optional<QString>(f, 1);
-    r.action = asset::optional<QString>(f, 2);
-    r.icon = asset::required<QString>(f, 3);
-    r.equipmentId = asset::optional<qint64>(f, 4);
-    r.parentId = asset::optional<qint64>(f, 5);
-    r.idx = asset::optional<qint64>(f, 6);
-    r.isParent = asset::required<bool>(f, 7);
-    r.preventionPictograms = asset::required<TypedList<PreventionPictogram>>(f, 8);
+    r.id = stored::required<qint64>(f, 0);
+    r.name = stored::optional<QString>(f, 1);
+    r.action = stored::optional<QString>(f, 2);
+    r.icon = stored::required<QString>(f, 3);
+    r.equipmentId = stored::optional<qint64>(f, 4);
+    r.parentId = stored::optional<qint64>(f, 5);
+    r.idx = stored::optional<qint64>(f, 6);
+    r.isParent = stored::required<bool>(f, 7);
+    r.preventionPictograms = stored::required<TypedList<PreventionPictogram>>(f, 8);
     return r;
 }
 
@@ -138,12 +138,12 @@ void RiskProcessAdapter::writeFields(BinaryWriter &out, const RiskProcess &e,
 RiskProcess RiskProcessAdapter::readFields(const RecordReader &f) const
 {
     RiskProcess p;
-    p.id = asset::required<qint64>(f, 0);
-    p.risqueModele = asset::required<Risk>(f, 1);
-    p.entrepriseInCharges = asset::optional<TypedList<Provider>>(f, 2);
-    p.remarque = asset::optional<QString>(f, 3);
-    p.processId = asset::optional<qint64>(f, 4);
-    p.preventionPictograms = asset::required<TypedList<PreventionPictogram>>(f, 5);
+    p.id = stored::required<qint64>(f, 0);
+    p.risqueModele = stored::required<Risk>(f, 1);
+    p.entrepriseInCharges = stored::optional<TypedList<Provider>>(f, 2);
+    p.remarque = stored::optional<QString>(f, 3);
+    p.processId = stored::optional<qint64>(f, 4);
+    p.preventionPictograms = stored::required<TypedList<PreventionPictogram>>(f, 5);
     return p;
 }
 
@@ -162,12 +162,12 @@ void PreventionPictogramAdapter::writeFields(BinaryWriter &out, const Prevention
 PreventionPictogram PreventionPictogramAdapter::readFields(const RecordReader &f) const
 {
     PreventionPictogram p;
-    p.id = asset::optional<qint64>(f, 0);
-    p.name = asset::optional<QString>(f, 1);
-    p.libelle = asset::optional<QString>(f, 2);
-    p.icon = asset::optional<QString>(f, 3);
-    p.iconId = asset::optional<qint64>(f, 4);
-    p.config = asset::optional<ValueMap>(f, 5);
+    p.id = stored::optional<qint64>(f, 0);
+    p.name = stored::optional<QString>(f, 1);
+    p.libelle = stored::optional<QString>(f, 2);
+    p.icon = stored::optional<QString>(f, 3);
+    p.iconId = stored::optional<qint64>(f, 4);
+    p.config = stored::optional<ValueMap>(f, 5);
     return p;
 }
 

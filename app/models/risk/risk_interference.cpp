@@ -3,7 +3,7 @@
 namespace tarvik {
 
 using asset::get;
-using asset::put;
+using stored::put;
 
 namespace {
 

@@ -3,7 +3,7 @@
 namespace tarvik {
 
 using asset::get;
-using asset::put;
+using stored::put;
 
 QList<ValueMap> parseRawDataList(const Value &value, const char *key)
 {
@@ -164,11 +164,11 @@ void GammeModeleMetriqueAdapter::writeFields(BinaryWriter &out, const GammeModel
 GammeModeleMetrique GammeModeleMetriqueAdapter::readFields(const RecordReader &f) const
 {
     GammeModeleMetrique l;
-    l.id = asset::required<qint64>(f, 0);
-    l.idx = asset::optional<qint64>(f, 1);
-    l.gammeModeleId = asset::optional<qint64>(f, 2);
-    l.metrique = asset::optional<GammeMetric>(f, 3);
-    l.isArticle = asset::required<bool>(f, 4);
+    l.id = stored::required<qint64>(f, 0);
+    l.idx = stored::optional<qint64>(f, 1);
+    l.gammeModeleId = stored::optional<qint64>(f, 2);
+    l.metrique = stored::optional<GammeMetric>(f, 3);
+    l.isArticle = stored::required<bool>(f, 4);
     return l;
 }
 
@@ -186,11 +186,11 @@ void GammeMetricAdapter::writeFields(BinaryWriter &out, const GammeMetric &e,
 GammeMetric GammeMetricAdapter::readFields(const RecordReader &f) const
 {
     GammeMetric m;
-    m.id = asset::required<qint64>(f, 0);
-    m.idx = asset::optional<qint64>(f, 1);
-    m.nom = asset::optional<QString>(f, 2);
-    m.dataType = asset::optional<QString>(f, 3);
-    m.propertyValues = asset::optional<GammeMetricConfig>(f, 4);
+    m.id = stored::required<qint64>(f, 0);
+    m.idx = stored::optional<qint64>(f, 1);
+    m.nom = stored::optional<QString>(f, 2);
+    m.dataType = stored::optional<QString>(f, 3);
+    m.propertyValues = stored::optional<GammeMetricConfig>(f, 4);
     return m;
 }
 
@@ -213,16 +213,16 @@ void GammeMetricConfigAdapter::writeFields(BinaryWriter &out, const GammeMetricC
 GammeMetricConfig GammeMetricConfigAdapter::readFields(const RecordReader &f) const
 {
     GammeMetricConfig c;
-    c.options = asset::optional<QList<QString>>(f, 0);
-    c.taille = asset::optional<qint64>(f, 1);
-    c.multipleSelection = asset::required<bool>(f, 2);
-    c.tablette = asset::required<bool>(f, 3);
-    c.mobile = asset::required<bool>(f, 4);
-    c.obligatoire = asset::required<bool>(f, 5);
-    c.update = asset::required<bool>(f, 6);
-    c.library = asset::required<bool>(f, 7);
-    c.language = asset::optional<ValueMap>(f, 8);
-    c.defaultEtat = asset::optional<qint64>(f, 9);
+    c.options = stored::optional<QList<QString>>(f, 0);
+    c.taille = stored::optional<qint64>(f, 1);
+    c.multipleSelection = stored::required<bool>(f, 2);
+    c.tablette = stored::required<bool>(f, 3);
+    c.mobile = stored::required<bool>(f, 4);
+    c.obligatoire = stored::required<bool>(f, 5);
+    c.update = stored::required<bool>(f, 6);
+    c.library = stored::required<bool>(f, 7);
+    c.language = stored::optional<ValueMap>(f, 8);
+    c.defaultEtat = stored::optional<qint64>(f, 9);
     return c;
 }
 
@@ -240,11 +240,11 @@ void GammeModeleAdapter::writeFields(BinaryWriter &out, const GammeModele &e,
 GammeModele GammeModeleAdapter::readFields(const RecordReader &f) const
 {
     GammeModele m;
-    m.id = asset::required<qint64>(f, 1);
-    m.clientId = asset::required<qint64>(f, 2);
-    m.name = asset::required<QString>(f, 3);
-    m.isArticle = asset::required<bool>(f, 4);
-    m.gammeMetrics = asset::optional<TypedList<GammeType>>(f, 5);
+    m.id = stored::required<qint64>(f, 1);
+    m.clientId = stored::required<qint64>(f, 2);
+    m.name = stored::required<QString>(f, 3);
+    m.isArticle = stored::required<bool>(f, 4);
+    m.gammeMetrics = stored::optional<TypedList<GammeType>>(f, 5);
     return m;
 }
 
@@ -272,21 +272,21 @@ void GammeTypeAdapter::writeFields(BinaryWriter &out, const GammeType &e,
 GammeType GammeTypeAdapter::readFields(const RecordReader &f) const
 {
     GammeType t;
-    t.id = asset::required<qint64>(f, 1);
-    t.libelle = asset::required<QString>(f, 2);
-    t.gammeModeleId = asset::required<qint64>(f, 3);
-    t.isValid = asset::required<bool>(f, 4);
-    t.rawData = asset::required<QList<ValueMap>>(f, 5);
-    t.arrImage = asset::required<TypedList<Value>>(f, 6);
-    t.isArticle = asset::required<bool>(f, 7);
-    t.equipmentConcern = asset::required<TypedList<EquipmentConcern>>(f, 8);
-    t.commentCons = asset::optional<QString>(f, 9);
-    t.fichierCons = asset::optional<Fichier>(f, 10);
-    t.imageCons = asset::optional<Fichier>(f, 11);
-    t.commentDeCons = asset::optional<QString>(f, 12);
-    t.fichierDeCons = asset::optional<Fichier>(f, 13);
-    t.imageDeCons = asset::optional<Fichier>(f, 14);
-    t.isDeconsignation = asset::optional<bool>(f, 15);
+    t.id = stored::required<qint64>(f, 1);
+    t.libelle = stored::required<QString>(f, 2);
+    t.gammeModeleId = stored::required<qint64>(f, 3);
+    t.isValid = stored::required<bool>(f, 4);
+    t.rawData = stored::required<QList<ValueMap>>(f, 5);
+    t.arrImage = stored::required<TypedList<Value>>(f, 6);
+    t.isArticle = stored::required<bool>(f, 7);
+    t.equipmentConcern = stored::required<TypedList<EquipmentConcern>>(f, 8);
+    t.commentCons = stored::optional<QString>(f, 9);
+    t.fichierCons = stored::optional<Fichier>(f, 10);
+    t.imageCons = stored::optional<Fichier>(f, 11);
+    t.commentDeCons = stored::optional<QString>(f, 12);
+    t.fichierDeCons = stored::optional<Fichier>(f, 13);
+    t.imageDeCons = stored::optional<Fichier>(f, 14);
+    t.isDeconsignation = stored::optional<bool>(f, 15);
     return t;
 }
 
@@ -302,9 +302,9 @@ void EquipmentConcernAdapter::writeFields(BinaryWriter &out, const EquipmentConc
 EquipmentConcern EquipmentConcernAdapter::readFields(const RecordReader &f) const
 {
     EquipmentConcern c;
-    c.id = asset::required<qint64>(f, 0);
-    c.equipmentPicker = asset::required<qint64>(f, 1);
-    c.etatPicker = asset::optional<qint64>(f, 2);
+    c.id = stored::required<qint64>(f, 0);
+    c.equipmentPicker = stored::required<qint64>(f, 1);
+    c.etatPicker = stored::optional<qint64>(f, 2);
     return c;
 }
 
@@ -330,20 +330,20 @@ void FichierAdapter::writeFields(BinaryWriter &out, const Fichier &e, const Type
 Fichier FichierAdapter::readFields(const RecordReader &f) const
 {
     Fichier x;
-    x.id = asset::required<qint64>(f, 0);
-    x.metriqueId = asset::optional<qint64>(f, 1);
-    x.fileId = asset::optional<qint64>(f, 2);
-    x.nom = asset::optional<QString>(f, 3);
-    x.path = asset::optional<QString>(f, 4);
-    x.tracks = asset::optional<QList<ValueMap>>(f, 5).value_or(QList<ValueMap>());
-    x.type = asset::optional<QString>(f, 6);
-    x.isDocumentStore = asset::required<bool>(f, 7);
-    x.miniature = asset::optional<bool>(f, 8);
-    x.timestamp = asset::optional<QString>(f, 9);
-    x.pathname = asset::optional<QString>(f, 10);
-    x.shortPath = asset::optional<QString>(f, 11);
-    x.description = asset::optional<QString>(f, 12);
-    x.fileHash = asset::optional<QString>(f, 13);
+    x.id = stored::required<qint64>(f, 0);
+    x.metriqueId = stored::optional<qint64>(f, 1);
+    x.fileId = stored::optional<qint64>(f, 2);
+    x.nom = stored::optional<QString>(f, 3);
+    x.path = stored::optional<QString>(f, 4);
+    x.tracks = stored::optional<QList<ValueMap>>(f, 5).value_or(QList<ValueMap>());
+    x.type = stored::optional<QString>(f, 6);
+    x.isDocumentStore = stored::required<bool>(f, 7);
+    x.miniature = stored::optional<bool>(f, 8);
+    x.timestamp = stored::optional<QString>(f, 9);
+    x.pathname = stored::optional<QString>(f, 10);
+    x.shortPath = stored::optional<QString>(f, 11);
+    x.description = stored::optional<QString>(f, 12);
+    x.fileHash = stored::optional<QString>(f, 13);
     return x;
 }
 

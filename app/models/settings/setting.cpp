@@ -88,7 +88,7 @@ Setting Setting::defaults()
     return s;
 }
 
-using asset::put;
+using stored::put;
 
 void SoftwareAdapter::writeFields(BinaryWriter &out, const Software &e,
                                   const TypeCodec &codec) const
@@ -103,10 +103,10 @@ void SoftwareAdapter::writeFields(BinaryWriter &out, const Software &e,
 Software SoftwareAdapter::readFields(const RecordReader &f) const
 {
     Software s;
-    s.id = asset::required<qint64>(f, 0);
-    s.name = asset::required<QString>(f, 1);
-    s.code = asset::required<QString>(f, 2);
-    s.isCurrent = asset::required<bool>(f, 3);
+    s.id = stored::required<qint64>(f, 0);
+    s.name = stored::required<QString>(f, 1);
+    s.code = stored::required<QString>(f, 2);
+    s.isCurrent = stored::required<bool>(f, 3);
     return s;
 }
 
@@ -133,21 +133,21 @@ void SettingAdapter::writeFields(BinaryWriter &out, const Setting &e, const Type
 Setting SettingAdapter::readFields(const RecordReader &f) const
 {
     Setting s;
-    s.isShowCodeRfid = asset::required<bool>(f, 0);
-    s.workflowsForRond = asset::optional<TypedList<Value>>(f, 1).value_or(TypedList<Value>());
-    s.workflowsForRondAutomatique = asset::optional<bool>(f, 2).value_or(false);
-    s.isShowEuEeDocument = asset::optional<bool>(f, 3).value_or(false);
-    s.image1000pxLargeMax = asset::optional<bool>(f, 4).value_or(false);
-    s.isShowEuSupplierDocument = asset::optional<bool>(f, 5).value_or(false);
-    s.isShowQrCode = asset::required<bool>(f, 6);
-    s.isShowDataMatrix = asset::required<bool>(f, 7);
-    s.equipmentCustomName = asset::optional<EquipmentCustomNameSetting>(f, 8);
-    s.isShowCustomProfile = asset::required<bool>(f, 9);
-    s.equipmentFilter = asset::optional<SettingOfEquipment>(f, 10);
-    s.valueDisplay = asset::any(f, 11);
-    s.valueHidden = asset::any(f, 12);
-    s.isHideAllScanOptions = asset::required<bool>(f, 13);
-    s.searchArticleCode = asset::required<QString>(f, 14);
+    s.isShowCodeRfid = stored::required<bool>(f, 0);
+    s.workflowsForRond = stored::optional<TypedList<Value>>(f, 1).value_or(TypedList<Value>());
+    s.workflowsForRondAutomatique = stored::optional<bool>(f, 2).value_or(false);
+    s.isShowEuEeDocument = stored::optional<bool>(f, 3).value_or(false);
+    s.image1000pxLargeMax = stored::optional<bool>(f, 4).value_or(false);
+    s.isShowEuSupplierDocument = stored::optional<bool>(f, 5).value_or(false);
+    s.isShowQrCode = stored::required<bool>(f, 6);
+    s.isShowDataMatrix = stored::required<bool>(f, 7);
+    s.equipmentCustomName = stored::optional<EquipmentCustomNameSetting>(f, 8);
+    s.isShowCustomProfile = stored::required<bool>(f, 9);
+    s.equipmentFilter = stored::optional<SettingOfEquipment>(f, 10);
+    s.valueDisplay = stored::any(f, 11);
+    s.valueHidden = stored::any(f, 12);
+    s.isHideAllScanOptions = stored::required<bool>(f, 13);
+    s.searchArticleCode = stored::required<QString>(f, 14);
     return s;
 }
 

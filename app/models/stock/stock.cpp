@@ -71,7 +71,7 @@ Associated Associated::fromJson(const ValueMap &json)
     return a;
 }
 
-using asset::put;
+using stored::put;
 
 void ArticleFamilyAdapter::writeFields(BinaryWriter &out, const ArticleFamily &e,
                                        const TypeCodec &codec) const
@@ -87,11 +87,11 @@ void ArticleFamilyAdapter::writeFields(BinaryWriter &out, const ArticleFamily &e
 ArticleFamily ArticleFamilyAdapter::readFields(const RecordReader &f) const
 {
     ArticleFamily a;
-    a.id = asset::required<qint64>(f, 0);
-    a.name = asset::optional<QString>(f, 1);
-    a.parentId = asset::optional<qint64>(f, 2);
-    a.idx = asset::required<qint64>(f, 3);
-    a.config = asset::optional<ArticleFamilyConfig>(f, 4);
+    a.id = stored::required<qint64>(f, 0);
+    a.name = stored::optional<QString>(f, 1);
+    a.parentId = stored::optional<qint64>(f, 2);
+    a.idx = stored::required<qint64>(f, 3);
+    a.config = stored::optional<ArticleFamilyConfig>(f, 4);
     return a;
 }
 
@@ -109,12 +109,12 @@ void StockAdapter::writeFields(BinaryWriter &out, const Stock &e, const TypeCode
 Stock StockAdapter::readFields(const RecordReader &f) const
 {
     Stock s;
-    s.id = asset::required<qint64>(f, 0);
-    s.quantityStock = asset::required<qint64>(f, 1);
-    s.minimumQuantity = asset::optional<qint64>(f, 2);
-    s.reservation = asset::optional<qint64>(f, 3);
-    s.libelle = asset::optional<QString>(f, 4);
-    s.equipmentId = asset::optional<qint64>(f, 5);
+    s.id = stored::required<qint64>(f, 0);
+    s.quantityStock = stored::required<qint64>(f, 1);
+    s.minimumQuantity = stored::optional<qint64>(f, 2);
+    s.reservation = stored::optional<qint64>(f, 3);
+    s.libelle = stored::optional<QString>(f, 4);
+    s.equipmentId = stored::optional<qint64>(f, 5);
     return s;
 }
 
@@ -133,13 +133,13 @@ void SaisieAdapter::writeFields(BinaryWriter &out, const Saisie &e, const TypeCo
 Saisie SaisieAdapter::readFields(const RecordReader &f) const
 {
     Saisie s;
-    s.id = asset::required<qint64>(f, 0);
-    s.libelle = asset::optional<QString>(f, 1);
-    s.quantity = asset::required<qint64>(f, 2);
-    s.fullName = asset::required<QString>(f, 3);
-    s.du = asset::optional<QString>(f, 4);
-    s.au = asset::optional<QString>(f, 5);
-    s.articleID = asset::optional<qint64>(f, 6);
+    s.id = stored::required<qint64>(f, 0);
+    s.libelle = stored::optional<QString>(f, 1);
+    s.quantity = stored::required<qint64>(f, 2);
+    s.fullName = stored::required<QString>(f, 3);
+    s.du = stored::optional<QString>(f, 4);
+    s.au = stored::optional<QString>(f, 5);
+    s.articleID = stored::optional<qint64>(f, 6);
     return s;
 }
 
@@ -157,11 +157,11 @@ void AssociatedAdapter::writeFields(BinaryWriter &out, const Associated &e,
 Associated AssociatedAdapter::readFields(const RecordReader &f) const
 {
     Associated a;
-    a.id = asset::required<qint64>(f, 0);
-    a.libelle = asset::required<QString>(f, 1);
-    a.gammeType = asset::required<QString>(f, 2);
-    a.isValid = asset::required<bool>(f, 3);
-    a.equipmentConcern = asset::required<TypedList<qint64>>(f, 4);
+    a.id = stored::required<qint64>(f, 0);
+    a.libelle = stored::required<QString>(f, 1);
+    a.gammeType = stored::required<QString>(f, 2);
+    a.isValid = stored::required<bool>(f, 3);
+    a.equipmentConcern = stored::required<TypedList<qint64>>(f, 4);
     return a;
 }
 
