@@ -52,7 +52,7 @@ StoreStart openStore(const TarvikHostContext *ctx)
         // Opening reads every box in turn; a large store may take a while.
         opening = tarvik::runSync(tarvik::DataBase::initialStore(), 10 * 60 * 1000);
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
+        qCWarning(tarvik::lcApp) << "The local store cannot be opened:" << e.what();
     }
     switch (opening) {
     case tarvik::StoreOpening::Opened:
