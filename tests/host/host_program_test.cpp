@@ -149,12 +149,17 @@ TEST_F(HostProgram, RegistersThePlugInsInTheirFixedOrderBeforeTheApplicationStar
     QStringList built;
     for (const QByteArray &name : tarvik::host::nativePlugInNames())
         built << QString::fromLatin1(name);
+#ifdef TARVIK_EXPECT_ALL_PLUGINS
+    const QStringList expected = order;
+    EXPECT_EQ(built, expected) << "every plug-in must be built here, in the fixed order";
+#else
     QStringList expected;
     for (const QString &name : order) {
         if (built.contains(name))
             expected << name;
     }
     EXPECT_EQ(built, expected) << "a built plug-in outside the fixed order";
+#endif
     EXPECT_EQ(r.one("plugins"), expected.join(','));
     // Each registered plug-in serves its interface from the first moment.
     EXPECT_EQ(r.one("services"), QString::number(expected.size()));
