@@ -72,6 +72,10 @@ protected:
         result.exitCode = process.exitCode();
         result.stderrLines = QString::fromUtf8(process.readAllStandardError())
                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // A sanitizer's report (a leak on an error path among them) fails the run even where
+        // the exit status is the one expected.
+        if (!result.stderrLines.filter(QRegularExpression(QStringLiteral("Sanitizer"))).isEmpty())
+            ADD_FAILURE() << result.stderrLines.join('\n').toStdString();
         QFile report(reportPath);
         if (report.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : report.readAll().split('\n')) {
