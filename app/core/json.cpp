@@ -671,9 +671,29 @@ private:
         appendChar(']');
     }
 
+    // The integer key 7 and the text key "7" would both be written as "7".
+    static void checkKeysStayDistinct(const ValueMap &map)
+    {
+        bool anyInt = false;
+        bool anyText = false;
+        for (const auto &entry : map)
+            (entry.first.isInt() ? anyInt : anyText) = true;
+        if (!anyInt || !anyText)
+            return;
+        for (const auto &entry : map) {
+            const MapKey &key = entry.first;
+            if (key.isInt() && map.contains(MapKey(QString::number(key.toInt()))))
+                throw JsonWriteError(
+                        QStringLiteral("the integer key %1 and the text key \"%1\" would both be "
+                                       "written as \"%1\"")
+                                .arg(key.toInt()));
+        }
+    }
+
     void writeMap(const ValueMap &map, int depth)
     {
         checkDepth(depth);
+        checkKeysStayDistinct(map);
         appendChar('{');
         bool first = true;
         for (const auto &[key, e] : map) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QObject>
 #include <QStringList>
+#include <QTest>
 
 #include <stdexcept>
 #include <vector>
@@ -35,9 +37,11 @@ QCoro::Task<int> failLater()
     throw Failure("later");
 }
 
-QCoro::Task<void> never()
+// Pending until the gate's name changes; a pending task at exit would be reported as a leak.
+QCoro::Task<void> untilOpened(QObject *gate, bool *ended)
 {
-    co_await delay(60000);
+    co_await nextSignal(gate, &QObject::objectNameChanged);
+    *ended = true;
 }
 
 QCoro::Task<void> failDetached()
@@ -101,7 +105,13 @@ TEST(AsyncTest, RunSyncRethrowsTheTasksException)
 
 TEST(AsyncTest, RunSyncGivesUpAfterItsTimeout)
 {
-    EXPECT_THROW(runSync(never(), 20), RunSyncTimeout);
+    QObject gate;
+    bool ended = false;
+    EXPECT_THROW(runSync(untilOpened(&gate, &ended), 20), RunSyncTimeout);
+    EXPECT_FALSE(ended);
+    // The abandoned task still runs to its end, into the state it shares with runSync.
+    gate.setObjectName(QStringLiteral("open"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
 }
 
 TEST(AsyncTest, StartDetachedLogsAnEscapingException)

@@ -205,9 +205,35 @@ TEST(Json, WriteRefusesWhatJsonCannotHold)
             Value(ValueMap{{MapKey::boolean(true), 1}}),
             Value(ValueMap{{"a", ValueMap{{MapKey::null(), 1}}}}),
             Value(ValueMap{{MapKey::decimal(1.5), 1}}),
+            // Two keys that would be written as the same name.
+            Value(ValueMap{{7, 1}, {"7", 2}}),
+            Value(ValueMap{{"-12", 1}, {"x", 2}, {-12, 3}}),
+            Value(ValueList{ValueMap{{"a", ValueMap{{qint64(1) << 40, 1}, {"1099511627776", 2}}}}}),
     };
     for (const Value &v : bad)
         EXPECT_THROW(toJson(v), JsonWriteError) << v.textForm().toStdString();
+}
+
+TEST(Json, IntKeysBesideTextKeysThatOnlyLookAlike)
+{
+    const Value v(ValueMap{{7, 1}, {"07", 2}, {"+7", 3}, {" 7", 4}, {0, 5}, {"-0", 6}});
+    EXPECT_EQ(toJson(v), QByteArray(R"({"7":1,"07":2,"+7":3," 7":4,"0":5,"-0":6})"));
+}
+
+TEST(Json, ClashingKeysInALargeMapNameTheKey)
+{
+    ValueMap map;
+    for (int i = 0; i < 200; ++i)
+        map.insert(i, i);
+    map.insert(QStringLiteral("150"), 0);
+    try {
+        toJson(Value(map));
+        ADD_FAILURE() << "no error";
+    } catch (const JsonWriteError &e) {
+        EXPECT_STREQ(
+                e.what(),
+                R"(Cannot write JSON: the integer key 150 and the text key "150" would both be written as "150")");
+    }
 }
 
 TEST(Json, WritesBytesDateTimesAndIntKeys)

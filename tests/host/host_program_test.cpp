@@ -72,6 +72,10 @@ protected:
         result.exitCode = process.exitCode();
         result.stderrLines = QString::fromUtf8(process.readAllStandardError())
                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // A sanitizer's report (a leak on an error path among them) fails the run even where
+        // the exit status is the one expected.
+        if (!result.stderrLines.filter(QRegularExpression(QStringLiteral("Sanitizer"))).isEmpty())
+            ADD_FAILURE() << result.stderrLines.join('\n').toStdString();
         QFile report(reportPath);
         if (report.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : report.readAll().split('\n')) {
@@ -149,12 +153,17 @@ TEST_F(HostProgram, RegistersThePlugInsInTheirFixedOrderBeforeTheApplicationStar
     QStringList built;
     for (const QByteArray &name : tarvik::host::nativePlugInNames())
         built << QString::fromLatin1(name);
+#ifdef TARVIK_EXPECT_ALL_PLUGINS
+    const QStringList expected = order;
+    EXPECT_EQ(built, expected) << "every plug-in must be built here, in the fixed order";
+#else
     QStringList expected;
     for (const QString &name : order) {
         if (built.contains(name))
             expected << name;
     }
     EXPECT_EQ(built, expected) << "a built plug-in outside the fixed order";
+#endif
     EXPECT_EQ(r.one("plugins"), expected.join(','));
     // Each registered plug-in serves its interface from the first moment.
     EXPECT_EQ(r.one("services"), QString::number(expected.size()));

@@ -20,6 +20,9 @@ target_compile_definitions(host_program_test PRIVATE
     TARVIK_HOST_EXE="$<TARGET_FILE:tarvik_mobile>"
     TARVIK_STUB_APP="$<TARGET_FILE:tarvik_stub_app>"
     TARVIK_STUB_APP_NO_ENTRY="$<TARGET_FILE:tarvik_stub_app_no_entry>")
+if(TARVIK_ALL_PLUGINS)
+    target_compile_definitions(host_program_test PRIVATE TARVIK_EXPECT_ALL_PLUGINS)
+endif()
 add_dependencies(host_program_test tarvik_mobile tarvik_stub_app tarvik_stub_app_no_entry)
 if(TARGET tarvik_plugin_secure_store)
     target_compile_definitions(host_plugin_rules_test PRIVATE TARVIK_TEST_SECURE_STORE)
