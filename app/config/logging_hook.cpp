@@ -1,15 +1,29 @@
 #include "config/logging_hook.h"
 
 #include "core/async.h"
+#include "core/log.h"
 #include "core/navigator.h"
-#include "database/box.h"
+#include "database/store.h"
 
 namespace tarvik {
 
 namespace {
+const QString kCacheBox = QStringLiteral("cache");
+const QString kSessionBox = QStringLiteral("session");
 const QString kConnectKey = QStringLiteral("isConnect");
 const QString kSessionKey = QStringLiteral("session");
 } // namespace
+
+Box *Logging::openBox(const QString &name, const char *use) const
+{
+    try {
+        return &m_store.box(name);
+    } catch (const StoreUsageError &e) {
+        // Closed for a recovery or a restart: the write has nowhere to go.
+        qCWarning(lcHttp).noquote() << "No" << use << "write:" << e.what();
+        return nullptr;
+    }
+}
 
 std::optional<std::pair<QString, QString>> Logging::parseSetCookie(const QByteArray &header)
 {
@@ -31,24 +45,29 @@ void Logging::onRequest(ApiRequest &request)
 
 void Logging::onResponse(ApiResponse &response)
 {
-    startDetached(m_cache.put(kConnectKey, true), "isConnect write");
+    if (Box *cache = openBox(kCacheBox, "isConnect"))
+        startDetached(cache->put(kConnectKey, true), "isConnect write");
 
     const QList<QByteArray> values = response.headerValues("set-cookie");
     if (values.isEmpty())
         return;
-    const Value stored = m_session.get(kSessionKey);
+    Box *sessionBox = openBox(kSessionBox, "session cookies");
+    if (!sessionBox)
+        return;
+    const Value stored = sessionBox->get(kSessionKey);
     ValueMap session = stored.isMap() ? stored.toMap() : ValueMap();
     for (const QByteArray &value : values) {
         if (auto cookie = parseSetCookie(value))
             session.insert(cookie->first, cookie->second);
     }
-    startDetached(m_session.put(kSessionKey, std::move(session)), "session cookies write");
+    startDetached(sessionBox->put(kSessionKey, std::move(session)), "session cookies write");
 }
 
 void Logging::onError(ApiError &error)
 {
     if (error.isSocketError()) {
-        startDetached(m_cache.put(kConnectKey, false), "isConnect write");
+        if (Box *cache = openBox(kCacheBox, "isConnect"))
+            startDetached(cache->put(kConnectKey, false), "isConnect write");
         return;
     }
     if (error.status() == 401) {

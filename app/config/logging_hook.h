@@ -9,12 +9,15 @@
 namespace tarvik {
 
 class Box;
+class Store;
 
 class Logging final : public RequestHook
 {
 public:
-    // Both boxes must stay open while the hook lives.
-    Logging(Box &cache, Box &session) : m_cache(cache), m_session(session) { }
+    // The boxes "cache" and "session" are looked up in `store` at each use, so they may be
+    // closed and opened again meanwhile; while one is not open, its writes are dropped with a
+    // warning. The store itself must outlive the hook.
+    explicit Logging(Store &store) : m_store(store) { }
 
     void onRequest(ApiRequest &request) override;
     void onResponse(ApiResponse &response) override;
@@ -25,8 +28,10 @@ public:
     static std::optional<std::pair<QString, QString>> parseSetCookie(const QByteArray &header);
 
 private:
-    Box &m_cache;
-    Box &m_session;
+    // Null, with a warning, while the box is not open.
+    Box *openBox(const QString &name, const char *use) const;
+
+    Store &m_store;
 };
 
 } // namespace tarvik

@@ -4,7 +4,6 @@
 #include "config/logging_hook.h"
 #include "config/maintenance_hook.h"
 #include "cookie/app_cookie_jar.h"
-#include "database/store.h"
 
 #include <memory>
 
@@ -14,8 +13,7 @@ void installRequestHooks(ApiClient &client, Store &store)
 {
     client.addHook(std::make_shared<Maintenance>());
     client.addHook(std::make_shared<CookieHook>());
-    client.addHook(std::make_shared<Logging>(store.box(QStringLiteral("cache")),
-                                             store.box(QStringLiteral("session"))));
+    client.addHook(std::make_shared<Logging>(store));
 }
 
 } // namespace tarvik

@@ -261,6 +261,27 @@ TEST_F(RequestHooksTest, SetCookieValuesMergeIntoTheSessionMap)
     EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
 }
 
+TEST_F(RequestHooksTest, BoxesAreFoundAtEachAnswerSoAClosedStoreIsNoHazard)
+{
+    server.route("GET", "/login",
+                 FakeAnswer::json(QByteArray("{}")).withHeader("Set-Cookie", "sid=1"));
+    runSync(client.get(QStringLiteral("/login")));
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+
+    store.closeAll();
+    cache = session = nullptr;
+    // Nowhere to write: the answer still reaches the caller.
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/login"))).status, 200);
+
+    cache = &store.openBox(QStringLiteral("cache"));
+    session = &store.openBox(QStringLiteral("session"));
+    runSync(cache->put(QStringLiteral("isConnect"), false));
+    runSync(session->deleteKey(QStringLiteral("session")));
+    runSync(client.get(QStringLiteral("/login")));
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+    EXPECT_EQ(session->get(QStringLiteral("session")), Value(ValueMap{{"sid", "1"}}));
+}
+
 TEST_F(RequestHooksTest, IsConnectFollowsReachability)
 {
     QTcpServer probe;
