@@ -1,9 +1,9 @@
 #include "config/request_hooks.h"
 
 #include "config/api_client.h"
+#include "config/cookie_hook.h"
 #include "config/logging_hook.h"
 #include "config/maintenance_hook.h"
-#include "cookie/app_cookie_jar.h"
 
 #include <memory>
 

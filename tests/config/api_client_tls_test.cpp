@@ -72,4 +72,43 @@ TEST_F(ApiClientTlsTest, TrustedCertificateForAnotherHostFails)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(ApiClientTlsTest, TrustAddedDuringARequestLeavesItRunning)
+{
+    startServer(QStringLiteral("IP:127.0.0.1"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    client.addTrustedCertificates({certificate});
+    FakeAnswer slow = FakeAnswer::json(QByteArray(R"({"slow":true})"));
+    slow.delayMs = 300;
+    server.route("GET", "/slow", slow);
+
+    QCoro::Task<ApiResponse> running = client.get(QStringLiteral("/slow"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    // Another authority for later connections; the running request keeps its own.
+    TestCertificate other = makeTestCertificate(dir.path(), QStringLiteral("DNS:other.example"));
+    ASSERT_TRUE(other.problem.isEmpty()) << other.problem.toStdString();
+    client.addTrustedCertificates({other.certificate});
+
+    const ApiResponse r = runSync(std::move(running));
+    EXPECT_EQ(r.data["slow"], Value(true));
+    // Later requests still reach the server, on a new connection with both authorities.
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/secret"))).data["ok"], Value(true));
+}
+
+TEST_F(ApiClientTlsTest, NoRedirectFromHttpsDownToHttp)
+{
+    startServer(QStringLiteral("IP:127.0.0.1"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    client.addTrustedCertificates({certificate});
+    FakeServer plain;
+    ASSERT_TRUE(plain.listen());
+    plain.route("GET", "/open", FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", "/down", FakeAnswer::redirect(plain.baseUrl().toEncoded() + "/open"));
+    const ApiError e = failureOf(client.get(QStringLiteral("/down")));
+    EXPECT_EQ(e.kind(), ApiErrorKind::Other);
+    EXPECT_FALSE(e.response());
+    EXPECT_TRUE(plain.requests().isEmpty());
+}
+
 } // namespace

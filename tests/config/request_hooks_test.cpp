@@ -93,6 +93,24 @@ TEST_F(RequestHooksTest, FollowedRedirectToMaintenancePageStartsMaintenance)
     EXPECT_EQ(navigator.calls().size(), 1);
 }
 
+TEST_F(RequestHooksTest, MaintenancePageOnAMiddleHopStartsMaintenance)
+{
+    FakeServer other;
+    ASSERT_TRUE(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+    const QByteArray back = server.baseUrl().toEncoded() + "/login";
+    server.route("GET", "/app", FakeAnswer::redirect(other.baseUrl().toEncoded() + "/hop"));
+    other.route("GET", "/hop", FakeAnswer::redirect("/page_en_maintenance"));
+    other.route("GET", "/page_en_maintenance", FakeAnswer::redirect(back));
+    server.route("GET", "/login", FakeAnswer::json(QByteArray("{}")));
+    // The request would end on an ordinary page.
+    const ApiError e = failureOf(client.get(QStringLiteral("/app")));
+    EXPECT_EQ(e.payload(), "Maintenance mode activated");
+    EXPECT_TRUE(Maintenance::isActive());
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/login")).isEmpty());
+    settle();
+    EXPECT_EQ(navigator.routeNames(), QStringList{"maintenance"});
+}
+
 TEST_F(RequestHooksTest, ScreenSwitchWaitsForTheCurrentHandler)
 {
     server.route("GET", "/app", FakeAnswer::redirect("https://h.example/page_en_maintenance"));
