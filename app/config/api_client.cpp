@@ -207,8 +207,41 @@ struct Transfer
 {
     bool cancelled = false;
     bool timedOut = false;
-    QString redirectedTo;
 };
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Why a redirect is not followed: only HTTP and HTTPS, and never from HTTPS down to HTTP.
+std::optional<QString> refusedRedirect(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || to.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QStringLiteral("Redirect to an unsupported address refused");
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && scheme == QLatin1String("http"))
+        return QStringLiteral("Redirect to a less safe address refused");
+    return std::nullopt;
+}
+
+HttpHeaders answerHeaders(const QNetworkReply &reply)
+{
+    HttpHeaders out;
+    for (const auto &[name, value] : reply.rawHeaderPairs()) {
+        const QByteArray lower = name.toLower();
+        // Qt joins repeated set-cookie headers with newlines.
+        if (lower == "set-cookie") {
+            for (const QByteArray &one : value.split('\n'))
+                out.append({lower, one});
+        } else {
+            out.append({lower, value});
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -262,6 +295,21 @@ QList<QByteArray> ApiResponse::headerValues(const QByteArray &lowerName) const
     return out;
 }
 
+void ApiHop::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    setHeaderIn(headers, name, value);
+}
+
+QList<QByteArray> ApiHop::answerValues(const QByteArray &lowerName) const
+{
+    QList<QByteArray> out;
+    for (const auto &h : answerHeaders) {
+        if (h.first == lowerName)
+            out.append(h.second);
+    }
+    return out;
+}
+
 void CancelToken::cancel()
 {
     if (m_cancelled)
@@ -289,29 +337,326 @@ QString encodeQueryValue(const Value &value)
 
 // ---- client ----
 
+namespace {
+
+std::shared_ptr<QNetworkAccessManager> ownManager()
+{
+    // A request may end inside one of the manager's signals: never delete it there.
+    return std::shared_ptr<QNetworkAccessManager>(
+            new QNetworkAccessManager(), [](QNetworkAccessManager *m) { m->deleteLater(); });
+}
+
+} // namespace
+
 struct ApiClient::Impl
 {
     QUrl baseUrl;
-    QNetworkAccessManager *network = nullptr;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork;
+    // Held by the running requests too: one replaced meanwhile stays until they end.
+    std::shared_ptr<QNetworkAccessManager> network;
     QList<std::shared_ptr<RequestHook>> hooks;
     int connectMs = kDefaultTimeoutMs;
     int receiveMs = kDefaultTimeoutMs;
     QList<QSslCertificate> extraCas;
-
-    QCoro::Task<ApiResponse> transfer(ApiRequest &request);
-    QNetworkRequest buildRequest(const ApiRequest &request, const QUrl &url) const;
 };
+
+namespace {
+
+// What one request holds while it runs: later changes to the client, or its end, leave it alone.
+struct Exchange
+{
+    QList<std::shared_ptr<RequestHook>> hooks;
+    std::shared_ptr<QNetworkAccessManager> keep;
+    // A borrowed manager may go away with its owner.
+    QPointer<QNetworkAccessManager> network;
+    int connectMs = kDefaultTimeoutMs;
+    int receiveMs = kDefaultTimeoutMs;
+    QList<QSslCertificate> extraCas;
+};
+
+// A hop step's rejection: it ends the request as it is, without the error steps.
+struct HopRejected
+{
+    ApiError error;
+};
+
+// Runs one hook step; anything but an ApiError becomes one of kind Other.
+template<class F>
+std::optional<ApiError> runStep(F &&step, const ApiRequest &request)
+{
+    try {
+        step();
+    } catch (const ApiError &e) {
+        return e;
+    } catch (const std::exception &e) {
+        return ApiError(ApiErrorKind::Other, QString::fromUtf8(e.what()), request);
+    } catch (...) {
+        return ApiError(ApiErrorKind::Other, QStringLiteral("Request hook failed"), request);
+    }
+    return std::nullopt;
+}
+
+ApiError cancelledError(const ApiRequest &request)
+{
+    return ApiError(ApiErrorKind::Cancelled, QStringLiteral("Request cancelled"), request);
+}
+
+QNetworkRequest buildRequest(const Exchange &exchange, const ApiRequest &request, const ApiHop &hop,
+                             bool bodyDropped)
+{
+    QNetworkRequest out(hop.url);
+    // The cookie hook owns cookies; the manager's own jar must add or keep none.
+    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Redirects are followed here, hop by hop, so that the hooks see each one.
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    out.setTransferTimeout(exchange.receiveMs);
+
+    HttpHeaders headers = request.options.headers;
+    for (const auto &h : request.headers)
+        setHeaderIn(headers, h.first, h.second);
+    for (const auto &h : hop.headers)
+        setHeaderIn(headers, h.first, h.second);
+    for (const auto &h : headers) {
+        if (h.second.isNull() || (bodyDropped && sameName(h.first, "content-type")))
+            continue;
+        out.setRawHeader(h.first, h.second);
+    }
+
+    if (!exchange.extraCas.isEmpty() && hop.url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = out.sslConfiguration();
+        tls.addCaCertificates(exchange.extraCas);
+        out.setSslConfiguration(tls);
+    }
+    return out;
+}
+
+using ReplyHandle = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
+
+// Sends one hop and waits for its answer; throws ApiError when no answer came.
+QCoro::Task<ReplyHandle> sendHop(Exchange exchange, QNetworkRequest netRequest, QByteArray method,
+                                 std::optional<QByteArray> body, ApiRequest request)
+{
+    const auto token = request.cancelToken;
+    if (token && token->isCancelled())
+        throw cancelledError(request);
+    if (!exchange.network)
+        throw cancelledError(request);
+
+    QNetworkReply *reply = body ? exchange.network->sendCustomRequest(netRequest, method, *body)
+                                : exchange.network->sendCustomRequest(netRequest, method);
+    // Deleted once the request is done with it, never inside its own signals.
+    ReplyHandle owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    auto state = std::make_shared<Transfer>();
+    if (token) {
+        QObject::connect(token.get(), &CancelToken::cancelled, reply,
+                         [state, reply = QPointer<QNetworkReply>(reply)] {
+                             if (reply && !reply->isFinished()) {
+                                 state->cancelled = true;
+                                 reply->abort();
+                             }
+                         });
+    }
+    // Until the request is on the wire, the connect time-out applies.
+    auto *connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [state, reply] {
+        if (!reply->isFinished()) {
+            state->timedOut = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::encrypted, connectTimer, &QTimer::stop);
+    connectTimer->start(exchange.connectMs);
+
+    const QPointer<QNetworkReply> alive(reply);
+    if (!reply->isFinished())
+        co_await nextSignal(reply, &QNetworkReply::finished);
+    if (!alive) {
+        // The network manager went away with the reply.
+        (void)owner.release();
+        throw cancelledError(request);
+    }
+    connectTimer->stop();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (state->cancelled)
+        throw cancelledError(request);
+    if (state->timedOut || error == QNetworkReply::TimeoutError
+        || error == QNetworkReply::ProxyTimeoutError
+        || error == QNetworkReply::OperationCanceledError) {
+        // Nobody else aborts our replies: a cancel here is Qt's transfer time-out.
+        throw ApiError(ApiErrorKind::Timeout, QStringLiteral("No answer within the time-out"),
+                       request);
+    }
+    if (isSocketLevel(error))
+        throw ApiError(ApiErrorKind::Connection, reply->errorString(), request);
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        || !isAnswerError(error))
+        throw ApiError(ApiErrorKind::Other, reply->errorString(), request);
+    co_return owner;
+}
+
+// The last hop's answer as the caller gets it, or the failure it makes.
+ApiResponse finalAnswer(QNetworkReply &reply, ApiHop hop, QString finalUrl, ApiRequest request)
+{
+    ApiResponse response;
+    response.status = hop.status;
+    response.rawBody = reply.readAll();
+    response.headers = std::move(hop.answerHeaders);
+    response.finalUrl = std::move(finalUrl);
+    response.request = request;
+
+    const bool accepted = request.options.acceptStatus
+            ? request.options.acceptStatus(response.status)
+            : (response.status >= 200 && response.status <= 299);
+
+    std::optional<QString> decodeError;
+    switch (request.options.responseType) {
+    case ResponseType::Bytes:
+        response.data = response.rawBody;
+        break;
+    case ResponseType::PlainText:
+        response.data = QString::fromUtf8(response.rawBody);
+        break;
+    case ResponseType::Json:
+        if (response.rawBody.isEmpty())
+            break;
+        try {
+            response.data = parseJson(response.rawBody);
+        } catch (const JsonParseError &e) {
+            // A page that does not claim to be JSON (a maintenance page, an error page) is
+            // handed over as text.
+            if (declaresJson(reply.header(QNetworkRequest::ContentTypeHeader).toByteArray()))
+                decodeError = e.reason();
+            else
+                response.data = QString::fromUtf8(response.rawBody);
+        }
+        break;
+    }
+
+    if (!accepted) {
+        if (decodeError)
+            response.data = QString::fromUtf8(response.rawBody);
+        const int status = response.status;
+        throw ApiError(ApiErrorKind::BadResponse,
+                       QStringLiteral("Status %1 is not accepted").arg(status), request,
+                       std::move(response));
+    }
+    if (decodeError) {
+        const QString why = QStringLiteral("Answer is not valid JSON: %1").arg(*decodeError);
+        response.data = Value();
+        throw ApiError(ApiErrorKind::BadResponse, why, request, std::move(response));
+    }
+    return response;
+}
+
+// Throws ApiError for a failure, HopRejected for a hop step's rejection.
+QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw cancelledError(request);
+
+    QByteArray body;
+    if (request.multipart) {
+        const QByteArray boundary = newBoundary();
+        body = encodeMultipart(*request.multipart, boundary, request);
+        request.setHeader("content-type", "multipart/form-data; boundary=" + boundary);
+    } else if (!request.body.isNull()) {
+        try {
+            body = toJson(request.body);
+        } catch (const std::exception &e) {
+            throw ApiError(ApiErrorKind::Other, QString::fromUtf8(e.what()), request);
+        }
+    }
+
+    QUrl url = request.url();
+    if (!url.isValid() || url.isRelative()) {
+        throw ApiError(ApiErrorKind::Other,
+                       QStringLiteral("Invalid request address: %1").arg(url.toString()), request);
+    }
+
+    QByteArray method = request.method;
+    // POST and PUT always carry a body, if only an empty one, so a length goes out.
+    bool withBody
+            = request.multipart || !request.body.isNull() || method == "POST" || method == "PUT";
+    bool bodyDropped = false;
+    // The location of the last redirect followed, as the server gave it.
+    QString lastLocation;
+
+    for (int index = 0;; ++index) {
+        ApiHop hop;
+        hop.index = index;
+        hop.method = method;
+        hop.url = url;
+        for (const auto &hook : exchange.hooks) {
+            if (auto rejected = runStep([&] { hook->onHopRequest(request, hop); }, request))
+                throw HopRejected{std::move(*rejected)};
+        }
+
+        const QNetworkRequest netRequest = buildRequest(exchange, request, hop, bodyDropped);
+        std::optional<QByteArray> hopBody;
+        if (withBody)
+            hopBody = body;
+        const ReplyHandle reply
+                = co_await sendHop(exchange, netRequest, method, std::move(hopBody), request);
+
+        hop.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        hop.answerHeaders = answerHeaders(*reply);
+        std::optional<QString> refused;
+        QByteArray location;
+        if (request.options.followRedirects && isRedirect(hop.status)) {
+            const QList<QByteArray> locations = hop.answerValues("location");
+            if (!locations.isEmpty() && !locations.first().isEmpty()) {
+                location = locations.first();
+                const QUrl target = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+                if (index >= kMaxRedirects)
+                    refused = QStringLiteral("Too many redirects");
+                else
+                    refused = refusedRedirect(url, target);
+                if (!refused)
+                    hop.next = target;
+            }
+        }
+
+        for (const auto &hook : exchange.hooks) {
+            if (auto rejected = runStep([&] { hook->onHopAnswer(request, hop); }, request))
+                throw HopRejected{std::move(*rejected)};
+        }
+        if (refused)
+            throw ApiError(ApiErrorKind::Other, *refused, request);
+
+        if (hop.next.isEmpty()) {
+            QString finalUrl = lastLocation.isEmpty() ? url.toString() : lastLocation;
+            co_return finalAnswer(*reply, std::move(hop), std::move(finalUrl), request);
+        }
+
+        lastLocation = QString::fromUtf8(location);
+        url = hop.next;
+        if (hop.status != 307 && hop.status != 308) {
+            method = "GET";
+            if (withBody) {
+                withBody = false;
+                bodyDropped = true;
+                body.clear();
+            }
+        }
+    }
+}
+
+} // namespace
 
 ApiClient::ApiClient(QUrl baseUrl, QNetworkAccessManager *network) : d(std::make_unique<Impl>())
 {
     d->baseUrl = std::move(baseUrl);
-    if (network) {
-        d->network = network;
-    } else {
-        d->ownNetwork = std::make_unique<QNetworkAccessManager>();
-        d->network = d->ownNetwork.get();
-    }
+    if (network)
+        d->network
+                = std::shared_ptr<QNetworkAccessManager>(network, [](QNetworkAccessManager *) {});
+    else
+        d->network = ownManager();
 }
 
 ApiClient::~ApiClient() = default;
@@ -353,9 +698,13 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
 
 void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificates)
 {
+    if (certificates.isEmpty())
+        return;
     d->extraCas.append(certificates);
-    // Open connections keep the trust they were made with.
-    d->network->clearConnectionCache();
+    // Qt reuses a connection by address alone, whatever trust it was made with, and clearing
+    // its cache stalls the requests running on it: later requests get a fresh manager, and the
+    // old one goes once its last request ends.
+    d->network = ownManager();
 }
 
 namespace {
@@ -406,31 +755,19 @@ QCoro::Task<ApiResponse> ApiClient::del(QString path, ValueMap query, RequestOpt
     co_return co_await send(std::move(request));
 }
 
-namespace {
-
-// Runs one hook step; anything but an ApiError becomes one of kind Other.
-template<class F>
-std::optional<ApiError> runStep(F &&step, const ApiRequest &request)
-{
-    try {
-        step();
-    } catch (const ApiError &e) {
-        return e;
-    } catch (const std::exception &e) {
-        return ApiError(ApiErrorKind::Other, QString::fromUtf8(e.what()), request);
-    } catch (...) {
-        return ApiError(ApiErrorKind::Other, QStringLiteral("Request hook failed"), request);
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
-    // Hooks may be added or removed while this request is on its way: it keeps its own list.
-    const auto hooks = d->hooks;
+    // The request keeps what it started with: hooks, manager, time-outs and trust may change
+    // while it is on its way, and the client may go.
+    Exchange exchange;
+    exchange.hooks = d->hooks;
+    exchange.keep = d->network;
+    exchange.network = d->network.get();
+    exchange.connectMs = d->connectMs;
+    exchange.receiveMs = d->receiveMs;
+    exchange.extraCas = d->extraCas;
     request.baseUrl = d->baseUrl;
+    const auto hooks = exchange.hooks;
 
     for (const auto &hook : hooks) {
         if (auto rejected = runStep([&] { hook->onRequest(request); }, request))
@@ -440,7 +777,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     std::optional<ApiError> failure;
     std::optional<ApiResponse> response;
     try {
-        response = co_await d->transfer(request);
+        response = co_await transfer(std::move(exchange), request);
+    } catch (HopRejected &rejected) {
+        throw std::move(rejected.error);
     } catch (const ApiError &e) {
         failure = e;
     } catch (const std::exception &e) {
@@ -460,187 +799,6 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
             throw std::move(*rejected);
     }
     throw std::move(*failure);
-}
-
-QNetworkRequest ApiClient::Impl::buildRequest(const ApiRequest &request, const QUrl &url) const
-{
-    QNetworkRequest out(url);
-    // The cookie hook owns cookies; the manager's own jar must add or keep none.
-    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (request.options.followRedirects) {
-        out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-        out.setMaximumRedirectsAllowed(kMaxRedirects);
-    } else {
-        out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    }
-    out.setTransferTimeout(receiveMs);
-
-    HttpHeaders headers = request.options.headers;
-    for (const auto &h : request.headers)
-        setHeaderIn(headers, h.first, h.second);
-    for (const auto &h : headers)
-        out.setRawHeader(h.first, h.second);
-
-    if (!extraCas.isEmpty() && url.scheme() == QLatin1String("https")) {
-        QSslConfiguration tls = out.sslConfiguration();
-        tls.addCaCertificates(extraCas);
-        out.setSslConfiguration(tls);
-    }
-    return out;
-}
-
-QCoro::Task<ApiResponse> ApiClient::Impl::transfer(ApiRequest &request)
-{
-    const auto token = request.cancelToken;
-    if (token && token->isCancelled())
-        throw ApiError(ApiErrorKind::Cancelled, QStringLiteral("Request cancelled"), request);
-
-    QByteArray body;
-    if (request.multipart) {
-        const QByteArray boundary = newBoundary();
-        body = encodeMultipart(*request.multipart, boundary, request);
-        request.setHeader("content-type", "multipart/form-data; boundary=" + boundary);
-    } else if (!request.body.isNull()) {
-        try {
-            body = toJson(request.body);
-        } catch (const std::exception &e) {
-            throw ApiError(ApiErrorKind::Other, QString::fromUtf8(e.what()), request);
-        }
-    }
-
-    const QUrl url = request.url();
-    if (!url.isValid() || url.isRelative()) {
-        throw ApiError(ApiErrorKind::Other,
-                       QStringLiteral("Invalid request address: %1").arg(url.toString()), request);
-    }
-    const QNetworkRequest netRequest = buildRequest(request, url);
-
-    QNetworkReply *reply = nullptr;
-    // POST and PUT always carry a body, if only an empty one, so a length goes out.
-    const bool withBody = request.multipart || !request.body.isNull() || request.method == "POST"
-            || request.method == "PUT";
-    if (withBody)
-        reply = network->sendCustomRequest(netRequest, request.method, body);
-    else
-        reply = network->sendCustomRequest(netRequest, request.method);
-    // Deleted once this coroutine is done with it, never inside its own signals.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
-            reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    auto state = std::make_shared<Transfer>();
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [state](const QUrl &to) { state->redirectedTo = to.toString(); });
-    if (token) {
-        QObject::connect(token.get(), &CancelToken::cancelled, reply,
-                         [state, reply = QPointer<QNetworkReply>(reply)] {
-                             if (reply && !reply->isFinished()) {
-                                 state->cancelled = true;
-                                 reply->abort();
-                             }
-                         });
-    }
-    // Until the request is on the wire, the connect time-out applies.
-    auto *connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [state, reply] {
-        if (!reply->isFinished()) {
-            state->timedOut = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::encrypted, connectTimer, &QTimer::stop);
-    connectTimer->start(connectMs);
-
-    const QPointer<QNetworkReply> alive(reply);
-    if (!reply->isFinished())
-        co_await nextSignal(reply, &QNetworkReply::finished);
-    if (!alive) {
-        // The network manager went away with the reply.
-        (void)owner.release();
-        throw ApiError(ApiErrorKind::Cancelled, QStringLiteral("Request cancelled"), request);
-    }
-    connectTimer->stop();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-
-    if (state->cancelled)
-        throw ApiError(ApiErrorKind::Cancelled, QStringLiteral("Request cancelled"), request);
-    if (state->timedOut || error == QNetworkReply::TimeoutError
-        || error == QNetworkReply::ProxyTimeoutError
-        || error == QNetworkReply::OperationCanceledError) {
-        // Nobody else aborts our replies: a cancel here is Qt's transfer time-out.
-        throw ApiError(ApiErrorKind::Timeout, QStringLiteral("No answer within the time-out"),
-                       request);
-    }
-    if (isSocketLevel(error))
-        throw ApiError(ApiErrorKind::Connection, reply->errorString(), request);
-    if (!statusAttr.isValid() || !isAnswerError(error))
-        throw ApiError(ApiErrorKind::Other, reply->errorString(), request);
-
-    ApiResponse response;
-    response.status = statusAttr.toInt();
-    response.rawBody = reply->readAll();
-    for (const auto &[name, value] : reply->rawHeaderPairs()) {
-        const QByteArray lower = name.toLower();
-        // Qt joins repeated set-cookie headers with newlines.
-        if (lower == "set-cookie") {
-            for (const QByteArray &one : value.split('\n'))
-                response.headers.append({lower, one});
-        } else {
-            response.headers.append({lower, value});
-        }
-    }
-    response.finalUrl = state->redirectedTo.isEmpty() ? url.toString() : state->redirectedTo;
-    response.request = request;
-
-    const bool accepted = request.options.acceptStatus
-            ? request.options.acceptStatus(response.status)
-            : (response.status >= 200 && response.status <= 299);
-
-    std::optional<QString> decodeError;
-    switch (request.options.responseType) {
-    case ResponseType::Bytes:
-        response.data = response.rawBody;
-        break;
-    case ResponseType::PlainText:
-        response.data = QString::fromUtf8(response.rawBody);
-        break;
-    case ResponseType::Json:
-        if (response.rawBody.isEmpty())
-            break;
-        try {
-            response.data = parseJson(response.rawBody);
-        } catch (const JsonParseError &e) {
-            // A page that does not claim to be JSON (a maintenance page, an error page) is
-            // handed over as text.
-            if (declaresJson(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
-                decodeError = e.reason();
-            else
-                response.data = QString::fromUtf8(response.rawBody);
-        }
-        break;
-    }
-
-    if (!accepted) {
-        if (decodeError)
-            response.data = QString::fromUtf8(response.rawBody);
-        const int status = response.status;
-        throw ApiError(ApiErrorKind::BadResponse,
-                       QStringLiteral("Status %1 is not accepted").arg(status), request,
-                       std::move(response));
-    }
-    if (decodeError) {
-        const QString why = QStringLiteral("Answer is not valid JSON: %1").arg(*decodeError);
-        response.data = Value();
-        throw ApiError(ApiErrorKind::BadResponse, why, request, std::move(response));
-    }
-    co_return response;
 }
 
 } // namespace tarvik

@@ -82,6 +82,8 @@ struct RequestOptions
     ResponseType responseType = ResponseType::Json;
     // Which statuses count as success; 200 to 299 when unset.
     std::function<bool(int)> acceptStatus;
+    // At most 5 redirects, never from HTTPS to a less safe address. 301, 302 and 303 go on as a
+    // GET without body; 307 and 308 keep the method and body.
     bool followRedirects = true;
     // Sent as they are (the hooks may overwrite some).
     HttpHeaders headers;
@@ -166,8 +168,33 @@ private:
     QByteArray m_what;
 };
 
+// One exchange of a request with a server: first with the request's own address, then once for
+// each redirect followed.
+struct ApiHop
+{
+    // 0 for the request's own address.
+    int index = 0;
+    QByteArray method;
+    QUrl url;
+    // Sent on this hop only, over the request's headers; a null value sends none of that name.
+    HttpHeaders headers;
+
+    // Once the answer is in: its status and headers (names lower-cased, repeats kept in order).
+    int status = 0;
+    HttpHeaders answerHeaders;
+    // Where the request goes next, resolved against `url`; empty unless this answer is a
+    // redirect that will be followed.
+    QUrl next;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QList<QByteArray> answerValues(const QByteArray &lowerName) const;
+};
+
 // A hook step passes by returning and rejects by throwing an ApiError (or anything else, which
 // the client wraps as kind Other). Hooks run in the order they were added, each on every step.
+// The request steps run once: onRequest before anything is sent, then onResponse or onError at
+// the end. The hop steps run for every hop, so that each redirect gets the same checks; a
+// rejection there ends the request without onError.
 class RequestHook
 {
 public:
@@ -175,6 +202,18 @@ public:
     virtual void onRequest(ApiRequest &request) { Q_UNUSED(request); }
     virtual void onResponse(ApiResponse &response) { Q_UNUSED(response); }
     virtual void onError(ApiError &error) { Q_UNUSED(error); }
+    // Just before the hop goes out.
+    virtual void onHopRequest(const ApiRequest &request, ApiHop &hop)
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(hop);
+    }
+    // As soon as the hop's answer is in, before the next hop or the end of the request.
+    virtual void onHopAnswer(const ApiRequest &request, const ApiHop &hop)
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(hop);
+    }
 };
 
 // For queries written into the path: the value's text form (integers in decimal, flags
@@ -184,7 +223,8 @@ QString encodeQueryValue(const Value &value);
 class ApiClient
 {
 public:
-    // `network` is borrowed; the client makes its own when null.
+    // `network` is borrowed until the trusted certificates change, then the client uses a
+    // manager of its own; it makes its own from the start when null.
     explicit ApiClient(QUrl baseUrl = QUrl(), QNetworkAccessManager *network = nullptr);
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
@@ -200,7 +240,8 @@ public:
     // 50 s each unless changed (tests shorten them).
     void setTimeouts(int connectMs, int receiveMs);
     // Trusted for HTTPS on top of the system's authorities (a private company authority, a test
-    // one). Certificate and host-name checks always stay on.
+    // one). Certificate and host-name checks always stay on. Requests started later use it, on
+    // new connections; running requests finish with the trust they started with.
     void addTrustedCertificates(const QList<QSslCertificate> &certificates);
 
     QCoro::Task<ApiResponse> get(QString path, ValueMap query = {}, RequestOptions options = {});

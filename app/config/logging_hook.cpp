@@ -1,15 +1,30 @@
 #include "config/logging_hook.h"
 
+#include "core/async.h"
+#include "core/log.h"
 #include "core/navigator.h"
 #include "database/store.h"
 
 namespace tarvik {
 
 namespace {
+const QString kCacheBox = QStringLiteral("cache");
+const QString kSessionBox = QStringLiteral("session");
 const QString kConnectKey = QStringLiteral("isConnect");
 const QString kSessionKey = QStringLiteral("session");
 const QString kPut = QStringLiteral("put");
 } // namespace
+
+Box *Logging::openBox(const QString &name) const
+{
+    try {
+        return &m_store.box(name);
+    } catch (const StoreUsageError &e) {
+        // Closed for a recovery or a restart: the write has nowhere to go.
+        m_store.writeReports().report(name, kPut, e);
+        return nullptr;
+    }
+}
 
 std::optional<std::pair<QString, QString>> Logging::parseSetCookie(const QByteArray &header)
 {
@@ -31,24 +46,30 @@ void Logging::onRequest(ApiRequest &request)
 
 void Logging::onResponse(ApiResponse &response)
 {
-    m_reports.detach(m_cache.put(kConnectKey, true), m_cache.name(), kPut);
+    if (Box *cache = openBox(kCacheBox))
+        m_store.writeReports().detach(cache->put(kConnectKey, true), kCacheBox, kPut);
 
     const QList<QByteArray> values = response.headerValues("set-cookie");
     if (values.isEmpty())
         return;
-    const Value stored = m_session.get(kSessionKey);
+    Box *sessionBox = openBox(kSessionBox);
+    if (!sessionBox)
+        return;
+    const Value stored = sessionBox->get(kSessionKey);
     ValueMap session = stored.isMap() ? stored.toMap() : ValueMap();
     for (const QByteArray &value : values) {
         if (auto cookie = parseSetCookie(value))
             session.insert(cookie->first, cookie->second);
     }
-    m_reports.detach(m_session.put(kSessionKey, std::move(session)), m_session.name(), kPut);
+    m_store.writeReports().detach(sessionBox->put(kSessionKey, std::move(session)), kSessionBox,
+                                  kPut);
 }
 
 void Logging::onError(ApiError &error)
 {
     if (error.isSocketError()) {
-        m_reports.detach(m_cache.put(kConnectKey, false), m_cache.name(), kPut);
+        if (Box *cache = openBox(kCacheBox))
+            m_store.writeReports().detach(cache->put(kConnectKey, false), kCacheBox, kPut);
         return;
     }
     if (error.status() == 401) {

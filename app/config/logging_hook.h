@@ -9,16 +9,15 @@
 namespace tarvik {
 
 class Box;
-class StoreWriteReports;
+class Store;
 
 class Logging final : public RequestHook
 {
 public:
-    // Both boxes must stay open while the hook lives, and the reports of their store too: the
-    // writes are not awaited, so their failures go there.
-    Logging(Box &cache, Box &session, StoreWriteReports &reports)
-        : m_cache(cache), m_session(session), m_reports(reports)
-    { }
+    // The boxes "cache" and "session" are looked up in `store` at each use, so they may be
+    // closed and opened again meanwhile; while one is not open, its writes are dropped and
+    // reported. The store itself must outlive the hook.
+    explicit Logging(Store &store) : m_store(store) { }
 
     void onRequest(ApiRequest &request) override;
     void onResponse(ApiResponse &response) override;
@@ -29,9 +28,10 @@ public:
     static std::optional<std::pair<QString, QString>> parseSetCookie(const QByteArray &header);
 
 private:
-    Box &m_cache;
-    Box &m_session;
-    StoreWriteReports &m_reports;
+    // Null, with a report, while the box is not open.
+    Box *openBox(const QString &name) const;
+
+    Store &m_store;
 };
 
 } // namespace tarvik

@@ -55,6 +55,12 @@ void Maintenance::onError(ApiError &error)
     }
 }
 
+void Maintenance::onHopAnswer(const ApiRequest &request, const ApiHop &hop)
+{
+    if (!hop.next.isEmpty() && revealsMaintenance(hop.next.toString()))
+        activate(request);
+}
+
 void Maintenance::activate(const ApiRequest &request)
 {
     auto &s = state();

@@ -24,6 +24,8 @@ public:
     void onRequest(ApiRequest &request) override;
     void onResponse(ApiResponse &response) override;
     void onError(ApiError &error) override;
+    // A redirect through the maintenance page reveals it, wherever the request ends.
+    void onHopAnswer(const ApiRequest &request, const ApiHop &hop) override;
 
     // Process-wide, shared by every instance.
     static bool isActive();

@@ -1,10 +1,9 @@
 #include "config/request_hooks.h"
 
 #include "config/api_client.h"
+#include "config/cookie_hook.h"
 #include "config/logging_hook.h"
 #include "config/maintenance_hook.h"
-#include "cookie/app_cookie_jar.h"
-#include "database/store.h"
 
 #include <memory>
 
@@ -14,9 +13,7 @@ void installRequestHooks(ApiClient &client, Store &store)
 {
     client.addHook(std::make_shared<Maintenance>());
     client.addHook(std::make_shared<CookieHook>());
-    client.addHook(std::make_shared<Logging>(store.box(QStringLiteral("cache")),
-                                             store.box(QStringLiteral("session")),
-                                             store.writeReports()));
+    client.addHook(std::make_shared<Logging>(store));
 }
 
 } // namespace tarvik

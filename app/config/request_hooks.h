@@ -7,7 +7,8 @@ namespace tarvik {
 class ApiClient;
 class Store;
 
-// `store` must hold the open untyped boxes "cache" and "session".
+// `store` must outlive the client; its untyped boxes "cache" and "session" are looked up at
+// each use.
 void installRequestHooks(ApiClient &client, Store &store);
 
 } // namespace tarvik

@@ -1,9 +1,7 @@
 #pragma once
 
-// The process's one cookie jar (memory only, empty at every start) and the request hook that
-// sends and keeps the server's cookies through it.
-
-#include "config/api_client.h"
+// The process's one cookie jar: memory only, empty at every start. The client's cookie hook
+// (config/cookie_hook.h) sends and keeps the server's cookies through it.
 
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -25,21 +23,6 @@ public:
 
     // Tests only: forget every cookie.
     void resetForTesting() { setAllCookies({}); }
-};
-
-class CookieHook final : public RequestHook
-{
-public:
-    explicit CookieHook(AppCookieJar &jar = AppCookieJar::instance()) : m_jar(jar) { }
-
-    void onRequest(ApiRequest &request) override;
-    void onResponse(ApiResponse &response) override;
-    void onError(ApiError &error) override;
-
-private:
-    void store(const ApiResponse &response);
-
-    AppCookieJar &m_jar;
 };
 
 } // namespace tarvik

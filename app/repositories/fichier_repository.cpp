@@ -50,7 +50,7 @@ void requireFile(const QString &path)
         throw FichierPayloadError("No file to upload");
 }
 
-// Points the first drawing track at the uploaded picture, in the caller's map.
+// Points the first drawing track at the uploaded picture.
 void setFirstTrackPath(ValueMap &fields, const Value &path)
 {
     Value *tracks = fields.find("tracks");
@@ -99,7 +99,7 @@ QCoro::Task<Value> FichierRepository::uploadAll(QString file)
     co_return answer::object(stored.first()).value("path");
 }
 
-QCoro::Task<Value> FichierRepository::uploadAssetFichier(QString file, ValueMap &fields,
+QCoro::Task<Value> FichierRepository::uploadAssetFichier(QString file, ValueMap fields,
                                                          std::optional<Survey> reading,
                                                          QString autoRefresh,
                                                          std::optional<qint64> activityInstanceId,
@@ -164,7 +164,7 @@ QCoro::Task<Value> FichierRepository::uploadImage(QString file, QString contentT
 }
 
 QCoro::Task<std::optional<MultipartForm>>
-FichierRepository::buildPayload(QString firstFile, ValueMap &fields, QString secondFile, int kind)
+FichierRepository::buildPayload(QString firstFile, ValueMap fields, QString secondFile, int kind)
 {
     if (kind == kDrawingWithTracks) {
         requireFile(firstFile);
@@ -187,21 +187,21 @@ FichierRepository::buildPayload(QString firstFile, ValueMap &fields, QString sec
     co_return std::nullopt;
 }
 
-QCoro::Task<Value> FichierRepository::uploadFichier(QString firstFile, ValueMap &fields,
+QCoro::Task<Value> FichierRepository::uploadFichier(QString firstFile, ValueMap fields,
                                                     QString secondFile)
 {
     std::optional<MultipartForm> form = co_await buildPayload(
-            std::move(firstFile), fields, std::move(secondFile), kDrawingWithTracks);
+            std::move(firstFile), std::move(fields), std::move(secondFile), kDrawingWithTracks);
     const ApiResponse response
             = co_await ApiClient::shared().post(QStringLiteral("/api/saveFile"), std::move(*form));
     co_return response.data;
 }
 
-QCoro::Task<Value> FichierRepository::uploadProcessFichier(QString firstFile, ValueMap &fields,
+QCoro::Task<Value> FichierRepository::uploadProcessFichier(QString firstFile, ValueMap fields,
                                                            QString secondFile, int kind)
 {
-    std::optional<MultipartForm> form
-            = co_await buildPayload(std::move(firstFile), fields, std::move(secondFile), kind);
+    std::optional<MultipartForm> form = co_await buildPayload(
+            std::move(firstFile), std::move(fields), std::move(secondFile), kind);
     if (!form)
         co_return Value();
     const ApiResponse response = co_await ApiClient::shared().post(
@@ -212,7 +212,7 @@ QCoro::Task<Value> FichierRepository::uploadProcessFichier(QString firstFile, Va
 QCoro::Task<Value> FichierRepository::updateRecorder(ValueMap fields, QString file)
 {
     std::optional<MultipartForm> form
-            = co_await buildPayload(QString(), fields, std::move(file), kAudioRecording);
+            = co_await buildPayload(QString(), std::move(fields), std::move(file), kAudioRecording);
     const ApiResponse response = co_await ApiClient::shared().post(
             QStringLiteral("/api/process_detail_fichier/recorder/update"), std::move(*form));
     if (response.data.isNull())

@@ -38,10 +38,11 @@ public:
     // The stored "path" of the uploaded file (null when the server gave none).
     QCoro::Task<Value> uploadAll(QString file);
 
-    // Uploads the picture, points the first of `fields`' "tracks" at it (in the caller's map),
-    // then posts the drawing. With a reading, the reading's captured value becomes the new asset
-    // and the answer gains that reading's "value" and "histories". `fields` must outlive the task.
-    QCoro::Task<Value> uploadAssetFichier(QString file, ValueMap &fields,
+    // Uploads the picture, points the first of `fields`' "tracks" at it (in the task's own copy:
+    // the caller's map is not changed), then posts the drawing. With a reading, the reading's
+    // captured value becomes the new asset and the answer gains that reading's "value" and
+    // "histories".
+    QCoro::Task<Value> uploadAssetFichier(QString file, ValueMap fields,
                                           std::optional<Survey> reading = std::nullopt,
                                           QString autoRefresh = QStringLiteral("true"),
                                           std::optional<qint64> activityInstanceId = std::nullopt,
@@ -53,10 +54,9 @@ public:
                                         std::optional<qint64> activityObjectId = std::nullopt);
     QCoro::Task<Value> uploadImage(QString file, QString contentType);
 
-    // `fields` must outlive the task: a drawing's tracks are rewritten in it.
-    QCoro::Task<Value> uploadFichier(QString firstFile, ValueMap &fields, QString secondFile);
+    QCoro::Task<Value> uploadFichier(QString firstFile, ValueMap fields, QString secondFile);
     // Null, without a request, for a kind that makes no form.
-    QCoro::Task<Value> uploadProcessFichier(QString firstFile, ValueMap &fields, QString secondFile,
+    QCoro::Task<Value> uploadProcessFichier(QString firstFile, ValueMap fields, QString secondFile,
                                             int kind);
     // Null or an object.
     QCoro::Task<Value> updateRecorder(ValueMap fields, QString file);
@@ -64,10 +64,10 @@ public:
     // Null or a list.
     QCoro::Task<Value> getProcessFichier(qint64 processId, qint64 stepOrder, qint64 elementId);
 
-    // The form of a drawing (kind 1: uploads `firstFile` first, and leaves `fields`' "tracks" as
+    // The form of a drawing (kind 1: uploads `firstFile` first, and sends `fields`' "tracks" as
     // JSON text whose first track holds the uploaded path) or of a recording (kind 5); none for
-    // another kind. `fields` must outlive the task.
-    QCoro::Task<std::optional<MultipartForm>> buildPayload(QString firstFile, ValueMap &fields,
+    // another kind.
+    QCoro::Task<std::optional<MultipartForm>> buildPayload(QString firstFile, ValueMap fields,
                                                            QString secondFile, int kind);
 };
 

@@ -150,6 +150,88 @@ TEST_F(ApiClientTest, RedirectsFollowedOrNot)
     EXPECT_TRUE(kept.finalUrl.endsWith(QLatin1String("/from")));
 }
 
+TEST_F(ApiClientTest, RedirectLimitAndMethods)
+{
+    // "/r/<n>" is n redirects away from an answer.
+    for (int i = 1; i <= 6; ++i) {
+        server.route("GET", QStringLiteral("/r/%1").arg(i),
+                     FakeAnswer::redirect("/r/" + QByteArray::number(i - 1)));
+    }
+    server.route("GET", "/r/0", FakeAnswer::json(QByteArray("{}")));
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/r/5"))).finalUrl, "/r/0");
+    server.clearRequests();
+    const ApiError tooMany = tarvik::testing::failureOf(client.get(QStringLiteral("/r/6")));
+    EXPECT_EQ(tooMany.kind(), ApiErrorKind::Other);
+    EXPECT_FALSE(tooMany.response());
+    EXPECT_EQ(server.requests().size(), 6);
+
+    struct Case
+    {
+        int status;
+        QByteArray method;
+        QByteArray body;
+    };
+    const Case cases[] = {
+            {301, "GET", ""},
+            {302, "GET", ""},
+            {303, "GET", ""},
+            {307, "POST", R"({"a":1})"},
+            {308, "POST", R"({"a":1})"},
+    };
+    server.route("GET", "/target", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/target", FakeAnswer::json(QByteArray("{}")));
+    RequestOptions json;
+    json.headers = {{"content-type", "application/json"}};
+    for (const Case &c : cases) {
+        const QString from = QStringLiteral("/moved/%1").arg(c.status);
+        server.route("POST", from, FakeAnswer::redirect("/target", c.status));
+        server.clearRequests();
+        runSync(client.post(from, Value(ValueMap{{"a", 1}}), json));
+        const RecordedRequest &last = server.lastRequest();
+        EXPECT_EQ(last.path, "/target") << c.status;
+        EXPECT_EQ(last.method, c.method) << c.status;
+        EXPECT_EQ(last.body, c.body) << c.status;
+        EXPECT_EQ(last.header("content-type").isEmpty(), c.body.isEmpty()) << c.status;
+    }
+}
+
+TEST_F(ApiClientTest, HopStepsSeeEveryHop)
+{
+    struct HopLog : RequestHook
+    {
+        QStringList seen;
+        bool rejectSecondHop = false;
+        void onHopRequest(const ApiRequest &r, ApiHop &hop) override
+        {
+            seen.append(QStringLiteral("%1 %2 %3")
+                                .arg(hop.index)
+                                .arg(QString::fromLatin1(hop.method), hop.url.path()));
+            if (rejectSecondHop && hop.index == 1)
+                throw ApiError(ApiErrorKind::Cancelled, QStringLiteral("refused"), r);
+        }
+        void onHopAnswer(const ApiRequest &, const ApiHop &hop) override
+        {
+            seen.append(QStringLiteral("%1 -> %2").arg(hop.status).arg(hop.next.path()));
+        }
+        void onError(ApiError &) override { seen.append(QStringLiteral("error")); }
+    };
+    auto hook = std::make_shared<HopLog>();
+    client.addHook(hook);
+    server.route("POST", "/from", FakeAnswer::redirect("/to", 303));
+    server.route("GET", "/to", FakeAnswer::json(QByteArray("[1]")));
+    runSync(client.post(QStringLiteral("/from"), Value()));
+    EXPECT_EQ(hook->seen, (QStringList{"0 POST /from", "303 -> /to", "1 GET /to", "200 -> "}));
+
+    // A rejection on a hop ends the request there, without the error steps.
+    hook->seen.clear();
+    hook->rejectSecondHop = true;
+    server.clearRequests();
+    const ApiError e = tarvik::testing::failureOf(client.post(QStringLiteral("/from"), Value()));
+    EXPECT_EQ(e.payload(), "refused");
+    EXPECT_EQ(hook->seen, (QStringList{"0 POST /from", "303 -> /to", "1 GET /to"}));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/to")).isEmpty());
+}
+
 TEST_F(ApiClientTest, MultipartFieldsThenFilesWithTypes)
 {
     QTemporaryDir dir;

@@ -1,87 +1,41 @@
 #include "config/api_client.h"
 
 #include "core/async.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_certificate.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace tarvik;
+using tarvik::testing::failureOf;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::makeTestCertificate;
+using tarvik::testing::TestCertificate;
 
 namespace {
-
-struct TestCertificate
-{
-    QSslCertificate certificate;
-    QSslKey key;
-};
-
-// A self-signed certificate made for this run, naming `altName` ("IP:127.0.0.1", "DNS:x").
-std::optional<TestCertificate> makeCertificate(const QString &folder, const QString &altName)
-{
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return std::nullopt;
-    const QString certPath = folder + QStringLiteral("/cert.pem");
-    const QString keyPath = folder + QStringLiteral("/key.pem");
-    QProcess p;
-    p.start(openssl,
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-             "/CN=tarvik test", "-addext", "subjectAltName=" + altName, "-keyout", keyPath, "-out",
-             certPath});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return std::nullopt;
-    QFile certFile(certPath);
-    QFile keyFile(keyPath);
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    TestCertificate out{QSslCertificate(&certFile, QSsl::Pem),
-                        QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem)};
-    if (out.certificate.isNull() || out.key.isNull())
-        return std::nullopt;
-    return out;
-}
 
 class ApiClientTlsTest : public ::testing::Test
 {
 protected:
     void startServer(const QString &altName)
     {
-        if (!QSslSocket::supportsSsl())
-            GTEST_SKIP() << "no TLS backend";
         ASSERT_TRUE(dir.isValid());
-        auto cert = makeCertificate(dir.path(), altName);
-        if (!cert)
-            GTEST_SKIP() << "openssl could not make a test certificate";
-        certificate = cert->certificate;
+        const TestCertificate made = makeTestCertificate(dir.path(), altName);
+        if (!made.problem.isEmpty())
+            TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
+        certificate = made.certificate;
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(cert->certificate);
-        tls.setPrivateKey(cert->key);
+        tls.setLocalCertificate(made.certificate);
+        tls.setPrivateKey(made.key);
         ASSERT_TRUE(server.listenTls(tls));
         server.route("GET", "/secret", FakeAnswer::json(QByteArray(R"({"ok":true})")));
         client.setBaseUrl(server.baseUrl());
         client.setTimeouts(5000, 5000);
-    }
-
-    ApiError failure()
-    {
-        try {
-            runSync(client.get(QStringLiteral("/secret")));
-        } catch (const ApiError &e) {
-            return e;
-        }
-        ADD_FAILURE() << "untrusted server answered";
-        return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
     }
 
     QTemporaryDir dir;
@@ -93,9 +47,9 @@ protected:
 TEST_F(ApiClientTlsTest, UntrustedCertificateFailsThenTrustedAuthoritySucceeds)
 {
     startServer(QStringLiteral("IP:127.0.0.1"));
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
-    const ApiError e = failure();
+    const ApiError e = failureOf(client.get(QStringLiteral("/secret")));
     EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
     EXPECT_FALSE(e.response());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -109,13 +63,52 @@ TEST_F(ApiClientTlsTest, UntrustedCertificateFailsThenTrustedAuthoritySucceeds)
 TEST_F(ApiClientTlsTest, TrustedCertificateForAnotherHostFails)
 {
     startServer(QStringLiteral("DNS:other.example"));
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     client.addTrustedCertificates({certificate});
-    const ApiError e = failure();
+    const ApiError e = failureOf(client.get(QStringLiteral("/secret")));
     EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
     EXPECT_TRUE(e.payload().contains(QLatin1String("host name"))) << e.what();
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ApiClientTlsTest, TrustAddedDuringARequestLeavesItRunning)
+{
+    startServer(QStringLiteral("IP:127.0.0.1"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    client.addTrustedCertificates({certificate});
+    FakeAnswer slow = FakeAnswer::json(QByteArray(R"({"slow":true})"));
+    slow.delayMs = 300;
+    server.route("GET", "/slow", slow);
+
+    QCoro::Task<ApiResponse> running = client.get(QStringLiteral("/slow"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    // Another authority for later connections; the running request keeps its own.
+    TestCertificate other = makeTestCertificate(dir.path(), QStringLiteral("DNS:other.example"));
+    ASSERT_TRUE(other.problem.isEmpty()) << other.problem.toStdString();
+    client.addTrustedCertificates({other.certificate});
+
+    const ApiResponse r = runSync(std::move(running));
+    EXPECT_EQ(r.data["slow"], Value(true));
+    // Later requests still reach the server, on a new connection with both authorities.
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/secret"))).data["ok"], Value(true));
+}
+
+TEST_F(ApiClientTlsTest, NoRedirectFromHttpsDownToHttp)
+{
+    startServer(QStringLiteral("IP:127.0.0.1"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    client.addTrustedCertificates({certificate});
+    FakeServer plain;
+    ASSERT_TRUE(plain.listen());
+    plain.route("GET", "/open", FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", "/down", FakeAnswer::redirect(plain.baseUrl().toEncoded() + "/open"));
+    const ApiError e = failureOf(client.get(QStringLiteral("/down")));
+    EXPECT_EQ(e.kind(), ApiErrorKind::Other);
+    EXPECT_FALSE(e.response());
+    EXPECT_TRUE(plain.requests().isEmpty());
 }
 
 } // namespace

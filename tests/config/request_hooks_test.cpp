@@ -94,6 +94,24 @@ TEST_F(RequestHooksTest, FollowedRedirectToMaintenancePageStartsMaintenance)
     EXPECT_EQ(navigator.calls().size(), 1);
 }
 
+TEST_F(RequestHooksTest, MaintenancePageOnAMiddleHopStartsMaintenance)
+{
+    FakeServer other;
+    ASSERT_TRUE(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+    const QByteArray back = server.baseUrl().toEncoded() + "/login";
+    server.route("GET", "/app", FakeAnswer::redirect(other.baseUrl().toEncoded() + "/hop"));
+    other.route("GET", "/hop", FakeAnswer::redirect("/page_en_maintenance"));
+    other.route("GET", "/page_en_maintenance", FakeAnswer::redirect(back));
+    server.route("GET", "/login", FakeAnswer::json(QByteArray("{}")));
+    // The request would end on an ordinary page.
+    const ApiError e = failureOf(client.get(QStringLiteral("/app")));
+    EXPECT_EQ(e.payload(), "Maintenance mode activated");
+    EXPECT_TRUE(Maintenance::isActive());
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/login")).isEmpty());
+    settle();
+    EXPECT_EQ(navigator.routeNames(), QStringList{"maintenance"});
+}
+
 TEST_F(RequestHooksTest, ScreenSwitchWaitsForTheCurrentHandler)
 {
     server.route("GET", "/app", FakeAnswer::redirect("https://h.example/page_en_maintenance"));
@@ -260,6 +278,27 @@ TEST_F(RequestHooksTest, SetCookieValuesMergeIntoTheSessionMap)
     EXPECT_EQ(session->get(QStringLiteral("session")),
               Value(ValueMap{{"old", "kept"}, {"a", "1"}, {"b", "x=y"}}));
     EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+}
+
+TEST_F(RequestHooksTest, BoxesAreFoundAtEachAnswerSoAClosedStoreIsNoHazard)
+{
+    server.route("GET", "/login",
+                 FakeAnswer::json(QByteArray("{}")).withHeader("Set-Cookie", "sid=1"));
+    runSync(client.get(QStringLiteral("/login")));
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+
+    store.closeAll();
+    cache = session = nullptr;
+    // Nowhere to write: the answer still reaches the caller.
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/login"))).status, 200);
+
+    cache = &store.openBox(QStringLiteral("cache"));
+    session = &store.openBox(QStringLiteral("session"));
+    runSync(cache->put(QStringLiteral("isConnect"), false));
+    runSync(session->deleteKey(QStringLiteral("session")));
+    runSync(client.get(QStringLiteral("/login")));
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+    EXPECT_EQ(session->get(QStringLiteral("session")), Value(ValueMap{{"sid", "1"}}));
 }
 
 TEST_F(RequestHooksTest, IsConnectFollowsReachability)

@@ -1,71 +1,25 @@
 #include "fake_server/client_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_certificate.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace tarvik::testing;
 
 namespace {
 
-// A throw-away certificate for 127.0.0.1, made fresh for each run.
-struct TestCertificate
-{
-    QSslCertificate certificate;
-    QSslKey key;
-    QString problem; // why none could be made
-};
-
-TestCertificate makeCertificate(const QString &dir)
-{
-    TestCertificate made;
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty()) {
-        made.problem = QStringLiteral("openssl is not installed");
-        return made;
-    }
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(openssl,
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-             "-addext", "subjectAltName=IP:127.0.0.1"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        made.problem
-                = QStringLiteral("openssl failed: ") + QString::fromUtf8(p.readAllStandardError());
-        return made;
-    }
-    QFile cert(dir + "/cert.pem");
-    QFile key(dir + "/key.pem");
-    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
-        made.problem = QStringLiteral("openssl wrote no files");
-        return made;
-    }
-    made.certificate = QSslCertificate(cert.readAll(), QSsl::Pem);
-    made.key = QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem);
-    return made;
-}
-
 TEST(FakeServerTlsTest, ServesHttpsToAClientTrustingItsCertificate)
 {
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TestCertificate made = makeCertificate(dir.path());
+    const TestCertificate made = makeTestCertificate(dir.path(), QStringLiteral("IP:127.0.0.1"));
     if (!made.problem.isEmpty())
-        GTEST_SKIP() << made.problem.toStdString();
-    ASSERT_FALSE(made.certificate.isNull());
-    ASSERT_FALSE(made.key.isNull());
+        TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(made.certificate);

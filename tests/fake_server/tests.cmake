@@ -2,3 +2,10 @@
 target_compile_definitions(fake_server_program_test PRIVATE
     TARVIK_FAKE_SERVER_EXE="$<TARGET_FILE:fake-server>")
 add_dependencies(fake_server_program_test fake-server)
+
+# In CI the TLS test fails rather than skips when it cannot make its certificate.
+add_test(NAME fake_server_tls_test_in_ci_without_openssl COMMAND fake_server_tls_test)
+set_tests_properties(fake_server_tls_test_in_ci_without_openssl PROPERTIES
+    TIMEOUT 120
+    ENVIRONMENT "CI=true;PATH=${CMAKE_CURRENT_BINARY_DIR}/no-tools;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    PASS_REGULAR_EXPRESSION "CI must run this test")

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
@@ -116,7 +118,8 @@ TEST_F(FichierRepositoryTest, DrawingUploadPointsTheFirstTrackAtThePicture)
 
     EXPECT_EQ(runSync(repo.uploadFichier(pic, fields, merged)), Value(jsonObject(R"({"ok":1})")));
     const QString tracks = R"([{"x":1,"path":"/up/pic.jpg"},{"x":2}])";
-    EXPECT_EQ(fields.value("tracks"), Value(tracks)); // in the caller's map
+    // The task worked on its own copy.
+    EXPECT_EQ(fields.value("tracks"), Value(parseJson(R"([{"x":1},{"x":2}])")));
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].path, "/api/fichier/uploadAll");
     EXPECT_EQ(describe(server.lastRequest().parts),
@@ -125,6 +128,36 @@ TEST_F(FichierRepositoryTest, DrawingUploadPointsTheFirstTrackAtThePicture)
     ValueMap titled = jsonObject(R"({"titre":"Schema","tracks":[{}]})");
     runSync(repo.uploadFichier(pic, titled, merged));
     EXPECT_EQ(describe(server.lastRequest().parts).last(), "file:Schema:image/png:PNG");
+}
+
+TEST_F(FichierRepositoryTest, TheCallersMapMayGoBeforeTheUploadEnds)
+{
+    server.route("POST", "/api/saveFile", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/api/process_detail_fichier/upload", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/api/fichier/upload_asset", FakeAnswer::json(QByteArray("{}")));
+    const QString pic = file(QStringLiteral("pic.jpg"), "JPG");
+    const QString merged = file(QStringLiteral("merged.png"), "PNG");
+    std::vector<QCoro::Task<Value>> tasks;
+    {
+        // Each task is waiting for its picture upload when its map goes.
+        ValueMap a = jsonObject(R"({"tracks":[{}]})");
+        ValueMap b = a;
+        ValueMap c = a;
+        tasks.push_back(repo.uploadFichier(pic, a, merged));
+        tasks.push_back(
+                repo.uploadProcessFichier(pic, b, merged, FichierRepository::kDrawingWithTracks));
+        tasks.push_back(repo.uploadAssetFichier(pic, c));
+    }
+    for (auto &task : tasks)
+        runSync(std::move(task));
+    const QStringList paths
+            = {"/api/saveFile", "/api/process_detail_fichier/upload", "/api/fichier/upload_asset"};
+    for (const QString &path : paths) {
+        const QList<RecordedRequest> sent = server.requestsTo(path);
+        ASSERT_EQ(sent.size(), 1) << path.toStdString();
+        EXPECT_TRUE(describe(sent[0].parts).contains(R"(tracks=[{"path":"/up/pic.jpg"}])"))
+                << path.toStdString();
+    }
 }
 
 TEST_F(FichierRepositoryTest, DrawingWithoutFirstTrackFailsAfterThePictureUpload)
@@ -191,7 +224,6 @@ TEST_F(FichierRepositoryTest, AssetUploadWithAndWithoutReading)
     ValueMap fields = jsonObject(R"({"titre":"D","mergedFile":"data:png","tracks":[{}]})");
     const Value plain = runSync(repo.uploadAssetFichier(pic, fields));
     EXPECT_EQ(plain, Value(jsonObject(R"({"id":900,"path":"/asset"})")));
-    EXPECT_EQ(fields.value("tracks"), Value(parseJson(R"([{"path":"/up/pic.jpg"}])")));
     EXPECT_EQ(describe(server.lastRequest().parts),
               QStringList({"upload_type=3", "titre=D", "merged_png=data:png",
                            R"(tracks=[{"path":"/up/pic.jpg"}])"}));

@@ -450,7 +450,7 @@ FakeServer::~FakeServer()
     close();
 }
 
-bool FakeServer::listen(quint16 port)
+bool FakeServer::listen(quint16 port, const QHostAddress &address)
 {
     if (d->server)
         return false;
@@ -458,7 +458,7 @@ bool FakeServer::listen(quint16 port)
     d->tls = false;
     QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, this,
                      [this] { d->accept(); });
-    if (!d->server->listen(QHostAddress::LocalHost, port)) {
+    if (!d->server->listen(address, port)) {
         delete d->server;
         d->server = nullptr;
         return false;
@@ -466,7 +466,7 @@ bool FakeServer::listen(quint16 port)
     return true;
 }
 
-bool FakeServer::listenTls(const QSslConfiguration &tls, quint16 port)
+bool FakeServer::listenTls(const QSslConfiguration &tls, quint16 port, const QHostAddress &address)
 {
     if (d->server)
         return false;
@@ -476,7 +476,7 @@ bool FakeServer::listenTls(const QSslConfiguration &tls, quint16 port)
     d->tls = true;
     QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, this,
                      [this] { d->accept(); });
-    if (!d->server->listen(QHostAddress::LocalHost, port)) {
+    if (!d->server->listen(address, port)) {
         delete d->server;
         d->server = nullptr;
         return false;
@@ -507,8 +507,10 @@ quint16 FakeServer::port() const
 
 QUrl FakeServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
-                        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
+    const QString host
+            = d->server ? d->server->serverAddress().toString() : QStringLiteral("127.0.0.1");
+    return QUrl(QStringLiteral("%1://%2:%3")
+                        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"), host)
                         .arg(port()));
 }
 

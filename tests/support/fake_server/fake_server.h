@@ -89,12 +89,16 @@ public:
     explicit FakeServer(QObject *parent = nullptr);
     ~FakeServer() override;
 
-    // Listens on 127.0.0.1; port 0 picks a free one. With a TLS configuration, speaks HTTPS.
-    bool listen(quint16 port = 0);
-    bool listenTls(const QSslConfiguration &tls, quint16 port = 0);
+    // Listens on 127.0.0.1 unless told another address (a second loopback one such as
+    // 127.0.0.2 makes a second host); port 0 picks a free one. With a TLS configuration, speaks
+    // HTTPS.
+    bool listen(quint16 port = 0,
+                const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    bool listenTls(const QSslConfiguration &tls, quint16 port = 0,
+                   const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     void close();
     quint16 port() const;
-    // "http://127.0.0.1:<port>" (or https).
+    // "http://<address>:<port>" (or https).
     QUrl baseUrl() const;
 
     // Routes match method and decoded path exactly; with `query`, every one of its pairs must be

@@ -1,11 +1,13 @@
-#include "cookie/app_cookie_jar.h"
+#include "config/cookie_hook.h"
 
 #include "core/async.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvik;
+using tarvik::testing::failureOf;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
 
@@ -87,6 +89,78 @@ TEST_F(CookieHookTest, CallerCookiesAreKept)
     options.headers = {{"cookie", "mine=2"}};
     runSync(client.get(QStringLiteral("/echo"), {}, options));
     EXPECT_EQ(server.lastRequest().headerValues("cookie"), QList<QByteArray>{"mine=2; s=1"});
+}
+
+// Two servers on two loopback addresses are two hosts for the cookie rules.
+class CookieRedirectTest : public CookieHookTest
+{
+protected:
+    void SetUp() override
+    {
+        CookieHookTest::SetUp();
+        ASSERT_TRUE(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+        other.route("GET", "/landing", FakeAnswer::json(QByteArray("{}")));
+    }
+
+    QByteArray otherUrl(const char *path) const { return other.baseUrl().toEncoded() + path; }
+
+    FakeServer other;
+};
+
+TEST_F(CookieRedirectTest, ARedirectToAnotherHostCarriesNoneOfTheFirstHostsCookies)
+{
+    jar.setCookiesFromUrl({QNetworkCookie("sid", "secret")}, server.baseUrl());
+    server.route("GET", "/away", FakeAnswer::redirect(otherUrl("/landing")));
+    RequestOptions options;
+    options.headers = {{"cookie", "mine=2"}};
+    runSync(client.get(QStringLiteral("/away"), {}, options));
+    EXPECT_EQ(server.lastRequest().headerValues("cookie"), QList<QByteArray>{"mine=2; sid=secret"});
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_TRUE(other.lastRequest().headerValues("cookie").isEmpty());
+
+    // The other host gets its own cookies, and only those.
+    jar.setCookiesFromUrl({QNetworkCookie("theirs", "1")}, other.baseUrl());
+    runSync(client.get(QStringLiteral("/away")));
+    EXPECT_EQ(other.lastRequest().headerValues("cookie"), QList<QByteArray>{"theirs=1"});
+}
+
+TEST_F(CookieRedirectTest, EachHopKeepsTheCookiesItSetsForItsOwnHost)
+{
+    server.route(
+            "GET", "/login",
+            FakeAnswer::redirect(otherUrl("/bounce")).withHeader("Set-Cookie", "sid=a; Path=/"));
+    other.route("GET", "/bounce",
+                FakeAnswer::redirect(server.baseUrl().toEncoded() + "/echo")
+                        .withHeader("Set-Cookie", "hub=b"));
+    runSync(client.get(QStringLiteral("/login")));
+    // The last hop already carries what the first one set for its host.
+    EXPECT_EQ(server.lastRequest().path, "/echo");
+    EXPECT_EQ(server.lastRequest().headerValues("cookie"), QList<QByteArray>{"sid=a"});
+    const QList<QNetworkCookie> hub = jar.cookiesForUrl(other.baseUrl());
+    ASSERT_EQ(hub.size(), 1);
+    EXPECT_EQ(hub[0].name(), "hub");
+
+    // A redirect the caller does not follow still leaves its cookies.
+    jar.resetForTesting();
+    RequestOptions manual;
+    manual.followRedirects = false;
+    failureOf(client.get(QStringLiteral("/login"), {}, manual));
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("/echo")), QList<QByteArray>{"sid=a"});
+}
+
+TEST(CookieHook, AJarGoneFailsTheRequestInsteadOfReadingFreedMemory)
+{
+    FakeServer server;
+    ASSERT_TRUE(server.listen());
+    server.route("GET", "/echo", FakeAnswer::json(QByteArray("{}")));
+    ApiClient client(server.baseUrl());
+    {
+        AppCookieJar jar;
+        client.addHook(std::make_shared<CookieHook>(jar));
+    }
+    const ApiError e = failureOf(client.get(QStringLiteral("/echo")));
+    EXPECT_EQ(e.kind(), ApiErrorKind::Other);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+# In CI a TLS test that cannot make its certificate fails rather than skips: run it with CI=true
+# and no openssl on the PATH, and expect that failure.
+add_test(NAME api_client_tls_test_in_ci_without_openssl COMMAND api_client_tls_test)
+set_tests_properties(api_client_tls_test_in_ci_without_openssl PROPERTIES
+    TIMEOUT 120
+    ENVIRONMENT "CI=true;PATH=${CMAKE_CURRENT_BINARY_DIR}/no-tools;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    PASS_REGULAR_EXPRESSION "CI must run this test")
