@@ -50,29 +50,6 @@ protected:
     {
         return QDir(home).filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".box"));
     }
-    // An intact frame whose record has no adapter.
-    static QByteArray undecodableFrame(const MapKey &key)
-    {
-        TypeCodec other;
-        struct Unknown
-        {
-            bool operator==(const Unknown &) const = default;
-        };
-        struct UnknownAdapter : EntityAdapter<Unknown>
-        {
-            int typeId() const override { return 200; }
-            void writeFields(BinaryWriter &out, const Unknown &, const TypeCodec &c) const override
-            {
-                RecordWriter(out, c, 0);
-            }
-            Unknown readFields(const RecordReader &) const override { return {}; }
-        };
-        other.registerAdapter<UnknownAdapter>();
-        QByteArray bytes;
-        const Value unknown = Value::fromRecord(Unknown{});
-        appendFrame(bytes, key, &unknown, other);
-        return bytes;
-    }
     // A store file holding one record, and in `damagedBox` an undecodable frame after it.
     void fillStore(const char *damagedBox = nullptr)
     {

@@ -3,6 +3,7 @@
 // Small helpers over real files in a temporary folder.
 
 #include "core/async.h"
+#include "database/box_frame.h"
 #include "database/builtin_adapters.h"
 #include "database/store.h"
 #include "test_entities.h"
@@ -17,6 +18,31 @@ namespace tarvik::testing {
 inline QByteArray hex(const char *spaced)
 {
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+// An intact frame whose record has no adapter in the store's codec: it checksums but does not
+// decode.
+inline QByteArray undecodableFrame(const MapKey &key)
+{
+    TypeCodec other;
+    struct Unknown
+    {
+        bool operator==(const Unknown &) const = default;
+    };
+    struct UnknownAdapter : EntityAdapter<Unknown>
+    {
+        int typeId() const override { return 200; }
+        void writeFields(BinaryWriter &out, const Unknown &, const TypeCodec &c) const override
+        {
+            RecordWriter(out, c, 0);
+        }
+        Unknown readFields(const RecordReader &) const override { return {}; }
+    };
+    other.registerAdapter<UnknownAdapter>();
+    QByteArray bytes;
+    const Value unknown = Value::fromRecord(Unknown{});
+    appendFrame(bytes, key, &unknown, other);
+    return bytes;
 }
 
 inline QByteArray readFile(const QString &path)

@@ -280,8 +280,8 @@ TEST(BoxClassFailures, ABoxThatIsNotOpen)
 // reports it once, naming its box and operation, and the caller goes on.
 TEST_F(BoxClasses, AFailedWriteReachesTheWaiterOrIsReported)
 {
-    for (const BoxSpec &spec : storeBoxes())
-        store().box(spec.name, spec.kind).close();
+    for (const BoxSpec &entry : storeBoxes())
+        store().box(entry.name, entry.kind).close();
     QSignalSpy reports(&store().writeReports(), &StoreWriteReports::writeFailed);
 
     EXPECT_ANY_THROW(runSync(ProcessBox::instance().addAll({withId<Process>(1)})));

@@ -203,24 +203,7 @@ TEST(StoreLayout, DamagedBoxRecoveryKeepsTheTenKeptBoxesAndTheOfflineQueues)
     const QString home = dir.filePath(QStringLiteral("store"));
     openTestStore(home).reset();
 
-    TypeCodec other;
-    struct Unknown
-    {
-        bool operator==(const Unknown &) const = default;
-    };
-    struct UnknownAdapter : EntityAdapter<Unknown>
-    {
-        int typeId() const override { return 200; }
-        void writeFields(BinaryWriter &out, const Unknown &, const TypeCodec &c) const override
-        {
-            RecordWriter(out, c, 0);
-        }
-        Unknown readFields(const RecordReader &) const override { return {}; }
-    };
-    other.registerAdapter<UnknownAdapter>();
-    QByteArray bytes;
-    const Value unknown = Value::fromRecord(Unknown{});
-    appendFrame(bytes, MapKey(qint64(1)), &unknown, other);
+    const QByteArray bytes = undecodableFrame(MapKey(qint64(1)));
     writeFile(QDir(home).filePath(QStringLiteral("process.box")), bytes);
 
     qunsetenv(DataBase::kRestartCountVariable);
