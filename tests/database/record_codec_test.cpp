@@ -12,20 +12,8 @@ class CodecTest : public ::testing::Test
 protected:
     void SetUp() override { registerTestAdapters(codec); }
 
-    QByteArray encode(const Value &v) const
-    {
-        QByteArray out;
-        BinaryWriter w(out);
-        codec.writeValue(w, v);
-        return out;
-    }
-    Value decode(const QByteArray &bytes) const
-    {
-        BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
-        Value v = codec.readValue(in);
-        EXPECT_TRUE(in.atEnd()) << "bytes left after the value";
-        return v;
-    }
+    QByteArray encode(const Value &v) const { return encodeValue(codec, v); }
+    Value decode(const QByteArray &bytes) const { return decodeValue(codec, bytes); }
 
     TypeCodec codec;
 };

@@ -20,6 +20,23 @@ inline QByteArray hex(const char *spaced)
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
 }
 
+// One value through the store's typed-value codec, both ways; a decode must use every byte.
+inline QByteArray encodeValue(const TypeCodec &codec, const Value &v)
+{
+    QByteArray out;
+    BinaryWriter w(out);
+    codec.writeValue(w, v);
+    return out;
+}
+
+inline Value decodeValue(const TypeCodec &codec, const QByteArray &bytes)
+{
+    BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
+    Value v = codec.readValue(in);
+    EXPECT_TRUE(in.atEnd()) << "bytes left after the value";
+    return v;
+}
+
 // An intact frame whose record has no adapter in the store's codec: it checksums but does not
 // decode.
 inline QByteArray undecodableFrame(const MapKey &key)

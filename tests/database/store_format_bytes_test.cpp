@@ -26,20 +26,8 @@ class StoreFormatBytesTest : public ::testing::Test
 protected:
     void SetUp() override { registerStoreAdapters(codec); }
 
-    QByteArray encode(const Value &v) const
-    {
-        QByteArray out;
-        BinaryWriter w(out);
-        codec.writeValue(w, v);
-        return out;
-    }
-    Value decode(const QByteArray &bytes) const
-    {
-        BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
-        Value v = codec.readValue(in);
-        EXPECT_TRUE(in.atEnd()) << "bytes left after the value";
-        return v;
-    }
+    QByteArray encode(const Value &v) const { return encodeValue(codec, v); }
+    Value decode(const QByteArray &bytes) const { return decodeValue(codec, bytes); }
     // Same kind, same content, and what equality leaves aside: exact integers, declared list
     // kinds, time specs.
     static void expectSame(const Value &got, const Value &want)
