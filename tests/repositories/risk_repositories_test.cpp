@@ -140,8 +140,8 @@ TEST_F(RiskRepositoriesTest, RiskInterferenceRepository)
              [&] { EXPECT_FALSE(runSync(repo.updateRiskInterference({}))); },
              "/api/process/update_risk"},
             {"deletion completes whatever the answer holds", "DELETE", "/api/risque_processes/1",
-             FakeAnswer::text("<html>deleted</html>"),
-             [&] { runSync(repo.deleteRiskInterference(1)); }, "/api/risque_processes/1"},
+             jsonAnswer(R"({"deleted":)"), [&] { runSync(repo.deleteRiskInterference(1)); },
+             "/api/risque_processes/1"},
     });
 }
 
