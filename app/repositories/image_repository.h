@@ -1,0 +1,20 @@
+#pragma once
+
+// Server-side conversion of a plan's SVG image into PNG.
+
+#include "core/value.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+namespace tarvik {
+
+class ImageRepository
+{
+public:
+    // The answer as it came (null when empty); the converted image's path is under "pngPath".
+    QCoro::Task<Value> convertImageSVGToPNG(QString svgPath);
+};
+
+} // namespace tarvik

@@ -1,0 +1,17 @@
+#include "repositories/mercure_repository.h"
+
+#include "config/api_client.h"
+
+namespace tarvik {
+
+QCoro::Task<Value> MercureRepository::startMercure(std::optional<qint64> lastUpdated)
+{
+    QString path = QStringLiteral("/api/mercure/dispatch");
+    if (lastUpdated)
+        path += QStringLiteral("?lastUpdated=") + QString::number(*lastUpdated);
+    QCoro::Task<ApiResponse> call = ApiClient::shared().get(path);
+    const ApiResponse response = co_await call;
+    co_return response.data;
+}
+
+} // namespace tarvik

@@ -1,0 +1,20 @@
+#pragma once
+
+// Operating modes: all of them, or those of one contractor company.
+
+#include "models/risk/mode_operatoire.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+
+namespace tarvik {
+
+class ModeOperatoireRepository
+{
+public:
+    QCoro::Task<QList<ModeOperatoire>> getModeOperatoires();
+    QCoro::Task<QList<ModeOperatoire>> getModeOperatoiresByCompanyId(qint64 providerId);
+};
+
+} // namespace tarvik

@@ -1,0 +1,21 @@
+#pragma once
+
+// The signed-in user's permission entries, from which the shell builds the rights map.
+
+#include "models/access/permission.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+
+namespace tarvik {
+
+class PermissionRepository
+{
+public:
+    // `isEE`: the negation of the signed-in user's "eu" flag. A success other than 200 gives no
+    // permissions.
+    QCoro::Task<QList<Permission>> getPermissions(bool isEE, qint64 softwareId);
+};
+
+} // namespace tarvik
