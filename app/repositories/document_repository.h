@@ -1,0 +1,23 @@
+#pragma once
+
+// Documents of the company, of a category and of an equipment, and the document categories.
+
+#include "models/document/document.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+
+namespace tarvik {
+
+class DocumentRepository
+{
+public:
+    QCoro::Task<QList<Document>> getDocuments();
+    QCoro::Task<QList<Document>> getDocumentsByCategoryId(qint64 categoryId);
+    // Each document carries `equipmentId`, whatever the server said.
+    QCoro::Task<QList<Document>> getDocumentsByEquipment(qint64 equipmentId);
+    QCoro::Task<QList<Category>> getCategories();
+};
+
+} // namespace tarvik

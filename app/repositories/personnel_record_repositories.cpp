@@ -1,0 +1,50 @@
+#include "repositories/personnel_record_repositories.h"
+
+#include "repositories/answer_picks.h"
+
+namespace tarvik {
+
+namespace {
+
+template<class T>
+QCoro::Task<QList<T>> checkedListAt(QString path)
+{
+    const Value body = co_await call::get(std::move(path));
+    answer::checkedList(body);
+    co_return answer::readList<T>(body, &T::fromJson);
+}
+
+} // namespace
+
+QCoro::Task<QList<Formations>> FormationsRepository::getFormationsByUserId(qint64 userId)
+{
+    return checkedListAt<Formations>(call::withId("/api/getPersonnelFormationWithFile/", userId));
+}
+
+QCoro::Task<QList<VisiteMedicale>>
+VisiteMedicaleRepository::getVisiteMedicaleByUserId(qint64 userId)
+{
+    return checkedListAt<VisiteMedicale>(call::withId("/api/getPersonnelVisiteWithFile/", userId));
+}
+
+QCoro::Task<QList<MedicalExamination>> MedicalExaminationRepository::getMedicalExamination()
+{
+    return checkedListAt<MedicalExamination>(QStringLiteral("/api/medical_examination"));
+}
+
+QCoro::Task<QList<HabilitationPersonal>>
+HabilitationPersonalRepository::getHabilitationByUserId(qint64 userId)
+{
+    const Value body
+            = co_await call::get(call::withId("/api/getPersonnelHabilitationWithFile/", userId));
+    co_return answer::readList<HabilitationPersonal>(body, &HabilitationPersonal::fromJson);
+}
+
+QCoro::Task<QList<QcmPersonal>> QcmPersonalRepository::getQcmByUserId(qint64 userId)
+{
+    const Value body
+            = co_await call::get(call::withId("/api/qcm_personnel/get_by_personnel_id/", userId));
+    co_return answer::readList<QcmPersonal>(body, &QcmPersonal::fromJson);
+}
+
+} // namespace tarvik

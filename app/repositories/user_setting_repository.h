@@ -1,0 +1,21 @@
+#pragma once
+
+// The signed-in user's own settings (saved filters and the like), kept on the server.
+
+#include "core/value.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+namespace tarvik {
+
+class UserSettingRepository
+{
+public:
+    // Setting key to value.
+    QCoro::Task<ValueMap> getAllSettings();
+    QCoro::Task<void> updateSetting(QString key, Value value);
+};
+
+} // namespace tarvik
