@@ -32,7 +32,8 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
     crash::Model model;
     int modelAt = -1;
     int lastCounter = -1;
-    for (int run = 0; run < 50; ++run) {
+    // Runs on until the writer got far, however slow a loaded machine makes it.
+    for (int run = 0; run < 50 || (lastCounter <= 200 && run < 500); ++run) {
         SCOPED_TRACE(::testing::Message() << "run " << run);
         QProcess child;
         child.start(QStringLiteral(STORE_CRASH_WRITER), {dir.path()});
