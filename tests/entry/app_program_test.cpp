@@ -72,6 +72,11 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(env);
+        // Files, not pipes: a process it starts writes on after this one has ended.
+        const QString output = QDir(m_dir.path()).filePath(QStringLiteral("output.txt"));
+        QFile::remove(output);
+        process.setStandardOutputFile(output, QIODevice::Append);
+        process.setStandardErrorFile(output, QIODevice::Append);
         process.start(m_program, arguments);
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -79,8 +84,10 @@ protected:
             ADD_FAILURE() << "tarvik_mobile did not end";
             return {-1, {}};
         }
-        const QStringList lines = QString::fromUtf8(process.readAllStandardError())
-                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QFile written(output);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        const QStringList lines
+                = QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!lines.filter(QStringLiteral("Sanitizer")).isEmpty())
             ADD_FAILURE() << lines.join('\n').toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
