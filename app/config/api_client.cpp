@@ -1,5 +1,6 @@
 #include "config/api_client.h"
 
+#include "config/environment.h"
 #include "core/async.h"
 #include "core/json.h"
 
@@ -664,8 +665,9 @@ ApiClient::~ApiClient() = default;
 ApiClient &ApiClient::shared()
 {
     // Never destroyed: requests may still be finishing while the process exits, after the
-    // application object is gone.
-    static ApiClient *client = new ApiClient();
+    // application object is gone. The base address is the environment's, which must be set by
+    // then (Environment::config() throws otherwise, and the client is not made).
+    static ApiClient *client = new ApiClient(QUrl(Environment::instance().apiHost()));
     return *client;
 }
 

@@ -230,9 +230,11 @@ public:
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
 
-    // `apiClient`: the process's client, created at first use.
+    // `apiClient`: the process's client, created at first use with the environment's apiHost as
+    // base address. Throws std::logic_error, and makes no client, before Environment::initConfig.
     static ApiClient &shared();
 
+    // Tests point a client at their own server; the program keeps the environment's address.
     void setBaseUrl(QUrl baseUrl);
     const QUrl &baseUrl() const;
     void addHook(std::shared_ptr<RequestHook> hook);

@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-Registry::Registry() = default;
+Registry::Registry(Unprovided unprovided) : m_unprovided(unprovided) { }
 
 Registry::~Registry()
 {

@@ -25,13 +25,19 @@ public:
     using std::logic_error::logic_error;
 };
 
+// What a lookup of a type with neither instance nor factory does.
+enum class Unprovided : unsigned char {
+    Create, // makes it as T(Registry &) or T(): tests that fill in only what they need
+    Refuse, // throws RegistryError: the root view, which serves exactly what it provides
+};
+
 class Registry
 {
 public:
     template<class T>
     using Factory = std::function<std::unique_ptr<T>(Registry &)>;
 
-    Registry();
+    explicit Registry(Unprovided unprovided = Unprovided::Create);
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
     // Destroys the instances in reverse creation order, so each goes before what it was built
@@ -39,7 +45,7 @@ public:
     ~Registry();
 
     // The instance registered under T, created on first call: by T's factory when one was
-    // given, else as T(Registry &) or T().
+    // given, else as T(Registry &) or T() unless this registry refuses unprovided types.
     template<class T>
     T &get()
     {
@@ -49,9 +55,18 @@ public:
         std::function<std::shared_ptr<void>(Registry &)> make;
         if (auto it = m_factories.find(key); it != m_factories.end())
             make = it->second;
+        else if (m_unprovided == Unprovided::Refuse)
+            throw RegistryError(std::string("not provided: ") + typeid(T).name());
         else
             make = defaultFactory<T>();
         return *static_cast<T *>(create(key, make));
+    }
+
+    // Provides T, made as T(Registry &) or T() at its first lookup.
+    template<class T>
+    void provide()
+    {
+        addFactory(typeid(T), defaultFactory<T>());
     }
 
     // The instance when it exists already; never creates one.
@@ -105,6 +120,7 @@ private:
     void addFactory(std::type_index key, std::function<std::shared_ptr<void>(Registry &)> make);
     void install(std::type_index key, std::shared_ptr<void> instance);
 
+    Unprovided m_unprovided;
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>(Registry &)>>
             m_factories;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_instances;

@@ -1,15 +1,10 @@
-#include "config/api_client.h"
-#include "config/request_hooks.h"
-#include "core/async.h"
-#include "core/log.h"
-#include "core/notify.h"
-#include "database/data_base.h"
+#include "config/environment.h"
+#include "config/program_restart.h"
 #include "entry/app_entry_api.h"
-#include "modules/splash/splash_view.h"
-#include "storages/store_layout.h"
+#include "modules/app/app_start.h"
 
 #include <QCoreApplication>
-#include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMessageBox>
@@ -21,13 +16,13 @@
 namespace {
 
 QPointer<QWidget> g_rootView;
-// The native services; the root view reaches them from here once it needs them.
-tarvik::PlatformRegistry *g_platform = nullptr;
+// The start-up's steps read it after start returns (the route table keeps the web views).
+tarvik::StartContext g_context;
 
-int fail(const TarvikHostContext *ctx, const char *why)
+int fail(const TarvikHostContext *ctx, const QString &why)
 {
     if (ctx && ctx->error && ctx->errorSize > 0)
-        std::snprintf(ctx->error, ctx->errorSize, "%s", why);
+        std::snprintf(ctx->error, ctx->errorSize, "%s", why.toUtf8().constData());
     return 1;
 }
 
@@ -40,95 +35,57 @@ void tellUser(QWidget *window, const QString &text)
     QMessageBox::warning(window, QCoreApplication::applicationName(), text);
 }
 
-enum class StoreStart : quint8 {
-    GoOn,
-    EndQuietly, // a new process of the program has been started
-    Refused, // ctx->error says why
-};
-
-// Opens the local store before anything uses it.
-StoreStart openStore(const TarvikHostContext *ctx)
-{
-    tarvik::StoreOpening opening = tarvik::StoreOpening::Failed;
-    try {
-        // Opening reads every box in turn; a large store may take a while.
-        opening = tarvik::runSync(tarvik::initialStore(), 10 * 60 * 1000);
-    } catch (const std::exception &e) {
-        qCWarning(tarvik::lcApp) << "The local store cannot be opened:" << e.what();
-    }
-    switch (opening) {
-    case tarvik::StoreOpening::Opened:
-        return StoreStart::GoOn;
-    case tarvik::StoreOpening::Restarting:
-        return StoreStart::EndQuietly;
-    case tarvik::StoreOpening::Locked:
-        tellUser(ctx->window,
-                 QStringLiteral("L'application est déjà ouverte dans une autre "
-                                "fenêtre."));
-        fail(ctx, "another instance of the program is running");
-        return StoreStart::Refused;
-    case tarvik::StoreOpening::AdaptersRefused:
-        tellUser(ctx->window,
-                 QStringLiteral("L'application ne peut pas démarrer (erreur interne)."));
-        fail(ctx, "a record adapter registration was refused, a fault of this build (see the log)");
-        return StoreStart::Refused;
-    case tarvik::StoreOpening::Failed:
-        break;
-    }
-    tellUser(ctx->window,
-             QStringLiteral("Les données locales de l'application ne peuvent pas "
-                            "être ouvertes."));
-    fail(ctx, "the local store cannot be opened");
-    return StoreStart::Refused;
-}
-
 int start(const TarvikHostContext *ctx)
 {
     if (!ctx || ctx->size < sizeof(TarvikHostContext))
-        return fail(ctx, "the host passed no usable start context");
+        return fail(ctx, QStringLiteral("the host passed no usable start context"));
     if (ctx->apiVersion != TARVIK_APP_API_VERSION)
-        return fail(ctx, "the host speaks another version of the application interface");
+        return fail(ctx,
+                    QStringLiteral("the host speaks another version of the application interface"));
     if (!ctx->window || !ctx->window->layout())
-        return fail(ctx, "the host gave no window to put the application view in");
+        return fail(ctx, QStringLiteral("the host gave no window to put the application view in"));
     if (g_rootView)
-        return fail(ctx, "the application view already exists");
+        return fail(ctx, QStringLiteral("the application view already exists"));
 
-    switch (openStore(ctx)) {
-    case StoreStart::GoOn:
-        break;
-    case StoreStart::EndQuietly:
-        // The host ends with status 0 once its loop runs, without ever showing the window.
+    // A restart repeats the words the host was given, Qt's own options included.
+    QStringList arguments;
+    for (int i = 0; i < ctx->argc; ++i)
+        arguments.append(QString::fromUtf8(ctx->argv[i]));
+    tarvik::setProgramArguments(arguments);
+
+    g_context.window = ctx->window;
+    g_context.platform = ctx->platform;
+    g_context.assetsDir = QString::fromUtf8(ctx->assetsDir);
+    g_context.settingsFile
+            = QDir(QCoreApplication::applicationDirPath())
+                      .filePath(QString::fromLatin1(tarvik::EnvironmentSettingNames::fileName));
+    g_context.variables = QProcessEnvironment::systemEnvironment();
+
+    const tarvik::StartResult result
+            = tarvik::startApplication(tarvik::StartSteps::standard(g_context));
+    switch (result.outcome) {
+    case tarvik::StartOutcome::Running:
+        g_rootView = result.rootView;
+        return 0;
+    case tarvik::StartOutcome::Restarting:
+        // The new process runs; this one ends with status 0 once the host's loop runs, without
+        // ever showing the window.
         ctx->window->setAttribute(Qt::WA_DontShowOnScreen);
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
         return 0;
-    case StoreStart::Refused:
-        return 1;
+    case tarvik::StartOutcome::Refused:
+        break;
     }
-
-    // The base address comes with the environment configuration; the hooks are in place before
-    // the first request.
-    tarvik::installRequestHooks(tarvik::ApiClient::shared(), tarvik::Store::shared());
-    g_platform = ctx->platform;
-    auto *root = new tarvik::SplashView(ctx->window);
-    ctx->window->layout()->addWidget(root);
-    g_rootView = root;
-    // A write nobody waits for has no one else to tell the user that it was lost.
-    QObject::connect(
-            &tarvik::Store::shared().writeReports(), &tarvik::StoreWriteReports::writeFailed, root,
-            [](const QString &box) {
-                if (auto *notify = tarvik::rootNotify())
-                    notify->showGlobalSnackBar(
-                            QStringLiteral("Enregistrement local impossible : %1").arg(box),
-                            tarvik::NoticeKind::Error);
-            });
-    return 0;
+    tellUser(ctx->window, result.userMessage);
+    return fail(ctx, result.reason);
 }
 
 void stop()
 {
     delete g_rootView.data();
-    g_platform = nullptr;
+    g_context.window = nullptr;
+    g_context.platform = nullptr;
 }
 
 const TarvikAppEntry g_entry{TARVIK_APP_API_VERSION, &start, &stop};

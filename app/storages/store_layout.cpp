@@ -1,5 +1,6 @@
 #include "storages/store_layout.h"
 
+#include "config/program_restart.h"
 #include "core/log.h"
 #include "database/builtin_adapters.h"
 #include "models/access/authentication.h"
@@ -35,9 +36,6 @@
 #include "models/settings/setting.h"
 #include "models/stock/stock.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace tarvik {
@@ -162,16 +160,6 @@ const QList<BoxSpec> &storeBoxes()
     return boxes;
 }
 
-bool startProgramAgain()
-{
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool started
-            = QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments.mid(1));
-    if (!started)
-        qCWarning(lcStore) << "The program could not be started again";
-    return started;
-}
-
 StoreSetup standardStoreSetup()
 {
     StoreSetup setup;
@@ -180,8 +168,9 @@ StoreSetup standardStoreSetup()
     };
     setup.registerAdapters = registerStoreAdapters;
     setup.boxes = storeBoxes();
+    // A restart that fails throws out of the opening: the caller must not end quietly then.
     setup.restart = [] {
-        startProgramAgain();
+        restartWindowsApp();
     };
     return setup;
 }

@@ -19,15 +19,11 @@ void registerStoreAdapters(TypeCodec &codec);
 const QList<BoxSpec> &storeBoxes();
 
 // The opening as the program does it: the platform's application-support folder for the user,
-// the adapters and boxes above, and a restart that starts the program again with the same
-// arguments.
+// the adapters and boxes above, and restartWindowsApp() as the restart.
 StoreSetup standardStoreSetup();
 
-// Opens Store::shared() with standardStoreSetup(); the program calls it once at start.
+// Opens Store::shared() with standardStoreSetup(); the program calls it once at start. Throws
+// ProgramRestartError when the recovery could not start the program again.
 QCoro::Task<StoreOpening> initialStore();
-
-// Starts a new process of the running program with the arguments of this one. False when it
-// could not be started.
-bool startProgramAgain();
 
 } // namespace tarvik

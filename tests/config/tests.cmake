@@ -5,3 +5,11 @@ set_tests_properties(api_client_tls_test_in_ci_without_openssl PROPERTIES
     TIMEOUT 120
     ENVIRONMENT "CI=true;PATH=${CMAKE_CURRENT_BINARY_DIR}/no-tools;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
     PASS_REGULAR_EXPRESSION "CI must run this test")
+
+# The program the restart test starts, which starts itself again.
+add_executable(program_restart_helper ${CMAKE_CURRENT_LIST_DIR}/program_restart_helper.cpp)
+target_link_libraries(program_restart_helper PRIVATE app_data)
+tarvik_warnings(program_restart_helper)
+add_dependencies(program_restart_test program_restart_helper)
+target_compile_definitions(program_restart_test PRIVATE
+    PROGRAM_RESTART_HELPER="$<TARGET_FILE:program_restart_helper>")

@@ -135,3 +135,20 @@ TEST(RegistryTest, UnservableRequestsFailClearly)
     EXPECT_THROW(registry.get<Store>(), RegistryError);
     EXPECT_EQ(registry.peek<Store>(), nullptr);
 }
+
+TEST(RegistryTest, ARefusingRegistryServesOnlyWhatItProvides)
+{
+    Registry registry(Unprovided::Refuse);
+    registry.provide<Store>();
+    registry.provide<Repository>();
+    EXPECT_EQ(registry.peek<Store>(), nullptr);
+    // Made at the first lookup, with what it is built from.
+    Repository &repository = registry.get<Repository>();
+    EXPECT_EQ(&repository.store, registry.peek<Store>());
+    EXPECT_EQ(&registry.get<Repository>(), &repository);
+    EXPECT_THROW(registry.get<Screen>(), RegistryError);
+    EXPECT_EQ(registry.peek<Screen>(), nullptr);
+    // An installed instance counts as provided.
+    Screen &screen = registry.set<Screen>(std::make_unique<Screen>());
+    EXPECT_EQ(&registry.get<Screen>(), &screen);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 using namespace tarvik;
 
 namespace {
@@ -50,11 +52,35 @@ TEST(MaintenancePage, APageThatNeverFinishesKeepsTheIndicator)
     stuck.show();
     EXPECT_TRUE(stuck.isLoading());
     EXPECT_TRUE(indicatorOf(stuck)->isVisible());
+}
 
-    MaintenancePage withoutWebEngine(nullptr, QUrl(QStringLiteral("https://tarvik.example")));
-    withoutWebEngine.show();
-    EXPECT_TRUE(withoutWebEngine.isLoading());
-    EXPECT_TRUE(indicatorOf(withoutWebEngine)->isVisible());
+TEST(MaintenancePage, WithoutAWebViewTheIndicatorEndsOnAMessage)
+{
+    struct NoView final : InAppWebViewFactory
+    {
+        InAppWebView *create(QWidget *) override { return nullptr; }
+    };
+    struct BrokenEngine final : InAppWebViewFactory
+    {
+        InAppWebView *create(QWidget *) override
+        {
+            throw std::runtime_error("the web engine cannot start");
+        }
+    };
+    NoView noView;
+    BrokenEngine broken;
+    const std::pair<const char *, InAppWebViewFactory *> cases[]
+            = {{"no web engine", nullptr}, {"no view made", &noView}, {"engine fails", &broken}};
+    for (const auto &[name, factory] : cases) {
+        MaintenancePage page(factory, QUrl(QStringLiteral("https://tarvik.example")));
+        page.show();
+        EXPECT_FALSE(page.isLoading()) << name;
+        EXPECT_FALSE(indicatorOf(page)->isVisible()) << name;
+        const auto *message = page.findChild<QLabel *>(QStringLiteral("maintenanceMessage"));
+        ASSERT_NE(message, nullptr) << name;
+        EXPECT_TRUE(message->isVisible()) << name;
+        EXPECT_EQ(message->text(), MaintenancePage::noWebViewText()) << name;
+    }
 }
 
 TEST(MaintenancePage, TheNoticeIsAtTheServersMaintenancePath)

@@ -1,3 +1,5 @@
+#include "support/test_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As in the program, the environment is set before anything can make the shared client.
+    tarvik::Environment::instance().initConfig(tarvik::testing::defaultTestEnvironment());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

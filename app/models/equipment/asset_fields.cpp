@@ -1,5 +1,6 @@
 #include "models/equipment/asset_fields.h"
 
+#include "config/environment.h"
 #include "core/json.h"
 #include "core/time_of_day.h"
 
@@ -8,10 +9,6 @@
 #include <cmath>
 
 namespace tarvik::asset {
-
-namespace {
-QString g_apiHost;
-}
 
 void throwElementKind(const char *expected, const Value &actual)
 {
@@ -64,12 +61,7 @@ std::optional<double> parseDecimalText(const QString &text)
 
 QString apiHost()
 {
-    return g_apiHost;
-}
-
-void setApiHost(const QString &host)
-{
-    g_apiHost = host;
+    return Environment::instance().apiHost();
 }
 
 } // namespace tarvik::asset

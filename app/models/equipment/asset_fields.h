@@ -116,9 +116,9 @@ TypedList<T> lazyList(const ValueMap &json, const char *key)
 std::optional<double> decimal(const ValueMap &json, const char *key);
 // Parses a decimal floating-point text (sign, digits, fraction, exponent, blanks around).
 std::optional<double> parseDecimalText(const QString &text);
-// The base address of the company server, without a trailing "/".
+// The environment's base address of the company server, without a trailing "/". Throws
+// std::logic_error before the environment is configured.
 QString apiHost();
-void setApiHost(const QString &host);
 
 } // namespace asset
 

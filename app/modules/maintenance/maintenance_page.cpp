@@ -6,6 +6,7 @@
 #include "platform/in_app_web_view.h"
 #include "theme/theme.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -21,16 +22,35 @@ MaintenancePage::MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiH
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (webViews) {
-        m_webView = webViews->create(this);
+        try {
+            m_webView = webViews->create(this);
+        } catch (const std::exception &e) {
+            qCWarning(lcUi) << "The web view cannot be made:" << e.what();
+        }
+    }
+    if (m_webView) {
         layout->addWidget(m_webView->widget());
         m_indicator->raise();
         m_loadFinished = m_webView->onLoadFinished([this](bool) { finishLoading(); });
         m_webView->load(pageAddress(apiHost));
     } else {
-        qCWarning(lcUi) << "No web view in this build: the maintenance notice cannot be shown";
-        layout->addStretch();
+        // Nothing would ever end the indicator.
+        qCWarning(lcUi) << "No web view: the server's maintenance notice cannot be shown";
+        m_loading = false;
+        m_indicator->hide();
+        m_message = new QLabel(noWebViewText(), this);
+        m_message->setObjectName(QStringLiteral("maintenanceMessage"));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        layout->addWidget(m_message);
     }
     placeIndicator();
+}
+
+QString MaintenancePage::noWebViewText()
+{
+    return QStringLiteral("Le serveur est en maintenance. Sa page d'information ne peut pas "
+                          "être affichée sur ce poste.");
 }
 
 QUrl MaintenancePage::pageAddress(const QUrl &apiHost)

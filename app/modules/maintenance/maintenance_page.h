@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class QLabel;
+
 namespace tarvik {
 
 class BusyIndicator;
@@ -17,10 +19,15 @@ class MaintenancePage : public QWidget
 {
     Q_OBJECT
 public:
-    // `webViews` may be null (no web engine): the page then stays on its busy indicator.
+    // Shown in place of the server's page where no web view can be made.
+    static QString noWebViewText();
+
+    // `webViews` may be null (no web engine): the page then shows noWebViewText(), as it does
+    // when the factory makes no view.
     MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiHost, QWidget *parent = nullptr);
 
-    // The indicator shows until the web page reports it has finished loading.
+    // The indicator shows until the web page reports it has finished loading, and not at all
+    // without a web view.
     bool isLoading() const { return m_loading; }
 
     static QUrl pageAddress(const QUrl &apiHost);
@@ -38,6 +45,7 @@ private:
     bool m_loading = true;
     InAppWebView *m_webView = nullptr;
     BusyIndicator *m_indicator;
+    QLabel *m_message = nullptr;
     Subscription m_loadFinished;
 };
 

@@ -1,4 +1,5 @@
 #include "asset_test_support.h"
+#include "support/test_environment.h"
 
 #include "models/document/log.h"
 #include "models/equipment/equipment.h"
@@ -81,13 +82,14 @@ TEST(Equipment, CopyWithAndEquality)
 
 TEST(General, ReadsStatusesTextsAndRoutines)
 {
-    asset::setApiHost("https://h");
-    const auto g = General::fromJson(obj(R"({"id":1,"imageContent":"img/a.png",
+    const auto g = [] {
+        tarvik::testing::ScopedEnvironment server({"https://h", "https://h/hub", ConfigKind::Test});
+        return General::fromJson(obj(R"({"id":1,"imageContent":"img/a.png",
         "currentStatus":{"id":2,"libelle":"On","color":"#0f0"},"quantityInStock":2.5,
         "quantityMin":3,"icon":{"icon":"pump","color":"#f00"},"gamme":{"id":1,"name":"G","gammeType":"T"},
         "customText1":[],"customText2":{},"customText3":{"name":"N","type":"select","value":"x"},
         "currentStatusPadlock":{"count":2},"nom":"Gen"})"));
-    asset::setApiHost(QString());
+    }();
     EXPECT_EQ(g.imageUrl, "https://h/img/a.png");
     EXPECT_EQ(g.etatColor, "#0f0");
     EXPECT_EQ(g.icon, "pump");

@@ -1,4 +1,5 @@
 #include "asset_test_support.h"
+#include "support/test_environment.h"
 
 #include "core/time_of_day.h"
 
@@ -64,11 +65,13 @@ TEST(Survey, ValueRule)
     EXPECT_EQ(midnight.date(), QDate(2024, 1, 2));
     EXPECT_EQ(midnight.time(), QTime(0, 0));
 
-    asset::setApiHost("https://host");
-    EXPECT_EQ(reading(R"("type":11,"valeur":"x","file":"files/sign.png")").value,
-              Value("https://host/files/sign.png"));
-    EXPECT_TRUE(reading(R"("type":11,"file":"files/sign.png")").value.isNull());
-    asset::setApiHost(QString());
+    {
+        tarvik::testing::ScopedEnvironment server(
+                {"https://host", "https://host/hub", ConfigKind::Test});
+        EXPECT_EQ(reading(R"("type":11,"valeur":"x","file":"files/sign.png")").value,
+                  Value("https://host/files/sign.png"));
+        EXPECT_TRUE(reading(R"("type":11,"file":"files/sign.png")").value.isNull());
+    }
 
     const Survey photo = reading(R"("type":14,"valeur":"{\"w\":1}","value":"photos/p.png")");
     EXPECT_EQ(photo.imageConfig, Value("{\"w\":1}"));

@@ -1,0 +1,100 @@
+#pragma once
+
+// The deployment's server addresses and the kind of deployment. They come, per setting, from the
+// environment variable, else from tarvik.ini beside the program, else from the built-in test
+// configuration; one Environment holds the result for the whole process.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarvik {
+
+enum class ConfigKind : quint8 {
+    TestOob,
+    Preprod,
+    Test,
+    Dev,
+    Other,
+};
+
+struct EnvironmentConfig
+{
+    // The REST server: scheme and host (and port), no path, no trailing "/".
+    QString apiHost;
+    // The real-time hub, a full address.
+    QString mercureHost;
+    ConfigKind kind = ConfigKind::Test;
+
+    bool operator==(const EnvironmentConfig &) const = default;
+};
+
+// A setting that cannot be used; the text names the setting, where it came from and why.
+class EnvironmentError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one configuration built into the program: the local development server.
+EnvironmentConfig testConfig();
+
+// The settings' names, in the variables and in the file.
+struct EnvironmentSettingNames
+{
+    static constexpr const char *apiHostVariable = "TARVIK_API_HOST";
+    static constexpr const char *mercureHostVariable = "TARVIK_MERCURE_HOST";
+    static constexpr const char *kindVariable = "TARVIK_ENVIRONMENT";
+    static constexpr const char *apiHostKey = "apiHost";
+    static constexpr const char *mercureHostKey = "mercureHost";
+    static constexpr const char *kindKey = "environment";
+    static constexpr const char *fileName = "tarvik.ini";
+};
+
+// The configuration from `variables` (an empty one counts as unset), then the INI file at
+// `settingsFile` (a missing file counts as empty), then testConfig(). Throws EnvironmentError
+// for a file that cannot be read, an unknown kind, or an address that is not HTTPS; plain HTTP
+// passes only to this machine (127.0.0.0/8, ::1, localhost).
+EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
+                                        const QString &settingsFile);
+
+// The kinds as the settings write them: "test-oob", "preprod", "test", "dev", "other".
+QString kindName(ConfigKind kind);
+std::optional<ConfigKind> kindFromName(const QString &name);
+
+// True for an address whose host is this machine.
+bool isLoopbackHost(const QString &host);
+
+class Environment
+{
+public:
+    // `Environment()`: the one instance of the process.
+    static Environment &instance();
+
+    // Once per process; a second call throws std::logic_error, as the configuration is never
+    // replaced.
+    void initConfig(EnvironmentConfig config);
+    bool isConfigured() const { return m_config.has_value(); }
+    // Each throws std::logic_error before initConfig.
+    const EnvironmentConfig &config() const;
+    const QString &apiHost() const { return config().apiHost; }
+    const QString &mercureHost() const { return config().mercureHost; }
+    ConfigKind kind() const { return config().kind; }
+
+    // Tests only: back to the state at start (no configuration).
+    static void resetForTesting();
+
+private:
+    Environment() = default;
+    std::optional<EnvironmentConfig> m_config;
+};
+
+// The site key that prefixes the application-wide hub topic, for a REST base address (trimmed,
+// one trailing "/" dropped), compared exactly: the local development server on port 8000 under
+// either loopback spelling, and the configured server of a dev, test, preprod or test-oob
+// deployment. None for any other address, and for the configured one before initConfig.
+std::optional<QString> getSiteFromBaseUrl(const QString &baseUrl);
+
+} // namespace tarvik

@@ -1,0 +1,158 @@
+#include "modules/app/app_start.h"
+
+#include "config/api_client.h"
+#include "config/environment.h"
+#include "config/logger.h"
+#include "config/program_restart.h"
+#include "config/request_hooks.h"
+#include "config/secure_storage.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translation_service.h"
+#include "modules/app/app_view.h"
+#include "modules/app/stacked_navigator.h"
+#include "platform/in_app_web_view.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
+#include "storages/store_layout.h"
+#include "theme/theme.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tarvik {
+
+namespace {
+
+std::unique_ptr<TranslationService> &translationSlot()
+{
+    static std::unique_ptr<TranslationService> service;
+    return service;
+}
+
+StartResult refused(const QString &reason, const QString &userMessage)
+{
+    qCWarning(lcApp).noquote() << "Start-up stopped:" << reason;
+    return {StartOutcome::Refused, nullptr, reason, userMessage};
+}
+
+QString textOf(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TranslationService *translationService()
+{
+    return translationSlot().get();
+}
+
+StartSteps StartSteps::standard(const StartContext &context)
+{
+    StartSteps steps;
+    steps.bindPlatform = [&context] {
+        SecureCredentialStore *secure
+                = context.platform ? context.platform->get<SecureCredentialStore>() : nullptr;
+        // Without one the storage keeps the values for the run and says so.
+        Storage::setPlatformStore(secure);
+    };
+    steps.initConfig = [&context] {
+        Environment::instance().initConfig(
+                readEnvironmentConfig(context.variables, context.settingsFile));
+        qCInfo(lcApp).noquote() << "Company server:" << Environment::instance().apiHost()
+                                << "hub:" << Environment::instance().mercureHost()
+                                << "environment:" << kindName(Environment::instance().kind());
+    };
+    steps.openStore = [] {
+        // Opening reads every box in turn; a large store may take a while.
+        return runSync(initialStore(), 10 * 60 * 1000);
+    };
+    steps.installRequestHooks = [] {
+        // Made here with the environment's address, which is why the configuration comes first.
+        tarvik::installRequestHooks(ApiClient::shared(), Store::shared());
+    };
+    steps.initLogger = [] {
+        tarvik::initLogger();
+    };
+    steps.createTranslations = [&context] {
+        if (translationSlot())
+            throw std::logic_error("the translation service already exists");
+        // No language is kept between runs: the device's until sign-in picks the user's.
+        translationSlot() = std::make_unique<TranslationService>(
+                context.assetsDir, TranslationService::deviceLocaleName());
+    };
+    steps.runRootView = [&context]() -> QWidget * {
+        // Local notifications and the authentication status stream with its repository come
+        // with sign-in; the root view then receives that repository.
+        applyTheme(*context.window, theme());
+        ScreenServices screens;
+        screens.webViews
+                = context.platform ? context.platform->get<InAppWebViewFactory>() : nullptr;
+        screens.apiHost = QUrl(Environment::instance().apiHost());
+        auto root = std::make_unique<AppView>(*context.window, screens, *translationSlot(),
+                                              Store::shared());
+        root->navigator().pushAndRemoveAll(QStringLiteral("/"));
+        return root.release();
+    };
+    return steps;
+}
+
+StartResult startApplication(const StartSteps &steps)
+{
+    try {
+        steps.bindPlatform();
+        steps.initConfig();
+    } catch (const EnvironmentError &e) {
+        return refused(
+                textOf(e),
+                QStringLiteral("Les réglages du serveur ne conviennent pas :\n%1").arg(textOf(e)));
+    } catch (const std::exception &e) {
+        return refused(textOf(e),
+                       QStringLiteral("L'application ne peut pas démarrer :\n%1").arg(textOf(e)));
+    }
+
+    StoreOpening opening = StoreOpening::Failed;
+    try {
+        opening = steps.openStore();
+    } catch (const ProgramRestartError &e) {
+        // The damaged boxes are gone; a start by hand opens the repaired store.
+        return refused(QStringLiteral("the local store was repaired, but the program could not "
+                                      "be started again: %1")
+                               .arg(textOf(e)),
+                       QStringLiteral("Les données locales ont été réparées. Relancez "
+                                      "l'application."));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
+    }
+    switch (opening) {
+    case StoreOpening::Opened:
+        break;
+    case StoreOpening::Restarting:
+        return {StartOutcome::Restarting, nullptr, {}, {}};
+    case StoreOpening::Locked:
+        return refused(QStringLiteral("another instance of the program is running"),
+                       QStringLiteral("L'application est déjà ouverte dans une autre fenêtre."));
+    case StoreOpening::AdaptersRefused:
+        return refused(QStringLiteral("a record adapter registration was refused, a fault of "
+                                      "this build (see the log)"),
+                       QStringLiteral("L'application ne peut pas démarrer (erreur interne)."));
+    case StoreOpening::Failed:
+        return refused(QStringLiteral("the local store cannot be opened"),
+                       QStringLiteral("Les données locales de l'application ne peuvent pas "
+                                      "être ouvertes."));
+    }
+
+    try {
+        steps.installRequestHooks();
+        steps.initLogger();
+        steps.createTranslations();
+        return {StartOutcome::Running, steps.runRootView(), {}, {}};
+    } catch (const std::exception &e) {
+        return refused(textOf(e),
+                       QStringLiteral("L'application ne peut pas démarrer :\n%1").arg(textOf(e)));
+    }
+}
+
+} // namespace tarvik

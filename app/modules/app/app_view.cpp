@@ -1,0 +1,47 @@
+#include "modules/app/app_view.h"
+
+#include "components/core/window_notify.h"
+#include "core/navigator.h"
+#include "core/notify.h"
+#include "database/store.h"
+#include "modules/app/root_providers.h"
+#include "modules/app/stacked_navigator.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+AppView::AppView(QWidget &window, const ScreenServices &screens,
+                 const TranslationService &translations, Store &store)
+    : QWidget(&window)
+{
+    provideRootServices(m_registry);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new StackedNavigator(Routes::registerRoutes(screens), this);
+    layout->addWidget(m_navigator);
+    if (QLayout *windowLayout = window.layout())
+        windowLayout->addWidget(this);
+    m_notify = new WindowNotify(window, &translations);
+    setRootNavigator(m_navigator);
+    setRootNotify(m_notify);
+    // A write nobody waits for has no one else to tell the user that it was lost.
+    connect(&store.writeReports(), &StoreWriteReports::writeFailed, this, [](const QString &box) {
+        if (Notify *notify = rootNotify())
+            notify->showGlobalSnackBar(
+                    QStringLiteral("Enregistrement local impossible : %1").arg(box),
+                    NoticeKind::Error);
+    });
+}
+
+AppView::~AppView()
+{
+    if (rootNotify() == m_notify)
+        setRootNotify(nullptr);
+    delete m_notify;
+    // The screens go before the repositories and state holders they use.
+    delete m_navigator;
+}
+
+} // namespace tarvik

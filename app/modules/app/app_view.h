@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/registry.h"
+#include "modules/app/routes.h"
+
+#include <QWidget>
+
+namespace tarvik {
+
+class StackedNavigator;
+class Store;
+class TranslationService;
+class WindowNotify;
+
+// The root view: the application-wide repositories and state holders, the screen stack and the
+// window's notices. It installs the root navigator and notices for code outside the screens and
+// takes them back when it goes.
+class AppView final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Put into `window`'s layout. `translations` and `store` must outlive the view; the route
+    // table's services as ScreenServices says.
+    AppView(QWidget &window, const ScreenServices &screens, const TranslationService &translations,
+            Store &store);
+    ~AppView() override;
+
+    Registry &registry() { return m_registry; }
+    StackedNavigator &navigator() { return *m_navigator; }
+
+private:
+    Registry m_registry{Unprovided::Refuse};
+    StackedNavigator *m_navigator;
+    WindowNotify *m_notify;
+};
+
+} // namespace tarvik

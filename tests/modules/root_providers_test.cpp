@@ -1,0 +1,24 @@
+#include "modules/app/root_providers.h"
+
+#include "core/registry.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
+#include "repositories/tableau_repository.h"
+#include "storages/equipment_general_tab_repository.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+
+TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
+{
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    EXPECT_EQ(registry.peek<ProcessRepository>(), nullptr);
+    ProcessRepository &processes = registry.get<ProcessRepository>();
+    EXPECT_EQ(&registry.get<ProcessRepository>(), &processes);
+    EXPECT_EQ(registry.peek<FichierRepository>(), nullptr);
+    EXPECT_NO_THROW(registry.get<EquipmentGeneralTabRepository>());
+    // Each process screen makes its own.
+    EXPECT_THROW(registry.get<TableauRepository>(), RegistryError);
+}
