@@ -7,6 +7,8 @@
 #include "storages/auth_fields.h"
 #include "storages/sign_in_records.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <stdexcept>
@@ -107,7 +109,7 @@ AuthenticationValidate AuthenticationValidate::copyWith(std::optional<QString> n
 
 // ---- status stream ----
 
-struct AuthenticationRepository::Stream
+struct AuthenticationRepository::Stream : std::enable_shared_from_this<Stream>
 {
     std::function<void(AuthenticationStatus)> listener;
     QList<AuthenticationStatus> pending;
@@ -115,17 +117,27 @@ struct AuthenticationRepository::Stream
     bool live = false;
     bool disposed = false;
 
+    // From the event loop, in the order reported: a status never reaches the listener inside
+    // the operation that reported it.
     void deliver(AuthenticationStatus s)
     {
         if (disposed)
             return;
-        if (!live || !listener) {
+        if (!live) {
             pending.append(s);
             return;
         }
-        // A copy: the listener may end the subscription while it runs.
-        auto l = listener;
-        l(s);
+        std::weak_ptr<Stream> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, s] {
+                    const auto self = weak.lock();
+                    if (!self || self->disposed || !self->listener)
+                        return;
+                    auto l = self->listener; // the listener may end the subscription
+                    l(s);
+                },
+                Qt::QueuedConnection);
     }
 };
 

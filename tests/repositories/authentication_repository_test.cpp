@@ -398,6 +398,7 @@ TEST_F(AuthenticationRepositoryTest, LogoutEndsTheRightSession)
     EXPECT_EQ(sso.endSessions, 1);
     EXPECT_EQ(paths(), QStringList{"GET /logout"});
     EXPECT_FALSE(stored(kRemember));
+    waitForStatuses(1);
     EXPECT_EQ(statuses, std::vector<S>{S::unknown});
 
     server.clearRequests();
@@ -410,6 +411,7 @@ TEST_F(AuthenticationRepositoryTest, LogoutEndsTheRightSession)
     EXPECT_EQ(sso.windows[0].first.toString(), server.baseUrl().toString() + "/saml/logout");
     EXPECT_EQ(sso.windows[0].second, server.baseUrl().toString() + "/login");
     EXPECT_FALSE(stored("samlToken"));
+    waitForStatuses(1);
     EXPECT_EQ(statuses, std::vector<S>{S::unknown});
 
     statuses.clear();
@@ -417,6 +419,7 @@ TEST_F(AuthenticationRepositoryTest, LogoutEndsTheRightSession)
     serverUnreachable();
     runSync(repository.logout());
     EXPECT_FALSE(stored(kRemember));
+    waitForStatuses(1);
     EXPECT_EQ(statuses, std::vector<S>{S::unauthenticated});
 }
 
@@ -429,10 +432,12 @@ TEST_F(AuthenticationRepositoryTest, SwitchAndAutomaticSignIn)
               R"({"utilisateurId":9,"entrepriseId":3,"isTarvik":false})");
     runSync(repository.validateSwitchAuth(9));
     EXPECT_EQ(server.lastRequest().body, R"({"id":9})");
+    runSync(delay(20));
     EXPECT_EQ(statuses, std::vector<S>{S::authenticated}); // the 201 reports nothing
 
     server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}"), 500));
     EXPECT_ANY_THROW(runSync(repository.autoLogin(3, 9)));
+    waitForStatuses(2);
     EXPECT_EQ(statuses.back(), S::unauthenticated);
 }
 
