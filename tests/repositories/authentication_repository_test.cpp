@@ -1,4 +1,5 @@
 #include "auth_fixture.h"
+#include "support/log_capture.h"
 
 #include <functional>
 
@@ -345,8 +346,14 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              {},
              ""},
     };
+    LogCapture log;
     for (const DecisionRow &row : rows)
         run(row);
+    // No line names the password, the phone number or a token of the table.
+    for (const QString &line : log.lines()) {
+        for (const char *secret : {"\"pw\"", " pw", "+100", "saml tok", "kept", "idt", "acc\""})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    }
 }
 
 TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfTheSameUser)
