@@ -1,0 +1,363 @@
+#include "blocs/authentication/authentication_bloc.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "database/box.h"
+#include "database/store.h"
+#include "storages/access_boxes.h"
+#include "storages/store_layout.h"
+
+#include <QMetaObject>
+
+namespace tarvik {
+
+namespace {
+
+const QString kCache = QStringLiteral("cache");
+
+AuthenticationState stateOf(AuthenticationStatus status)
+{
+    return AuthenticationState{status, Authentication::empty()};
+}
+
+Box *openBox(const QString &name)
+{
+    for (const BoxSpec &spec : storeBoxes()) {
+        if (spec.name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (!boxStore().isOpen(name))
+                return nullptr;
+            return &boxStore().box(name, spec.kind);
+        }
+    }
+    return nullptr;
+}
+
+void detachWrite(QCoro::Task<void> write, const QString &box, const char *op)
+{
+    boxStore().writeReports().detach(std::move(write), box, QString::fromLatin1(op));
+}
+
+QCoro::Task<void> clearBox(Box &box)
+{
+    co_await box.clear();
+}
+
+} // namespace
+
+AuthenticationState AuthenticationState::copyWith(std::optional<AuthenticationStatus> newStatus,
+                                                  std::optional<Authentication> newAuthentication,
+                                                  bool isUpdate) const
+{
+    AuthenticationState s = *this;
+    if (newStatus)
+        s.status = *newStatus;
+    if (isUpdate || newAuthentication)
+        s.authentication = std::move(newAuthentication);
+    return s;
+}
+
+AuthenticationBloc::AuthenticationBloc(AuthenticationRepository &repository, const Clock &clock,
+                                       int firstStatusDelayMs)
+    : StateHolder(stateOf(AuthenticationStatus::unknown)), m_repository(repository), m_clock(clock)
+{
+    on<AuthenticationStatusChangedEvent>(&AuthenticationBloc::onStatusChanged);
+    on<AuthenticationLogoutEvent>(&AuthenticationBloc::onLogout);
+    on<AuthenticationSwitchAccountEvent>(&AuthenticationBloc::onSwitchAccount);
+    on<AuthenticationAutoLoginEvent>(&AuthenticationBloc::onAutoLogin);
+    on<AuthenticationGetMecureTokenEvent>(&AuthenticationBloc::onGetMecureToken);
+    on<AuthenticationSetLoginTimeEvent>(&AuthenticationBloc::onSetLoginTime);
+    m_status = m_repository.listenStatus(
+            [this](AuthenticationStatus s) { add(AuthenticationStatusChangedEvent{s}); },
+            firstStatusDelayMs);
+}
+
+void AuthenticationBloc::close()
+{
+    m_status.cancel();
+    m_repository.dispose();
+}
+
+const QStringList &AuthenticationBloc::perCompanyBoxes()
+{
+    static const QStringList names = {"process",
+                                      "survey",
+                                      "log",
+                                      "location",
+                                      "document",
+                                      "equipment",
+                                      "menuItem",
+                                      "page",
+                                      "permission",
+                                      "provider",
+                                      "survey",
+                                      "user",
+                                      "chat",
+                                      "service",
+                                      "setting",
+                                      "status",
+                                      "activityCapture",
+                                      "risk",
+                                      "workflow",
+                                      "imageConvertCache"};
+    return names;
+}
+
+void AuthenticationBloc::emptyPerCompanyBoxes()
+{
+    for (const QString &name : perCompanyBoxes()) {
+        Box *box = openBox(name);
+        if (!box) {
+            qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
+            continue;
+        }
+        detachWrite(clearBox(*box), name, "clear");
+    }
+}
+
+QCoro::Task<void> AuthenticationBloc::onStatusChanged(const AuthenticationStatusChangedEvent &event)
+{
+    switch (event.status) {
+    case AuthenticationStatus::unknown:
+    case AuthenticationStatus::doubleAuthenticatedCode:
+    case AuthenticationStatus::doubleAuthenticated:
+    case AuthenticationStatus::authenticatedPhone:
+        emitState(stateOf(event.status));
+        co_return;
+    case AuthenticationStatus::unauthenticated: {
+        // A logout that failed at the server must not bring the session back.
+        if (m_logouts > 0)
+            co_return;
+        const std::optional<Authentication> stored = AuthenticationBox::instance().get();
+        if (stored)
+            emitState(AuthenticationState{AuthenticationStatus::authenticated, *stored});
+        else
+            emitState(stateOf(AuthenticationStatus::unauthenticated));
+        co_return;
+    }
+    case AuthenticationStatus::authenticated:
+        co_await signedIn();
+        co_return;
+    }
+}
+
+QCoro::Task<void> AuthenticationBloc::signedIn()
+{
+    std::optional<Authentication> user;
+    try {
+        user = co_await m_repository.getUser();
+        if (!user)
+            user = AuthenticationBox::instance().get();
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Session record not read:" << e.what();
+        user.reset();
+    }
+    if (!user) {
+        emitState(stateOf(AuthenticationStatus::unauthenticated));
+        co_return;
+    }
+
+    Box *cache = openBox(kCache);
+    const Value *lastUser = cache ? cache->find(MapKey(QStringLiteral("userId"))) : nullptr;
+    if (!lastUser || !lastUser->isInt() || lastUser->toInt() != user->idUser) {
+        emptyPerCompanyBoxes();
+        if (cache)
+            detachWrite(cache->deleteKey(MapKey(QStringLiteral("lastUpdated"))), kCache, "delete");
+    }
+    AuthenticationBox::instance().put(*user);
+    if (cache) {
+        detachWrite(cache->put(MapKey(QStringLiteral("userId")), Value(user->idUser)), kCache,
+                    "put");
+        detachWrite(
+                cache->put(MapKey(QStringLiteral("googleMapApiKeyWeb")),
+                           user->googleMapApiKeyWeb ? Value(*user->googleMapApiKeyWeb) : Value()),
+                kCache, "put");
+    }
+    emitState(AuthenticationState{AuthenticationStatus::authenticated,
+                                  user->copyWith(m_clock.now().toLocalTime())});
+}
+
+QCoro::Task<void> AuthenticationBloc::onLogout(const AuthenticationLogoutEvent &)
+{
+    ++m_logouts;
+    // Dropped before the server answers, so that nothing meanwhile reads the old session back.
+    AuthenticationBox::instance().removeAll();
+    co_await m_repository.logout();
+    AuthenticationBox::instance().removeAll();
+    emptyPerCompanyBoxes();
+    emitState(stateOf(AuthenticationStatus::unknown));
+    // Statuses reach this holder from the event loop: the logout's own ones are still queued
+    // ahead of this, and are ignored.
+    QMetaObject::invokeMethod(
+            this, [this] { --m_logouts; }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AuthenticationBloc::onSwitchAccount(const AuthenticationSwitchAccountEvent &event)
+{
+    emitState(state().copyWith(AuthenticationStatus::authenticated, std::nullopt, true));
+    try {
+        co_await m_repository.validateSwitchAuth(event.id);
+        emitState(state().copyWith(AuthenticationStatus::authenticated));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Account switch failed:" << e.what();
+        emitState(state().copyWith(AuthenticationStatus::unauthenticated));
+    }
+}
+
+QCoro::Task<void> AuthenticationBloc::onAutoLogin(const AuthenticationAutoLoginEvent &event)
+{
+    emitState(state().copyWith(AuthenticationStatus::authenticated, std::nullopt, true));
+    try {
+        co_await m_repository.autoLogin(event.companyId, event.userId);
+        emitState(state().copyWith(AuthenticationStatus::authenticated));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Sign-in as another user failed:" << e.what();
+        emitState(state().copyWith(AuthenticationStatus::unauthenticated));
+    }
+}
+
+QCoro::Task<void> AuthenticationBloc::onGetMecureToken(const AuthenticationGetMecureTokenEvent &)
+{
+    try {
+        const ValueMap noQuery;
+        co_await m_repository.getMecureToken(noQuery);
+    } catch (const std::exception &e) {
+        qCInfo(lcData) << "Hub token request failed:" << e.what();
+        emitState(state());
+    }
+}
+
+QCoro::Task<void> AuthenticationBloc::onSetLoginTime(const AuthenticationSetLoginTimeEvent &)
+{
+    const AuthenticationState &s = state();
+    if (s.status == AuthenticationStatus::authenticated && s.authentication)
+        emitState(
+                s.copyWith(std::nullopt, s.authentication->copyWith(m_clock.now().toLocalTime())));
+    co_return;
+}
+
+// ---- selectors ----
+
+const std::optional<Authentication> &readAuthentication(const AuthenticationBloc &bloc)
+{
+    return bloc.state().authentication;
+}
+
+std::optional<qint64> readUserId(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? std::optional<qint64>(a->idUser) : std::nullopt;
+}
+
+std::optional<qint64> readCompanyId(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? a->idCompany : std::nullopt;
+}
+
+std::optional<qint64> readClientId(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? a->client : std::nullopt;
+}
+
+std::optional<QString> readSecretCode(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? a->companySecretCode : std::nullopt;
+}
+
+std::optional<QString> readPrivateCode(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? a->privateCode : std::nullopt;
+}
+
+QString selectLanguageCode(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    if (!a || !a->languageCode)
+        return QStringLiteral("fr");
+    return *a->languageCode;
+}
+
+QList<MenuItem> selectMenuItems(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a && a->menuItems ? *a->menuItems : QList<MenuItem>{};
+}
+
+QList<QPair<QString, MenuItem>> groupMenuItems(const AuthenticationBloc &bloc)
+{
+    QList<QPair<QString, MenuItem>> grouped;
+    for (const MenuItem &item : selectMenuItems(bloc)) {
+        const QString key = item.slug.value_or(QStringLiteral("-1"));
+        auto it = std::find_if(grouped.begin(), grouped.end(),
+                               [&](const auto &entry) { return entry.first == key; });
+        if (it != grouped.end())
+            it->second = item;
+        else
+            grouped.append({key, item});
+    }
+    return grouped;
+}
+
+namespace {
+
+std::optional<MenuItem> firstWithSlug(const AuthenticationBloc &bloc, const QString &slug)
+{
+    for (const MenuItem &item : selectMenuItems(bloc)) {
+        if (item.slug == slug)
+            return item;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MenuItem> getMenuItemBySlug(const AuthenticationBloc &bloc)
+{
+    return firstWithSlug(bloc, QStringLiteral("/message"));
+}
+
+MenuItem equipmentMenuItem(const AuthenticationBloc &bloc)
+{
+    if (auto item = firstWithSlug(bloc, QStringLiteral("/mm_equipement")))
+        return *item;
+    MenuItem builtIn;
+    builtIn.id = -1;
+    builtIn.name = QStringLiteral("Installation");
+    builtIn.icon = QStringLiteral("icon-equipement");
+    builtIn.slug = QStringLiteral("/mm_equipement");
+    return builtIn;
+}
+
+ValueMap selectSettings(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a ? a->settings : ValueMap{};
+}
+
+ValueList selectMenuData(const AuthenticationBloc &bloc)
+{
+    return selectSettings(bloc).value("menu_data").toList();
+}
+
+std::optional<Software> selectSoftwareFormula(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    if (!a || !a->softwares)
+        return std::nullopt;
+    for (const Software &s : *a->softwares) {
+        if (s.code == u"formulaires")
+            return s;
+    }
+    return std::nullopt;
+}
+
+bool isSupperAdmin(const AuthenticationBloc &bloc)
+{
+    const auto &a = readAuthentication(bloc);
+    return a && a->isOwner.value_or(false);
+}
+
+} // namespace tarvik

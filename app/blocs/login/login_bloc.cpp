@@ -1,0 +1,208 @@
+#include "blocs/login/login_bloc.h"
+
+#include "core/log.h"
+#include "repositories/authentication_repository.h"
+#include "storages/messaging_boxes.h"
+#include "storages/sign_in_records.h"
+
+namespace tarvik {
+
+namespace {
+
+FormSubmissionStatus editStatus(const FormText &username, const FormText &password)
+{
+    return username.isValid() && password.isValid() ? FormSubmissionStatus::success
+                                                    : FormSubmissionStatus::canceled;
+}
+
+} // namespace
+
+// ---- suggestions ----
+
+EmailSuggestionBloc::EmailSuggestionBloc()
+{
+    on<EmailSuggestionGetEvent>(&EmailSuggestionBloc::onGet);
+    on<EmailSuggestionAddEvent>(&EmailSuggestionBloc::onAdd);
+    on<EmailSuggestionDeleteEvent>(&EmailSuggestionBloc::onDelete);
+}
+
+void EmailSuggestionBloc::publish()
+{
+    emitState(EmailSuggestionState{EmailSuggestionBox::instance().getAll().values(),
+                                   StatusEnum::success});
+}
+
+QCoro::Task<void> EmailSuggestionBloc::onGet(const EmailSuggestionGetEvent &)
+{
+    publish();
+    co_return;
+}
+
+QCoro::Task<void> EmailSuggestionBloc::onAdd(const EmailSuggestionAddEvent &event)
+{
+    if (EmailSuggestionBox::instance().getAll().values().contains(event.email))
+        co_return;
+    EmailSuggestionBox::instance().add(event.email);
+    publish();
+}
+
+QCoro::Task<void> EmailSuggestionBloc::onDelete(const EmailSuggestionDeleteEvent &event)
+{
+    const auto view = EmailSuggestionBox::instance().getAll();
+    const QList<MapKey> keys = view.keys();
+    const QStringList values = view.values();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i] == event.email) {
+            EmailSuggestionBox::instance().remove(keys[i]);
+            publish();
+            co_return;
+        }
+    }
+}
+
+// ---- form ----
+
+LoginBloc::LoginBloc(AuthenticationRepository &repository, SignInRecords &records,
+                     EmailSuggestionBloc &suggestions)
+    : m_repository(repository), m_records(records), m_suggestions(suggestions)
+{
+    on<LoginEventUsernameChanged>(&LoginBloc::onUsernameChanged);
+    on<LoginEventPasswordChanged>(&LoginBloc::onPasswordChanged);
+    on<LoginEventRememberChange>(&LoginBloc::onRememberChange);
+    on<LoginNavigatedEvent>(&LoginBloc::onNavigated);
+    on<LoginEventSubmitted>(&LoginBloc::onSubmitted);
+    on<LoginWithRfidEvent>(&LoginBloc::onRfid);
+    on<LoginEventInit>(&LoginBloc::onInit);
+    on<LoginEventLogin>(&LoginBloc::onLogin);
+    on<ValidateEventLogin>(&LoginBloc::onValidate);
+    on<LoginEventRefresh>(&LoginBloc::onRefresh);
+}
+
+void LoginBloc::emitStatus(FormSubmissionStatus status)
+{
+    LoginState s = state();
+    s.status = status;
+    emitState(std::move(s));
+}
+
+QCoro::Task<void> LoginBloc::onUsernameChanged(const LoginEventUsernameChanged &event)
+{
+    LoginState s = state();
+    s.username = FormText::dirty(event.username);
+    s.status = editStatus(s.username, s.password);
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> LoginBloc::onPasswordChanged(const LoginEventPasswordChanged &event)
+{
+    LoginState s = state();
+    s.password = FormText::dirty(event.password);
+    s.status = editStatus(s.username, s.password);
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> LoginBloc::onRememberChange(const LoginEventRememberChange &event)
+{
+    LoginState s = state();
+    s.isRemember = event.value;
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> LoginBloc::onNavigated(const LoginNavigatedEvent &event)
+{
+    LoginState s = state();
+    s.isNavigated = event.value;
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> LoginBloc::onSubmitted(const LoginEventSubmitted &)
+{
+    if (!state().username.isValid())
+        co_return;
+    const QString username = state().username.value;
+    const QString password = state().password.value;
+    emitStatus(FormSubmissionStatus::inProgress);
+    qCInfo(lcData).noquote() << "Validating user:" << username;
+    try {
+        co_await m_repository.validate(username, password);
+        qCInfo(lcData).noquote() << "User validated successfully:" << username;
+        m_suggestions.add(EmailSuggestionAddEvent{username});
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Sign-in failed:" << e.what();
+        emitStatus(FormSubmissionStatus::failure);
+    }
+}
+
+QCoro::Task<void> LoginBloc::onRfid(const LoginWithRfidEvent &event)
+{
+    if (event.code.isEmpty())
+        co_return;
+    const QString password = state().password.value;
+    emitStatus(FormSubmissionStatus::inProgress);
+    try {
+        co_await m_repository.login(event.code, password);
+        LoginState s = state();
+        s.status = FormSubmissionStatus::success;
+        s.username = {};
+        s.password = {};
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Badge sign-in failed:" << e.what();
+        emitStatus(FormSubmissionStatus::failure);
+    }
+}
+
+QCoro::Task<void> LoginBloc::onInit(const LoginEventInit &)
+{
+    const RememberMe remembered = co_await m_records.getRememberMeStorageValue();
+    if (!remembered.hasValue)
+        co_return;
+    emitStatus(FormSubmissionStatus::inProgress);
+    try {
+        co_await m_repository.validate(remembered.username, remembered.password);
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Automatic sign-in failed:" << e.what();
+        emitStatus(FormSubmissionStatus::failure);
+    }
+}
+
+QCoro::Task<void> LoginBloc::onLogin(const LoginEventLogin &event)
+{
+    if (event.username.isEmpty() || event.password.isEmpty())
+        co_return;
+    emitStatus(FormSubmissionStatus::inProgress);
+    try {
+        co_await m_repository.login(event.username, event.password);
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Sign-in failed:" << e.what();
+        emitStatus(FormSubmissionStatus::failure);
+    }
+}
+
+QCoro::Task<void> LoginBloc::onValidate(const ValidateEventLogin &event)
+{
+    emitStatus(FormSubmissionStatus::inProgress);
+    try {
+        co_await m_repository.validate(event.username, event.password);
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Sign-in failed:" << e.what();
+        emitStatus(FormSubmissionStatus::failure);
+    }
+}
+
+QCoro::Task<void> LoginBloc::onRefresh(const LoginEventRefresh &)
+{
+    LoginState s = state();
+    s.status = FormSubmissionStatus::success;
+    s.username = {};
+    s.password = {};
+    s.isRemember = false;
+    emitState(std::move(s));
+    co_return;
+}
+
+} // namespace tarvik

@@ -1,0 +1,138 @@
+#pragma once
+
+// The sign-in form: the typed user name and password, whether an attempt runs or failed, the
+// "stay signed in" choice, and whether the shell has left the sign-in screen. The outcome of a
+// sign-in itself reaches the screens through the authentication status. Beside it, the user
+// names that signed in on this device, for the suggestion list.
+
+#include "core/state_holder.h"
+#include "core/status_enum.h"
+
+#include <QStringList>
+
+namespace tarvik {
+
+class AuthenticationRepository;
+class SignInRecords;
+
+enum class FormSubmissionStatus { initial, inProgress, success, failure, canceled };
+
+// A text input that is pure until its first change, and valid when not empty.
+struct FormText
+{
+    QString value;
+    bool pure = true;
+
+    bool isValid() const { return !value.isEmpty(); }
+    bool showsError() const { return !pure && !isValid(); }
+    static FormText dirty(QString v) { return FormText{std::move(v), false}; }
+
+    friend bool operator==(const FormText &, const FormText &) = default;
+};
+
+struct LoginState
+{
+    FormSubmissionStatus status = FormSubmissionStatus::initial;
+    FormText username;
+    FormText password;
+    bool isNavigated = false;
+    bool isRemember = false;
+
+    friend bool operator==(const LoginState &, const LoginState &) = default;
+};
+
+struct LoginEventUsernameChanged
+{
+    QString username;
+};
+struct LoginEventPasswordChanged
+{
+    QString password;
+};
+struct LoginEventRememberChange
+{
+    bool value;
+};
+struct LoginNavigatedEvent
+{
+    bool value;
+};
+struct LoginEventSubmitted
+{ };
+struct LoginWithRfidEvent
+{
+    QString code;
+};
+struct LoginEventInit
+{ };
+struct LoginEventLogin
+{
+    QString username;
+    QString password;
+};
+struct ValidateEventLogin
+{
+    QString username;
+    QString password;
+};
+struct LoginEventRefresh
+{ };
+
+struct EmailSuggestionState
+{
+    QStringList emails;
+    StatusEnum status = StatusEnum::unknown;
+    friend bool operator==(const EmailSuggestionState &, const EmailSuggestionState &) = default;
+};
+
+struct EmailSuggestionGetEvent
+{ };
+struct EmailSuggestionAddEvent
+{
+    QString email;
+};
+struct EmailSuggestionDeleteEvent
+{
+    QString email;
+};
+
+// Over the box "emailSuggestions".
+class EmailSuggestionBloc : public StateHolder<EmailSuggestionState>
+{
+public:
+    EmailSuggestionBloc();
+
+private:
+    QCoro::Task<void> onGet(const EmailSuggestionGetEvent &event);
+    QCoro::Task<void> onAdd(const EmailSuggestionAddEvent &event);
+    QCoro::Task<void> onDelete(const EmailSuggestionDeleteEvent &event);
+    void publish();
+};
+
+class LoginBloc : public StateHolder<LoginState>
+{
+public:
+    // All three must outlive the holder.
+    LoginBloc(AuthenticationRepository &repository, SignInRecords &records,
+              EmailSuggestionBloc &suggestions);
+
+private:
+    QCoro::Task<void> onUsernameChanged(const LoginEventUsernameChanged &event);
+    QCoro::Task<void> onPasswordChanged(const LoginEventPasswordChanged &event);
+    QCoro::Task<void> onRememberChange(const LoginEventRememberChange &event);
+    QCoro::Task<void> onNavigated(const LoginNavigatedEvent &event);
+    QCoro::Task<void> onSubmitted(const LoginEventSubmitted &event);
+    QCoro::Task<void> onRfid(const LoginWithRfidEvent &event);
+    QCoro::Task<void> onInit(const LoginEventInit &event);
+    QCoro::Task<void> onLogin(const LoginEventLogin &event);
+    QCoro::Task<void> onValidate(const ValidateEventLogin &event);
+    QCoro::Task<void> onRefresh(const LoginEventRefresh &event);
+
+    void emitStatus(FormSubmissionStatus status);
+
+    AuthenticationRepository &m_repository;
+    SignInRecords &m_records;
+    EmailSuggestionBloc &m_suggestions;
+};
+
+} // namespace tarvik

@@ -1,0 +1,584 @@
+#include "repositories/authentication_repository.h"
+
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/json_reader.h"
+#include "core/log.h"
+#include "storages/auth_fields.h"
+#include "storages/sign_in_records.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+const QString kOpenId = QStringLiteral("openid");
+const QString kSaml = QStringLiteral("saml");
+
+// Anything but 200 counts as a refusal on these calls, other 2xx answers included.
+void requireOk(const ApiResponse &response, const char *what)
+{
+    if (response.status != 200)
+        throw ApiError(ApiErrorKind::BadResponse,
+                       QString::fromLatin1(what) + QString::number(response.status),
+                       response.request, response);
+}
+
+QString describe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+bool isSocketFailure(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ApiError &x) {
+        return x.isSocketError();
+    } catch (...) {
+        return false;
+    }
+}
+
+// A single sign-on remembers who signed in and nothing else: no password of an earlier user,
+// no second-factor choices that were never made for this one.
+RememberMeChange singleSignOnRecord(const QString &username)
+{
+    return RememberMeChange{username, QString(), false, false, false};
+}
+
+} // namespace
+
+const char *statusName(AuthenticationStatus status)
+{
+    switch (status) {
+    case AuthenticationStatus::unknown:
+        return "unknown";
+    case AuthenticationStatus::authenticated:
+        return "authenticated";
+    case AuthenticationStatus::unauthenticated:
+        return "unauthenticated";
+    case AuthenticationStatus::doubleAuthenticatedCode:
+        return "doubleAuthenticatedCode";
+    case AuthenticationStatus::doubleAuthenticated:
+        return "doubleAuthenticated";
+    case AuthenticationStatus::authenticatedPhone:
+        return "authenticatedPhone";
+    }
+    return "?";
+}
+
+AuthenticationValidate AuthenticationValidate::formJson(const ValueMap &json)
+{
+    AuthenticationValidate v;
+    v.authType = json::optional<QString>(json, "authType");
+    v.authTypes = json::optional<QStringList>(json, "authTypes");
+    v.isLogin = json::optional<bool>(json, "isLogin");
+    v.mail = json::optional<QString>(json, "mail");
+    v.remember = json::optional<bool>(json, "remember");
+    v.trusted = json::optional<bool>(json, "trusted");
+    v.username = json::optional<QString>(json, "username");
+    v.tel = json::optional<QString>(json, "tel");
+    v.trustedVersion = json::optional<std::optional<qint64>>(json, "trustedVersion");
+    v.accessToken = json::optional<std::optional<QString>>(json, "accessToken");
+    v.idp = json::optional<QString>(json, "idp", QStringLiteral("unknown"));
+    return v;
+}
+
+AuthenticationValidate AuthenticationValidate::copyWith(std::optional<QString> newAuthType,
+                                                        std::optional<QString> newUsername) const
+{
+    AuthenticationValidate v = *this;
+    if (newAuthType)
+        v.authType = *newAuthType;
+    if (newUsername)
+        v.username = *newUsername;
+    return v;
+}
+
+// ---- status stream ----
+
+struct AuthenticationRepository::Stream : std::enable_shared_from_this<Stream>
+{
+    std::function<void(AuthenticationStatus)> listener;
+    QList<AuthenticationStatus> pending;
+    bool listened = false;
+    bool live = false;
+    bool disposed = false;
+
+    // From the event loop, in the order reported: a status never reaches the listener inside
+    // the operation that reported it.
+    void deliver(AuthenticationStatus s)
+    {
+        if (disposed)
+            return;
+        if (!live) {
+            pending.append(s);
+            return;
+        }
+        std::weak_ptr<Stream> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, s] {
+                    const auto self = weak.lock();
+                    if (!self || self->disposed || !self->listener)
+                        return;
+                    auto l = self->listener; // the listener may end the subscription
+                    l(s);
+                },
+                Qt::QueuedConnection);
+    }
+};
+
+AuthenticationRepository::AuthenticationRepository(SignInRecords &records, SingleSignOn *sso)
+    : m_records(records), m_sso(sso), m_stream(std::make_shared<Stream>())
+{ }
+
+AuthenticationRepository::~AuthenticationRepository()
+{
+    dispose();
+}
+
+Subscription
+AuthenticationRepository::listenStatus(std::function<void(AuthenticationStatus)> listener,
+                                       int firstDelayMs)
+{
+    if (m_stream->listened)
+        throw std::logic_error("the authentication status is listened to once");
+    m_stream->listened = true;
+    m_stream->listener = std::move(listener);
+    std::weak_ptr<Stream> weak = m_stream;
+    QTimer::singleShot(firstDelayMs, [weak] {
+        const auto s = weak.lock();
+        if (!s || s->disposed || !s->listener)
+            return;
+        s->live = true;
+        QList<AuthenticationStatus> queued{AuthenticationStatus::unknown};
+        queued.append(std::exchange(s->pending, {}));
+        for (AuthenticationStatus status : queued) {
+            if (!s->listener || s->disposed)
+                return;
+            auto l = s->listener;
+            l(status);
+        }
+    });
+    return Subscription([weak] {
+        if (const auto s = weak.lock())
+            s->listener = nullptr;
+    });
+}
+
+void AuthenticationRepository::dispose()
+{
+    m_stream->disposed = true;
+    m_stream->listener = nullptr;
+    m_stream->pending.clear();
+}
+
+void AuthenticationRepository::report(AuthenticationStatus status)
+{
+    qCInfo(lcData) << "Authentication status:" << statusName(status);
+    m_stream->deliver(status);
+}
+
+QUrl AuthenticationRepository::apiHost() const
+{
+    return ApiClient::shared().baseUrl();
+}
+
+// ---- sign-in decision ----
+
+QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password)
+{
+    qCInfo(lcData).noquote() << "Validating user:" << username;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+                QStringLiteral("/api/auth/validate_user"),
+                auth_fields::object("username", username, "password", password));
+        const ApiResponse response = co_await call;
+        requireOk(response, "Failed to validate user: ");
+        if (!response.data.isMap())
+            throw ApiError(ApiErrorKind::BadResponse,
+                           QStringLiteral("the user check gave no JSON object"), response.request,
+                           response);
+        const AuthenticationValidate answer
+                = AuthenticationValidate::formJson(response.data.toMap())
+                          .copyWith(std::nullopt, username);
+        if (answer.authTypes.contains(kOpenId) || answer.authTypes.contains(kSaml))
+            co_await signInWithProvider(answer);
+        else
+            co_await decideSecondFactor(answer, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+
+    if (isSocketFailure(failure)) {
+        qCWarning(lcData).noquote() << "Network error during validation:" << describe(failure);
+        if (co_await signInOffline(username, password)) {
+            report(AuthenticationStatus::authenticated);
+            co_return;
+        }
+    }
+    qCWarning(lcData).noquote() << "Failed to validate user:" << describe(failure);
+    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    report(AuthenticationStatus::unknown);
+    qCWarning(lcData) << "Authentication failed, user is unknown.";
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QString password)
+{
+    const RememberMe r = co_await m_records.getRememberMeStorageValue();
+    // A single sign-on remembers no password: an empty one must not open the session offline.
+    if (!r.hasValue || r.password.isEmpty() || r.username != username)
+        co_return false;
+    co_return constantTimeEquals(r.password, password);
+}
+
+QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
+{
+    if (answer.authTypes.contains(kOpenId)) {
+        qCInfo(lcData) << "Sign-in kind: openid";
+        co_await m_records.deleteAuthUserStorage();
+        std::optional<ValueMap> set = co_await m_records.getToken();
+        // A stored set is reused for its own user only.
+        if (set && set->value("email").toText().compare(answer.username, Qt::CaseInsensitive) != 0)
+            set.reset();
+        if (!set) {
+            if (!m_sso)
+                throw std::runtime_error("Microsoft sign-in is not available");
+            set = co_await m_sso->loginOpenId();
+        }
+        set->insert("navigation_type", "app");
+        set->insert("loginType", "microsoft");
+        startDetached(loginOpenId(std::move(*set)), "Microsoft sign-in");
+        co_return;
+    }
+
+    qCInfo(lcData) << "Sign-in kind: saml";
+    std::optional<QString> token = co_await m_records.getSamlToken();
+    if (!token && m_sso) {
+        QUrl start = apiHost();
+        start.setPath(start.path() + QStringLiteral("/saml/login"));
+        start.setQuery(QStringLiteral("idp=") + encodeQueryValue(answer.idp));
+        token = co_await m_sso->openSamlWindow(start,
+                                               apiHost().toString() + QStringLiteral("/app"));
+    }
+    if (!token) {
+        qCWarning(lcData) << "SAML token is null, cannot proceed with SAML login.";
+        throw std::runtime_error("SAML token is null, cannot proceed with SAML login.");
+    }
+    startDetached(loginSaml(*token, answer.idp), "SAML sign-in");
+}
+
+QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer,
+                                                               QString password)
+{
+    QString authType = answer.authType;
+    if (authType.isEmpty() && !answer.authTypes.isEmpty())
+        authType = answer.authTypes.first();
+    qCInfo(lcData).noquote() << "Second factor:" << (authType.isEmpty() ? "none" : authType);
+
+    if (authType.isEmpty()) {
+        co_await m_records.deleteAuthUserStorage();
+        co_await m_records.deleteTrustedDeviceStorage();
+        co_await m_records.deleteRememberMeStorage();
+        startLogin(answer.username, password);
+        co_return;
+    }
+
+    const TrustedAccount trusted
+            = co_await m_records.getInfoTrusted(answer.trustedVersion, answer.username);
+    const bool remembered = co_await m_records.isDARememberMe(answer.username);
+    const bool trustedHere = trusted.isTrusted && trusted.username == answer.username
+            && trusted.trustedVersion == answer.trustedVersion;
+    qCInfo(lcData) << "Trusted account:" << trustedHere << "remembered:" << remembered;
+    if (trustedHere || remembered) {
+        startLogin(answer.username, password);
+        co_return;
+    }
+
+    const PendingTwoFactor pending{authType,        answer.authTypes,      answer.isLogin,
+                                   answer.username, answer.trustedVersion, true};
+    if (answer.tel.isEmpty()) {
+        report(AuthenticationStatus::authenticatedPhone);
+    } else if (answer.isLogin || authType == u"email" || authType == u"sms") {
+        co_await m_records.addAuthUserStorage(pending);
+        report(AuthenticationStatus::doubleAuthenticatedCode);
+    } else if (answer.authTypes.contains(QStringLiteral("authenticator"))) {
+        co_await m_records.addAuthUserStorage(pending);
+        report(answer.isLogin ? AuthenticationStatus::doubleAuthenticatedCode
+                              : AuthenticationStatus::doubleAuthenticated);
+    }
+}
+
+void AuthenticationRepository::startLogin(QString username, QString password)
+{
+    startDetached(login(std::move(username), std::move(password)), "password sign-in");
+}
+
+// ---- sign-in requests ----
+
+QCoro::Task<void> AuthenticationRepository::login(QString username, QString password)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().post(QStringLiteral("/login"),
+                                           auth_fields::object("login", username, "password",
+                                                               password, "navigation_type", "app"));
+        const ApiResponse response = co_await call;
+        requireOk(response, "Sign-in refused: ");
+
+        const RememberMe r = co_await m_records.getRememberMeStorageValue();
+        PendingTwoFactor p;
+        try {
+            p = co_await m_records.getAuthUserStorageValue();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Pending second factor unreadable:" << e.what();
+        }
+        const bool known = username == r.username || (p.username && username == *p.username);
+        const bool isDA = known && (r.isDA || p.authType.has_value());
+        const bool isDARemember = username == r.username && (r.isRememberChecked || r.isDARemember);
+        // Named: GCC 12 destroys a braced temporary inside co_await twice.
+        const RememberMeChange change{username, password, isDA, isDARemember, std::nullopt};
+        co_await m_records.addRememberMeStorage(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        report(AuthenticationStatus::authenticated);
+        co_return;
+    }
+    qCWarning(lcData).noquote() << "Sign-in failed:" << describe(failure);
+    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    report(AuthenticationStatus::unknown);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
+{
+    std::exception_ptr failure;
+    const QString email = tokenSet.value("email").toText();
+    try {
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().post(QStringLiteral("/login/social"), Value(tokenSet));
+        const ApiResponse response = co_await call;
+        requireOk(response, "Microsoft sign-in refused: ");
+        const RememberMeChange change = singleSignOnRecord(email);
+        co_await m_records.addRememberMeStorage(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        report(AuthenticationStatus::authenticated);
+        co_return;
+    }
+    qCWarning(lcData).noquote() << "Microsoft sign-in failed:" << describe(failure);
+    // A set the server refused would be refused again: the next sign-in gets a fresh one.
+    if (!isSocketFailure(failure))
+        co_await m_records.removeToken();
+    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    report(AuthenticationStatus::unknown);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().get(QStringLiteral("/saml/auth"),
+                                          auth_fields::object("access_token", token, "idp", idp));
+        const ApiResponse response = co_await call;
+        requireOk(response, "SAML sign-in refused: ");
+        const QString mail = response.data.toMap().value("mail").toText();
+        const RememberMeChange change = singleSignOnRecord(mail);
+        co_await m_records.addRememberMeStorage(change);
+        co_await m_records.setAuthType();
+        co_await m_records.setSamlToken(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        report(AuthenticationStatus::authenticated);
+        co_return;
+    }
+    qCWarning(lcData).noquote() << "SAML sign-in failed:" << describe(failure);
+    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    report(AuthenticationStatus::unknown);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AuthenticationRepository::logout()
+{
+    if (m_sso) {
+        try {
+            co_await m_sso->endSession();
+        } catch (const std::exception &e) {
+            qCWarning(lcData) << "End session error:" << e.what();
+        }
+    }
+    bool failed = false;
+    try {
+        const std::optional<QString> kind = co_await m_records.getAuthType();
+        co_await m_records.deleteRememberMeStorage();
+        if (kind == kSaml) {
+            co_await m_records.removeSamlData();
+            if (!m_sso)
+                throw std::runtime_error("SAML sign-out is not available");
+            QUrl start = apiHost();
+            start.setPath(start.path() + QStringLiteral("/saml/logout"));
+            co_await m_sso->openSamlWindow(start, apiHost().toString() + QStringLiteral("/login"));
+        } else {
+            QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/logout"));
+            co_await call;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Logout failed:" << e.what();
+        failed = true;
+    }
+    if (!failed) {
+        report(AuthenticationStatus::unknown);
+        co_return;
+    }
+    try {
+        co_await m_records.deleteRememberMeStorage();
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "Remembered user not deleted:" << e.what();
+    }
+    report(AuthenticationStatus::unauthenticated);
+}
+
+QCoro::Task<void> AuthenticationRepository::autoLogin(qint64 companyId, qint64 userId)
+{
+    bool ok = false;
+    try {
+        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+                QStringLiteral("/auth/auto_login"),
+                auth_fields::object("utilisateurId", userId, "entrepriseId", companyId, "isTarvik",
+                                    false));
+        const ApiResponse response = co_await call;
+        ok = response.status == 200;
+    } catch (...) {
+        report(AuthenticationStatus::unauthenticated);
+        throw;
+    }
+    if (ok)
+        report(AuthenticationStatus::authenticated);
+}
+
+QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
+{
+    bool ok = false;
+    try {
+        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+                QStringLiteral("/auth-validate/switch"), auth_fields::object("id", id));
+        const ApiResponse response = co_await call;
+        ok = response.status == 200;
+    } catch (...) {
+        report(AuthenticationStatus::unauthenticated);
+        throw;
+    }
+    if (ok)
+        report(AuthenticationStatus::authenticated);
+}
+
+QCoro::Task<std::optional<Authentication>> AuthenticationRepository::getUser()
+{
+    try {
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().get(QStringLiteral("/api/getConnectedUser"));
+        const ApiResponse response = co_await call;
+        if (response.data.isMap())
+            co_return Authentication::fromJson(response.data.toMap());
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Connected user not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
+{
+    try {
+        RequestOptions options;
+        options.responseType = ResponseType::PlainText;
+        options.acceptStatus = [](int) {
+            return true;
+        };
+        options.followRedirects = false;
+        QCoro::Task<ApiResponse> call
+                = ApiClient::shared().get(QStringLiteral("/app"), {}, std::move(options));
+        const ApiResponse response = co_await call;
+        const QList<QByteArray> location = response.headerValues("location");
+        if (response.status == 302 && !location.isEmpty()
+            && location.first().contains("maintenance"))
+            co_return false;
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Maintenance probe failed:" << e.what();
+    }
+    co_return true;
+}
+
+QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(SignInRecords &records,
+                                                               QString deviceId, bool isDelete)
+{
+    const std::optional<QString> token = co_await records.getDeviceTokenStorage();
+    if (deviceId.isEmpty() || !token)
+        co_return;
+    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
+            QStringLiteral("/api/utilisateur/device_tokens/update"),
+            auth_fields::object("deviceId", deviceId, "deviceToken", *token, "isDelete", isDelete));
+    co_await call;
+}
+
+QCoro::Task<Value> AuthenticationRepository::getMecureToken(ValueMap queryParameters)
+{
+    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+            QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
+    const ApiResponse response = co_await call;
+    co_return response.data;
+}
+
+QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap body)
+{
+    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+            QStringLiteral("/api/auth/register_mercure_token"), Value(std::move(body)));
+    const ApiResponse response = co_await call;
+    QStringList topics;
+    for (const Value &v : response.data.toMap().value("content").toList())
+        topics.append(v.toText());
+    co_return topics;
+}
+
+void AuthenticationRepository::updateLanguage(QString languageCode)
+{
+    startDetached(
+            [](QString code) -> QCoro::Task<void> {
+                try {
+                    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+                            QStringLiteral("/api/utilisateur/update_language"),
+                            auth_fields::object("languageCode", code));
+                    co_await call;
+                } catch (const std::exception &e) {
+                    qCInfo(lcData) << "Language not sent:" << e.what();
+                }
+            }(std::move(languageCode)),
+            "language update");
+}
+
+} // namespace tarvik

@@ -1,0 +1,129 @@
+#pragma once
+
+// The server side of sign-in: which way a user signs in, the sign-in, logout, account switch
+// and automatic sign-in requests, and the status stream that reports each outcome.
+//
+// Whether a second factor is asked is decided here, from the server's user check and the records
+// of this device (trusted accounts, a remembered choice). The server must enforce the second
+// factor on its own: nothing the client decides can stand in for that.
+
+#include "core/value.h"
+#include "models/access/authentication.h"
+#include "platform/subscription.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvik {
+
+class SignInRecords;
+
+enum class AuthenticationStatus {
+    unknown,
+    authenticated,
+    unauthenticated,
+    doubleAuthenticatedCode,
+    doubleAuthenticated,
+    authenticatedPhone,
+};
+
+const char *statusName(AuthenticationStatus status);
+
+// The server's answer about a user name: its second factors or identity providers.
+struct AuthenticationValidate
+{
+    QString authType;
+    QStringList authTypes;
+    bool isLogin = false;
+    QString mail;
+    bool remember = false;
+    bool trusted = false;
+    QString username;
+    QString tel;
+    std::optional<qint64> trustedVersion;
+    std::optional<QString> accessToken;
+    QString idp = QStringLiteral("unknown");
+
+    // Throws JsonTypeError naming a key of the wrong type.
+    static AuthenticationValidate formJson(const ValueMap &json);
+    AuthenticationValidate copyWith(std::optional<QString> authType,
+                                    std::optional<QString> username) const;
+
+    friend bool operator==(const AuthenticationValidate &, const AuthenticationValidate &)
+            = default;
+};
+
+// The identity-provider side of sign-in: the browser and window flows live above this layer.
+class SingleSignOn
+{
+public:
+    virtual ~SingleSignOn() = default;
+    // A fresh Microsoft sign-in: the token set as Token::toJson gives it, already stored.
+    virtual QCoro::Task<ValueMap> loginOpenId() = 0;
+    // Ends the provider's session when a set is stored, and forgets the set.
+    virtual QCoro::Task<void> endSession() = 0;
+    // Runs the window from `start` until an address beginning with `endPrefix`; that address's
+    // "access_token", or none (also when the user closes the window).
+    virtual QCoro::Task<std::optional<QString>> openSamlWindow(QUrl start, QString endPrefix) = 0;
+};
+
+class AuthenticationRepository
+{
+public:
+    // Both must outlive the repository. `sso` may be null where no provider is set up: a user
+    // who needs one then fails to sign in.
+    AuthenticationRepository(SignInRecords &records, SingleSignOn *sso);
+    ~AuthenticationRepository();
+    AuthenticationRepository(const AuthenticationRepository &) = delete;
+    AuthenticationRepository &operator=(const AuthenticationRepository &) = delete;
+
+    // One listener only (a second throws std::logic_error). `firstDelayMs` after listening it
+    // hears unknown, then every status reported, in order; those reported before are kept.
+    Subscription listenStatus(std::function<void(AuthenticationStatus)> listener,
+                              int firstDelayMs = 1000);
+    // Ends the stream: nothing is delivered afterwards.
+    void dispose();
+
+    // The sign-in decision. Completes once it is taken; a sign-in it starts reports on the stream.
+    QCoro::Task<void> validate(QString username, QString password);
+    QCoro::Task<void> login(QString username, QString password);
+    QCoro::Task<void> loginOpenId(ValueMap tokenSet);
+    QCoro::Task<void> loginSaml(QString token, QString idp);
+    // Never throws.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> autoLogin(qint64 companyId, qint64 userId);
+    QCoro::Task<void> validateSwitchAuth(qint64 id);
+    // None on any failure.
+    QCoro::Task<std::optional<Authentication>> getUser();
+
+    static QCoro::Task<bool> checkMaintenance();
+    // Sent only with a device id and a stored device token.
+    static QCoro::Task<void> updateDeviceTokens(SignInRecords &records, QString deviceId,
+                                                bool isDelete = false);
+    QCoro::Task<Value> getMecureToken(ValueMap queryParameters);
+    QCoro::Task<QStringList> registerMecureToken(ValueMap body);
+    // Started and not awaited; the outcome is ignored.
+    static void updateLanguage(QString languageCode);
+
+private:
+    void report(AuthenticationStatus status);
+    QCoro::Task<void> signInWithProvider(AuthenticationValidate answer);
+    QCoro::Task<void> decideSecondFactor(AuthenticationValidate answer, QString password);
+    QCoro::Task<bool> signInOffline(QString username, QString password);
+    void startLogin(QString username, QString password);
+    QUrl apiHost() const;
+
+    struct Stream;
+    SignInRecords &m_records;
+    SingleSignOn *m_sso;
+    std::shared_ptr<Stream> m_stream;
+};
+
+} // namespace tarvik

@@ -1,0 +1,216 @@
+#include "blocs/authentication/authentication_bloc.h"
+
+#include "../repositories/auth_fixture.h"
+#include "core/clock.h"
+#include "database/box.h"
+#include "models/process/status.h"
+#include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/store_layout.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+using S = AuthenticationStatus;
+
+namespace {
+
+QByteArray userJson(int id)
+{
+    return QStringLiteral(
+                   R"({"codeLogiciel":"formulaires","idLogiciel":1,"logiciels":[],"profil":{"id":1,"libelle":"Chef"},)"
+                   R"("idUser":%1,"idCompany":3,"client":5,"serviceModele":{"id":2,"libelle":"S"},)"
+                   R"("languageCode":"de","appEnv":{"googleMapApiKeyWeb":"k"}})")
+            .arg(id)
+            .toUtf8();
+}
+
+Authentication user(int id)
+{
+    return Authentication::fromJson(parseJson(userJson(id)).toMap());
+}
+
+class AuthenticationBlocTest : public AuthTest
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        storeHolder = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*storeHolder);
+        AuthTest::SetUp();
+        subscription.cancel(); // the holder listens instead
+        repositoryForBloc = std::make_unique<AuthenticationRepository>(records, &sso);
+        bloc = std::make_unique<AuthenticationBloc>(*repositoryForBloc, clock, 0);
+        QObject::connect(bloc.get(), &StateHolderBase::changed,
+                         [this] { seen.push_back(bloc->state()); });
+    }
+    void TearDown() override
+    {
+        runSync(bloc->idle());
+        bloc.reset();
+        repositoryForBloc.reset();
+        scoped.reset();
+        storeHolder.reset();
+    }
+
+    Box &box(const char *name) { return storeHolder->box(QString::fromLatin1(name), kindOf(name)); }
+    static BoxKind kindOf(const char *name)
+    {
+        for (const BoxSpec &spec : storeBoxes()) {
+            if (spec.name == QLatin1String(name))
+                return spec.kind;
+        }
+        return BoxKind::untyped();
+    }
+    // Statuses come from the event loop: let the queued ones in, then wait for their handlers.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            runSync(bloc->idle());
+            runSync(delay(5));
+        }
+        runSync(bloc->idle());
+    }
+    void status(S s)
+    {
+        bloc->add(AuthenticationStatusChangedEvent{s});
+        settle();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> storeHolder;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
+    std::unique_ptr<AuthenticationRepository> repositoryForBloc;
+    std::unique_ptr<AuthenticationBloc> bloc;
+    std::vector<AuthenticationState> seen;
+};
+
+TEST_F(AuthenticationBlocTest, StartsUnknownWithTheEmptySession)
+{
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return bloc->pendingHandlers() == 0; }));
+    EXPECT_EQ(bloc->state().status, S::unknown);
+    EXPECT_EQ(readUserId(*bloc), -1);
+    EXPECT_EQ(selectLanguageCode(*bloc), "fr");
+    EXPECT_EQ(equipmentMenuItem(*bloc).id, -1);
+    EXPECT_FALSE(selectSoftwareFormula(*bloc).has_value());
+}
+
+TEST_F(AuthenticationBlocTest, SignedInUserIsLoadedStoredAndStamped)
+{
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    status(S::authenticated);
+    ASSERT_EQ(bloc->state().status, S::authenticated);
+    EXPECT_EQ(readUserId(*bloc), 7);
+    EXPECT_EQ(selectLanguageCode(*bloc), "de");
+    EXPECT_EQ(bloc->state().authentication->loginTime, clock.now().toLocalTime());
+    const auto stored = AuthenticationBox::instance().get();
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->loginTime.has_value());
+    EXPECT_EQ(box("cache").get(MapKey(QStringLiteral("userId"))), Value(qint64(7)));
+    EXPECT_EQ(box("cache").get(MapKey(QStringLiteral("googleMapApiKeyWeb"))), Value("k"));
+}
+
+TEST_F(AuthenticationBlocTest, AnotherUserEmptiesCompanyBoxesTheSameUserKeepsThem)
+{
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    runSync(box("cache").put(MapKey(QStringLiteral("userId")), Value(qint64(7))));
+    runSync(box("cache").put(MapKey(QStringLiteral("lastUpdated")), Value("t")));
+    runSync(box("status").put(MapKey(qint64(1)), Value::fromRecord(Status{})));
+    status(S::authenticated);
+    EXPECT_FALSE(box("status").isEmpty());
+    EXPECT_TRUE(box("cache").containsKey(MapKey(QStringLiteral("lastUpdated"))));
+
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(8)));
+    status(S::authenticated);
+    EXPECT_TRUE(FakeServer::waitUntil([&] { return box("status").isEmpty(); }));
+    EXPECT_FALSE(box("cache").containsKey(MapKey(QStringLiteral("lastUpdated"))));
+    EXPECT_EQ(readUserId(*bloc), 8);
+}
+
+TEST_F(AuthenticationBlocTest, OfflineSignInUsesTheStoredSession)
+{
+    AuthenticationBox::instance().put(user(7));
+    serverUnreachable();
+    status(S::authenticated);
+    EXPECT_EQ(bloc->state().status, S::authenticated);
+    EXPECT_EQ(readUserId(*bloc), 7);
+
+    status(S::unauthenticated);
+    EXPECT_EQ(bloc->state().status, S::authenticated);
+    AuthenticationBox::instance().removeAll();
+    status(S::unauthenticated);
+    EXPECT_EQ(bloc->state(), (AuthenticationState{S::unauthenticated, Authentication::empty()}));
+    status(S::authenticated);
+    EXPECT_EQ(bloc->state().status, S::unauthenticated);
+}
+
+TEST_F(AuthenticationBlocTest, FailedLogoutNeverComesBackAuthenticated)
+{
+    AuthenticationBox::instance().put(user(7));
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    status(S::authenticated);
+    runSync(box("status").put(MapKey(qint64(1)), Value::fromRecord(Status{})));
+    seen.clear();
+
+    serverUnreachable();
+    bloc->add(AuthenticationLogoutEvent{});
+    settle();
+    for (const AuthenticationState &s : seen)
+        EXPECT_NE(s.status, S::authenticated);
+    EXPECT_EQ(bloc->state(), (AuthenticationState{S::unknown, Authentication::empty()}));
+    EXPECT_FALSE(AuthenticationBox::instance().get().has_value());
+    EXPECT_TRUE(FakeServer::waitUntil([&] { return box("status").isEmpty(); }));
+    // What logout keeps: the general cache.
+    EXPECT_TRUE(box("cache").containsKey(MapKey(QStringLiteral("userId"))));
+}
+
+TEST_F(AuthenticationBlocTest, SwitchAccountWaitsForTheNewSession)
+{
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    status(S::authenticated);
+    server.route("POST", "/auth-validate/switch", FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(9)));
+    seen.clear();
+    bloc->add(AuthenticationSwitchAccountEvent{9});
+    settle();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (AuthenticationState{S::authenticated, std::nullopt}));
+    EXPECT_EQ(readUserId(*bloc), 9);
+
+    server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}"), 500));
+    bloc->add(AuthenticationAutoLoginEvent{4, 3});
+    settle();
+    // The repository's unauthenticated brings back the session still stored.
+    EXPECT_EQ(bloc->state().status, S::authenticated);
+    EXPECT_EQ(readUserId(*bloc), 9);
+}
+
+TEST_F(AuthenticationBlocTest, MenuSelectors)
+{
+    Authentication a = user(7);
+    MenuItem m1;
+    m1.id = 1;
+    m1.slug = QStringLiteral("/message");
+    MenuItem m2;
+    m2.id = 2;
+    m2.slug = QStringLiteral("/message");
+    MenuItem m3;
+    m3.id = 3;
+    a.menuItems = QList<MenuItem>{m1, m2, m3};
+    AuthenticationBox::instance().put(a);
+    serverUnreachable();
+    status(S::authenticated);
+    const auto grouped = groupMenuItems(*bloc);
+    ASSERT_EQ(grouped.size(), 2);
+    EXPECT_EQ(grouped[0].first, "/message");
+    EXPECT_EQ(grouped[0].second.id, 2);
+    EXPECT_EQ(grouped[1].first, "-1");
+    EXPECT_EQ(getMenuItemBySlug(*bloc)->id, 1);
+    EXPECT_EQ(selectSoftwareFormula(*bloc).has_value(), false);
+}
+
+} // namespace

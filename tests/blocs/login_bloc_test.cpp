@@ -1,0 +1,123 @@
+#include "blocs/login/login_bloc.h"
+
+#include "../repositories/auth_fixture.h"
+#include "storages/abstract_box.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+using F = FormSubmissionStatus;
+
+namespace {
+
+class LoginBlocTest : public AuthTest
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        storeHolder = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*storeHolder);
+        AuthTest::SetUp();
+        server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+        server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
+    }
+    void TearDown() override
+    {
+        runSync(login.idle());
+        runSync(delay(20)); // the sign-in the decision started
+        scoped.reset();
+    }
+    void send(auto event)
+    {
+        login.add(std::move(event));
+        runSync(login.idle());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> storeHolder;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    EmailSuggestionBloc suggestions;
+    LoginBloc login{repository, records, suggestions};
+};
+
+TEST_F(LoginBlocTest, EditsSetTheButtonStatus)
+{
+    send(LoginEventUsernameChanged{"ana"});
+    EXPECT_EQ(login.state().status, F::canceled);
+    EXPECT_FALSE(login.state().password.showsError());
+    send(LoginEventPasswordChanged{"pw"});
+    EXPECT_EQ(login.state().status, F::success);
+    send(LoginEventPasswordChanged{""});
+    EXPECT_TRUE(login.state().password.showsError());
+    EXPECT_EQ(login.state().status, F::canceled);
+}
+
+TEST_F(LoginBlocTest, SubmitValidatesAndRemembersTheNameOnce)
+{
+    send(LoginEventSubmitted{});
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    send(LoginEventUsernameChanged{"ana"});
+    send(LoginEventSubmitted{}); // an empty password still asks the server
+    runSync(suggestions.idle());
+    EXPECT_EQ(login.state().status, F::inProgress);
+    EXPECT_EQ(server.requestsTo("/api/auth/validate_user")[0].body,
+              R"({"username":"ana","password":""})");
+    send(LoginEventSubmitted{});
+    runSync(suggestions.idle());
+    EXPECT_EQ(suggestions.state().emails, QStringList{"ana"});
+
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}"), 401));
+    send(LoginEventSubmitted{});
+    EXPECT_EQ(login.state().status, F::failure);
+    send(LoginEventPasswordChanged{"x"});
+    EXPECT_EQ(login.state().status, F::success);
+}
+
+TEST_F(LoginBlocTest, BadgeSendsThePasswordFieldAndResetsTheForm)
+{
+    send(LoginEventPasswordChanged{"typed"});
+    send(LoginWithRfidEvent{""});
+    EXPECT_TRUE(server.requests().isEmpty());
+    send(LoginWithRfidEvent{"B-42"});
+    EXPECT_EQ(server.lastRequest().body,
+              R"({"login":"B-42","password":"typed","navigation_type":"app"})");
+    EXPECT_EQ(login.state(), (LoginState{F::success, {}, {}, false, false}));
+}
+
+TEST_F(LoginBlocTest, AutomaticSignInUsesTheRememberedUser)
+{
+    send(LoginEventInit{});
+    EXPECT_TRUE(server.requests().isEmpty());
+    store("remember_me_TEST", R"({"username":"ana","password":"pw","isDARemember":true})");
+    send(LoginEventInit{});
+    EXPECT_EQ(server.requestsTo("/api/auth/validate_user")[0].body,
+              R"({"username":"ana","password":"pw"})");
+}
+
+TEST_F(LoginBlocTest, TwoFactorSignInNeedsBothValues)
+{
+    send(LoginEventLogin{"ana", ""});
+    EXPECT_TRUE(server.requests().isEmpty());
+    send(LoginEventLogin{"ana", "pw"});
+    EXPECT_EQ(server.requestsTo("/login").size(), 1);
+    EXPECT_EQ(login.state().status, F::inProgress);
+}
+
+TEST_F(LoginBlocTest, SuggestionsAddAndDeleteByValue)
+{
+    suggestions.add(EmailSuggestionAddEvent{"a"});
+    suggestions.add(EmailSuggestionAddEvent{"b"});
+    suggestions.add(EmailSuggestionAddEvent{"a"});
+    runSync(suggestions.idle());
+    EXPECT_EQ(suggestions.state().emails, (QStringList{"a", "b"}));
+    suggestions.add(EmailSuggestionDeleteEvent{"x"});
+    suggestions.add(EmailSuggestionDeleteEvent{"a"});
+    runSync(suggestions.idle());
+    EXPECT_EQ(suggestions.state().emails, QStringList{"b"});
+}
+
+} // namespace

@@ -1,0 +1,479 @@
+#include "auth_fixture.h"
+#include "support/log_capture.h"
+
+#include <functional>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+using S = AuthenticationStatus;
+
+namespace {
+
+const char *const kRemember = "remember_me_TEST";
+
+struct DecisionRow
+{
+    const char *name;
+    QByteArray answer; // the user check's JSON; empty: the server cannot be reached
+    int answerStatus = 200;
+    std::function<void(AuthTest &)> before = {};
+    QStringList requests = {}; // after the user check
+    std::vector<S> statuses = {};
+    bool fails = false;
+    std::function<void(AuthTest &)> after = {};
+    const char *password = "pw";
+};
+
+class AuthenticationRepositoryTest : public AuthTest
+{
+protected:
+    void run(const DecisionRow &row)
+    {
+        SCOPED_TRACE(row.name);
+        server.clearRoutes();
+        server.clearRequests();
+        statuses.clear();
+        runSync(secure.remove(QString::fromLatin1(kRemember)));
+        for (const char *k :
+             {"auth_user", "trusted_device", "trusted_account", "accessToken", "idToken",
+              "refreshToken", "tokenType", "email", "authType", "samlToken"})
+            runSync(secure.remove(QString::fromLatin1(k)));
+        sso = ScriptedSingleSignOn{};
+        sso.openIdSet = freshTokenSet(QStringLiteral("ana@x.test"));
+        sso.samlToken = QStringLiteral("saml tok&1");
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+        server.route("POST", "/login/social", FakeAnswer::json(QByteArray("{}")));
+        server.route("GET", "/saml/auth", FakeAnswer::json(QByteArray(R"({"mail":"ana@x.test"})")));
+        if (row.before)
+            row.before(*this);
+        if (row.answer.isEmpty())
+            serverUnreachable();
+        else
+            server.route("POST", "/api/auth/validate_user",
+                         FakeAnswer::json(row.answer, row.answerStatus));
+
+        bool threw = false;
+        try {
+            runSync(repository.validate(QStringLiteral("ana@x.test"),
+                                        QString::fromUtf8(row.password)));
+        } catch (const std::exception &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, row.fails);
+        waitForStatuses(int(row.statuses.size()));
+        QStringList expected = row.requests;
+        if (!row.answer.isEmpty())
+            expected.prepend(QStringLiteral("POST /api/auth/validate_user"));
+        EXPECT_TRUE(
+                FakeServer::waitUntil([&] { return server.requests().size() >= expected.size(); }));
+        EXPECT_EQ(paths(), expected);
+        EXPECT_EQ(statuses, row.statuses);
+        if (!row.answer.isEmpty()) {
+            EXPECT_EQ(server.requestsTo("/api/auth/validate_user").value(0).body,
+                      QStringLiteral(R"({"username":"ana@x.test","password":"%1"})")
+                              .arg(QString::fromUtf8(row.password))
+                              .toUtf8());
+        }
+        if (row.after)
+            row.after(*this);
+    }
+};
+
+void rememberAna(AuthTest &t, bool isDARemember)
+{
+    t.store(QString::fromLatin1(kRemember),
+            QStringLiteral(R"({"username":"ana@x.test","password":"pw","isDA":true,)"
+                           R"("isDARemember":%1,"isRememberChecked":false})")
+                    .arg(isDARemember ? "true" : "false"));
+}
+
+TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
+{
+    const QList<DecisionRow> rows = {
+            {"no second factor: records dropped, password sign-in",
+             R"({"authTypes":[]})",
+             200,
+             [](AuthTest &t) {
+                 t.store("auth_user", R"({"authType":"sms"})");
+                 t.store("trusted_device", R"({"username":"ana@x.test"})");
+                 t.store(kRemember,
+                         R"({"username":"ana@x.test","password":"old","isDA":true,)"
+                         R"("isDARemember":true,"isRememberChecked":true})");
+             },
+             {"POST /login"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_FALSE(t.stored("auth_user"));
+                 EXPECT_FALSE(t.stored("trusted_device"));
+                 EXPECT_EQ(t.stored(kRemember),
+                           R"({"username":"ana@x.test","password":"pw","isDA":false,)"
+                           R"("isDARemember":false,"isRememberChecked":false})");
+                 EXPECT_EQ(t.server.requestsTo("/login")[0].body,
+                           R"({"login":"ana@x.test","password":"pw","navigation_type":"app"})");
+             }},
+            {"refused user check",
+             R"({"message":"no"})",
+             401,
+             [](AuthTest &t) { rememberAna(t, false); },
+             {},
+             {S::unknown},
+             true,
+             [](AuthTest &t) {
+                 EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored(kRemember); }));
+             }},
+            {"user check without an object", "[1]", 200, {}, {}, {S::unknown}, true},
+            {"refused password sign-in",
+             R"({})",
+             200,
+             [](AuthTest &t) {
+                 t.server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 403));
+             },
+             {"POST /login"},
+             {S::unknown}},
+            {"openid, nothing stored: a fresh sign-in posts the tenant",
+             R"({"authTypes":["saml","openid"]})",
+             200,
+             [](AuthTest &t) {
+                 t.store("auth_user", "{}");
+                 t.store(kRemember,
+                         R"({"username":"bob","password":"secret","isDA":true,)"
+                         R"("isDARemember":true,"isRememberChecked":true})");
+             },
+             {"POST /login/social"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_EQ(t.sso.openIdRuns, 1);
+                 EXPECT_FALSE(t.stored("auth_user"));
+                 EXPECT_EQ(t.server.requestsTo("/login/social")[0].body,
+                           R"({"accessToken":"acc","idToken":"idt","tokenType":"Bearer",)"
+                           R"("refreshToken":"ref","tenantId":"ten","email":"ana@x.test",)"
+                           R"("navigation_type":"app","loginType":"microsoft"})");
+                 // Nothing of the previous user survives a single sign-on.
+                 EXPECT_EQ(t.stored(kRemember),
+                           R"({"username":"ana@x.test","password":"","isDA":false,)"
+                           R"("isDARemember":false,"isRememberChecked":false})");
+             }},
+            {"openid, own stored set reposted without a browser",
+             R"({"authTypes":["openid"]})",
+             200,
+             [](AuthTest &t) {
+                 runSync(t.records.setToken(freshTokenSet(QStringLiteral("Ana@x.test"))));
+                 t.sso.openIdSet.reset();
+             },
+             {"POST /login/social"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_EQ(t.sso.openIdRuns, 0);
+                 const QByteArray body = t.server.requestsTo("/login/social")[0].body;
+                 EXPECT_TRUE(body.contains(R"("authType":"openid")"));
+                 EXPECT_FALSE(body.contains("tenantId"));
+             }},
+            {"openid, another user's stored set is not used",
+             R"({"authTypes":["openid"]})",
+             200,
+             [](AuthTest &t) {
+                 runSync(t.records.setToken(freshTokenSet(QStringLiteral("bob@x.test"))));
+             },
+             {"POST /login/social"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_EQ(t.sso.openIdRuns, 1);
+                 EXPECT_TRUE(t.server.requestsTo("/login/social")[0].body.contains("ana@x.test"));
+             }},
+            {"openid, refused set is dropped",
+             R"({"authTypes":["openid"]})",
+             200,
+             [](AuthTest &t) {
+                 runSync(t.records.setToken(freshTokenSet(QStringLiteral("ana@x.test"))));
+                 t.server.route("POST", "/login/social", FakeAnswer::json(QByteArray("{}"), 401));
+             },
+             {"POST /login/social"},
+             {S::unknown},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("accessToken"); }));
+             }},
+            {"openid, browser sign-in fails",
+             R"({"authTypes":["openid"]})",
+             200,
+             [](AuthTest &t) { t.sso.openIdSet.reset(); },
+             {},
+             {S::unknown},
+             true},
+            {"saml through the window, values encoded",
+             R"({"authTypes":["saml"],"idp":"corp idp"})",
+             200,
+             {},
+             {"GET /saml/auth?access_token=saml%20tok%261&idp=corp%20idp"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 ASSERT_EQ(t.sso.windows.size(), 1);
+                 EXPECT_EQ(t.sso.windows[0].first.toString(QUrl::FullyEncoded),
+                           t.server.baseUrl().toString() + "/saml/login?idp=corp%20idp");
+                 EXPECT_EQ(t.sso.windows[0].second, t.server.baseUrl().toString() + "/app");
+                 EXPECT_TRUE(
+                         FakeServer::waitUntil([&] { return t.stored("samlToken").has_value(); }));
+                 EXPECT_EQ(t.stored("authType"), "saml");
+                 EXPECT_EQ(t.stored(kRemember),
+                           R"({"username":"ana@x.test","password":"","isDA":false,)"
+                           R"("isDARemember":false,"isRememberChecked":false})");
+             }},
+            {"saml, stored token reused",
+             R"({"authTypes":["saml"],"idp":"i"})",
+             200,
+             [](AuthTest &t) { t.store("samlToken", "kept"); },
+             {"GET /saml/auth?access_token=kept&idp=i"},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_TRUE(t.sso.windows.isEmpty());
+             }},
+            {"saml, window gives no token",
+             R"({"authTypes":["saml"]})",
+             200,
+             [](AuthTest &t) { t.sso.samlToken.reset(); },
+             {},
+             {S::unknown},
+             true},
+            {"sms chosen by default with a phone",
+             R"({"authTypes":["sms"],"tel":"+100"})",
+             200,
+             {},
+             {},
+             {S::doubleAuthenticatedCode},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_EQ(runSync(t.records.getAuthUserStorageValue()).authType, "sms");
+             }},
+            {"authenticator not set up",
+             R"({"authTypes":["authenticator"],"tel":"+100"})",
+             200,
+             {},
+             {},
+             {S::doubleAuthenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_TRUE(t.stored("auth_user"));
+             }},
+            {"authenticator set up",
+             R"({"authTypes":["authenticator"],"isLogin":true,"tel":"1"})",
+             200,
+             {},
+             {},
+             {S::doubleAuthenticatedCode}},
+            {"unknown factor not set up: nothing reported",
+             R"({"authTypes":["x"],"tel":"1"})",
+             200,
+             {},
+             {},
+             {}},
+            {"second factor without a phone",
+             R"({"authType":"email","authTypes":["email"]})",
+             200,
+             {},
+             {},
+             {S::authenticatedPhone},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_FALSE(t.stored("auth_user"));
+             }},
+            {"trusted account of this version",
+             R"({"authTypes":["sms"],"tel":"1","trustedVersion":4})",
+             200,
+             [](AuthTest &t) {
+                 runSync(t.records.addTrustedAccountStorage(true, 4, "ana@x.test"));
+             },
+             {"POST /login"},
+             {S::authenticated}},
+            {"trusted account of another version",
+             R"({"authTypes":["sms"],"tel":"1","trustedVersion":5})",
+             200,
+             [](AuthTest &t) {
+                 runSync(t.records.addTrustedAccountStorage(true, 4, "ana@x.test"));
+             },
+             {},
+             {S::doubleAuthenticatedCode},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_EQ(t.stored("trusted_account"), "[]");
+             }},
+            {"remembered skip of this user",
+             R"({"authTypes":["sms"],"tel":"1"})",
+             200,
+             [](AuthTest &t) { rememberAna(t, true); },
+             {"POST /login"},
+             {S::authenticated}},
+            {"remembered skip of another user",
+             R"({"authTypes":["sms"],"tel":"1"})",
+             200,
+             [](AuthTest &t) {
+                 t.store(kRemember, R"({"username":"bob","password":"pw","isDARemember":true})");
+             },
+             {},
+             {S::doubleAuthenticatedCode}},
+            {"offline with the remembered credentials",
+             "",
+             200,
+             [](AuthTest &t) { rememberAna(t, false); },
+             {},
+             {S::authenticated},
+             false,
+             [](AuthTest &t) {
+                 EXPECT_TRUE(t.stored(kRemember));
+             }},
+            {"offline with another password",
+             "",
+             200,
+             [](AuthTest &t) { rememberAna(t, false); },
+             {},
+             {S::unknown},
+             true,
+             {},
+             "other"},
+            {"offline after a single sign-on: no password to match",
+             "",
+             200,
+             [](AuthTest &t) { t.store(kRemember, R"({"username":"ana@x.test","password":""})"); },
+             {},
+             {S::unknown},
+             true,
+             {},
+             ""},
+    };
+    LogCapture log;
+    for (const DecisionRow &row : rows)
+        run(row);
+    // No line names the password, the phone number or a token of the table.
+    for (const QString &line : log.lines()) {
+        for (const char *secret : {"\"pw\"", " pw", "+100", "saml tok", "kept", "idt", "acc\""})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfTheSameUser)
+{
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+    struct Row
+    {
+        const char *name;
+        QString remember;
+        QString pending;
+        const char *expected;
+    };
+    const QList<Row> rows = {
+            {"first sign-in",
+             {},
+             {},
+             R"("isDA":false,"isDARemember":false,"isRememberChecked":false)"},
+            {"same user ticked stay signed in",
+             R"({"username":"ana","password":"x","isRememberChecked":true})",
+             {},
+             R"("isDA":false,"isDARemember":true,"isRememberChecked":true)"},
+            {"pending factor of this user",
+             {},
+             R"({"authType":"sms","username":"ana"})",
+             R"("isDA":true,"isDARemember":false,"isRememberChecked":false)"},
+            {"another user's choices", R"({"username":"bob","isDA":true,"isDARemember":true})",
+             R"({"authType":"sms","username":"bob"})",
+             R"("isDA":false,"isDARemember":false,"isRememberChecked":false)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        runSync(secure.remove(kRemember));
+        runSync(secure.remove("auth_user"));
+        if (!row.remember.isEmpty())
+            store(kRemember, row.remember);
+        if (!row.pending.isEmpty())
+            store("auth_user", row.pending);
+        runSync(repository.login("ana", "pw"));
+        EXPECT_EQ(stored(kRemember),
+                  QStringLiteral(R"({"username":"ana","password":"pw",%1})").arg(row.expected));
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, LogoutEndsTheRightSession)
+{
+    server.route("GET", "/logout", FakeAnswer::empty(200));
+    rememberAna(*this, true);
+    runSync(repository.logout());
+    EXPECT_EQ(sso.endSessions, 1);
+    EXPECT_EQ(paths(), QStringList{"GET /logout"});
+    EXPECT_FALSE(stored(kRemember));
+    waitForStatuses(1);
+    EXPECT_EQ(statuses, std::vector<S>{S::unknown});
+
+    server.clearRequests();
+    statuses.clear();
+    store("authType", "saml");
+    store("samlToken", "t");
+    runSync(repository.logout());
+    EXPECT_TRUE(server.requests().isEmpty());
+    ASSERT_EQ(sso.windows.size(), 1);
+    EXPECT_EQ(sso.windows[0].first.toString(), server.baseUrl().toString() + "/saml/logout");
+    EXPECT_EQ(sso.windows[0].second, server.baseUrl().toString() + "/login");
+    EXPECT_FALSE(stored("samlToken"));
+    waitForStatuses(1);
+    EXPECT_EQ(statuses, std::vector<S>{S::unknown});
+
+    statuses.clear();
+    rememberAna(*this, true);
+    serverUnreachable();
+    runSync(repository.logout());
+    EXPECT_FALSE(stored(kRemember));
+    waitForStatuses(1);
+    EXPECT_EQ(statuses, std::vector<S>{S::unauthenticated});
+}
+
+TEST_F(AuthenticationRepositoryTest, SwitchAndAutomaticSignIn)
+{
+    server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/auth-validate/switch", FakeAnswer::json(QByteArray("{}"), 201));
+    runSync(repository.autoLogin(3, 9));
+    EXPECT_EQ(server.lastRequest().body,
+              R"({"utilisateurId":9,"entrepriseId":3,"isTarvik":false})");
+    runSync(repository.validateSwitchAuth(9));
+    EXPECT_EQ(server.lastRequest().body, R"({"id":9})");
+    runSync(delay(20));
+    EXPECT_EQ(statuses, std::vector<S>{S::authenticated}); // the 201 reports nothing
+
+    server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}"), 500));
+    EXPECT_ANY_THROW(runSync(repository.autoLogin(3, 9)));
+    waitForStatuses(2);
+    EXPECT_EQ(statuses.back(), S::unauthenticated);
+}
+
+TEST_F(AuthenticationRepositoryTest, MaintenanceProbeAndConnectedUser)
+{
+    server.route("GET", "/app", FakeAnswer::redirect("/page_en_maintenance"));
+    EXPECT_FALSE(runSync(AuthenticationRepository::checkMaintenance()));
+    server.route("GET", "/app", FakeAnswer::redirect("/login"));
+    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+    server.route("GET", "/app", FakeAnswer::text("ok"));
+    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(QByteArray("[]")));
+    EXPECT_FALSE(runSync(repository.getUser()).has_value());
+    serverUnreachable();
+    EXPECT_FALSE(runSync(repository.getUser()).has_value());
+    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+}
+
+TEST_F(AuthenticationRepositoryTest, StatusesReportedBeforeListeningFollowTheFirstUnknown)
+{
+    AuthenticationRepository other(records, &sso);
+    server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}")));
+    runSync(other.autoLogin(1, 2));
+    std::vector<S> heard;
+    Subscription sub = other.listenStatus([&](S s) { heard.push_back(s); }, 10);
+    EXPECT_THROW(other.listenStatus([](S) {}), std::logic_error);
+    EXPECT_TRUE(FakeServer::waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (std::vector<S>{S::unknown, S::authenticated}));
+}
+
+} // namespace

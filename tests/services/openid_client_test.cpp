@@ -1,0 +1,254 @@
+#include "services/openid_client.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "platform/url_launcher.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+constexpr auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+// An RSA key of the fake issuer, with its public half as a JWKS entry.
+struct IssuerKey
+{
+    EVP_PKEY *key = EVP_RSA_gen(2048);
+    ~IssuerKey() { EVP_PKEY_free(key); }
+
+    QByteArray part(const char *name) const
+    {
+        BIGNUM *bn = nullptr;
+        EVP_PKEY_get_bn_param(key, name, &bn);
+        QByteArray out(BN_num_bytes(bn), 0);
+        BN_bn2bin(bn, reinterpret_cast<unsigned char *>(out.data()));
+        BN_free(bn);
+        return out.toBase64(kB64);
+    }
+    QByteArray jwks(const char *kid) const
+    {
+        return QByteArray(R"({"keys":[{"kty":"RSA","use":"sig","kid":")") + kid + R"(","n":")"
+                + part(OSSL_PKEY_PARAM_RSA_N) + R"(","e":")" + part(OSSL_PKEY_PARAM_RSA_E)
+                + R"("}]})";
+    }
+    QByteArray sign(const QJsonObject &claims, const char *kid) const
+    {
+        const QByteArray header = QByteArray(R"({"alg":"RS256","kid":")") + kid + R"("})";
+        const QByteArray input = header.toBase64(kB64) + '.'
+                + QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kB64);
+        EVP_MD_CTX *md = EVP_MD_CTX_new();
+        size_t len = 0;
+        EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key);
+        EVP_DigestSign(md, nullptr, &len, reinterpret_cast<const unsigned char *>(input.data()),
+                       size_t(input.size()));
+        QByteArray sig(qsizetype(len), 0);
+        EVP_DigestSign(md, reinterpret_cast<unsigned char *>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char *>(input.data()), size_t(input.size()));
+        EVP_MD_CTX_free(md);
+        sig.resize(qsizetype(len));
+        return input + '.' + sig.toBase64(kB64);
+    }
+};
+
+// The user's browser: it signs in at once and comes back to the redirect address.
+class FakeBrowser : public UrlLauncher
+{
+public:
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return accept; }
+    QCoro::Task<bool> launch(QUrl url) override
+    {
+        opened.append(url);
+        const QUrlQuery q(url);
+        if (q.hasQueryItem("redirect_uri")) {
+            nonce = q.queryItemValue("nonce", QUrl::FullyDecoded);
+            challenge = q.queryItemValue("code_challenge", QUrl::FullyDecoded);
+            QUrl back(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+            QUrlQuery answer;
+            answer.addQueryItem("code", "the-code");
+            answer.addQueryItem(
+                    "state", stateOverride.value_or(q.queryItemValue("state", QUrl::FullyDecoded)));
+            back.setQuery(answer);
+            QTimer::singleShot(0, &network, [this, back] { network.get(QNetworkRequest(back)); });
+        }
+        co_return accept;
+    }
+
+    bool accept = true;
+    std::optional<QString> stateOverride;
+    QString nonce;
+    QString challenge;
+    QList<QUrl> opened;
+    QNetworkAccessManager network;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+class OpenIdClientTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(issuer.listen());
+        const QString base = issuer.baseUrl().toString();
+        issuer.route("GET", "/.well-known/openid-configuration",
+                     FakeAnswer::json(QJsonObject{{"issuer", base + "/{tenantid}/v2.0"},
+                                                  {"authorization_endpoint", base + "/authorize"},
+                                                  {"token_endpoint", base + "/token"},
+                                                  {"userinfo_endpoint", base + "/userinfo"},
+                                                  {"end_session_endpoint", base + "/logout"},
+                                                  {"jwks_uri", base + "/keys"}}));
+        issuer.route("GET", "/keys", FakeAnswer::json(key.jwks("k1")));
+        issuer.route("GET", "/userinfo", [](const RecordedRequest &r) {
+            return r.header("authorization") == "Bearer acc"
+                    ? FakeAnswer::json(QByteArray(R"({"email":"ana@x.test"})"))
+                    : FakeAnswer::json(QByteArray("{}"), 401);
+        });
+        issuer.route("POST", "/token", [this](const RecordedRequest &r) {
+            const QUrlQuery form(QString::fromLatin1(r.body));
+            const QByteArray verifier
+                    = form.queryItemValue("code_verifier", QUrl::FullyDecoded).toLatin1();
+            const QString expected = QString::fromLatin1(
+                    QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64(kB64));
+            if (form.queryItemValue("code") != "the-code" || expected != browser.challenge)
+                return FakeAnswer::json(QByteArray(R"({"error":"invalid_grant"})"), 400);
+            QJsonObject c = claims;
+            if (!c.contains("nonce"))
+                c["nonce"] = browser.nonce;
+            return FakeAnswer::json(
+                    QJsonObject{{"access_token", "acc"},
+                                {"id_token", QString::fromLatin1(key.sign(c, "k1"))},
+                                {"refresh_token", "ref"},
+                                {"token_type", "Bearer"}});
+        });
+        claims = QJsonObject{{"iss", base + "/T1/v2.0"},
+                             {"tid", "T1"},
+                             {"aud", "client-1"},
+                             {"exp", double(clock.now().toSecsSinceEpoch() + 600)},
+                             {"sub", "u"}};
+    }
+
+    OpenIdSettings settings()
+    {
+        OpenIdSettings s;
+        s.authority = issuer.baseUrl();
+        s.clientId = QStringLiteral("client-1");
+        s.redirectPort = freePort();
+        s.redirectTimeoutMs = 5000;
+        return s;
+    }
+
+    std::string failureOf()
+    {
+        OpenIdClient client(settings(), browser, clock);
+        try {
+            runSync(client.authenticate());
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return "(signed in)";
+    }
+
+    FakeServer issuer;
+    IssuerKey key;
+    FakeBrowser browser;
+    FixedClock clock{QDateTime::currentDateTimeUtc()};
+    QJsonObject claims;
+};
+
+TEST_F(OpenIdClientTest, SignsInWithPkceStateAndNonce)
+{
+    OpenIdClient client(settings(), browser, clock);
+    const Token token = runSync(client.authenticate());
+    EXPECT_EQ(token.idToken.count(u'.'), 2);
+    EXPECT_EQ(token.accessToken, "acc");
+    EXPECT_EQ(token.refreshToken, "ref");
+    EXPECT_EQ(token.tokenType, "Bearer");
+    EXPECT_EQ(token.email, "ana@x.test");
+
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrlQuery q(browser.opened[0]);
+    EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), "openid profile email");
+    EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
+    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), client.redirectUri());
+    EXPECT_EQ(issuer.requestsTo("/.well-known/openid-configuration").size(), 1);
+}
+
+TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(OpenIdClientTest &)> change;
+        const char *error;
+    };
+    const QList<Row> rows = {
+            {"wrong state", [](OpenIdClientTest &t) { t.browser.stateOverride = "forged"; },
+             "(state)"},
+            {"wrong nonce", [](OpenIdClientTest &t) { t.claims["nonce"] = "old"; }, "nonce"},
+            {"expired",
+             [](OpenIdClientTest &t) {
+                 t.claims["exp"] = double(t.clock.now().toSecsSinceEpoch() - 1);
+             },
+             "expired"},
+            {"wrong audience", [](OpenIdClientTest &t) { t.claims["aud"] = "other"; }, "audience"},
+            {"wrong issuer", [](OpenIdClientTest &t) { t.claims["tid"] = "T2"; }, "issuer"},
+            {"other key",
+             [](OpenIdClientTest &t) {
+                 static IssuerKey other;
+                 t.issuer.route("GET", "/keys", FakeAnswer::json(other.jwks("k1")));
+             },
+             "signature"},
+            {"browser not launched", [](OpenIdClientTest &t) { t.browser.accept = false; },
+             "Could not launch "},
+    };
+    const QJsonObject original = claims;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        claims = original;
+        browser.stateOverride.reset();
+        browser.accept = true;
+        issuer.route("GET", "/keys", FakeAnswer::json(key.jwks("k1")));
+        row.change(*this);
+        EXPECT_NE(failureOf().find(row.error), std::string::npos) << failureOf();
+    }
+}
+
+TEST_F(OpenIdClientTest, EndSessionOpensTheIssuersPage)
+{
+    OpenIdClient client(settings(), browser, clock);
+    runSync(client.endSession("idt"));
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrlQuery q(browser.opened[0]);
+    EXPECT_EQ(browser.opened[0].path(), "/logout");
+    EXPECT_EQ(q.queryItemValue("id_token_hint"), "idt");
+    EXPECT_EQ(q.queryItemValue("post_logout_redirect_uri", QUrl::FullyDecoded),
+              client.redirectUri());
+
+    browser.accept = false;
+    EXPECT_THROW(runSync(client.endSession("idt")), OpenIdError);
+}
+
+} // namespace
