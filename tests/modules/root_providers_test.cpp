@@ -2,8 +2,10 @@
 
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/message_collation_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/tableau_repository.h"
+#include "repositories/two_fa_repository.h"
 #include "storages/equipment_general_tab_repository.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
     EXPECT_EQ(&registry.get<ProcessRepository>(), &processes);
     EXPECT_EQ(registry.peek<FichierRepository>(), nullptr);
     EXPECT_NO_THROW(registry.get<EquipmentGeneralTabRepository>());
+    EXPECT_NO_THROW(registry.get<TwoFaRepository>());
+    EXPECT_NO_THROW(registry.get<MessageCollationRepository>());
     // Each process screen makes its own.
     EXPECT_THROW(registry.get<TableauRepository>(), RegistryError);
 }
