@@ -203,14 +203,21 @@ void runAll(std::vector<std::function<void()>> &work)
 void Box::load()
 {
     const BoxFile::Contents data = m_file.contents();
-    std::vector<Frame> frames;
+    // The frame bounds first, so that the frames are made once, at their number.
+    std::vector<quint32> lengths;
     qsizetype walked = 0;
     while (const quint32 length = frameLengthAt(data.data(), data.size(), walked)) {
-        Frame &f = frames.emplace_back();
-        f.offset = walked;
-        f.length = length;
+        lengths.push_back(length);
         walked += length;
     }
+    std::vector<Frame> frames(lengths.size());
+    qint64 offset = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        frames[i].offset = offset;
+        frames[i].length = lengths[i];
+        offset += lengths[i];
+    }
+    lengths = {};
 
     // Every value is decoded here, before the box is open; a large file is decoded in parts on
     // workers while this thread waits for them. The outcome is the one a walk from the start
