@@ -1,13 +1,21 @@
 #include "database/box.h"
 
 #include "core/log.h"
-#include "database/box_frame.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QMetaMethod>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <limits>
 
 namespace tarvik {
 
@@ -101,44 +109,237 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKi
     return box;
 }
 
+namespace {
+
+// Files below this decode on the opening thread alone; larger ones are cut into parts of about
+// kPartBytes for the workers.
+constexpr qsizetype kParallelFrom = 256 * 1024;
+constexpr qsizetype kPartBytes = 64 * 1024;
+
+// The opening thread takes a part too.
+struct DecodePool : QThreadPool
+{
+    DecodePool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+};
+
+QThreadPool &decodePool()
+{
+    static DecodePool pool;
+    return pool;
+}
+
+// How one part of the frames ended: at its end, or at its first frame that fails its checksum
+// (no error) or does not decode (error).
+struct PartEnd
+{
+    size_t stop = std::numeric_limits<size_t>::max();
+    std::exception_ptr error;
+};
+
+void decodePart(const char *data, std::vector<Frame> &frames, size_t begin, size_t end,
+                const TypeCodec &codec, PartEnd &out) noexcept
+{
+    for (size_t i = begin; i < end; ++i) {
+        Frame &f = frames[i];
+        const char *p = data + f.offset;
+        if (!frameChecksumHolds(p, f.length)) {
+            out.stop = i;
+            return;
+        }
+        try {
+            decodeFrame(p, f.length, codec, f);
+        } catch (...) {
+            out.stop = i;
+            out.error = std::current_exception();
+            return;
+        }
+    }
+}
+
+class PartJob : public QRunnable
+{
+public:
+    PartJob(std::function<void()> work, QSemaphore &done) : m_work(std::move(work)), m_done(done)
+    {
+        setAutoDelete(false);
+    }
+    void run() override
+    {
+        m_work();
+        m_done.release();
+    }
+
+private:
+    std::function<void()> m_work;
+    QSemaphore &m_done;
+};
+
+// Runs every piece of work, the first on this thread, and returns once all are done. Work that no
+// worker has begun yet is taken back and done here, so that a busy pool costs no waiting.
+void runAll(std::vector<std::function<void()>> &work)
+{
+    if (work.size() == 1) {
+        work[0]();
+        return;
+    }
+    QThreadPool &pool = decodePool();
+    QSemaphore done;
+    std::vector<std::unique_ptr<PartJob>> jobs;
+    jobs.reserve(work.size());
+    for (size_t i = 1; i < work.size(); ++i) {
+        jobs.push_back(std::make_unique<PartJob>(std::move(work[i]), done));
+        pool.start(jobs.back().get());
+    }
+    work[0]();
+    for (const auto &job : jobs) {
+        if (pool.tryTake(job.get()))
+            job->run();
+    }
+    done.acquire(int(jobs.size()));
+}
+
+} // namespace
+
 void Box::load()
 {
     const BoxFile::Contents data = m_file.contents();
-    FrameParser parser(data.data(), data.size(), m_codec);
-    Frame frame;
-    while (parser.next(frame)) {
-        Slot slot{std::move(frame.value), frame.offset, frame.length};
-        if (frame.key.isInt()) {
-            const quint32 k = quint32(frame.key.toInt());
-            if (frame.deletion) {
-                m_dead += qint64(m_ints.erase(k));
-            } else {
-                // Keys written in ascending order land at the end: the hint makes that O(1).
-                const auto before = m_ints.size();
-                auto it = m_ints.try_emplace(m_ints.end(), k);
-                if (m_ints.size() == before)
-                    ++m_dead;
-                it->second = std::move(slot);
-            }
-            m_nextKey = std::max(m_nextKey, qint64(k) + 1);
-        } else {
-            if (frame.deletion) {
-                m_dead += qint64(m_texts.erase(frame.key.toText()));
-            } else {
-                const auto before = m_texts.size();
-                auto it = m_texts.try_emplace(m_texts.end(), frame.key.toText());
-                if (m_texts.size() == before)
-                    ++m_dead;
-                it->second = std::move(slot);
-            }
+    // The frame bounds first, so that the frames are made once, at their number.
+    std::vector<quint32> lengths;
+    qsizetype walked = 0;
+    while (const quint32 length = frameLengthAt(data.data(), data.size(), walked)) {
+        lengths.push_back(length);
+        walked += length;
+    }
+    std::vector<Frame> frames(lengths.size());
+    qint64 offset = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        frames[i].offset = offset;
+        frames[i].length = lengths[i];
+        offset += lengths[i];
+    }
+    lengths = {};
+
+    // Every value is decoded here, before the box is open; a large file is decoded in parts on
+    // workers while this thread waits for them. The outcome is the one a walk from the start
+    // gives: the first frame (in file order) that fails its checksum ends the file, unless an
+    // earlier one does not decode, which fails the opening with that frame's error.
+    const size_t parts = walked < kParallelFrom
+            ? 1
+            : size_t(std::min<qsizetype>(walked / kPartBytes, decodePool().maxThreadCount() + 1));
+    std::vector<PartEnd> ends(parts);
+    std::vector<std::function<void()>> work;
+    work.reserve(parts);
+    size_t begin = 0;
+    qint64 bytes = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        const qint64 until = walked * qint64(part + 1) / qint64(parts);
+        size_t end = begin;
+        while (end < frames.size() && (bytes < until || part + 1 == parts))
+            bytes += frames[end++].length;
+        work.emplace_back([&, begin, end, part] {
+            decodePart(data.data(), frames, begin, end, m_codec, ends[part]);
+        });
+        begin = end;
+    }
+    runAll(work);
+
+    size_t kept = frames.size();
+    m_end = walked;
+    for (const PartEnd &end : ends) {
+        if (end.error)
+            std::rethrow_exception(end.error);
+        if (end.stop < kept) {
+            kept = end.stop;
+            m_end = frames[kept].offset;
+            break;
         }
     }
-    m_end = parser.stopOffset();
-    if (parser.stoppedEarly()) {
+    frames.resize(kept);
+    buildIndex(frames);
+
+    if (m_end < data.size()) {
         m_file.truncate(m_end);
         qCInfo(lcStore).noquote() << "Box" << m_name << "had a damaged end: cut back from"
                                   << data.size() << "to" << m_end << "bytes";
     }
+}
+
+namespace {
+
+// Settles the frames of one key kind, given in file order: a value replaces the one before, a
+// deletion removes it, and each value replaced or removed is a dead frame, which is counted.
+// Calls `keep` with the frame holding each remaining value, in key order. Frames whose key lies
+// beyond every key before them (all frames of a file written in ascending order) need no sort:
+// such a frame comes before every other frame of its key.
+template<class Less, class Keep>
+qint64 settleFrames(std::vector<Frame> &frames, const std::vector<quint32> &inFileOrder, Less less,
+                    Keep keep)
+{
+    std::vector<quint32> rising;
+    std::vector<quint32> later;
+    rising.reserve(inFileOrder.size());
+    const MapKey *top = nullptr;
+    for (const quint32 i : inFileOrder) {
+        const Frame &f = frames[i];
+        if (top && !less(*top, f.key)) {
+            later.push_back(i);
+        } else if (!f.deletion) {
+            rising.push_back(i);
+            top = &f.key;
+        } // else a deletion of a key not stored yet: nothing to delete
+    }
+    std::stable_sort(later.begin(), later.end(),
+                     [&](quint32 a, quint32 b) { return less(frames[a].key, frames[b].key); });
+
+    qint64 dead = 0;
+    size_t r = 0;
+    size_t l = 0;
+    while (r < rising.size() || l < later.size()) {
+        const bool fromRising = l == later.size()
+                || (r < rising.size() && !less(frames[later[l]].key, frames[rising[r]].key));
+        const MapKey &key = frames[fromRising ? rising[r] : later[l]].key;
+        qint64 live = -1;
+        if (r < rising.size() && frames[rising[r]].key == key)
+            live = rising[r++];
+        for (; l < later.size() && frames[later[l]].key == key; ++l) {
+            if (live >= 0)
+                ++dead;
+            live = frames[later[l]].deletion ? -1 : qint64(later[l]);
+        }
+        if (live >= 0)
+            keep(frames[size_t(live)]);
+    }
+    return dead;
+}
+
+} // namespace
+
+void Box::buildIndex(std::vector<Frame> &frames)
+{
+    std::vector<quint32> ints;
+    std::vector<quint32> texts;
+    ints.reserve(frames.size());
+    for (quint32 i = 0; i < quint32(frames.size()); ++i) {
+        if (frames[i].key.isInt()) {
+            m_nextKey = std::max(m_nextKey, frames[i].key.toInt() + 1);
+            ints.push_back(i);
+        } else {
+            texts.push_back(i);
+        }
+    }
+    m_ints.reserve(ints.size());
+    m_dead += settleFrames(
+            frames, ints, [](const MapKey &a, const MapKey &b) { return a.toInt() < b.toInt(); },
+            [this](Frame &f) {
+                m_ints.push_back({quint32(f.key.toInt()),
+                                  newSlot(Slot{std::move(f.value), f.offset, f.length})});
+            });
+    m_dead += settleFrames(
+            frames, texts, [](const MapKey &a, const MapKey &b) { return a.toText() < b.toText(); },
+            [this](Frame &f) {
+                m_texts.push_back(
+                        {f.key.toText(), newSlot(Slot{std::move(f.value), f.offset, f.length})});
+            });
 }
 
 void Box::close()
@@ -155,18 +356,31 @@ BoxLock Box::closeKeepingLock()
 
 // ---- reads ----
 
+namespace {
+template<class Entry, class Key>
+auto lowerBound(std::vector<Entry> &index, const Key &key)
+{
+    return std::lower_bound(index.begin(), index.end(), key,
+                            [](const Entry &e, const Key &k) { return e.key < k; });
+}
+} // namespace
+
 Box::Slot *Box::slotFor(const MapKey &key)
 {
     if (key.isInt()) {
         if (key.toInt() < 0 || key.toInt() > qint64(std::numeric_limits<quint32>::max()))
             return nullptr;
-        auto it = m_ints.find(quint32(key.toInt()));
-        return it == m_ints.end() ? nullptr : &it->second;
+        const quint32 k = quint32(key.toInt());
+        const auto it = lowerBound(m_ints, k);
+        return it == m_ints.end() || it->key != k || it->slot == kNoSlot ? nullptr
+                                                                         : &m_slots[it->slot];
     }
     if (!key.isText())
         return nullptr; // no box holds a key of another kind
-    auto it = m_texts.find(key.toText());
-    return it == m_texts.end() ? nullptr : &it->second;
+    const auto it = lowerBound(m_texts, key.toText());
+    return it == m_texts.end() || it->key != key.toText() || it->slot == kNoSlot
+            ? nullptr
+            : &m_slots[it->slot];
 }
 
 const Box::Slot *Box::slotFor(const MapKey &key) const
@@ -218,6 +432,65 @@ void releaseLargeFrameBuffer()
     if (frameBuffer().capacity() > (8 << 20))
         frameBuffer() = QByteArray();
 }
+
+// A write goes to the file in appends of whole frames of about this size: the buffer stays in
+// the cache and the memory of a large batch is not held twice.
+constexpr qsizetype kChunkBytes = 512 * 1024;
+
+// The changes of one write, each key at most once, given out in request order: once as they
+// are, once to be taken into the box.
+struct OnePut
+{
+    MapKey key;
+    Value value;
+    qsizetype size() const { return 1; }
+    template<class F>
+    void forEach(F &&fn) const
+    {
+        fn(key, &value);
+    }
+    template<class F>
+    void take(F &&fn)
+    {
+        fn(key, &value);
+    }
+};
+
+struct AllPuts
+{
+    ValueMap &entries;
+    qsizetype size() const { return entries.size(); }
+    template<class F>
+    void forEach(F &&fn) const
+    {
+        for (const auto &[key, value] : std::as_const(entries))
+            fn(key, &value);
+    }
+    template<class F>
+    void take(F &&fn)
+    {
+        for (auto &[key, value] : entries)
+            fn(key, &value);
+    }
+};
+
+struct Deletions
+{
+    QList<MapKey> keys;
+    qsizetype size() const { return keys.size(); }
+    template<class F>
+    void forEach(F &&fn) const
+    {
+        for (const MapKey &key : keys)
+            fn(key, static_cast<const Value *>(nullptr));
+    }
+    template<class F>
+    void take(F &&fn)
+    {
+        for (const MapKey &key : keys)
+            fn(key, static_cast<Value *>(nullptr));
+    }
+};
 } // namespace
 
 void Box::ensureWritable() const
@@ -226,119 +499,209 @@ void Box::ensureWritable() const
         throw StoreIoError("box " + m_name.toStdString() + " is closed");
 }
 
-void Box::write(std::vector<Change> &changes)
+template<class Changes>
+void Box::write(Changes &changes)
 {
     ensureWritable();
-    if (changes.empty())
+    if (changes.size() == 0)
         return;
 
-    // 1. Encode everything first: a value no rule covers writes nothing and changes nothing.
+    // 1. Refuse what the box does not hold before anything is written.
+    if (m_kind.shape() != BoxKind::Shape::Untyped) {
+        changes.forEach([this](const MapKey &, const Value *value) {
+            if (value && !m_kind.accepts(*value))
+                throw StoreEncodeError("box " + m_name.toStdString() + " holds " + m_kind.describe()
+                                       + ", not " + value->typeName());
+        });
+    }
+
+    // 2. Encode and append chunk by chunk. Memory changes only once the last chunk is in the
+    // file, so a failure has nothing there to undo: the file is cut back to where it ended.
+    QVarLengthArray<quint32, 16> lengths;
+    lengths.reserve(changes.size());
     QByteArray &buffer = frameBuffer();
     buffer.resize(0);
-    std::vector<quint32> lengths;
-    lengths.reserve(changes.size());
-    {
-        BinaryWriter w(buffer, BinaryWriter::Ahead{});
-        for (const Change &c : changes) {
-            if (!c.deletion && !m_kind.accepts(c.value))
-                throw StoreEncodeError("box " + m_name.toStdString() + " holds " + m_kind.describe()
-                                       + ", not " + c.value.typeName());
-            lengths.push_back(appendFrame(w, c.key, c.deletion ? nullptr : &c.value, m_codec));
-        }
-    }
-
-    // 2. Apply to memory, keeping what is needed to undo it.
-    struct Undo
-    {
-        std::optional<Slot> old;
-    };
-    std::vector<Undo> undo(changes.size());
-    const qint64 deadBefore = m_dead;
-    const qint64 nextKeyBefore = m_nextKey;
-    qint64 offset = m_end;
-    for (size_t i = 0; i < changes.size(); ++i) {
-        Change &c = changes[i];
-        if (c.key.isInt())
-            m_nextKey = std::max(m_nextKey, c.key.toInt() + 1);
-        Slot *slot = slotFor(c.key);
-        if (slot) {
-            undo[i].old = std::move(*slot);
-            ++m_dead;
-        }
-        if (c.deletion) {
-            if (c.key.isInt())
-                m_ints.erase(quint32(c.key.toInt()));
-            else
-                m_texts.erase(c.key.toText());
-        } else {
-            Slot fresh{std::move(c.value), offset, lengths[i]};
-            if (slot)
-                *slot = std::move(fresh);
-            else if (c.key.isInt())
-                m_ints.emplace(quint32(c.key.toInt()), std::move(fresh));
-            else
-                m_texts.emplace(c.key.toText(), std::move(fresh));
-        }
-        offset += lengths[i];
-    }
-
-    // 3. One append. On failure the file goes back to its length and memory to its state.
+    qint64 at = m_end;
+    bool appended = false;
     try {
-        m_file.writeAt(m_end, buffer.constData(), buffer.size());
+        BinaryWriter w(buffer, BinaryWriter::Ahead{});
+        const auto append = [&] {
+            appended = true;
+            m_file.writeAt(at, w.constData(), w.size());
+            at += w.size();
+            w.truncate(0);
+        };
+        changes.forEach([&](const MapKey &key, const Value *value) {
+            lengths.append(appendFrame(w, key, value, m_codec));
+            if (w.size() >= kChunkBytes)
+                append();
+        });
+        if (w.size() > 0)
+            append();
     } catch (...) {
-        try {
-            m_file.truncate(m_end);
-        } catch (const StoreIoError &) {
-            // The next append overwrites from m_end anyway; a leftover tail fails its checksum.
-        }
-        for (size_t i = changes.size(); i-- > 0;) {
-            const Change &c = changes[i];
-            if (undo[i].old) {
-                if (Slot *slot = slotFor(c.key))
-                    *slot = std::move(*undo[i].old);
-                else if (c.key.isInt())
-                    m_ints.emplace(quint32(c.key.toInt()), std::move(*undo[i].old));
-                else
-                    m_texts.emplace(c.key.toText(), std::move(*undo[i].old));
-            } else if (c.key.isInt()) {
-                m_ints.erase(quint32(c.key.toInt()));
-            } else {
-                m_texts.erase(c.key.toText());
+        if (appended) {
+            try {
+                m_file.truncate(m_end);
+            } catch (const StoreIoError &) {
+                // The next append overwrites from m_end anyway.
             }
         }
-        m_dead = deadBefore;
-        m_nextKey = nextKeyBefore;
+        releaseLargeFrameBuffer();
         throw;
     }
-    m_end = offset;
     releaseLargeFrameBuffer();
+
+    // 3. Take the changes into memory.
+    qint64 offset = m_end;
+    qsizetype i = 0;
+    changes.take([&](const MapKey &key, Value *value) {
+        apply(key, value, offset, lengths[i]);
+        offset += lengths[i++];
+    });
+    finishApply();
+    m_end = offset;
 
     static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&Box::changed);
     if (isSignalConnected(changedSignal)) {
-        for (Change &c : changes) {
-            const Value *now = c.deletion ? nullptr : find(c.key);
-            Q_EMIT changed(BoxEvent{std::move(c.key), now ? *now : Value(), c.deletion});
-        }
+        changes.forEach([this](const MapKey &key, const Value *value) {
+            const Value *now = value ? find(key) : nullptr;
+            Q_EMIT changed(BoxEvent{key, now ? *now : Value(), value == nullptr});
+        });
     }
 
     compactIfDue();
 }
 
+quint32 Box::newSlot(Slot slot)
+{
+    if (!m_freeSlots.empty()) {
+        const quint32 at = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        m_slots[at] = std::move(slot);
+        return at;
+    }
+    m_slots.push_back(std::move(slot));
+    return quint32(m_slots.size() - 1);
+}
+
+void Box::freeSlot(quint32 slot)
+{
+    m_slots[slot] = Slot();
+    m_freeSlots.push_back(slot);
+}
+
+// A key comes at most once per write. One beyond the last key of its kind is appended; one
+// before it is found, or set apart to be merged in by finishApply(). A deletion leaves a hole
+// in the index until then.
+void Box::apply(const MapKey &key, Value *value, qint64 offset, quint32 length)
+{
+    const auto fresh = [&] {
+        return newSlot(Slot{std::move(*value), offset, length});
+    };
+    if (key.isInt()) {
+        const quint32 k = quint32(key.toInt());
+        m_nextKey = std::max(m_nextKey, qint64(k) + 1);
+        if (m_ints.empty() || m_ints.back().key < k) {
+            if (value)
+                m_ints.push_back({k, fresh()});
+            return;
+        }
+        const auto it = lowerBound(m_ints, k);
+        if (it != m_ints.end() && it->key == k)
+            settle(it->slot, value, offset, length);
+        else if (value)
+            m_lateInts.push_back({k, fresh()});
+        return;
+    }
+    const QString &k = key.toText();
+    if (m_texts.empty() || m_texts.back().key < k) {
+        if (value)
+            m_texts.push_back({k, fresh()});
+        return;
+    }
+    const auto it = lowerBound(m_texts, k);
+    if (it != m_texts.end() && it->key == k)
+        settle(it->slot, value, offset, length);
+    else if (value)
+        m_lateTexts.push_back({k, fresh()});
+}
+
+void Box::settle(quint32 &slot, Value *value, qint64 offset, quint32 length)
+{
+    if (slot != kNoSlot)
+        ++m_dead;
+    if (value) {
+        Slot fresh{std::move(*value), offset, length};
+        if (slot == kNoSlot)
+            slot = newSlot(std::move(fresh));
+        else
+            m_slots[slot] = std::move(fresh);
+    } else if (slot != kNoSlot) {
+        freeSlot(slot);
+        slot = kNoSlot;
+        m_holes = true;
+    }
+}
+
+namespace {
+// Merges the keys set apart into the index. A key given twice (a map filled without looking)
+// keeps its later value; `replaced` hears of the slot of the earlier one.
+template<class Entry, class F>
+void mergeLate(std::vector<Entry> &index, std::vector<Entry> &late, F replaced)
+{
+    if (late.empty())
+        return;
+    const auto byKey = [](const Entry &a, const Entry &b) {
+        return a.key < b.key;
+    };
+    if (late.size() == 1) {
+        index.insert(std::upper_bound(index.begin(), index.end(), late.front(), byKey),
+                     std::move(late.front()));
+        late.clear();
+        return;
+    }
+    std::stable_sort(late.begin(), late.end(), byKey);
+    auto kept = late.begin();
+    for (auto it = late.begin(); it != late.end(); ++it) {
+        if (std::next(it) != late.end() && std::next(it)->key == it->key)
+            replaced(it->slot);
+        else if (kept++ != it)
+            *std::prev(kept) = std::move(*it);
+    }
+    late.erase(kept, late.end());
+    const auto middle = qsizetype(index.size());
+    index.insert(index.end(), std::make_move_iterator(late.begin()),
+                 std::make_move_iterator(late.end()));
+    std::inplace_merge(index.begin(), index.begin() + middle, index.end(), byKey);
+    late.clear();
+}
+} // namespace
+
+void Box::finishApply()
+{
+    if (m_holes) {
+        std::erase_if(m_ints, [](const IntEntry &e) { return e.slot == kNoSlot; });
+        std::erase_if(m_texts, [](const TextEntry &e) { return e.slot == kNoSlot; });
+        m_holes = false;
+    }
+    const auto replaced = [this](quint32 slot) {
+        ++m_dead;
+        freeSlot(slot);
+    };
+    mergeLate(m_ints, m_lateInts, replaced);
+    mergeLate(m_texts, m_lateTexts, replaced);
+}
+
 QCoro::Task<void> Box::put(MapKey key, Value value)
 {
-    std::vector<Change> changes;
-    changes.push_back(Change{std::move(key), std::move(value), false});
-    write(changes);
+    OnePut change{std::move(key), std::move(value)};
+    write(change);
     co_return;
 }
 
 QCoro::Task<void> Box::putAll(ValueMap entries)
 {
-    std::vector<Change> changes;
-    changes.reserve(size_t(entries.size()));
-    for (auto &[key, value] : entries)
-        changes.push_back(Change{key, std::move(value), false});
-    entries.clear();
+    AllPuts changes{entries};
     write(changes);
     co_return;
 }
@@ -346,31 +709,31 @@ QCoro::Task<void> Box::putAll(ValueMap entries)
 QCoro::Task<qint64> Box::add(Value value)
 {
     const qint64 key = m_nextKey;
-    std::vector<Change> changes;
-    changes.push_back(Change{MapKey(key), std::move(value), false});
-    write(changes);
+    OnePut change{MapKey(key), std::move(value)};
+    write(change);
     co_return key;
 }
 
 QCoro::Task<void> Box::deleteKey(MapKey key)
 {
-    std::vector<Change> changes;
+    Deletions changes;
     if (containsKey(key))
-        changes.push_back(Change{std::move(key), Value(), true});
+        changes.keys.append(std::move(key));
     write(changes);
     co_return;
 }
 
 QCoro::Task<void> Box::deleteAll(QList<MapKey> keys)
 {
-    std::vector<Change> changes;
+    Deletions changes;
+    QSet<MapKey> named;
     for (MapKey &key : keys) {
         if (!containsKey(key))
             continue;
-        const bool repeated = std::any_of(changes.begin(), changes.end(),
-                                          [&key](const Change &c) { return c.key == key; });
-        if (!repeated)
-            changes.push_back(Change{std::move(key), Value(), true});
+        const qsizetype before = named.size();
+        named.insert(key);
+        if (named.size() != before)
+            changes.keys.append(std::move(key));
     }
     write(changes);
     co_return;
@@ -383,6 +746,8 @@ QCoro::Task<int> Box::clear()
     const QList<MapKey> removed = keys();
     m_ints.clear();
     m_texts.clear();
+    m_slots.clear();
+    m_freeSlots.clear();
     m_end = 0;
     m_dead = 0;
     m_compactionRetryAt = 0;
@@ -418,10 +783,10 @@ void Box::compact()
 {
     std::vector<Slot *> live;
     live.reserve(size_t(size()));
-    for (auto &[k, slot] : m_ints)
-        live.push_back(&slot);
-    for (auto &[k, slot] : m_texts)
-        live.push_back(&slot);
+    for (const IntEntry &e : m_ints)
+        live.push_back(&m_slots[e.slot]);
+    for (const TextEntry &e : m_texts)
+        live.push_back(&m_slots[e.slot]);
     std::sort(live.begin(), live.end(),
               [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
 

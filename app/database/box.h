@@ -6,14 +6,16 @@
 // a write failure to whoever awaits them.
 
 #include "database/box_file.h"
+#include "database/box_frame.h"
 #include "database/record_codec.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-#include <map>
+#include <deque>
 #include <memory>
 #include <typeindex>
+#include <vector>
 
 namespace tarvik {
 
@@ -105,10 +107,10 @@ public:
     template<class F>
     void forEach(F &&fn) const
     {
-        for (const auto &[k, slot] : m_ints)
-            fn(MapKey(qint64(k)), slot.value);
-        for (const auto &[k, slot] : m_texts)
-            fn(MapKey(k), slot.value);
+        for (const IntEntry &e : m_ints)
+            fn(MapKey(qint64(e.key)), m_slots[e.slot].value);
+        for (const TextEntry &e : m_texts)
+            fn(MapKey(e.key), m_slots[e.slot].value);
     }
 
     // ---- writes ----
@@ -155,19 +157,33 @@ private:
         qint64 offset = 0;
         quint32 length = 0;
     };
-    struct Change
+    // The index: keys in order, each naming its slot. Small entries keep an insertion in the
+    // middle cheap; values stay where they are.
+    struct IntEntry
     {
-        MapKey key;
-        Value value;
-        bool deletion = false;
+        quint32 key;
+        quint32 slot;
     };
+    struct TextEntry
+    {
+        QString key;
+        quint32 slot;
+    };
+    static constexpr quint32 kNoSlot = 0xFFFFFFFFu;
 
     Box(QString name, BoxKind kind, const TypeCodec &codec, BoxPaths paths);
     void load();
-    void write(std::vector<Change> &changes);
+    void buildIndex(std::vector<Frame> &frames);
+    template<class Changes>
+    void write(Changes &changes);
+    void apply(const MapKey &key, Value *value, qint64 offset, quint32 length);
+    void settle(quint32 &slot, Value *value, qint64 offset, quint32 length);
+    void finishApply();
     void compactIfDue();
     void compact();
     void ensureWritable() const;
+    quint32 newSlot(Slot slot);
+    void freeSlot(quint32 slot);
     Slot *slotFor(const MapKey &key);
     const Slot *slotFor(const MapKey &key) const;
 
@@ -177,8 +193,14 @@ private:
     BoxPaths m_paths;
     BoxFile m_file;
     BoxLock m_lock;
-    std::map<quint32, Slot> m_ints;
-    std::map<QString, Slot> m_texts;
+    std::vector<IntEntry> m_ints; // by key
+    std::vector<TextEntry> m_texts; // by UTF-16 code units
+    std::deque<Slot> m_slots; // grows without moving: a value found stays where it is
+    std::vector<quint32> m_freeSlots;
+    // Within one write: new keys that belong before the end, and deleted entries still listed.
+    std::vector<IntEntry> m_lateInts;
+    std::vector<TextEntry> m_lateTexts;
+    bool m_holes = false;
     qint64 m_end = 0;
     qint64 m_dead = 0;
     qint64 m_nextKey = 0;

@@ -84,19 +84,24 @@ quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, cons
     }
 }
 
-bool FrameParser::next(Frame &frame)
+quint32 frameLengthAt(const char *data, qsizetype size, qsizetype pos)
 {
-    const qsizetype left = m_size - m_pos;
+    const qsizetype left = size - pos;
     if (left < 4)
-        return false;
-    const char *p = m_data + m_pos;
-    const quint32 length = qFromLittleEndian<quint32>(p);
+        return 0;
+    const quint32 length = qFromLittleEndian<quint32>(data + pos);
     if (length < kMinFrameLength || qint64(length) - 4 > left - 4)
-        return false;
-    const quint32 stored = qFromLittleEndian<quint32>(p + length - 4);
-    if (stored != crcOf(p, length - 4))
-        return false;
+        return 0;
+    return length;
+}
 
+bool frameChecksumHolds(const char *p, quint32 length)
+{
+    return qFromLittleEndian<quint32>(p + length - 4) == crcOf(p, length - 4);
+}
+
+void decodeFrame(const char *p, quint32 length, const TypeCodec &codec, Frame &frame)
+{
     BinaryReader in(p + 4, p + length - 4);
     const quint8 keyKind = in.u8();
     if (keyKind == kIntKey) {
@@ -108,9 +113,20 @@ bool FrameParser::next(Frame &frame)
         throw StoreDecodeError("unknown key kind " + std::to_string(keyKind));
     }
     frame.deletion = in.atEnd();
-    frame.value = frame.deletion ? Value() : m_codec.readValue(in);
-    frame.offset = m_pos;
+    frame.value = frame.deletion ? Value() : codec.readValue(in);
     frame.length = length;
+}
+
+bool FrameParser::next(Frame &frame)
+{
+    const quint32 length = frameLengthAt(m_data, m_size, m_pos);
+    if (length == 0)
+        return false;
+    const char *p = m_data + m_pos;
+    if (!frameChecksumHolds(p, length))
+        return false;
+    decodeFrame(p, length, m_codec, frame);
+    frame.offset = m_pos;
     m_pos += length;
     return true;
 }

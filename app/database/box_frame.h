@@ -33,6 +33,15 @@ struct Frame
     quint32 length = 0;
 };
 
+// The length of the frame at `pos` when its length field fits the data left, else 0. Says nothing
+// of its checksum.
+quint32 frameLengthAt(const char *data, qsizetype size, qsizetype pos);
+// Whether the frame of `length` bytes at `p` holds its checksum.
+bool frameChecksumHolds(const char *p, quint32 length);
+// Decodes the key and value of a frame that holds its checksum into `frame`, offset aside.
+// Throws StoreDecodeError.
+void decodeFrame(const char *p, quint32 length, const TypeCodec &codec, Frame &frame);
+
 // Walks the frames of a data file from its start. next() stops at the end or at the first frame
 // that is cut off or fails its checksum; everything from stopOffset() on is to be dropped.
 class FrameParser

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 
 namespace {
@@ -298,24 +302,53 @@ void BinaryWriter::truncate(qsizetype offset)
         m_out.truncate(offset);
 }
 
+namespace {
+// Narrows UTF-16 to bytes without a branch on the characters, sixteen or eight at a time where
+// SSE2 is there; gives whether every character was ASCII (otherwise the bytes are thrown away).
+bool narrowAscii(const char16_t *src, qsizetype n, char *dst)
+{
+    qsizetype i = 0;
+    char16_t seen = 0;
+#ifdef __SSE2__
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        wide = _mm_or_si128(wide, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(a, b));
+    }
+    if (i + 8 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        wide = _mm_or_si128(wide, a);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(a, a));
+        i += 8;
+    }
+    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < n; ++i) {
+        seen |= src[i];
+        dst[i] = char(src[i]);
+    }
+    return seen < 0x80;
+}
+} // namespace
+
 void BinaryWriter::utf8(const QString &s)
 {
     const qsizetype n = s.size();
     const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
-    qsizetype i = 0;
-    while (i < n && u[i] < 0x80)
-        ++i;
-    if (i == n) {
-        char *dst = grow(4 + n);
-        qToLittleEndian(checkedCount(n), dst);
-        dst += 4;
-        for (qsizetype k = 0; k < n; ++k)
-            dst[k] = char(u[k]);
+    const quint32 count = checkedCount(n);
+    const qsizetype start = m_size;
+    char *dst = grow(4 + n);
+    if (narrowAscii(u, n, dst + 4)) {
+        qToLittleEndian(count, dst);
         return;
     }
+    truncate(start);
     // Room for the longest encoding, then cut back to what was used.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const qsizetype start = m_size;
     const qsizetype room = encoder.requiredSpace(n);
     char *begin = grow(4 + room) + 4;
     char *end = encoder.appendToBuffer(begin, s);

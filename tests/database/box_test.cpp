@@ -8,6 +8,9 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <map>
+#include <random>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -484,4 +487,251 @@ TEST_F(BoxTest, FailedCompactionKeepsTheDataFileAndTriesAgainLater)
     Box &again = open(QStringLiteral("stuck"));
     EXPECT_EQ(again.get(1), Value(61));
     EXPECT_EQ(again.get(2), Value(61));
+}
+
+namespace {
+
+// What a walk over the frames from the start makes of a file: the frames kept, where the file
+// ends, or the error of the first intact frame that does not decode.
+struct Walk
+{
+    int frames = 0;
+    qint64 end = 0;
+    std::string error;
+};
+
+Walk walkFrames(const QByteArray &file, const TypeCodec &codec)
+{
+    Walk walk;
+    FrameParser parser(file.constData(), file.size(), codec);
+    Frame frame;
+    try {
+        while (parser.next(frame))
+            ++walk.frames;
+    } catch (const StoreDecodeError &e) {
+        walk.error = e.what();
+    }
+    walk.end = parser.stopOffset();
+    return walk;
+}
+
+} // namespace
+
+// A file this large is decoded in parts on workers; whichever part meets a damaged or an
+// undecodable frame, the box ends up as a walk from the start says.
+TEST_F(BoxTest, LargeFileDecodedInPartsEndsOrFailsWhereAWalkFromTheStartWould)
+{
+    constexpr int kFrames = 4000;
+    QList<QByteArray> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.append(frame(i, Value::fromRecord(sample(i))));
+    const auto file = [&](int damagedAt, int undecodableAt) {
+        QByteArray out;
+        for (int i = 0; i < kFrames; ++i) {
+            if (i == undecodableAt)
+                out += undecodableFrame(kFrames + i);
+            QByteArray f = frames[i];
+            if (i == damagedAt)
+                f[6] = char(f[6] ^ 0x5a);
+            out += f;
+        }
+        return out;
+    };
+    struct
+    {
+        const char *name;
+        QByteArray file;
+    } cases[] = {
+            {"intact", file(-1, -1)},
+            {"undecodable in a late part", file(-1, 3500)},
+            {"undecodable in the first part", file(-1, 10)},
+            {"damaged before an undecodable frame", file(1000, 3000)},
+            {"undecodable before a damaged frame", file(3000, 1000)},
+            {"damaged in a late part", file(3900, -1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.file.size(), 1 << 20);
+        const Walk walk = walkFrames(c.file, store->codec());
+        store->closeAll();
+        writeFile(dataPath("large"), c.file);
+        if (!walk.error.empty()) {
+            try {
+                open(QStringLiteral("large"), BoxKind::records<Sample>());
+                ADD_FAILURE() << "opened";
+            } catch (const StoreDecodeError &e) {
+                EXPECT_EQ(std::string(e.what()), walk.error);
+            }
+            EXPECT_FALSE(store->isOpen(QStringLiteral("large")));
+            EXPECT_EQ(readFile(dataPath("large")), c.file);
+            EXPECT_TRUE(BoxLock::take(store->pathsOf(QStringLiteral("large")).lock).isHeld());
+            continue;
+        }
+        Box &box = open(QStringLiteral("large"), BoxKind::records<Sample>());
+        ASSERT_EQ(box.size(), walk.frames);
+        EXPECT_EQ(box.fileLength(), walk.end);
+        EXPECT_EQ(QFile(dataPath("large")).size(), walk.end);
+        for (int i = 0; i < walk.frames; ++i)
+            ASSERT_EQ(*box.find(i)->record<Sample>(), sample(i)) << i;
+    }
+}
+
+TEST_F(BoxTest, PutAllLargerThanOneAppendWritesTheSameFramesAndReadsBack)
+{
+    Box &box = open(QStringLiteral("big"), BoxKind::records<Sample>());
+    runSync(box.put(5, Value::fromRecord(sample(-5))));
+    QByteArray expected = readFile(dataPath("big"));
+    ValueMap entries;
+    for (int i = 0; i < 8000; ++i) {
+        entries.appendUnique(i, Value::fromRecord(sample(i)));
+        expected += frame(i, *entries.find(i));
+    }
+    ASSERT_GT(expected.size(), 1 << 20);
+    runSync(box.putAll(entries));
+    EXPECT_TRUE(readFile(dataPath("big")) == expected);
+    EXPECT_EQ(box.fileLength(), expected.size());
+    EXPECT_EQ(box.deadFrames(), 1);
+
+    resetStore();
+    Box &again = open(QStringLiteral("big"), BoxKind::records<Sample>());
+    ASSERT_EQ(again.size(), 8000);
+    EXPECT_EQ(again.deadFrames(), 1);
+    for (int i = 0; i < 8000; ++i)
+        ASSERT_EQ(*again.find(i)->record<Sample>(), sample(i)) << i;
+}
+
+// Failures after part of the batch is in the file: the file is cut back and memory never changed.
+TEST_F(BoxTest, PutAllFailingAfterItsFirstAppendsLeavesTheBoxAsItWas)
+{
+    struct Unregistered
+    {
+        bool operator==(const Unregistered &) const = default;
+    };
+    Box &box = open(QStringLiteral("partly"));
+    runSync(box.putAll(ValueMap{{1, "before"}, {"t", "kept"}}));
+    const qint64 length = box.fileLength();
+    const qint64 nextKey = box.nextAutoKey();
+    int events = 0;
+    box.watch({}, &box, [&events](const BoxEvent &) { ++events; });
+    ValueMap large;
+    for (int i = 5000; i >= 0; --i)
+        large.appendUnique(i, Value::fromRecord(sample(i)));
+    ValueMap refusedLate = large;
+    refusedLate.insert("last", Value::fromRecord(Unregistered{}));
+
+    // No more than about half the batch fits under the file size limit.
+    struct sigaction ignore
+    {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(length + (700 << 10));
+    setrlimit(RLIMIT_FSIZE, &limited);
+    EXPECT_THROW(runSync(box.putAll(large)), StoreIoError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_THROW(runSync(box.putAll(refusedLate)), StoreEncodeError);
+
+    EXPECT_EQ(box.keys(), (QList<MapKey>{1, "t"}));
+    EXPECT_EQ(box.get(1), Value("before"));
+    EXPECT_EQ(box.nextAutoKey(), nextKey);
+    EXPECT_EQ(box.deadFrames(), 0);
+    EXPECT_EQ(box.fileLength(), length);
+    EXPECT_EQ(QFile(dataPath("partly")).size(), length);
+    EXPECT_EQ(events, 0);
+    resetStore();
+    EXPECT_EQ(open(QStringLiteral("partly")).keys(), (QList<MapKey>{1, "t"}));
+}
+
+// Puts, batches and deletions in every key order against a plain ordered model.
+TEST_F(BoxTest, WritesInAnyKeyOrderKeepTheOrderAndReadBack)
+{
+    Box &box = open(QStringLiteral("mixed"));
+    std::map<qint64, int> ints;
+    std::map<QString, int> texts;
+    std::mt19937 random(7);
+    const auto anyKey = [&random]() -> MapKey {
+        const int n = int(random() % 600);
+        if (random() % 4 == 0)
+            return QStringLiteral("%1k%2").arg(n % 3 ? QStringLiteral("é") : QString()).arg(n);
+        return n;
+    };
+    const auto remember = [&](const MapKey &key, int value) {
+        if (key.isInt())
+            ints[key.toInt()] = value;
+        else
+            texts[key.toText()] = value;
+    };
+    const auto forget = [&](const MapKey &key) {
+        if (key.isInt())
+            ints.erase(key.toInt());
+        else
+            texts.erase(key.toText());
+    };
+    for (int round = 1; round <= 400; ++round) {
+        switch (random() % 5) {
+        case 0:
+            remember(MapKey(round + 1000), round); // beyond every key so far
+            runSync(box.put(round + 1000, round));
+            break;
+        case 1: {
+            const MapKey key = anyKey();
+            remember(key, round);
+            runSync(box.put(key, round));
+            break;
+        }
+        case 2: {
+            // Ascending, descending or scattered, some keys twice.
+            ValueMap batch;
+            const int from = 40 + int(random() % 560);
+            const int step = random() % 2 ? 1 : -1;
+            const int n = 1 + int(random() % 40);
+            for (int i = 0; i < n; ++i) {
+                const MapKey key = random() % 3 ? MapKey(from + step * i) : anyKey();
+                batch.appendUnique(key, round * 100 + i);
+                remember(key, round * 100 + i);
+            }
+            runSync(box.putAll(batch));
+            break;
+        }
+        case 3: {
+            QList<MapKey> keys;
+            for (int i = int(random() % 30); i > 0; --i)
+                keys.append(anyKey());
+            for (const MapKey &key : keys)
+                forget(key);
+            runSync(box.deleteAll(keys));
+            break;
+        }
+        default: {
+            const MapKey key = anyKey();
+            forget(key);
+            runSync(box.deleteKey(key));
+            break;
+        }
+        }
+    }
+    QList<MapKey> keys;
+    ValueList values;
+    for (const auto &[k, v] : ints) {
+        keys.append(k);
+        values.append(v);
+    }
+    for (const auto &[k, v] : texts) {
+        keys.append(k);
+        values.append(v);
+    }
+    EXPECT_EQ(box.keys(), keys);
+    EXPECT_EQ(box.values(), values);
+    const qint64 dead = box.deadFrames();
+
+    resetStore();
+    Box &again = open(QStringLiteral("mixed"));
+    EXPECT_EQ(again.keys(), keys);
+    EXPECT_EQ(again.values(), values);
+    EXPECT_EQ(again.deadFrames(), dead);
 }

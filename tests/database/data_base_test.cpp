@@ -148,6 +148,35 @@ TEST_F(OpeningTest, UndecodableBoxIsSetAsideQueuesAndKeptBoxesStayTheRestGoes)
     EXPECT_TRUE(next.box(QStringLiteral("menuItem"), BoxKind::records<Sample>()).isEmpty());
 }
 
+// A box this large is decoded in parts on workers: its undecodable frame fails the opening of
+// that box, and the recovery goes as for a small one.
+TEST_F(OpeningTest, LargeUndecodableBoxIsSetAsideLikeASmallOne)
+{
+    fillStore();
+    TypeCodec codec;
+    registerTestAdapters(codec);
+    QByteArray large;
+    for (int i = 0; i < 4000; ++i) {
+        const Value v = Value::fromRecord(sample(i));
+        appendFrame(large, i, &v, codec);
+        if (i == 3000)
+            large += undecodableFrame(100000);
+    }
+    ASSERT_GT(large.size(), 1 << 20);
+    writeFile(data("menuItem"), large);
+
+    Store store;
+    EXPECT_EQ(runSync(DataBase::initialStore(store, setup())), StoreOpening::Restarting);
+    EXPECT_TRUE(QFile::exists(data("profil")));
+    EXPECT_TRUE(QFile::exists(data("processData")));
+    EXPECT_FALSE(QFile::exists(data("session")));
+    EXPECT_FALSE(QFile::exists(data("menuItem")));
+    const QStringList aside = brokenFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("menuitem.box.broken-")));
+    EXPECT_TRUE(readFile(QDir(home).filePath(aside[0])) == large);
+}
+
 TEST_F(OpeningTest, DamagedKeptBoxDoesNotRestartWithoutEnd)
 {
     fillStore("profil");
