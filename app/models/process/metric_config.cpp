@@ -229,6 +229,7 @@ struct stored::Declared<MetricConfig>
 #define TARVIK_METRIC_CONFIG_DECLARE(idx, T, name, def, cmp) byKind(idx, &MetricConfig::name),
     static constexpr Fields fields{TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_DECLARE)};
 #undef TARVIK_METRIC_CONFIG_DECLARE
+    static_assert(fields.size == MetricConfig::kStoredFields);
 };
 
 template class DeclaredAdapter<MetricConfig>;
