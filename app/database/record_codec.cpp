@@ -18,25 +18,7 @@ namespace tarvik {
 
 namespace {
 
-enum TypeByte : quint8 {
-    kNull = 0,
-    kInt = 1,
-    kDouble = 2,
-    kBool = 3,
-    kText = 4,
-    kBytes = 5,
-    kIntList = 6,
-    kDoubleList = 7,
-    kBoolList = 8,
-    kTextList = 9,
-    kList = 10,
-    kMap = 11,
-    kRefList = 12,
-    kDateTimeLocal = 16,
-    kBigInt = 17,
-    kDateTime = 18,
-    kFirstRecord = 32,
-};
+using namespace typebyte;
 
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
@@ -250,23 +232,12 @@ qsizetype checkedReserve(const BinaryReader &in, quint32 count, qsizetype minByt
     return qsizetype(count);
 }
 
-// Lists, maps and records nest; a damaged but checksummed frame must not exhaust the stack.
-constexpr int kMaxDepth = 256;
-thread_local int t_depth = 0;
-
-struct DepthGuard
+// An adapter that cannot build its entity is a decoding failure like any other.
+[[noreturn]] void cannotBuild(const TypeAdapter &adapter, const std::exception &e)
 {
-    DepthGuard()
-    {
-        if (++t_depth > kMaxDepth) {
-            --t_depth;
-            throw StoreDecodeError("values nested too deeply");
-        }
-    }
-    ~DepthGuard() { --t_depth; }
-    DepthGuard(const DepthGuard &) = delete;
-    DepthGuard &operator=(const DepthGuard &) = delete;
-};
+    throw StoreDecodeError(std::string("record of type ") + std::to_string(adapter.typeId())
+                           + " cannot be built: " + e.what());
+}
 
 } // namespace
 
@@ -491,15 +462,9 @@ void TypeCodec::writeValue(BinaryWriter &out, const Value &value) const
         }
         return;
     }
-    case Value::Type::DateTime: {
-        const QDateTime &dt = value.toDateTime();
-        if (!dt.isValid())
-            throw StoreEncodeError("an invalid date and time cannot be stored");
-        out.u8(kDateTime);
-        out.f64(double(dt.toMSecsSinceEpoch()));
-        out.u8(dt.timeSpec() == Qt::UTC ? 1 : 0);
+    case Value::Type::DateTime:
+        typed::writeDateTime(out, value.toDateTime());
         return;
-    }
     case Value::Type::Record: {
         const Record &record = value.toRecord();
         const TypeAdapter *adapter = adapterFor(record.type());
@@ -516,8 +481,12 @@ void TypeCodec::writeValue(BinaryWriter &out, const Value &value) const
 
 Value TypeCodec::readValue(BinaryReader &in) const
 {
-    const DepthGuard depth;
-    const quint8 type = in.u8();
+    const DecodeDepth depth;
+    return readAfterType(in.u8(), in);
+}
+
+Value TypeCodec::readAfterType(quint8 type, BinaryReader &in) const
+{
     switch (type) {
     case kNull:
         return Value();
@@ -587,17 +556,11 @@ Value TypeCodec::readValue(BinaryReader &in) const
     }
     case kRefList:
         throw StoreDecodeError("references to records of another box are not supported");
-    case kDateTimeLocal: {
-        const qint64 ms = truncatedInt(std::floor(in.f64()));
-        return Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
-    }
+    case kDateTimeLocal:
+    case kDateTime:
+        return Value(typed::readDateTime(in, type));
     case kBigInt:
         return readBigInt(in);
-    case kDateTime: {
-        const qint64 ms = truncatedInt(std::floor(in.f64()));
-        const bool utc = in.u8() != 0;
-        return Value(QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime));
-    }
     default:
         break;
     }
@@ -611,11 +574,108 @@ Value TypeCodec::readValue(BinaryReader &in) const
     } catch (const StoreDecodeError &) {
         throw;
     } catch (const std::exception &e) {
-        // An adapter that cannot build its entity is a decoding failure like any other.
-        throw StoreDecodeError(std::string("record of type ") + std::to_string(adapter->typeId())
-                               + " cannot be built: " + e.what());
+        cannotBuild(*adapter, e);
     }
 }
+
+bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
+                               void *entity) const
+{
+    if (type < kFirstRecord)
+        return false;
+    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
+    if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
+        return false;
+    try {
+        adapter->readInto(in, *this, entity);
+    } catch (const StoreDecodeError &) {
+        throw;
+    } catch (const std::exception &e) {
+        cannotBuild(*adapter, e);
+    }
+    return true;
+}
+
+bool TypeCodec::writeRecordFrom(BinaryWriter &out, std::type_index entityType,
+                                const void *entity) const
+{
+    const TypeAdapter *adapter = adapterFor(entityType);
+    if (!adapter || !adapter->inPlace())
+        return false;
+    out.u8(quint8(kFirstRecord + adapter->typeId()));
+    adapter->writeFrom(out, entity, *this);
+    return true;
+}
+
+// ---- TypeAdapter ----
+
+void TypeAdapter::readInto(BinaryReader &, const TypeCodec &, void *) const
+{
+    throw std::logic_error("this adapter does not read in place");
+}
+
+void TypeAdapter::writeFrom(BinaryWriter &, const void *, const TypeCodec &) const
+{
+    throw std::logic_error("this adapter does not write in place");
+}
+
+// ---- typed pieces ----
+
+void DecodeDepth::tooDeep()
+{
+    --t_level;
+    throw StoreDecodeError("values nested too deeply");
+}
+
+namespace typed {
+
+void writeInt(BinaryWriter &out, qint64 v)
+{
+    tarvik::writeInt(out, v);
+}
+
+void writeIntList(BinaryWriter &out, const QList<qint64> &value)
+{
+    const bool fits = std::all_of(value.begin(), value.end(), heldByDouble);
+    out.u8(fits ? kIntList : kList);
+    out.u32(checkedCount(value.size()));
+    for (const qint64 v : value) {
+        if (fits)
+            out.f64(double(v));
+        else
+            tarvik::writeInt(out, v);
+    }
+}
+
+void writeDateTime(BinaryWriter &out, const QDateTime &dt)
+{
+    if (!dt.isValid())
+        throw StoreEncodeError("an invalid date and time cannot be stored");
+    out.u8(kDateTime);
+    out.f64(double(dt.toMSecsSinceEpoch()));
+    out.u8(dt.timeSpec() == Qt::UTC ? 1 : 0);
+}
+
+quint32 count(qsizetype n)
+{
+    return checkedCount(n);
+}
+
+qsizetype readCount(BinaryReader &in, qsizetype minBytesEach)
+{
+    return checkedReserve(in, in.u32(), minBytesEach);
+}
+
+QDateTime readDateTime(BinaryReader &in, quint8 type)
+{
+    const qint64 ms = truncatedInt(std::floor(in.f64()));
+    if (type == kDateTimeLocal)
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const bool utc = in.u8() != 0;
+    return QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
+}
+
+} // namespace typed
 
 // ---- RecordWriter / RecordReader ----
 
@@ -681,15 +741,7 @@ void RecordWriter::field(int index, const QString &value)
 void RecordWriter::field(int index, const QList<qint64> &value)
 {
     fieldIndex(m_out, index);
-    const bool fits = std::all_of(value.begin(), value.end(), heldByDouble);
-    m_out.u8(fits ? kIntList : kList);
-    m_out.u32(checkedCount(value.size()));
-    for (const qint64 v : value) {
-        if (fits)
-            m_out.f64(double(v));
-        else
-            writeInt(m_out, v);
-    }
+    typed::writeIntList(m_out, value);
 }
 
 RecordReader::RecordReader(BinaryReader &in, const TypeCodec &codec)

@@ -152,6 +152,62 @@ private:
     const char *m_end;
 };
 
+// The byte that opens each stored value and says its kind.
+namespace typebyte {
+enum : quint8 {
+    kNull = 0,
+    kInt = 1,
+    kDouble = 2,
+    kBool = 3,
+    kText = 4,
+    kBytes = 5,
+    kIntList = 6,
+    kDoubleList = 7,
+    kBoolList = 8,
+    kTextList = 9,
+    kList = 10,
+    kMap = 11,
+    kRefList = 12,
+    kDateTimeLocal = 16,
+    kBigInt = 17,
+    kDateTime = 18,
+    kFirstRecord = 32,
+};
+} // namespace typebyte
+
+// Lists, maps and records nest; a damaged but checksummed frame must not exhaust the stack. Every
+// value read holds one level while it is read.
+class DecodeDepth
+{
+public:
+    DecodeDepth()
+    {
+        if (++t_level > kMax)
+            tooDeep();
+    }
+    ~DecodeDepth() { --t_level; }
+    DecodeDepth(const DecodeDepth &) = delete;
+    DecodeDepth &operator=(const DecodeDepth &) = delete;
+
+private:
+    [[noreturn]] static void tooDeep();
+    static constexpr int kMax = 256;
+    static inline thread_local int t_level = 0;
+};
+
+// Pieces of the value encoding for fields read and written straight from their members: the
+// same bytes and values as writeValue and readValue give for the Value of that member.
+namespace typed {
+void writeInt(BinaryWriter &out, qint64 v); // type byte included
+void writeIntList(BinaryWriter &out, const QList<qint64> &v); // type byte included
+void writeDateTime(BinaryWriter &out, const QDateTime &v); // type byte included
+quint32 count(qsizetype n); // an element count as written; throws StoreEncodeError
+// A list's element count, refused when the bytes left cannot hold that many.
+qsizetype readCount(BinaryReader &in, qsizetype minBytesEach);
+// The date-time of a kDateTime or kDateTimeLocal value whose type byte was read.
+QDateTime readDateTime(BinaryReader &in, quint8 type);
+} // namespace typed
+
 class TypeCodec;
 
 // Turns records of one entity type into bytes and back. The payload follows the type byte
@@ -164,6 +220,12 @@ public:
     virtual std::type_index type() const = 0; // the entity type it writes
     virtual void write(BinaryWriter &out, const Record &record, const TypeCodec &codec) const = 0;
     virtual Record read(BinaryReader &in, const TypeCodec &codec) const = 0;
+
+    // Entity adapters also read and write an entity of type() in place, with no Record between.
+    virtual bool inPlace() const { return false; }
+    // `entity` is a value-initialised entity of type().
+    virtual void readInto(BinaryReader &in, const TypeCodec &codec, void *entity) const;
+    virtual void writeFrom(BinaryWriter &out, const void *entity, const TypeCodec &codec) const;
 };
 
 // The registered adapters and the typed-value encoding that uses them.
@@ -183,6 +245,15 @@ public:
 
     void writeValue(BinaryWriter &out, const Value &value) const; // throws StoreEncodeError
     Value readValue(BinaryReader &in) const; // throws StoreDecodeError
+    // The rest of a value whose type byte was read, within the caller's DecodeDepth.
+    Value readAfterType(quint8 type, BinaryReader &in) const;
+
+    // A record straight into a value-initialised entity of `type`, or straight from one, when
+    // the adapter of the type byte (or of the type) works in place. False, with nothing read or
+    // written, otherwise.
+    bool readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
+                        void *entity) const;
+    bool writeRecordFrom(BinaryWriter &out, std::type_index entityType, const void *entity) const;
 
 private:
     std::vector<std::shared_ptr<const TypeAdapter>> m_byId
@@ -253,6 +324,16 @@ public:
     {
         RecordReader fields(in, codec);
         return Record::make(readFields(fields));
+    }
+    bool inPlace() const override { return true; }
+    void readInto(BinaryReader &in, const TypeCodec &codec, void *entity) const override
+    {
+        RecordReader fields(in, codec);
+        *static_cast<T *>(entity) = readFields(fields);
+    }
+    void writeFrom(BinaryWriter &out, const void *entity, const TypeCodec &codec) const override
+    {
+        writeFields(out, *static_cast<const T *>(entity), codec);
     }
 
 protected:

@@ -43,6 +43,7 @@ struct Kind
 {
     static_assert(std::is_class_v<T>, "no stored kind for this type");
     using Type = T;
+    static constexpr bool entity = true;
     static constexpr const char *name = "record";
     static constexpr ListKind list = ListKind::Any;
     static bool is(const Value &v) { return v.record<T>() != nullptr; }

@@ -5,6 +5,7 @@
 // decode partial records.
 
 #include "database/builtin_adapters.h"
+#include "database/declared_fields.h"
 #include "database/stored_fields.h"
 
 #include <QList>
@@ -54,42 +55,29 @@ struct Sample
     friend bool operator==(const Sample &, const Sample &) = default;
 };
 
-class SampleAdapter : public EntityAdapter<Sample>
+class SampleAdapter : public DeclaredAdapter<Sample>
 {
 public:
     int typeId() const override { return 10; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Sample &e, const TypeCodec &codec) const override
-    {
-        RecordWriter w(out, codec, 10);
-        w.field(0, e.id);
-        w.field(1, e.name);
-        w.field(2, e.code);
-        w.field(3, e.description);
-        w.field(4, e.score);
-        w.field(5, e.active);
-        w.field(6, e.status);
-        w.field(7, e.ownerId);
-        w.field(8, e.tags);
-        w.field(10, e.note);
-    }
-    Sample readFields(const RecordReader &f) const override
-    {
-        Sample s;
-        s.id = stored::optional<qint64>(f, 0).value_or(0);
-        s.name = stored::optional<QString>(f, 1).value_or(QString());
-        s.code = stored::optional<QString>(f, 2).value_or(QString());
-        s.description = stored::optional<QString>(f, 3).value_or(QString());
-        s.score = stored::optional<double>(f, 4).value_or(0.0);
-        s.active = stored::optional<bool>(f, 5).value_or(false);
-        s.status = stored::optional<qint64>(f, 6).value_or(0);
-        s.ownerId = stored::optional<qint64>(f, 7).value_or(0);
-        s.tags = stored::optional<QList<qint64>>(f, 8).value_or(QList<qint64>());
-        s.note = stored::optional<QString>(f, 10);
-        return s;
-    }
 };
+
+} // namespace tarvik::testing
+
+namespace tarvik {
+template<>
+struct stored::Declared<testing::Sample>
+{
+    using S = testing::Sample;
+    static constexpr Fields fields{
+            orDefault(0, &S::id),          orDefault(1, &S::name),    orDefault(2, &S::code),
+            orDefault(3, &S::description), orDefault(4, &S::score),   orDefault(5, &S::active),
+            orDefault(6, &S::status),      orDefault(7, &S::ownerId), orDefault(8, &S::tags),
+            field(10, &S::note),
+    };
+};
+} // namespace tarvik
+
+namespace tarvik::testing {
 
 inline Sample sample(qint64 i)
 {

@@ -188,169 +188,94 @@ ValueMap ActivityEquipment::toJson() const
                     {"nom", nom}};
 }
 
-void ActivityAdapter::writeFields(BinaryWriter &out, const Activity &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Activity>
 {
-    RecordWriter w(out, codec, 7);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, dateValue(e.dueDate));
-    w.field(4, put(e.property));
-    w.field(5, put(e.surveys));
-    w.field(6, put(e.isValid));
-    w.field(7, put(e.equipmentIds));
-}
+    static constexpr Fields fields{
+            field(0, &Activity::id),           field(1, &Activity::name),
+            field(2, &Activity::dueDate),      field(4, &Activity::property),
+            field(5, &Activity::surveys),      field(6, &Activity::isValid),
+            field(7, &Activity::equipmentIds),
+    };
+};
+template class DeclaredAdapter<Activity>;
 
-Activity ActivityAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ActivityInstance>
 {
-    Activity a;
-    a.id = stored::required<qint64>(f, 0);
-    a.name = stored::optional<QString>(f, 1);
-    a.dueDate = stored::optional<QDateTime>(f, 2);
-    a.property = stored::required<ValueMap>(f, 4);
-    a.surveys = stored::required<TypedList<Survey>>(f, 5);
-    a.isValid = stored::required<bool>(f, 6);
-    a.equipmentIds = stored::optional<TypedList<Value>>(f, 7);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &ActivityInstance::id),
+            field(1, &ActivityInstance::name),
+            field(2, &ActivityInstance::activityId),
+            field(3, &ActivityInstance::number),
+            field(4, &ActivityInstance::status),
+            field(5, &ActivityInstance::updatedDate),
+            field(6, &ActivityInstance::progression),
+            field(7, &ActivityInstance::synchronized),
+            field(8, &ActivityInstance::surveys),
+            field(9, &ActivityInstance::equipmentIds),
+            field(10, &ActivityInstance::trackId),
+            field(11, &ActivityInstance::processId),
+            field(12, &ActivityInstance::stepId),
+            field(13, &ActivityInstance::metricId),
+            field(14, &ActivityInstance::surveyValues),
+    };
+};
+template class DeclaredAdapter<ActivityInstance>;
 
-void ActivityInstanceAdapter::writeFields(BinaryWriter &out, const ActivityInstance &e,
-                                          const TypeCodec &codec) const
+template<>
+struct stored::Declared<ActivityCapture>
 {
-    RecordWriter w(out, codec, 15);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.activityId));
-    w.field(3, put(e.number));
-    w.field(4, put(e.status));
-    w.field(5, dateValue(e.updatedDate));
-    w.field(6, put(e.progression));
-    w.field(7, put(e.synchronized));
-    w.field(8, put(e.surveys));
-    w.field(9, put(e.equipmentIds));
-    w.field(10, put(e.trackId));
-    w.field(11, put(e.processId));
-    w.field(12, put(e.stepId));
-    w.field(13, put(e.metricId));
-    w.field(14, put(e.surveyValues));
-}
+    static constexpr Fields fields{
+            field(0, &ActivityCapture::equipments),
+            field(1, &ActivityCapture::activityState),
+            field(2, &ActivityCapture::activityConditions),
+    };
+};
+template class DeclaredAdapter<ActivityCapture>;
 
-ActivityInstance ActivityInstanceAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ActivityState>
 {
-    ActivityInstance i;
-    i.id = stored::required<qint64>(f, 0);
-    i.name = stored::optional<QString>(f, 1);
-    i.activityId = stored::required<qint64>(f, 2);
-    i.number = stored::optional<QString>(f, 3);
-    i.status = stored::optional<QString>(f, 4);
-    i.updatedDate = stored::optional<QDateTime>(f, 5);
-    i.progression = stored::optional<QString>(f, 6);
-    i.synchronized = stored::optional<bool>(f, 7);
-    i.surveys = stored::required<TypedList<Survey>>(f, 8);
-    i.equipmentIds = stored::required<TypedList<Value>>(f, 9);
-    i.trackId = stored::optional<qint64>(f, 10);
-    i.processId = stored::optional<qint64>(f, 11);
-    i.stepId = stored::optional<qint64>(f, 12);
-    i.metricId = stored::optional<qint64>(f, 13);
-    i.surveyValues = stored::optional<ValueMap>(f, 14);
-    return i;
-}
+    static constexpr Fields fields{
+            field(0, &ActivityState::id),
+            field(1, &ActivityState::name),
+            field(2, &ActivityState::activiteId),
+    };
+};
+template class DeclaredAdapter<ActivityState>;
 
-void ActivityCaptureAdapter::writeFields(BinaryWriter &out, const ActivityCapture &e,
-                                         const TypeCodec &codec) const
+template<>
+struct stored::Declared<ActivityEquipment>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.equipments));
-    w.field(1, put(e.activityState));
-    w.field(2, put(e.activityConditions));
-}
+    static constexpr Fields fields{
+            field(0, &ActivityEquipment::id),
+            field(1, &ActivityEquipment::name),
+            field(2, &ActivityEquipment::activiteId),
+            field(3, &ActivityEquipment::equipementId),
+            field(5, &ActivityEquipment::idx),
+            field(6, &ActivityEquipment::objectActiviteId),
+            field(7, &ActivityEquipment::parentId),
+            field(8, &ActivityEquipment::path),
+            field(9, &ActivityEquipment::level),
+            field(10, &ActivityEquipment::expanded),
+            field(11, &ActivityEquipment::typeCode),
+            field(12, &ActivityEquipment::validated),
+            field(13, &ActivityEquipment::completed),
+            field(14, &ActivityEquipment::nom),
+    };
+};
+template class DeclaredAdapter<ActivityEquipment>;
 
-ActivityCapture ActivityCaptureAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ActivityCondition>
 {
-    ActivityCapture c;
-    c.equipments = stored::required<TypedList<Equipment>>(f, 0);
-    c.activityState = stored::optional<ActivityState>(f, 1);
-    c.activityConditions = stored::optional<TypedList<ActivityCondition>>(f, 2);
-    return c;
-}
-
-void ActivityStateAdapter::writeFields(BinaryWriter &out, const ActivityState &e,
-                                       const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.activiteId));
-}
-
-ActivityState ActivityStateAdapter::readFields(const RecordReader &f) const
-{
-    return {stored::optional<qint64>(f, 0), stored::optional<QString>(f, 1),
-            stored::optional<qint64>(f, 2)};
-}
-
-void ActivityEquipmentAdapter::writeFields(BinaryWriter &out, const ActivityEquipment &e,
-                                           const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 14);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.activiteId));
-    w.field(3, put(e.equipementId));
-    w.field(5, put(e.idx));
-    w.field(6, put(e.objectActiviteId));
-    w.field(7, put(e.parentId));
-    w.field(8, put(e.path));
-    w.field(9, put(e.level));
-    w.field(10, put(e.expanded));
-    w.field(11, put(e.typeCode));
-    w.field(12, put(e.validated));
-    w.field(13, put(e.completed));
-    w.field(14, put(e.nom));
-}
-
-ActivityEquipment ActivityEquipmentAdapter::readFields(const RecordReader &f) const
-{
-    ActivityEquipment e;
-    e.id = stored::required<qint64>(f, 0);
-    e.name = stored::required<QString>(f, 1);
-    e.activiteId = stored::required<qint64>(f, 2);
-    e.equipementId = stored::optional<qint64>(f, 3);
-    e.idx = stored::optional<qint64>(f, 5);
-    e.objectActiviteId = stored::optional<qint64>(f, 6);
-    e.parentId = stored::optional<qint64>(f, 7);
-    e.path = stored::optional<QString>(f, 8);
-    e.level = stored::required<qint64>(f, 9);
-    e.expanded = stored::required<bool>(f, 10);
-    e.typeCode = stored::optional<QString>(f, 11);
-    e.validated = stored::required<bool>(f, 12);
-    e.completed = stored::required<bool>(f, 13);
-    e.nom = stored::required<QString>(f, 14);
-    return e;
-}
-
-void ActivityConditionAdapter::writeFields(BinaryWriter &out, const ActivityCondition &e,
-                                           const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.survey));
-    w.field(2, put(e.target));
-    w.field(3, put(e.condition));
-    w.field(4, put(e.type));
-    w.field(5, put(e.hidden));
-}
-
-ActivityCondition ActivityConditionAdapter::readFields(const RecordReader &f) const
-{
-    ActivityCondition c;
-    c.id = stored::required<QString>(f, 0);
-    c.survey = stored::optional<qint64>(f, 1);
-    c.target = stored::optional<qint64>(f, 2);
-    c.condition = stored::optional<QString>(f, 3);
-    c.type = stored::optional<QString>(f, 4);
-    c.hidden = stored::optional<bool>(f, 5);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &ActivityCondition::id),     field(1, &ActivityCondition::survey),
+            field(2, &ActivityCondition::target), field(3, &ActivityCondition::condition),
+            field(4, &ActivityCondition::type),   field(5, &ActivityCondition::hidden),
+    };
+};
+template class DeclaredAdapter<ActivityCondition>;
 
 } // namespace tarvik

@@ -135,13 +135,13 @@ struct ActivityEquipment
     }
 };
 
-TARVIK_RECORD_ADAPTER(ActivityInstance, 45);
-TARVIK_RECORD_ADAPTER(ActivityCapture, 46);
-TARVIK_RECORD_ADAPTER(ActivityState, 47);
-TARVIK_RECORD_ADAPTER(Activity, 49);
-TARVIK_RECORD_ADAPTER(ActivityEquipment, 80);
+TARVIK_DECLARED_ADAPTER(ActivityInstance, 45);
+TARVIK_DECLARED_ADAPTER(ActivityCapture, 46);
+TARVIK_DECLARED_ADAPTER(ActivityState, 47);
+TARVIK_DECLARED_ADAPTER(Activity, 49);
+TARVIK_DECLARED_ADAPTER(ActivityEquipment, 80);
 // Conditions have no number in the shared table; this one lets a capture that holds them be
 // stored.
-TARVIK_RECORD_ADAPTER(ActivityCondition, 111);
+TARVIK_DECLARED_ADAPTER(ActivityCondition, 111);
 
 } // namespace tarvik

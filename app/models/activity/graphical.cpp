@@ -82,60 +82,33 @@ Graphical Graphical::fromJson(const ValueMap &json)
     return g;
 }
 
-using stored::put;
-
-void GraphicalAdapter::writeFields(BinaryWriter &out, const Graphical &e,
-                                   const TypeCodec &codec) const
+template<>
+struct stored::Declared<Graphical>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.items));
-    w.field(1, put(e.fondEcran));
-    w.field(2, put(e.parent));
-    w.field(3, put(e.enabled));
-    w.field(4, put(e.pageMode));
-}
+    static constexpr Fields fields{
+            field(0, &Graphical::items),    field(1, &Graphical::fondEcran),
+            field(2, &Graphical::parent),   field(3, &Graphical::enabled),
+            field(4, &Graphical::pageMode),
+    };
+};
+template class DeclaredAdapter<Graphical>;
 
-Graphical GraphicalAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<GraphicalElement>
 {
-    Graphical g;
-    g.items = stored::required<TypedList<GraphicalElement>>(f, 0);
-    g.fondEcran = stored::optional<ValueMap>(f, 1);
-    g.parent = stored::optional<qint64>(f, 2);
-    g.enabled = stored::required<bool>(f, 3);
-    g.pageMode = stored::required<qint64>(f, 4);
-    return g;
-}
-
-void GraphicalElementAdapter::writeFields(BinaryWriter &out, const GraphicalElement &e,
-                                          const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 10);
-    w.field(0, put(e.id));
-    w.field(1, put(e.texte));
-    w.field(2, put(e.type));
-    w.field(3, put(e.x));
-    w.field(4, put(e.y));
-    w.field(5, put(e.defaultText));
-    w.field(6, put(e.objectPropriete));
-    w.field(7, put(e.config));
-    w.field(8, put(e.largeurTexte));
-    w.field(9, put(e.hauteurTexte));
-}
-
-GraphicalElement GraphicalElementAdapter::readFields(const RecordReader &f) const
-{
-    GraphicalElement e;
-    e.id = stored::required<qint64>(f, 0);
-    e.texte = stored::required<QString>(f, 1);
-    e.type = stored::optional<qint64>(f, 2);
-    e.x = stored::optional<double>(f, 3);
-    e.y = stored::optional<double>(f, 4);
-    e.defaultText = stored::optional<QString>(f, 5);
-    e.objectPropriete = stored::optional<qint64>(f, 6);
-    e.config = stored::optional<ValueMap>(f, 7).value_or(ValueMap());
-    e.largeurTexte = stored::optional<double>(f, 8);
-    e.hauteurTexte = stored::optional<double>(f, 9);
-    return e;
-}
+    static constexpr Fields fields{
+            field(0, &GraphicalElement::id),
+            field(1, &GraphicalElement::texte),
+            field(2, &GraphicalElement::type),
+            field(3, &GraphicalElement::x),
+            field(4, &GraphicalElement::y),
+            field(5, &GraphicalElement::defaultText),
+            field(6, &GraphicalElement::objectPropriete),
+            orDefault(7, &GraphicalElement::config),
+            field(8, &GraphicalElement::largeurTexte),
+            field(9, &GraphicalElement::hauteurTexte),
+    };
+};
+template class DeclaredAdapter<GraphicalElement>;
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 // Graphical capture pages: the readings of an equipment laid over a background picture.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 
 #include <QByteArray>
@@ -42,7 +43,7 @@ struct Graphical
 // The bytes of a Base64 text, after any data URL prefix; none when empty or not Base64.
 std::optional<QByteArray> dataFromBase64String(const std::optional<QString> &text);
 
-TARVIK_RECORD_ADAPTER(Graphical, 35);
-TARVIK_RECORD_ADAPTER(GraphicalElement, 36);
+TARVIK_DECLARED_ADAPTER(Graphical, 35);
+TARVIK_DECLARED_ADAPTER(GraphicalElement, 36);
 
 } // namespace tarvik

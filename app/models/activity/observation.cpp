@@ -34,41 +34,26 @@ Observation Observation::copyWith(std::optional<qint64> newId,
     return o;
 }
 
-using stored::put;
-
-void PictureAdapter::writeFields(BinaryWriter &out, const Picture &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Picture>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.id));
-    w.field(1, put(e.nom));
-    w.field(2, put(e.path));
-}
+    static constexpr Fields fields{
+            field(0, &Picture::id),
+            field(1, &Picture::nom),
+            field(2, &Picture::path),
+    };
+};
+template class DeclaredAdapter<Picture>;
 
-Picture PictureAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Observation>
 {
-    Picture p;
-    p.id = stored::required<qint64>(f, 0);
-    p.nom = stored::required<QString>(f, 1);
-    p.path = stored::optional<QString>(f, 2);
-    return p;
-}
-
-void ObservationAdapter::writeFields(BinaryWriter &out, const Observation &e,
-                                     const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.id));
-    w.field(1, put(e.description));
-    w.field(2, put(e.pictures));
-}
-
-Observation ObservationAdapter::readFields(const RecordReader &f) const
-{
-    Observation o;
-    o.id = stored::optional<qint64>(f, 0);
-    o.description = stored::optional<QString>(f, 1);
-    o.pictures = stored::optional<TypedList<Picture>>(f, 2);
-    return o;
-}
+    static constexpr Fields fields{
+            field(0, &Observation::id),
+            field(1, &Observation::description),
+            field(2, &Observation::pictures),
+    };
+};
+template class DeclaredAdapter<Observation>;
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 // The remark and pictures attached to a reading, and a picture file on the company server.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 
 namespace tarvik {
@@ -29,7 +30,7 @@ struct Observation
     friend bool operator==(const Observation &, const Observation &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(Picture, 24);
-TARVIK_RECORD_ADAPTER(Observation, 25);
+TARVIK_DECLARED_ADAPTER(Picture, 24);
+TARVIK_DECLARED_ADAPTER(Observation, 25);
 
 } // namespace tarvik

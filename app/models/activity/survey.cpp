@@ -9,7 +9,6 @@
 namespace tarvik {
 
 using asset::get;
-using stored::put;
 
 namespace {
 
@@ -231,101 +230,57 @@ bool Survey::existValue() const
     return !(value.isNull() || (value.isText() && value.toText().isEmpty()));
 }
 
-void SurveyAdapter::writeFields(BinaryWriter &out, const Survey &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Survey>
 {
-    RecordWriter w(out, codec, 29);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.type));
-    w.field(3, e.value);
-    w.field(4, put(e.borneInferieure));
-    w.field(5, put(e.borneSuperieure));
-    w.field(6, put(e.precision));
-    w.field(7, put(e.tagNFC));
-    w.field(8, put(e.observation));
-    w.field(9, put(e.choices));
-    w.field(10, put(e.equipmentId));
-    w.field(11, put(e.obligatoire));
-    w.field(12, put(e.optionReleves));
-    w.field(13, put(e.excelList));
-    w.field(14, put(e.idx));
-    w.field(15, put(e.codeBarres));
-    w.field(16, put(e.labelText));
-    w.field(17, e.imageConfig);
-    w.field(18, put(e.nombreDHeures));
-    w.field(19, put(e.counterStart));
-    w.field(20, put(e.counterNumOfMonths));
-    w.field(21, put(e.counterText));
-    w.field(22, put(e.excelName));
-    w.field(23, e.previousValue);
-    w.field(24, put(e.labelTextBold));
-    w.field(25, put(e.labelTextRed));
-    w.field(26, put(e.histories));
-    w.field(27, put(e.equipmentType));
-    w.field(28, put(e.statusSelections));
-}
+    static constexpr Fields fields{
+            field(0, &Survey::id),
+            field(1, &Survey::name),
+            field(2, &Survey::type),
+            any(3, &Survey::value),
+            field(4, &Survey::borneInferieure),
+            field(5, &Survey::borneSuperieure),
+            field(6, &Survey::precision),
+            field(7, &Survey::tagNFC),
+            field(8, &Survey::observation),
+            field(9, &Survey::choices),
+            field(10, &Survey::equipmentId),
+            field(11, &Survey::obligatoire),
+            field(12, &Survey::optionReleves),
+            field(13, &Survey::excelList),
+            field(14, &Survey::idx),
+            field(15, &Survey::codeBarres),
+            field(16, &Survey::labelText),
+            any(17, &Survey::imageConfig),
+            field(18, &Survey::nombreDHeures),
+            field(19, &Survey::counterStart),
+            field(20, &Survey::counterNumOfMonths),
+            field(21, &Survey::counterText),
+            field(22, &Survey::excelName),
+            any(23, &Survey::previousValue),
+            field(24, &Survey::labelTextBold),
+            field(25, &Survey::labelTextRed),
+            field(26, &Survey::histories),
+            field(27, &Survey::equipmentType),
+            field(28, &Survey::statusSelections),
+    };
+};
+template class DeclaredAdapter<Survey>;
 
-Survey SurveyAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<SurveyHistory>
 {
-    Survey s;
-    s.id = stored::required<qint64>(f, 0);
-    s.name = stored::required<QString>(f, 1);
-    s.type = stored::required<qint64>(f, 2);
-    s.value = stored::any(f, 3);
-    s.borneInferieure = stored::optional<double>(f, 4);
-    s.borneSuperieure = stored::optional<double>(f, 5);
-    s.precision = stored::required<qint64>(f, 6);
-    s.tagNFC = stored::optional<QString>(f, 7);
-    s.observation = stored::optional<Observation>(f, 8);
-    s.choices = stored::optional<TypedList<Option>>(f, 9);
-    s.equipmentId = stored::optional<qint64>(f, 10);
-    s.obligatoire = stored::optional<bool>(f, 11);
-    s.optionReleves = stored::optional<TypedList<Value>>(f, 12);
-    s.excelList = stored::optional<TypedList<Value>>(f, 13);
-    s.idx = stored::optional<qint64>(f, 14);
-    s.codeBarres = stored::optional<QString>(f, 15);
-    s.labelText = stored::optional<QString>(f, 16);
-    s.imageConfig = stored::any(f, 17);
-    s.nombreDHeures = stored::optional<QString>(f, 18);
-    s.counterStart = stored::optional<QString>(f, 19);
-    s.counterNumOfMonths = stored::optional<QString>(f, 20);
-    s.counterText = stored::optional<QString>(f, 21);
-    s.excelName = stored::optional<QString>(f, 22);
-    s.previousValue = stored::any(f, 23);
-    s.labelTextBold = stored::optional<QString>(f, 24);
-    s.labelTextRed = stored::optional<QString>(f, 25);
-    s.histories = stored::optional<TypedList<SurveyHistory>>(f, 26);
-    s.equipmentType = stored::optional<qint64>(f, 27);
-    s.statusSelections = stored::optional<TypedList<qint64>>(f, 28);
-    return s;
-}
-
-void SurveyHistoryAdapter::writeFields(BinaryWriter &out, const SurveyHistory &e,
-                                       const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 8);
-    w.field(0, put(e.id));
-    w.field(1, put(e.ovId));
-    w.field(2, put(e.timestamp));
-    w.field(3, put(e.par));
-    w.field(4, e.value);
-    w.field(5, put(e.isReleveConform));
-    w.field(6, put(e.activiteInstanceId));
-    w.field(7, e.rawValue);
-}
-
-SurveyHistory SurveyHistoryAdapter::readFields(const RecordReader &f) const
-{
-    SurveyHistory h;
-    h.id = stored::required<qint64>(f, 0);
-    h.ovId = stored::optional<qint64>(f, 1);
-    h.timestamp = stored::optional<QString>(f, 2);
-    h.par = stored::optional<QString>(f, 3);
-    h.value = stored::any(f, 4);
-    h.isReleveConform = stored::optional<bool>(f, 5);
-    h.activiteInstanceId = stored::optional<qint64>(f, 6);
-    h.rawValue = stored::any(f, 7);
-    return h;
-}
+    static constexpr Fields fields{
+            field(0, &SurveyHistory::id),
+            field(1, &SurveyHistory::ovId),
+            field(2, &SurveyHistory::timestamp),
+            field(3, &SurveyHistory::par),
+            any(4, &SurveyHistory::value),
+            field(5, &SurveyHistory::isReleveConform),
+            field(6, &SurveyHistory::activiteInstanceId),
+            any(7, &SurveyHistory::rawValue),
+    };
+};
+template class DeclaredAdapter<SurveyHistory>;
 
 } // namespace tarvik

@@ -98,7 +98,7 @@ struct Survey
     }
 };
 
-TARVIK_RECORD_ADAPTER(Survey, 22);
-TARVIK_RECORD_ADAPTER(SurveyHistory, 88);
+TARVIK_DECLARED_ADAPTER(Survey, 22);
+TARVIK_DECLARED_ADAPTER(SurveyHistory, 88);
 
 } // namespace tarvik

@@ -128,22 +128,15 @@ EquipmentCustomText::getValueObject(const TypeTextConfig &config) const
     return std::make_shared<NullValue>();
 }
 
-void EquipmentCustomTextAdapter::writeFields(BinaryWriter &out, const EquipmentCustomText &e,
-                                             const TypeCodec &codec) const
+template<>
+struct stored::Declared<EquipmentCustomText>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, stored::put(e.name));
-    w.field(1, stored::put(e.type));
-    w.field(2, e.value);
-}
-
-EquipmentCustomText EquipmentCustomTextAdapter::readFields(const RecordReader &f) const
-{
-    EquipmentCustomText t;
-    t.name = stored::required<QString>(f, 0);
-    t.type = stored::required<QString>(f, 1);
-    t.value = stored::any(f, 2);
-    return t;
-}
+    static constexpr Fields fields{
+            field(0, &EquipmentCustomText::name),
+            field(1, &EquipmentCustomText::type),
+            any(2, &EquipmentCustomText::value),
+    };
+};
+template class DeclaredAdapter<EquipmentCustomText>;
 
 } // namespace tarvik

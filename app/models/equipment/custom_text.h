@@ -122,6 +122,6 @@ struct EquipmentCustomText
     friend bool operator==(const EquipmentCustomText &, const EquipmentCustomText &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(EquipmentCustomText, 64);
+TARVIK_DECLARED_ADAPTER(EquipmentCustomText, 64);
 
 } // namespace tarvik

@@ -274,187 +274,103 @@ Equipment Equipment::copyWith(const Changes &c) const
     return e;
 }
 
-void EquipmentAdapter::writeFields(BinaryWriter &out, const Equipment &e,
-                                   const TypeCodec &codec) const
+template<>
+struct stored::Declared<Equipment>
 {
-    RecordWriter w(out, codec, 20);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.idx));
-    w.field(3, put(e.parentId));
-    w.field(4, put(e.path));
-    w.field(5, put(e.level));
-    w.field(6, put(e.expanded));
-    w.field(7, put(e.general));
-    w.field(8, put(e.geometry));
-    w.field(9, put(e.geometries));
-    w.field(10, put(e.type));
-    w.field(11, put(e.validated));
-    w.field(12, put(e.isHideRisquesParent));
-    w.field(13, put(e.activiteId));
-    w.field(14, put(e.equipmentId));
-    w.field(15, put(e.completed));
-    w.field(16, put(e.isDisplayPrevious));
-    w.field(17, put(e.actions));
-    w.field(18, put(e.permission));
-    w.field(19, put(e.typeCode));
-}
+    static constexpr Fields fields{
+            field(0, &Equipment::id),
+            field(1, &Equipment::name),
+            field(2, &Equipment::idx),
+            field(3, &Equipment::parentId),
+            field(4, &Equipment::path),
+            field(5, &Equipment::level),
+            field(6, &Equipment::expanded),
+            field(7, &Equipment::general),
+            field(8, &Equipment::geometry),
+            field(9, &Equipment::geometries),
+            field(10, &Equipment::type),
+            field(11, &Equipment::validated),
+            field(12, &Equipment::isHideRisquesParent),
+            field(13, &Equipment::activiteId),
+            field(14, &Equipment::equipmentId),
+            field(15, &Equipment::completed),
+            field(16, &Equipment::isDisplayPrevious),
+            field(17, &Equipment::actions),
+            field(18, &Equipment::permission),
+            field(19, &Equipment::typeCode),
+    };
+};
+template class DeclaredAdapter<Equipment>;
 
-Equipment EquipmentAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<General>
 {
-    Equipment e;
-    e.id = stored::required<qint64>(f, 0);
-    e.name = stored::required<QString>(f, 1);
-    e.idx = stored::optional<qint64>(f, 2);
-    e.parentId = stored::optional<qint64>(f, 3);
-    e.path = stored::optional<QString>(f, 4);
-    e.level = stored::optional<qint64>(f, 5);
-    e.expanded = stored::optional<bool>(f, 6);
-    e.general = stored::optional<General>(f, 7);
-    e.geometry = stored::optional<Geometry>(f, 8);
-    e.geometries = stored::optional<TypedList<Geometry>>(f, 9);
-    e.type = stored::optional<QString>(f, 10);
-    e.validated = stored::optional<bool>(f, 11);
-    e.isHideRisquesParent = stored::optional<bool>(f, 12);
-    e.activiteId = stored::optional<qint64>(f, 13);
-    e.equipmentId = stored::optional<qint64>(f, 14);
-    e.completed = stored::optional<bool>(f, 15);
-    e.isDisplayPrevious = stored::optional<bool>(f, 16);
-    e.actions = stored::optional<TypedList<Value>>(f, 17);
-    e.permission = stored::optional<ValueMap>(f, 18);
-    e.typeCode = stored::optional<QString>(f, 19);
-    return e;
-}
+    static constexpr Fields fields{
+            field(0, &General::id),
+            field(1, &General::articleId),
+            field(2, &General::number),
+            field(3, &General::serial),
+            field(4, &General::unit),
+            field(5, &General::image),
+            field(6, &General::approvalTime),
+            field(7, &General::batchSize),
+            field(8, &General::comment),
+            field(9, &General::codeRfid),
+            field(10, &General::initStatus),
+            field(11, &General::currentStatus),
+            field(12, &General::imageUrl),
+            field(13, &General::unitCost),
+            field(14, &General::location),
+            orDefault<stored::Number>(15, &General::quantityInStock),
+            orDefault<stored::Number>(16, &General::quantityAvailable),
+            field(17, &General::equipmentId),
+            orDefault<stored::Number>(18, &General::quantityMin),
+            orDefault<stored::Number>(19, &General::supplierId),
+            orDefault<stored::Number>(20, &General::articleFamilyId),
+            any(21, &General::linkConfig),
+            field(22, &General::gamme),
+            field(23, &General::customText1),
+            field(24, &General::customText2),
+            field(25, &General::customText3),
+            field(26, &General::customText4),
+            field(27, &General::etatColor),
+            field(28, &General::icon),
+            field(29, &General::iconColor),
+            field(30, &General::currentStatusPadlock),
+    };
+};
+template class DeclaredAdapter<General>;
 
-void GeneralAdapter::writeFields(BinaryWriter &out, const General &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Geometry>
 {
-    RecordWriter w(out, codec, 31);
-    w.field(0, put(e.id));
-    w.field(1, put(e.articleId));
-    w.field(2, put(e.number));
-    w.field(3, put(e.serial));
-    w.field(4, put(e.unit));
-    w.field(5, put(e.image));
-    w.field(6, put(e.approvalTime));
-    w.field(7, put(e.batchSize));
-    w.field(8, put(e.comment));
-    w.field(9, put(e.codeRfid));
-    w.field(10, put(e.initStatus));
-    w.field(11, put(e.currentStatus));
-    w.field(12, put(e.imageUrl));
-    w.field(13, put(e.unitCost));
-    w.field(14, put(e.location));
-    w.field(15, e.quantityInStock);
-    w.field(16, e.quantityAvailable);
-    w.field(17, put(e.equipmentId));
-    w.field(18, e.quantityMin);
-    w.field(19, e.supplierId);
-    w.field(20, e.articleFamilyId);
-    w.field(21, e.linkConfig);
-    w.field(22, put(e.gamme));
-    w.field(23, put(e.customText1));
-    w.field(24, put(e.customText2));
-    w.field(25, put(e.customText3));
-    w.field(26, put(e.customText4));
-    w.field(27, put(e.etatColor));
-    w.field(28, put(e.icon));
-    w.field(29, put(e.iconColor));
-    w.field(30, put(e.currentStatusPadlock));
-}
+    static constexpr Fields fields{
+            field(0, &Geometry::position), field(1, &Geometry::positions),
+            field(2, &Geometry::iconId),   field(3, &Geometry::icon),
+            field(4, &Geometry::type),
+    };
+};
+template class DeclaredAdapter<Geometry>;
 
-namespace {
-// A number field holds none as a null Value.
-Value storedNumber(const RecordReader &f, int index)
+template<>
+struct stored::Declared<Position>
 {
-    return stored::optional<stored::Number>(f, index).value_or(Value());
-}
-} // namespace
+    static constexpr Fields fields{
+            field(0, &Position::lat),
+            field(1, &Position::lng),
+    };
+};
+template class DeclaredAdapter<Position>;
 
-General GeneralAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<GeneralGamme>
 {
-    General g;
-    g.id = stored::required<qint64>(f, 0);
-    g.articleId = stored::optional<qint64>(f, 1);
-    g.number = stored::optional<QString>(f, 2);
-    g.serial = stored::optional<QString>(f, 3);
-    g.unit = stored::optional<QString>(f, 4);
-    g.image = stored::optional<QString>(f, 5);
-    g.approvalTime = stored::optional<QString>(f, 6);
-    g.batchSize = stored::optional<QString>(f, 7);
-    g.comment = stored::optional<QString>(f, 8);
-    g.codeRfid = stored::optional<QString>(f, 9);
-    g.initStatus = stored::optional<Status>(f, 10);
-    g.currentStatus = stored::optional<Status>(f, 11);
-    g.imageUrl = stored::optional<QString>(f, 12);
-    g.unitCost = stored::optional<QString>(f, 13);
-    g.location = stored::optional<QString>(f, 14);
-    g.quantityInStock = storedNumber(f, 15);
-    g.quantityAvailable = storedNumber(f, 16);
-    g.equipmentId = stored::optional<qint64>(f, 17);
-    g.quantityMin = storedNumber(f, 18);
-    g.supplierId = storedNumber(f, 19);
-    g.articleFamilyId = storedNumber(f, 20);
-    g.linkConfig = stored::any(f, 21);
-    g.gamme = stored::required<TypedList<GeneralGamme>>(f, 22);
-    g.customText1 = stored::optional<EquipmentCustomText>(f, 23);
-    g.customText2 = stored::optional<EquipmentCustomText>(f, 24);
-    g.customText3 = stored::optional<EquipmentCustomText>(f, 25);
-    g.customText4 = stored::optional<EquipmentCustomText>(f, 26);
-    g.etatColor = stored::optional<QString>(f, 27);
-    g.icon = stored::optional<QString>(f, 28);
-    g.iconColor = stored::optional<QString>(f, 29);
-    g.currentStatusPadlock = stored::optional<CurrentStatusPadlock>(f, 30);
-    return g;
-}
-
-void GeometryAdapter::writeFields(BinaryWriter &out, const Geometry &e,
-                                  const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.position));
-    w.field(1, put(e.positions));
-    w.field(2, put(e.iconId));
-    w.field(3, put(e.icon));
-    w.field(4, put(e.type));
-}
-
-Geometry GeometryAdapter::readFields(const RecordReader &f) const
-{
-    Geometry g;
-    g.position = stored::optional<Position>(f, 0);
-    g.positions = stored::optional<TypedList<Position>>(f, 1);
-    g.iconId = stored::optional<qint64>(f, 2);
-    g.icon = stored::optional<QString>(f, 3);
-    g.type = stored::optional<QString>(f, 4);
-    return g;
-}
-
-void PositionAdapter::writeFields(BinaryWriter &out, const Position &e,
-                                  const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 2);
-    w.field(0, put(e.lat));
-    w.field(1, put(e.lng));
-}
-
-Position PositionAdapter::readFields(const RecordReader &f) const
-{
-    return {stored::optional<double>(f, 0), stored::optional<double>(f, 1)};
-}
-
-void GeneralGammeAdapter::writeFields(BinaryWriter &out, const GeneralGamme &e,
-                                      const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.gammeType));
-}
-
-GeneralGamme GeneralGammeAdapter::readFields(const RecordReader &f) const
-{
-    return {stored::required<qint64>(f, 0), stored::required<QString>(f, 1),
-            stored::required<QString>(f, 2)};
-}
+    static constexpr Fields fields{
+            field(0, &GeneralGamme::id),
+            field(1, &GeneralGamme::name),
+            field(2, &GeneralGamme::gammeType),
+    };
+};
+template class DeclaredAdapter<GeneralGamme>;
 
 } // namespace tarvik

@@ -74,96 +74,58 @@ ArticleFamilyConfig ArticleFamilyConfig::fromJson(const ValueMap &json)
     return c;
 }
 
-using stored::put;
-
-void EquipmentCustomNameSettingAdapter::writeFields(BinaryWriter &out,
-                                                    const EquipmentCustomNameSetting &e,
-                                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<EquipmentCustomNameSetting>
 {
-    RecordWriter w(out, codec, 9);
-    w.field(0, put(e.text1));
-    w.field(1, put(e.text2));
-    w.field(2, put(e.text3));
-    w.field(3, put(e.text4));
-    w.field(4, put(e.textConfig));
-    w.field(5, put(e.typeText1));
-    w.field(6, put(e.typeText2));
-    w.field(7, put(e.typeText3));
-    w.field(8, put(e.typeText4));
-}
+    static constexpr Fields fields{
+            field(0, &EquipmentCustomNameSetting::text1),
+            field(1, &EquipmentCustomNameSetting::text2),
+            field(2, &EquipmentCustomNameSetting::text3),
+            field(3, &EquipmentCustomNameSetting::text4),
+            field(4, &EquipmentCustomNameSetting::textConfig),
+            field(5, &EquipmentCustomNameSetting::typeText1),
+            field(6, &EquipmentCustomNameSetting::typeText2),
+            field(7, &EquipmentCustomNameSetting::typeText3),
+            field(8, &EquipmentCustomNameSetting::typeText4),
+    };
+};
+template class DeclaredAdapter<EquipmentCustomNameSetting>;
 
-EquipmentCustomNameSetting
-EquipmentCustomNameSettingAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<TypeTextConfig>
 {
-    EquipmentCustomNameSetting s;
-    s.text1 = stored::required<QString>(f, 0);
-    s.text2 = stored::required<QString>(f, 1);
-    s.text3 = stored::required<QString>(f, 2);
-    s.text4 = stored::required<QString>(f, 3);
-    s.textConfig = stored::required<ValueMap>(f, 4);
-    s.typeText1 = stored::required<TypeTextConfig>(f, 5);
-    s.typeText2 = stored::required<TypeTextConfig>(f, 6);
-    s.typeText3 = stored::required<TypeTextConfig>(f, 7);
-    s.typeText4 = stored::required<TypeTextConfig>(f, 8);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &TypeTextConfig::dataType),
+            any(1, &TypeTextConfig::config),
+    };
+};
+template class DeclaredAdapter<TypeTextConfig>;
 
-void TypeTextConfigAdapter::writeFields(BinaryWriter &out, const TypeTextConfig &e,
-                                        const TypeCodec &codec) const
+template<>
+struct stored::Declared<ArticleFamilyConfig>
 {
-    RecordWriter w(out, codec, 2);
-    w.field(0, put(e.dataType));
-    w.field(1, e.config);
-}
+    static constexpr Fields fields{
+            field(0, &ArticleFamilyConfig::equipmentCustomField),
+    };
+};
+template class DeclaredAdapter<ArticleFamilyConfig>;
 
-TypeTextConfig TypeTextConfigAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<SettingOfEquipment>
 {
-    TypeTextConfig c;
-    c.dataType = stored::required<QString>(f, 0);
-    c.config = stored::any(f, 1);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &SettingOfEquipment::displayedRecord),
+    };
+};
+template class DeclaredAdapter<SettingOfEquipment>;
 
-void ArticleFamilyConfigAdapter::writeFields(BinaryWriter &out, const ArticleFamilyConfig &e,
-                                             const TypeCodec &codec) const
+template<>
+struct stored::Declared<EquipmentGeneralTab>
 {
-    RecordWriter w(out, codec, 1);
-    w.field(0, put(e.equipmentCustomField));
-}
-
-ArticleFamilyConfig ArticleFamilyConfigAdapter::readFields(const RecordReader &f) const
-{
-    ArticleFamilyConfig c;
-    c.equipmentCustomField = stored::optional<EquipmentCustomNameSetting>(f, 0);
-    return c;
-}
-
-void SettingOfEquipmentAdapter::writeFields(BinaryWriter &out, const SettingOfEquipment &e,
-                                            const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 1);
-    w.field(0, put(e.displayedRecord));
-}
-
-SettingOfEquipment SettingOfEquipmentAdapter::readFields(const RecordReader &f) const
-{
-    SettingOfEquipment s;
-    s.displayedRecord = stored::required<QString>(f, 0);
-    return s;
-}
-
-void EquipmentGeneralTabAdapter::writeFields(BinaryWriter &out, const EquipmentGeneralTab &e,
-                                             const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 1);
-    w.field(0, put(e.selectedTab));
-}
-
-EquipmentGeneralTab EquipmentGeneralTabAdapter::readFields(const RecordReader &f) const
-{
-    EquipmentGeneralTab t;
-    t.selectedTab = stored::optional<qint64>(f, 0);
-    return t;
-}
+    static constexpr Fields fields{
+            field(0, &EquipmentGeneralTab::selectedTab),
+    };
+};
+template class DeclaredAdapter<EquipmentGeneralTab>;
 
 } // namespace tarvik

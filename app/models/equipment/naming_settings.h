@@ -3,6 +3,7 @@
 // How the company names and types the four custom text fields of equipment, and which equipment
 // record labels an equipment item in lists.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 
 #include <optional>
@@ -62,10 +63,10 @@ struct EquipmentGeneralTab
 // The record slug of an equipment permission path, by exact comparison.
 std::optional<QString> recordOfSlug(const QString &permissionPath);
 
-TARVIK_RECORD_ADAPTER(EquipmentCustomNameSetting, 65);
-TARVIK_RECORD_ADAPTER(TypeTextConfig, 66);
-TARVIK_RECORD_ADAPTER(ArticleFamilyConfig, 70);
-TARVIK_RECORD_ADAPTER(SettingOfEquipment, 72);
-TARVIK_RECORD_ADAPTER(EquipmentGeneralTab, 93);
+TARVIK_DECLARED_ADAPTER(EquipmentCustomNameSetting, 65);
+TARVIK_DECLARED_ADAPTER(TypeTextConfig, 66);
+TARVIK_DECLARED_ADAPTER(ArticleFamilyConfig, 70);
+TARVIK_DECLARED_ADAPTER(SettingOfEquipment, 72);
+TARVIK_DECLARED_ADAPTER(EquipmentGeneralTab, 93);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/process/data_board.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -60,69 +60,36 @@ DataQuery DataQuery::copyWith(QList<ValueMap> items) const
     return DataQuery{id, std::move(items), totalPage};
 }
 
-void DataAdapter::writeFields(BinaryWriter &out, const Data &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Data>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, e.id);
-    w.field(1, e.boardName);
-    w.field(2, e.queryCode);
-    w.field(3, e.queryContent);
-    w.field(4, e.menuItem);
-    w.field(5, e.properties);
-}
+    static constexpr Fields fields{
+            field(0, &Data::id),           field(1, &Data::boardName), field(2, &Data::queryCode),
+            field(3, &Data::queryContent), field(4, &Data::menuItem),  field(5, &Data::properties),
+    };
+};
+template class DeclaredAdapter<Data>;
 
-Data DataAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<DataColumn>
 {
-    Data d;
-    d.id = stored::required<qint64>(f, 0);
-    d.boardName = stored::optional<QString>(f, 1);
-    d.queryCode = stored::optional<QString>(f, 2);
-    d.queryContent = stored::optional<QString>(f, 3);
-    d.menuItem = stored::optional<MenuItem>(f, 4);
-    d.properties = stored::required<QList<DataColumn>>(f, 5);
-    return d;
-}
+    static constexpr Fields fields{
+            field(0, &DataColumn::id),       field(1, &DataColumn::nom),
+            field(2, &DataColumn::dataType), field(3, &DataColumn::itemDisplay),
+            field(4, &DataColumn::taille),   field(5, &DataColumn::idx),
+    };
+};
+template class DeclaredAdapter<DataColumn>;
 
-void DataColumnAdapter::writeFields(BinaryWriter &out, const DataColumn &e,
-                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<DataQuery>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, e.id);
-    w.field(1, e.nom);
-    w.field(2, e.dataType);
-    w.field(3, e.itemDisplay);
-    w.field(4, e.taille);
-    w.field(5, e.idx);
-}
-
-DataColumn DataColumnAdapter::readFields(const RecordReader &f) const
-{
-    DataColumn c;
-    c.id = stored::required<qint64>(f, 0);
-    c.nom = stored::optional<QString>(f, 1);
-    c.dataType = stored::optional<QString>(f, 2);
-    c.itemDisplay = stored::optional<QString>(f, 3);
-    c.taille = stored::required<qint64>(f, 4);
-    c.idx = stored::required<qint64>(f, 5);
-    return c;
-}
-
-void DataQueryAdapter::writeFields(BinaryWriter &out, const DataQuery &e,
-                                   const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 3);
-    w.field(0, e.id);
-    w.field(1, e.items);
-    w.field(2, e.totalPage);
-}
-
-DataQuery DataQueryAdapter::readFields(const RecordReader &f) const
-{
-    DataQuery q;
-    q.id = stored::required<qint64>(f, 0);
-    q.items = stored::required<QList<ValueMap>>(f, 1);
-    q.totalPage = stored::required<qint64>(f, 2);
-    return q;
-}
+    static constexpr Fields fields{
+            field(0, &DataQuery::id),
+            field(1, &DataQuery::items),
+            field(2, &DataQuery::totalPage),
+    };
+};
+template class DeclaredAdapter<DataQuery>;
 
 } // namespace tarvik

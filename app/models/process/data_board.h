@@ -3,7 +3,7 @@
 // Data boards: named server queries whose rows are shown as paged lists.
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/access/menu_item.h"
 
 #include <QList>
@@ -58,37 +58,10 @@ struct DataQuery
     friend bool operator==(const DataQuery &, const DataQuery &) = default;
 };
 
-class DataAdapter final : public EntityAdapter<Data>
-{
-public:
-    static constexpr int kTypeId = 82;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(Data, 82);
 
-protected:
-    void writeFields(BinaryWriter &out, const Data &e, const TypeCodec &codec) const override;
-    Data readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(DataColumn, 83);
 
-class DataColumnAdapter final : public EntityAdapter<DataColumn>
-{
-public:
-    static constexpr int kTypeId = 83;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const DataColumn &e, const TypeCodec &codec) const override;
-    DataColumn readFields(const RecordReader &fields) const override;
-};
-
-class DataQueryAdapter final : public EntityAdapter<DataQuery>
-{
-public:
-    static constexpr int kTypeId = 84;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const DataQuery &e, const TypeCodec &codec) const override;
-    DataQuery readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(DataQuery, 84);
 
 } // namespace tarvik

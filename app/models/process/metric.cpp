@@ -1,7 +1,7 @@
 #include "models/process/metric.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -73,45 +73,27 @@ bool operator==(const Metric &a, const Metric &b)
             && a.canEdit == b.canEdit;
 }
 
-void MetricAdapter::writeFields(BinaryWriter &out, const Metric &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Metric>
 {
-    RecordWriter w(out, codec, 15);
-    w.field(0, e.id);
-    w.field(1, e.name);
-    w.field(2, e.dataType);
-    w.field(3, e.idx);
-    w.field(4, e.config);
-    w.field(5, e.key);
-    w.field(6, e.defaultColumn);
-    w.field(7, e.mobile);
-    w.field(8, e.taille);
-    w.field(9, e.workflowMetric);
-    w.field(10, e.parentId);
-    w.field(11, e.level);
-    w.field(12, e.children);
-    w.field(13, e.tablet);
-    w.field(14, e.hidden);
-}
-
-Metric MetricAdapter::readFields(const RecordReader &f) const
-{
-    Metric m;
-    m.id = stored::required<qint64>(f, 0);
-    m.name = stored::required<QString>(f, 1);
-    m.dataType = stored::optional<QString>(f, 2);
-    m.idx = stored::optional<qint64>(f, 3);
-    m.config = stored::optional<MetricConfig>(f, 4);
-    m.key = stored::optional<QString>(f, 5);
-    m.defaultColumn = stored::optional<QString>(f, 6);
-    m.mobile = stored::optional<bool>(f, 7);
-    m.taille = stored::optional<qint64>(f, 8);
-    m.workflowMetric = stored::optional<ValueMap>(f, 9);
-    m.parentId = stored::optional<qint64>(f, 10);
-    m.level = stored::optional<qint64>(f, 11);
-    m.children = stored::optional<QList<Metric>>(f, 12);
-    m.tablet = stored::optional<bool>(f, 13);
-    m.hidden = stored::optional<bool>(f, 14);
-    return m;
-}
+    static constexpr Fields fields{
+            field(0, &Metric::id),
+            field(1, &Metric::name),
+            field(2, &Metric::dataType),
+            field(3, &Metric::idx),
+            field(4, &Metric::config),
+            field(5, &Metric::key),
+            field(6, &Metric::defaultColumn),
+            field(7, &Metric::mobile),
+            field(8, &Metric::taille),
+            field(9, &Metric::workflowMetric),
+            field(10, &Metric::parentId),
+            field(11, &Metric::level),
+            field(12, &Metric::children),
+            field(13, &Metric::tablet),
+            field(14, &Metric::hidden),
+    };
+};
+template class DeclaredAdapter<Metric>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/process/metric_config.h"
 
 #include <QList>
@@ -59,15 +59,6 @@ struct Metric
     friend bool operator==(const Metric &a, const Metric &b);
 };
 
-class MetricAdapter final : public EntityAdapter<Metric>
-{
-public:
-    static constexpr int kTypeId = 28;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Metric &e, const TypeCodec &codec) const override;
-    Metric readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Metric, 28);
 
 } // namespace tarvik

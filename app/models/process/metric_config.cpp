@@ -1,7 +1,7 @@
 #include "models/process/metric_config.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -221,24 +221,17 @@ bool operator==(const MetricConfig &a, const MetricConfig &b)
     return a.isMobileValiderOffline == b.isMobileValiderOffline;
 }
 
-void MetricConfigAdapter::writeFields(BinaryWriter &out, const MetricConfig &e,
-                                      const TypeCodec &codec) const
+// Stored values come back as written: no JSON default is applied to an absent index, which reads
+// as a stored none would.
+template<>
+struct stored::Declared<MetricConfig>
 {
-    RecordWriter w(out, codec, MetricConfig::kStoredFields);
-#define TARVIK_METRIC_CONFIG_WRITE(idx, T, name, def, cmp) w.field(idx, e.name);
-    TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_WRITE)
-#undef TARVIK_METRIC_CONFIG_WRITE
-}
+#define TARVIK_METRIC_CONFIG_DECLARE(idx, T, name, def, cmp) byKind(idx, &MetricConfig::name),
+    static constexpr Fields fields{TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_DECLARE)};
+#undef TARVIK_METRIC_CONFIG_DECLARE
+    static_assert(fields.size == MetricConfig::kStoredFields);
+};
 
-MetricConfig MetricConfigAdapter::readFields(const RecordReader &f) const
-{
-    // Stored values come back as written: no JSON default is applied to an absent index.
-    MetricConfig c;
-#define TARVIK_METRIC_CONFIG_READ(idx, T, name, def, cmp) \
-    c.name = stored::read<metric_config_types::T>(f.value(idx), idx);
-    TARVIK_METRIC_CONFIG_FIELDS(TARVIK_METRIC_CONFIG_READ)
-#undef TARVIK_METRIC_CONFIG_READ
-    return c;
-}
+template class DeclaredAdapter<MetricConfig>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/process/tableau_config.h"
 
 #include <QList>
@@ -153,16 +153,6 @@ struct MetricConfig
     friend bool operator==(const MetricConfig &a, const MetricConfig &b);
 };
 
-class MetricConfigAdapter final : public EntityAdapter<MetricConfig>
-{
-public:
-    static constexpr int kTypeId = 29;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const MetricConfig &e,
-                     const TypeCodec &codec) const override;
-    MetricConfig readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(MetricConfig, 29);
 
 } // namespace tarvik

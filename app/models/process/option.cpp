@@ -1,7 +1,7 @@
 #include "models/process/option.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -34,21 +34,15 @@ QList<Option> Option::fromChoices(const ValueList &choices)
     return out;
 }
 
-void OptionAdapter::writeFields(BinaryWriter &out, const Option &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Option>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, e.choix);
-    w.field(1, e.choi);
-    w.field(2, e.nc);
-}
-
-Option OptionAdapter::readFields(const RecordReader &f) const
-{
-    Option o;
-    o.choix = stored::required<qint64>(f, 0);
-    o.choi = stored::required<QString>(f, 1);
-    o.nc = stored::required<bool>(f, 2);
-    return o;
-}
+    static constexpr Fields fields{
+            field(0, &Option::choix),
+            field(1, &Option::choi),
+            field(2, &Option::nc),
+    };
+};
+template class DeclaredAdapter<Option>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QList>
 #include <QString>
@@ -24,15 +24,6 @@ struct Option
     friend bool operator==(const Option &, const Option &) = default;
 };
 
-class OptionAdapter final : public EntityAdapter<Option>
-{
-public:
-    static constexpr int kTypeId = 23;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Option &e, const TypeCodec &codec) const override;
-    Option readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Option, 23);
 
 } // namespace tarvik

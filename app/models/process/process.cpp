@@ -2,7 +2,7 @@
 
 #include "core/json_reader.h"
 #include "core/utils/date_utils.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -204,103 +204,63 @@ bool operator==(const Process &a, const Process &b)
             && a.parentIds == b.parentIds && a.pdf == b.pdf;
 }
 
-void ProcessAdapter::writeFields(BinaryWriter &out, const Process &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Process>
 {
-    RecordWriter w(out, codec, 42);
-    w.field(0, e.id);
-    w.field(1, e.name);
-    w.field(2, e.number);
-    w.field(3, e.startDate);
-    w.field(4, e.endDate);
-    w.field(5, e.status);
-    w.field(6, e.color);
-    w.field(7, e.equipment);
-    w.field(8, e.workflow);
-    w.field(9, e.processStatus);
-    w.field(10, e.processDetails);
-    w.field(11, e.processFiles);
-    w.field(12, e.processModel);
-    w.field(13, e.rawData);
-    w.field(14, e.processSteps);
-    w.field(15, e.pageId);
-    w.field(16, e.version);
-    w.field(17, e.parentId);
-    w.field(18, e.level);
-    w.field(19, e.processAuthorities);
-    w.field(20, e.updatedAt);
-    w.field(21, e.updatedBy);
-    w.field(22, e.isGammeDeReleves);
-    w.field(23, e.updatedAtDate);
-    w.field(24, e.updatedAtTime);
-    w.field(25, e.totalPage);
-    w.field(26, e.idx);
-    w.field(27, e.lastStatus);
-    w.field(28, e.etatEtapes);
-    w.field(29, e.lastValidateAt);
-    w.field(30, e.lastValidateBy);
-    w.field(31, e.references);
-    w.field(32, e.userCreated);
-    w.field(33, e.lastUpdatedUser);
-    w.field(34, e.processValidators);
-    w.field(35, e.preparateur);
-    w.field(36, e.trackId);
-    w.field(37, e.rawDataDetail);
-    w.field(38, e.key);
-    w.field(39, e.parentKey);
-    w.field(40, e.parentIds);
-    w.field(41, e.pdf);
-}
-
-Process ProcessAdapter::readFields(const RecordReader &f) const
-{
-    Process p;
-    p.id = stored::required<qint64>(f, 0);
-    p.name = stored::optional<QString>(f, 1);
-    p.number = stored::required<QString>(f, 2);
-    p.startDate = stored::optional<QString>(f, 3);
-    p.endDate = stored::optional<QString>(f, 4);
-    p.status = stored::optional<QString>(f, 5);
-    p.color = stored::optional<QString>(f, 6);
-    p.equipment = stored::optional<Equipment>(f, 7);
-    p.workflow = stored::required<Workflow>(f, 8);
-    p.processStatus = stored::optional<ProcessStatus>(f, 9);
-    p.processDetails = stored::required<QList<ProcessDetail>>(f, 10);
-    p.processFiles = stored::required<QList<ProcessFile>>(f, 11);
-    p.processModel = stored::any(f, 12);
-    p.rawData = stored::required<ValueMap>(f, 13);
-    p.processSteps = stored::required<QList<ProcessStep>>(f, 14);
-    p.pageId = stored::optional<qint64>(f, 15);
-    p.version = stored::optional<qint64>(f, 16);
-    p.parentId = stored::optional<qint64>(f, 17);
-    p.level = stored::required<qint64>(f, 18);
-    p.processAuthorities = stored::required<QList<ProcessAuthorization>>(f, 19);
-    p.updatedAt = stored::optional<QString>(f, 20);
-    p.updatedBy = stored::optional<QString>(f, 21);
-    p.isGammeDeReleves = stored::optional<bool>(f, 22);
-    p.updatedAtDate = stored::optional<QString>(f, 23);
-    p.updatedAtTime = stored::optional<QString>(f, 24);
-    p.totalPage = stored::optional<qint64>(f, 25);
-    p.idx = stored::optional<qint64>(f, 26);
-    p.lastStatus = stored::optional<ValueMap>(f, 27);
-    p.etatEtapes = stored::optional<ValueList>(f, 28);
-    p.lastValidateAt = stored::optional<QString>(f, 29);
-    p.lastValidateBy = stored::optional<QString>(f, 30);
-    p.references = stored::optional<QList<Metric>>(f, 31);
-    p.userCreated = stored::optional<User>(f, 32);
-    p.lastUpdatedUser = stored::optional<User>(f, 33);
-    p.processValidators = stored::optional<QList<std::optional<User>>>(f, 34);
-    p.preparateur = stored::optional<QString>(f, 35);
-    p.trackId = stored::optional<qint64>(f, 36);
-    p.rawDataDetail = stored::required<ValueMap>(f, 37);
-    p.key = stored::optional<QString>(f, 38);
-    p.parentKey = stored::optional<QString>(f, 39);
-    p.parentIds = stored::optional<ValueList>(f, 40);
-    p.pdf = stored::optional<ValueList>(f, 41);
+    static constexpr Fields fields{
+            field(0, &Process::id),
+            field(1, &Process::name),
+            field(2, &Process::number),
+            field(3, &Process::startDate),
+            field(4, &Process::endDate),
+            field(5, &Process::status),
+            field(6, &Process::color),
+            field(7, &Process::equipment),
+            field(8, &Process::workflow),
+            field(9, &Process::processStatus),
+            field(10, &Process::processDetails),
+            field(11, &Process::processFiles),
+            any(12, &Process::processModel),
+            field(13, &Process::rawData),
+            field(14, &Process::processSteps),
+            field(15, &Process::pageId),
+            field(16, &Process::version),
+            field(17, &Process::parentId),
+            field(18, &Process::level),
+            field(19, &Process::processAuthorities),
+            field(20, &Process::updatedAt),
+            field(21, &Process::updatedBy),
+            field(22, &Process::isGammeDeReleves),
+            field(23, &Process::updatedAtDate),
+            field(24, &Process::updatedAtTime),
+            field(25, &Process::totalPage),
+            field(26, &Process::idx),
+            field(27, &Process::lastStatus),
+            field(28, &Process::etatEtapes),
+            field(29, &Process::lastValidateAt),
+            field(30, &Process::lastValidateBy),
+            field(31, &Process::references),
+            field(32, &Process::userCreated),
+            field(33, &Process::lastUpdatedUser),
+            field(34, &Process::processValidators),
+            field(35, &Process::preparateur),
+            field(36, &Process::trackId),
+            field(37, &Process::rawDataDetail),
+            field(38, &Process::key),
+            field(39, &Process::parentKey),
+            field(40, &Process::parentIds),
+            field(41, &Process::pdf),
+    };
     // Not stored: back empty, as a process read from the server would have them.
-    p.signatures = SignatureGroups();
-    p.gammeImages = ValueList();
-    p.usersPointedGamme = ValueList();
-    return p;
-}
+    static Process blank()
+    {
+        Process p;
+        p.signatures = SignatureGroups();
+        p.gammeImages = ValueList();
+        p.usersPointedGamme = ValueList();
+        return p;
+    }
+};
+template class DeclaredAdapter<Process>;
 
 } // namespace tarvik

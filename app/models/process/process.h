@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/equipment/equipment.h"
 #include "models/people/user.h"
 #include "models/process/metric.h"
@@ -140,15 +140,6 @@ struct Process
     friend bool operator==(const Process &a, const Process &b);
 };
 
-class ProcessAdapter final : public EntityAdapter<Process>
-{
-public:
-    static constexpr int kTypeId = 2;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Process &e, const TypeCodec &codec) const override;
-    Process readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Process, 2);
 
 } // namespace tarvik

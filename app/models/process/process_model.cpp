@@ -1,7 +1,7 @@
 #include "models/process/process_model.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -128,104 +128,60 @@ Value ProcessModel::fromJson(const ValueMap &json, const std::optional<QString> 
     return {};
 }
 
-void ProcessPdpAdapter::writeFields(BinaryWriter &out, const ProcessPdp &e,
-                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<ProcessPdp>
 {
-    RecordWriter w(out, codec, 23);
-    w.field(0, e.id);
-    w.field(1, e.observation);
-    w.field(2, e.moyenMaterielDisposition);
-    w.field(3, e.personneIntervention);
-    w.field(4, e.descriptionIntervention);
-    w.field(5, e.materielSpecifique);
-    w.field(6, e.descriptionTravaux);
-    w.field(7, e.dateIntervention);
-    w.field(8, e.dateInterventionDebut);
-    w.field(9, e.dateIntervantionFin);
-    w.field(10, e.materielDisposition);
-    w.field(11, e.idPersonneEnCharge);
-    w.field(12, e.remarques);
-    w.field(13, e.commentaireFournisseur);
-    w.field(14, e.commentaireClient);
-    w.field(15, e.remarqueVisite2);
-    w.field(16, e.commentaireClientFinTravaux);
-    w.field(17, e.numeroOt);
-    w.field(18, e.exploitantRemarques);
-    w.field(19, e.intervenantRemarques);
-    w.field(20, e.intervenantChecked);
-    w.field(21, e.exploitantChecked);
-    w.field(22, e.isGestion);
-}
+    static constexpr Fields fields{
+            field(0, &ProcessPdp::id),
+            field(1, &ProcessPdp::observation),
+            field(2, &ProcessPdp::moyenMaterielDisposition),
+            field(3, &ProcessPdp::personneIntervention),
+            field(4, &ProcessPdp::descriptionIntervention),
+            field(5, &ProcessPdp::materielSpecifique),
+            field(6, &ProcessPdp::descriptionTravaux),
+            field(7, &ProcessPdp::dateIntervention),
+            field(8, &ProcessPdp::dateInterventionDebut),
+            field(9, &ProcessPdp::dateIntervantionFin),
+            field(10, &ProcessPdp::materielDisposition),
+            field(11, &ProcessPdp::idPersonneEnCharge),
+            field(12, &ProcessPdp::remarques),
+            field(13, &ProcessPdp::commentaireFournisseur),
+            field(14, &ProcessPdp::commentaireClient),
+            field(15, &ProcessPdp::remarqueVisite2),
+            field(16, &ProcessPdp::commentaireClientFinTravaux),
+            field(17, &ProcessPdp::numeroOt),
+            field(18, &ProcessPdp::exploitantRemarques),
+            field(19, &ProcessPdp::intervenantRemarques),
+            field(20, &ProcessPdp::intervenantChecked),
+            field(21, &ProcessPdp::exploitantChecked),
+            field(22, &ProcessPdp::isGestion),
+    };
+};
+template class DeclaredAdapter<ProcessPdp>;
 
-ProcessPdp ProcessPdpAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ProcessDt3>
 {
-    ProcessPdp p;
-    p.id = stored::required<qint64>(f, 0);
-    p.observation = stored::optional<QString>(f, 1);
-    p.moyenMaterielDisposition = stored::optional<QString>(f, 2);
-    p.personneIntervention = stored::optional<QString>(f, 3);
-    p.descriptionIntervention = stored::optional<QString>(f, 4);
-    p.materielSpecifique = stored::optional<QString>(f, 5);
-    p.descriptionTravaux = stored::optional<QString>(f, 6);
-    p.dateIntervention = stored::optional<QString>(f, 7);
-    p.dateInterventionDebut = stored::optional<QString>(f, 8);
-    p.dateIntervantionFin = stored::optional<QString>(f, 9);
-    p.materielDisposition = stored::optional<QString>(f, 10);
-    p.idPersonneEnCharge = stored::optional<qint64>(f, 11);
-    p.remarques = stored::optional<QString>(f, 12);
-    p.commentaireFournisseur = stored::optional<QString>(f, 13);
-    p.commentaireClient = stored::optional<QString>(f, 14);
-    p.remarqueVisite2 = stored::optional<QString>(f, 15);
-    p.commentaireClientFinTravaux = stored::optional<QString>(f, 16);
-    p.numeroOt = stored::optional<QString>(f, 17);
-    p.exploitantRemarques = stored::optional<QString>(f, 18);
-    p.intervenantRemarques = stored::optional<QString>(f, 19);
-    p.intervenantChecked = stored::optional<bool>(f, 20);
-    p.exploitantChecked = stored::optional<bool>(f, 21);
-    p.isGestion = stored::optional<bool>(f, 22);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &ProcessDt3::id),
+            field(1, &ProcessDt3::personneEnChargeCloture),
+            field(2, &ProcessDt3::descriptionOperation),
+            field(3, &ProcessDt3::dateSouhaite),
+            field(4, &ProcessDt3::type),
+    };
+};
+template class DeclaredAdapter<ProcessDt3>;
 
-void ProcessDt3Adapter::writeFields(BinaryWriter &out, const ProcessDt3 &e,
-                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<DesiredDate>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, e.id);
-    w.field(1, e.personneEnChargeCloture);
-    w.field(2, e.descriptionOperation);
-    w.field(3, e.dateSouhaite);
-    w.field(4, e.type);
-}
-
-ProcessDt3 ProcessDt3Adapter::readFields(const RecordReader &f) const
-{
-    ProcessDt3 p;
-    p.id = stored::required<qint64>(f, 0);
-    p.personneEnChargeCloture = stored::optional<User>(f, 1);
-    p.descriptionOperation = stored::optional<QString>(f, 2);
-    p.dateSouhaite = stored::optional<DesiredDate>(f, 3);
-    p.type = stored::optional<QString>(f, 4);
-    return p;
-}
-
-void DesiredDateAdapter::writeFields(BinaryWriter &out, const DesiredDate &e,
-                                     const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.immediate);
-    w.field(1, e.dansLaSemaine);
-    w.field(2, e.dansLeMois);
-    w.field(3, e.surArret);
-}
-
-DesiredDate DesiredDateAdapter::readFields(const RecordReader &f) const
-{
-    DesiredDate d;
-    d.immediate = stored::optional<bool>(f, 0);
-    d.dansLaSemaine = stored::optional<bool>(f, 1);
-    d.dansLeMois = stored::optional<bool>(f, 2);
-    d.surArret = stored::optional<bool>(f, 3);
-    return d;
-}
+    static constexpr Fields fields{
+            field(0, &DesiredDate::immediate),
+            field(1, &DesiredDate::dansLaSemaine),
+            field(2, &DesiredDate::dansLeMois),
+            field(3, &DesiredDate::surArret),
+    };
+};
+template class DeclaredAdapter<DesiredDate>;
 
 } // namespace tarvik

@@ -5,7 +5,7 @@
 // carrying one can still be kept offline.
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/people/user.h"
 
 #include <QString>
@@ -81,38 +81,10 @@ struct ProcessModel
     static Value fromJson(const ValueMap &json, const std::optional<QString> &code);
 };
 
-class ProcessPdpAdapter final : public EntityAdapter<ProcessPdp>
-{
-public:
-    static constexpr int kTypeId = 81;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(ProcessPdp, 81);
 
-protected:
-    void writeFields(BinaryWriter &out, const ProcessPdp &e, const TypeCodec &codec) const override;
-    ProcessPdp readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(ProcessDt3, 85);
 
-class ProcessDt3Adapter final : public EntityAdapter<ProcessDt3>
-{
-public:
-    static constexpr int kTypeId = 85;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const ProcessDt3 &e, const TypeCodec &codec) const override;
-    ProcessDt3 readFields(const RecordReader &fields) const override;
-};
-
-class DesiredDateAdapter final : public EntityAdapter<DesiredDate>
-{
-public:
-    static constexpr int kTypeId = 87;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const DesiredDate &e,
-                     const TypeCodec &codec) const override;
-    DesiredDate readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(DesiredDate, 87);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/process/process_parts.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 #include "models/organisation/provider_service.h"
 
 namespace tarvik {
@@ -98,82 +98,49 @@ ProcessReturnStatus ProcessReturnStatus::closed()
     return s;
 }
 
-void ProcessFileAdapter::writeFields(BinaryWriter &out, const ProcessFile &e,
-                                     const TypeCodec &codec) const
+template<>
+struct stored::Declared<ProcessFile>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.id);
-    w.field(1, e.stepId);
-    w.field(2, e.file);
-    w.field(3, e.metriqueId);
-}
+    static constexpr Fields fields{
+            field(0, &ProcessFile::id),
+            field(1, &ProcessFile::stepId),
+            field(2, &ProcessFile::file),
+            field(3, &ProcessFile::metriqueId),
+    };
+};
+template class DeclaredAdapter<ProcessFile>;
 
-ProcessFile ProcessFileAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ProcessStatus>
 {
-    ProcessFile p;
-    p.id = stored::required<qint64>(f, 0);
-    p.stepId = stored::required<qint64>(f, 1);
-    p.file = stored::optional<Asset>(f, 2);
-    p.metriqueId = stored::optional<qint64>(f, 3);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &ProcessStatus::id),
+            field(1, &ProcessStatus::libelle),
+            field(2, &ProcessStatus::code),
+    };
+};
+template class DeclaredAdapter<ProcessStatus>;
 
-void ProcessStatusAdapter::writeFields(BinaryWriter &out, const ProcessStatus &e,
-                                       const TypeCodec &codec) const
+template<>
+struct stored::Declared<ProcessAuthorization>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.code);
-}
-
-ProcessStatus ProcessStatusAdapter::readFields(const RecordReader &f) const
-{
-    ProcessStatus s;
-    s.id = stored::required<qint64>(f, 0);
-    s.libelle = stored::required<QString>(f, 1);
-    s.code = stored::optional<QString>(f, 2);
-    return s;
-}
-
-void ProcessAuthorizationAdapter::writeFields(BinaryWriter &out, const ProcessAuthorization &e,
-                                              const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 14);
-    w.field(0, e.id);
-    w.field(1, e.serviceModeleId);
-    w.field(2, e.profilModeleId);
-    w.field(3, e.profilId);
-    w.field(4, e.userId);
-    w.field(5, e.metriqueId);
-    w.field(6, e.parentId);
-    w.field(7, e.type);
-    w.field(8, e.isMandatory);
-    w.field(9, e.canUpdate);
-    w.field(10, e.target);
-    w.field(11, e.stepId);
-    w.field(12, e.actionId);
-    w.field(13, e.validerId);
-}
-
-ProcessAuthorization ProcessAuthorizationAdapter::readFields(const RecordReader &f) const
-{
-    ProcessAuthorization a;
-    a.id = stored::required<qint64>(f, 0);
-    a.serviceModeleId = stored::optional<qint64>(f, 1);
-    a.profilModeleId = stored::optional<qint64>(f, 2);
-    a.profilId = stored::optional<qint64>(f, 3);
-    a.userId = stored::optional<qint64>(f, 4);
-    a.metriqueId = stored::optional<qint64>(f, 5);
-    a.parentId = stored::optional<qint64>(f, 6);
-    a.type = stored::optional<qint64>(f, 7);
-    a.isMandatory = stored::optional<bool>(f, 8);
-    a.canUpdate = stored::optional<bool>(f, 9);
-    a.target = stored::optional<QString>(f, 10);
-    a.stepId = stored::optional<qint64>(f, 11);
-    a.actionId = stored::optional<qint64>(f, 12);
-    a.validerId = stored::optional<qint64>(f, 13);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &ProcessAuthorization::id),
+            field(1, &ProcessAuthorization::serviceModeleId),
+            field(2, &ProcessAuthorization::profilModeleId),
+            field(3, &ProcessAuthorization::profilId),
+            field(4, &ProcessAuthorization::userId),
+            field(5, &ProcessAuthorization::metriqueId),
+            field(6, &ProcessAuthorization::parentId),
+            field(7, &ProcessAuthorization::type),
+            field(8, &ProcessAuthorization::isMandatory),
+            field(9, &ProcessAuthorization::canUpdate),
+            field(10, &ProcessAuthorization::target),
+            field(11, &ProcessAuthorization::stepId),
+            field(12, &ProcessAuthorization::actionId),
+            field(13, &ProcessAuthorization::validerId),
+    };
+};
+template class DeclaredAdapter<ProcessAuthorization>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/document/document.h"
 #include "models/people/user.h"
 
@@ -120,40 +120,10 @@ struct ProcessReturnStatus
     friend bool operator==(const ProcessReturnStatus &, const ProcessReturnStatus &) = default;
 };
 
-class ProcessFileAdapter final : public EntityAdapter<ProcessFile>
-{
-public:
-    static constexpr int kTypeId = 11;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(ProcessFile, 11);
 
-protected:
-    void writeFields(BinaryWriter &out, const ProcessFile &e,
-                     const TypeCodec &codec) const override;
-    ProcessFile readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(ProcessStatus, 12);
 
-class ProcessStatusAdapter final : public EntityAdapter<ProcessStatus>
-{
-public:
-    static constexpr int kTypeId = 12;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const ProcessStatus &e,
-                     const TypeCodec &codec) const override;
-    ProcessStatus readFields(const RecordReader &fields) const override;
-};
-
-class ProcessAuthorizationAdapter final : public EntityAdapter<ProcessAuthorization>
-{
-public:
-    static constexpr int kTypeId = 33;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const ProcessAuthorization &e,
-                     const TypeCodec &codec) const override;
-    ProcessAuthorization readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(ProcessAuthorization, 33);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/process/process_step.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 #include <cmath>
 
@@ -152,68 +152,36 @@ bool operator==(const ProcessDetail &a, const ProcessDetail &b)
             && a.asset == b.asset && a.hidden == b.hidden;
 }
 
-void ProcessStepAdapter::writeFields(BinaryWriter &out, const ProcessStep &e,
-                                     const TypeCodec &codec) const
+template<>
+struct stored::Declared<ProcessStep>
 {
-    RecordWriter w(out, codec, 11);
-    w.field(0, e.id);
-    w.field(1, e.nom);
-    w.field(2, e.ordre);
-    w.field(3, e.metrics);
-    w.field(4, e.config);
-    w.field(5, e.isValid);
-    w.field(6, e.hidden);
-    w.field(7, e.signatureConfig);
-    w.field(8, e.etapePropriete);
-    w.field(9, e.etapeProprieteId);
-    w.field(10, e.isUseSequencing);
-}
+    static constexpr Fields fields{
+            field(0, &ProcessStep::id),
+            field(1, &ProcessStep::nom),
+            field(2, &ProcessStep::ordre),
+            field(3, &ProcessStep::metrics),
+            any(4, &ProcessStep::config),
+            field(5, &ProcessStep::isValid),
+            field(6, &ProcessStep::hidden),
+            any(7, &ProcessStep::signatureConfig),
+            any(8, &ProcessStep::etapePropriete),
+            field(9, &ProcessStep::etapeProprieteId),
+            field(10, &ProcessStep::isUseSequencing),
+    };
+};
+template class DeclaredAdapter<ProcessStep>;
 
-ProcessStep ProcessStepAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ProcessDetail>
 {
-    ProcessStep s;
-    s.id = stored::required<qint64>(f, 0);
-    s.nom = stored::required<QString>(f, 1);
-    s.ordre = stored::required<qint64>(f, 2);
-    s.metrics = stored::optional<QList<Metric>>(f, 3);
-    s.config = stored::any(f, 4);
-    s.isValid = stored::required<bool>(f, 5);
-    s.hidden = stored::optional<bool>(f, 6);
-    s.signatureConfig = stored::any(f, 7);
-    s.etapePropriete = stored::any(f, 8);
-    s.etapeProprieteId = stored::optional<qint64>(f, 9);
-    s.isUseSequencing = stored::optional<bool>(f, 10);
-    return s;
-}
-
-void ProcessDetailAdapter::writeFields(BinaryWriter &out, const ProcessDetail &e,
-                                       const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 9);
-    w.field(0, e.id);
-    w.field(1, e.isValid);
-    w.field(2, e.dateRealise);
-    w.field(3, e.datePlanifie);
-    w.field(4, e.indice);
-    w.field(5, e.etape);
-    w.field(6, e.asset);
-    w.field(7, e.hidden);
-    w.field(8, e.utilisateur);
-}
-
-ProcessDetail ProcessDetailAdapter::readFields(const RecordReader &f) const
-{
-    ProcessDetail d;
-    d.id = stored::required<qint64>(f, 0);
-    d.isValid = stored::optional<bool>(f, 1);
-    d.dateRealise = stored::optional<QString>(f, 2);
-    d.datePlanifie = stored::optional<QString>(f, 3);
-    d.indice = stored::optional<qint64>(f, 4);
-    d.etape = stored::optional<ProcessStep>(f, 5);
-    d.asset = stored::optional<Asset>(f, 6);
-    d.hidden = stored::optional<bool>(f, 7);
-    d.utilisateur = stored::optional<User>(f, 8);
-    return d;
-}
+    static constexpr Fields fields{
+            field(0, &ProcessDetail::id),          field(1, &ProcessDetail::isValid),
+            field(2, &ProcessDetail::dateRealise), field(3, &ProcessDetail::datePlanifie),
+            field(4, &ProcessDetail::indice),      field(5, &ProcessDetail::etape),
+            field(6, &ProcessDetail::asset),       field(7, &ProcessDetail::hidden),
+            field(8, &ProcessDetail::utilisateur),
+    };
+};
+template class DeclaredAdapter<ProcessDetail>;
 
 } // namespace tarvik

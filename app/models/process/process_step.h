@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/document/document.h"
 #include "models/people/user.h"
 #include "models/process/metric.h"
@@ -75,28 +75,8 @@ struct ProcessDetail
     friend bool operator==(const ProcessDetail &a, const ProcessDetail &b);
 };
 
-class ProcessStepAdapter final : public EntityAdapter<ProcessStep>
-{
-public:
-    static constexpr int kTypeId = 13;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(ProcessStep, 13);
 
-protected:
-    void writeFields(BinaryWriter &out, const ProcessStep &e,
-                     const TypeCodec &codec) const override;
-    ProcessStep readFields(const RecordReader &fields) const override;
-};
-
-class ProcessDetailAdapter final : public EntityAdapter<ProcessDetail>
-{
-public:
-    static constexpr int kTypeId = 10;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const ProcessDetail &e,
-                     const TypeCodec &codec) const override;
-    ProcessDetail readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(ProcessDetail, 10);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/process/status.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -71,67 +71,35 @@ ValueMap CurrentStatusPadlock::toJson() const
     return ValueMap{{"logs", logList}, {"count", nullable(count)}};
 }
 
-void StatusAdapter::writeFields(BinaryWriter &out, const Status &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Status>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.color);
-    w.field(3, e.idx);
-    w.field(4, e.config);
-    w.field(5, e.icon);
-}
+    static constexpr Fields fields{
+            field(0, &Status::id),  field(1, &Status::libelle), field(2, &Status::color),
+            field(3, &Status::idx), field(4, &Status::config),  field(5, &Status::icon),
+    };
+};
+template class DeclaredAdapter<Status>;
 
-Status StatusAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<StatusPadlock>
 {
-    Status s;
-    s.id = stored::required<qint64>(f, 0);
-    s.libelle = stored::required<QString>(f, 1);
-    s.color = stored::optional<QString>(f, 2);
-    s.idx = stored::optional<qint64>(f, 3);
-    s.config = stored::optional<ValueMap>(f, 4);
-    s.icon = stored::optional<QString>(f, 5);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &StatusPadlock::from),         field(1, &StatusPadlock::userId),
+            field(2, &StatusPadlock::createAt),     field(3, &StatusPadlock::inputStatus),
+            field(4, &StatusPadlock::outputStatus), field(5, &StatusPadlock::currentStatus),
+    };
+};
+template class DeclaredAdapter<StatusPadlock>;
 
-void StatusPadlockAdapter::writeFields(BinaryWriter &out, const StatusPadlock &e,
-                                       const TypeCodec &codec) const
+template<>
+struct stored::Declared<CurrentStatusPadlock>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, e.from);
-    w.field(1, e.userId);
-    w.field(2, e.createAt);
-    w.field(3, e.inputStatus);
-    w.field(4, e.outputStatus);
-    w.field(5, e.currentStatus);
-}
-
-StatusPadlock StatusPadlockAdapter::readFields(const RecordReader &f) const
-{
-    StatusPadlock p;
-    p.from = stored::optional<QString>(f, 0);
-    p.userId = stored::optional<qint64>(f, 1);
-    p.createAt = stored::optional<QString>(f, 2);
-    p.inputStatus = stored::optional<qint64>(f, 3);
-    p.outputStatus = stored::optional<qint64>(f, 4);
-    p.currentStatus = stored::optional<qint64>(f, 5);
-    return p;
-}
-
-void CurrentStatusPadlockAdapter::writeFields(BinaryWriter &out, const CurrentStatusPadlock &e,
-                                              const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 2);
-    w.field(0, e.logs);
-    w.field(1, e.count);
-}
-
-CurrentStatusPadlock CurrentStatusPadlockAdapter::readFields(const RecordReader &f) const
-{
-    CurrentStatusPadlock c;
-    c.logs = stored::optional<QList<StatusPadlock>>(f, 0);
-    c.count = stored::optional<qint64>(f, 1);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &CurrentStatusPadlock::logs),
+            field(1, &CurrentStatusPadlock::count),
+    };
+};
+template class DeclaredAdapter<CurrentStatusPadlock>;
 
 } // namespace tarvik

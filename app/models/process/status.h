@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QList>
 #include <QString>
@@ -53,39 +53,10 @@ struct CurrentStatusPadlock
     friend bool operator==(const CurrentStatusPadlock &, const CurrentStatusPadlock &) = default;
 };
 
-class StatusAdapter final : public EntityAdapter<Status>
-{
-public:
-    static constexpr int kTypeId = 34;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(Status, 34);
 
-protected:
-    void writeFields(BinaryWriter &out, const Status &e, const TypeCodec &codec) const override;
-    Status readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(StatusPadlock, 89);
 
-class StatusPadlockAdapter final : public EntityAdapter<StatusPadlock>
-{
-public:
-    static constexpr int kTypeId = 89;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const StatusPadlock &e,
-                     const TypeCodec &codec) const override;
-    StatusPadlock readFields(const RecordReader &fields) const override;
-};
-
-class CurrentStatusPadlockAdapter final : public EntityAdapter<CurrentStatusPadlock>
-{
-public:
-    static constexpr int kTypeId = 90;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const CurrentStatusPadlock &e,
-                     const TypeCodec &codec) const override;
-    CurrentStatusPadlock readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(CurrentStatusPadlock, 90);
 
 } // namespace tarvik

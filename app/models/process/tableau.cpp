@@ -1,7 +1,7 @@
 #include "models/process/tableau.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -149,20 +149,14 @@ TreeItem TreeItem::copyWith(std::optional<qint64> level, std::optional<bool> exp
     return t;
 }
 
-void TableauOrderConfigAdapter::writeFields(BinaryWriter &out, const TableauOrderConfig &e,
-                                            const TypeCodec &codec) const
+template<>
+struct stored::Declared<TableauOrderConfig>
 {
-    RecordWriter w(out, codec, 2);
-    w.field(0, e.id);
-    w.field(1, e.type);
-}
-
-TableauOrderConfig TableauOrderConfigAdapter::readFields(const RecordReader &f) const
-{
-    TableauOrderConfig o;
-    o.id = stored::required<QString>(f, 0);
-    o.type = stored::optional<QString>(f, 1);
-    return o;
-}
+    static constexpr Fields fields{
+            field(0, &TableauOrderConfig::id),
+            field(1, &TableauOrderConfig::type),
+    };
+};
+template class DeclaredAdapter<TableauOrderConfig>;
 
 } // namespace tarvik

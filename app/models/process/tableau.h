@@ -4,7 +4,7 @@
 // Held in memory by the screens; only the sort order has a stored form, as a page keeps it.
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/process/metric.h"
 
 #include <QList>
@@ -111,16 +111,6 @@ struct TreeItem
     friend bool operator==(const TreeItem &, const TreeItem &) = default;
 };
 
-class TableauOrderConfigAdapter final : public EntityAdapter<TableauOrderConfig>
-{
-public:
-    static constexpr int kTypeId = 91;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const TableauOrderConfig &e,
-                     const TypeCodec &codec) const override;
-    TableauOrderConfig readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(TableauOrderConfig, 91);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/process/tableau_config.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -34,60 +34,36 @@ TableauConfig TableauConfig::fromJson(const ValueMap &json)
     return c;
 }
 
-void TableauConfigAdapter::writeFields(BinaryWriter &out, const TableauConfig &e,
-                                       const TypeCodec &codec) const
+template<>
+struct stored::Declared<TableauConfig>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, e.id);
-    w.field(1, e.nom);
-    w.field(2, e.taille);
-    w.field(3, e.champ);
-    w.field(4, e.config);
-}
+    static constexpr Fields fields{
+            field(0, &TableauConfig::id),     field(1, &TableauConfig::nom),
+            field(2, &TableauConfig::taille), field(3, &TableauConfig::champ),
+            field(4, &TableauConfig::config),
+    };
+};
+template class DeclaredAdapter<TableauConfig>;
 
-TableauConfig TableauConfigAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<TableauChamp>
 {
-    TableauConfig c;
-    c.id = stored::required<qint64>(f, 0);
-    c.nom = stored::required<QString>(f, 1);
-    c.taille = stored::required<qint64>(f, 2);
-    c.champ = stored::required<TableauChamp>(f, 3);
-    c.config = stored::optional<TableauDataConfig>(f, 4);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &TableauChamp::id),
+            field(1, &TableauChamp::uiControlCode),
+            field(2, &TableauChamp::value),
+            field(3, &TableauChamp::propertyValues),
+    };
+};
+template class DeclaredAdapter<TableauChamp>;
 
-void TableauChampAdapter::writeFields(BinaryWriter &out, const TableauChamp &e,
-                                      const TypeCodec &codec) const
+template<>
+struct stored::Declared<TableauDataConfig>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.id);
-    w.field(1, e.uiControlCode);
-    w.field(2, e.value);
-    w.field(3, e.propertyValues);
-}
-
-TableauChamp TableauChampAdapter::readFields(const RecordReader &f) const
-{
-    TableauChamp c;
-    c.id = stored::required<QString>(f, 0);
-    c.uiControlCode = stored::required<QString>(f, 1);
-    c.value = stored::required<QString>(f, 2);
-    c.propertyValues = stored::required<ValueMap>(f, 3);
-    return c;
-}
-
-void TableauDataConfigAdapter::writeFields(BinaryWriter &out, const TableauDataConfig &e,
-                                           const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 1);
-    w.field(0, e.language);
-}
-
-TableauDataConfig TableauDataConfigAdapter::readFields(const RecordReader &f) const
-{
-    TableauDataConfig c;
-    c.language = stored::optional<ValueMap>(f, 0);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &TableauDataConfig::language),
+    };
+};
+template class DeclaredAdapter<TableauDataConfig>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -47,40 +47,10 @@ struct TableauConfig
     friend bool operator==(const TableauConfig &, const TableauConfig &) = default;
 };
 
-class TableauConfigAdapter final : public EntityAdapter<TableauConfig>
-{
-public:
-    static constexpr int kTypeId = 43;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(TableauConfig, 43);
 
-protected:
-    void writeFields(BinaryWriter &out, const TableauConfig &e,
-                     const TypeCodec &codec) const override;
-    TableauConfig readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(TableauChamp, 44);
 
-class TableauChampAdapter final : public EntityAdapter<TableauChamp>
-{
-public:
-    static constexpr int kTypeId = 44;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const TableauChamp &e,
-                     const TypeCodec &codec) const override;
-    TableauChamp readFields(const RecordReader &fields) const override;
-};
-
-class TableauDataConfigAdapter final : public EntityAdapter<TableauDataConfig>
-{
-public:
-    static constexpr int kTypeId = 60;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const TableauDataConfig &e,
-                     const TypeCodec &codec) const override;
-    TableauDataConfig readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(TableauDataConfig, 60);
 
 } // namespace tarvik

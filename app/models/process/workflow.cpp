@@ -1,7 +1,7 @@
 #include "models/process/workflow.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -99,79 +99,39 @@ bool operator==(const Page &a, const Page &b)
             && a.gammeModeleId == b.gammeModeleId;
 }
 
-void WorkflowAdapter::writeFields(BinaryWriter &out, const Workflow &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Workflow>
 {
-    RecordWriter w(out, codec, 8);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.package);
-    w.field(3, e.etapes);
-    w.field(4, e.config);
-    w.field(5, e.isUserColor);
-    w.field(6, e.color);
-    w.field(7, e.icon);
-}
+    static constexpr Fields fields{
+            field(0, &Workflow::id),      field(1, &Workflow::libelle),
+            field(2, &Workflow::package), field(3, &Workflow::etapes),
+            field(4, &Workflow::config),  field(5, &Workflow::isUserColor),
+            field(6, &Workflow::color),   field(7, &Workflow::icon),
+    };
+};
+template class DeclaredAdapter<Workflow>;
 
-Workflow WorkflowAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Page>
 {
-    Workflow w;
-    w.id = stored::required<qint64>(f, 0);
-    w.libelle = stored::required<QString>(f, 1);
-    w.package = stored::optional<QString>(f, 2);
-    w.etapes = stored::required<QList<ProcessStep>>(f, 3);
-    w.config = stored::optional<ValueMap>(f, 4);
-    w.isUserColor = stored::optional<bool>(f, 5);
-    w.color = stored::optional<QString>(f, 6);
-    w.icon = stored::optional<QString>(f, 7);
-    return w;
-}
+    static constexpr Fields fields{
+            field(0, &Page::id),        field(1, &Page::nom),           field(2, &Page::icon),
+            field(3, &Page::workflows), field(4, &Page::metriques),     field(5, &Page::order),
+            field(6, &Page::config),    field(7, &Page::gammeModeleId),
+    };
+};
+template class DeclaredAdapter<Page>;
 
-void PageAdapter::writeFields(BinaryWriter &out, const Page &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<PageConfig>
 {
-    RecordWriter w(out, codec, 8);
-    w.field(0, e.id);
-    w.field(1, e.nom);
-    w.field(2, e.icon);
-    w.field(3, e.workflows);
-    w.field(4, e.metriques);
-    w.field(5, e.order);
-    w.field(6, e.config);
-    w.field(7, e.gammeModeleId);
-}
-
-Page PageAdapter::readFields(const RecordReader &f) const
-{
-    Page p;
-    p.id = stored::required<qint64>(f, 0);
-    p.nom = stored::required<QString>(f, 1);
-    p.icon = stored::optional<QString>(f, 2);
-    p.workflows = stored::required<QList<Workflow>>(f, 3);
-    p.metriques = stored::optional<QList<Metric>>(f, 4);
-    p.order = stored::optional<QString>(f, 5);
-    p.config = stored::optional<PageConfig>(f, 6);
-    p.gammeModeleId = stored::optional<qint64>(f, 7);
-    return p;
-}
-
-void PageConfigAdapter::writeFields(BinaryWriter &out, const PageConfig &e,
-                                    const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.language);
-    w.field(1, e.mobileScreenSelected);
-    w.field(2, e.tabletScreenSelected);
-    w.field(3, e.order);
-}
-
-PageConfig PageConfigAdapter::readFields(const RecordReader &f) const
-{
-    PageConfig c;
-    c.language = stored::any(f, 0);
-    c.mobileScreenSelected = stored::optional<qint64>(f, 1);
-    c.tabletScreenSelected = stored::optional<qint64>(f, 2);
-    c.order = stored::optional<TableauOrderConfig>(f, 3);
-    return c;
-}
+    static constexpr Fields fields{
+            any(0, &PageConfig::language),
+            field(1, &PageConfig::mobileScreenSelected),
+            field(2, &PageConfig::tabletScreenSelected),
+            field(3, &PageConfig::order),
+    };
+};
+template class DeclaredAdapter<PageConfig>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/process/metric.h"
 #include "models/process/process_step.h"
 #include "models/process/tableau.h"
@@ -62,37 +62,10 @@ struct Page
     friend bool operator==(const Page &a, const Page &b);
 };
 
-class WorkflowAdapter final : public EntityAdapter<Workflow>
-{
-public:
-    static constexpr int kTypeId = 9;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(Workflow, 9);
 
-protected:
-    void writeFields(BinaryWriter &out, const Workflow &e, const TypeCodec &codec) const override;
-    Workflow readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Page, 8);
 
-class PageAdapter final : public EntityAdapter<Page>
-{
-public:
-    static constexpr int kTypeId = 8;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Page &e, const TypeCodec &codec) const override;
-    Page readFields(const RecordReader &fields) const override;
-};
-
-class PageConfigAdapter final : public EntityAdapter<PageConfig>
-{
-public:
-    static constexpr int kTypeId = 42;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const PageConfig &e, const TypeCodec &codec) const override;
-    PageConfig readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(PageConfig, 42);
 
 } // namespace tarvik

@@ -3,7 +3,6 @@
 namespace tarvik {
 
 using asset::get;
-using stored::put;
 
 QList<ValueMap> parseRawDataList(const Value &value, const char *key)
 {
@@ -150,201 +149,108 @@ GammeRelease GammeRelease::fromJson(const ValueMap &json)
     return r;
 }
 
-void GammeModeleMetriqueAdapter::writeFields(BinaryWriter &out, const GammeModeleMetrique &e,
-                                             const TypeCodec &codec) const
+template<>
+struct stored::Declared<GammeModeleMetrique>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.id));
-    w.field(1, put(e.idx));
-    w.field(2, put(e.gammeModeleId));
-    w.field(3, put(e.metrique));
-    w.field(4, put(e.isArticle));
-}
+    static constexpr Fields fields{
+            field(0, &GammeModeleMetrique::id),
+            field(1, &GammeModeleMetrique::idx),
+            field(2, &GammeModeleMetrique::gammeModeleId),
+            field(3, &GammeModeleMetrique::metrique),
+            field(4, &GammeModeleMetrique::isArticle),
+    };
+};
+template class DeclaredAdapter<GammeModeleMetrique>;
 
-GammeModeleMetrique GammeModeleMetriqueAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<GammeMetric>
 {
-    GammeModeleMetrique l;
-    l.id = stored::required<qint64>(f, 0);
-    l.idx = stored::optional<qint64>(f, 1);
-    l.gammeModeleId = stored::optional<qint64>(f, 2);
-    l.metrique = stored::optional<GammeMetric>(f, 3);
-    l.isArticle = stored::required<bool>(f, 4);
-    return l;
-}
+    static constexpr Fields fields{
+            field(0, &GammeMetric::id),
+            field(1, &GammeMetric::idx),
+            field(2, &GammeMetric::nom),
+            field(3, &GammeMetric::dataType),
+            field(4, &GammeMetric::propertyValues),
+    };
+};
+template class DeclaredAdapter<GammeMetric>;
 
-void GammeMetricAdapter::writeFields(BinaryWriter &out, const GammeMetric &e,
-                                     const TypeCodec &codec) const
+template<>
+struct stored::Declared<GammeMetricConfig>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.id));
-    w.field(1, put(e.idx));
-    w.field(2, put(e.nom));
-    w.field(3, put(e.dataType));
-    w.field(4, put(e.propertyValues));
-}
+    static constexpr Fields fields{
+            field(0, &GammeMetricConfig::options),
+            field(1, &GammeMetricConfig::taille),
+            field(2, &GammeMetricConfig::multipleSelection),
+            field(3, &GammeMetricConfig::tablette),
+            field(4, &GammeMetricConfig::mobile),
+            field(5, &GammeMetricConfig::obligatoire),
+            field(6, &GammeMetricConfig::update),
+            field(7, &GammeMetricConfig::library),
+            field(8, &GammeMetricConfig::language),
+            field(9, &GammeMetricConfig::defaultEtat),
+    };
+};
+template class DeclaredAdapter<GammeMetricConfig>;
 
-GammeMetric GammeMetricAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<GammeModele>
 {
-    GammeMetric m;
-    m.id = stored::required<qint64>(f, 0);
-    m.idx = stored::optional<qint64>(f, 1);
-    m.nom = stored::optional<QString>(f, 2);
-    m.dataType = stored::optional<QString>(f, 3);
-    m.propertyValues = stored::optional<GammeMetricConfig>(f, 4);
-    return m;
-}
+    static constexpr Fields fields{
+            field(1, &GammeModele::id),           field(2, &GammeModele::clientId),
+            field(3, &GammeModele::name),         field(4, &GammeModele::isArticle),
+            field(5, &GammeModele::gammeMetrics),
+    };
+};
+template class DeclaredAdapter<GammeModele>;
 
-void GammeMetricConfigAdapter::writeFields(BinaryWriter &out, const GammeMetricConfig &e,
-                                           const TypeCodec &codec) const
+template<>
+struct stored::Declared<GammeType>
 {
-    RecordWriter w(out, codec, 10);
-    w.field(0, put(e.options));
-    w.field(1, put(e.taille));
-    w.field(2, put(e.multipleSelection));
-    w.field(3, put(e.tablette));
-    w.field(4, put(e.mobile));
-    w.field(5, put(e.obligatoire));
-    w.field(6, put(e.update));
-    w.field(7, put(e.library));
-    w.field(8, put(e.language));
-    w.field(9, put(e.defaultEtat));
-}
+    static constexpr Fields fields{
+            field(1, &GammeType::id),
+            field(2, &GammeType::libelle),
+            field(3, &GammeType::gammeModeleId),
+            field(4, &GammeType::isValid),
+            field(5, &GammeType::rawData),
+            field(6, &GammeType::arrImage),
+            field(7, &GammeType::isArticle),
+            field(8, &GammeType::equipmentConcern),
+            field(9, &GammeType::commentCons),
+            field(10, &GammeType::fichierCons),
+            field(11, &GammeType::imageCons),
+            field(12, &GammeType::commentDeCons),
+            field(13, &GammeType::fichierDeCons),
+            field(14, &GammeType::imageDeCons),
+            field(15, &GammeType::isDeconsignation),
+    };
+};
+template class DeclaredAdapter<GammeType>;
 
-GammeMetricConfig GammeMetricConfigAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<EquipmentConcern>
 {
-    GammeMetricConfig c;
-    c.options = stored::optional<QList<QString>>(f, 0);
-    c.taille = stored::optional<qint64>(f, 1);
-    c.multipleSelection = stored::required<bool>(f, 2);
-    c.tablette = stored::required<bool>(f, 3);
-    c.mobile = stored::required<bool>(f, 4);
-    c.obligatoire = stored::required<bool>(f, 5);
-    c.update = stored::required<bool>(f, 6);
-    c.library = stored::required<bool>(f, 7);
-    c.language = stored::optional<ValueMap>(f, 8);
-    c.defaultEtat = stored::optional<qint64>(f, 9);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &EquipmentConcern::id),
+            field(1, &EquipmentConcern::equipmentPicker),
+            field(2, &EquipmentConcern::etatPicker),
+    };
+};
+template class DeclaredAdapter<EquipmentConcern>;
 
-void GammeModeleAdapter::writeFields(BinaryWriter &out, const GammeModele &e,
-                                     const TypeCodec &codec) const
+template<>
+struct stored::Declared<Fichier>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(1, put(e.id));
-    w.field(2, put(e.clientId));
-    w.field(3, put(e.name));
-    w.field(4, put(e.isArticle));
-    w.field(5, put(e.gammeMetrics));
-}
-
-GammeModele GammeModeleAdapter::readFields(const RecordReader &f) const
-{
-    GammeModele m;
-    m.id = stored::required<qint64>(f, 1);
-    m.clientId = stored::required<qint64>(f, 2);
-    m.name = stored::required<QString>(f, 3);
-    m.isArticle = stored::required<bool>(f, 4);
-    m.gammeMetrics = stored::optional<TypedList<GammeType>>(f, 5);
-    return m;
-}
-
-void GammeTypeAdapter::writeFields(BinaryWriter &out, const GammeType &e,
-                                   const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 15);
-    w.field(1, put(e.id));
-    w.field(2, put(e.libelle));
-    w.field(3, put(e.gammeModeleId));
-    w.field(4, put(e.isValid));
-    w.field(5, put(e.rawData));
-    w.field(6, put(e.arrImage));
-    w.field(7, put(e.isArticle));
-    w.field(8, put(e.equipmentConcern));
-    w.field(9, put(e.commentCons));
-    w.field(10, put(e.fichierCons));
-    w.field(11, put(e.imageCons));
-    w.field(12, put(e.commentDeCons));
-    w.field(13, put(e.fichierDeCons));
-    w.field(14, put(e.imageDeCons));
-    w.field(15, put(e.isDeconsignation));
-}
-
-GammeType GammeTypeAdapter::readFields(const RecordReader &f) const
-{
-    GammeType t;
-    t.id = stored::required<qint64>(f, 1);
-    t.libelle = stored::required<QString>(f, 2);
-    t.gammeModeleId = stored::required<qint64>(f, 3);
-    t.isValid = stored::required<bool>(f, 4);
-    t.rawData = stored::required<QList<ValueMap>>(f, 5);
-    t.arrImage = stored::required<TypedList<Value>>(f, 6);
-    t.isArticle = stored::required<bool>(f, 7);
-    t.equipmentConcern = stored::required<TypedList<EquipmentConcern>>(f, 8);
-    t.commentCons = stored::optional<QString>(f, 9);
-    t.fichierCons = stored::optional<Fichier>(f, 10);
-    t.imageCons = stored::optional<Fichier>(f, 11);
-    t.commentDeCons = stored::optional<QString>(f, 12);
-    t.fichierDeCons = stored::optional<Fichier>(f, 13);
-    t.imageDeCons = stored::optional<Fichier>(f, 14);
-    t.isDeconsignation = stored::optional<bool>(f, 15);
-    return t;
-}
-
-void EquipmentConcernAdapter::writeFields(BinaryWriter &out, const EquipmentConcern &e,
-                                          const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.id));
-    w.field(1, put(e.equipmentPicker));
-    w.field(2, put(e.etatPicker));
-}
-
-EquipmentConcern EquipmentConcernAdapter::readFields(const RecordReader &f) const
-{
-    EquipmentConcern c;
-    c.id = stored::required<qint64>(f, 0);
-    c.equipmentPicker = stored::required<qint64>(f, 1);
-    c.etatPicker = stored::optional<qint64>(f, 2);
-    return c;
-}
-
-void FichierAdapter::writeFields(BinaryWriter &out, const Fichier &e, const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 14);
-    w.field(0, put(e.id));
-    w.field(1, put(e.metriqueId));
-    w.field(2, put(e.fileId));
-    w.field(3, put(e.nom));
-    w.field(4, put(e.path));
-    w.field(5, put(e.tracks));
-    w.field(6, put(e.type));
-    w.field(7, put(e.isDocumentStore));
-    w.field(8, put(e.miniature));
-    w.field(9, put(e.timestamp));
-    w.field(10, put(e.pathname));
-    w.field(11, put(e.shortPath));
-    w.field(12, put(e.description));
-    w.field(13, put(e.fileHash));
-}
-
-Fichier FichierAdapter::readFields(const RecordReader &f) const
-{
-    Fichier x;
-    x.id = stored::required<qint64>(f, 0);
-    x.metriqueId = stored::optional<qint64>(f, 1);
-    x.fileId = stored::optional<qint64>(f, 2);
-    x.nom = stored::optional<QString>(f, 3);
-    x.path = stored::optional<QString>(f, 4);
-    x.tracks = stored::optional<QList<ValueMap>>(f, 5).value_or(QList<ValueMap>());
-    x.type = stored::optional<QString>(f, 6);
-    x.isDocumentStore = stored::required<bool>(f, 7);
-    x.miniature = stored::optional<bool>(f, 8);
-    x.timestamp = stored::optional<QString>(f, 9);
-    x.pathname = stored::optional<QString>(f, 10);
-    x.shortPath = stored::optional<QString>(f, 11);
-    x.description = stored::optional<QString>(f, 12);
-    x.fileHash = stored::optional<QString>(f, 13);
-    return x;
-}
+    static constexpr Fields fields{
+            field(0, &Fichier::id),           field(1, &Fichier::metriqueId),
+            field(2, &Fichier::fileId),       field(3, &Fichier::nom),
+            field(4, &Fichier::path),         orDefault(5, &Fichier::tracks),
+            field(6, &Fichier::type),         field(7, &Fichier::isDocumentStore),
+            field(8, &Fichier::miniature),    field(9, &Fichier::timestamp),
+            field(10, &Fichier::pathname),    field(11, &Fichier::shortPath),
+            field(12, &Fichier::description), field(13, &Fichier::fileHash),
+    };
+};
+template class DeclaredAdapter<Fichier>;
 
 } // namespace tarvik

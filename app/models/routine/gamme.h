@@ -3,6 +3,7 @@
 // Maintenance routines: routine models, their routine types (tables of rows), their columns and
 // the routines completed in a process.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 #include "models/process/fichier.h"
 
@@ -123,14 +124,14 @@ struct GammeRelease
 // The rows of a routine table: a list whose every element is an object.
 QList<ValueMap> parseRawDataList(const Value &value, const char *key = "rawData");
 
-TARVIK_RECORD_ADAPTER(GammeModeleMetrique, 53);
-TARVIK_RECORD_ADAPTER(GammeMetric, 54);
-TARVIK_RECORD_ADAPTER(GammeMetricConfig, 55);
-TARVIK_RECORD_ADAPTER(GammeModele, 56);
-TARVIK_RECORD_ADAPTER(GammeType, 57);
+TARVIK_DECLARED_ADAPTER(GammeModeleMetrique, 53);
+TARVIK_DECLARED_ADAPTER(GammeMetric, 54);
+TARVIK_DECLARED_ADAPTER(GammeMetricConfig, 55);
+TARVIK_DECLARED_ADAPTER(GammeModele, 56);
+TARVIK_DECLARED_ADAPTER(GammeType, 57);
 // Concerned equipment and files have no number in the shared table; these two let a routine type
 // that holds them be stored.
-TARVIK_RECORD_ADAPTER(EquipmentConcern, 110);
-TARVIK_RECORD_ADAPTER(Fichier, 112);
+TARVIK_DECLARED_ADAPTER(EquipmentConcern, 110);
+TARVIK_DECLARED_ADAPTER(Fichier, 112);
 
 } // namespace tarvik
