@@ -117,7 +117,11 @@ QString checkedAddress(const Found &setting, bool bareHost)
 EnvironmentConfig testConfig()
 {
     return {QStringLiteral("http://localhost:8000"),
-            QStringLiteral("http://localhost:8000/.well-known/mercure"), ConfigKind::Test};
+            QStringLiteral("http://localhost:8000/.well-known/mercure"),
+            ConfigKind::Test,
+            QStringLiteral("https://login.microsoftonline.com/common/v2.0"),
+            QString(),
+            QString()};
 }
 
 QString kindName(ConfigKind kind)
@@ -172,6 +176,14 @@ EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                            .arg(kind->text));
         config.kind = *known;
     }
+    if (auto authority
+        = lookUp(variables, Names::openIdAuthorityVariable, file, Names::openIdAuthorityKey))
+        config.openIdAuthority = checkedAddress(*authority, false);
+    if (auto id = lookUp(variables, Names::openIdClientIdVariable, file, Names::openIdClientIdKey))
+        config.openIdClientId = id->text;
+    if (auto tenant
+        = lookUp(variables, Names::openIdTenantIdVariable, file, Names::openIdTenantIdKey))
+        config.openIdTenantId = tenant->text;
     return config;
 }
 

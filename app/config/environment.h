@@ -27,6 +27,11 @@ struct EnvironmentConfig
     // The real-time hub, a full address.
     QString mercureHost;
     ConfigKind kind = ConfigKind::Test;
+    // Microsoft sign-in: the OpenID Connect authority (an address), the client id registered
+    // with it (empty: that sign-in fails) and the tenant id sent with each token set.
+    QString openIdAuthority;
+    QString openIdClientId;
+    QString openIdTenantId;
 
     bool operator==(const EnvironmentConfig &) const = default;
 };
@@ -47,9 +52,15 @@ struct EnvironmentSettingNames
     static constexpr const char *apiHostVariable = "TARVIK_API_HOST";
     static constexpr const char *mercureHostVariable = "TARVIK_MERCURE_HOST";
     static constexpr const char *kindVariable = "TARVIK_ENVIRONMENT";
+    static constexpr const char *openIdAuthorityVariable = "TARVIK_OPENID_AUTHORITY";
+    static constexpr const char *openIdClientIdVariable = "TARVIK_OPENID_CLIENT_ID";
+    static constexpr const char *openIdTenantIdVariable = "TARVIK_OPENID_TENANT_ID";
     static constexpr const char *apiHostKey = "apiHost";
     static constexpr const char *mercureHostKey = "mercureHost";
     static constexpr const char *kindKey = "environment";
+    static constexpr const char *openIdAuthorityKey = "openIdAuthority";
+    static constexpr const char *openIdClientIdKey = "openIdClientId";
+    static constexpr const char *openIdTenantIdKey = "openIdTenantId";
     static constexpr const char *fileName = "tarvik.ini";
 };
 

@@ -50,27 +50,43 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
         EnvironmentConfig expected;
     };
     const EnvironmentConfig builtIn = testConfig();
+    auto servers = [&builtIn](const char *api, const QString &hub, ConfigKind kind) {
+        EnvironmentConfig c = builtIn;
+        c.apiHost = QString::fromLatin1(api);
+        c.mercureHost = hub;
+        c.kind = kind;
+        return c;
+    };
+    EnvironmentConfig signIn = builtIn;
+    signIn.openIdAuthority = QStringLiteral("https://login.tarvik.example/tenant/v2.0");
+    signIn.openIdClientId = QStringLiteral("client-1");
+    signIn.openIdTenantId = QStringLiteral("tenant-1");
     const Case cases[] = {
             {"nothing set", {}, nullptr, builtIn},
             {"the file",
              {},
              "apiHost=https://api.tarvik.example\nmercureHost=https://hub.tarvik.example/.well-"
              "known/mercure\nenvironment=preprod\n",
-             {"https://api.tarvik.example", "https://hub.tarvik.example/.well-known/mercure",
-              ConfigKind::Preprod}},
+             servers("https://api.tarvik.example",
+                     QStringLiteral("https://hub.tarvik.example/.well-known/mercure"),
+                     ConfigKind::Preprod)},
             {"a variable wins over the file, setting by setting",
              variables({{"TARVIK_API_HOST", "https://other.tarvik.example"}}),
              "apiHost=https://api.tarvik.example\nenvironment=dev\n",
-             {"https://other.tarvik.example", builtIn.mercureHost, ConfigKind::Dev}},
+             servers("https://other.tarvik.example", builtIn.mercureHost, ConfigKind::Dev)},
             {"an empty variable counts as unset",
              variables({{"TARVIK_API_HOST", ""}, {"TARVIK_ENVIRONMENT", " "}}),
              "apiHost=https://api.tarvik.example\n",
-             {"https://api.tarvik.example", builtIn.mercureHost, builtIn.kind}},
+             servers("https://api.tarvik.example", builtIn.mercureHost, builtIn.kind)},
             {"one trailing slash of the server goes",
              variables({{"TARVIK_API_HOST", "https://API.tarvik.example:8443/"},
                         {"TARVIK_ENVIRONMENT", "Test-OOB"}}),
              nullptr,
-             {"https://api.tarvik.example:8443", builtIn.mercureHost, ConfigKind::TestOob}},
+             servers("https://api.tarvik.example:8443", builtIn.mercureHost, ConfigKind::TestOob)},
+            {"the sign-in settings",
+             variables({{"TARVIK_OPENID_AUTHORITY", "https://login.tarvik.example/tenant/v2.0"},
+                        {"TARVIK_OPENID_TENANT_ID", "tenant-1"}}),
+             "openIdClientId=client-1\nopenIdTenantId=other\n", signIn},
     };
     for (const Case &c : cases) {
         Settings settings;
@@ -101,7 +117,8 @@ TEST(Environment, PlainHttpIsRefusedExceptToThisMachine)
             {"ws://localhost:8000", false},
     };
     for (const Case &c : cases) {
-        for (const char *variable : {"TARVIK_API_HOST", "TARVIK_MERCURE_HOST"}) {
+        for (const char *variable :
+             {"TARVIK_API_HOST", "TARVIK_MERCURE_HOST", "TARVIK_OPENID_AUTHORITY"}) {
             const auto env = variables({{variable, c.address}});
             if (c.accepted) {
                 EXPECT_NO_THROW(readEnvironmentConfig(env, QString())) << c.address << variable;
