@@ -1,7 +1,7 @@
 #include "models/access/authentication.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 #include <algorithm>
 
@@ -104,63 +104,35 @@ bool operator==(const Authentication &a, const Authentication &b)
             && a.switchableUsers == b.switchableUsers;
 }
 
-void AuthenticationAdapter::writeFields(BinaryWriter &out, const Authentication &e,
-                                        const TypeCodec &codec) const
+template<>
+struct stored::Declared<Authentication>
 {
-    RecordWriter w(out, codec, 23);
-    w.field(0, e.idCompany);
-    w.field(1, e.fullName);
-    w.field(2, e.idUser);
-    w.field(3, e.eu);
-    w.field(4, e.companyName);
-    w.field(5, e.role);
-    w.field(6, e.serviceModele);
-    w.field(7, e.software);
-    w.field(8, e.softwares);
-    w.field(9, e.menuItems);
-    w.field(10, e.menu);
-    w.field(11, e.companySecretCode);
-    w.field(12, e.isOwner);
-    w.field(13, e.client);
-    w.field(14, e.loginTime);
-    w.field(15, e.languageCode);
-    w.field(16, e.privateCode);
-    w.field(17, e.firstName);
-    w.field(18, e.lastName);
-    w.field(19, e.userColor);
-    w.field(20, e.googleMapApiKeyWeb);
-    w.field(21, e.settings);
-    w.field(22, e.switchableUsers);
-}
-
-Authentication AuthenticationAdapter::readFields(const RecordReader &f) const
-{
-    using stored::optional;
-    Authentication a;
-    a.idCompany = optional<qint64>(f, 0);
-    a.fullName = optional<QString>(f, 1);
-    a.idUser = stored::required<qint64>(f, 2);
-    a.eu = stored::required<bool>(f, 3);
-    a.companyName = optional<QString>(f, 4);
-    a.role = optional<Role>(f, 5);
-    a.serviceModele = optional<Service>(f, 6);
-    a.software = optional<Software>(f, 7);
-    a.softwares = optional<QList<Software>>(f, 8);
-    a.menuItems = optional<QList<MenuItem>>(f, 9);
-    a.menu = optional<ValueList>(f, 10);
-    a.companySecretCode = optional<QString>(f, 11);
-    a.isOwner = optional<bool>(f, 12);
-    a.client = optional<qint64>(f, 13);
-    a.loginTime = optional<QDateTime>(f, 14);
-    a.languageCode = optional<QString>(f, 15);
-    a.privateCode = optional<QString>(f, 16);
-    a.firstName = optional<QString>(f, 17);
-    a.lastName = optional<QString>(f, 18);
-    a.userColor = optional<QString>(f, 19);
-    a.googleMapApiKeyWeb = optional<QString>(f, 20);
-    a.settings = stored::required<ValueMap>(f, 21);
-    a.switchableUsers = stored::required<QList<ValueMap>>(f, 22);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &Authentication::idCompany),
+            field(1, &Authentication::fullName),
+            field(2, &Authentication::idUser),
+            field(3, &Authentication::eu),
+            field(4, &Authentication::companyName),
+            field(5, &Authentication::role),
+            field(6, &Authentication::serviceModele),
+            field(7, &Authentication::software),
+            field(8, &Authentication::softwares),
+            field(9, &Authentication::menuItems),
+            field(10, &Authentication::menu),
+            field(11, &Authentication::companySecretCode),
+            field(12, &Authentication::isOwner),
+            field(13, &Authentication::client),
+            field(14, &Authentication::loginTime),
+            field(15, &Authentication::languageCode),
+            field(16, &Authentication::privateCode),
+            field(17, &Authentication::firstName),
+            field(18, &Authentication::lastName),
+            field(19, &Authentication::userColor),
+            field(20, &Authentication::googleMapApiKeyWeb),
+            field(21, &Authentication::settings),
+            field(22, &Authentication::switchableUsers),
+    };
+};
+template class DeclaredAdapter<Authentication>;
 
 } // namespace tarvik

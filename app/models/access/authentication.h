@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/access/menu_item.h"
 #include "models/access/role.h"
 #include "models/organisation/service.h"
@@ -56,16 +56,6 @@ struct Authentication
     friend bool operator==(const Authentication &a, const Authentication &b);
 };
 
-class AuthenticationAdapter final : public EntityAdapter<Authentication>
-{
-public:
-    static constexpr int kTypeId = 3;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Authentication &e,
-                     const TypeCodec &codec) const override;
-    Authentication readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Authentication, 3);
 
 } // namespace tarvik

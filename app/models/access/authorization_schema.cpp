@@ -1,7 +1,7 @@
 #include "models/access/authorization_schema.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -23,40 +23,26 @@ AuthorizationSchema AuthorizationSchema::fromJson(const ValueMap &json)
     return s;
 }
 
-void AuthorizationConditionAdapter::writeFields(BinaryWriter &out, const AuthorizationCondition &e,
-                                                const TypeCodec &codec) const
+template<>
+struct stored::Declared<AuthorizationCondition>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.id);
-    w.field(1, e.type);
-    w.field(2, e.value);
-    w.field(3, e.group);
-}
+    static constexpr Fields fields{
+            field(0, &AuthorizationCondition::id),
+            field(1, &AuthorizationCondition::type),
+            any(2, &AuthorizationCondition::value),
+            field(3, &AuthorizationCondition::group),
+    };
+};
+template class DeclaredAdapter<AuthorizationCondition>;
 
-AuthorizationCondition AuthorizationConditionAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<AuthorizationSchema>
 {
-    AuthorizationCondition c;
-    c.id = stored::required<qint64>(f, 0);
-    c.type = stored::required<QString>(f, 1);
-    c.value = stored::any(f, 2);
-    c.group = stored::required<qint64>(f, 3);
-    return c;
-}
-
-void AuthorizationSchemaAdapter::writeFields(BinaryWriter &out, const AuthorizationSchema &e,
-                                             const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 2);
-    w.field(0, e.key);
-    w.field(1, e.conditions);
-}
-
-AuthorizationSchema AuthorizationSchemaAdapter::readFields(const RecordReader &f) const
-{
-    AuthorizationSchema s;
-    s.key = stored::required<QString>(f, 0);
-    s.conditions = stored::required<QList<AuthorizationCondition>>(f, 1);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &AuthorizationSchema::key),
+            field(1, &AuthorizationSchema::conditions),
+    };
+};
+template class DeclaredAdapter<AuthorizationSchema>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QList>
 #include <QString>
@@ -34,28 +34,8 @@ struct AuthorizationSchema
     friend bool operator==(const AuthorizationSchema &, const AuthorizationSchema &) = default;
 };
 
-class AuthorizationConditionAdapter final : public EntityAdapter<AuthorizationCondition>
-{
-public:
-    static constexpr int kTypeId = 73;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(AuthorizationCondition, 73);
 
-protected:
-    void writeFields(BinaryWriter &out, const AuthorizationCondition &e,
-                     const TypeCodec &codec) const override;
-    AuthorizationCondition readFields(const RecordReader &fields) const override;
-};
-
-class AuthorizationSchemaAdapter final : public EntityAdapter<AuthorizationSchema>
-{
-public:
-    static constexpr int kTypeId = 74;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const AuthorizationSchema &e,
-                     const TypeCodec &codec) const override;
-    AuthorizationSchema readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(AuthorizationSchema, 74);
 
 } // namespace tarvik

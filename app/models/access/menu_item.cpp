@@ -1,7 +1,7 @@
 #include "models/access/menu_item.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -19,32 +19,16 @@ MenuItem MenuItem::fromJson(const ValueMap &json)
     return m;
 }
 
-void MenuItemAdapter::writeFields(BinaryWriter &out, const MenuItem &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<MenuItem>
 {
-    RecordWriter w(out, codec, 8);
-    w.field(0, e.id);
-    w.field(1, e.name);
-    w.field(2, e.icon);
-    w.field(3, e.isDefault);
-    w.field(4, e.idx);
-    w.field(5, e.isMenuItem);
-    w.field(6, e.parentId);
-    w.field(7, e.slug);
-}
-
-MenuItem MenuItemAdapter::readFields(const RecordReader &f) const
-{
-    MenuItem m;
-    m.id = stored::required<qint64>(f, 0);
-    m.name = stored::optional<QString>(f, 1);
-    m.icon = stored::optional<QString>(f, 2);
-    m.isDefault = stored::optional<bool>(f, 3);
-    m.idx = stored::optional<qint64>(f, 4);
-    m.isMenuItem = stored::optional<bool>(f, 5);
-    m.parentId = stored::optional<qint64>(f, 6);
-    m.slug = stored::optional<QString>(f, 7);
-    return m;
-}
+    static constexpr Fields fields{
+            field(0, &MenuItem::id),       field(1, &MenuItem::name),
+            field(2, &MenuItem::icon),     field(3, &MenuItem::isDefault),
+            field(4, &MenuItem::idx),      field(5, &MenuItem::isMenuItem),
+            field(6, &MenuItem::parentId), field(7, &MenuItem::slug),
+    };
+};
+template class DeclaredAdapter<MenuItem>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -26,15 +26,6 @@ struct MenuItem
     friend bool operator==(const MenuItem &, const MenuItem &) = default;
 };
 
-class MenuItemAdapter final : public EntityAdapter<MenuItem>
-{
-public:
-    static constexpr int kTypeId = 1;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const MenuItem &e, const TypeCodec &codec) const override;
-    MenuItem readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(MenuItem, 1);
 
 } // namespace tarvik

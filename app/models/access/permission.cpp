@@ -1,7 +1,7 @@
 #include "models/access/permission.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -19,32 +19,20 @@ Permission Permission::fromJson(const ValueMap &json)
     return p;
 }
 
-void PermissionAdapter::writeFields(BinaryWriter &out, const Permission &e,
-                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<Permission>
 {
-    RecordWriter w(out, codec, 8);
-    w.field(0, e.id);
-    w.field(1, e.eu);
-    w.field(2, e.euCopy);
-    w.field(3, e.menuItem);
-    w.field(4, e.tableau);
-    w.field(5, e.workflow);
-    w.field(6, e.categoryDocument);
-    w.field(7, e.filter);
-}
-
-Permission PermissionAdapter::readFields(const RecordReader &f) const
-{
-    Permission p;
-    p.id = stored::required<qint64>(f, 0);
-    p.eu = stored::optional<ValueList>(f, 1);
-    p.euCopy = stored::optional<ValueList>(f, 2);
-    p.menuItem = stored::optional<ValueMap>(f, 3);
-    p.tableau = stored::optional<ValueMap>(f, 4);
-    p.workflow = stored::optional<ValueMap>(f, 5);
-    p.categoryDocument = stored::optional<ValueMap>(f, 6);
-    p.filter = stored::optional<ValueMap>(f, 7);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &Permission::id),
+            field(1, &Permission::eu),
+            field(2, &Permission::euCopy),
+            field(3, &Permission::menuItem),
+            field(4, &Permission::tableau),
+            field(5, &Permission::workflow),
+            field(6, &Permission::categoryDocument),
+            field(7, &Permission::filter),
+    };
+};
+template class DeclaredAdapter<Permission>;
 
 } // namespace tarvik

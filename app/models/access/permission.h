@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <optional>
 
@@ -25,15 +25,6 @@ struct Permission
     friend bool operator==(const Permission &, const Permission &) = default;
 };
 
-class PermissionAdapter final : public EntityAdapter<Permission>
-{
-public:
-    static constexpr int kTypeId = 7;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Permission &e, const TypeCodec &codec) const override;
-    Permission readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Permission, 7);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/access/role.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -37,23 +37,16 @@ ValueMap Role::toJson() const
     return m;
 }
 
-void RoleAdapter::writeFields(BinaryWriter &out, const Role &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Role>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, e.profilModeleId);
-    w.field(1, e.libelle);
-    w.field(2, e.aliasLibelle);
-    w.field(3, e.id);
-}
-
-Role RoleAdapter::readFields(const RecordReader &f) const
-{
-    Role r;
-    r.profilModeleId = stored::required<qint64>(f, 0);
-    r.libelle = stored::required<QString>(f, 1);
-    r.aliasLibelle = stored::optional<QString>(f, 2);
-    r.id = stored::optional<qint64>(f, 3);
-    return r;
-}
+    static constexpr Fields fields{
+            field(0, &Role::profilModeleId),
+            field(1, &Role::libelle),
+            field(2, &Role::aliasLibelle),
+            field(3, &Role::id),
+    };
+};
+template class DeclaredAdapter<Role>;
 
 } // namespace tarvik

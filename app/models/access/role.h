@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -24,15 +24,6 @@ struct Role
     friend bool operator==(const Role &, const Role &) = default;
 };
 
-class RoleAdapter final : public EntityAdapter<Role>
-{
-public:
-    static constexpr int kTypeId = 4;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Role &e, const TypeCodec &codec) const override;
-    Role readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Role, 4);
 
 } // namespace tarvik

@@ -24,69 +24,38 @@ Document Document::fromJson(const ValueMap &json)
     return d;
 }
 
-using stored::put;
-
-void AssetAdapter::writeFields(BinaryWriter &out, const Asset &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Asset>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, put(e.id));
-    w.field(1, put(e.nom));
-    w.field(2, put(e.path));
-    w.field(3, put(e.isLocal));
-}
+    static constexpr Fields fields{
+            field(0, &Asset::id),
+            field(1, &Asset::nom),
+            field(2, &Asset::path),
+            field(3, &Asset::isLocal),
+    };
+};
+template class DeclaredAdapter<Asset>;
 
-Asset AssetAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Document>
 {
-    Asset a;
-    a.id = stored::required<qint64>(f, 0);
-    a.nom = stored::optional<QString>(f, 1);
-    a.path = stored::optional<QString>(f, 2);
-    a.isLocal = stored::required<bool>(f, 3);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &Document::id),   field(1, &Document::nom),         field(2, &Document::type),
+            field(3, &Document::file), field(4, &Document::equipmentId), field(5, &Document::pdf),
+    };
+};
+template class DeclaredAdapter<Document>;
 
-void DocumentAdapter::writeFields(BinaryWriter &out, const Document &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Category>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.nom));
-    w.field(2, put(e.type));
-    w.field(3, put(e.file));
-    w.field(4, put(e.equipmentId));
-    w.field(5, put(e.pdf));
-}
-
-Document DocumentAdapter::readFields(const RecordReader &f) const
-{
-    Document d;
-    d.id = stored::required<qint64>(f, 0);
-    d.nom = stored::optional<QString>(f, 1);
-    d.type = stored::optional<QString>(f, 2);
-    d.file = stored::optional<Asset>(f, 3);
-    d.equipmentId = stored::optional<qint64>(f, 4);
-    d.pdf = stored::optional<QString>(f, 5);
-    return d;
-}
-
-void CategoryAdapter::writeFields(BinaryWriter &out, const Category &e,
-                                  const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 4);
-    w.field(0, put(e.id));
-    w.field(1, put(e.libelle));
-    w.field(2, put(e.code));
-    w.field(3, put(e.type));
-}
-
-Category CategoryAdapter::readFields(const RecordReader &f) const
-{
-    Category c;
-    c.id = stored::required<qint64>(f, 0);
-    c.libelle = stored::required<QString>(f, 1);
-    c.code = stored::optional<QString>(f, 2);
-    c.type = stored::required<qint64>(f, 3);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &Category::id),
+            field(1, &Category::libelle),
+            field(2, &Category::code),
+            field(3, &Category::type),
+    };
+};
+template class DeclaredAdapter<Category>;
 
 } // namespace tarvik

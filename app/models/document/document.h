@@ -2,6 +2,7 @@
 
 // Documents attached to equipment, document categories and references to uploaded files.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 
 namespace tarvik {
@@ -42,8 +43,8 @@ struct Category
     friend bool operator==(const Category &, const Category &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(Asset, 14);
-TARVIK_RECORD_ADAPTER(Document, 19);
-TARVIK_RECORD_ADAPTER(Category, 37);
+TARVIK_DECLARED_ADAPTER(Asset, 14);
+TARVIK_DECLARED_ADAPTER(Document, 19);
+TARVIK_DECLARED_ADAPTER(Category, 37);
 
 } // namespace tarvik

@@ -73,37 +73,16 @@ Log Log::copyWidth(std::optional<qint64> newEquipmentId) const
     return l;
 }
 
-using stored::put;
-
-void LogAdapter::writeFields(BinaryWriter &out, const Log &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Log>
 {
-    RecordWriter w(out, codec, 10);
-    w.field(0, put(e.id));
-    w.field(1, put(e.nom));
-    w.field(2, put(e.number));
-    w.field(3, put(e.color));
-    w.field(4, put(e.date));
-    w.field(5, put(e.equipmentId));
-    w.field(6, put(e.processId));
-    w.field(7, put(e.status));
-    w.field(8, put(e.equipmentEtat));
-    w.field(9, put(e.isTemporary));
-}
-
-Log LogAdapter::readFields(const RecordReader &f) const
-{
-    Log l;
-    l.id = stored::required<qint64>(f, 0);
-    l.nom = stored::optional<QString>(f, 1);
-    l.number = stored::optional<qint64>(f, 2);
-    l.color = stored::optional<QString>(f, 3);
-    l.date = stored::optional<QString>(f, 4);
-    l.equipmentId = stored::optional<qint64>(f, 5);
-    l.processId = stored::optional<qint64>(f, 6);
-    l.status = stored::optional<ValueMap>(f, 7);
-    l.equipmentEtat = stored::optional<Status>(f, 8);
-    l.isTemporary = stored::optional<bool>(f, 9);
-    return l;
-}
+    static constexpr Fields fields{
+            field(0, &Log::id),          field(1, &Log::nom),    field(2, &Log::number),
+            field(3, &Log::color),       field(4, &Log::date),   field(5, &Log::equipmentId),
+            field(6, &Log::processId),   field(7, &Log::status), field(8, &Log::equipmentEtat),
+            field(9, &Log::isTemporary),
+    };
+};
+template class DeclaredAdapter<Log>;
 
 } // namespace tarvik

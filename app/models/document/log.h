@@ -2,6 +2,7 @@
 
 // One entry of the log of an equipment or an article.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 #include "models/process/status.h"
 
@@ -29,6 +30,6 @@ struct Log
 // "0.29" gives 29. None when the text is no decimal number or the result leaves 64 bits.
 std::optional<qint64> hundredthsOf(const QString &text);
 
-TARVIK_RECORD_ADAPTER(Log, 21);
+TARVIK_DECLARED_ADAPTER(Log, 21);
 
 } // namespace tarvik

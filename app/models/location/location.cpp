@@ -161,85 +161,47 @@ LocationPin LocationPin::fromJson(const ValueMap &json)
     return l;
 }
 
-using stored::put;
-
-void MapInfoAdapter::writeFields(BinaryWriter &out, const MapInfo &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<MapInfo>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, put(e.lat));
-    w.field(1, put(e.lng));
-    w.field(2, put(e.zoom));
-}
+    static constexpr Fields fields{
+            field(0, &MapInfo::lat),
+            field(1, &MapInfo::lng),
+            field(2, &MapInfo::zoom),
+    };
+};
+template class DeclaredAdapter<MapInfo>;
 
-MapInfo MapInfoAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Location>
 {
-    MapInfo m;
-    m.lat = stored::optional<double>(f, 0);
-    m.lng = stored::optional<double>(f, 1);
-    m.zoom = stored::optional<double>(f, 2);
-    return m;
-}
+    static constexpr Fields fields{
+            field(0, &Location::id),
+            field(1, &Location::nom),
+            field(2, &Location::imageUrl),
+            field(3, &Location::idx),
+            field(4, &Location::layer),
+            field(5, &Location::map),
+            field(6, &Location::equipmentId),
+            field(7, &Location::geoData),
+            field(8, &Location::imageBase64Decrypted),
+            field(9, &Location::path),
+            field(10, &Location::convertPath),
+            field(11, &Location::isSVG),
+            any(12, &Location::locationPathInfo),
+    };
+};
+template class DeclaredAdapter<Location>;
 
-void LocationAdapter::writeFields(BinaryWriter &out, const Location &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<LocationPathInfo>
 {
-    RecordWriter w(out, codec, 13);
-    w.field(0, put(e.id));
-    w.field(1, put(e.nom));
-    w.field(2, put(e.imageUrl));
-    w.field(3, put(e.idx));
-    w.field(4, put(e.layer));
-    w.field(5, put(e.map));
-    w.field(6, put(e.equipmentId));
-    w.field(7, put(e.geoData));
-    w.field(8, put(e.imageBase64Decrypted));
-    w.field(9, put(e.path));
-    w.field(10, put(e.convertPath));
-    w.field(11, put(e.isSVG));
-    w.field(12, e.locationPathInfo);
-}
-
-Location LocationAdapter::readFields(const RecordReader &f) const
-{
-    Location l;
-    l.id = stored::required<qint64>(f, 0);
-    l.nom = stored::required<QString>(f, 1);
-    l.imageUrl = stored::optional<QString>(f, 2);
-    l.idx = stored::optional<qint64>(f, 3);
-    l.layer = stored::optional<QString>(f, 4);
-    l.map = stored::optional<MapInfo>(f, 5);
-    l.equipmentId = stored::optional<qint64>(f, 6);
-    l.geoData = stored::optional<ValueMap>(f, 7);
-    l.imageBase64Decrypted = stored::optional<QString>(f, 8);
-    l.path = stored::optional<QString>(f, 9);
-    l.convertPath = stored::optional<QString>(f, 10);
-    l.isSVG = stored::optional<bool>(f, 11);
-    l.locationPathInfo = stored::any(f, 12);
-    return l;
-}
-
-void LocationPathInfoAdapter::writeFields(BinaryWriter &out, const LocationPathInfo &e,
-                                          const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.pngPath));
-    w.field(1, put(e.pngWidth));
-    w.field(2, put(e.pngHeight));
-    w.field(3, put(e.svgWidth));
-    w.field(4, put(e.svgHeight));
-    w.field(5, put(e.convertPath));
-}
-
-LocationPathInfo LocationPathInfoAdapter::readFields(const RecordReader &f) const
-{
-    LocationPathInfo p;
-    p.pngPath = stored::optional<QString>(f, 0);
-    p.pngWidth = stored::optional<double>(f, 1);
-    p.pngHeight = stored::optional<double>(f, 2);
-    p.svgWidth = stored::optional<double>(f, 3);
-    p.svgHeight = stored::optional<double>(f, 4);
-    p.convertPath = stored::optional<QString>(f, 5);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &LocationPathInfo::pngPath),   field(1, &LocationPathInfo::pngWidth),
+            field(2, &LocationPathInfo::pngHeight), field(3, &LocationPathInfo::svgWidth),
+            field(4, &LocationPathInfo::svgHeight), field(5, &LocationPathInfo::convertPath),
+    };
+};
+template class DeclaredAdapter<LocationPathInfo>;
 
 } // namespace tarvik

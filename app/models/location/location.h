@@ -2,6 +2,7 @@
 
 // Locations (a plan image or a geographic map) and the pins of a plan.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 
 namespace tarvik {
@@ -81,8 +82,8 @@ struct LocationPin
     friend bool operator==(const LocationPin &, const LocationPin &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(MapInfo, 26);
-TARVIK_RECORD_ADAPTER(Location, 27);
-TARVIK_RECORD_ADAPTER(LocationPathInfo, 94);
+TARVIK_DECLARED_ADAPTER(MapInfo, 26);
+TARVIK_DECLARED_ADAPTER(Location, 27);
+TARVIK_DECLARED_ADAPTER(LocationPathInfo, 94);
 
 } // namespace tarvik

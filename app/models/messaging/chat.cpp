@@ -1,7 +1,7 @@
 #include "models/messaging/chat.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -93,46 +93,17 @@ bool operator==(const Chat &a, const Chat &b)
             && a.seen == b.seen && a.isSender == b.isSender;
 }
 
-void ChatAdapter::writeFields(BinaryWriter &out, const Chat &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Chat>
 {
-    RecordWriter w(out, codec, 15);
-    w.field(0, e.id);
-    w.field(1, e.name);
-    w.field(2, e.message);
-    w.field(3, e.createdAt);
-    w.field(4, e.processId);
-    w.field(5, e.workflowId);
-    w.field(6, e.user);
-    w.field(7, e.isSender);
-    w.field(8, e.count);
-    w.field(9, e.images);
-    w.field(10, e.color);
-    w.field(11, e.date);
-    w.field(12, e.time);
-    w.field(13, e.separator);
-    w.field(14, e.seen);
-}
-
-Chat ChatAdapter::readFields(const RecordReader &f) const
-{
-    using stored::optional;
-    Chat c;
-    c.id = stored::required<qint64>(f, 0);
-    c.name = optional<QString>(f, 1);
-    c.message = optional<QString>(f, 2);
-    c.createdAt = optional<QString>(f, 3);
-    c.processId = optional<qint64>(f, 4);
-    c.workflowId = optional<qint64>(f, 5);
-    c.user = optional<User>(f, 6);
-    c.isSender = stored::required<bool>(f, 7);
-    c.count = optional<qint64>(f, 8);
-    c.images = optional<QList<Picture>>(f, 9);
-    c.color = optional<QString>(f, 10);
-    c.date = optional<QString>(f, 11);
-    c.time = optional<QString>(f, 12);
-    c.separator = stored::required<bool>(f, 13);
-    c.seen = stored::required<bool>(f, 14);
-    return c;
-}
+    static constexpr Fields fields{
+            field(0, &Chat::id),        field(1, &Chat::name),       field(2, &Chat::message),
+            field(3, &Chat::createdAt), field(4, &Chat::processId),  field(5, &Chat::workflowId),
+            field(6, &Chat::user),      field(7, &Chat::isSender),   field(8, &Chat::count),
+            field(9, &Chat::images),    field(10, &Chat::color),     field(11, &Chat::date),
+            field(12, &Chat::time),     field(13, &Chat::separator), field(14, &Chat::seen),
+    };
+};
+template class DeclaredAdapter<Chat>;
 
 } // namespace tarvik

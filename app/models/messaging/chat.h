@@ -2,7 +2,7 @@
 
 #include "core/utils/date_utils.h"
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/activity/observation.h"
 #include "models/people/user.h"
 
@@ -66,15 +66,6 @@ struct Chat
     friend bool operator==(const Chat &a, const Chat &b);
 };
 
-class ChatAdapter final : public EntityAdapter<Chat>
-{
-public:
-    static constexpr int kTypeId = 31;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Chat &e, const TypeCodec &codec) const override;
-    Chat readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Chat, 31);
 
 } // namespace tarvik

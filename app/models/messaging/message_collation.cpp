@@ -1,7 +1,7 @@
 #include "models/messaging/message_collation.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -136,105 +136,58 @@ bool operator==(const MessageCollation &a, const MessageCollation &b)
             && a.isDuplicateValid == b.isDuplicateValid;
 }
 
-void MessageCollationAdapter::writeFields(BinaryWriter &out, const MessageCollation &e,
-                                          const TypeCodec &codec) const
+template<>
+struct stored::Declared<MessageCollation>
 {
-    RecordWriter w(out, codec, 36);
-    w.field(0, e.id);
-    w.field(1, e.processId);
-    w.field(2, e.processModeleId);
-    w.field(3, e.sourceMessageId);
-    w.field(4, e.isEmetteurRole);
-    w.field(5, e.isValid);
-    w.field(6, e.message);
-    w.field(7, e.timeEmis);
-    w.field(8, e.status);
-    w.field(9, e.nomProcess);
-    w.field(10, e.nomRecepteur);
-    w.field(11, e.nomEmetteur);
-    w.field(12, e.numEmetteur);
-    w.field(13, e.numRecepteur);
-    w.field(14, e.prenomEmetteur);
-    w.field(15, e.prenomRecepteur);
-    w.field(16, e.emetteurId);
-    w.field(17, e.emetteurEntrepriseId);
-    w.field(18, e.emetteurEntrepriseName);
-    w.field(19, e.emetteurProfilId);
-    w.field(20, e.emetteurProfil);
-    w.field(21, e.emetteurEntrepriseSecretCode);
-    w.field(22, e.emetteurServiceLibelle);
-    w.field(23, e.emetteurServiceConfig);
-    w.field(24, e.recepteurId);
-    w.field(25, e.recepteurEntrepriseId);
-    w.field(26, e.recepteurProfilId);
-    w.field(27, e.recepteurProfil);
-    w.field(28, e.recepteurEntrepriseSecretCode);
-    w.field(29, e.recepteurServiceLibelle);
-    w.field(30, e.recepteurServiceConfig);
-    w.field(31, e.isDuplicate);
-    w.field(32, e.trackId);
-    w.field(33, e.recepteurEntrepriseName);
-    w.field(34, e.isCreate);
-    w.field(35, e.isDuplicateValid);
-}
+    static constexpr Fields fields{
+            field(0, &MessageCollation::id),
+            field(1, &MessageCollation::processId),
+            field(2, &MessageCollation::processModeleId),
+            field(3, &MessageCollation::sourceMessageId),
+            field(4, &MessageCollation::isEmetteurRole),
+            field(5, &MessageCollation::isValid),
+            field(6, &MessageCollation::message),
+            field(7, &MessageCollation::timeEmis),
+            field(8, &MessageCollation::status),
+            field(9, &MessageCollation::nomProcess),
+            field(10, &MessageCollation::nomRecepteur),
+            field(11, &MessageCollation::nomEmetteur),
+            field(12, &MessageCollation::numEmetteur),
+            field(13, &MessageCollation::numRecepteur),
+            field(14, &MessageCollation::prenomEmetteur),
+            field(15, &MessageCollation::prenomRecepteur),
+            field(16, &MessageCollation::emetteurId),
+            field(17, &MessageCollation::emetteurEntrepriseId),
+            field(18, &MessageCollation::emetteurEntrepriseName),
+            field(19, &MessageCollation::emetteurProfilId),
+            field(20, &MessageCollation::emetteurProfil),
+            field(21, &MessageCollation::emetteurEntrepriseSecretCode),
+            field(22, &MessageCollation::emetteurServiceLibelle),
+            any(23, &MessageCollation::emetteurServiceConfig),
+            field(24, &MessageCollation::recepteurId),
+            field(25, &MessageCollation::recepteurEntrepriseId),
+            field(26, &MessageCollation::recepteurProfilId),
+            field(27, &MessageCollation::recepteurProfil),
+            field(28, &MessageCollation::recepteurEntrepriseSecretCode),
+            field(29, &MessageCollation::recepteurServiceLibelle),
+            any(30, &MessageCollation::recepteurServiceConfig),
+            field(31, &MessageCollation::isDuplicate),
+            field(32, &MessageCollation::trackId),
+            field(33, &MessageCollation::recepteurEntrepriseName),
+            field(34, &MessageCollation::isCreate),
+            field(35, &MessageCollation::isDuplicateValid),
+    };
+};
+template class DeclaredAdapter<MessageCollation>;
 
-MessageCollation MessageCollationAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<MessageProfil>
 {
-    using stored::required;
-    MessageCollation m;
-    m.id = required<qint64>(f, 0);
-    m.processId = required<qint64>(f, 1);
-    m.processModeleId = required<qint64>(f, 2);
-    m.sourceMessageId = required<qint64>(f, 3);
-    m.isEmetteurRole = required<bool>(f, 4);
-    m.isValid = required<bool>(f, 5);
-    m.message = required<QString>(f, 6);
-    m.timeEmis = required<QString>(f, 7);
-    m.status = required<QString>(f, 8);
-    m.nomProcess = required<QString>(f, 9);
-    m.nomRecepteur = required<QString>(f, 10);
-    m.nomEmetteur = required<QString>(f, 11);
-    m.numEmetteur = required<qint64>(f, 12);
-    m.numRecepteur = required<qint64>(f, 13);
-    m.prenomEmetteur = required<QString>(f, 14);
-    m.prenomRecepteur = required<QString>(f, 15);
-    m.emetteurId = required<qint64>(f, 16);
-    m.emetteurEntrepriseId = required<qint64>(f, 17);
-    m.emetteurEntrepriseName = required<QString>(f, 18);
-    m.emetteurProfilId = required<qint64>(f, 19);
-    m.emetteurProfil = required<QString>(f, 20);
-    m.emetteurEntrepriseSecretCode = required<QString>(f, 21);
-    m.emetteurServiceLibelle = required<QString>(f, 22);
-    m.emetteurServiceConfig = stored::any(f, 23);
-    m.recepteurId = required<qint64>(f, 24);
-    m.recepteurEntrepriseId = required<qint64>(f, 25);
-    m.recepteurProfilId = required<qint64>(f, 26);
-    m.recepteurProfil = required<QString>(f, 27);
-    m.recepteurEntrepriseSecretCode = required<QString>(f, 28);
-    m.recepteurServiceLibelle = required<QString>(f, 29);
-    m.recepteurServiceConfig = stored::any(f, 30);
-    m.isDuplicate = required<bool>(f, 31);
-    m.trackId = stored::optional<qint64>(f, 32);
-    m.recepteurEntrepriseName = stored::optional<QString>(f, 33);
-    m.isCreate = required<bool>(f, 34);
-    m.isDuplicateValid = required<bool>(f, 35);
-    return m;
-}
-
-void MessageProfilAdapter::writeFields(BinaryWriter &out, const MessageProfil &e,
-                                       const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 2);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-}
-
-MessageProfil MessageProfilAdapter::readFields(const RecordReader &f) const
-{
-    MessageProfil p;
-    p.id = stored::required<qint64>(f, 0);
-    p.libelle = stored::required<QString>(f, 1);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &MessageProfil::id),
+            field(1, &MessageProfil::libelle),
+    };
+};
+template class DeclaredAdapter<MessageProfil>;
 
 } // namespace tarvik

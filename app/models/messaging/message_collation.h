@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -100,28 +100,8 @@ struct MessageProfil
     friend bool operator==(const MessageProfil &, const MessageProfil &) = default;
 };
 
-class MessageCollationAdapter final : public EntityAdapter<MessageCollation>
-{
-public:
-    static constexpr int kTypeId = 68;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(MessageCollation, 68);
 
-protected:
-    void writeFields(BinaryWriter &out, const MessageCollation &e,
-                     const TypeCodec &codec) const override;
-    MessageCollation readFields(const RecordReader &fields) const override;
-};
-
-class MessageProfilAdapter final : public EntityAdapter<MessageProfil>
-{
-public:
-    static constexpr int kTypeId = 69;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const MessageProfil &e,
-                     const TypeCodec &codec) const override;
-    MessageProfil readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(MessageProfil, 69);
 
 } // namespace tarvik

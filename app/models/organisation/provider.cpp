@@ -1,7 +1,7 @@
 #include "models/organisation/provider.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -46,46 +46,27 @@ ValueMap Provider::toJson() const
     return m;
 }
 
-void ProviderAdapter::writeFields(BinaryWriter &out, const Provider &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Provider>
 {
-    RecordWriter w(out, codec, 15);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.mail);
-    w.field(3, e.adresse);
-    w.field(4, e.siret);
-    w.field(5, e.tel);
-    w.field(6, e.email);
-    w.field(7, e.represenPar);
-    w.field(8, e.raisonSociale);
-    w.field(9, e.observation);
-    w.field(10, e.responsableHse);
-    w.field(11, e.logo);
-    w.field(12, e.medecinTravail);
-    w.field(13, e.laborCost);
-    w.field(14, e.consignesDeSecurity);
-}
-
-Provider ProviderAdapter::readFields(const RecordReader &f) const
-{
-    Provider p;
-    p.id = stored::required<qint64>(f, 0);
-    p.libelle = stored::required<QString>(f, 1);
-    p.mail = stored::optional<QString>(f, 2);
-    p.adresse = stored::optional<QString>(f, 3);
-    p.siret = stored::optional<QString>(f, 4);
-    p.tel = stored::optional<QString>(f, 5);
-    p.email = stored::optional<QString>(f, 6);
-    p.represenPar = stored::optional<qint64>(f, 7);
-    p.raisonSociale = stored::optional<QString>(f, 8);
-    p.observation = stored::optional<QString>(f, 9);
-    p.responsableHse = stored::optional<qint64>(f, 10);
-    p.logo = stored::optional<QString>(f, 11);
-    p.medecinTravail = stored::optional<QString>(f, 12);
-    p.laborCost = stored::optional<QString>(f, 13);
-    p.consignesDeSecurity = stored::optional<QString>(f, 14);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &Provider::id),
+            field(1, &Provider::libelle),
+            field(2, &Provider::mail),
+            field(3, &Provider::adresse),
+            field(4, &Provider::siret),
+            field(5, &Provider::tel),
+            field(6, &Provider::email),
+            field(7, &Provider::represenPar),
+            field(8, &Provider::raisonSociale),
+            field(9, &Provider::observation),
+            field(10, &Provider::responsableHse),
+            field(11, &Provider::logo),
+            field(12, &Provider::medecinTravail),
+            field(13, &Provider::laborCost),
+            field(14, &Provider::consignesDeSecurity),
+    };
+};
+template class DeclaredAdapter<Provider>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -35,15 +35,6 @@ struct Provider
     friend bool operator==(const Provider &, const Provider &) = default;
 };
 
-class ProviderAdapter final : public EntityAdapter<Provider>
-{
-public:
-    static constexpr int kTypeId = 30;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Provider &e, const TypeCodec &codec) const override;
-    Provider readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Provider, 30);
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "models/organisation/service.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -26,31 +26,16 @@ Service Service::copyWith(std::optional<bool> newExpanded) const
     return s;
 }
 
-void ServiceAdapter::writeFields(BinaryWriter &out, const Service &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Service>
 {
-    RecordWriter w(out, codec, 8);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.color);
-    w.field(3, e.idx);
-    w.field(4, e.level);
-    w.field(5, e.expanded);
-    w.field(6, e.parentId);
-    w.field(7, e.createdForEeByClient);
-}
-
-Service ServiceAdapter::readFields(const RecordReader &f) const
-{
-    Service s;
-    s.id = stored::required<qint64>(f, 0);
-    s.libelle = stored::required<QString>(f, 1);
-    s.color = stored::optional<QString>(f, 2);
-    s.idx = stored::optional<qint64>(f, 3);
-    s.level = stored::optional<qint64>(f, 4);
-    s.expanded = stored::optional<bool>(f, 5);
-    s.parentId = stored::optional<qint64>(f, 6);
-    s.createdForEeByClient = stored::optional<qint64>(f, 7);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &Service::id),       field(1, &Service::libelle),
+            field(2, &Service::color),    field(3, &Service::idx),
+            field(4, &Service::level),    field(5, &Service::expanded),
+            field(6, &Service::parentId), field(7, &Service::createdForEeByClient),
+    };
+};
+template class DeclaredAdapter<Service>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -33,15 +33,6 @@ struct Service
     }
 };
 
-class ServiceAdapter final : public EntityAdapter<Service>
-{
-public:
-    static constexpr int kTypeId = 6;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Service &e, const TypeCodec &codec) const override;
-    Service readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Service, 6);
 
 } // namespace tarvik

@@ -1,6 +1,6 @@
 #include "models/organisation/supplier.h"
 
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -13,22 +13,15 @@ ValueMap Supplier::toJson() const
     return m;
 }
 
-void SupplierAdapter::writeFields(BinaryWriter &out, const Supplier &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Supplier>
 {
-    RecordWriter w(out, codec, 3);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.mail);
-}
-
-Supplier SupplierAdapter::readFields(const RecordReader &f) const
-{
-    Supplier s;
-    s.id = stored::required<qint64>(f, 0);
-    s.libelle = stored::required<QString>(f, 1);
-    s.mail = stored::optional<QString>(f, 2);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &Supplier::id),
+            field(1, &Supplier::libelle),
+            field(2, &Supplier::mail),
+    };
+};
+template class DeclaredAdapter<Supplier>;
 
 } // namespace tarvik

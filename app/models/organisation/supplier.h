@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -24,15 +24,6 @@ struct Supplier
     }
 };
 
-class SupplierAdapter final : public EntityAdapter<Supplier>
-{
-public:
-    static constexpr int kTypeId = 50;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Supplier &e, const TypeCodec &codec) const override;
-    Supplier readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Supplier, 50);
 
 } // namespace tarvik

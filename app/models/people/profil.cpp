@@ -1,7 +1,7 @@
 #include "models/people/profil.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -18,27 +18,14 @@ Profil Profil::fromJson(const ValueMap &json)
     return p;
 }
 
-void ProfilAdapter::writeFields(BinaryWriter &out, const Profil &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Profil>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.aliasLibelle);
-    w.field(3, e.idx);
-    w.field(4, e.pmlConfig);
-    w.field(5, e.companyId);
-}
-
-Profil ProfilAdapter::readFields(const RecordReader &f) const
-{
-    Profil p;
-    p.id = stored::required<qint64>(f, 0);
-    p.libelle = stored::required<QString>(f, 1);
-    p.aliasLibelle = stored::required<QString>(f, 2);
-    p.idx = stored::required<qint64>(f, 3);
-    p.pmlConfig = stored::optional<ValueMap>(f, 4);
-    p.companyId = stored::optional<qint64>(f, 5);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &Profil::id),  field(1, &Profil::libelle),   field(2, &Profil::aliasLibelle),
+            field(3, &Profil::idx), field(4, &Profil::pmlConfig), field(5, &Profil::companyId),
+    };
+};
+template class DeclaredAdapter<Profil>;
 
 } // namespace tarvik

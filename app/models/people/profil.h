@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -28,15 +28,6 @@ struct Profil
     }
 };
 
-class ProfilAdapter final : public EntityAdapter<Profil>
-{
-public:
-    static constexpr int kTypeId = 67;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const Profil &e, const TypeCodec &codec) const override;
-    Profil readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(Profil, 67);
 
 } // namespace tarvik

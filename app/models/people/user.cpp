@@ -1,7 +1,7 @@
 #include "models/people/user.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -122,55 +122,32 @@ bool operator==(const User &a, const User &b)
             && a.missingHabilitation == b.missingHabilitation;
 }
 
-void UserAdapter::writeFields(BinaryWriter &out, const User &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<User>
 {
-    RecordWriter w(out, codec, 20);
-    w.field(0, e.id);
-    w.field(1, e.nom);
-    w.field(2, e.prenom);
-    w.field(3, e.fullName);
-    w.field(4, e.mail);
-    w.field(5, e.tel);
-    w.field(6, e.companyId);
-    w.field(7, e.color);
-    w.field(8, e.serviceId);
-    w.field(9, e.enable);
-    w.field(10, e.isSuperAdmin);
-    w.field(11, e.photoPath);
-    w.field(12, e.rfId);
-    w.field(13, e.profilId);
-    w.field(14, e.isProfilChangeable);
-    w.field(15, e.possibleProfils);
-    w.field(16, e.photoId);
-    w.field(17, e.fonction);
-    w.field(18, e.dateNaissance);
-    w.field(19, e.missingHabilitation);
-}
-
-User UserAdapter::readFields(const RecordReader &f) const
-{
-    User u;
-    u.id = stored::required<qint64>(f, 0);
-    u.nom = stored::required<QString>(f, 1);
-    u.prenom = stored::required<QString>(f, 2);
-    u.fullName = stored::optional<QString>(f, 3);
-    u.mail = stored::optional<QString>(f, 4);
-    u.tel = stored::optional<QString>(f, 5);
-    u.companyId = stored::optional<qint64>(f, 6);
-    u.color = stored::optional<QString>(f, 7);
-    u.serviceId = stored::optional<qint64>(f, 8);
-    u.enable = stored::optional<bool>(f, 9);
-    u.isSuperAdmin = stored::required<bool>(f, 10);
-    u.photoPath = stored::optional<QString>(f, 11);
-    u.rfId = stored::optional<QString>(f, 12);
-    u.profilId = stored::optional<qint64>(f, 13);
-    u.isProfilChangeable = stored::required<bool>(f, 14);
-    u.possibleProfils = stored::optional<QList<Profil>>(f, 15);
-    u.photoId = stored::optional<qint64>(f, 16);
-    u.fonction = stored::optional<QString>(f, 17);
-    u.dateNaissance = stored::optional<QString>(f, 18);
-    u.missingHabilitation = stored::optional<bool>(f, 19);
-    return u;
-}
+    static constexpr Fields fields{
+            field(0, &User::id),
+            field(1, &User::nom),
+            field(2, &User::prenom),
+            field(3, &User::fullName),
+            field(4, &User::mail),
+            field(5, &User::tel),
+            field(6, &User::companyId),
+            field(7, &User::color),
+            field(8, &User::serviceId),
+            field(9, &User::enable),
+            field(10, &User::isSuperAdmin),
+            field(11, &User::photoPath),
+            field(12, &User::rfId),
+            field(13, &User::profilId),
+            field(14, &User::isProfilChangeable),
+            field(15, &User::possibleProfils),
+            field(16, &User::photoId),
+            field(17, &User::fonction),
+            field(18, &User::dateNaissance),
+            field(19, &User::missingHabilitation),
+    };
+};
+template class DeclaredAdapter<User>;
 
 } // namespace tarvik

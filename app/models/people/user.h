@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 #include "models/people/profil.h"
 
 #include <QList>
@@ -45,15 +45,6 @@ struct User
     friend bool operator==(const User &a, const User &b);
 };
 
-class UserAdapter final : public EntityAdapter<User>
-{
-public:
-    static constexpr int kTypeId = 20;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const User &e, const TypeCodec &codec) const override;
-    User readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(User, 20);
 
 } // namespace tarvik

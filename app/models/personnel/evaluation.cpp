@@ -1,7 +1,7 @@
 #include "models/personnel/evaluation.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 #include <QRegularExpression>
 
@@ -113,66 +113,36 @@ QcmSetting QcmSetting::copyWith(std::optional<bool> newSelected) const
     return s;
 }
 
-void PersonnelEvaluationAdapter::writeFields(BinaryWriter &out, const PersonnelEvaluation &e,
-                                             const TypeCodec &codec) const
+template<>
+struct stored::Declared<PersonnelEvaluation>
 {
-    RecordWriter w(out, codec, 12);
-    w.field(0, e.id);
-    w.field(1, e.date);
-    w.field(2, e.evaluateur);
-    w.field(3, e.fichier);
-    w.field(4, e.fichierId);
-    w.field(5, e.fichierHash);
-    w.field(6, e.fichierName);
-    w.field(7, e.habilitationEvaluationId);
-    w.field(8, e.libelle);
-    w.field(9, e.score);
-    w.field(10, e.resultat);
-    w.field(11, e.type);
-}
+    static constexpr Fields fields{
+            field(0, &PersonnelEvaluation::id),
+            field(1, &PersonnelEvaluation::date),
+            field(2, &PersonnelEvaluation::evaluateur),
+            field(3, &PersonnelEvaluation::fichier),
+            field(4, &PersonnelEvaluation::fichierId),
+            field(5, &PersonnelEvaluation::fichierHash),
+            field(6, &PersonnelEvaluation::fichierName),
+            field(7, &PersonnelEvaluation::habilitationEvaluationId),
+            field(8, &PersonnelEvaluation::libelle),
+            field(9, &PersonnelEvaluation::score),
+            field(10, &PersonnelEvaluation::resultat),
+            field(11, &PersonnelEvaluation::type),
+    };
+};
+template class DeclaredAdapter<PersonnelEvaluation>;
 
-PersonnelEvaluation PersonnelEvaluationAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<QcmPersonal>
 {
-    PersonnelEvaluation e;
-    e.id = stored::required<qint64>(f, 0);
-    e.date = stored::optional<QString>(f, 1);
-    e.evaluateur = stored::optional<QString>(f, 2);
-    e.fichier = stored::optional<QString>(f, 3);
-    e.fichierId = stored::optional<qint64>(f, 4);
-    e.fichierHash = stored::optional<QString>(f, 5);
-    e.fichierName = stored::optional<QString>(f, 6);
-    e.habilitationEvaluationId = stored::optional<qint64>(f, 7);
-    e.libelle = stored::optional<QString>(f, 8);
-    e.score = stored::required<qint64>(f, 9);
-    e.resultat = stored::required<bool>(f, 10);
-    e.type = stored::optional<QString>(f, 11);
-    return e;
-}
-
-void QcmPersonalAdapter::writeFields(BinaryWriter &out, const QcmPersonal &e,
-                                     const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 7);
-    w.field(0, e.id);
-    w.field(1, e.qcmName);
-    w.field(2, e.document);
-    w.field(3, e.score);
-    w.field(4, e.date);
-    w.field(5, e.fichierName);
-    w.field(6, e.result);
-}
-
-QcmPersonal QcmPersonalAdapter::readFields(const RecordReader &f) const
-{
-    QcmPersonal q;
-    q.id = stored::required<qint64>(f, 0);
-    q.qcmName = stored::required<QString>(f, 1);
-    q.document = stored::required<QString>(f, 2);
-    q.score = stored::required<QString>(f, 3);
-    q.date = stored::required<QString>(f, 4);
-    q.fichierName = stored::required<QString>(f, 5);
-    q.result = stored::required<bool>(f, 6);
-    return q;
-}
+    static constexpr Fields fields{
+            field(0, &QcmPersonal::id),       field(1, &QcmPersonal::qcmName),
+            field(2, &QcmPersonal::document), field(3, &QcmPersonal::score),
+            field(4, &QcmPersonal::date),     field(5, &QcmPersonal::fichierName),
+            field(6, &QcmPersonal::result),
+    };
+};
+template class DeclaredAdapter<QcmPersonal>;
 
 } // namespace tarvik

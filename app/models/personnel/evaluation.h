@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QList>
 #include <QString>
@@ -122,28 +122,8 @@ struct QcmSetting
     friend bool operator==(const QcmSetting &, const QcmSetting &) = default;
 };
 
-class PersonnelEvaluationAdapter final : public EntityAdapter<PersonnelEvaluation>
-{
-public:
-    static constexpr int kTypeId = 75;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(PersonnelEvaluation, 75);
 
-protected:
-    void writeFields(BinaryWriter &out, const PersonnelEvaluation &e,
-                     const TypeCodec &codec) const override;
-    PersonnelEvaluation readFields(const RecordReader &fields) const override;
-};
-
-class QcmPersonalAdapter final : public EntityAdapter<QcmPersonal>
-{
-public:
-    static constexpr int kTypeId = 77;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const QcmPersonal &e,
-                     const TypeCodec &codec) const override;
-    QcmPersonal readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(QcmPersonal, 77);
 
 } // namespace tarvik

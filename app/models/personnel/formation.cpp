@@ -1,7 +1,7 @@
 #include "models/personnel/formation.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -54,86 +54,49 @@ MedicalExamination MedicalExamination::fromJson(const ValueMap &json)
     return m;
 }
 
-void FormationsAdapter::writeFields(BinaryWriter &out, const Formations &e,
-                                    const TypeCodec &codec) const
+template<>
+struct stored::Declared<Formations>
 {
-    RecordWriter w(out, codec, 9);
-    w.field(0, e.id);
-    w.field(1, e.date);
-    w.field(2, e.libelle);
-    w.field(3, e.reglementaire);
-    w.field(4, e.numberYearPeriodicity);
-    w.field(5, e.fichier);
-    w.field(6, e.fichierId);
-    w.field(7, e.fichierName);
-    w.field(8, e.fichierHash);
-}
+    static constexpr Fields fields{
+            field(0, &Formations::id),
+            field(1, &Formations::date),
+            field(2, &Formations::libelle),
+            field(3, &Formations::reglementaire),
+            field(4, &Formations::numberYearPeriodicity),
+            field(5, &Formations::fichier),
+            field(6, &Formations::fichierId),
+            field(7, &Formations::fichierName),
+            field(8, &Formations::fichierHash),
+    };
+};
+template class DeclaredAdapter<Formations>;
 
-Formations FormationsAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<VisiteMedicale>
 {
-    Formations t;
-    t.id = stored::required<qint64>(f, 0);
-    t.date = stored::required<QString>(f, 1);
-    t.libelle = stored::required<QString>(f, 2);
-    t.reglementaire = stored::optional<bool>(f, 3);
-    t.numberYearPeriodicity = stored::optional<qint64>(f, 4);
-    t.fichier = stored::required<QString>(f, 5);
-    t.fichierId = stored::optional<qint64>(f, 6);
-    t.fichierName = stored::required<QString>(f, 7);
-    t.fichierHash = stored::required<QString>(f, 8);
-    return t;
-}
+    static constexpr Fields fields{
+            field(0, &VisiteMedicale::id),
+            field(1, &VisiteMedicale::libelle),
+            field(2, &VisiteMedicale::date),
+            field(3, &VisiteMedicale::expiredDate),
+            field(4, &VisiteMedicale::fichier),
+            field(5, &VisiteMedicale::fichierId),
+            field(6, &VisiteMedicale::fichierName),
+            field(7, &VisiteMedicale::fichierHash),
+            field(8, &VisiteMedicale::medicalExaminationId),
+    };
+};
+template class DeclaredAdapter<VisiteMedicale>;
 
-void VisiteMedicaleAdapter::writeFields(BinaryWriter &out, const VisiteMedicale &e,
-                                        const TypeCodec &codec) const
+template<>
+struct stored::Declared<MedicalExamination>
 {
-    RecordWriter w(out, codec, 9);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.date);
-    w.field(3, e.expiredDate);
-    w.field(4, e.fichier);
-    w.field(5, e.fichierId);
-    w.field(6, e.fichierName);
-    w.field(7, e.fichierHash);
-    w.field(8, e.medicalExaminationId);
-}
-
-VisiteMedicale VisiteMedicaleAdapter::readFields(const RecordReader &f) const
-{
-    VisiteMedicale v;
-    v.id = stored::required<qint64>(f, 0);
-    v.libelle = stored::optional<QString>(f, 1);
-    v.date = stored::required<QString>(f, 2);
-    v.expiredDate = stored::optional<QString>(f, 3);
-    v.fichier = stored::required<QString>(f, 4);
-    v.fichierId = stored::optional<qint64>(f, 5);
-    v.fichierName = stored::required<QString>(f, 6);
-    v.fichierHash = stored::required<QString>(f, 7);
-    v.medicalExaminationId = stored::optional<qint64>(f, 8);
-    return v;
-}
-
-void MedicalExaminationAdapter::writeFields(BinaryWriter &out, const MedicalExamination &e,
-                                            const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 5);
-    w.field(0, e.id);
-    w.field(1, e.name);
-    w.field(2, e.icon);
-    w.field(3, e.color);
-    w.field(4, e.createdAt);
-}
-
-MedicalExamination MedicalExaminationAdapter::readFields(const RecordReader &f) const
-{
-    MedicalExamination m;
-    m.id = stored::required<qint64>(f, 0);
-    m.name = stored::optional<QString>(f, 1);
-    m.icon = stored::optional<QString>(f, 2);
-    m.color = stored::optional<QString>(f, 3);
-    m.createdAt = stored::optional<qint64>(f, 4);
-    return m;
-}
+    static constexpr Fields fields{
+            field(0, &MedicalExamination::id),        field(1, &MedicalExamination::name),
+            field(2, &MedicalExamination::icon),      field(3, &MedicalExamination::color),
+            field(4, &MedicalExamination::createdAt),
+    };
+};
+template class DeclaredAdapter<MedicalExamination>;
 
 } // namespace tarvik

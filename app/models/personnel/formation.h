@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -60,39 +60,10 @@ struct MedicalExamination
     friend bool operator==(const MedicalExamination &, const MedicalExamination &) = default;
 };
 
-class FormationsAdapter final : public EntityAdapter<Formations>
-{
-public:
-    static constexpr int kTypeId = 79;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(Formations, 79);
 
-protected:
-    void writeFields(BinaryWriter &out, const Formations &e, const TypeCodec &codec) const override;
-    Formations readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(VisiteMedicale, 76);
 
-class VisiteMedicaleAdapter final : public EntityAdapter<VisiteMedicale>
-{
-public:
-    static constexpr int kTypeId = 76;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const VisiteMedicale &e,
-                     const TypeCodec &codec) const override;
-    VisiteMedicale readFields(const RecordReader &fields) const override;
-};
-
-class MedicalExaminationAdapter final : public EntityAdapter<MedicalExamination>
-{
-public:
-    static constexpr int kTypeId = 92;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const MedicalExamination &e,
-                     const TypeCodec &codec) const override;
-    MedicalExamination readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(MedicalExamination, 92);
 
 } // namespace tarvik

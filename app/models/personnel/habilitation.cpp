@@ -1,7 +1,7 @@
 #include "models/personnel/habilitation.h"
 
 #include "core/json_reader.h"
-#include "database/stored_fields.h"
+#include "database/declared_fields.h"
 
 namespace tarvik {
 
@@ -80,68 +80,42 @@ QString HabilitationDataValue::shownModeleLibelle() const
     return shown.replace(QStringLiteral("Spécifique"), QStringLiteral("-"));
 }
 
-void HabilitationAdapter::writeFields(BinaryWriter &out, const Habilitation &e,
-                                      const TypeCodec &codec) const
+template<>
+struct stored::Declared<Habilitation>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(1, e.id);
-    w.field(2, e.libelle);
-    w.field(3, e.domainId);
-    w.field(4, e.habilitationModeleId);
-    w.field(5, e.summaryLibelle);
-}
+    static constexpr Fields fields{
+            field(1, &Habilitation::id),
+            field(2, &Habilitation::libelle),
+            field(3, &Habilitation::domainId),
+            field(4, &Habilitation::habilitationModeleId),
+            field(5, &Habilitation::summaryLibelle),
+    };
+};
+template class DeclaredAdapter<Habilitation>;
 
-Habilitation HabilitationAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<HabilitationDomain>
 {
-    Habilitation h;
-    h.id = stored::required<qint64>(f, 1);
-    h.libelle = stored::required<QString>(f, 2);
-    h.domainId = stored::required<qint64>(f, 3);
-    h.habilitationModeleId = stored::required<qint64>(f, 4);
-    h.summaryLibelle = stored::optional<QString>(f, 5);
-    return h;
-}
+    static constexpr Fields fields{
+            field(1, &HabilitationDomain::id),
+            field(2, &HabilitationDomain::libelle),
+    };
+};
+template class DeclaredAdapter<HabilitationDomain>;
 
-void HabilitationDomainAdapter::writeFields(BinaryWriter &out, const HabilitationDomain &e,
-                                            const TypeCodec &codec) const
+template<>
+struct stored::Declared<HabilitationPersonal>
 {
-    RecordWriter w(out, codec, 2);
-    w.field(1, e.id);
-    w.field(2, e.libelle);
-}
-
-HabilitationDomain HabilitationDomainAdapter::readFields(const RecordReader &f) const
-{
-    HabilitationDomain d;
-    d.id = stored::required<qint64>(f, 1);
-    d.libelle = stored::required<QString>(f, 2);
-    return d;
-}
-
-void HabilitationPersonalAdapter::writeFields(BinaryWriter &out, const HabilitationPersonal &e,
-                                              const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 7);
-    w.field(0, e.id);
-    w.field(1, e.libelle);
-    w.field(2, e.summaryLibelle);
-    w.field(3, e.domaine);
-    w.field(4, e.dateHabilitation);
-    w.field(5, e.fichierName);
-    w.field(6, e.fichier);
-}
-
-HabilitationPersonal HabilitationPersonalAdapter::readFields(const RecordReader &f) const
-{
-    HabilitationPersonal h;
-    h.id = stored::required<qint64>(f, 0);
-    h.libelle = stored::required<QString>(f, 1);
-    h.summaryLibelle = stored::optional<QString>(f, 2);
-    h.domaine = stored::required<QString>(f, 3);
-    h.dateHabilitation = stored::required<QString>(f, 4);
-    h.fichierName = stored::required<QString>(f, 5);
-    h.fichier = stored::required<QString>(f, 6);
-    return h;
-}
+    static constexpr Fields fields{
+            field(0, &HabilitationPersonal::id),
+            field(1, &HabilitationPersonal::libelle),
+            field(2, &HabilitationPersonal::summaryLibelle),
+            field(3, &HabilitationPersonal::domaine),
+            field(4, &HabilitationPersonal::dateHabilitation),
+            field(5, &HabilitationPersonal::fichierName),
+            field(6, &HabilitationPersonal::fichier),
+    };
+};
+template class DeclaredAdapter<HabilitationPersonal>;
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "database/record_codec.h"
+#include "database/declared_fields.h"
 
 #include <QString>
 
@@ -100,40 +100,10 @@ struct HabilitationColumn
     friend bool operator==(const HabilitationColumn &, const HabilitationColumn &) = default;
 };
 
-class HabilitationAdapter final : public EntityAdapter<Habilitation>
-{
-public:
-    static constexpr int kTypeId = 61;
-    int typeId() const override { return kTypeId; }
+TARVIK_DECLARED_ADAPTER(Habilitation, 61);
 
-protected:
-    void writeFields(BinaryWriter &out, const Habilitation &e,
-                     const TypeCodec &codec) const override;
-    Habilitation readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(HabilitationDomain, 62);
 
-class HabilitationDomainAdapter final : public EntityAdapter<HabilitationDomain>
-{
-public:
-    static constexpr int kTypeId = 62;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const HabilitationDomain &e,
-                     const TypeCodec &codec) const override;
-    HabilitationDomain readFields(const RecordReader &fields) const override;
-};
-
-class HabilitationPersonalAdapter final : public EntityAdapter<HabilitationPersonal>
-{
-public:
-    static constexpr int kTypeId = 78;
-    int typeId() const override { return kTypeId; }
-
-protected:
-    void writeFields(BinaryWriter &out, const HabilitationPersonal &e,
-                     const TypeCodec &codec) const override;
-    HabilitationPersonal readFields(const RecordReader &fields) const override;
-};
+TARVIK_DECLARED_ADAPTER(HabilitationPersonal, 78);
 
 } // namespace tarvik

@@ -53,48 +53,27 @@ ValueMap ModeOperatoire::toJson() const
     return ValueMap{{"id", id}, {"libelle", libelle}, {"details", details}};
 }
 
-void ModeOperatoireAdapter::writeFields(BinaryWriter &out, const ModeOperatoire &e,
-                                        const TypeCodec &codec) const
+template<>
+struct stored::Declared<ModeOperatoire>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, put(e.id));
-    w.field(1, put(e.libelle));
-    w.field(2, put(e.prestataire));
-    w.field(3, put(e.modeOperatoireDetails));
-}
+    static constexpr Fields fields{
+            field(0, &ModeOperatoire::id),
+            field(1, &ModeOperatoire::libelle),
+            field(2, &ModeOperatoire::prestataire),
+            field(3, &ModeOperatoire::modeOperatoireDetails),
+    };
+};
+template class DeclaredAdapter<ModeOperatoire>;
 
-ModeOperatoire ModeOperatoireAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<ModeOperatoireDetail>
 {
-    ModeOperatoire m;
-    m.id = stored::required<qint64>(f, 0);
-    m.libelle = stored::required<QString>(f, 1);
-    m.prestataire = stored::optional<Provider>(f, 2);
-    m.modeOperatoireDetails = stored::required<TypedList<ModeOperatoireDetail>>(f, 3);
-    return m;
-}
-
-void ModeOperatoireDetailAdapter::writeFields(BinaryWriter &out, const ModeOperatoireDetail &e,
-                                              const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.libelle));
-    w.field(2, put(e.outil));
-    w.field(3, put(e.risque));
-    w.field(4, put(e.prevention));
-    w.field(5, put(e.ordre));
-}
-
-ModeOperatoireDetail ModeOperatoireDetailAdapter::readFields(const RecordReader &f) const
-{
-    ModeOperatoireDetail d;
-    d.id = stored::required<qint64>(f, 0);
-    d.libelle = stored::required<QString>(f, 1);
-    d.outil = stored::optional<QString>(f, 2);
-    d.risque = stored::optional<QString>(f, 3);
-    d.prevention = stored::optional<QString>(f, 4);
-    d.ordre = stored::optional<qint64>(f, 5);
-    return d;
-}
+    static constexpr Fields fields{
+            field(0, &ModeOperatoireDetail::id),         field(1, &ModeOperatoireDetail::libelle),
+            field(2, &ModeOperatoireDetail::outil),      field(3, &ModeOperatoireDetail::risque),
+            field(4, &ModeOperatoireDetail::prevention), field(5, &ModeOperatoireDetail::ordre),
+    };
+};
+template class DeclaredAdapter<ModeOperatoireDetail>;
 
 } // namespace tarvik

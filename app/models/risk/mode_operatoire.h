@@ -2,6 +2,7 @@
 
 // A contractor's operating mode and its ordered lines (task, tool, risk, prevention).
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 #include "models/organisation/provider.h"
 
@@ -34,7 +35,7 @@ struct ModeOperatoire
     friend bool operator==(const ModeOperatoire &, const ModeOperatoire &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(ModeOperatoire, 41);
-TARVIK_RECORD_ADAPTER(ModeOperatoireDetail, 52);
+TARVIK_DECLARED_ADAPTER(ModeOperatoire, 41);
+TARVIK_DECLARED_ADAPTER(ModeOperatoireDetail, 52);
 
 } // namespace tarvik

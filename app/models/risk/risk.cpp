@@ -94,81 +94,46 @@ RiskProcess RiskProcess::fromJson(const ValueMap &json)
     return p;
 }
 
-void RiskAdapter::writeFields(BinaryWriter &out, const Risk &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Risk>
 {
-    RecordWriter w(out, codec, 9);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.action));
-    w.field(3, put(e.icon));
-    w.field(4, put(e.equipmentId));
-    w.field(5, put(e.parentId));
-    w.field(6, put(e.idx));
-    w.field(7, put(e.isParent));
-    w.field(8, put(e.preventionPictograms));
-}
+    static constexpr Fields fields{
+            field(0, &Risk::id),
+            field(1, &Risk::name),
+            field(2, &Risk::action),
+            field(3, &Risk::icon),
+            field(4, &Risk::equipmentId),
+            field(5, &Risk::parentId),
+            field(6, &Risk::idx),
+            field(7, &Risk::isParent),
+            field(8, &Risk::preventionPictograms),
+    };
+};
+template class DeclaredAdapter<Risk>;
 
-Risk RiskAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<RiskProcess>
 {
-    Risk r;
-    r.id = stored::required<qint64>(f, 0);
-    r.name = stored::optional<QString>(f, 1);
-    r.action = stored::optional<QString>(f, 2);
-    r.icon = stored::required<QString>(f, 3);
-    r.equipmentId = stored::optional<qint64>(f, 4);
-    r.parentId = stored::optional<qint64>(f, 5);
-    r.idx = stored::optional<qint64>(f, 6);
-    r.isParent = stored::required<bool>(f, 7);
-    r.preventionPictograms = stored::required<TypedList<PreventionPictogram>>(f, 8);
-    return r;
-}
+    static constexpr Fields fields{
+            field(0, &RiskProcess::id),
+            field(1, &RiskProcess::risqueModele),
+            field(2, &RiskProcess::entrepriseInCharges),
+            field(3, &RiskProcess::remarque),
+            field(4, &RiskProcess::processId),
+            field(5, &RiskProcess::preventionPictograms),
+    };
+};
+template class DeclaredAdapter<RiskProcess>;
 
-void RiskProcessAdapter::writeFields(BinaryWriter &out, const RiskProcess &e,
-                                     const TypeCodec &codec) const
+template<>
+struct stored::Declared<PreventionPictogram>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.risqueModele));
-    w.field(2, put(e.entrepriseInCharges));
-    w.field(3, put(e.remarque));
-    w.field(4, put(e.processId));
-    w.field(5, put(e.preventionPictograms));
-}
-
-RiskProcess RiskProcessAdapter::readFields(const RecordReader &f) const
-{
-    RiskProcess p;
-    p.id = stored::required<qint64>(f, 0);
-    p.risqueModele = stored::required<Risk>(f, 1);
-    p.entrepriseInCharges = stored::optional<TypedList<Provider>>(f, 2);
-    p.remarque = stored::optional<QString>(f, 3);
-    p.processId = stored::optional<qint64>(f, 4);
-    p.preventionPictograms = stored::required<TypedList<PreventionPictogram>>(f, 5);
-    return p;
-}
-
-void PreventionPictogramAdapter::writeFields(BinaryWriter &out, const PreventionPictogram &e,
-                                             const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.libelle));
-    w.field(3, put(e.icon));
-    w.field(4, put(e.iconId));
-    w.field(5, put(e.config));
-}
-
-PreventionPictogram PreventionPictogramAdapter::readFields(const RecordReader &f) const
-{
-    PreventionPictogram p;
-    p.id = stored::optional<qint64>(f, 0);
-    p.name = stored::optional<QString>(f, 1);
-    p.libelle = stored::optional<QString>(f, 2);
-    p.icon = stored::optional<QString>(f, 3);
-    p.iconId = stored::optional<qint64>(f, 4);
-    p.config = stored::optional<ValueMap>(f, 5);
-    return p;
-}
+    static constexpr Fields fields{
+            field(0, &PreventionPictogram::id),      field(1, &PreventionPictogram::name),
+            field(2, &PreventionPictogram::libelle), field(3, &PreventionPictogram::icon),
+            field(4, &PreventionPictogram::iconId),  field(5, &PreventionPictogram::config),
+    };
+};
+template class DeclaredAdapter<PreventionPictogram>;
 
 } // namespace tarvik

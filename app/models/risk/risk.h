@@ -2,6 +2,7 @@
 
 // Risks of the registry or of one equipment, prevention pictograms and the risks of a process.
 
+#include "database/declared_fields.h"
 #include "models/equipment/asset_fields.h"
 #include "models/organisation/provider.h"
 
@@ -86,8 +87,8 @@ QList<T> objectList(const ValueMap &json, const char *key)
 }
 } // namespace asset
 
-TARVIK_RECORD_ADAPTER(Risk, 38);
-TARVIK_RECORD_ADAPTER(RiskProcess, 51);
-TARVIK_RECORD_ADAPTER(PreventionPictogram, 86);
+TARVIK_DECLARED_ADAPTER(Risk, 38);
+TARVIK_DECLARED_ADAPTER(RiskProcess, 51);
+TARVIK_DECLARED_ADAPTER(PreventionPictogram, 86);
 
 } // namespace tarvik

@@ -88,68 +88,40 @@ Setting Setting::defaults()
     return s;
 }
 
-using stored::put;
-
-void SoftwareAdapter::writeFields(BinaryWriter &out, const Software &e,
-                                  const TypeCodec &codec) const
+template<>
+struct stored::Declared<Software>
 {
-    RecordWriter w(out, codec, 4);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.code));
-    w.field(3, put(e.isCurrent));
-}
+    static constexpr Fields fields{
+            field(0, &Software::id),
+            field(1, &Software::name),
+            field(2, &Software::code),
+            field(3, &Software::isCurrent),
+    };
+};
+template class DeclaredAdapter<Software>;
 
-Software SoftwareAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Setting>
 {
-    Software s;
-    s.id = stored::required<qint64>(f, 0);
-    s.name = stored::required<QString>(f, 1);
-    s.code = stored::required<QString>(f, 2);
-    s.isCurrent = stored::required<bool>(f, 3);
-    return s;
-}
-
-void SettingAdapter::writeFields(BinaryWriter &out, const Setting &e, const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 15);
-    w.field(0, put(e.isShowCodeRfid));
-    w.field(1, put(e.workflowsForRond));
-    w.field(2, put(e.workflowsForRondAutomatique));
-    w.field(3, put(e.isShowEuEeDocument));
-    w.field(4, put(e.image1000pxLargeMax));
-    w.field(5, put(e.isShowEuSupplierDocument));
-    w.field(6, put(e.isShowQrCode));
-    w.field(7, put(e.isShowDataMatrix));
-    w.field(8, put(e.equipmentCustomName));
-    w.field(9, put(e.isShowCustomProfile));
-    w.field(10, put(e.equipmentFilter));
-    w.field(11, e.valueDisplay);
-    w.field(12, e.valueHidden);
-    w.field(13, put(e.isHideAllScanOptions));
-    w.field(14, put(e.searchArticleCode));
-}
-
-Setting SettingAdapter::readFields(const RecordReader &f) const
-{
-    Setting s;
-    s.isShowCodeRfid = stored::required<bool>(f, 0);
-    s.workflowsForRond = stored::optional<TypedList<Value>>(f, 1).value_or(TypedList<Value>());
-    s.workflowsForRondAutomatique = stored::optional<bool>(f, 2).value_or(false);
-    s.isShowEuEeDocument = stored::optional<bool>(f, 3).value_or(false);
-    s.image1000pxLargeMax = stored::optional<bool>(f, 4).value_or(false);
-    s.isShowEuSupplierDocument = stored::optional<bool>(f, 5).value_or(false);
-    s.isShowQrCode = stored::required<bool>(f, 6);
-    s.isShowDataMatrix = stored::required<bool>(f, 7);
-    s.equipmentCustomName = stored::optional<EquipmentCustomNameSetting>(f, 8);
-    s.isShowCustomProfile = stored::required<bool>(f, 9);
-    s.equipmentFilter = stored::optional<SettingOfEquipment>(f, 10);
-    s.valueDisplay = stored::any(f, 11);
-    s.valueHidden = stored::any(f, 12);
-    s.isHideAllScanOptions = stored::required<bool>(f, 13);
-    s.searchArticleCode = stored::required<QString>(f, 14);
-    return s;
-}
+    static constexpr Fields fields{
+            field(0, &Setting::isShowCodeRfid),
+            orDefault(1, &Setting::workflowsForRond),
+            orDefault(2, &Setting::workflowsForRondAutomatique),
+            orDefault(3, &Setting::isShowEuEeDocument),
+            orDefault(4, &Setting::image1000pxLargeMax),
+            orDefault(5, &Setting::isShowEuSupplierDocument),
+            field(6, &Setting::isShowQrCode),
+            field(7, &Setting::isShowDataMatrix),
+            field(8, &Setting::equipmentCustomName),
+            field(9, &Setting::isShowCustomProfile),
+            field(10, &Setting::equipmentFilter),
+            any(11, &Setting::valueDisplay),
+            any(12, &Setting::valueHidden),
+            field(13, &Setting::isHideAllScanOptions),
+            field(14, &Setting::searchArticleCode),
+    };
+};
+template class DeclaredAdapter<Setting>;
 
 EquipmentCustomNameSettingGetter::EquipmentCustomNameSettingGetter(QString recordKey,
                                                                    SettingSource settings)

@@ -2,6 +2,7 @@
 
 // The company-wide display and behaviour settings, and the software modules of the company.
 
+#include "database/declared_fields.h"
 #include "models/equipment/naming_settings.h"
 
 #include <functional>
@@ -45,8 +46,8 @@ struct Software
     friend bool operator==(const Software &, const Software &) = default;
 };
 
-TARVIK_RECORD_ADAPTER(Software, 5);
-TARVIK_RECORD_ADAPTER(Setting, 32);
+TARVIK_DECLARED_ADAPTER(Software, 5);
+TARVIK_DECLARED_ADAPTER(Setting, 32);
 
 // Resolves the configured name, data type and editing control of one custom text field ("text1"
 // to "text4"). It keeps no copy of the settings: each call reads them afresh from `settings`,

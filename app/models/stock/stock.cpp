@@ -71,98 +71,53 @@ Associated Associated::fromJson(const ValueMap &json)
     return a;
 }
 
-using stored::put;
-
-void ArticleFamilyAdapter::writeFields(BinaryWriter &out, const ArticleFamily &e,
-                                       const TypeCodec &codec) const
+template<>
+struct stored::Declared<ArticleFamily>
 {
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.id));
-    w.field(1, put(e.name));
-    w.field(2, put(e.parentId));
-    w.field(3, put(e.idx));
-    w.field(4, put(e.config));
-}
+    static constexpr Fields fields{
+            field(0, &ArticleFamily::id),       field(1, &ArticleFamily::name),
+            field(2, &ArticleFamily::parentId), field(3, &ArticleFamily::idx),
+            field(4, &ArticleFamily::config),
+    };
+};
+template class DeclaredAdapter<ArticleFamily>;
 
-ArticleFamily ArticleFamilyAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Stock>
 {
-    ArticleFamily a;
-    a.id = stored::required<qint64>(f, 0);
-    a.name = stored::optional<QString>(f, 1);
-    a.parentId = stored::optional<qint64>(f, 2);
-    a.idx = stored::required<qint64>(f, 3);
-    a.config = stored::optional<ArticleFamilyConfig>(f, 4);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &Stock::id),
+            field(1, &Stock::quantityStock),
+            field(2, &Stock::minimumQuantity),
+            field(3, &Stock::reservation),
+            field(4, &Stock::libelle),
+            field(5, &Stock::equipmentId),
+    };
+};
+template class DeclaredAdapter<Stock>;
 
-void StockAdapter::writeFields(BinaryWriter &out, const Stock &e, const TypeCodec &codec) const
+template<>
+struct stored::Declared<Saisie>
 {
-    RecordWriter w(out, codec, 6);
-    w.field(0, put(e.id));
-    w.field(1, put(e.quantityStock));
-    w.field(2, put(e.minimumQuantity));
-    w.field(3, put(e.reservation));
-    w.field(4, put(e.libelle));
-    w.field(5, put(e.equipmentId));
-}
+    static constexpr Fields fields{
+            field(0, &Saisie::id),        field(1, &Saisie::libelle), field(2, &Saisie::quantity),
+            field(3, &Saisie::fullName),  field(4, &Saisie::du),      field(5, &Saisie::au),
+            field(6, &Saisie::articleID),
+    };
+};
+template class DeclaredAdapter<Saisie>;
 
-Stock StockAdapter::readFields(const RecordReader &f) const
+template<>
+struct stored::Declared<Associated>
 {
-    Stock s;
-    s.id = stored::required<qint64>(f, 0);
-    s.quantityStock = stored::required<qint64>(f, 1);
-    s.minimumQuantity = stored::optional<qint64>(f, 2);
-    s.reservation = stored::optional<qint64>(f, 3);
-    s.libelle = stored::optional<QString>(f, 4);
-    s.equipmentId = stored::optional<qint64>(f, 5);
-    return s;
-}
-
-void SaisieAdapter::writeFields(BinaryWriter &out, const Saisie &e, const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 7);
-    w.field(0, put(e.id));
-    w.field(1, put(e.libelle));
-    w.field(2, put(e.quantity));
-    w.field(3, put(e.fullName));
-    w.field(4, put(e.du));
-    w.field(5, put(e.au));
-    w.field(6, put(e.articleID));
-}
-
-Saisie SaisieAdapter::readFields(const RecordReader &f) const
-{
-    Saisie s;
-    s.id = stored::required<qint64>(f, 0);
-    s.libelle = stored::optional<QString>(f, 1);
-    s.quantity = stored::required<qint64>(f, 2);
-    s.fullName = stored::required<QString>(f, 3);
-    s.du = stored::optional<QString>(f, 4);
-    s.au = stored::optional<QString>(f, 5);
-    s.articleID = stored::optional<qint64>(f, 6);
-    return s;
-}
-
-void AssociatedAdapter::writeFields(BinaryWriter &out, const Associated &e,
-                                    const TypeCodec &codec) const
-{
-    RecordWriter w(out, codec, 5);
-    w.field(0, put(e.id));
-    w.field(1, put(e.libelle));
-    w.field(2, put(e.gammeType));
-    w.field(3, put(e.isValid));
-    w.field(4, put(e.equipmentConcern));
-}
-
-Associated AssociatedAdapter::readFields(const RecordReader &f) const
-{
-    Associated a;
-    a.id = stored::required<qint64>(f, 0);
-    a.libelle = stored::required<QString>(f, 1);
-    a.gammeType = stored::required<QString>(f, 2);
-    a.isValid = stored::required<bool>(f, 3);
-    a.equipmentConcern = stored::required<TypedList<qint64>>(f, 4);
-    return a;
-}
+    static constexpr Fields fields{
+            field(0, &Associated::id),
+            field(1, &Associated::libelle),
+            field(2, &Associated::gammeType),
+            field(3, &Associated::isValid),
+            field(4, &Associated::equipmentConcern),
+    };
+};
+template class DeclaredAdapter<Associated>;
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 // Article families, stock lines, article entries and the routines that can be associated with
 // equipment.
 
+#include "database/declared_fields.h"
 #include "models/equipment/naming_settings.h"
 
 namespace tarvik {
@@ -65,9 +66,9 @@ struct Associated
     friend bool operator==(const Associated &a, const Associated &b) { return &a == &b; }
 };
 
-TARVIK_RECORD_ADAPTER(Saisie, 39);
-TARVIK_RECORD_ADAPTER(Stock, 40);
-TARVIK_RECORD_ADAPTER(ArticleFamily, 58);
-TARVIK_RECORD_ADAPTER(Associated, 71);
+TARVIK_DECLARED_ADAPTER(Saisie, 39);
+TARVIK_DECLARED_ADAPTER(Stock, 40);
+TARVIK_DECLARED_ADAPTER(ArticleFamily, 58);
+TARVIK_DECLARED_ADAPTER(Associated, 71);
 
 } // namespace tarvik
