@@ -141,17 +141,3 @@ struct Convert<TypedList<T>>
 } // namespace json
 
 } // namespace tarvik
-
-// Declares the record adapter of one entity: its type number and its two field functions.
-#define TARVIK_RECORD_ADAPTER(Entity, number) \
-    class Entity##Adapter final : public ::tarvik::EntityAdapter<Entity> \
-    { \
-    public: \
-        static constexpr int kTypeId = number; \
-        int typeId() const override { return kTypeId; } \
-\
-    protected: \
-        void writeFields(::tarvik::BinaryWriter &out, const Entity &e, \
-                         const ::tarvik::TypeCodec &codec) const override; \
-        Entity readFields(const ::tarvik::RecordReader &f) const override; \
-    }
