@@ -196,8 +196,12 @@ TEST(Environment, IsSetOnceAndReadOnlyAfterwards)
 // Nothing else in this program makes the shared client.
 TEST(Environment, TheSharedClientAndTheAssetAddressesUseTheConfiguredServer)
 {
-    const EnvironmentConfig config{"https://api.tarvik.example", "https://hub.tarvik.example",
-                                   ConfigKind::Test};
+    const EnvironmentConfig config{"https://api.tarvik.example",
+                                   "https://hub.tarvik.example",
+                                   ConfigKind::Test,
+                                   {},
+                                   {},
+                                   {}};
     {
         tarvik::testing::ScopedEnvironment scoped(config);
         Environment::resetForTesting();

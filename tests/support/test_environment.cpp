@@ -5,7 +5,11 @@ namespace tarvik::testing {
 EnvironmentConfig defaultTestEnvironment()
 {
     return {QStringLiteral("http://127.0.0.1:9"),
-            QStringLiteral("http://127.0.0.1:9/.well-known/mercure"), ConfigKind::Test};
+            QStringLiteral("http://127.0.0.1:9/.well-known/mercure"),
+            ConfigKind::Test,
+            {},
+            {},
+            {}};
 }
 
 ScopedEnvironment::ScopedEnvironment(EnvironmentConfig config)

@@ -83,7 +83,8 @@ TEST(Equipment, CopyWithAndEquality)
 TEST(General, ReadsStatusesTextsAndRoutines)
 {
     const auto g = [] {
-        tarvik::testing::ScopedEnvironment server({"https://h", "https://h/hub", ConfigKind::Test});
+        tarvik::testing::ScopedEnvironment server(
+                {"https://h", "https://h/hub", ConfigKind::Test, {}, {}, {}});
         return General::fromJson(obj(R"({"id":1,"imageContent":"img/a.png",
         "currentStatus":{"id":2,"libelle":"On","color":"#0f0"},"quantityInStock":2.5,
         "quantityMin":3,"icon":{"icon":"pump","color":"#f00"},"gamme":{"id":1,"name":"G","gammeType":"T"},

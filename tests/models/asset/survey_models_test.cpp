@@ -67,7 +67,7 @@ TEST(Survey, ValueRule)
 
     {
         tarvik::testing::ScopedEnvironment server(
-                {"https://host", "https://host/hub", ConfigKind::Test});
+                {"https://host", "https://host/hub", ConfigKind::Test, {}, {}, {}});
         EXPECT_EQ(reading(R"("type":11,"valeur":"x","file":"files/sign.png")").value,
                   Value("https://host/files/sign.png"));
         EXPECT_TRUE(reading(R"("type":11,"file":"files/sign.png")").value.isNull());
