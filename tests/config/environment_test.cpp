@@ -236,7 +236,7 @@ TEST(SiteTable, GivesTheSiteKeyOfTheLocalServerAndOfTheConfiguredOne)
     };
     for (const Case &c : cases) {
         tarvik::testing::ScopedEnvironment scoped(
-                {configured, "https://hub.tarvik.example", c.kind});
+                {configured, "https://hub.tarvik.example", c.kind, {}, {}, {}});
         EXPECT_EQ(getSiteFromBaseUrl(QString::fromUtf8(c.address)), c.site)
                 << c.address << " " << kindName(c.kind).toStdString();
     }
