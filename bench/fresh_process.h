@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,17 @@ constexpr const char *kPretouchFlag = "--pretouch-mb=";
 
 using Figures = std::map<std::string, double>;
 
+// A measurement that cannot go on. The child reports it and leaves with a failure, which fails
+// the parent; the parent cleans up before it leaves.
+class Failure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] inline void fail(const std::string &what)
 {
-    std::fprintf(stderr, "bench: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
+    throw Failure(what);
 }
 
 // ---- in the child ----

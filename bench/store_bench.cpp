@@ -4,7 +4,8 @@
 //     against reading every box file;
 //   - open and load of N `Sample` records against SQLite reading the same records into a map,
 //     once with QStrings like the box's entities and once with plain strings, and against the
-//     floor of reading the box file and checking each frame's CRC;
+//     floor of reading the box file (and of mapping it, as the box does) and checking each
+//     frame's CRC;
 //   - putAll of N records into a fresh box against SQLite's one-transaction insert;
 //   - the peak memory per record of each load.
 // N is 10,000 and 100,000, and 1,000,000 with --1m. The figures that the first touch of fresh
@@ -288,19 +289,10 @@ void childBoxLoad(const QString &folder, int n)
     report("kept_kb", residentKb() - base);
 }
 
-// Reads the whole file and checks every frame's CRC: what any reader of the file must do
+// The intact frames from the start, each one's CRC checked: what any reader of the file must do
 // before it decodes anything.
-void childFloor(const QString &file, int n)
+int checkFrames(const char *p, qsizetype size)
 {
-    const double base = residentKb();
-    const double faults = minorFaults();
-    const double t0 = nowMs();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        fail("cannot open " + file.toStdString());
-    const QByteArray bytes = f.readAll();
-    const char *p = bytes.constData();
-    const qsizetype size = bytes.size();
     qsizetype pos = 0;
     int frames = 0;
     while (size - pos >= 8) {
@@ -311,6 +303,29 @@ void childFloor(const QString &file, int n)
             break;
         pos += length;
         ++frames;
+    }
+    return frames;
+}
+
+// The floor: the whole file read into memory, or mapped as the box maps it, and its frames
+// checked.
+void childFloor(const QString &file, int n, bool mapped)
+{
+    const double base = residentKb();
+    const double faults = minorFaults();
+    const double t0 = nowMs();
+    int frames = 0;
+    if (mapped) {
+        auto *f = new BoxFile; // left to the process's end, as the box keeps its file
+        f->open(file, false);
+        const BoxFile::Contents bytes = f->contents();
+        frames = checkFrames(bytes.data(), bytes.size());
+    } else {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            fail("cannot open " + file.toStdString());
+        const QByteArray bytes = f.readAll();
+        frames = checkFrames(bytes.constData(), bytes.size());
     }
     const double t1 = nowMs();
     if (frames != n)
@@ -363,7 +378,7 @@ void childSqliteLoad(const QString &path, int n, bool plain)
 }
 #endif
 
-[[noreturn]] void childMain(int argc, char **argv)
+void runChildMeasurement(int argc, char **argv)
 {
     const size_t flagLength = std::strlen(kPretouchFlag);
     if (argc >= 1 && std::strncmp(argv[0], kPretouchFlag, flagLength) == 0) {
@@ -387,7 +402,9 @@ void childSqliteLoad(const QString &path, int n, bool plain)
     else if (what == "box-load")
         childBoxLoad(path, n);
     else if (what == "floor")
-        childFloor(path, n);
+        childFloor(path, n, false);
+    else if (what == "floor-map")
+        childFloor(path, n, true);
 #ifdef TARVIK_HAVE_SQLITE
     else if (what == "sqlite-put")
         childSqlitePut(path, n);
@@ -396,6 +413,17 @@ void childSqliteLoad(const QString &path, int n, bool plain)
 #endif
     else
         fail("unknown measurement " + what);
+}
+
+[[noreturn]] void childMain(int argc, char **argv)
+{
+    try {
+        runChildMeasurement(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench child: %s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
     finishChild();
 }
 
@@ -486,11 +514,10 @@ struct Sizes
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], kChildFlag) == 0)
-        childMain(argc - 2, argv + 2);
+namespace {
 
+int runParent(int argc, char **argv)
+{
     int runs = 5;
     bool million = false;
     for (int i = 1; i < argc; ++i) {
@@ -627,14 +654,16 @@ int main(int argc, char **argv)
     constexpr int kLoad = 100000;
     std::map<std::pair<int, Cache>, std::vector<Figures>> loads;
     std::vector<Figures> pretouchedLoad;
-    const char *names[]
-            = {"box", "read + frame CRCs", "SQLite QString + map", "SQLite plain strings"};
+    const char *names[] = {"box", "read + frame CRCs", "map + frame CRCs", "SQLite QString + map",
+                           "SQLite plain strings"};
     for (const Sizes &s : sizes) {
         const int n = s.n;
         const int r = n >= 1000000 ? std::min(runs, 3) : runs;
         const std::string nText = std::to_string(n);
+        // In the order of `names`.
         std::vector<Measurement> m{{{"box-load", s.boxFolder.toStdString(), nText}, {s.boxFile}},
-                                   {{"floor", s.boxFile.toStdString(), nText}, {s.boxFile}}};
+                                   {{"floor", s.boxFile.toStdString(), nText}, {s.boxFile}},
+                                   {{"floor-map", s.boxFile.toStdString(), nText}, {s.boxFile}}};
 #ifdef TARVIK_HAVE_SQLITE
         const std::vector<QString> sqliteFiles{s.sqliteFile, s.sqliteFile + QStringLiteral("-wal")};
         m.push_back({{"sqlite-load", s.sqliteFile.toStdString(), nText, "qstring"}, sqliteFiles});
@@ -679,11 +708,11 @@ int main(int argc, char **argv)
     std::vector<Row> loadRows;
     for (Cache cache : {Cache::Warm, Cache::Cold}) {
         const double box = at(kLoad, cache, 0, "ms");
-        const double sqlite = at(kLoad, cache, 2, "ms");
+        const double sqlite = at(kLoad, cache, 3, "ms");
         loadRows.push_back({"open + load 100,000 vs SQLite", nameOf(cache), ms(box),
                             "SQLite QString + map " + ms(sqlite), sqlite / box, "faster",
                             "1.2x faster",
-                            cache == Cache::Warm ? pretouchedAt(2) / pretouchedAt(0) : NAN});
+                            cache == Cache::Warm ? pretouchedAt(3) / pretouchedAt(0) : NAN});
     }
     for (Cache cache : {Cache::Warm, Cache::Cold}) {
         const double box = at(kLoad, cache, 0, "ms");
@@ -696,8 +725,8 @@ int main(int argc, char **argv)
     // In the order of the figures: start-up, the loads, putAll, memory.
     table.insert(table.end() - std::ptrdiff_t(putRows), loadRows.begin(), loadRows.end());
     const double boxPeak = at(kLoad, Cache::Warm, 0, "peak_kb");
-    const double qtPeak = at(kLoad, Cache::Warm, 2, "peak_kb");
-    const double plainPeak = at(kLoad, Cache::Warm, 3, "peak_kb");
+    const double qtPeak = at(kLoad, Cache::Warm, 3, "peak_kb");
+    const double plainPeak = at(kLoad, Cache::Warm, 4, "peak_kb");
     table.push_back({"peak memory per record, 100,000", "warm", bytesPerRecord(boxPeak, kLoad),
                      "SQLite QString + map " + bytesPerRecord(qtPeak, kLoad), boxPeak / qtPeak,
                      "the peer's", "-"});
@@ -707,4 +736,18 @@ int main(int argc, char **argv)
     std::printf("\n");
     printTable(table);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], kChildFlag) == 0)
+        childMain(argc - 2, argv + 2);
+    try {
+        return runParent(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 2;
+    }
 }
