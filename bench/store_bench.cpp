@@ -512,10 +512,6 @@ struct Sizes
     QString sqliteFile;
 };
 
-} // namespace
-
-namespace {
-
 int runParent(int argc, char **argv)
 {
     int runs = 5;
