@@ -1,10 +1,8 @@
-// Start-up of a realistic company's store: opening all 72 boxes (5,000 processes, 20,000
-// equipment, 2,000 users, documents, permissions, menu, offline queue...), and the time until
-// the first screen has its data (the signed-in user's record, the menu, the permissions and the
-// process list), each against the floor of reading every box file fully. Prints each time and
-// the ratios at the end.
+#pragma once
 
-#include "ratio_reporter.h"
+// A realistic company's store, for the start-up figures: 72 boxes with 5,000 processes, 20,000
+// equipment, 2,000 users, documents, permissions, the menu and an offline queue. Written once by
+// the parent; each child then opens it, as the program does at start-up.
 
 #include "core/async.h"
 #include "database/data_base.h"
@@ -21,19 +19,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 
-using namespace tarvik;
-
-namespace {
+namespace tarvik::bench::company {
 
 constexpr int kProcesses = 5000;
 constexpr int kEquipment = 20000;
@@ -43,12 +34,12 @@ constexpr int kPermissions = 400;
 constexpr int kMenuItems = 40;
 constexpr int kQueuedBodies = 200;
 
-QString text(const char *prefix, qint64 n)
+inline QString text(const char *prefix, qint64 n)
 {
     return QString::fromUtf8(prefix) + QString::number(n);
 }
 
-Profil profil(qint64 id)
+inline Profil profil(qint64 id)
 {
     Profil p;
     p.id = id;
@@ -59,7 +50,7 @@ Profil profil(qint64 id)
     return p;
 }
 
-User user(qint64 id)
+inline User user(qint64 id)
 {
     User u;
     u.id = id;
@@ -79,7 +70,7 @@ User user(qint64 id)
     return u;
 }
 
-Status status(qint64 id)
+inline Status status(qint64 id)
 {
     Status s;
     s.id = id;
@@ -89,7 +80,7 @@ Status status(qint64 id)
     return s;
 }
 
-Equipment equipment(qint64 id)
+inline Equipment equipment(qint64 id)
 {
     Equipment e;
     e.id = id;
@@ -121,7 +112,7 @@ Equipment equipment(qint64 id)
     return e;
 }
 
-Workflow workflow(qint64 id)
+inline Workflow workflow(qint64 id)
 {
     Workflow w;
     w.id = id;
@@ -139,7 +130,7 @@ Workflow workflow(qint64 id)
     return w;
 }
 
-Process process(qint64 id, const Workflow &w)
+inline Process process(qint64 id, const Workflow &w)
 {
     Process p;
     p.id = id;
@@ -179,7 +170,7 @@ Process process(qint64 id, const Workflow &w)
     return p;
 }
 
-Permission permission(qint64 id)
+inline Permission permission(qint64 id)
 {
     Permission p;
     p.id = id;
@@ -190,7 +181,7 @@ Permission permission(qint64 id)
     return p;
 }
 
-MenuItem menuItem(qint64 id)
+inline MenuItem menuItem(qint64 id)
 {
     MenuItem m;
     m.id = id;
@@ -204,7 +195,7 @@ MenuItem menuItem(qint64 id)
     return m;
 }
 
-Document document(qint64 id)
+inline Document document(qint64 id)
 {
     Document d;
     d.id = id;
@@ -215,7 +206,7 @@ Document document(qint64 id)
     return d;
 }
 
-Authentication authentication()
+inline Authentication authentication()
 {
     Authentication a;
     a.idCompany = 3;
@@ -243,36 +234,26 @@ ValueMap entries(int count, F make)
     return m;
 }
 
-struct Company
-{
-    QTemporaryDir dir;
-    QString folder;
-    qint64 bytes = 0;
-};
-
-Company &company()
-{
-    static Company c;
-    return c;
-}
-
-void fill(Store &store, const char *box, ValueMap content)
+inline void fill(Store &store, const char *box, ValueMap content)
 {
     Box *target = nullptr;
     for (const BoxSpec &entry : storeBoxes()) {
         if (entry.name == QLatin1String(box))
             target = &store.box(entry.name, entry.kind);
     }
+    if (!target) {
+        std::fprintf(stderr, "no box %s in the store layout\n", box);
+        std::abort();
+    }
     runSync(target->putAll(std::move(content)));
 }
 
-void setUp()
+// Writes the store into `folder`.
+inline void write(const QString &folder)
 {
-    Company &c = company();
-    c.folder = c.dir.filePath(QStringLiteral("store"));
-    QDir().mkpath(c.folder);
+    QDir().mkpath(folder);
     Store store;
-    store.setHomePath(c.folder);
+    store.setHomePath(folder);
     registerStoreAdapters(store.codec());
     for (const BoxSpec &entry : storeBoxes())
         store.openBox(entry.name, entry.kind);
@@ -311,115 +292,53 @@ void setUp()
              return Value(text("collegue", id) + QStringLiteral("@example.com"));
          }));
     store.closeAll();
-
-    for (const QFileInfo &f : QDir(c.folder).entryInfoList({QStringLiteral("*.box")}, QDir::Files))
-        c.bytes += f.size();
-    std::printf("Company store: %lld bytes in %lld box files\n", static_cast<long long>(c.bytes),
-                static_cast<long long>(QDir(c.folder).entryList({"*.box"}, QDir::Files).size()));
 }
 
-StoreSetup setup()
+inline QStringList boxFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.box")}, QDir::Files))
+        files.append(QDir(folder).filePath(name));
+    return files;
+}
+
+// Opens every box as the program does at start-up.
+inline void openAll(Store &store, const QString &folder)
 {
     StoreSetup s = standardStoreSetup();
-    s.homePath = [] {
-        return company().folder;
+    s.homePath = [folder] {
+        return folder;
     };
     s.restart = [] {
         std::fprintf(stderr, "the company store failed to open\n");
         std::abort();
     };
-    return s;
-}
-
-void openAll(Store &store)
-{
-    if (runSync(DataBase::initialStore(store, setup())) != StoreOpening::Opened) {
+    if (runSync(DataBase::initialStore(store, std::move(s))) != StoreOpening::Opened) {
         std::fprintf(stderr, "the company store did not open\n");
         std::abort();
     }
 }
 
-// ---- the floor: every box file read fully ----
-
-void BM_Floor_ReadEveryFile(benchmark::State &state)
+// What the first screen reads: the signed-in user, the menu in order, the permissions and the
+// process list. Gives the number of processes, so that nothing is left unused.
+inline qsizetype readFirstScreen(const Store &store)
 {
-    const QStringList files = QDir(company().folder).entryList({"*.box"}, QDir::Files);
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (const QString &name : files) {
-            QFile f(QDir(company().folder).filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                std::abort();
-            total += f.readAll().size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(state.iterations() * company().bytes);
+    const Value signedIn = store.recordBox<Authentication>(QStringLiteral("authentication"))
+                                   .get(QStringLiteral("user"));
+    if (signedIn.isNull())
+        std::abort();
+    QList<MenuItem> menu;
+    for (const Value &v : store.recordBox<MenuItem>(QStringLiteral("menuItem")).values())
+        menu.append(*v.record<MenuItem>());
+    std::sort(menu.begin(), menu.end(),
+              [](const MenuItem &a, const MenuItem &b) { return a.idx < b.idx; });
+    const ValueList permissions
+            = store.recordBox<Permission>(QStringLiteral("permission")).values();
+    QList<Process> processes;
+    processes.reserve(kProcesses);
+    for (const Value &v : store.recordBox<Process>(QStringLiteral("process")).values())
+        processes.append(*v.record<Process>());
+    return processes.size() + menu.size() + permissions.size();
 }
 
-// ---- opening all 72 boxes ----
-
-void BM_Startup_OpenAllBoxes(benchmark::State &state)
-{
-    for (auto _ : state) {
-        auto store = std::make_unique<Store>();
-        openAll(*store);
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * company().bytes);
-}
-
-// ---- opening, then what the first screen reads ----
-
-void BM_Startup_FirstScreenData(benchmark::State &state)
-{
-    for (auto _ : state) {
-        auto store = std::make_unique<Store>();
-        openAll(*store);
-        const Value signedIn = store->recordBox<Authentication>(QStringLiteral("authentication"))
-                                       .get(QStringLiteral("user"));
-        QList<MenuItem> menu;
-        for (const Value &v : store->recordBox<MenuItem>(QStringLiteral("menuItem")).values())
-            menu.append(*v.record<MenuItem>());
-        std::sort(menu.begin(), menu.end(),
-                  [](const MenuItem &a, const MenuItem &b) { return a.idx < b.idx; });
-        const ValueList permissions
-                = store->recordBox<Permission>(QStringLiteral("permission")).values();
-        QList<Process> processes;
-        processes.reserve(kProcesses);
-        for (const Value &v : store->recordBox<Process>(QStringLiteral("process")).values())
-            processes.append(*v.record<Process>());
-        benchmark::DoNotOptimize(signedIn);
-        benchmark::DoNotOptimize(permissions);
-        benchmark::DoNotOptimize(processes);
-        state.PauseTiming();
-        processes.clear();
-        store.reset();
-        state.ResumeTiming();
-    }
-}
-
-} // namespace
-
-BENCHMARK(BM_Floor_ReadEveryFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Startup_OpenAllBoxes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Startup_FirstScreenData)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    setUp();
-    tarvik::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nStart-up time as a multiple of reading every box file:\n");
-    const auto line = [&](const char *label, const char *mine) {
-        std::printf("  %-40s %6.2fx the file read\n", label,
-                    reporter.ratio(mine, "BM_Floor_ReadEveryFile"));
-    };
-    line("open all 72 boxes", "BM_Startup_OpenAllBoxes");
-    line("open, then the first screen's data", "BM_Startup_FirstScreenData");
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace tarvik::bench::company
