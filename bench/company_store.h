@@ -237,7 +237,7 @@ ValueMap entries(int count, F make)
 inline void fill(Store &store, const char *box, ValueMap content)
 {
     Box *target = nullptr;
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         if (entry.name == QLatin1String(box))
             target = &store.box(entry.name, entry.kind);
     }
@@ -255,7 +255,7 @@ inline void write(const QString &folder)
     Store store;
     store.setHomePath(folder);
     registerStoreAdapters(store.codec());
-    for (const BoxSpec &entry : storeBoxes())
+    for (const BoxLayoutEntry &entry : storeBoxes())
         store.openBox(entry.name, entry.kind);
 
     QList<Workflow> workflows;

@@ -143,7 +143,7 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
             }
         }
         if (!adaptersRefused) {
-            for (const BoxSpec &entry : std::as_const(setup.boxes)) {
+            for (const BoxLayoutEntry &entry : std::as_const(setup.boxes)) {
                 failingBox = entry.name;
                 store.openBox(entry.name, entry.kind);
             }
@@ -194,7 +194,7 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
     // held and deletes nothing. A box that another holder has means another instance works on
     // this store: nothing is changed then.
     QStringList deleted;
-    for (const BoxSpec &entry : std::as_const(setup.boxes)) {
+    for (const BoxLayoutEntry &entry : std::as_const(setup.boxes)) {
         if (entry.recovery == BoxRecovery::Delete && !isOfflineQueueBox(entry.name)
             && entry.name.compare(failingBox, Qt::CaseInsensitive) != 0)
             deleted << entry.name;

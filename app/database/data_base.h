@@ -17,7 +17,7 @@ enum class BoxRecovery : quint8 {
     Keep, // its files stay
 };
 
-struct BoxSpec
+struct BoxLayoutEntry
 {
     QString name;
     BoxKind kind;
@@ -41,7 +41,7 @@ struct StoreSetup
     // Throws std::logic_error when a registration is refused.
     std::function<void(TypeCodec &)> registerAdapters;
     // In opening order.
-    QList<BoxSpec> boxes;
+    QList<BoxLayoutEntry> boxes;
     // Starts a new process of the program; on Restarting the caller then ends this one.
     std::function<void()> restart;
     // Recovery restarts in a row after which the opening gives up.

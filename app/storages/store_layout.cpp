@@ -46,23 +46,23 @@ constexpr BoxRecovery kKept = BoxRecovery::Keep;
 constexpr BoxRecovery kDeleted = BoxRecovery::Delete;
 
 template<class T>
-BoxSpec records(const char *name, BoxRecovery recovery = kDeleted)
+BoxLayoutEntry records(const char *name, BoxRecovery recovery = kDeleted)
 {
     return {QString::fromLatin1(name), BoxKind::records<T>(), recovery};
 }
 
 template<class T>
-BoxSpec lists(const char *name, BoxRecovery recovery = kDeleted)
+BoxLayoutEntry lists(const char *name, BoxRecovery recovery = kDeleted)
 {
     return {QString::fromLatin1(name), BoxKind::recordLists<T>(), recovery};
 }
 
-BoxSpec untyped(const char *name)
+BoxLayoutEntry untyped(const char *name)
 {
     return {QString::fromLatin1(name), BoxKind::untyped(), kDeleted};
 }
 
-QList<BoxSpec> makeBoxes()
+QList<BoxLayoutEntry> makeBoxes()
 {
     return {
             records<Profil>("profil", kKept),
@@ -154,10 +154,19 @@ void registerStoreAdapters(TypeCodec &codec)
     codec.registerAdapter<FileAdapter>();
 }
 
-const QList<BoxSpec> &storeBoxes()
+const QList<BoxLayoutEntry> &storeBoxes()
 {
-    static const QList<BoxSpec> boxes = makeBoxes();
+    static const QList<BoxLayoutEntry> boxes = makeBoxes();
     return boxes;
+}
+
+const BoxLayoutEntry *storeBox(QStringView name)
+{
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
+        if (name.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
 }
 
 StoreSetup standardStoreSetup()

@@ -16,7 +16,9 @@ void registerStoreAdapters(TypeCodec &codec);
 // The 72 boxes in opening order. The recovery column is the table's; on top of it the opening
 // never deletes the boxes of work not yet sent (DataBase::isOfflineQueueBox), which are all
 // marked Delete here.
-const QList<BoxSpec> &storeBoxes();
+const QList<BoxLayoutEntry> &storeBoxes();
+// The box of that name (compared without case, as box files are named), or null.
+const BoxLayoutEntry *storeBox(QStringView name);
 
 // The opening as the program does it: the platform's application-support folder for the user,
 // the adapters and boxes above, and restartWindowsApp() as the restart.

@@ -59,11 +59,8 @@ public:
     Box &box(const char *name) { return storeHolder->box(QString::fromLatin1(name), kindOf(name)); }
     static BoxKind kindOf(const char *name)
     {
-        for (const BoxSpec &spec : storeBoxes()) {
-            if (spec.name == QLatin1String(name))
-                return spec.kind;
-        }
-        return BoxKind::untyped();
+        const BoxLayoutEntry *entry = storeBox(QLatin1String(name));
+        return entry ? entry->kind : BoxKind::untyped();
     }
     // Statuses come from the event loop: let the queued ones in, then wait for their handlers.
     void settle()

@@ -178,7 +178,7 @@ const QStringList kBoxes = {
 
 Box &openLaidOut(Store &store, const QString &name)
 {
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         if (entry.name == name)
             return store.openBox(entry.name, entry.kind);
     }

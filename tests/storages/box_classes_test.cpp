@@ -280,7 +280,7 @@ TEST(BoxClassFailures, ABoxThatIsNotOpen)
 // reports it once, naming its box and operation, and the caller goes on.
 TEST_F(BoxClasses, AFailedWriteReachesTheWaiterOrIsReported)
 {
-    for (const BoxSpec &entry : storeBoxes())
+    for (const BoxLayoutEntry &entry : storeBoxes())
         store().box(entry.name, entry.kind).close();
     QSignalSpy reports(&store().writeReports(), &StoreWriteReports::writeFailed);
 

@@ -121,7 +121,7 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
     QStringList names;
     QStringList kept;
     std::map<BoxKind::Shape, int> shapes;
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         names << entry.name;
         if (entry.recovery == BoxRecovery::Keep)
             kept << entry.name;
@@ -140,7 +140,7 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
 TEST(StoreLayout, EveryOfflineQueueBoxIsAnUntypedBoxOfTheLayout)
 {
     int queues = 0;
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         if (DataBase::isOfflineQueueBox(entry.name)) {
             ++queues;
             EXPECT_EQ(entry.kind, BoxKind::untyped()) << entry.name.toStdString();
@@ -165,7 +165,7 @@ TEST(StoreLayout, EveryTypeNumberRegisteredOnceAndEveryBoxedTypeHasItsAdapter)
             EXPECT_EQ(codec.adapterFor(adapter->type()), adapter) << id;
         }
     }
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         if (entry.kind.shape() == BoxKind::Shape::Records
             || entry.kind.shape() == BoxKind::Shape::RecordLists) {
             EXPECT_NE(codec.adapterFor(entry.kind.recordType()), nullptr)
@@ -182,7 +182,7 @@ TEST(StoreLayout, FreshFolderOpensEveryBoxEmptyUnderItsKind)
     std::unique_ptr<Store> store = openTestStore(home);
     EXPECT_EQ(boxFiles(home), lowered(kOpeningOrder));
     EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 72);
-    for (const BoxSpec &entry : storeBoxes()) {
+    for (const BoxLayoutEntry &entry : storeBoxes()) {
         EXPECT_TRUE(store->box(entry.name.toUpper(), entry.kind).isEmpty())
                 << entry.name.toStdString();
     }

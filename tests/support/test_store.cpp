@@ -13,7 +13,7 @@ std::unique_ptr<Store> openTestStore(const QString &folder)
     auto store = std::make_unique<Store>();
     store->setHomePath(folder);
     registerStoreAdapters(store->codec());
-    for (const BoxSpec &entry : storeBoxes())
+    for (const BoxLayoutEntry &entry : storeBoxes())
         store->openBox(entry.name, entry.kind);
     return store;
 }

@@ -22,14 +22,10 @@ AuthenticationState stateOf(AuthenticationStatus status)
 
 Box *openBox(const QString &name)
 {
-    for (const BoxSpec &spec : storeBoxes()) {
-        if (spec.name.compare(name, Qt::CaseInsensitive) == 0) {
-            if (!boxStore().isOpen(name))
-                return nullptr;
-            return &boxStore().box(name, spec.kind);
-        }
-    }
-    return nullptr;
+    const BoxLayoutEntry *entry = storeBox(name);
+    if (!entry || !boxStore().isOpen(name))
+        return nullptr;
+    return &boxStore().box(name, entry->kind);
 }
 
 void detachWrite(QCoro::Task<void> write, const QString &box, const char *op)
