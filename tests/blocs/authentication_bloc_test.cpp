@@ -59,7 +59,7 @@ public:
     Box &box(const char *name) { return storeHolder->box(QString::fromLatin1(name), kindOf(name)); }
     static BoxKind kindOf(const char *name)
     {
-        const BoxLayoutEntry *entry = storeBox(QLatin1String(name));
+        const BoxLayoutEntry *entry = storeBox(QString::fromLatin1(name));
         return entry ? entry->kind : BoxKind::untyped();
     }
     // Statuses come from the event loop: let the queued ones in, then wait for their handlers.
