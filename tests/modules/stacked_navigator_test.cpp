@@ -175,7 +175,7 @@ TEST(NavigatorWithRoutes, TheMaintenanceRedirectReplacesEveryScreenByTheMaintena
     client.addHook(std::make_shared<Maintenance>());
 
     fakes::FakeInAppWebViewFactory webViews;
-    ScreenServices services{&webViews, server.baseUrl()};
+    ScreenServices services{&webViews, server.baseUrl(), nullptr};
     StackedNavigator navigator(Routes::registerRoutes(services));
     navigator.push(QStringLiteral("/"));
     navigator.push(QStringLiteral("process"));

@@ -63,7 +63,8 @@ bool renderLanguage(const QString &language, const QDir &out)
     QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
     TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
     fakes::FakeInAppWebViewFactory webViews;
-    const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example"))};
+    const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
+                                  &translations};
     const auto text = [&](const char *french) {
         return translations.tr(QString::fromUtf8(french));
     };
@@ -98,6 +99,14 @@ bool renderLanguage(const QString &language, const QDir &out)
                                        [] {});
         settle(50);
         ok &= save(shell.window, out, language, "confirm");
+    }
+    {
+        // A system without a web engine: the page says so instead of loading forever.
+        const ScreenServices noEngine{nullptr, services.apiHost, &translations};
+        Shell shell(noEngine, translations);
+        shell.navigator->pushAndRemoveAll(QStringLiteral("maintenance"));
+        settle(50);
+        ok &= save(shell.window, out, language, "maintenance-no-engine");
     }
     {
         Shell shell(services, translations);

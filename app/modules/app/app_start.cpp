@@ -91,6 +91,7 @@ StartSteps StartSteps::standard(const StartContext &context)
         screens.webViews
                 = context.platform ? context.platform->get<InAppWebViewFactory>() : nullptr;
         screens.apiHost = QUrl(Environment::instance().apiHost());
+        screens.translations = translationSlot().get();
         auto root = std::make_unique<AppView>(*context.window, screens, *translationSlot(),
                                               Store::shared());
         root->navigator().pushAndRemoveAll(QStringLiteral("/"));

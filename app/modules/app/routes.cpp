@@ -45,7 +45,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     RouteTable table;
     // Opened by the maintenance hook, replacing every screen.
     table.add(QString(Maintenance::kRoute), [services](const Value &) -> QWidget * {
-        return new MaintenancePage(services.webViews, services.apiHost);
+        return new MaintenancePage(services.webViews, services.apiHost, services.translations);
     });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,

@@ -18,6 +18,7 @@ class QWidget;
 namespace tarvik {
 
 class InAppWebViewFactory;
+class TranslationService;
 
 // Makes a new screen, without a parent, for the route's argument map (null when none).
 using ScreenBuilder = std::function<QWidget *(const Value &arguments)>;
@@ -46,6 +47,8 @@ struct ScreenServices
 {
     InAppWebViewFactory *webViews = nullptr;
     QUrl apiHost;
+    // The screens' texts in the user's language; French when null.
+    const TranslationService *translations = nullptr;
 };
 
 class Routes

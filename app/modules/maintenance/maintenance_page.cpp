@@ -3,6 +3,7 @@
 #include "components/core/busy_indicator.h"
 #include "config/maintenance_hook.h"
 #include "core/log.h"
+#include "core/translation_service.h"
 #include "platform/in_app_web_view.h"
 #include "theme/theme.h"
 
@@ -12,7 +13,7 @@
 namespace tarvik {
 
 MaintenancePage::MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiHost,
-                                 QWidget *parent)
+                                 const TranslationService *translations, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("page"));
@@ -38,7 +39,8 @@ MaintenancePage::MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiH
         qCWarning(lcUi) << "No web view: the server's maintenance notice cannot be shown";
         m_loading = false;
         m_indicator->hide();
-        m_message = new QLabel(noWebViewText(), this);
+        m_message = new QLabel(translations ? translations->tr(noWebViewText()) : noWebViewText(),
+                               this);
         m_message->setObjectName(QStringLiteral("maintenanceMessage"));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);

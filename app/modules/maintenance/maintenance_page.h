@@ -12,6 +12,7 @@ namespace tarvik {
 class BusyIndicator;
 class InAppWebView;
 class InAppWebViewFactory;
+class TranslationService;
 
 // The server's own maintenance notice, shown full screen while the server is in maintenance. It
 // has no control: nothing on it leads elsewhere.
@@ -19,12 +20,14 @@ class MaintenancePage : public QWidget
 {
     Q_OBJECT
 public:
-    // Shown in place of the server's page where no web view can be made.
+    // Shown in place of the server's page where no web view can be made (French; translated
+    // when the page has the translations).
     static QString noWebViewText();
 
     // `webViews` may be null (no web engine): the page then shows noWebViewText(), as it does
     // when the factory makes no view.
-    MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiHost, QWidget *parent = nullptr);
+    MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiHost,
+                    const TranslationService *translations = nullptr, QWidget *parent = nullptr);
 
     // The indicator shows until the web page reports it has finished loading, and not at all
     // without a web view.
