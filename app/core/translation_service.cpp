@@ -20,7 +20,24 @@ std::pair<QString, QString> splitLocale(const QString &name)
     }
     return {name, QString()};
 }
+const TranslationService *g_current = nullptr;
 } // namespace
+
+void setCurrentTranslations(const TranslationService *service)
+{
+    g_current = service;
+}
+
+const TranslationService *currentTranslations()
+{
+    return g_current;
+}
+
+QString uiText(QStringView french)
+{
+    const QString key = french.toString();
+    return g_current ? g_current->tr(key) : key;
+}
 
 const QStringList &TranslationService::supportedLocales()
 {

@@ -54,4 +54,19 @@ private:
     QHash<QString, QString> m_fallbackTexts;
 };
 
+// The service the interface looks its texts up in: the program's, once start-up made it. Without
+// one (a test that makes none) texts show in French.
+void setCurrentTranslations(const TranslationService *service);
+const TranslationService *currentTranslations();
+
+// The current language's text for a French text. Pass the French text as a u-prefixed literal:
+// a test finds the literals given to uiText and uiKey in the sources and checks that every
+// language file has each of them.
+QString uiText(QStringView french);
+// Marks a French text that is looked up later, by whoever shows it (a notice's text).
+constexpr QStringView uiKey(QStringView french)
+{
+    return french;
+}
+
 } // namespace tarvik

@@ -74,6 +74,21 @@ ThemeData makeOffline()
     return t;
 }
 
+ThemeData darkened(ThemeData t)
+{
+    t.name += QStringLiteral("-dark");
+    t.dark = true;
+    t.surface = QColor(0x2B, 0x2D, 0x31);
+    t.onSurface = QColor(0xE8, 0xEA, 0xED);
+    t.background = QColor(0x1E, 0x1F, 0x22);
+    t.onBackground = QColor(0xE8, 0xEA, 0xED);
+    t.pageBackground = QColor(0x1E, 0x1F, 0x22);
+    t.onSecondary = QColor(Qt::white);
+    t.neutralButton = QColor(0x61, 0x61, 0x61);
+    t.noticeInfo = QColor(0x42, 0x42, 0x42);
+    return t;
+}
+
 QString css(const QColor &c)
 {
     if (c.alpha() == 255)
@@ -96,6 +111,18 @@ const ThemeData &theme()
 const ThemeData &offlineTheme()
 {
     static const ThemeData data = makeOffline();
+    return data;
+}
+
+const ThemeData &darkTheme()
+{
+    static const ThemeData data = darkened(makeOnline());
+    return data;
+}
+
+const ThemeData &darkOfflineTheme()
+{
+    static const ThemeData data = darkened(makeOffline());
     return data;
 }
 
@@ -127,6 +154,8 @@ QString styleSheetOf(const ThemeData &t)
     QString s;
     s += QStringLiteral("QWidget#page { background: %1; color: %2; }\n")
                  .arg(css(t.pageBackground), css(t.onBackground));
+    // A label under a styled widget does not inherit its colour, so each surface names its own.
+    s += QStringLiteral("QWidget#page QLabel { color: %1; }\n").arg(css(t.onBackground));
     s += QStringLiteral("QFrame#snackBar, QFrame#globalSnackBar { background: %1; }\n")
                  .arg(css(t.noticeSuccess));
     s += QStringLiteral("QFrame#snackBar[kind=\"error\"], QFrame#globalSnackBar[kind=\"error\"] "
@@ -145,6 +174,7 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QFrame#dialogCard { background: %1; color: %2; border-radius: %3px; }\n")
                  .arg(css(t.surface), css(t.onSurface))
                  .arg(t.dialogRadius);
+    s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(css(t.onSurface));
     s += QStringLiteral("QLabel#dialogTitle { font-weight: 700; font-size: 16px; }\n");
     s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
                         "color: %1; font-size: 20px; }\n")

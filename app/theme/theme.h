@@ -15,6 +15,7 @@ namespace tarvik {
 struct ThemeData
 {
     QString name;
+    bool dark = false;
 
     // Brand colours: `theme` online, `offlineTheme` while offline, so the colour shows the mode.
     QColor primary;
@@ -61,9 +62,11 @@ struct ThemeData
     int busyIndicatorSize = 0;
 };
 
-// Both made once, at first use.
+// Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.
 const ThemeData &theme();
 const ThemeData &offlineTheme();
+const ThemeData &darkTheme();
+const ThemeData &darkOfflineTheme();
 
 QPalette paletteOf(const ThemeData &data);
 QString styleSheetOf(const ThemeData &data);

@@ -1,9 +1,10 @@
-// Renders the shell's screens with their notices and dialogs, once per language, into PNG
-// files: <out>/<language>-<shot>.png.
+// `gallery [OUTPUT_DIR] [--only TEXT]`: renders every registered shot in every look into PNG
+// files; --only keeps the groups whose name contains TEXT.
+
+#include "gallery.h"
 
 #include "components/core/window_notify.h"
 #include "core/translation_service.h"
-#include "modules/app/stacked_navigator.h"
 #include "platform/fakes/fake_web.h"
 #include "theme/theme.h"
 
@@ -14,22 +15,82 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <map>
 
-using namespace tarvik;
+namespace tarvik::gallery {
 
 namespace {
 
-void settle(int ms)
+std::map<QString, ShotFunction> &groups()
+{
+    static std::map<QString, ShotFunction> all;
+    return all;
+}
+
+} // namespace
+
+Registrar::Registrar(const char *group, ShotFunction function)
+{
+    groups().emplace(QString::fromUtf8(group), std::move(function));
+}
+
+struct Shot::Impl
+{
+    QWidget window;
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = nullptr;
+    std::unique_ptr<WindowNotify> notify;
+};
+
+Shot::Shot(const Look &look, const ScreenServices &services, QString outDir)
+    : m_look(look), m_services(services), m_outDir(std::move(outDir)), d(std::make_unique<Impl>())
+{
+    d->window.setAttribute(Qt::WA_DontShowOnScreen);
+    d->window.setObjectName(QStringLiteral("page"));
+    d->window.setAttribute(Qt::WA_StyledBackground);
+    applyTheme(d->window, *look.theme);
+    d->layout = new QVBoxLayout(&d->window);
+    d->layout->setContentsMargins(0, 0, 0, 0);
+    d->window.resize(look.width, look.height);
+    d->window.show();
+}
+
+Shot::~Shot() = default;
+
+Notify &Shot::notify()
+{
+    if (!d->notify)
+        d->notify = std::make_unique<WindowNotify>(d->window, m_services.translations);
+    return *d->notify;
+}
+
+QWidget &Shot::window()
+{
+    return d->window;
+}
+
+void Shot::setPage(QWidget *page, int height)
+{
+    delete d->page;
+    d->page = page;
+    if (page)
+        d->layout->addWidget(page);
+    d->window.resize(m_look.width, height > 0 ? height : m_look.height);
+}
+
+void Shot::settle(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-bool save(QWidget &window, const QDir &out, const QString &language, const char *shot)
+bool Shot::capture(const QString &name)
 {
-    const QString path = out.filePath(language + u'-' + QLatin1String(shot) + ".png");
-    if (!window.grab().save(path)) {
+    settle();
+    const QString path = QDir(m_outDir).filePath(m_look.language + u'-' + m_look.themeName + u'-'
+                                                 + m_look.widthName + u'-' + name + ".png");
+    if (!d->window.grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -37,102 +98,58 @@ bool save(QWidget &window, const QDir &out, const QString &language, const char 
     return true;
 }
 
-// The window as the program lays it out: the navigator filling it, notices over it.
-struct Shell
-{
-    Shell(const ScreenServices &services, const TranslationService &translations)
-        : notify(window, &translations)
-    {
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        applyTheme(window, theme());
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new StackedNavigator(Routes::registerRoutes(services), &window);
-        layout->addWidget(navigator);
-        window.resize(800, 560);
-        window.show();
-    }
+} // namespace tarvik::gallery
 
-    QWidget window;
-    StackedNavigator *navigator;
-    WindowNotify notify;
-};
-
-bool renderLanguage(const QString &language, const QDir &out)
-{
-    QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
-    fakes::FakeInAppWebViewFactory webViews;
-    const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
-                                  &translations};
-    const auto text = [&](const char *french) {
-        return translations.tr(QString::fromUtf8(french));
-    };
-    constexpr int kLong = 60000;
-    bool ok = true;
-
-    {
-        Shell shell(services, translations);
-        shell.navigator->pushAndRemoveAll(QStringLiteral("/"));
-        settle(50);
-        ok &= save(shell.window, out, language, "splash");
-        shell.notify.showSnackBar(text("Supprimer") + QStringLiteral(" : ") + text("Annuler"),
-                                  NoticeKind::Error, kLong);
-        settle(50);
-        ok &= save(shell.window, out, language, "snackbar");
-    }
-    {
-        Shell shell(services, translations);
-        shell.navigator->pushAndRemoveAll(QStringLiteral("/"));
-        shell.notify.showGlobalSnackBar(text("Déconnexion"), NoticeKind::Info, kLong);
-        // The overlay notice stays across a change of screen.
-        shell.navigator->pushAndRemoveAll(QStringLiteral("maintenance"));
-        settle(400);
-        ok &= save(shell.window, out, language, "maintenance-overlay");
-    }
-    {
-        Shell shell(services, translations);
-        shell.navigator->pushAndRemoveAll(QStringLiteral("maintenance"));
-        settle(50);
-        ok &= save(shell.window, out, language, "maintenance");
-        shell.notify.showConfirmDialog(text("Supprimer"), text("Supprimer") + QStringLiteral(" ?"),
-                                       [] {});
-        settle(50);
-        ok &= save(shell.window, out, language, "confirm");
-    }
-    {
-        // A system without a web engine: the page says so instead of loading forever.
-        const ScreenServices noEngine{nullptr, services.apiHost, &translations};
-        Shell shell(noEngine, translations);
-        shell.navigator->pushAndRemoveAll(QStringLiteral("maintenance"));
-        settle(50);
-        ok &= save(shell.window, out, language, "maintenance-no-engine");
-    }
-    {
-        Shell shell(services, translations);
-        shell.navigator->pushAndRemoveAll(QStringLiteral("/"));
-        shell.notify.showMessageDialog(QString(), text("Enregistrer"));
-        settle(50);
-        ok &= save(shell.window, out, language, "message");
-    }
-    return ok;
-}
-
-} // namespace
+using namespace tarvik;
+using namespace tarvik::gallery;
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir out(outDir);
-    if (!out.mkpath(QStringLiteral("."))) {
+    QString outDir = QStringLiteral("gallery");
+    QString only;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == u"--only" && i + 1 < args.size())
+            only = args.at(++i);
+        else
+            outDir = args.at(i);
+    }
+    if (!QDir(outDir).mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(outDir));
         return 1;
     }
+    fakes::FakeInAppWebViewFactory webViews;
     bool ok = true;
-    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")})
-        ok &= renderLanguage(language, out);
+    int shots = 0;
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
+        setCurrentTranslations(&translations);
+        const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
+                                      &translations};
+        for (const auto &[themeName, data] : {std::pair{QStringLiteral("light"), &theme()},
+                                              std::pair{QStringLiteral("dark"), &darkTheme()}}) {
+            for (const auto &[widthName, width, height] :
+                 {std::tuple{QStringLiteral("phone"), 390, 760},
+                  std::tuple{QStringLiteral("desktop"), 1024, 640}}) {
+                const Look look{language, themeName, data, widthName, width, height};
+                for (const auto &[group, function] : groups()) {
+                    if (!only.isEmpty() && !group.contains(only))
+                        continue;
+                    Shot shot(look, services, outDir);
+                    ok &= function(shot);
+                    ++shots;
+                }
+            }
+        }
+        setCurrentTranslations(nullptr);
+    }
+    if (shots == 0) {
+        std::fprintf(stderr, "no shots matched\n");
+        return 1;
+    }
     return ok ? 0 : 1;
 }

@@ -293,10 +293,10 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     auto *actions = new QHBoxLayout;
     actions->setSpacing(t.dialogButtonGap);
     actions->addStretch();
-    QPushButton *cancel = dialogButton("returnButton",
-                                       translate(QStringLiteral("Annuler")).toUpper(), layer->card);
+    QPushButton *cancel = dialogButton(
+            "returnButton", translate(uiKey(u"Annuler").toString()).toUpper(), layer->card);
     QPushButton *validate = dialogButton(
-            "validateButton", translate(QStringLiteral("Valider")).toUpper(), layer->card);
+            "validateButton", translate(uiKey(u"Valider").toString()).toUpper(), layer->card);
     actions->addWidget(cancel);
     actions->addWidget(validate);
     actions->addStretch();

@@ -82,6 +82,8 @@ StartSteps StartSteps::standard(const StartContext &context)
         // No language is kept between runs: the device's until sign-in picks the user's.
         translationSlot() = std::make_unique<TranslationService>(
                 context.assetsDir, TranslationService::deviceLocaleName());
+        // Lives as long as the program: the slot is never emptied.
+        setCurrentTranslations(translationSlot().get());
     };
     steps.runRootView = [&context]() -> QWidget * {
         // Local notifications and the authentication status stream with its repository come

@@ -51,8 +51,9 @@ MaintenancePage::MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiH
 
 QString MaintenancePage::noWebViewText()
 {
-    return QStringLiteral("Le serveur est en maintenance. Sa page d'information ne peut pas "
-                          "être affichée sur ce poste.");
+    return uiKey(u"Le serveur est en maintenance. Sa page d'information ne peut pas être affichée "
+                 u"sur ce poste.")
+            .toString();
 }
 
 QUrl MaintenancePage::pageAddress(const QUrl &apiHost)

@@ -1,0 +1,75 @@
+#pragma once
+
+// The gallery renders every kit widget and screen into PNG files, once per look: each language
+// of the review (French, Arabic), each theme (light, dark) and each width (phone, desktop).
+// A file of shots registers one function; the gallery calls it once per look with a fresh,
+// themed window, and the function puts a page in it and captures it under names of its own.
+
+#include "modules/app/routes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tarvik {
+class Notify;
+class TranslationService;
+struct ThemeData;
+} // namespace tarvik
+
+namespace tarvik::gallery {
+
+struct Look
+{
+    QString language; // "fr", "ar"
+    QString themeName; // "light", "dark"
+    const ThemeData *theme = nullptr;
+    QString widthName; // "phone", "desktop"
+    int width = 0;
+    int height = 0; // the window's height unless a shot sets another
+};
+
+class Shot
+{
+public:
+    Shot(const Look &look, const ScreenServices &services, QString outDir);
+    ~Shot();
+    Shot(const Shot &) = delete;
+    Shot &operator=(const Shot &) = delete;
+
+    const Look &look() const { return m_look; }
+    bool wide() const { return m_look.widthName == u"desktop"; }
+    const ScreenServices &services() const { return m_services; }
+    const TranslationService &translations() const { return *m_services.translations; }
+    // The window's notices and dialogs.
+    Notify &notify();
+
+    // The themed top-level window, the look's size; the page fills it.
+    QWidget &window();
+    // Puts `page` in the window, replacing the previous page; height 0 keeps the look's height.
+    void setPage(QWidget *page, int height = 0);
+    // Lets timers and layouts run for `ms`.
+    static void settle(int ms = 50);
+    // Settles, then writes <out>/<language>-<theme>-<width>-<name>.png.
+    bool capture(const QString &name);
+
+private:
+    struct Impl;
+    Look m_look;
+    ScreenServices m_services;
+    QString m_outDir;
+    std::unique_ptr<Impl> d;
+};
+
+using ShotFunction = std::function<bool(Shot &)>;
+
+// Made as a static object in a file of shots; groups run in the order of their names.
+struct Registrar
+{
+    Registrar(const char *group, ShotFunction function);
+};
+
+} // namespace tarvik::gallery
