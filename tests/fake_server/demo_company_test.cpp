@@ -226,6 +226,14 @@ TEST_F(DemoCompanyTest, TheSecondFactorUserPassesTheCodeAndTheServerEnforcesIt)
     const std::optional<Authentication> session = runSync(repository->getUser());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->idUser, user.id);
+
+    // A device that gave the code may sign in again without it while the server runs, as a
+    // remembered choice does.
+    runSync(repository->logout());
+    EXPECT_FALSE(runSync(repository->getUser()));
+    statuses.clear();
+    runSync(repository->login(user.login, user.password));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::authenticated));
 }
 
 TEST_F(DemoCompanyTest, WrongPasswordsAreRefusedAndABadgeSignsIn)

@@ -328,7 +328,6 @@ FakeAnswer DemoCompany::validateUser(const RecordedRequest &request)
     FakeAnswer cookies;
     Session &s = session(request, cookies);
     s.pendingUser = secondFactor.isNull() ? std::nullopt : std::optional(user->value("id").toInt());
-    s.secondFactorPassed = false;
     return withCookies(cookies, jsonAnswer(answerBody));
 }
 
@@ -340,9 +339,10 @@ FakeAnswer DemoCompany::checkCode(const RecordedRequest &request)
     if (!user)
         return withCookies(cookies, refusal(401, "Aucune connexion en attente de code."));
     const QString expected = (*user)["signIn"]["secondFactor"]["code"].toText();
-    s.secondFactorPassed
-            = !expected.isEmpty() && bodyOf(request).value("code").toText() == expected;
-    return withCookies(cookies, jsonAnswer(ValueMap{{"isSuccess", s.secondFactorPassed}}));
+    const bool accepted = !expected.isEmpty() && bodyOf(request).value("code").toText() == expected;
+    if (accepted)
+        s.verified.insert(*s.pendingUser);
+    return withCookies(cookies, jsonAnswer(ValueMap{{"isSuccess", accepted}}));
 }
 
 FakeAnswer DemoCompany::login(const RecordedRequest &request)
@@ -362,11 +362,9 @@ FakeAnswer DemoCompany::login(const RecordedRequest &request)
     Session &s = session(request, cookies);
     const qint64 id = user->value("id").toInt();
     // The second factor is enforced here, whatever the client decided.
-    if (!(*user)["signIn"]["secondFactor"].isNull()
-        && !(s.pendingUser == id && s.secondFactorPassed))
+    if (!(*user)["signIn"]["secondFactor"].isNull() && !s.verified.contains(id))
         return withCookies(cookies, refusal(403, "Code de vérification requis."));
     s.pendingUser.reset();
-    s.secondFactorPassed = false;
     s.user = id;
     return withCookies(cookies, jsonAnswer(ValueMap{{"success", true}}));
 }
@@ -391,7 +389,9 @@ void DemoCompany::serve(FakeServer &server)
                  });
     server.route("GET", QStringLiteral("/logout"), [this](const RecordedRequest &r) {
         FakeAnswer answer = FakeAnswer::empty(200);
-        session(r, answer) = Session();
+        Session &s = session(r, answer);
+        s.pendingUser.reset();
+        s.user.reset();
         return answer;
     });
     server.route("GET", QStringLiteral("/api/getConnectedUser"), [this](const RecordedRequest &r) {

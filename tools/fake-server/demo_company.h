@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -38,7 +39,9 @@ private:
     struct Session
     {
         std::optional<qint64> pendingUser; // passed the password, owes the second factor
-        bool secondFactorPassed = false;
+        // Gave their code on this device during this run, so that "stay signed in" holds
+        // until the server stops.
+        QSet<qint64> verified;
         std::optional<qint64> user; // signed in
     };
 
