@@ -10,8 +10,11 @@
 #include "models/access/permission_rules.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
+#include "repositories/authorization_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/language_repository.h"
+#include "repositories/location_repository.h"
+#include "repositories/organisation_repositories.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
@@ -19,6 +22,7 @@
 #include "repositories/status_repository.h"
 #include "repositories/two_fa_repository.h"
 #include "repositories/user_repository.h"
+#include "repositories/user_setting_repository.h"
 #include "repositories/workflow_repository.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_server/fake_server.h"
@@ -338,6 +342,22 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
               demoList("statuses.json").size());
     EXPECT_TRUE(runSync(SettingRepository().getSettings(software)).isShowQrCode);
     EXPECT_TRUE(runSync(LanguageRepository().getLanguage()).languageCodes.contains("fr"));
+
+    const Value company = demoFile("company.json");
+    EXPECT_EQ(runSync(ServiceRepository().getServices()).size(),
+              company["services"].toList().size());
+    EXPECT_EQ(runSync(SupplierRepository().getSuppliers()).size(),
+              company["suppliers"].toList().size());
+    const QList<Provider> contractors = runSync(ProviderRepository().getProviders());
+    ASSERT_EQ(contractors.size(), company["contractors"].toList().size());
+    const QList<User> contractorPeople
+            = runSync(ProviderRepository().getUsersById(contractors.first().id));
+    ASSERT_FALSE(contractorPeople.isEmpty());
+    for (const User &u : contractorPeople)
+        EXPECT_EQ(u.companyId, contractors.first().id);
+    EXPECT_NO_THROW(runSync(LocationRepository().getLocations()));
+    EXPECT_NO_THROW(runSync(AuthorizationRepository().getAuthorizationSchemas()));
+    EXPECT_NO_THROW(runSync(UserSettingRepository().getAllSettings()));
 }
 
 // The files refer to one another by id; a dangling id would show as a missing step, column or

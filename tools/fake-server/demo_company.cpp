@@ -203,7 +203,7 @@ ValueMap DemoCompany::connectedUser(const ValueMap &user) const
     Value client;
     if (!ownCompany) {
         if (const ValueMap *c = findById(m_company.value("contractors").toList(), companyId)) {
-            companyName = c->value("nom").toText();
+            companyName = c->value("libelle").toText();
             client = c->value("client");
         }
     }
@@ -449,6 +449,27 @@ void DemoCompany::serve(FakeServer &server)
         list("GET", QStringLiteral("/api/mc/etat_manoeuvre_modele/get/") + QString::number(company),
              m_statuses);
     }
+    // The company's departments, contractors and suppliers; it has no locations, user settings
+    // or authorisation schemas.
+    list("GET", QStringLiteral("/api/v2/service_modele/client/get"), m_company.value("services"));
+    list("GET", QStringLiteral("/api/prestataire/get_prestataires"),
+         m_company.value("contractors"));
+    list("GET", QStringLiteral("/api/fournisseurs"), m_company.value("suppliers"));
+    list("GET", QStringLiteral("/api/v3/location/get"), ValueList());
+    list("GET", QStringLiteral("/api/v2/authorization-schemas"), ValueList());
+    list("GET", QStringLiteral("/api/utilisateur/settings"), ValueMap());
+    for (const Value &c : m_company.value("contractors").toList()) {
+        // Keyed by user id, as the server sends a company's people here.
+        ValueMap people;
+        for (const Value &u : m_users) {
+            if (u["companyId"] == c["id"])
+                people.insert(u["id"].textForm(), publicUser(u.toMap()));
+        }
+        list("GET",
+             QStringLiteral("/api/utilisateur/get_utilisateurs_prestataire/") + c["id"].textForm(),
+             people);
+    }
+
     server.route("POST", QStringLiteral("/api/utilisateur/entreprise"),
                  [this](const RecordedRequest &r) {
                      const qint64 company = bodyOf(r).value("entreprise_id").toInt(-1);
