@@ -9,3 +9,10 @@ set_tests_properties(fake_server_tls_test_in_ci_without_openssl PROPERTIES
     TIMEOUT 120
     ENVIRONMENT "CI=true;PATH=${CMAKE_CURRENT_BINARY_DIR}/no-tools;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
     PASS_REGULAR_EXPRESSION "CI must run this test")
+
+# The demo tests run the real program in demo mode; the run script's test starts it through the
+# script's own functions.
+foreach(t demo_company_test run_script_test)
+    target_compile_definitions(${t} PRIVATE TARVIK_FAKE_SERVER_EXE="$<TARGET_FILE:fake-server>")
+    add_dependencies(${t} fake-server)
+endforeach()

@@ -1,11 +1,14 @@
-// fake-server [--port N] [--routes FILE]
+// fake-server [--port N] [--routes FILE] [--demo]
 //
 // Serves the routes of a JSON file on 127.0.0.1 and prints each request line as it arrives.
+// With --demo it serves the demo company of demo/ (see demo_company.h); routes of a file given
+// as well take precedence over the company's.
 // The file holds an array (or an object with a "routes" array) of routes:
 //   {"method": "GET", "path": "/api/x", "status": 200,
 //    "headers": {"X-Name": "value"}, "body": {"any": "JSON"} or "raw text"}
 // A JSON body is sent as application/json, a text body as it is.
 
+#include "demo_company.h"
 #include "support/fake_server/fake_server.h"
 
 #include <QCommandLineParser>
@@ -16,7 +19,9 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
@@ -129,8 +134,13 @@ int main(int argc, char **argv)
     const QCommandLineOption routesOption(QStringLiteral("routes"),
                                           QStringLiteral("JSON file of routes."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption demoOption(
+            QStringLiteral("demo"),
+            QStringLiteral(
+                    "Serve the demo company (sign-in, rights, boards, processes, equipment)."));
     parser.addOption(portOption);
     parser.addOption(routesOption);
+    parser.addOption(demoOption);
     parser.process(app);
 
     bool portOk = false;
@@ -140,7 +150,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Declared first: the server's routes refer to it.
+    std::unique_ptr<tarvik::demo::DemoCompany> demo;
     FakeServer server;
+    if (parser.isSet(demoOption)) {
+        try {
+            demo = std::make_unique<tarvik::demo::DemoCompany>(
+                    tarvik::demo::DemoCompany::defaultFolder());
+        } catch (const std::runtime_error &e) {
+            printLine(stderr, QByteArray("fake-server: demo: ") + e.what());
+            return 2;
+        }
+        demo->serve(server);
+    }
     if (parser.isSet(routesOption)) {
         QString error;
         const auto routes = readRoutes(parser.value(routesOption), error);

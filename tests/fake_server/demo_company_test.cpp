@@ -1,0 +1,410 @@
+// The demo company as the program meets it: the real fake-server program in demo mode, the
+// program's repositories and readers, and the shared client with its cookie hook.
+
+#include "config/api_client.h"
+#include "config/cookie_hook.h"
+#include "config/secure_storage.h"
+#include "cookie/app_cookie_jar.h"
+#include "core/async.h"
+#include "core/json.h"
+#include "models/access/permission_rules.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
+#include "repositories/authorization_repository.h"
+#include "repositories/equipment_repository.h"
+#include "repositories/language_repository.h"
+#include "repositories/location_repository.h"
+#include "repositories/organisation_repositories.h"
+#include "repositories/page_repository.h"
+#include "repositories/permission_repository.h"
+#include "repositories/process_repository.h"
+#include "repositories/setting_repository.h"
+#include "repositories/status_repository.h"
+#include "repositories/two_fa_repository.h"
+#include "repositories/user_repository.h"
+#include "repositories/user_setting_repository.h"
+#include "repositories/workflow_repository.h"
+#include "storages/sign_in_records.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarvik;
+using tarvik::testing::FakeServer;
+
+namespace {
+
+Value demoFile(const char *name)
+{
+    QFile file(QStringLiteral(TARVIK_SOURCE_DIR "/tools/fake-server/demo/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("cannot read ") + name);
+    return parseJson(file.readAll());
+}
+
+// A list file by value: a range-for over it keeps it alive.
+ValueList demoList(const char *name)
+{
+    return demoFile(name).toList();
+}
+
+QSet<qint64> idsOf(const ValueList &list)
+{
+    QSet<qint64> ids;
+    for (const Value &v : list)
+        ids.insert(v["id"].toInt());
+    return ids;
+}
+
+// The id of the forms module, which the shell loads rights and boards for.
+std::optional<qint64> formsSoftware(const Authentication &session)
+{
+    for (const Software &s : session.softwares.value_or(QList<Software>())) {
+        if (s.code == u"formulaires")
+            return s.id;
+    }
+    return std::nullopt;
+}
+
+struct DemoUser
+{
+    qint64 id = 0;
+    QString login;
+    QString password;
+    bool secondFactor = false;
+};
+
+std::vector<DemoUser> demoUsers()
+{
+    std::vector<DemoUser> out;
+    for (const Value &u : demoList("users.json"))
+        out.push_back({u["id"].toInt(), u["signIn"]["login"].toText(),
+                       u["signIn"]["password"].toText(), !u["signIn"]["secondFactor"].isNull()});
+    return out;
+}
+
+class DemoCompanyTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        server.start(QStringLiteral(TARVIK_FAKE_SERVER_EXE), {QStringLiteral("--demo")});
+        ASSERT_TRUE(server.waitForStarted());
+        QByteArray out;
+        ASSERT_TRUE(FakeServer::waitUntil(
+                [&] {
+                    out += server.readAllStandardOutput();
+                    return out.contains('\n');
+                },
+                20000))
+                << server.readAllStandardError().constData();
+        ASSERT_TRUE(out.startsWith("listening on ")) << out.constData();
+        ApiClient::shared().clearHooks();
+        ApiClient::shared().addHook(std::make_shared<CookieHook>(jar));
+        ApiClient::shared().setBaseUrl(
+                QUrl(QString::fromUtf8(out.mid(13, out.indexOf('\n') - 13))));
+        ApiClient::shared().setTimeouts(10000, 10000);
+        newSession();
+    }
+
+    void TearDown() override
+    {
+        ApiClient::shared().clearHooks();
+        server.kill();
+        server.waitForFinished();
+    }
+
+    // A device that has never signed in: no cookies, no sign-in records.
+    void newSession()
+    {
+        jar.resetForTesting();
+        subscription = Subscription();
+        repository.reset();
+        records.reset();
+        storage.reset();
+        secure.reset();
+        secure = std::make_unique<MemorySecureStore>();
+        storage = std::make_unique<Storage>(*secure);
+        records = std::make_unique<SignInRecords>(*storage, QStringLiteral("_DEMO"));
+        repository = std::make_unique<AuthenticationRepository>(*records, nullptr);
+        statuses.clear();
+        subscription = repository->listenStatus(
+                [this](AuthenticationStatus s) { statuses.push_back(s); }, 0);
+        ASSERT_TRUE(FakeServer::waitUntil([this] { return !statuses.empty(); }));
+        statuses.clear();
+    }
+
+    bool waitForStatus(AuthenticationStatus wanted)
+    {
+        return FakeServer::waitUntil([&] { return !statuses.empty() && statuses.back() == wanted; },
+                                     10000);
+    }
+
+    // The password sign-in as the sign-in screen drives it.
+    void signIn(const QString &login, const QString &password)
+    {
+        runSync(repository->validate(login, password));
+        ASSERT_TRUE(waitForStatus(AuthenticationStatus::authenticated)) << login.toStdString();
+    }
+
+    QProcess server;
+    AppCookieJar jar;
+    std::unique_ptr<MemorySecureStore> secure;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<SignInRecords> records;
+    std::unique_ptr<AuthenticationRepository> repository;
+    std::vector<AuthenticationStatus> statuses;
+    Subscription subscription;
+};
+
+TEST_F(DemoCompanyTest, EveryUserSignsInAndReachesAMenuOfTheirRights)
+{
+    const QList<Permission> none;
+    QSet<QString> roles;
+    for (const DemoUser &user : demoUsers()) {
+        if (user.secondFactor)
+            continue;
+        SCOPED_TRACE(user.login.toStdString());
+        newSession();
+        signIn(user.login, user.password);
+        const std::optional<Authentication> session = runSync(repository->getUser());
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->idUser, user.id);
+        ASSERT_TRUE(session->role);
+        roles.insert(session->role->libelle);
+        ASSERT_TRUE(session->serviceModele);
+        const std::optional<qint64> forms = formsSoftware(*session);
+        ASSERT_TRUE(forms);
+        ASSERT_TRUE(session->menuItems && session->menu);
+
+        const QList<Permission> permissions
+                = runSync(PermissionRepository().getPermissions(!session->eu, *forms));
+        const PermissionMap rights = buildPermission(permissions, *session);
+        // What the drawer would hold: readable top-level entries and boards.
+        int entries = 0;
+        for (const MenuItem &item : *session->menuItems) {
+            if (!item.parentId
+                && hasPermission(rights, encodePermissionKey(item.id, QStringLiteral("menu-"))))
+                ++entries;
+        }
+        for (const Page &page : runSync(PageRepository().getPages(*forms))) {
+            if (hasPermission(rights, encodePermissionKey(page.id, QStringLiteral("page-"))))
+                ++entries;
+        }
+        EXPECT_GT(entries, 0);
+        runSync(repository->logout());
+        EXPECT_FALSE(runSync(repository->getUser()));
+    }
+    EXPECT_GE(roles.size(), 5);
+}
+
+TEST_F(DemoCompanyTest, TheSecondFactorUserPassesTheCodeAndTheServerEnforcesIt)
+{
+    DemoUser user;
+    for (const DemoUser &u : demoUsers()) {
+        if (u.secondFactor)
+            user = u;
+    }
+    ASSERT_FALSE(user.login.isEmpty());
+
+    runSync(repository->validate(user.login, user.password));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::doubleAuthenticatedCode));
+    // Skipping the code gets nowhere: the server asks for it on the sign-in itself.
+    EXPECT_THROW(runSync(repository->login(user.login, user.password)), ApiError);
+    EXPECT_FALSE(runSync(repository->getUser()));
+
+    newSession();
+    runSync(repository->validate(user.login, user.password));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::doubleAuthenticatedCode));
+    TwoFaRepository twoFa;
+    EXPECT_FALSE(runSync(twoFa.checkCode(QStringLiteral("000000"), QStringLiteral("sms"))));
+    EXPECT_TRUE(runSync(twoFa.checkCode(QStringLiteral("123456"), QStringLiteral("sms"))));
+    runSync(repository->login(user.login, user.password));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::authenticated));
+    const std::optional<Authentication> session = runSync(repository->getUser());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->idUser, user.id);
+
+    // A device that gave the code may sign in again without it while the server runs, as a
+    // remembered choice does.
+    runSync(repository->logout());
+    EXPECT_FALSE(runSync(repository->getUser()));
+    statuses.clear();
+    runSync(repository->login(user.login, user.password));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::authenticated));
+}
+
+TEST_F(DemoCompanyTest, WrongPasswordsAreRefusedAndABadgeSignsIn)
+{
+    const DemoUser user = demoUsers().front();
+    EXPECT_THROW(runSync(repository->validate(user.login, user.password + u'x')), ApiError);
+    EXPECT_THROW(
+            runSync(repository->validate(QStringLiteral("personne@forgerand.fr"), user.password)),
+            ApiError);
+    EXPECT_FALSE(runSync(repository->getUser()));
+    EXPECT_THROW(runSync(PermissionRepository().getPermissions(false, 1)), ApiError);
+
+    const Value users = demoFile("users.json");
+    qint64 badgeHolder = 0;
+    QString badge;
+    for (const Value &u : users.toList()) {
+        if (u["signIn"]["badge"].isText() && badge.isEmpty()) {
+            badge = u["signIn"]["badge"].toText();
+            badgeHolder = u["id"].toInt();
+        }
+    }
+    ASSERT_FALSE(badge.isEmpty());
+    runSync(repository->login(badge, QString()));
+    ASSERT_TRUE(waitForStatus(AuthenticationStatus::authenticated));
+    const std::optional<Authentication> session = runSync(repository->getUser());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->idUser, badgeHolder);
+}
+
+TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    const std::optional<Authentication> session = runSync(repository->getUser());
+    ASSERT_TRUE(session && session->idCompany && formsSoftware(*session));
+    const qint64 software = *formsSoftware(*session);
+
+    EXPECT_EQ(runSync(PermissionRepository().getPermissions(!session->eu, software)).size(),
+              demoList("permissions.json").size());
+
+    const QList<Page> pages = runSync(PageRepository().getPages(software));
+    EXPECT_EQ(pages.size(), demoList("pages.json").size());
+
+    const QList<Workflow> workflows = runSync(WorkflowRepository().getWorkflows());
+    ASSERT_EQ(workflows.size(), demoList("workflows.json").size());
+    for (const Workflow &w : workflows) {
+        EXPECT_GE(w.etapes.size(), 2) << w.libelle.toStdString();
+        for (const ProcessStep &step : w.etapes)
+            EXPECT_TRUE(step.metrics && !step.metrics->isEmpty()) << step.nom.toStdString();
+    }
+
+    // Every process is on some board, with a short name from its first element.
+    const ValueList processFile = demoList("processes.json");
+    QSet<qint64> listed;
+    for (const Page &page : pages) {
+        ProcessListQuery query;
+        query.pageId = page.id;
+        query.limit = 1000;
+        for (const Process &p : runSync(ProcessRepository().getProcesses(query))) {
+            listed.insert(p.id);
+            EXPECT_EQ(p.pageId, page.id);
+            EXPECT_TRUE(p.name && !p.name->isEmpty()) << p.number.toStdString();
+            EXPECT_FALSE(p.processSteps.isEmpty()) << p.number.toStdString();
+        }
+    }
+    EXPECT_EQ(listed, idsOf(processFile));
+    for (const Value &item : processFile) {
+        const std::optional<Process> p
+                = runSync(ProcessRepository().getProcessById(item["id"].toInt()));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->id, item["id"].toInt());
+        EXPECT_EQ(p->processDetails.size(), p->processSteps.size()) << p->number.toStdString();
+    }
+
+    // The board lists page through their answers.
+    ProcessListQuery all;
+    all.pageId = pages.first().id;
+    const QList<Process> board = runSync(ProcessRepository().getProcesses(all));
+    ASSERT_GT(board.size(), 4);
+    ProcessListQuery slice = all;
+    slice.offset = 2;
+    slice.limit = 2;
+    const QList<Process> part = runSync(ProcessRepository().getProcesses(slice));
+    ASSERT_EQ(part.size(), 2);
+    EXPECT_EQ(part[0].id, board[2].id);
+    EXPECT_EQ(part[1].id, board[3].id);
+
+    const ValueList equipmentFile = demoList("equipment.json");
+    const QList<Equipment> equipment = runSync(EquipmentRepository().getEquipments());
+    EXPECT_EQ(equipment.size(), equipmentFile.size());
+    for (const Value &item : equipmentFile) {
+        const Equipment e = runSync(EquipmentRepository().getEquipmentById(item["id"].toInt()));
+        EXPECT_EQ(e.id, item["id"].toInt());
+        EXPECT_EQ(e.general.has_value(), !item["general"].isNull()) << e.name.toStdString();
+    }
+
+    const QList<User> people = runSync(UserRepository().getUsers(*session->idCompany));
+    EXPECT_GE(people.size(), 10);
+    for (const User &u : people)
+        EXPECT_TRUE(u.profilId && u.serviceId) << u.id;
+    EXPECT_EQ(runSync(StatusRepository().getStatus(*session->idCompany)).size(),
+              demoList("statuses.json").size());
+    EXPECT_TRUE(runSync(SettingRepository().getSettings(software)).isShowQrCode);
+    EXPECT_TRUE(runSync(LanguageRepository().getLanguage()).languageCodes.contains("fr"));
+
+    const Value company = demoFile("company.json");
+    EXPECT_EQ(runSync(ServiceRepository().getServices()).size(),
+              company["services"].toList().size());
+    EXPECT_EQ(runSync(SupplierRepository().getSuppliers()).size(),
+              company["suppliers"].toList().size());
+    const QList<Provider> contractors = runSync(ProviderRepository().getProviders());
+    ASSERT_EQ(contractors.size(), company["contractors"].toList().size());
+    const QList<User> contractorPeople
+            = runSync(ProviderRepository().getUsersById(contractors.first().id));
+    ASSERT_FALSE(contractorPeople.isEmpty());
+    for (const User &u : contractorPeople)
+        EXPECT_EQ(u.companyId, contractors.first().id);
+    EXPECT_NO_THROW(runSync(LocationRepository().getLocations()));
+    EXPECT_NO_THROW(runSync(AuthorizationRepository().getAuthorizationSchemas()));
+    EXPECT_NO_THROW(runSync(UserSettingRepository().getAllSettings()));
+}
+
+// The files refer to one another by id; a dangling id would show as a missing step, column or
+// right in the program rather than as a read failure.
+TEST(DemoCompanyData, FilesReferToWhatExists)
+{
+    const ValueList workflows = demoList("workflows.json");
+    QHash<qint64, QSet<qint64>> stepsOf;
+    QHash<qint64, QSet<QString>> elementsOf;
+    for (const Value &w : workflows) {
+        for (const auto &[key, step] : w["etapes"].toMap()) {
+            stepsOf[w["id"].toInt()].insert(step["id"].toInt());
+            for (const Value &m : step["metriques"].toList())
+                elementsOf[w["id"].toInt()].insert(m["id"].textForm());
+        }
+    }
+    const QSet<qint64> equipment = idsOf(demoList("equipment.json"));
+    for (const Value &p : demoList("processes.json")) {
+        SCOPED_TRACE(p["nomProcess"].toText().toStdString());
+        const qint64 model = p["processModele"]["id"].toInt();
+        ASSERT_TRUE(stepsOf.contains(model));
+        for (const Value &d : p["processDetails"].toList())
+            EXPECT_TRUE(stepsOf[model].contains(d["etape"]["id"].toInt()));
+        for (const auto &[key, v] : p["rawData"].toMap()) {
+            EXPECT_TRUE(elementsOf[model].contains(key.toString())) << key.toString().toStdString();
+        }
+    }
+    for (const Value &e : demoList("equipment.json")) {
+        if (!e["parentId"].isNull()) {
+            EXPECT_TRUE(equipment.contains(e["parentId"].toInt()))
+                    << e["nom"].toText().toStdString();
+        }
+    }
+    const Value company = demoFile("company.json");
+    const QSet<qint64> pages = idsOf(demoList("pages.json"));
+    const QSet<qint64> menuItems = idsOf(company["menuItems"].toList());
+    for (const Value &entry : demoList("permissions.json")) {
+        if (!entry["tableau"].isNull()) {
+            EXPECT_TRUE(pages.contains(entry["tableau"]["id"].toInt()));
+        }
+        if (!entry["menuItem"].isNull()) {
+            EXPECT_TRUE(menuItems.contains(entry["menuItem"]["id"].toInt()));
+        }
+    }
+    const QSet<qint64> services = idsOf(company["services"].toList());
+    for (const Value &u : demoList("users.json"))
+        EXPECT_TRUE(services.contains(u["serviceId"].toInt())) << u["nom"].toText().toStdString();
+}
+
+} // namespace

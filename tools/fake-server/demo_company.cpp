@@ -1,0 +1,485 @@
+#include "demo_company.h"
+
+#include "core/json.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace tarvik::demo {
+
+using testing::FakeAnswer;
+using testing::FakeServer;
+using testing::RecordedRequest;
+
+namespace {
+
+const QByteArray kSessionCookie = "tarvik_demo_session";
+
+Value readFile(const QDir &folder, const char *name)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+                QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    try {
+        return parseJson(file.readAll());
+    } catch (const JsonParseError &e) {
+        throw std::runtime_error(QStringLiteral("%1 is not JSON: %2 at offset %3")
+                                         .arg(path, e.reason())
+                                         .arg(e.offset())
+                                         .toStdString());
+    }
+}
+
+ValueList listOf(const Value &v, const char *name)
+{
+    if (!v.isList())
+        throw std::runtime_error(std::string(name) + " must hold a list");
+    for (const Value &item : v.toList()) {
+        if (!item.isMap() || !item["id"].isInt())
+            throw std::runtime_error(std::string(name) + ": every entry needs an integer \"id\"");
+    }
+    return v.toList();
+}
+
+ValueMap objectOf(const Value &v, const char *name)
+{
+    if (!v.isMap())
+        throw std::runtime_error(std::string(name) + " must hold an object");
+    return v.toMap();
+}
+
+const ValueMap *findById(const ValueList &list, qint64 id)
+{
+    for (const Value &item : list) {
+        if (item["id"].toInt(-1) == id)
+            return &item.toMap();
+    }
+    return nullptr;
+}
+
+FakeAnswer jsonAnswer(const Value &value, int status = 200)
+{
+    return FakeAnswer::json(toJson(value), status);
+}
+
+FakeAnswer refusal(int status, const char *message)
+{
+    return jsonAnswer(ValueMap{{"message", QString::fromUtf8(message)}}, status);
+}
+
+// `answer` with the headers of `cookies` (the session cookie of a new session).
+FakeAnswer withCookies(const FakeAnswer &cookies, FakeAnswer answer)
+{
+    answer.headers += cookies.headers;
+    return answer;
+}
+
+ValueMap bodyOf(const RecordedRequest &request)
+{
+    try {
+        const Value body = parseJson(request.body);
+        return body.toMap();
+    } catch (const JsonParseError &) {
+        return {};
+    }
+}
+
+// What the company lists send of a user: everything but the sign-in data.
+ValueMap publicUser(ValueMap user)
+{
+    user.remove("signIn");
+    return user;
+}
+
+bool mentions(const Value &v, const QString &text)
+{
+    if (v.isText())
+        return v.toText().contains(text, Qt::CaseInsensitive);
+    if (v.isList()) {
+        for (const Value &item : v.toList()) {
+            if (mentions(item, text))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The integer query value of `key`, or none when absent or not a number.
+std::optional<qint64> queryInt(const RecordedRequest &request, const QString &key)
+{
+    const QStringList values = request.queryValues(key);
+    if (values.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = values.first().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace
+
+QString DemoCompany::defaultFolder()
+{
+    return QStringLiteral(TARVIK_DEMO_DIR);
+}
+
+DemoCompany::DemoCompany(const QString &folder)
+{
+    const QDir dir(folder);
+    m_company = objectOf(readFile(dir, "company.json"), "company.json");
+    m_users = listOf(readFile(dir, "users.json"), "users.json");
+    m_permissions = listOf(readFile(dir, "permissions.json"), "permissions.json");
+    m_pages = listOf(readFile(dir, "pages.json"), "pages.json");
+    m_workflows = listOf(readFile(dir, "workflows.json"), "workflows.json");
+    m_processes = listOf(readFile(dir, "processes.json"), "processes.json");
+    m_equipment = listOf(readFile(dir, "equipment.json"), "equipment.json");
+    m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
+    m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
+    m_language = objectOf(readFile(dir, "language.json"), "language.json");
+    for (const Value &u : m_users) {
+        const Value &signIn = u["signIn"];
+        if (!signIn["login"].isText() || !signIn["password"].isText())
+            throw std::runtime_error("users.json: every user needs a \"signIn\" with a \"login\""
+                                     " and a \"password\"");
+    }
+    // A device trusted during an earlier run does not skip the code of this one.
+    m_trustedVersion = QDateTime::currentSecsSinceEpoch();
+}
+
+DemoCompany::Session &DemoCompany::session(const RecordedRequest &request, FakeAnswer &answer)
+{
+    for (const QByteArray &header : request.headerValues("cookie")) {
+        for (const QByteArray &pair : header.split(';')) {
+            const QByteArray trimmed = pair.trimmed();
+            if (!trimmed.startsWith(kSessionCookie + '='))
+                continue;
+            const QByteArray id = trimmed.mid(kSessionCookie.size() + 1);
+            const auto it = m_sessions.find(id);
+            if (it != m_sessions.end())
+                return *it;
+        }
+    }
+    QByteArray id(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(id.begin(), id.end());
+    id = id.toHex();
+    answer.withHeader("Set-Cookie", kSessionCookie + '=' + id + "; Path=/; HttpOnly");
+    return m_sessions[id];
+}
+
+const ValueMap *DemoCompany::userByLogin(const QString &login) const
+{
+    for (const Value &u : m_users) {
+        if (u["signIn"]["login"].toText().compare(login.trimmed(), Qt::CaseInsensitive) == 0)
+            return &u.toMap();
+    }
+    return nullptr;
+}
+
+const ValueMap *DemoCompany::userByBadge(const QString &badge) const
+{
+    for (const Value &u : m_users) {
+        const Value &b = u["signIn"]["badge"];
+        if (b.isText() && !badge.isEmpty() && b.toText() == badge)
+            return &u.toMap();
+    }
+    return nullptr;
+}
+
+const ValueMap *DemoCompany::userById(qint64 id) const
+{
+    return findById(m_users, id);
+}
+
+ValueMap DemoCompany::connectedUser(const ValueMap &user) const
+{
+    const qint64 companyId = user.value("companyId").toInt();
+    const bool ownCompany = companyId == m_company.value("id").toInt();
+    QString companyName = m_company.value("nom").toText();
+    Value client;
+    if (!ownCompany) {
+        if (const ValueMap *c = findById(m_company.value("contractors").toList(), companyId)) {
+            companyName = c->value("libelle").toText();
+            client = c->value("client");
+        }
+    }
+    const QString code = m_company.value("codeLogiciel").toText();
+    Value softwareId;
+    for (const Value &s : m_company.value("logiciels").toList()) {
+        if (s["code"].toText() == code)
+            softwareId = s["id"];
+    }
+    Value profil;
+    for (const Value &p : m_company.value("profils").toList()) {
+        if (p["profilModeleId"] == user.value("profilId"))
+            profil = p;
+    }
+    const ValueMap *service
+            = findById(m_company.value("services").toList(), user.value("serviceId").toInt());
+    const QString first = user.value("prenom").toText();
+    const QString last = user.value("nom").toText();
+
+    ValueMap a;
+    a.insert("idUser", user.value("id"));
+    a.insert("fullName", first + u' ' + last);
+    a.insert("firstName", first);
+    a.insert("lastName", last);
+    a.insert("idCompany", companyId);
+    a.insert("client", client);
+    a.insert("companyName", companyName);
+    a.insert("eu", ownCompany);
+    a.insert("codeLogiciel", code);
+    a.insert("idLogiciel", softwareId);
+    a.insert("logiciels", m_company.value("logiciels"));
+    a.insert("profil", profil);
+    a.insert("serviceModele", service ? Value(*service) : Value());
+    a.insert("menuItems", m_company.value("menuItems"));
+    a.insert("settings", ValueMap{{"menu", m_company.value("menu")}});
+    a.insert("companySecretCode", m_company.value("companySecretCode"));
+    a.insert("privateCode", QStringLiteral("demo-user-") + user.value("id").textForm());
+    a.insert("languageCode", m_company.value("languageCode"));
+    a.insert("userColor", user.value("color"));
+    a.insert("switchableUsers", ValueList());
+    return a;
+}
+
+ValueMap DemoCompany::withSteps(ValueMap process) const
+{
+    if (process.contains("etapes"))
+        return process;
+    ValueList steps;
+    if (const ValueMap *w = findById(m_workflows, process.value("processModele")["id"].toInt(-1))) {
+        for (const auto &[key, step] : w->value("etapes").toMap())
+            steps.append(step);
+    }
+    process.insert("etapes", steps);
+    return process;
+}
+
+ValueList DemoCompany::processesFor(const RecordedRequest &request) const
+{
+    std::optional<QList<qint64>> workflows;
+    if (const auto pageId = queryInt(request, QStringLiteral("pageId"))) {
+        workflows.emplace();
+        if (const ValueMap *page = findById(m_pages, *pageId)) {
+            for (const Value &w : page->value("workflows").toList())
+                workflows->append(w["id"].toInt());
+        }
+    }
+    const std::optional<qint64> workflowId = queryInt(request, QStringLiteral("workflowId"));
+    const QStringList searches = request.queryValues(QStringLiteral("search"));
+    const QString search = searches.isEmpty() ? QString() : searches.first().trimmed();
+
+    ValueList matching;
+    for (const Value &p : m_processes) {
+        const qint64 model = p["processModele"]["id"].toInt(-1);
+        if (workflows && !workflows->contains(model))
+            continue;
+        if (workflowId && model != *workflowId)
+            continue;
+        if (!search.isEmpty()) {
+            bool found = mentions(p["nomProcess"], search);
+            for (const auto &[key, v] : p["rawData"].toMap())
+                found = found || mentions(v, search);
+            if (!found)
+                continue;
+        }
+        matching.append(withSteps(p.toMap()));
+    }
+    const qint64 offset = qMax<qint64>(0, queryInt(request, QStringLiteral("offset")).value_or(0));
+    const qint64 limit = queryInt(request, QStringLiteral("limit")).value_or(matching.size());
+    return matching.mid(qMin<qint64>(offset, matching.size()), qMax<qint64>(0, limit));
+}
+
+FakeAnswer DemoCompany::signedIn(const RecordedRequest &request, const Value &value)
+{
+    FakeAnswer cookies;
+    if (!session(request, cookies).user)
+        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+    return withCookies(cookies, jsonAnswer(value));
+}
+
+FakeAnswer DemoCompany::validateUser(const RecordedRequest &request)
+{
+    const ValueMap body = bodyOf(request);
+    const ValueMap *user = userByLogin(body.value("username").toText());
+    if (!user || (*user)["signIn"]["password"].toText() != body.value("password").toText())
+        return refusal(401, "Identifiant ou mot de passe incorrect.");
+
+    const Value &secondFactor = (*user)["signIn"]["secondFactor"];
+    ValueMap answerBody;
+    answerBody.insert("username", (*user)["signIn"]["login"]);
+    answerBody.insert("mail", user->value("mail"));
+    answerBody.insert("authType",
+                      secondFactor["authType"].isText() ? secondFactor["authType"]
+                                                        : Value(QString()));
+    answerBody.insert("authTypes",
+                      secondFactor["authTypes"].isList() ? secondFactor["authTypes"]
+                                                         : Value(ValueList()));
+    answerBody.insert("isLogin", false);
+    answerBody.insert("remember", false);
+    answerBody.insert("trusted", false);
+    answerBody.insert("tel", secondFactor.isNull() ? Value() : user->value("tel"));
+    answerBody.insert("trustedVersion", m_trustedVersion);
+    FakeAnswer cookies;
+    Session &s = session(request, cookies);
+    s.pendingUser = secondFactor.isNull() ? std::nullopt : std::optional(user->value("id").toInt());
+    return withCookies(cookies, jsonAnswer(answerBody));
+}
+
+FakeAnswer DemoCompany::checkCode(const RecordedRequest &request)
+{
+    FakeAnswer cookies;
+    Session &s = session(request, cookies);
+    const ValueMap *user = s.pendingUser ? userById(*s.pendingUser) : nullptr;
+    if (!user)
+        return withCookies(cookies, refusal(401, "Aucune connexion en attente de code."));
+    const QString expected = (*user)["signIn"]["secondFactor"]["code"].toText();
+    const bool accepted = !expected.isEmpty() && bodyOf(request).value("code").toText() == expected;
+    if (accepted)
+        s.verified.insert(*s.pendingUser);
+    return withCookies(cookies, jsonAnswer(ValueMap{{"isSuccess", accepted}}));
+}
+
+FakeAnswer DemoCompany::login(const RecordedRequest &request)
+{
+    const ValueMap body = bodyOf(request);
+    const QString name = body.value("login").toText();
+    const ValueMap *user = userByLogin(name);
+    if (user && (*user)["signIn"]["password"].toText() != body.value("password").toText())
+        user = nullptr;
+    // A badge is the whole credential.
+    if (!user)
+        user = userByBadge(name);
+    if (!user)
+        return refusal(401, "Identifiant ou mot de passe incorrect.");
+
+    FakeAnswer cookies;
+    Session &s = session(request, cookies);
+    const qint64 id = user->value("id").toInt();
+    // The second factor is enforced here, whatever the client decided.
+    if (!(*user)["signIn"]["secondFactor"].isNull() && !s.verified.contains(id))
+        return withCookies(cookies, refusal(403, "Code de vérification requis."));
+    s.pendingUser.reset();
+    s.user = id;
+    return withCookies(cookies, jsonAnswer(ValueMap{{"success", true}}));
+}
+
+void DemoCompany::serve(FakeServer &server)
+{
+    server.route("GET", QStringLiteral("/app"),
+                 FakeAnswer::text(m_company.value("nom").toText().toUtf8()));
+    server.route("POST", QStringLiteral("/api/auth/validate_user"),
+                 [this](const RecordedRequest &r) { return validateUser(r); });
+    server.route("POST", QStringLiteral("/login"),
+                 [this](const RecordedRequest &r) { return login(r); });
+    server.route("PUT", QStringLiteral("/api/auth/mobile/2fa/check"),
+                 [this](const RecordedRequest &r) { return checkCode(r); });
+    server.route("GET", QStringLiteral("/api/auth/mobile/2fa/send_code"),
+                 [this](const RecordedRequest &r) {
+                     FakeAnswer cookies;
+                     if (!session(r, cookies).pendingUser)
+                         return withCookies(cookies,
+                                            refusal(401, "Aucune connexion en attente de code."));
+                     return withCookies(cookies, jsonAnswer(ValueMap{{"message", "Code envoyé."}}));
+                 });
+    server.route("GET", QStringLiteral("/logout"), [this](const RecordedRequest &r) {
+        FakeAnswer answer = FakeAnswer::empty(200);
+        Session &s = session(r, answer);
+        s.pendingUser.reset();
+        s.user.reset();
+        return answer;
+    });
+    server.route("GET", QStringLiteral("/api/getConnectedUser"), [this](const RecordedRequest &r) {
+        FakeAnswer cookies;
+        const Session &s = session(r, cookies);
+        const ValueMap *user = s.user ? userById(*s.user) : nullptr;
+        if (!user)
+            return withCookies(cookies,
+                               refusal(401, "Session expirée, veuillez vous reconnecter."));
+        return withCookies(cookies, jsonAnswer(connectedUser(*user)));
+    });
+    server.route("POST", QStringLiteral("/api/utilisateur/update_language"),
+                 [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });
+
+    const auto list = [this, &server](const QByteArray &method, const QString &path,
+                                      const Value &value) {
+        server.route(method, path,
+                     [this, value](const RecordedRequest &r) { return signedIn(r, value); });
+    };
+    list("GET", QStringLiteral("/api/v2/permission/get"), m_permissions);
+    list("GET", QStringLiteral("/api/v2/tableau/get_by_entreprise_logiciel"), m_pages);
+    list("GET", QStringLiteral("/api/v3/workflow/get"), m_workflows);
+    list("GET", QStringLiteral("/api/entreprise_setting/get_all"), m_settings);
+    list("GET", QStringLiteral("/api/entreprise_setting/language_code/get"), m_language);
+
+    server.route("POST", QStringLiteral("/api/v3/process/get"),
+                 [this](const RecordedRequest &r) { return signedIn(r, processesFor(r)); });
+    for (const Value &p : m_processes)
+        list("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
+             withSteps(p.toMap()));
+
+    server.route("GET", QStringLiteral("/api/v2/equipement/get"), [this](const RecordedRequest &r) {
+        const QStringList types = r.queryValues(QStringLiteral("type"));
+        ValueList out;
+        for (const Value &e : m_equipment) {
+            if (types.isEmpty() || e["type"].toText() == types.first())
+                out.append(e);
+        }
+        return signedIn(r, out);
+    });
+    for (const Value &e : m_equipment)
+        list("GET", QStringLiteral("/api/v2/equipement/get/") + e["id"].textForm(), e);
+
+    // Each company's people, and the state definitions the equipment statuses come from.
+    QList<qint64> companies{m_company.value("id").toInt()};
+    for (const Value &c : m_company.value("contractors").toList())
+        companies.append(c["id"].toInt());
+    for (qint64 company : companies) {
+        ValueList people;
+        for (const Value &u : m_users) {
+            if (u["companyId"].toInt() == company)
+                people.append(publicUser(u.toMap()));
+        }
+        list("GET", QStringLiteral("/api/getCompanyPersonnel/") + QString::number(company), people);
+        list("GET", QStringLiteral("/api/mc/etat_manoeuvre_modele/get/") + QString::number(company),
+             m_statuses);
+    }
+    // The company's departments, contractors and suppliers; it has no locations, user settings
+    // or authorisation schemas.
+    list("GET", QStringLiteral("/api/v2/service_modele/client/get"), m_company.value("services"));
+    list("GET", QStringLiteral("/api/prestataire/get_prestataires"),
+         m_company.value("contractors"));
+    list("GET", QStringLiteral("/api/fournisseurs"), m_company.value("suppliers"));
+    list("GET", QStringLiteral("/api/v3/location/get"), ValueList());
+    list("GET", QStringLiteral("/api/v2/authorization-schemas"), ValueList());
+    list("GET", QStringLiteral("/api/utilisateur/settings"), ValueMap());
+    for (const Value &c : m_company.value("contractors").toList()) {
+        // Keyed by user id, as the server sends a company's people here.
+        ValueMap people;
+        for (const Value &u : m_users) {
+            if (u["companyId"] == c["id"])
+                people.insert(u["id"].textForm(), publicUser(u.toMap()));
+        }
+        list("GET",
+             QStringLiteral("/api/utilisateur/get_utilisateurs_prestataire/") + c["id"].textForm(),
+             people);
+    }
+
+    server.route("POST", QStringLiteral("/api/utilisateur/entreprise"),
+                 [this](const RecordedRequest &r) {
+                     const qint64 company = bodyOf(r).value("entreprise_id").toInt(-1);
+                     ValueList people;
+                     for (const Value &u : m_users) {
+                         if (u["companyId"].toInt() == company)
+                             people.append(publicUser(u.toMap()));
+                     }
+                     return signedIn(r, people);
+                 });
+}
+
+} // namespace tarvik::demo
