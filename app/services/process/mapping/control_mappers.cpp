@@ -1,20 +1,8 @@
 #include "services/process/mapping/control_mappers.h"
 
-#include "core/json.h"
+#include "services/process/display_text.h"
 
 namespace tarvik {
-
-QString valueText(const Value &value)
-{
-    if (value.isList() || value.isMap()) {
-        try {
-            return QString::fromUtf8(toJson(value));
-        } catch (const JsonWriteError &) {
-            throw MappingError("value has no text form");
-        }
-    }
-    return value.textForm();
-}
 
 ValueMap ValueMapper::mapping(const ControlContext &context, const ValueMap &rawDataDetail) const
 {

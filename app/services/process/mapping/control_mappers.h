@@ -22,8 +22,4 @@ TARVIK_CONTROL_MAPPER(DetailEquipmentMapper)
 
 #undef TARVIK_CONTROL_MAPPER
 
-// The text a plain value shows: a text as is, a number or boolean in its usual form, a list or
-// map as compact JSON.
-QString valueText(const Value &value);
-
 } // namespace tarvik

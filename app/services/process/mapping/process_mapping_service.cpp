@@ -2,9 +2,9 @@
 
 #include "core/log.h"
 #include "core/utils/date_utils.h"
+#include "services/process/display_text.h"
 #include "services/process/mapping/control_mapper.h"
 #include "services/process/mapping/mapper_util.h"
-#include "services/process/names.h"
 
 #include <exception>
 

@@ -1,0 +1,147 @@
+#include "services/process/form_utils.h"
+
+#include "services/process/process_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// ---- short name of a pushed process ----
+
+TEST(FirstMetricData, ByTheFirstTopLevelElementsType)
+{
+    struct Case
+    {
+        const char *process;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {R"({"etapes": [{"metriques": [{"id": 4, "parentId": 1, "dataType": "short_text"},
+                                          {"id": 5, "dataType": "short_text"}]}],
+                 "rawData": {"4": "child", "5": "Pompe P12"}})",
+             "Pompe P12"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "checkbox_field"}]}],
+                 "rawData": {"5": ["A", "B"]}})",
+             "A,B"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "select_field"}]}],
+                 "rawData": {"5": "A"}})",
+             "A"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "checkbox_with_options"},
+                                          {"id": 6, "parentId": 5, "nom": "Gants"},
+                                          {"id": 7, "parentId": 5, "nom": "Casque"},
+                                          {"id": 8, "parentId": 5, "nom": "Lunettes"}]}],
+                 "rawData": {"6": true, "7": false, "8": true}})",
+             "Gants, Lunettes"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "libelle",
+                                           "propertyValues": {"text": "Titre"}}]}]})",
+             "Titre"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "file_uploader"}]}],
+                 "processFiles": [{"file": {"name": "a.pdf"}}, {}, {"file": {"name": "b.png"}}]})",
+             "a.pdf, , b.png"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "equipment_picker"}]}],
+                 "rawData": {"5": 12}, "rawDataDetail": {"5": "Pompe"}})",
+             "Pompe"},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "hour_field"}]}],
+                 "rawData": {"5": "07:05"}})",
+             "07:05"},
+            // Absent, unknown and unexpected shapes give the empty text.
+            {R"({})", ""},
+            {R"({"etapes": [{"metriques": [{"id": 4, "parentId": 1}]}]})", ""},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "number_field"}]}],
+                 "rawData": {"5": 3}})",
+             ""},
+            {R"({"etapes": [{"metriques": [{"id": 5, "dataType": "short_text"}]}],
+                 "rawData": {"5": 3}})",
+             ""},
+            {R"({"etapes": [{"metriques": [{"id": "x", "dataType": "checkbox_with_options"}]}]})",
+             ""},
+            {R"({"etapes": "none"})", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(getFirstMetricData(jsonObject(c.process)), QString::fromUtf8(c.expected))
+                << c.process;
+}
+
+TEST(GroupControls, LeavesOutButtonsAndLetsReferencesReplace)
+{
+    Process p = process(1,
+                        {step(1, 1, {control(1, "short_text"), control(2, "button")}),
+                         step(2, 2, {control(3, "coche"), control(1, "long_text")})});
+    p.references = QList<Metric>{control(3, "date_field"), control(9, "button")};
+
+    const MetricsById g = groupControls(p);
+    QList<qint64> ids;
+    for (const Metric &m : g)
+        ids.append(m.id);
+    EXPECT_EQ(ids, (QList<qint64>{1, 3}));
+    EXPECT_EQ(g.find(1)->dataType, "long_text");
+    EXPECT_EQ(g.find(3)->dataType, "date_field");
+    EXPECT_EQ(g.find(2), nullptr);
+}
+
+struct RecordingField : FormFieldAccess
+{
+    QList<std::optional<QString>> changes;
+    void didChange(const std::optional<QString> &text) override { changes.append(text); }
+};
+
+struct RecordingForm : FormAccess
+{
+    QMap<QString, RecordingField> fields;
+    FormFieldAccess *field(const QString &name) override
+    {
+        auto it = fields.find(name);
+        return it == fields.end() ? nullptr : &*it;
+    }
+};
+
+TEST(FormFields, PickedValuesAreWrittenAsText)
+{
+    RecordingField f;
+    didChangeFormField(f, jv("[]"), true);
+    didChangeFormField(f, jv("[1, 2]"), true);
+    didChangeFormField(f, {}, false);
+    didChangeFormField(f, 12, false);
+    EXPECT_EQ(f.changes, (QList<std::optional<QString>>{std::nullopt, "[1,2]", "", "12"}));
+}
+
+TEST(FormFields, ResetClearsOnlyTheSignatureFieldsOfTheStep)
+{
+    Metric sig = control(5, "signature_field");
+    sig.key = QStringLiteral("5");
+    Metric text = control(6, "short_text");
+    text.key = QStringLiteral("6");
+    Metric otherStep = control(7, "signature_field");
+    otherStep.key = QStringLiteral("7");
+    const QMap<qint64, QList<Metric>> elements{{2, {sig, text}}, {3, {otherStep}}};
+
+    RecordingForm form;
+    form.fields["5"];
+    form.fields["6"];
+    form.fields["7"];
+    resetBuilderField(2, elements, &form, true, 3);
+    EXPECT_EQ(form.fields["5"].changes, (QList<std::optional<QString>>{std::nullopt}));
+    EXPECT_TRUE(form.fields["6"].changes.isEmpty());
+    EXPECT_TRUE(form.fields["7"].changes.isEmpty());
+
+    resetBuilderField(9, elements, &form);
+    resetBuilderField(2, elements, nullptr);
+    EXPECT_EQ(form.fields["5"].changes.size(), 1);
+}
+
+TEST(FormFields, RequiredValidatorOnlyForATrueFlag)
+{
+    EXPECT_FALSE(requiredValidator(false));
+    EXPECT_FALSE(requiredValidator(std::nullopt));
+    const std::optional<FieldValidator> v = requiredValidator(true);
+    ASSERT_TRUE(v);
+    for (const Value &bad : {Value(), Value("  "), Value(""), jv("[]"), jv("{}")})
+        EXPECT_EQ((*v)(bad), "Champ obligatoire") << bad.textForm().toStdString();
+    for (const Value &good : {Value("x"), Value(0), jv("[1]"), Value(false)})
+        EXPECT_EQ((*v)(good), std::nullopt) << good.textForm().toStdString();
+}
+
+} // namespace
