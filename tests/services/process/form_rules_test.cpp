@@ -1,4 +1,7 @@
 #include "services/process/form_utils.h"
+#include "services/process/process_data_service.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 
 #include "services/process/process_fixture.h"
 
@@ -142,6 +145,119 @@ TEST(FormFields, RequiredValidatorOnlyForATrueFlag)
         EXPECT_EQ((*v)(bad), "Champ obligatoire") << bad.textForm().toStdString();
     for (const Value &good : {Value("x"), Value(0), jv("[1]"), Value(false)})
         EXPECT_EQ((*v)(good), std::nullopt) << good.textForm().toStdString();
+}
+
+// ---- process data lookups ----
+
+class ProcessDataLookups : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        QList<Provider> providers;
+        for (qint64 id : {3, 4, 5}) {
+            Provider p = withId<Provider>(id);
+            p.libelle = QStringLiteral("Entreprise %1").arg(id);
+            providers.append(p);
+        }
+        ProviderBox::instance().addAll(providers);
+        QList<ModeOperatoire> modes;
+        for (qint64 id : {70, 71, 72})
+            modes.append(withId<ModeOperatoire>(id));
+        ModeOperatoireBox::instance().addAll(modes);
+    }
+
+    static QList<qint64> ids(const auto &records)
+    {
+        QList<qint64> out;
+        for (const auto &r : records)
+            out.append(r.id);
+        return out;
+    }
+};
+
+TEST_F(ProcessDataLookups, ContractorsAreNamedOnceAndOnlyByTheirTab)
+{
+    const MetricsById elements = groupData(
+            {control(1, "prestataire_simple_picker", config(R"({"entreprises": true})")),
+             control(2, "prestataire_simple_picker", config(R"({"entreprises": true})")),
+             control(3, "prestataire_simple_picker", config(R"({"entreprises": true})")),
+             control(4, "prestataire_simple_picker")});
+    const ValueMap raw = jsonObject(
+            R"({"1": {"companyId": [3, 4]}, "2": 4, "3": {"companyId": ""}, "4": [5]})");
+
+    EXPECT_EQ(ProcessDataService::getValuesByDataType(raw, elements), jv("[3, 4, 5]").toList());
+    EXPECT_EQ(ids(ProcessDataService::getProviders(raw, elements, std::nullopt)),
+              (QList<qint64>{3, 4, 5}));
+
+    ProviderService tab;
+    tab.type = QStringLiteral("provider");
+    tab.targetId = 5;
+    EXPECT_EQ(ids(ProcessDataService::getProviders(raw, elements, tab)), QList<qint64>{5});
+    EXPECT_TRUE(ProcessDataService::getProviders({}, elements, std::nullopt).isEmpty());
+}
+
+TEST_F(ProcessDataLookups, ProviderIdsOfOneValue)
+{
+    const struct
+    {
+        const char *value;
+        const char *ids;
+    } cases[] = {{"null", "[]"},
+                 {R"({"companyId": [3]})", "[3]"},
+                 {R"({"companyId": ""})", "[]"},
+                 {R"({"serviceId": [1]})", "[]"},
+                 {R"("")", "[]"},
+                 {"7", "[7]"},
+                 {"[1, 2]", "[1, 2]"},
+                 {"2.5", "[]"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Value(ProcessDataService::getProviderIds(jv(c.value))), jv(c.ids)) << c.value;
+}
+
+TEST_F(ProcessDataLookups, OperatingModesOfTheStepOrOfTheContractorTab)
+{
+    const MetricsById elements = groupData(
+            {control(1, "prestataire_simple_picker", config(R"({"entreprises": true})")),
+             control(2, "mode_operatoire_selection"), control(3, "prestataire_container")});
+    const ValueMap raw = jsonObject(R"({"1": [3, 4], "2": [{"id": 99}],
+        "3": {"3": {"2": [{"id": 70}]}, "4": {"2": [{"id": 71}, {"id": 404}]}}})");
+
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(raw, elements, std::nullopt)),
+              (QList<qint64>{70, 71}));
+    ProviderService tab;
+    tab.type = QStringLiteral("provider");
+    tab.targetId = 4;
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(raw, elements, tab)), QList<qint64>{71});
+
+    // Without a container value the mode element's own choice counts; unknown modes are left out.
+    const ValueMap noContainer = jsonObject(R"({"2": [{"id": 72}, {"id": 404}]})");
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(noContainer, elements, std::nullopt)),
+              QList<qint64>{72});
+
+    const MetricsById noModeElement = groupData({control(3, "prestataire_container")});
+    EXPECT_TRUE(ProcessDataService::getModeOperators(raw, noModeElement, std::nullopt).isEmpty());
+}
+
+TEST_F(ProcessDataLookups, GlobalEquipmentAndArticleNeedOneId)
+{
+    Equipment e = withId<Equipment>(12);
+    e.name = QStringLiteral("Pompe");
+    EquipmentBox::instance().add(e);
+    Process p = process(
+            1, {step(1, 1, {control(1, "equipment_picker"), control(2, "article_picker")})},
+            jsonObject(R"({"1": 12, "2": 30})"));
+
+    ASSERT_TRUE(ProcessDataService::getGlobalEquipment(p));
+    EXPECT_EQ(ProcessDataService::getGlobalEquipment(p)->name, "Pompe");
+    EXPECT_EQ(ProcessDataService::getGlobalArticleValuId(p), 30);
+
+    p.rawData = jsonObject(R"({"1": [12], "2": "30"})");
+    EXPECT_EQ(ProcessDataService::getGlobalEquipment(p), std::nullopt);
+    EXPECT_EQ(ProcessDataService::getGlobalArticleValuId(p), std::nullopt);
+    p.rawData = jsonObject(R"({"1": 13})");
+    EXPECT_EQ(ProcessDataService::getGlobalEquipment(p), std::nullopt);
 }
 
 } // namespace
