@@ -1,7 +1,9 @@
+#include "services/process/control_value_getters.h"
 #include "services/process/form_utils.h"
 #include "services/process/process_data_service.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
+#include "storages/setting_box.h"
 
 #include "services/process/process_fixture.h"
 
@@ -258,6 +260,164 @@ TEST_F(ProcessDataLookups, GlobalEquipmentAndArticleNeedOneId)
     EXPECT_EQ(ProcessDataService::getGlobalArticleValuId(p), std::nullopt);
     p.rawData = jsonObject(R"({"1": 13})");
     EXPECT_EQ(ProcessDataService::getGlobalEquipment(p), std::nullopt);
+}
+
+// ---- control value getters ----
+
+TEST(ValueShapes, ReadOnlyIntegers)
+{
+    const auto ids = std::make_shared<ArrayDef>(std::make_shared<IdDef>());
+    EXPECT_EQ(IdDef().asArray("5"), QList<qint64>());
+    EXPECT_EQ(IdDef().asArray(5), QList<qint64>{5});
+    EXPECT_EQ(ids->asArray(jv(R"([1, null, "2", 3])")), (QList<qint64>{1, 3}));
+    const ExtractMapDef companies(QStringLiteral("companyId"), ids);
+    EXPECT_EQ(companies.asArray(jv("[4]")), QList<qint64>());
+    EXPECT_TRUE(companies.asPlain(jv("[4]")).isNull());
+    EXPECT_EQ(companies.asArray(jv(R"({"companyId": [4, "x"]})")), QList<qint64>{4});
+    EXPECT_EQ(ProviderAndServiceControlValueGetter::singleServiceDataDef()->asArray(
+                      jv(R"([{"id": 9}, 3, {"id": "x"}, "4"])")),
+              (QList<qint64>{9, 3}));
+}
+
+TEST(ControlValueGetters, ContractorAndDepartmentShapes)
+{
+    struct Case
+    {
+        const char *config;
+        const char *value;
+        QList<qint64> providers;
+        QList<qint64> services;
+    };
+    const Case cases[] = {
+            {R"({"entreprises": true, "services": true})",
+             R"({"companyId": [4], "serviceId": [{"id": 9}]})",
+             {4},
+             {9}},
+            {R"({"entreprises": true, "multipleSelection": true})", "[4, 5]", {4, 5}, {4, 5}},
+            {R"({"entreprises": true})", "4", {4}, {}},
+            {R"({"services": true})", R"([{"id": 9}])", {}, {9}},
+    };
+    const Process p = process(1, {});
+    for (const Case &c : cases) {
+        const auto g = ControlValueGetterFactory::create(
+                p, control(1, "prestataire_simple_picker", config(c.config)), jv(c.value));
+        EXPECT_TRUE(g->isProviderGettable());
+        EXPECT_EQ(g->getProviderIds(), c.providers) << c.value;
+        EXPECT_EQ(g->getServiceIds(), c.services) << c.value;
+    }
+}
+
+TEST(ControlValueGetters, PeopleOfPickersPointersAndTabs)
+{
+    Process p = process(1, {});
+    p.references = QList<Metric>{
+            control(8, "prestataire_simple_picker", config(R"({"entreprises": true})")),
+            control(9, "pointer_field", config(R"({"targetId": 8})"))};
+
+    const auto single = ControlValueGetterFactory::create(
+            p, control(1, "my_company_employee_simple_picker"), 7);
+    EXPECT_EQ(single->getUserIds(), QList<qint64>{7});
+    const auto multiple
+            = ControlValueGetterFactory::create(p,
+                                                control(1, "my_company_employee_simple_picker",
+                                                        config(R"({"multipleSelection": true})")),
+                                                jv("[7, 8]"));
+    EXPECT_EQ(multiple->getUserIds(), (QList<qint64>{7, 8}));
+
+    const auto chained = ControlValueGetterFactory::create(
+            p, control(2, "pointer_field", config(R"({"targetId": 9})")), 4);
+    EXPECT_TRUE(chained->isProviderGettable());
+    EXPECT_EQ(chained->getProviderIds(), QList<qint64>{4});
+
+    const auto lost = ControlValueGetterFactory::create(
+            p, control(2, "pointer_field", config(R"({"targetId": 99})")), 4);
+    EXPECT_TRUE(lost->getProviderIds().isEmpty());
+    EXPECT_TRUE(lost->getUserIds().isEmpty());
+    EXPECT_FALSE(lost->isUserGettable() || lost->isProviderGettable());
+
+    const Metric container = control(3, "prestataire_container");
+    EXPECT_EQ(ControlValueGetterFactory::create(p, container,
+                                                jv(R"({"type": "personal", "targetId": 7})"))
+                      ->getUserIds(),
+              QList<qint64>{7});
+    EXPECT_TRUE(ControlValueGetterFactory::create(p, container,
+                                                  jv(R"({"type": "provider", "targetId": 7})"))
+                        ->getUserIds()
+                        .isEmpty());
+}
+
+class EquipmentDetailsGetter : public StoreFixture
+{ };
+
+TEST_F(EquipmentDetailsGetter, ReadsTheCustomTextAsItsMappedType)
+{
+    Setting s = SettingBox::defaultSetting();
+    EquipmentCustomNameSetting names;
+    names.typeText1.dataType = QStringLiteral("personal");
+    names.typeText2.dataType = QStringLiteral("company");
+    s.equipmentCustomName = names;
+    SettingBox::instance().put(s);
+
+    Equipment e = withId<Equipment>(12);
+    General g;
+    EquipmentCustomText t1;
+    t1.value = jv("[7, 8]");
+    g.customText1 = t1;
+    EquipmentCustomText t2;
+    t2.value = jv("[4]");
+    g.customText2 = t2;
+    e.general = g;
+    EquipmentBox::instance().add(e);
+    const Process p = process(1, {step(1, 1, {control(1, "equipment_picker")})},
+                              jsonObject(R"({"1": 12})"));
+
+    auto details = [&](const char *record) {
+        return ControlValueGetterFactory::create(
+                p,
+                control(2, "details_installations",
+                        config((QByteArray(R"({"parametresCible": [")") + record + "\"]}")
+                                       .constData())),
+                {});
+    };
+    EXPECT_EQ(details("text1")->getUserIds(), (QList<qint64>{7, 8}));
+    EXPECT_TRUE(details("text1")->getProviderIds().isEmpty());
+    EXPECT_EQ(details("text2")->getProviderIds(), QList<qint64>{4});
+    EXPECT_TRUE(details("text2")->getUserIds().isEmpty());
+    EXPECT_TRUE(details("text5")->getUserIds().isEmpty());
+    EXPECT_TRUE(details("text5")->getProviderIds().isEmpty());
+}
+
+TEST(NominativeSignature, DesignatedElementAndItsTabs)
+{
+    const Metric signature = control(50, "signature_field", config(R"({"nominatifMetric": 30})"));
+    const QList<Metric> previous{control(30, "my_company_employee_simple_picker"),
+                                 control(40, "prestataire_container")};
+    const ValueMap raw = jsonObject(R"({"40": {"p1": {"30": 7}, "p2": {"30": [8]}}})");
+
+    EXPECT_EQ(Value(getNominatedProvider(signature, previous, raw, std::nullopt, nullptr)),
+              jv(R"({"providerIds": [], "personnelIds": [7], "serviceIds": []})"));
+    EXPECT_EQ(getNominatifMetricType(signature, previous, std::nullopt),
+              "my_company_employee_simple_picker");
+
+    const Metric anonymous = control(51, "signature_field");
+    EXPECT_EQ(Value(getNominatedProvider(anonymous, {control(30, "short_text")}, raw, std::nullopt,
+                                         nullptr)),
+              jv(R"({"providerIds": [], "personnelIds": [], "serviceIds": []})"));
+    EXPECT_EQ(getNominatifMetricType(anonymous, previous, std::nullopt), std::nullopt);
+}
+
+TEST(NominativeSignature, PointerDesignatesItsTargetsTypeAndReferenceDataFillsIn)
+{
+    const Metric signature = control(50, "signature_field", config(R"({"nominatifMetric": 30})"));
+    const QList<Metric> previous{control(30, "pointer_field", config(R"({"targetId": 8})"))};
+    const QList<Metric> refs{control(8, "prestataire_simple_picker",
+                                     config(R"({"entreprises": true, "services": true})"))};
+    const ValueMap refData
+            = jsonObject(R"({"30": {"companyId": [4, 5], "serviceId": [{"id": 9}]}})");
+
+    EXPECT_EQ(getNominatifMetricType(signature, previous, refs), "prestataire_simple_picker");
+    EXPECT_EQ(Value(getNominatedProvider(signature, previous, {}, refs, &refData)),
+              jv(R"({"providerIds": [4, 5], "personnelIds": [], "serviceIds": [9]})"));
 }
 
 } // namespace
