@@ -1,6 +1,8 @@
+#include "services/process/process_status_service.h"
 #include "services/process/process_step_multiple_service.h"
 #include "storages/access_boxes.h"
 #include "storages/organisation_boxes.h"
+#include "storages/process_boxes.h"
 
 #include "services/process/process_fixture.h"
 
@@ -126,6 +128,284 @@ TEST_F(MultiTabSteps, TableColumnGivesContractorThenDepartmentTabsOfTheSameIds)
     EXPECT_TRUE(tabsOf(s, R"({"40": {"tableau": []}})", elements).isEmpty());
     EXPECT_TRUE(tabsOf(s, R"({"40": {"tableau": [{"5": 3}]}})", {}).isEmpty())
             << "no column definition";
+}
+
+// ---- step status, colours and display conditions ----
+
+ProcessDetail record(qint64 stepId, bool valid)
+{
+    ProcessDetail d;
+    d.isValid = valid;
+    d.etape = step(stepId, 0, {});
+    return d;
+}
+
+class StepStatus : public StepStore
+{
+protected:
+    void SetUp() override
+    {
+        StepStore::SetUp();
+        model.id = 1;
+        model.libelle = QStringLiteral("Permis");
+        model.etapes = {step(11, 1, {}), step(12, 2, {}), step(13, 3, {})};
+        WorkflowBox::instance().addAll({model});
+    }
+
+    // A process of the stored model whose third step shows only when element 5 holds "oui".
+    Process standing(QList<ProcessDetail> details, const char *raw = "{}")
+    {
+        Process p = process(
+                1,
+                {step(11, 1, {control(5, "coche")}), step(12, 2, {}),
+                 step(13, 3, {}, jv(R"({"display": true, "id": 5, "condition": "oui"})"))},
+                jsonObject(raw));
+        p.processDetails = std::move(details);
+        return p;
+    }
+
+    Workflow model;
+};
+
+TEST_F(StepStatus, WhereTheProcessStands)
+{
+    struct Case
+    {
+        QList<ProcessDetail> details;
+        const char *raw;
+        qint64 number;
+        const char *label;
+    };
+    const Case cases[] = {
+            {{}, "{}", 0, "step 11"},
+            {{record(11, false)}, "{}", 0, "step 11"},
+            {{record(11, true), record(12, true), record(13, false)},
+             R"({"5": "oui"})",
+             0,
+             "step 13"},
+            {{record(11, true), record(12, true), record(13, true)},
+             R"({"5": "oui"})",
+             -1,
+             "Clôturé"},
+            // Two valid records of one step count it once: the process looks further.
+            {{record(11, true), record(11, true)}, "{}", 0, "step 12"},
+            // Every step after the last validated one is hidden.
+            {{record(11, true), record(12, true), record(13, false)},
+             R"({"5": ["non"]})",
+             -1,
+             "Clôturé"},
+    };
+    for (const Case &c : cases) {
+        const ProcessReturnStatus s = ProcessStatusService::getStatus(standing(c.details, c.raw));
+        EXPECT_EQ(s.id, c.number) << c.label;
+        EXPECT_EQ(s.label, QString::fromUtf8(c.label));
+    }
+    const ProcessReturnStatus closed = ProcessStatusService::getStatus(
+            standing({record(11, true), record(12, true), record(13, true)}));
+    EXPECT_EQ(closed, ProcessReturnStatus::closed());
+
+    Process unknownModel = standing({});
+    unknownModel.workflow.id = 99;
+    EXPECT_EQ(ProcessStatusService::getStatus(unknownModel), ProcessReturnStatus::closed());
+    EXPECT_EQ(ProcessColorService::getColorWithStatus(unknownModel, ProcessReturnStatus::closed()),
+              "#054E72");
+}
+
+TEST_F(StepStatus, OrdinaryStepCarriesItsColourAndLanguages)
+{
+    const ProcessReturnStatus s = ProcessStatusService::getStepStatus(
+            standing({}),
+            step(12, 2, {}, jv(R"({"color": "#112233", "language": {"en": "Two"}})")));
+    EXPECT_EQ(s.id, 0);
+    EXPECT_EQ(s.color, "#112233");
+    EXPECT_EQ(s.ordre, 2);
+    EXPECT_EQ(s.language, jsonObject(R"({"en": "Two"})"));
+    EXPECT_EQ(s.tabs, std::nullopt);
+    EXPECT_EQ(ProcessStatusService::getStepStatus(standing({}), step(12, 2, {})).color, "#054E72");
+}
+
+TEST_F(StepStatus, ProvisionStates)
+{
+    struct Case
+    {
+        const char *restitution;
+        const char *value;
+        qint64 number;
+        const char *label;
+        std::optional<QString> color;
+    };
+    const Case cases[] = {
+            {"false", "{}", 1, " Prêt à délivrer", "#111111"},
+            {"false", R"({"MD": true, "RE": true})", 2, "Délivré", std::nullopt},
+            {"true", R"({"MD": true})", 2, "Délivré", std::nullopt},
+            {"true", R"({"MD": true, "RE": true})", 3, "Restitué", "#333333"},
+            {"true", R"({"MD": false, "RE": true})", 1, " Prêt à délivrer", "#111111"},
+    };
+    for (const Case &c : cases) {
+        const Metric provision
+                = control(6, "provision",
+                          config(QStringLiteral(R"({"restitution": %1, "etats": [{"name": "Etat1",
+                    "color": "#111111"}, {"name": "Etat3", "color": "#333333"}]})")
+                                         .arg(c.restitution)
+                                         .toUtf8()
+                                         .constData()));
+        Process p = standing({});
+        p.rawData.insert("6", jv(c.value));
+        const ProcessReturnStatus s
+                = ProcessStatusService::getStepStatus(p, step(12, 2, {provision}));
+        EXPECT_EQ(s.id, c.number) << c.value;
+        EXPECT_EQ(s.label, QString::fromUtf8(c.label)) << c.value;
+        EXPECT_EQ(s.color, c.color) << c.value;
+    }
+}
+
+TEST_F(StepStatus, MultiTabProvisionStepShowsItsLeastAdvancedTab)
+{
+    const Metric provision = control(6, "provision", config(R"({"restitution": true})"));
+    const ProcessStep s = step(12, 2,
+                               {control(10, "my_company_employee_multiple_picker"),
+                                control(30, "prestataire_container"), provision},
+                               jv(R"({"isPrestataire": true, "prestataireId": [10]})"));
+    Process p = standing({});
+    p.processSteps[1] = s;
+    p.rawData = jsonObject(R"({"10": [3, 4],
+        "30": {"3": {"6": {"MD": true, "RE": true}}, "4": {"6": {"MD": false}}}})");
+
+    const ProcessReturnStatus status = ProcessStatusService::getStepStatus(p, s);
+    EXPECT_EQ(status.id, 1);
+    EXPECT_EQ(status.label, " Prêt à délivrer");
+    ASSERT_TRUE(status.tabs);
+    EXPECT_EQ(*status.tabs,
+              (QList<TabStatus>{TabStatus{3, 3, "Restitué", 3, "provider"},
+                                TabStatus{1, 1, " Prêt à délivrer", 4, "provider"},
+                                TabStatus{1, 1, " Prêt à délivrer", 3, "service"}}))
+            << "contractor tabs, then the department tabs of the same element";
+}
+
+TEST_F(StepStatus, ProcessColourRules)
+{
+    ProcessReturnStatus atStep;
+    atStep.label = QStringLiteral("step 12");
+    atStep.color = QStringLiteral("#AAAAAA");
+    ProcessReturnStatus noColour = atStep;
+    noColour.color.reset();
+    ProcessReturnStatus closedLabel = atStep;
+    closedLabel.label = QStringLiteral("Clôturé");
+
+    struct Case
+    {
+        const char *what;
+        const char *modelConfig;
+        std::optional<bool> isUserColor;
+        std::optional<QString> modelColor;
+        const char *raw;
+        std::optional<QString> own;
+        std::optional<QString> creator;
+        ProcessReturnStatus status;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {"closed label", "{}", {}, {}, "{}", {}, {}, closedLabel, "#D8D8D8"},
+            {"step colour",
+             R"({"color": {"canModifyColorAtStep": true}})",
+             {},
+             {},
+             R"({"color": "#000001"})",
+             {},
+             {},
+             atStep,
+             "#AAAAAA"},
+            {"step without colour",
+             R"({"color": {"canModifyColorAtStep": true}})",
+             {},
+             {},
+             "{}",
+             {},
+             {},
+             noColour,
+             "#054E72"},
+            {"value map",
+             "{}",
+             {},
+             "#000003",
+             R"({"color": "#000001"})",
+             "#000002",
+             {},
+             atStep,
+             "#000001"},
+            {"own colour", "{}", {}, "#000003", "{}", "#000002", {}, atStep, "#000002"},
+            {"model colour", "{}", false, "#000003", "{}", {}, "#000004", atStep, "#000003"},
+            {"model without colour", "{}", {}, {}, "{}", {}, {}, atStep, "#054E72"},
+            {"creator colour", "{}", true, "#000003", "{}", {}, "#000004", atStep, "#000004"},
+            {"creator without colour", "{}", true, "#000003", "{}", {}, {}, atStep, "#054E72"},
+    };
+    for (const Case &c : cases) {
+        Workflow m = model;
+        m.config = jsonObject(c.modelConfig);
+        m.isUserColor = c.isUserColor;
+        m.color = c.modelColor;
+        WorkflowBox::instance().addAll({m});
+        Process p = standing({}, c.raw);
+        p.color = c.own;
+        if (c.creator) {
+            User u = user(3, "Durand", "Marie");
+            u.color = c.creator;
+            p.userCreated = u;
+        }
+        EXPECT_EQ(ProcessColorService::getColorWithStatus(p, c.status), c.expected) << c.what;
+    }
+}
+
+TEST_F(StepStatus, DisplayConditions)
+{
+    struct Case
+    {
+        const char *condition;
+        const char *raw;
+        bool hidden;
+    };
+    const Case cases[] = {
+            {R"({"display": false, "id": 99})", "{}", false},
+            {R"({"display": true, "id": 99, "condition": "oui"})", "{}", true},
+            {R"({"display": true, "id": 5, "condition": "oui"})", R"({"5": "oui"})", false},
+            {R"({"display": true, "id": 5, "condition": "oui"})", R"({"5": ["non"]})", true},
+            {R"({"display": true, "id": 5, "condition": "oui"})", "{}", true},
+            {R"({"display": true, "id": 7, "condition": "Gants"})", R"({"7": {"8": true}})", false},
+            {R"({"display": true, "id": 7, "condition": "Gants"})", R"({"7": {"9": true}})", true},
+            {R"({"display": true, "id": 20, "condition": "x"})", "{}", false},
+    };
+    Metric gants = control(8, nullptr);
+    gants.name = QStringLiteral("Gants");
+    gants.parentId = 7;
+    Metric casque = control(9, nullptr);
+    casque.name = QStringLiteral("Casque");
+    casque.parentId = 7;
+    for (const Case &c : cases) {
+        Process p = standing({}, c.raw);
+        p.processSteps[0].metrics->append(
+                {control(7, "checkbox_with_options"), gants, casque, control(20, "short_text")});
+        EXPECT_EQ(ProcessStepCondition::isHiddenStep(p, step(13, 3, {}, jv(c.condition))), c.hidden)
+                << c.condition << " " << c.raw;
+    }
+    Process unknownModel = standing({});
+    unknownModel.workflow.id = 99;
+    EXPECT_FALSE(ProcessStepCondition::isHiddenStep(
+            unknownModel, step(13, 3, {}, jv(R"({"display": true, "id": 99})"))));
+}
+
+// The list derives every process it loads; one bad date text must not fail the derivation.
+TEST_F(StepStatus, DerivedProcessGetsStatusColourAndDisplayValues)
+{
+    Process p = standing({record(11, true), record(12, false)}, R"({"5": "x"})");
+    p.updatedAt = QStringLiteral("pas une date");
+    p.rawDataDetail = jsonObject(R"({"lastDateModifyAt": ["20240101000000"]})");
+
+    Process d;
+    ASSERT_NO_THROW(d = p.derived(ProcessDisplayService()));
+    EXPECT_EQ(d.status, "step 12");
+    EXPECT_EQ(d.color, "#054E72");
+    EXPECT_EQ(d.rawDataDetail.value("5"), Value("x"));
+    EXPECT_EQ(d.rawDataDetail.value("lastDateModifyAt"), jv(R"(["20240101000000"])"));
 }
 
 } // namespace
