@@ -3,8 +3,6 @@
 
 #include <QHash>
 
-#include <functional>
-
 namespace tarvik {
 
 namespace {
@@ -27,8 +25,28 @@ const QHash<QString, Make> &mapperTable()
                 t.insert(QString::fromLatin1(code), m);
         };
         add({"short_text", "long_text", "number_field", "coche"}, &make<ValueMapper>);
+        add({"date_field"}, &make<DateMapper>);
+        add({"hour_field"}, &make<TimeMapper>);
+        add({"equipment_picker", "article_picker"}, &make<EquipmentMapper>);
+        add({"family_article"}, &make<ArticleFamilyMapper>);
+        add({"select_field", "radio_field", "checkbox_field"}, &make<ChoiceMapper>);
+        add({"my_company_employee_simple_picker", "my_company_employee_multiple_picker"},
+            &make<UserMapper>);
+        add({"prestataire_simple_picker", "prestataire_multiple_picker"}, &make<CompanyMapper>);
         add({"etape_gamme_releves"}, &make<StepRangeMapper>);
+        add({"provision"}, &make<ProvisionMapper>);
+        add({"gamme_type_picker"}, &make<RangeMapper>);
+        add({"etat_picker"}, &make<StatusMapper>);
+        add({"company_employee_simple_picker"}, &make<CompanyAndUserMapper>);
+        add({"service_entreprise_picker"}, &make<CompanyOrServiceMapper>);
+        add({"habilitation_picker"}, &make<HabilitationMapper>);
+        add({"fournisseur_picker"}, &make<SupplierMapper>);
+        add({"number_of_workflow"}, &make<WorkflowNumberMapper>);
+        add({"workflow_number", "workflow_created"}, &make<WorkflowCreatedMapper>);
         add({"code_budgetaire"}, &make<BudgetCodeMapper>);
+        add({"validate_at"}, &make<ValidateAtMapper>);
+        add({"validate_by"}, &make<ValidateByMapper>);
+        add({"pointer_field"}, &make<CloneMapper>);
         add({"details_installations"}, &make<DetailEquipmentMapper>);
         return t;
     }();

@@ -23,8 +23,8 @@ std::optional<QDateTime> serverDate(const std::optional<QString> &text, const ch
         return std::nullopt;
     std::optional<QDateTime> parsed = parseDate(text);
     if (!parsed)
-        qCWarning(lcData).nospace() << "process " << processId << ": " << key
-                                    << " is not a date-time; its display values are kept";
+        qCWarning(lcData).nospace().noquote() << "process " << processId << ": " << key
+                                              << " is not a date-time; its display values are kept";
     return parsed;
 }
 
@@ -66,7 +66,7 @@ ValueMap ProcessMappingService::mappingDetails(const Process &process)
             try {
                 r = ControlMapperFactory::create(control)->mapping(context, r);
             } catch (const std::exception &e) {
-                qCWarning(lcData).nospace()
+                qCWarning(lcData).nospace().noquote()
                         << "process " << process.id << ": display value of element " << control.id
                         << " (" << control.dataType.value_or(QString()) << ") failed: " << e.what();
             }
