@@ -296,4 +296,32 @@ TEST_F(ExteriorPointer, ReadsAndWritesTheStoredParentOfTheNamedWorkflow)
     EXPECT_EQ(valueOf(child, p15), Value("in child"));
 }
 
+// Two processes each other's parent: the pointer of one writes through to the other, whose
+// pointer writes back to the first. The write through used to recurse without end.
+TEST_F(ExteriorPointer, WriteThroughParentsThatComeBackStopsAndIsLogged)
+{
+    Process p1 = process(1, {step(1, 1, {pointer(15, 2, R"(, "workflowExteriorWorkflow": 20)")})});
+    p1.workflow.id = 10;
+    p1.parentId = 2;
+    p1.references = QList<Metric>{pointer(2, 3, R"(, "workflowExteriorWorkflow": 10)"),
+                                  control(3, "short_text")};
+    Process p2 = process(2, {});
+    p2.workflow.id = 20;
+    p2.parentId = 1;
+    p2.references = QList<Metric>{pointer(3, 2, R"(, "workflowExteriorWorkflow": 20)"),
+                                  control(2, "short_text")};
+    ProcessBox::instance().add(p1);
+    ProcessBox::instance().add(p2);
+
+    LogCapture log;
+    const ActionList actions = UpdaterFactory::create(p1, p1.processSteps[0].metrics->first())
+                                       ->getUpdateActions("v");
+    EXPECT_FALSE(actions.isEmpty());
+    EXPECT_LT(actions.size(), 20);
+    EXPECT_TRUE(log.messages("tarvik.data").join('\n').contains("written again"))
+            << log.messages("tarvik.data").join('\n').toStdString();
+    const QList<Process> out = ActionRunner::runOnProcesses(actions, {p1, p2}, FixedClock(kNow));
+    EXPECT_EQ(out[0].rawData.value("15"), Value("v"));
+}
+
 } // namespace

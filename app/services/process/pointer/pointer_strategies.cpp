@@ -192,13 +192,13 @@ QList<Process> ActionRunner::runOnProcesses(const ActionList &actions,
 
 // ---- updaters ----
 
-ActionList CommonUpdaterStrategy::getUpdateActions(const Value &value) const
+ActionList CommonUpdaterStrategy::updateActions(const Value &value, PointerTrail &) const
 {
     return {std::make_shared<MarkModifiedAction>(processRef(), idPath(control().id)),
             std::make_shared<SetAction>(processRef(), idPath(control().id), value)};
 }
 
-ActionList EquipmentUpdaterStrategy::getUpdateActions(const Value &value) const
+ActionList EquipmentUpdaterStrategy::updateActions(const Value &value, PointerTrail &) const
 {
     ActionList out{std::make_shared<MarkModifiedAction>(processRef(), idPath(control().id))};
     if (value.isList())
@@ -220,13 +220,21 @@ ActionList EquipmentUpdaterStrategy::getUpdateActions(const Value &value) const
     return out;
 }
 
-ActionList CloneUpdaterStrategy::getUpdateActions(const Value &value) const
+ActionList CloneUpdaterStrategy::updateActions(const Value &value, PointerTrail &trail) const
 {
     ActionList out{std::make_shared<MarkModifiedAction>(processRef(), idPath(control().id))};
+    const std::pair<qint64, qint64> here{process().id, control().id};
+    if (trail.contains(here)) {
+        qCWarning(lcData).nospace() << "process " << process().id << ": pointer element "
+                                    << control().id << " is written again through its own chain; "
+                                    << "the write through stops here";
+        return out;
+    }
+    trail.insert(here);
     const std::optional<Metric> resolved = ControlBoxUtils::parsePointer(control(), process());
     if (!resolved)
         return out;
-    out.append(UpdaterFactory::create(processRef(), *resolved)->getUpdateActions(value));
+    out.append(UpdaterFactory::create(processRef(), *resolved)->updateActions(value, trail));
     if (isCopy())
         return out;
     const std::optional<Metric> target = PointerUtils::getTarget(process(), control());
@@ -236,7 +244,7 @@ ActionList CloneUpdaterStrategy::getUpdateActions(const Value &value) const
             = std::make_shared<const Process>(PointerUtils::getTargetProcess(process(), control()));
     const bool sameStep = ControlBoxUtils::isSameStep(process(), *target, control());
     for (std::shared_ptr<const Action> &a :
-         UpdaterFactory::create(std::move(holder), *target)->getUpdateActions(value)) {
+         UpdaterFactory::create(std::move(holder), *target)->updateActions(value, trail)) {
         if (sameStep)
             out.append(std::move(a));
         else

@@ -213,14 +213,19 @@ class UpdaterStrategy : public Pointer
 {
 public:
     using Pointer::Pointer;
-    virtual ActionList getUpdateActions(const Value &value) const = 0;
+    ActionList getUpdateActions(const Value &value) const
+    {
+        PointerTrail trail;
+        return updateActions(value, trail);
+    }
+    virtual ActionList updateActions(const Value &value, PointerTrail &trail) const = 0;
 };
 
 class CommonUpdaterStrategy final : public UpdaterStrategy
 {
 public:
     using UpdaterStrategy::UpdaterStrategy;
-    ActionList getUpdateActions(const Value &value) const override;
+    ActionList updateActions(const Value &value, PointerTrail &trail) const override;
 };
 
 // The value is the chosen Equipment record of a single choice, or a list of ids.
@@ -228,14 +233,16 @@ class EquipmentUpdaterStrategy final : public UpdaterStrategy
 {
 public:
     using UpdaterStrategy::UpdaterStrategy;
-    ActionList getUpdateActions(const Value &value) const override;
+    ActionList updateActions(const Value &value, PointerTrail &trail) const override;
 };
 
+// Pointers of parent processes can lead back to a pointer already written: the write through
+// stops there.
 class CloneUpdaterStrategy final : public UpdaterStrategy
 {
 public:
     using UpdaterStrategy::UpdaterStrategy;
-    ActionList getUpdateActions(const Value &value) const override;
+    ActionList updateActions(const Value &value, PointerTrail &trail) const override;
 };
 
 class UpdaterFactory
