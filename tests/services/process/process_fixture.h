@@ -1,0 +1,108 @@
+#pragma once
+
+// Small builders of processes, steps and elements for the process rules, and a store over a
+// temporary folder for the rules that read boxes.
+
+#include "core/json.h"
+#include "models/process/process.h"
+#include "storages/abstract_box.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvik::testing {
+
+inline Value jv(const char *text)
+{
+    return parseJson(QByteArrayView(text));
+}
+
+inline ValueMap jsonObject(const char *text)
+{
+    return jv(text).toMap();
+}
+
+inline MetricConfig config(const char *jsonText)
+{
+    return MetricConfig::fromJson(jsonObject(jsonText));
+}
+
+inline Metric control(qint64 id, const char *type, std::optional<MetricConfig> cfg = std::nullopt)
+{
+    Metric m;
+    m.id = id;
+    m.name = QStringLiteral("element %1").arg(id);
+    if (type)
+        m.dataType = QString::fromLatin1(type);
+    m.config = std::move(cfg);
+    return m;
+}
+
+inline ProcessStep step(qint64 id, qint64 ordre, QList<Metric> metrics, Value cfg = {})
+{
+    ProcessStep s;
+    s.id = id;
+    s.nom = QStringLiteral("step %1").arg(id);
+    s.ordre = ordre;
+    s.metrics = std::move(metrics);
+    s.config = std::move(cfg);
+    return s;
+}
+
+inline Process process(qint64 id, QList<ProcessStep> steps, ValueMap rawData = {})
+{
+    Process p;
+    p.id = id;
+    p.number = QStringLiteral("P-%1").arg(id);
+    p.workflow.id = 1;
+    p.workflow.libelle = QStringLiteral("Permis");
+    p.processSteps = std::move(steps);
+    p.rawData = std::move(rawData);
+    return p;
+}
+
+inline User user(qint64 id, const char *nom, const char *prenom)
+{
+    User u;
+    u.id = id;
+    u.nom = QString::fromUtf8(nom);
+    u.prenom = QString::fromUtf8(prenom);
+    u.fullName = u.nom + QLatin1Char(' ') + u.prenom;
+    return u;
+}
+
+template<class T>
+T withId(qint64 id)
+{
+    T t;
+    t.id = id;
+    return t;
+}
+
+// A store laid out as the program's, in use by the box classes while the test runs.
+class StoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = openTestStore(m_dir.path());
+        m_use = std::make_unique<ScopedBoxStore>(*m_store);
+    }
+    void TearDown() override
+    {
+        m_use.reset();
+        m_store.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<ScopedBoxStore> m_use;
+};
+
+} // namespace tarvik::testing
