@@ -38,8 +38,9 @@ QString listsStyles(const ThemeData &t)
                         "{ background: transparent; border: none; color: %1; }\n")
                  .arg(css(t.onSearch));
 
-    s += QStringLiteral("QFrame#infoCard { background: %1; border-radius: %2px; }\n")
-                 .arg(css(t.infoCardFill))
+    s += QStringLiteral("QFrame#infoCard { background: %1; border: 1px solid %2; "
+                        "border-radius: %3px; }\n")
+                 .arg(css(t.infoCardFill), css(t.infoCardBorder))
                  .arg(t.infoCardRadius);
     s += QStringLiteral("QFrame#infoCard QLabel#infoLabel { color: %1; font-size: %2px; "
                         "font-weight: 400; }\n")

@@ -56,6 +56,7 @@ ThemeData baseTheme()
     t.searchOutline = QColor(0x75, 0x75, 0x75);
     t.onSearch = QColor(0x21, 0x21, 0x21);
     t.infoCardFill = QColor(Qt::white);
+    t.infoCardBorder = QColor(0xE0, 0xE0, 0xE0);
     t.infoLabel = QColor(Qt::black);
     t.infoValue = QColor(0x21, 0x96, 0xF3);
     t.infoIcon = QColor(0x04, 0x61, 0x97);
@@ -149,6 +150,7 @@ ThemeData darkened(ThemeData t)
     t.searchOutline = QColor(0x5F, 0x63, 0x68);
     t.onSearch = QColor(0xE8, 0xEA, 0xED);
     t.infoCardFill = QColor(0x2B, 0x2D, 0x31);
+    t.infoCardBorder = QColor(0x3C, 0x40, 0x43);
     t.infoLabel = QColor(0xE8, 0xEA, 0xED);
     t.infoValue = QColor(0x64, 0xB5, 0xF6);
     t.infoIcon = QColor(0x6F, 0xB3, 0xDE);

@@ -67,6 +67,7 @@ struct ThemeData
     QColor searchOutline;
     QColor onSearch;
     QColor infoCardFill;
+    QColor infoCardBorder; // the card's edge on a page of its own colour
     QColor infoLabel;
     QColor infoValue;
     QColor infoIcon;

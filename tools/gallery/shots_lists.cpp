@@ -89,7 +89,7 @@ InfoCard *equipmentCard(const Shot &shot, int index)
                          .flex = 65};
     const InfoItem state{.label = sample(shot, "Statut", "الحالة"),
                          .value = sample(shot, "En panne", "معطل"),
-                         .valueStyle = InfoTextStyle{.colour = t.error},
+                         .valueStyle = InfoTextStyle{.colour = t.noticeError},
                          .flex = 35};
     const InfoItem pin{.kind = QStringLiteral("icon"), .icon = glyph("icon-loupe")};
     return new InfoCard({InfoGroup{{name, code, pin}}, InfoGroup{{place, state}}});
@@ -110,6 +110,9 @@ bool pagedList(Shot &shot)
     auto *area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    // The list shows on the page's own background.
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                       "{ background: transparent; }"));
     auto *rows = new QWidget;
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(16, 16, 16, 0);
@@ -209,6 +212,7 @@ bool buttons(Shot &shot)
                                       .fontWeight = 700,
                                       .hideIcon = true}),
                     3, 1);
+    grid->setColumnStretch(2, 1);
     c.layout->addLayout(grid);
     c.layout->addWidget(
             new BaseButton({.label = sample(shot, "Glyphe avant le libellé", "الرمز قبل النص"),

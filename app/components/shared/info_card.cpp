@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -16,6 +17,9 @@ QLabel *wrapped(const QString &text, const char *objectName, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(objectName));
     label->setWordWrap(true);
+    // A wrapped label aligns by its text's own direction; the card's decides, as elsewhere.
+    label->setAlignment(QStyle::visualAlignment(parent->layoutDirection(), Qt::AlignLeft)
+                        | Qt::AlignAbsolute | Qt::AlignTop);
     // Each item's width is its share of the row, whatever its text.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;

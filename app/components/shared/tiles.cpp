@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace tarvik {
 
@@ -29,6 +30,74 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     const Qt::Alignment align
             = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
     painter.drawText(box, int(align) | Qt::TextSingleLine, shown);
+}
+
+LinesLabel::LinesLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(text, parent), m_maxLines(qMax(1, maxLines))
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList LinesLabel::linesAt(int width) const
+{
+    QStringList lines;
+    if (width <= 0 || text().isEmpty())
+        return lines;
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line shown takes the rest of the text, cut to the width.
+            const QString rest = text().mid(line.textStart()).simplified();
+            lines.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text().mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int LinesLabel::heightForWidth(int width) const
+{
+    const int count = qMax(1, int(linesAt(width).size()));
+    return count * fontMetrics().lineSpacing();
+}
+
+QSize LinesLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()), fontMetrics().lineSpacing()};
+}
+
+QSize LinesLabel::minimumSizeHint() const
+{
+    return {0, fontMetrics().lineSpacing()};
+}
+
+void LinesLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect box = contentsRect();
+    const QStringList lines = linesAt(box.width());
+    const int step = fontMetrics().lineSpacing();
+    int y = box.top() + qMax(0, (box.height() - int(lines.size()) * step) / 2);
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft);
+    for (const QString &line : lines) {
+        painter.drawText(QRect(box.left(), y, box.width(), step),
+                         int(align | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        y += step;
+    }
 }
 
 TileMark::TileMark(Shape shape, QWidget *parent)
@@ -145,19 +214,14 @@ void CheckboxTile::report(bool value)
     run(value);
 }
 
-RadioTileBase::RadioTileBase(const QString &label, bool selected, bool active, QWidget *parent)
+RadioTileBase::RadioTileBase(const QString &label, bool active, QWidget *parent)
     : QWidget(parent), m_radio(new TileMark(TileMark::Shape::Disc, this)),
-      m_label(new QLabel(label, this)), m_ink(theme().tileInk)
+      m_label(new LinesLabel(label, theme().tileRadioLines, this)), m_ink(theme().tileInk)
 {
     setObjectName(QStringLiteral("radioTile"));
-    m_radio->setOn(selected);
     m_radio->setEnabled(active);
     m_label->setObjectName(QStringLiteral("tileLabel"));
     m_label->setEnabled(active);
-    m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // Up to three lines; what is longer is cut.
-    m_label->setMaximumHeight(m_label->fontMetrics().lineSpacing() * theme().tileRadioLines);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -23,6 +23,28 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A label of up to `maxLines` lines, the last one cut with an ellipsis when the text is longer.
+class LinesLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    LinesLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The lines shown at `width`.
+    QStringList linesAt(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_maxLines;
+};
+
 // The box or the disc of a tile. It never changes its own state; a click only reports.
 class TileMark : public QAbstractButton
 {
@@ -124,7 +146,7 @@ class RadioTileBase : public QWidget
 
 public:
     TileMark *radio() const { return m_radio; }
-    QLabel *label() const { return m_label; }
+    LinesLabel *label() const { return m_label; }
     QColor inkColour() const { return m_ink; }
     void setInkColour(const QColor &c)
     {
@@ -133,7 +155,7 @@ public:
     }
 
 protected:
-    RadioTileBase(const QString &label, bool selected, bool active, QWidget *parent);
+    RadioTileBase(const QString &label, bool active, QWidget *parent);
     // A tap on the row.
     virtual void chooseRow() = 0;
     // The disc was tapped; it reports its value only when it was not already selected.
@@ -145,7 +167,7 @@ protected:
 
 private:
     TileMark *m_radio;
-    QLabel *m_label;
+    LinesLabel *m_label;
     QColor m_ink;
     bool m_pressed = false;
 };
@@ -159,26 +181,31 @@ public:
     {
         T value{};
         QString label{};
-        std::optional<T> groupValue{};
+        std::optional<T> groupValue = std::nullopt;
         bool disabled = false;
         std::function<void(const T &)> onChanged{};
     };
 
     explicit RadioTile(Params params, QWidget *parent = nullptr)
-        : RadioTileBase(params.label, params.groupValue && *params.groupValue == params.value,
-                        !params.disabled && params.onChanged, parent),
+        : RadioTileBase(params.label, !params.disabled && params.onChanged, parent),
           m_params(std::move(params))
-    { }
+    {
+        radio()->setOn(selected());
+    }
 
 protected:
     void chooseRow() override { report(); }
     void chooseRadio() override
     {
-        if (!(m_params.groupValue && *m_params.groupValue == m_params.value))
+        if (!selected())
             report();
     }
 
 private:
+    bool selected() const
+    {
+        return m_params.groupValue.has_value() && m_params.groupValue.value() == m_params.value;
+    }
     void report()
     {
         if (m_params.disabled || !m_params.onChanged)

@@ -99,3 +99,17 @@ TEST(RadioTile, DisabledOrWithoutCallbackNothingHappens)
     }
     EXPECT_EQ(calls, 0);
 }
+
+TEST(RadioTile, ALongLabelShowsThreeLinesTheLastCutWithAnEllipsis)
+{
+    const QString words = QStringLiteral("astreinte de week-end sur les trois sites ").repeated(8);
+    RadioTile<int> tile({.value = 1, .label = words, .onChanged = [](const int &) {
+                         }});
+    tile.resize(240, 80);
+    tile.show();
+    const QStringList lines = tile.label()->linesAt(200);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+    EXPECT_EQ(tile.label()->heightForWidth(200), 3 * tile.label()->fontMetrics().lineSpacing());
+    EXPECT_EQ(tile.label()->linesAt(100000).size(), 1);
+}
