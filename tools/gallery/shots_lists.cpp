@@ -123,7 +123,8 @@ bool pagedList(Shot &shot)
     auto gate = std::make_shared<QObject>();
     Paginator::PageLoader loader = [weak = std::weak_ptr<QObject>(gate)](int) {
         return [](std::shared_ptr<QObject> g) -> QCoro::Task<void> {
-            co_await nextSignal(g.get(), &QObject::objectNameChanged);
+            if (g && g->objectName().isEmpty())
+                co_await nextSignal(g.get(), &QObject::objectNameChanged);
         }(weak.lock());
     };
     auto *list = new PaginatedListView(*area->verticalScrollBar(), loader, 1, 120, rows);

@@ -35,7 +35,13 @@ void Paginator::resetToCaller()
 
 void Paginator::scrolled(int position, int maximum)
 {
-    if (position == maximum && !m_loading)
+    if (position != maximum) {
+        m_failedAtEnd = false;
+        return;
+    }
+    // After a failure the end must be reached anew: the indicator going away moves the position
+    // back onto the end by itself, which would otherwise retry at once, again and again.
+    if (!m_loading && !m_failedAtEnd)
         paginate();
 }
 
@@ -70,6 +76,7 @@ QCoro::Task<void> Paginator::load(QPointer<Paginator> self, PageLoader onPage, i
 void Paginator::finish(int page, bool failed)
 {
     m_loading = false;
+    m_failedAtEnd = failed;
     // As after any change, the caller's count holds again: a page the caller did not take is
     // asked for again at the next arrival at the end.
     resetToCaller();

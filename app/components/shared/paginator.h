@@ -40,7 +40,7 @@ public:
 
 Q_SIGNALS:
     void loadingChanged(bool loading);
-    // The load of `page` failed; the next arrival at the end asks for it again.
+    // The load of `page` failed; the next arrival at the end, from elsewhere, asks for it again.
     void pageFailed(int page);
 
 private:
@@ -55,6 +55,7 @@ private:
     int m_offset = 1;
     QList<int> m_requested{1};
     bool m_loading = false;
+    bool m_failedAtEnd = false;
 };
 
 } // namespace tarvik

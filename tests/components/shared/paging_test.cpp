@@ -127,7 +127,7 @@ TEST(Paginator, OnlyTheVeryEndAsks)
     EXPECT_FALSE(paginator.loading());
 }
 
-TEST(Paginator, APageThatFailedIsAskedForAgainAtTheNextArrival)
+TEST(Paginator, APageThatFailedIsAskedForAgainWhenTheEndIsReachedAnew)
 {
     FakePages pages;
     Paginator paginator(pages.loader());
@@ -141,10 +141,15 @@ TEST(Paginator, APageThatFailedIsAskedForAgainAtTheNextArrival)
     EXPECT_EQ(failed, QList<int>({2}));
     EXPECT_EQ(paginator.offset(), 1);
 
-    paginator.scrolled(900, 900);
+    // Still at the end (the indicator's room gone, the position put back on the end): no retry.
+    paginator.scrolled(820, 820);
+    EXPECT_EQ(pages.asked, QList<int>({2}));
+    paginator.scrolled(700, 820);
+    paginator.scrolled(820, 820);
     EXPECT_EQ(pages.asked, QList<int>({2, 2}));
     pages.answer(2);
     ASSERT_TRUE(settled(paginator));
+    EXPECT_EQ(failed, QList<int>({2}));
 }
 
 TEST(Paginator, ACallerThatReloadsFromTheFirstPageStartsPagingAgain)
@@ -240,6 +245,30 @@ TEST(PaginatedListView, ScrollingToTheEndLoadsTheNextPageWithTheIndicatorShown)
     screen.bar().setValue(screen.bar().maximum());
     EXPECT_EQ(pages.asked, QList<int>({2, 3}));
     pages.answer(3);
+    ASSERT_TRUE(settled(screen.list->paginator()));
+}
+
+TEST(PaginatedListView, AFailingPageIsNotRetriedWhileTheUserStaysAtTheEnd)
+{
+    FakePages pages;
+    ListScreen screen(pages, 500);
+    screen.bar().setValue(screen.bar().maximum());
+    ASSERT_EQ(pages.asked, QList<int>({2}));
+    // The user goes on to the end of the indicator.
+    QTest::qWait(10);
+    const int withIndicator = screen.bar().maximum();
+    screen.bar().setValue(withIndicator);
+    pages.answer(2, /*fail=*/true);
+    ASSERT_TRUE(settled(screen.list->paginator()));
+    // The indicator's room goes and the bar is put back on its new end.
+    QTest::qWait(20);
+    EXPECT_LT(screen.bar().maximum(), withIndicator);
+    EXPECT_EQ(screen.bar().value(), screen.bar().maximum());
+    EXPECT_EQ(pages.asked, QList<int>({2}));
+    screen.bar().setValue(0);
+    screen.bar().setValue(screen.bar().maximum());
+    EXPECT_EQ(pages.asked, QList<int>({2, 2}));
+    pages.answer(2);
     ASSERT_TRUE(settled(screen.list->paginator()));
 }
 
