@@ -111,7 +111,7 @@ bool pagedList(Shot &shot)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     // The list shows on the page's own background.
-    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+    area->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport "
                                        "{ background: transparent; }"));
     auto *rows = new QWidget;
     auto *rowsLayout = new QVBoxLayout(rows);
