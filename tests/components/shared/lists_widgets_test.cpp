@@ -112,6 +112,23 @@ TEST(InfoCard, ItemsShareTheRowByTheirFlex)
     EXPECT_NEAR(ratio, 65.0 / 35.0, 0.1);
 }
 
+TEST(InfoCard, TextsStartOnTheReadingSideWhateverTheirOwnDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget page;
+        page.setLayoutDirection(direction);
+        // A number has no direction of its own; it still starts where the card's texts start.
+        auto *card = new InfoCard({InfoGroup{{InfoItem{.label = QStringLiteral("Date"),
+                                                       .value = QStringLiteral("12/03/2026")}}}},
+                                  &page);
+        for (QLabel *label : card->findChildren<QLabel *>(QStringLiteral("infoValue"))) {
+            const Qt::Alignment expected
+                    = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, expected | Qt::AlignAbsolute);
+        }
+    }
+}
+
 TEST(Avatar, ShowsTheTranslatedTextOrAPersonWithoutOne)
 {
     Avatar initial(QColor::fromRgb(0x04, 0x61, 0x97), QStringLiteral("M"));
