@@ -1,5 +1,7 @@
 #include "theme/theme.h"
 
+#include "theme/styles_lists.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -48,6 +50,62 @@ ThemeData baseTheme()
     t.messageDialogHeight = 150;
     t.messageDialogWidthPercent = 60;
     t.busyIndicatorSize = 40;
+
+    // Lists.
+    t.searchFill = QColor(Qt::white);
+    t.searchOutline = QColor(0x75, 0x75, 0x75);
+    t.onSearch = QColor(0x21, 0x21, 0x21);
+    t.infoCardFill = QColor(Qt::white);
+    t.infoCardBorder = QColor(0xE0, 0xE0, 0xE0);
+    t.infoLabel = QColor(Qt::black);
+    t.infoValue = QColor(0x21, 0x96, 0xF3);
+    t.infoIcon = QColor(0x04, 0x61, 0x97);
+    t.placeholderTint = QColor(0xB3, 0xB3, 0xB3);
+    t.placeholderText = QColor(0x9E, 0x9E, 0x9E);
+    t.buttonDisabled = QColor(0, 0, 0, 31);
+    t.onButtonDisabled = QColor(0, 0, 0, 97);
+    t.buttonShadow = QColor(0, 0, 0, 80);
+    t.outlineButtonFill = QColor(Qt::white);
+    t.outlineButtonBorder = QColor(0xC9, 0xC8, 0xC8);
+    t.tileMark = QColor(0, 0, 0, 138);
+    t.tileInk = QColor(0, 0, 0, 20);
+    t.busyVeil = QColor(Qt::white);
+    t.onAvatar = QColor(Qt::white);
+
+    t.listGap = 20;
+    t.listIndicatorMargin = 20;
+    t.toolbarSpacing = 16;
+    t.searchHeight = 45;
+    t.searchRadius = 8;
+    t.searchInset = 8;
+    t.searchFontSize = 16;
+    t.infoCardRadius = 12;
+    t.infoCardPaddingH = 10;
+    t.infoCardPaddingV = 15;
+    t.infoFontSize = 12;
+    t.infoLabelGap = 4;
+    t.infoItemGap = 8;
+    t.infoRowGap = 20;
+    t.infoIconSize = 24;
+    t.placeholderWidthPercent = 30;
+    t.placeholderFontSize = 18;
+    t.placeholderGap = 8;
+    t.buttonFontSize = 13;
+    t.buttonIconSize = 18;
+    t.buttonIconGap = 4;
+    t.buttonPaddingH = 16;
+    t.buttonElevation = 2;
+    t.controlButtonHeight = 40;
+    t.saveButtonWidth = 150;
+    t.incidentPaddingV = 10;
+    t.outlineButtonRadius = 5;
+    t.outlineButtonMinSize = 40;
+    t.outlineButtonIconGap = 5;
+    t.tileIndicatorSize = 18;
+    t.tileGap = 12;
+    t.tileRadioLines = 3;
+    t.avatarRadius = 18;
+    t.avatarFontSize = 16;
     return t;
 }
 
@@ -86,6 +144,24 @@ ThemeData darkened(ThemeData t)
     t.onSecondary = QColor(Qt::white);
     t.neutralButton = QColor(0x61, 0x61, 0x61);
     t.noticeInfo = QColor(0x42, 0x42, 0x42);
+
+    // Lists.
+    t.searchFill = QColor(0x3A, 0x3C, 0x41);
+    t.searchOutline = QColor(0x5F, 0x63, 0x68);
+    t.onSearch = QColor(0xE8, 0xEA, 0xED);
+    t.infoCardFill = QColor(0x2B, 0x2D, 0x31);
+    t.infoCardBorder = QColor(0x3C, 0x40, 0x43);
+    t.infoLabel = QColor(0xE8, 0xEA, 0xED);
+    t.infoValue = QColor(0x64, 0xB5, 0xF6);
+    t.infoIcon = QColor(0x6F, 0xB3, 0xDE);
+    t.placeholderTint = QColor(0x6E, 0x6E, 0x6E);
+    t.placeholderText = QColor(0x9E, 0x9E, 0x9E);
+    t.buttonDisabled = QColor(255, 255, 255, 31);
+    t.onButtonDisabled = QColor(255, 255, 255, 97);
+    t.outlineButtonFill = QColor(0x2B, 0x2D, 0x31);
+    t.outlineButtonBorder = QColor(0x5F, 0x63, 0x68);
+    t.tileMark = QColor(255, 255, 255, 179);
+    t.tileInk = QColor(255, 255, 255, 26);
     return t;
 }
 
@@ -187,6 +263,7 @@ QString styleSheetOf(const ThemeData &t)
                         "border-radius: %3px; }\n")
                  .arg(css(t.neutralButton), css(t.onNeutralButton))
                  .arg(t.buttonRadius);
+    s += listsStyles(t);
     return s;
 }
 

@@ -60,6 +60,63 @@ struct ThemeData
     int messageDialogHeight = 0;
     int messageDialogWidthPercent = 0; // of the window
     int busyIndicatorSize = 0;
+
+    // Lists: paged list, toolbar and search field, info cards, placeholders, buttons, tiles,
+    // busy layer and avatar.
+    QColor searchFill;
+    QColor searchOutline;
+    QColor onSearch;
+    QColor infoCardFill;
+    QColor infoCardBorder; // the card's edge on a page of its own colour
+    QColor infoLabel;
+    QColor infoValue;
+    QColor infoIcon;
+    QColor placeholderTint; // the empty-result picture
+    QColor placeholderText;
+    QColor buttonDisabled;
+    QColor onButtonDisabled;
+    QColor buttonShadow;
+    QColor outlineButtonFill;
+    QColor outlineButtonBorder;
+    QColor tileMark; // an unticked box or an unselected radio
+    QColor tileInk; // a pressed radio row
+    QColor busyVeil; // the busy layer, drawn at the layer's opacity
+    QColor onAvatar;
+
+    int listGap = 0; // between the items and the page indicator
+    int listIndicatorMargin = 0;
+    int toolbarSpacing = 0; // at the sides of the search field
+    int searchHeight = 0;
+    int searchRadius = 0;
+    int searchInset = 0;
+    int searchFontSize = 0;
+    int infoCardRadius = 0;
+    int infoCardPaddingH = 0;
+    int infoCardPaddingV = 0;
+    int infoFontSize = 0;
+    int infoLabelGap = 0;
+    int infoItemGap = 0;
+    int infoRowGap = 0;
+    int infoIconSize = 0;
+    int placeholderWidthPercent = 0; // of the window
+    int placeholderFontSize = 0;
+    int placeholderGap = 0;
+    int buttonFontSize = 0;
+    int buttonIconSize = 0;
+    int buttonIconGap = 0;
+    int buttonPaddingH = 0;
+    int buttonElevation = 0;
+    int controlButtonHeight = 0; // cancel, save and incident buttons
+    int saveButtonWidth = 0;
+    int incidentPaddingV = 0;
+    int outlineButtonRadius = 0;
+    int outlineButtonMinSize = 0;
+    int outlineButtonIconGap = 0;
+    int tileIndicatorSize = 0;
+    int tileGap = 0;
+    int tileRadioLines = 0;
+    int avatarRadius = 0;
+    int avatarFontSize = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.
