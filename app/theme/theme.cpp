@@ -1,5 +1,8 @@
 #include "theme/theme.h"
 
+#include "theme/styles_start.h"
+
+#include <QApplication>
 #include <QFont>
 #include <QWidget>
 
@@ -48,6 +51,23 @@ ThemeData baseTheme()
     t.messageDialogHeight = 150;
     t.messageDialogWidthPercent = 60;
     t.busyIndicatorSize = 40;
+
+    // Start screens.
+    t.splashIndicatorLayer = QColor(255, 255, 255, 26);
+    t.splashLogoWidth = 299;
+    t.splashLogoHeight = 79;
+    t.splashLogoGap = 4;
+    t.splashTextGap = 8;
+    t.splashIndicatorBox = 40;
+    t.splashIndicatorSize = 32;
+    t.splashTextSize = 14;
+    t.deniedImageWidth = 200;
+    t.deniedTitleGap = 20;
+    t.deniedTitleSize = 25;
+    t.deniedButtonGap = 40;
+    t.deniedButtonHeight = 40;
+    t.deniedButtonPaddingH = 20;
+    t.deniedMargin = 16;
     return t;
 }
 
@@ -187,6 +207,7 @@ QString styleSheetOf(const ThemeData &t)
                         "border-radius: %3px; }\n")
                  .arg(css(t.neutralButton), css(t.onNeutralButton))
                  .arg(t.buttonRadius);
+    s += startStyles(t);
     return s;
 }
 
@@ -196,6 +217,9 @@ void applyTheme(QWidget &root, const ThemeData &data)
     QFont font = root.font();
     font.setFamily(data.fontFamily);
     root.setFont(font);
+    // Screens are made apart from the window and put in later; the style sheet fixes their
+    // fonts before they join it, so they would keep the system's family.
+    QApplication::setFont(font);
     root.setStyleSheet(styleSheetOf(data));
 }
 
