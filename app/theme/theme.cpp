@@ -68,6 +68,7 @@ ThemeData baseTheme()
     t.deniedButtonHeight = 40;
     t.deniedButtonPaddingH = 20;
     t.deniedMargin = 16;
+    t.sidePanelBarrier = QColor(0, 0, 0, 128);
     return t;
 }
 

@@ -77,6 +77,7 @@ struct ThemeData
     int deniedButtonHeight = 0;
     int deniedButtonPaddingH = 0;
     int deniedMargin = 0; // from the window's edges
+    QColor sidePanelBarrier; // behind the panel that adds equipment
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.
