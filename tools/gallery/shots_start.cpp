@@ -3,6 +3,8 @@
 #include "gallery.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/layout/side_panel.h"
+#include "core/translation_service.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/app/stacked_navigator.h"
 #include "theme/theme.h"
@@ -61,7 +63,7 @@ bool iconSheet(Shot &shot)
     glyphs.emplace_back(QChar(TarvikIcons::kPhone), QStringLiteral("(U+E90E)"));
     std::sort(glyphs.begin(), glyphs.end());
 
-    const int columns = shot.wide() ? 6 : 3;
+    const int columns = shot.wide() ? 6 : 2;
     const int cellWidth = (shot.look().width - 16) / columns;
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("page"));
@@ -94,10 +96,30 @@ bool iconSheet(Shot &shot)
     return shot.capture(QStringLiteral("icons"));
 }
 
+// A reading panel over the splash: a share of wide windows, the whole width on phones.
+bool readingPanel(Shot &shot)
+{
+    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
+    shot.setPage(navigator);
+    navigator->pushAndRemoveAll(QStringLiteral("/"));
+    handleShowReleveModal(
+            shot.window(),
+            [](bool, const PageCloser &) {
+                auto *content = new QLabel(uiText(u"Chargement des données depuis le serveur"));
+                content->setWordWrap(true);
+                content->setAlignment(Qt::AlignCenter);
+                return content;
+            },
+            0.5);
+    Shot::settle(500);
+    return shot.capture(QStringLiteral("reading-panel"));
+}
+
 const Registrar a("start-1-splash", splash);
 const Registrar b("start-2-maintenance", maintenance);
 const Registrar c("start-3-access-denied", accessDenied);
 const Registrar d("start-4-icons", iconSheet);
+const Registrar e("start-5-reading-panel", readingPanel);
 
 } // namespace
 

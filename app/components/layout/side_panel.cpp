@@ -80,6 +80,8 @@ SidePanel::SidePanel(QWidget &window, Style style, std::function<int(const Windo
 {
     setObjectName(QStringLiteral("sidePanel"));
     setAccessibleName(m_style.barrierLabel);
+    // The window's theme: the style sheet gives no palette to a widget it has no rule for.
+    setPalette(window.palette());
     setGeometry(window.rect());
     m_landscape = Responsive::isLandscape(Responsive::metricsOf(window));
     build();
