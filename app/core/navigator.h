@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 namespace tarvik {
 
 class Navigator
@@ -25,6 +29,12 @@ public:
     virtual void popUntil(const QString &route) = 0;
     // Clears the whole stack and opens the route alone.
     virtual void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) = 0;
+    // Opens on top, under `name`, a screen the caller made rather than one of the route table,
+    // and takes it. `onClosed` runs once when the screen leaves the stack, with the result of
+    // the pop that closed it (null when it went another way).
+    virtual void pushScreen(const QString &name, QWidget *screen,
+                            std::function<void(const Value &result)> onClosed = {})
+            = 0;
 
     // The top route's name, empty when the stack is empty.
     virtual QString currentRoute() const = 0;

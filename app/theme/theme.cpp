@@ -1,7 +1,9 @@
 #include "theme/theme.h"
 
 #include "theme/styles_lists.h"
+#include "theme/styles_start.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QWidget>
 
@@ -106,6 +108,23 @@ ThemeData baseTheme()
     t.tileRadioLines = 3;
     t.avatarRadius = 18;
     t.avatarFontSize = 16;
+    // Start screens.
+    t.splashIndicatorLayer = QColor(255, 255, 255, 26);
+    t.splashLogoWidth = 299;
+    t.splashLogoHeight = 79;
+    t.splashLogoGap = 4;
+    t.splashTextGap = 8;
+    t.splashIndicatorBox = 40;
+    t.splashIndicatorSize = 32;
+    t.splashTextSize = 14;
+    t.deniedImageWidth = 200;
+    t.deniedTitleGap = 20;
+    t.deniedTitleSize = 25;
+    t.deniedButtonGap = 40;
+    t.deniedButtonHeight = 40;
+    t.deniedButtonPaddingH = 20;
+    t.deniedMargin = 16;
+    t.sidePanelBarrier = QColor(0, 0, 0, 128);
     return t;
 }
 
@@ -264,6 +283,7 @@ QString styleSheetOf(const ThemeData &t)
                  .arg(css(t.neutralButton), css(t.onNeutralButton))
                  .arg(t.buttonRadius);
     s += listsStyles(t);
+    s += startStyles(t);
     return s;
 }
 
@@ -273,6 +293,9 @@ void applyTheme(QWidget &root, const ThemeData &data)
     QFont font = root.font();
     font.setFamily(data.fontFamily);
     root.setFont(font);
+    // Screens are made apart from the window and put in later; the style sheet fixes their
+    // fonts before they join it, so they would keep the system's family.
+    QApplication::setFont(font);
     root.setStyleSheet(styleSheetOf(data));
 }
 

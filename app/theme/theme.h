@@ -117,6 +117,23 @@ struct ThemeData
     int tileRadioLines = 0;
     int avatarRadius = 0;
     int avatarFontSize = 0;
+    // Start screens: splash, maintenance, access denied.
+    QColor splashIndicatorLayer; // the light layer behind the splash's busy indicator
+    int splashLogoWidth = 0;
+    int splashLogoHeight = 0;
+    int splashLogoGap = 0; // logo to indicator
+    int splashTextGap = 0; // indicator to text
+    int splashIndicatorBox = 0;
+    int splashIndicatorSize = 0;
+    int splashTextSize = 0;
+    int deniedImageWidth = 0;
+    int deniedTitleGap = 0; // image to title
+    int deniedTitleSize = 0;
+    int deniedButtonGap = 0; // title to button
+    int deniedButtonHeight = 0;
+    int deniedButtonPaddingH = 0;
+    int deniedMargin = 0; // from the window's edges
+    QColor sidePanelBarrier; // behind the panel that adds equipment
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.

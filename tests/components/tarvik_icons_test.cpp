@@ -1,8 +1,15 @@
 #include "components/core/tarvik_icons.h"
 
+#include "core/async.h"
+#include "theme/assets.h"
+
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QSet>
+
+#include <cmath>
 
 using namespace tarvik;
 
@@ -43,4 +50,49 @@ TEST(TarvikIcons, TableCoversItsRange)
         glyphs.insert(glyph);
     }
     EXPECT_EQ(glyphs.size(), 161);
+}
+
+namespace {
+
+QImage iconImage(const QColor &colour, QChar glyph)
+{
+    const QByteArray png = runSync(createIconFromIconMoon(colour, glyph));
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    return QImage::fromData(png, "PNG");
+}
+
+QSize laidOutSize(QChar glyph)
+{
+    QFont font(TarvikIcons::fontFamily());
+    font.setPixelSize(48);
+    const QFontMetricsF metrics(font);
+    return {int(std::ceil(metrics.horizontalAdvance(glyph))), int(std::ceil(metrics.height()))};
+}
+
+} // namespace
+
+TEST(TarvikIcons, IconPictureIsTheGlyphInItsColourAtItsLaidOutSize)
+{
+    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    const QChar valider = TarvikIcons::getIconData(QStringLiteral("icon-valider"));
+    const QImage image = iconImage(QColor(0xD3, 0x2F, 0x2F), valider);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), laidOutSize(valider));
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                ++drawn;
+                EXPECT_EQ(pixel.rgb(), qRgb(0xD3, 0x2F, 0x2F));
+            }
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the corner outside the glyph is clear";
+}
+
+TEST(TarvikIcons, AGlyphThatLaysOutToNothingFails)
+{
+    EXPECT_THROW(runSync(createIconFromIconMoon(QColor(0, 0, 0), QChar(0x200B))), IconImageError);
 }

@@ -1,5 +1,6 @@
 #include "modules/app/routes.h"
 
+#include "modules/access_denied/access_denied.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/splash/splash_view.h"
 
@@ -24,17 +25,20 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    EXPECT_EQ(table.names(), QStringList{"maintenance"});
+    EXPECT_EQ(table.names(), (QStringList{"maintenance", "/accessDenied"}));
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);
+    auto denied = screenOf(table, "/accessDenied");
+    EXPECT_NE(qobject_cast<AccessDenied *>(denied.get()), nullptr);
 }
 
 TEST(Routes, NamesMatchExactlyAndAnyOtherNameShowsTheSplashScreen)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    for (const char *name : {"/", "", "Maintenance", "/maintenance", "maintenance ", "process",
-                             "/process", "/evaluer-aces", "login"}) {
+    for (const char *name :
+         {"/", "", "Maintenance", "/maintenance", "maintenance ", "process", "/process",
+          "/evaluer-aces", "login", "accessDenied", "/accessdenied"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
         EXPECT_NE(qobject_cast<SplashView *>(screen.get()), nullptr) << name;

@@ -1,14 +1,46 @@
 #include "modules/splash/splash_view.h"
 
+#include "components/core/busy_indicator.h"
+#include "theme/assets.h"
+#include "theme/theme.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 
-TEST(SplashView, ShowsTheProductName)
+using namespace tarvik;
+
+TEST(SplashView, ShowsTheLogoAnIndicatorAndWhatLoadsWithoutAControl)
 {
-    tarvik::SplashView view;
+    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    SplashView view;
+    view.resize(390, 760);
     view.show();
-    const auto labels = view.findChildren<QLabel *>();
-    ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front()->text(), QStringLiteral("Tarvik"));
+    const auto *logo = view.findChild<QLabel *>(QStringLiteral("splashLogo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_EQ(logo->size(), QSize(theme().splashLogoWidth, theme().splashLogoHeight));
+    const auto *text = view.findChild<QLabel *>(QStringLiteral("splashText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Chargement des données depuis le serveur"));
+    const auto *layer = view.findChild<QWidget *>(QStringLiteral("splashIndicatorLayer"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NE(layer->findChild<BusyIndicator *>(), nullptr);
+    // Logo above the indicator above the text.
+    EXPECT_LT(logo->geometry().bottom(), layer->geometry().top());
+    EXPECT_LT(layer->geometry().bottom(), text->geometry().top());
+    EXPECT_TRUE(view.findChildren<QAbstractButton *>().isEmpty());
+}
+
+TEST(SplashView, TakesTheLogoThatSuitsThePage)
+{
+    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    EXPECT_NE(SplashView::logoPath(false), SplashView::logoPath(true));
+    SplashView view;
+    const QImage light = view.findChild<QLabel *>(QStringLiteral("splashLogo"))->pixmap().toImage();
+    view.setPalette(paletteOf(darkTheme()));
+    const QImage dark = view.findChild<QLabel *>(QStringLiteral("splashLogo"))->pixmap().toImage();
+    EXPECT_FALSE(dark.isNull());
+    EXPECT_NE(light, dark);
 }

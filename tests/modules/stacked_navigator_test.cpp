@@ -192,3 +192,29 @@ TEST(NavigatorWithRoutes, TheMaintenanceRedirectReplacesEveryScreenByTheMaintena
     setRootNavigator(nullptr);
     Maintenance::resetForTesting();
 }
+
+TEST(StackedNavigatorScreens, AScreenMadeByItsOpenerHandsBackThePopsResultOnce)
+{
+    QList<Value> results;
+    {
+        StackedNavigator navigator(testRoutes());
+        navigator.push(QStringLiteral("home"));
+        QPointer<QWidget> made = new QLabel(QStringLiteral("made"));
+        navigator.pushScreen(QStringLiteral("made"), made,
+                             [&](const Value &result) { results.append(result); });
+        EXPECT_EQ(navigator.currentScreen(), made.data());
+        EXPECT_EQ(navigator.routeNames(), (QStringList{"home", "made"}));
+        navigator.pop(Value(42));
+        EXPECT_EQ(results, QList<Value>{Value(42)});
+        flushDeletes();
+        EXPECT_TRUE(made.isNull());
+
+        // Closed another way, and still open when the navigator goes.
+        navigator.pushScreen(QStringLiteral("a"), new QWidget,
+                             [&](const Value &result) { results.append(result); });
+        navigator.replace(QStringLiteral("list"));
+        navigator.pushScreen(QStringLiteral("b"), new QWidget,
+                             [&](const Value &result) { results.append(result); });
+    }
+    EXPECT_EQ(results, (QList<Value>{Value(42), Value(), Value()}));
+}

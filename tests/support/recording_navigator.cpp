@@ -1,46 +1,82 @@
 #include "support/recording_navigator.h"
 
+#include <QWidget>
+
 namespace tarvik::testing {
 
 RecordingNavigator::RecordingNavigator(const QString &initialRoute)
 {
     if (!initialRoute.isEmpty())
-        m_stack.append({initialRoute, Value()});
+        add({initialRoute, Value()}, Held());
+}
+
+RecordingNavigator::~RecordingNavigator()
+{
+    while (!m_stack.isEmpty())
+        removeTop();
+}
+
+void RecordingNavigator::add(const Route &route, Held held)
+{
+    m_stack.append(route);
+    m_held.append(std::move(held));
+}
+
+void RecordingNavigator::removeTop(const Value &result)
+{
+    m_stack.removeLast();
+    const Held held = m_held.takeLast();
+    delete held.screen;
+    if (held.onClosed)
+        held.onClosed(result);
+}
+
+void RecordingNavigator::pushScreen(const QString &name, QWidget *screen,
+                                    std::function<void(const Value &)> onClosed)
+{
+    m_calls.append({Op::PushScreen, name, Value()});
+    add({name, Value()}, {screen, std::move(onClosed)});
+}
+
+QWidget *RecordingNavigator::topScreen() const
+{
+    return m_held.isEmpty() ? nullptr : m_held.last().screen;
 }
 
 void RecordingNavigator::push(const QString &route, const Value &arguments)
 {
     m_calls.append({Op::Push, route, arguments});
-    m_stack.append({route, arguments});
+    add({route, arguments}, Held());
 }
 
 void RecordingNavigator::replace(const QString &route, const Value &arguments)
 {
     m_calls.append({Op::Replace, route, arguments});
     if (!m_stack.isEmpty())
-        m_stack.removeLast();
-    m_stack.append({route, arguments});
+        removeTop();
+    add({route, arguments}, Held());
 }
 
 void RecordingNavigator::pop(const Value &result)
 {
     m_calls.append({Op::Pop, QString(), result});
     if (canPop())
-        m_stack.removeLast();
+        removeTop(result);
 }
 
 void RecordingNavigator::popUntil(const QString &route)
 {
     m_calls.append({Op::PopUntil, route, Value()});
     while (canPop() && m_stack.last().name != route)
-        m_stack.removeLast();
+        removeTop();
 }
 
 void RecordingNavigator::pushAndRemoveAll(const QString &route, const Value &arguments)
 {
     m_calls.append({Op::PushAndRemoveAll, route, arguments});
-    m_stack.clear();
-    m_stack.append({route, arguments});
+    while (!m_stack.isEmpty())
+        removeTop();
+    add({route, arguments}, Held());
 }
 
 QString RecordingNavigator::currentRoute() const

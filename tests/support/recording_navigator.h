@@ -12,7 +12,7 @@ namespace tarvik::testing {
 class RecordingNavigator final : public Navigator
 {
 public:
-    enum class Op { Push, Replace, Pop, PopUntil, PushAndRemoveAll };
+    enum class Op { Push, Replace, Pop, PopUntil, PushAndRemoveAll, PushScreen };
 
     struct Call
     {
@@ -31,12 +31,16 @@ public:
 
     // Starts with one route, or with an empty stack when `initialRoute` is empty.
     explicit RecordingNavigator(const QString &initialRoute = QString());
+    ~RecordingNavigator() override;
 
     void push(const QString &route, const Value &arguments = Value()) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
     void pop(const Value &result = Value()) override;
     void popUntil(const QString &route) override;
     void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) override;
+    // Keeps the screen until it is closed.
+    void pushScreen(const QString &name, QWidget *screen,
+                    std::function<void(const Value &result)> onClosed = {}) override;
 
     QString currentRoute() const override;
     Value currentArguments() const override;
@@ -47,10 +51,21 @@ public:
     // Route names from bottom to top.
     QStringList routeNames() const;
     void clearCalls() { m_calls.clear(); }
+    // The screen of the top route when it was pushed with pushScreen, else null.
+    QWidget *topScreen() const;
 
 private:
+    struct Held
+    {
+        QWidget *screen = nullptr;
+        std::function<void(const Value &)> onClosed = {};
+    };
+    void removeTop(const Value &result = Value());
+    void add(const Route &route, Held held);
+
     QList<Call> m_calls;
     QList<Route> m_stack;
+    QList<Held> m_held; // beside m_stack
 };
 
 } // namespace tarvik::testing

@@ -6,6 +6,7 @@
 #include "components/core/window_notify.h"
 #include "core/translation_service.h"
 #include "platform/fakes/fake_web.h"
+#include "theme/assets.h"
 #include "theme/theme.h"
 
 #include <QApplication>
@@ -121,6 +122,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make %s\n", qPrintable(outDir));
         return 1;
     }
+    loadAssets(QStringLiteral(TARVIK_ASSETS_DIR));
     fakes::FakeInAppWebViewFactory webViews;
     bool ok = true;
     int shots = 0;

@@ -1,5 +1,13 @@
 #include "components/core/tarvik_icons.h"
 
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 #include <utility>
 
 namespace tarvik {
@@ -189,6 +197,37 @@ const QHash<QString, QChar> &TarvikIcons::mapIcon()
 QChar TarvikIcons::getIconData(const QString &name)
 {
     return mapIcon().value(name, QChar(kFallback));
+}
+
+QCoro::Task<QByteArray> createIconFromIconMoon(QColor colour, QChar glyph)
+{
+    QFont font(TarvikIcons::fontFamily());
+    font.setPixelSize(48);
+    QTextLayout layout(QString(glyph), font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QSize size(int(std::ceil(line.naturalTextWidth())), int(std::ceil(line.height())));
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) {
+        image.fill(0);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(colour);
+        layout.draw(&painter, QPointF());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        throw IconImageError("the icon picture cannot be encoded: "
+                             + writer.errorString().toStdString());
+    co_return bytes;
 }
 
 } // namespace tarvik

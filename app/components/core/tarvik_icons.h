@@ -3,9 +3,14 @@
 // The pictograms of the "TarvikIcons" font. The server names them ("icon-verrouiller") on menu
 // items, statuses and equipment kinds; views use some of them directly.
 
+#include <QByteArray>
 #include <QChar>
+#include <QColor>
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
+
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -24,5 +29,18 @@ public:
     // The glyph of the name, the fallback for a name not in the table, empty or null.
     static QChar getIconData(const QString &name);
 };
+
+// A picture of a glyph that cannot be made.
+class IconImageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// PNG bytes of the glyph in the colour, drawn in the icon font at 48 pixels, left to right; the
+// picture is as large as the laid-out glyph, not a fixed square (the map and location views use
+// it as a marker). Throws IconImageError when the picture cannot be encoded, as for a glyph
+// that lays out to nothing.
+QCoro::Task<QByteArray> createIconFromIconMoon(QColor colour, QChar glyph);
 
 } // namespace tarvik

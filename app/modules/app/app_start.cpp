@@ -15,6 +15,7 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
 #include "storages/store_layout.h"
+#include "theme/assets.h"
 #include "theme/theme.h"
 
 #include <QWidget>

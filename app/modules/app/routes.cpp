@@ -1,6 +1,7 @@
 #include "modules/app/routes.h"
 
 #include "config/maintenance_hook.h"
+#include "modules/access_denied/access_denied.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/splash/splash_view.h"
 
@@ -47,6 +48,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     table.add(QString(Maintenance::kRoute), [services](const Value &) -> QWidget * {
         return new MaintenancePage(services.webViews, services.apiHost, services.translations);
     });
+    // Opened when the signed-in user's menu is empty.
+    table.add(QStringLiteral("/accessDenied"), [services](const Value &) -> QWidget * {
+        return new AccessDenied(nullptr, services.signOut);
+    });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),
@@ -55,7 +60,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView, "login" LoginView,
     // "/entrainer" EntrainerView, "/evaluer-nfc" EvaluerView (NFC), "/evaluer-qcm" EvaluerView
     // (QCM), "gamme" GammeView (name, gammeModeleId, pageId), "/fournisseurs" SupplierView,
-    // "/articles" ArticleView (menuId), "/accessDenied" AccessDenied, "/saml" SamlView (idpPath,
+    // "/articles" ArticleView (menuId), "/saml" SamlView (idpPath,
     // spPath), "/message" MessageCollationView, "/edition" ActivityView (as "activity"),
     // "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
     table.setFallback([](const Value &) -> QWidget * { return new SplashView; });

@@ -49,6 +49,8 @@ struct ScreenServices
     QUrl apiHost;
     // The screens' texts in the user's language; French when null.
     const TranslationService *translations = nullptr;
+    // Signs the user out (the access-denied screen's button); it navigates nowhere.
+    std::function<void()> signOut = {};
 };
 
 class Routes

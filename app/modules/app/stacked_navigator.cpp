@@ -15,6 +15,12 @@ StackedNavigator::~StackedNavigator()
     // Code outside the screens must not reach a navigator that is gone.
     if (rootNavigator() == this)
         setRootNavigator(nullptr);
+    // Whoever waits for a screen learns that it went.
+    while (!m_stack.isEmpty()) {
+        const Entry top = m_stack.takeLast();
+        if (top.onClosed)
+            top.onClosed(Value());
+    }
 }
 
 void StackedNavigator::push(const QString &route, const Value &arguments)
@@ -31,11 +37,11 @@ void StackedNavigator::replace(const QString &route, const Value &arguments)
     showTop();
 }
 
-void StackedNavigator::pop(const Value &)
+void StackedNavigator::pop(const Value &result)
 {
     if (!canPop())
         return;
-    closeTop();
+    closeTop(result);
     showTop();
 }
 
@@ -55,6 +61,16 @@ void StackedNavigator::pushAndRemoveAll(const QString &route, const Value &argum
     while (!m_stack.isEmpty())
         closeTop();
     open(route, arguments);
+    showTop();
+}
+
+void StackedNavigator::pushScreen(const QString &name, QWidget *screen,
+                                  std::function<void(const Value &)> onClosed)
+{
+    if (!screen)
+        screen = new QWidget;
+    addWidget(screen);
+    m_stack.append({name, Value(), screen, std::move(onClosed)});
     showTop();
 }
 
@@ -97,13 +113,15 @@ void StackedNavigator::open(const QString &route, const Value &arguments)
     m_stack.append({route, arguments, screen});
 }
 
-void StackedNavigator::closeTop()
+void StackedNavigator::closeTop(const Value &result)
 {
     const Entry top = m_stack.takeLast();
     removeWidget(top.screen);
     top.screen->hide();
     // The screen may be the one asking to close: it goes once its handler has returned.
     top.screen->deleteLater();
+    if (top.onClosed)
+        top.onClosed(result);
 }
 
 void StackedNavigator::showTop()

@@ -20,10 +20,12 @@ public:
 
     void push(const QString &route, const Value &arguments = Value()) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
-    // Nothing receives the result yet: no opener waits for one.
+    // The result goes to the opener of a screen pushed with pushScreen.
     void pop(const Value &result = Value()) override;
     void popUntil(const QString &route) override;
     void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) override;
+    void pushScreen(const QString &name, QWidget *screen,
+                    std::function<void(const Value &result)> onClosed = {}) override;
 
     QString currentRoute() const override;
     Value currentArguments() const override;
@@ -43,10 +45,11 @@ private:
         QString name;
         Value arguments;
         QWidget *screen;
+        std::function<void(const Value &)> onClosed = {};
     };
 
     void open(const QString &route, const Value &arguments);
-    void closeTop();
+    void closeTop(const Value &result = Value());
     void showTop();
 
     RouteTable m_routes;

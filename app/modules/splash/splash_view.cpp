@@ -1,21 +1,77 @@
 #include "modules/splash/splash_view.h"
 
+#include "components/core/busy_indicator.h"
+#include "core/log.h"
+#include "core/translation_service.h"
+#include "theme/assets.h"
+#include "theme/theme.h"
+
+#include <QEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 SplashView::SplashView(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("splash"));
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("splash"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("splashLogo"));
+    m_logo->setFixedSize(t.splashLogoWidth, t.splashLogoHeight);
+    m_logo->setScaledContents(true);
+    showLogo();
+
+    auto *layer = new QWidget(this);
+    layer->setObjectName(QStringLiteral("splashIndicatorLayer"));
+    layer->setAttribute(Qt::WA_StyledBackground);
+    layer->setFixedSize(t.splashIndicatorBox, t.splashIndicatorBox);
+    auto *layerLayout = new QVBoxLayout(layer);
+    layerLayout->setContentsMargins(0, 0, 0, 0);
+    layerLayout->addWidget(new BusyIndicator(t.splashIndicatorSize, layer), 0, Qt::AlignCenter);
+
+    auto *text = new QLabel(uiText(u"Chargement des données depuis le serveur"), this);
+    text->setObjectName(QStringLiteral("splashText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("Tarvik"), this);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSize(32);
-    font.setBold(true);
-    label->setFont(font);
-    layout->addWidget(label);
+    layout->addStretch();
+    layout->addWidget(m_logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(t.splashLogoGap);
+    layout->addWidget(layer, 0, Qt::AlignHCenter);
+    layout->addSpacing(t.splashTextGap);
+    layout->addWidget(text);
+    layout->addStretch();
+}
+
+QString SplashView::logoPath(bool darkPage)
+{
+    return assetPath(darkPage ? u"images/logo/tarvik_logo_dark.png"
+                              : u"images/logo/tarvik_logo.png");
+}
+
+void SplashView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showLogo();
+}
+
+void SplashView::showLogo()
+{
+    // The page's colour decides, whichever theme set it.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QString path = logoPath(dark);
+    QPixmap logo(path);
+    if (logo.isNull())
+        qCWarning(lcUi).noquote() << "The logo cannot be shown:"
+                                  << (path.isEmpty() ? QStringLiteral("no assets folder") : path);
+    m_logo->setPixmap(logo);
 }
 
 } // namespace tarvik
