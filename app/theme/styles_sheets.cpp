@@ -38,17 +38,18 @@ QString sheetsStyles(const ThemeData &t)
                  .arg(t.inputFontSize);
     s += QStringLiteral("QPlainTextEdit#inputEditor[state=\"disabled\"] { color: %1; }\n")
                  .arg(css(t.inputDisabled));
-    s += QStringLiteral("QLabel#inputSuffixText { color: %1; font-size: %2px; }\n")
+    s += QStringLiteral("QWidget QLabel#inputSuffixText { color: %1; font-size: %2px; }\n")
                  .arg(css(t.inputText))
                  .arg(t.inputFontSize);
-    s += QStringLiteral("QLabel#inputLabel { color: %1; font-weight: 600; }\n")
+    s += QStringLiteral("QWidget QLabel#inputLabel { color: %1; font-weight: 600; }\n")
                  .arg(css(t.inputLabel));
-    s += QStringLiteral("QLabel#inputLabel[weight=\"bold\"] { font-weight: 700; }\n");
-    s += QStringLiteral("QLabel#inputLabel[state=\"invalid\"] { color: %1; }\n")
+    s += QStringLiteral("QWidget QLabel#inputLabel[weight=\"bold\"] { font-weight: 700; }\n");
+    s += QStringLiteral("QWidget QLabel#inputLabel[state=\"invalid\"] { color: %1; }\n")
                  .arg(css(t.inputInvalid));
-    s += QStringLiteral("QLabel#inputLabel[state=\"disabled\"] { color: %1; }\n")
+    s += QStringLiteral("QWidget QLabel#inputLabel[state=\"disabled\"] { color: %1; }\n")
                  .arg(css(t.inputDisabled));
-    s += QStringLiteral("QLabel#inputError { color: %1; font-size: 12px; padding: 4px %2px 0; }\n")
+    s += QStringLiteral(
+                 "QWidget QLabel#inputError { color: %1; font-size: 12px; padding: 4px %2px 0; }\n")
                  .arg(css(t.error))
                  .arg(t.inputPadding);
     s += QStringLiteral("QWidget#kitGlyph { qproperty-glyphColor: %1; }\n")
@@ -57,7 +58,7 @@ QString sheetsStyles(const ThemeData &t)
                  .arg(css(t.primary));
     s += QStringLiteral("QWidget#kitGlyph[kind=\"text\"] { qproperty-glyphColor: %1; }\n")
                  .arg(css(t.inputText));
-    s += QStringLiteral("QLabel#multipleItem { color: %1; font-size: %2px; }\n")
+    s += QStringLiteral("QWidget QLabel#multipleItem { color: %1; font-size: %2px; }\n")
                  .arg(css(t.inputText))
                  .arg(t.multipleInputItemFontSize);
     s += QStringLiteral("QScrollArea#multipleItems, QWidget#multipleItemsRow "
@@ -117,6 +118,12 @@ QString sheetsStyles(const ThemeData &t)
     s += QStringLiteral("QFrame#dialogCard QCalendarWidget QAbstractItemView { background: %1; "
                         "color: %2; selection-background-color: %3; selection-color: %4; }\n")
                  .arg(css(t.inputFill), css(t.inputText), css(t.primary), css(t.onPrimary));
+    s += QStringLiteral("QFrame#dialogCard QTimeEdit#timePickerEdit { background: %1; color: %2; "
+                        "border: 1px solid %3; border-radius: %4px; padding: %5px; "
+                        "font-size: 32px; }\n")
+                 .arg(css(t.inputFill), css(t.inputText), css(t.inputBorder))
+                 .arg(t.inputRadius)
+                 .arg(t.inputPadding);
     return s;
 }
 

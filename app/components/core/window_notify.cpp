@@ -141,11 +141,14 @@ QPushButton *dialogButton(const char *objectName, const QString &label, QWidget 
 // A button of the titled dialogs: its label, then a glyph of the icon font unless `glyph` is
 // empty. (The kit's own buttons will take this place.)
 QPushButton *glyphButton(const char *objectName, const QString &label, const QString &glyph,
-                         const QMargins &insets, QWidget *parent)
+                         const QMargins &insets, QWidget *parent, const QString &tone = QString())
 {
     const ThemeData &t = look();
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(objectName));
+    // Before the label takes its colour from it.
+    if (!tone.isEmpty())
+        button->setProperty("tone", tone);
     button->setFixedSize(t.titledDialogButtonWidth, t.titledDialogButtonHeight);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(label);
@@ -435,16 +438,15 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
     auto *actions = new QHBoxLayout;
     actions->setSpacing(t.actionDialogButtonGap);
     actions->addStretch();
-    QPushButton *cancel = glyphButton(
-            "actionCancelButton", translate(uiKey(u"Annuler").toString()).toUpper(),
-            icons ? QStringLiteral("icon-annuler") : QString(), dialog.buttonInsets, layer->card);
+    QPushButton *cancel
+            = glyphButton("actionCancelButton", translate(uiKey(u"Annuler").toString()).toUpper(),
+                          icons ? QStringLiteral("icon-annuler") : QString(), dialog.buttonInsets,
+                          layer->card, tone);
     QPushButton *action = glyphButton("actionButton", translate(dialog.actionLabel).toUpper(),
                                       icons ? QStringLiteral("icon-poubelle") : QString(),
-                                      dialog.buttonInsets, layer->card);
-    for (QPushButton *button : {cancel, action}) {
-        button->setProperty("tone", tone);
-        actions->addWidget(button);
-    }
+                                      dialog.buttonInsets, layer->card, tone);
+    actions->addWidget(cancel);
+    actions->addWidget(action);
     actions->addStretch();
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish({}); });

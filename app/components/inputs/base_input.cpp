@@ -126,10 +126,28 @@ FieldEditor::FieldEditor(QWidget *parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     document()->setDocumentMargin(0);
+    followLayoutDirection();
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &FieldEditor::adjustHeight);
     adjustHeight();
+}
+
+void FieldEditor::followLayoutDirection()
+{
+    // The text starts at the field's start, whatever its own script's direction.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    // The plain layout does not mirror a leading alignment itself.
+    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    document()->setDefaultTextOption(option);
+}
+
+void FieldEditor::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followLayoutDirection();
 }
 
 void FieldEditor::setMaxLines(std::optional<int> lines)
@@ -157,7 +175,7 @@ int FieldEditor::visualLines() const
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout layout(block.text(), font());
-        QTextOption option;
+        QTextOption option = document()->defaultTextOption();
         option.setWrapMode(wordWrapMode());
         layout.setTextOption(option);
         layout.beginLayout();
@@ -375,6 +393,8 @@ BaseInput::BaseInput(TextController *controller, QWidget *parent)
 
 BaseInput::~BaseInput()
 {
+    // The editor may still lose the focus while the children go; nothing here hears it then.
+    disconnect(m_editor, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
 }
 

@@ -110,8 +110,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void followLayoutDirection();
     void adjustHeight();
     int heightForLines(int lines) const;
 

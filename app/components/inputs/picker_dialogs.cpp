@@ -3,12 +3,14 @@
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -140,6 +142,14 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setLayoutDirection(locale.textDirection());
     column->addWidget(calendar);
+    // The names of the days in the colours of the days themselves.
+    if (auto *days = calendar->findChild<QAbstractItemView *>()) {
+        days->ensurePolished();
+        QTextCharFormat header = calendar->headerTextFormat();
+        header.setForeground(days->palette().text());
+        header.setBackground(days->palette().base());
+        calendar->setHeaderTextFormat(header);
+    }
     layer->addButtons(column, [calendar] { return calendar->selectedDate(); });
     layer->open();
     calendar->setFocus();
@@ -158,6 +168,8 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     edit->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
     edit->setTime(QTime(request.initial.hour, request.initial.minute));
     edit->setAlignment(Qt::AlignCenter);
+    // Typed, or stepped with the wheel and the arrow keys; the small arrows are too small to touch.
+    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edit->setMinimumWidth(theme().dialogButtonWidth * 2);
     column->addWidget(edit, 0, Qt::AlignHCenter);
     layer->addButtons(column, [edit] {

@@ -60,6 +60,13 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
     connect(m_editor, &FieldEditor::focusChanged, m_box, &InputBox::setFocused);
 }
 
+InputArea::~InputArea()
+{
+    // The editor may still lose the focus while the children go.
+    disconnect(m_editor, nullptr, this, nullptr);
+    disconnect(m_editor, nullptr, m_box, nullptr);
+}
+
 void InputArea::setLabel(const QString &label)
 {
     m_labelRow->setText(label);

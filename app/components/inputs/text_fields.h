@@ -27,6 +27,7 @@ public:
     using Validator = std::function<QString(const QString &)>;
 
     explicit InputArea(TextController *controller = nullptr, QWidget *parent = nullptr);
+    ~InputArea() override;
 
     void setLabel(const QString &label);
     // Takes ownership of the views.

@@ -80,6 +80,7 @@ MultipleInput::MultipleInput(QWidget *parent)
     m_rowLayout->setSpacing(0);
     m_scroll->setWidget(m_row);
     boxRow->addWidget(m_scroll, 1);
+    boxRow->addSpacing(t.multipleInputItemGap / 2);
     boxRow->addWidget(new KitGlyph(KitGlyph::Shape::ExpandMore, "muted", m_box), 0,
                       Qt::AlignVCenter);
 }
@@ -288,7 +289,7 @@ void ActionSheet::rebuild()
 
 void ActionSheet::open()
 {
-    if (m_readOnly || m_sheet || !m_content)
+    if (m_readOnly || (m_sheet && !m_sheet->isClosing()) || !m_content)
         return;
     QWidget *content = m_content(nullptr);
     if (!content)

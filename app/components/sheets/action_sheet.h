@@ -4,6 +4,8 @@
 // the current choice and opens a bottom sheet with the picker's content on a tap. With a
 // multiple choice and at least one chosen item, the field shows one item per choice instead.
 
+#include "components/sheets/bottom_sheet.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +18,6 @@ class QScrollArea;
 namespace tarvik {
 
 class BaseInput;
-class BottomSheet;
 class InputBox;
 class LabelRow;
 class TextController;
@@ -101,7 +102,7 @@ public:
     BaseInput *input() const { return m_input; }
     MultipleInput *multipleInput() const { return m_multiple; }
     // The open sheet, null when closed.
-    BottomSheet *sheet() const { return m_sheet; }
+    BottomSheet *sheet() const { return m_sheet && !m_sheet->isClosing() ? m_sheet : nullptr; }
 
     // The tap handler of both forms.
     void open();

@@ -88,6 +88,18 @@ TEST_F(InputsTest, LabelAndOutlineShowValidityAndFocus)
     EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 1.0);
 }
 
+TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
+{
+    for (int i = 0; i < 2; ++i) {
+        QWidget *field = i == 0 ? static_cast<QWidget *>(add(new BaseInput))
+                                : static_cast<QWidget *>(add(new InputArea));
+        FieldEditor *editor = field->findChild<FieldEditor *>();
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        delete field;
+    }
+}
+
 TEST_F(InputsTest, ALongTextWrapsOntoMoreLinesUnlessTheLinesAreCapped)
 {
     auto *input = add(new BaseInput);

@@ -80,6 +80,11 @@ TEST_F(SheetsTest, ATapOpensTheSheetAndAChoiceClosesItThenOnCloseRuns)
     tap(choice);
     EXPECT_EQ(closed.size(), 1);
     EXPECT_EQ(sheet->input()->editor()->toPlainText(), QStringLiteral("Pompe P-101"));
+    EXPECT_EQ(sheet->sheet(), nullptr);
+    // A tap right after the choice opens it again.
+    tap(sheet->input()->editor()->viewport());
+    EXPECT_NE(sheet->sheet(), nullptr);
+    cancelActionSheet(sheet->sheet()->content());
     settle();
     EXPECT_EQ(openSheet(), nullptr);
 }
@@ -181,7 +186,6 @@ TEST_F(SheetsTest, AnItemsPrefixReportsItsKeyWithoutOpeningAndTheBoxOpens)
     // In a multiple choice a choice leaves the sheet open.
     tap(sheet->sheet()->findChild<QPushButton *>(QStringLiteral("choice")));
     EXPECT_NE(sheet->sheet(), nullptr);
-    EXPECT_FALSE(sheet->sheet()->isClosing());
 }
 
 TEST_F(SheetsTest, TheSearchTextReachesTheBuilderExactlyAsTyped)
