@@ -1,6 +1,7 @@
 #include "theme/theme.h"
 
 #include "theme/styles_lists.h"
+#include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
 
 #include <QApplication>
@@ -125,6 +126,57 @@ ThemeData baseTheme()
     t.deniedButtonPaddingH = 20;
     t.deniedMargin = 16;
     t.sidePanelBarrier = QColor(0, 0, 0, 128);
+    // Sheets, inputs, pickers and the titled dialogs.
+    t.inputFill = QColor(Qt::white);
+    t.inputText = QColor(0, 0, 0, 222);
+    t.inputLabel = QColor(0x42, 0x42, 0x42);
+    t.inputInvalid = QColor(0xB7, 0x1C, 0x1C);
+    t.inputBorder = QColor(Qt::black);
+    t.inputDisabled = QColor(0x9E, 0x9E, 0x9E);
+    t.inputAreaBorder = QColor(0, 0, 0, 97);
+    t.sheetBackground = QColor(Qt::white);
+    t.sheetBarrier = QColor(0, 0, 0, 128);
+    t.sheetHandle = QColor(0xBD, 0xBD, 0xBD);
+    t.dialogHeading = QColor(0x04, 0x61, 0x97);
+    t.dialogConfirm = QColor(0x04, 0x61, 0x97);
+    t.deleteAction = QColor(0xD3, 0x2F, 0x2F);
+    t.deleteCancel = QColor(0xF2, 0xF2, 0xF2);
+    t.onDeleteCancel = QColor(0, 0, 0, 179);
+    t.toastError = QColor(0xF4, 0x43, 0x36);
+    t.inputBorderWidth = 0.7;
+    t.inputInvalidBorderWidth = 1.2;
+    t.inputFocusBorderWidth = 1.0;
+    t.inputRadius = 8;
+    t.inputPadding = 12;
+    t.inputFontSize = 16;
+    t.inputLabelGap = 4;
+    t.inputLabelGapWithTrailing = 10;
+    t.inputLabelTrailingGap = 10;
+    t.inputGlyphSize = 24;
+    t.searchListGap = 10;
+    t.multipleInputPaddingV = 11;
+    t.multipleInputPaddingEnd = 12;
+    t.multipleInputItemGap = 12;
+    t.multipleInputItemFontSize = 16;
+    t.sheetMargin = 20;
+    t.sheetTrailingGap = 8;
+    t.sheetHeightPercent = 70;
+    t.sheetRadius = 16;
+    t.sheetHandleWidth = 32;
+    t.sheetHandleHeight = 4;
+    t.sheetSlideMs = 250;
+    t.sheetDragCloseDistance = 60;
+    t.titledDialogRadius = 8;
+    t.titledDialogWidthPercent = 75;
+    t.titledDialogMaxWidth = 425;
+    t.titledDialogButtonWidth = 110;
+    t.titledDialogButtonHeight = 45;
+    t.titledDialogHeadingGap = 16;
+    t.actionDialogButtonGap = 45;
+    t.dialogCloseSize = 28;
+    t.buttonGlyphSize = 18;
+    t.buttonGlyphGap = 4;
+    t.toastFontSize = 14;
     return t;
 }
 
@@ -181,6 +233,19 @@ ThemeData darkened(ThemeData t)
     t.outlineButtonBorder = QColor(0x5F, 0x63, 0x68);
     t.tileMark = QColor(255, 255, 255, 179);
     t.tileInk = QColor(255, 255, 255, 26);
+    // Sheets, inputs, pickers and the titled dialogs: light lines and texts on dark fields.
+    t.inputFill = QColor(0x2B, 0x2D, 0x31);
+    t.inputText = QColor(0xE8, 0xEA, 0xED);
+    t.inputLabel = QColor(0xBD, 0xC1, 0xC6);
+    t.inputInvalid = QColor(0xEF, 0x9A, 0x9A);
+    t.inputBorder = QColor(0x9A, 0xA0, 0xA6);
+    t.inputDisabled = QColor(0x75, 0x75, 0x75);
+    t.inputAreaBorder = QColor(0x9A, 0xA0, 0xA6);
+    t.sheetBackground = QColor(0x2B, 0x2D, 0x31);
+    t.sheetHandle = QColor(0x5F, 0x63, 0x68);
+    t.dialogHeading = QColor(0x8A, 0xB4, 0xF8);
+    t.deleteCancel = QColor(0x3C, 0x40, 0x43);
+    t.onDeleteCancel = QColor(255, 255, 255, 204);
     return t;
 }
 
@@ -284,6 +349,7 @@ QString styleSheetOf(const ThemeData &t)
                  .arg(t.buttonRadius);
     s += listsStyles(t);
     s += startStyles(t);
+    s += sheetsStyles(t);
     return s;
 }
 

@@ -134,6 +134,57 @@ struct ThemeData
     int deniedButtonPaddingH = 0;
     int deniedMargin = 0; // from the window's edges
     QColor sidePanelBarrier; // behind the panel that adds equipment
+    // Sheets, inputs, pickers and the titled dialogs.
+    QColor inputFill;
+    QColor inputText;
+    QColor inputLabel;
+    QColor inputInvalid;
+    QColor inputBorder;
+    QColor inputDisabled;
+    QColor inputAreaBorder;
+    QColor sheetBackground;
+    QColor sheetBarrier;
+    QColor sheetHandle;
+    QColor dialogHeading; // titles of the titled dialogs
+    QColor dialogConfirm; // their confirm button
+    QColor deleteAction;
+    QColor deleteCancel;
+    QColor onDeleteCancel;
+    QColor toastError;
+    qreal inputBorderWidth = 0;
+    qreal inputInvalidBorderWidth = 0;
+    qreal inputFocusBorderWidth = 0;
+    int inputRadius = 0;
+    int inputPadding = 0;
+    int inputFontSize = 0;
+    int inputLabelGap = 0; // label row above the field
+    int inputLabelGapWithTrailing = 0;
+    int inputLabelTrailingGap = 0;
+    int inputGlyphSize = 0;
+    int searchListGap = 0;
+    int multipleInputPaddingV = 0;
+    int multipleInputPaddingEnd = 0;
+    int multipleInputItemGap = 0;
+    int multipleInputItemFontSize = 0;
+    int sheetMargin = 0;
+    int sheetTrailingGap = 0;
+    int sheetHeightPercent = 0; // of the window, for the search sheet
+    int sheetRadius = 0;
+    int sheetHandleWidth = 0;
+    int sheetHandleHeight = 0;
+    int sheetSlideMs = 0;
+    int sheetDragCloseDistance = 0;
+    int titledDialogRadius = 0;
+    int titledDialogWidthPercent = 0;
+    int titledDialogMaxWidth = 0;
+    int titledDialogButtonWidth = 0;
+    int titledDialogButtonHeight = 0;
+    int titledDialogHeadingGap = 0;
+    int actionDialogButtonGap = 0;
+    int dialogCloseSize = 0;
+    int buttonGlyphSize = 0;
+    int buttonGlyphGap = 0;
+    int toastFontSize = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.

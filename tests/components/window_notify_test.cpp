@@ -1,5 +1,7 @@
 #include "components/core/window_notify.h"
 
+#include "components/core/tarvik_icons.h"
+
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -179,7 +181,7 @@ TEST_F(WindowNotifyTest, AMessageDialogTranslatesItsTextAndClosesByIconOrOutside
 TEST_F(WindowNotifyTest, ToastsShowNothingOnTheDesktop)
 {
     const qsizetype before = window.children().size();
-    notify.toast(QStringLiteral("Copié"), NoticeKind::Error);
+    notify.toast(QStringLiteral("Copié"), NoticeKind::Error, ToastPosition::Bottom);
     EXPECT_EQ(window.children().size(), before);
 }
 
@@ -193,4 +195,131 @@ TEST_F(WindowNotifyTest, OverlaysFollowTheWindowsSize)
     EXPECT_EQ(visible("snackBar").front()->geometry().bottom(), 499);
     EXPECT_EQ(dialog()->size(), QSize(400, 500));
     EXPECT_EQ(dialog()->findChild<QFrame *>(QStringLiteral("dialogCard"))->width(), 240);
+}
+
+namespace {
+
+// The caller's content of a titled dialog.
+DialogContent someContent()
+{
+    return [](QWidget *parent) {
+        auto *label = new QLabel(QStringLiteral("Dupliquer le processus n° 12 ?"), parent);
+        label->setObjectName(QStringLiteral("callerContent"));
+        return label;
+    };
+}
+
+QStringList labelsOf(QPushButton *button, const char *objectName)
+{
+    QStringList out;
+    for (QLabel *label : button->findChildren<QLabel *>(QLatin1String(objectName)))
+        out.append(label->text());
+    return out;
+}
+
+} // namespace
+
+TEST_F(WindowNotifyTest, TheTitledConfirmDialogRunsItsCallbackBeforeClosingAndIgnoresOutside)
+{
+    QStringList events;
+    notify.showTitledConfirmDialog(
+            {QStringLiteral("Dupliquer"), QStringLiteral("Dupliquer"), someContent(), {}, {}},
+            [&] { events.append(dialog() ? "confirm, open" : "confirm, closed"); });
+    EXPECT_TRUE(events.isEmpty()) << "the call does not wait for the answer";
+    QWidget *layer = dialog();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->findChild<QLabel *>(QStringLiteral("titledDialogTitle"))->text(),
+              QStringLiteral("DUPLIQUER"));
+    EXPECT_NE(layer->findChild<QLabel *>(QStringLiteral("callerContent")), nullptr);
+    QPushButton *confirm = button("confirmButton");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->size(), QSize(110, 45));
+    EXPECT_EQ(labelsOf(confirm, "buttonText"), QStringList{"DUPLIQUER"});
+    EXPECT_EQ(labelsOf(confirm, "buttonGlyph"),
+              QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-dupliquer")))});
+
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(layer, Qt::Key_Escape);
+    EXPECT_EQ(dialog(), layer) << "only its own controls close it";
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(events, QStringList{"confirm, open"});
+    EXPECT_EQ(dialog(), nullptr);
+
+    notify.showTitledConfirmDialog(
+            {QStringLiteral("Dupliquer"), QStringLiteral("Dupliquer"), someContent(), {}, {}},
+            [&] { events.append(QStringLiteral("again")); });
+    QTest::mouseClick(dialog()->findChild<QToolButton *>(QStringLiteral("dialogClose")),
+                      Qt::LeftButton);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(events.size(), 1) << "the close control runs nothing";
+}
+
+TEST_F(WindowNotifyTest, TitledContentTakesThreeQuartersOfTheWidthUpToAFixedWidth)
+{
+    for (const auto &[windowWidth, contentWidth] : {std::pair{800, 425}, std::pair{400, 300}}) {
+        window.resize(windowWidth, 600);
+        QCoreApplication::processEvents();
+        notify.showTitledConfirmDialog(
+                {QStringLiteral("Dupliquer"), QStringLiteral("Dupliquer"), someContent(), {}, {}},
+                [] {});
+        QWidget *box = dialog()->findChild<QWidget *>(QStringLiteral("titledDialogContent"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->width(), contentWidth) << windowWidth;
+        QTest::mouseClick(button("confirmButton"), Qt::LeftButton);
+    }
+}
+
+TEST_F(WindowNotifyTest, TheActionDialogRunsTheActionFirstAndCancelRunsNothing)
+{
+    QStringList events;
+    ActionDialog ask;
+    ask.actionLabel = QStringLiteral("Supprimer");
+    ask.content = someContent();
+    notify.showActionDialog(ask, [&] { events.append(dialog() ? "open" : "closed"); });
+    QWidget *layer = dialog();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->findChild<QLabel *>(QStringLiteral("titledDialogTitle"))->text(),
+              QStringLiteral("CONFIRM"));
+    QPushButton *action = button("actionButton");
+    QPushButton *cancel = button("actionCancelButton");
+    EXPECT_EQ(labelsOf(action, "buttonText"), QStringList{"SUPPRIMER"});
+    EXPECT_EQ(labelsOf(action, "buttonGlyph"),
+              QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle")))});
+    EXPECT_EQ(labelsOf(cancel, "buttonText"), QStringList{"ANNULER"});
+    EXPECT_EQ(labelsOf(cancel, "buttonGlyph"),
+              QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-annuler")))});
+    EXPECT_EQ(action->palette().color(QPalette::Button), theme().deleteAction);
+    EXPECT_EQ(action->geometry().left() - cancel->geometry().right() - 1, 45);
+
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(dialog(), layer);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(events.isEmpty());
+
+    notify.showActionDialog(ask, [&] { events.append(dialog() ? "open" : "closed"); });
+    QTest::mouseClick(button("actionButton"), Qt::LeftButton);
+    EXPECT_EQ(events, QStringList{"open"});
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(WindowNotifyTest, TheActionDialogCanHideItsGlyphsAndItsHeader)
+{
+    ActionDialog ask;
+    ask.actionLabel = QStringLiteral("Supprimer");
+    ask.content = someContent();
+    ask.hideBtnActionIcon = true;
+    ask.hideHeader = true;
+    notify.showActionDialog(ask, [] {});
+    QWidget *layer = dialog();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(labelsOf(button("actionButton"), "buttonGlyph").isEmpty());
+    EXPECT_TRUE(labelsOf(button("actionCancelButton"), "buttonGlyph").isEmpty());
+    EXPECT_EQ(layer->findChild<QLabel *>(QStringLiteral("titledDialogTitle")), nullptr);
+    EXPECT_EQ(layer->findChild<QToolButton *>(QStringLiteral("dialogClose")), nullptr);
+    QTest::keyClick(layer, Qt::Key_Escape);
+    EXPECT_EQ(dialog(), layer) << "only the two buttons close it";
+    QTest::mouseClick(button("actionCancelButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog(), nullptr);
 }

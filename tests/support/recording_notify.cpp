@@ -2,32 +2,71 @@
 
 namespace tarvik::testing {
 
+namespace {
+
+RecordingNotify::Call callOf(RecordingNotify::Op op, const QString &title, const QString &text,
+                             NoticeKind kind, int durationMs = 0,
+                             std::function<void()> onConfirm = {},
+                             std::function<void()> onCancel = {})
+{
+    RecordingNotify::Call call;
+    call.op = op;
+    call.title = title;
+    call.text = text;
+    call.kind = kind;
+    call.durationMs = durationMs;
+    call.onConfirm = std::move(onConfirm);
+    call.onCancel = std::move(onCancel);
+    return call;
+}
+
+} // namespace
+
 void RecordingNotify::showSnackBar(const QString &text, NoticeKind kind, int durationMs)
 {
-    m_calls.append({Op::SnackBar, QString(), text, kind, durationMs, {}, {}, false});
+    m_calls.append(callOf(Op::SnackBar, QString(), text, kind, durationMs));
 }
 
 void RecordingNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int durationMs)
 {
-    m_calls.append({Op::GlobalSnackBar, QString(), text, kind, durationMs, {}, {}, false});
+    m_calls.append(callOf(Op::GlobalSnackBar, QString(), text, kind, durationMs));
 }
 
 void RecordingNotify::showMessageDialog(const QString &title, const QString &text)
 {
-    m_calls.append({Op::MessageDialog, title, text, NoticeKind::Info, 0, {}, {}, false});
+    m_calls.append(callOf(Op::MessageDialog, title, text, NoticeKind::Info));
 }
 
 void RecordingNotify::showConfirmDialog(const QString &title, const QString &text,
                                         std::function<void()> onConfirm,
                                         std::function<void()> onCancel)
 {
-    m_calls.append({Op::ConfirmDialog, title, text, NoticeKind::Info, 0, std::move(onConfirm),
-                    std::move(onCancel), false});
+    m_calls.append(callOf(Op::ConfirmDialog, title, text, NoticeKind::Info, 0, std::move(onConfirm),
+                          std::move(onCancel)));
 }
 
-void RecordingNotify::toast(const QString &text, NoticeKind kind)
+void RecordingNotify::showTitledConfirmDialog(TitledConfirmDialog dialog,
+                                              std::function<void()> onConfirm)
 {
-    m_calls.append({Op::Toast, QString(), text, kind, 0, {}, {}, false});
+    Call call = callOf(Op::TitledConfirmDialog, dialog.title, dialog.confirmLabel, NoticeKind::Info,
+                       0, std::move(onConfirm));
+    call.titled = std::move(dialog);
+    m_calls.append(std::move(call));
+}
+
+void RecordingNotify::showActionDialog(ActionDialog dialog, std::function<void()> onAction)
+{
+    Call call = callOf(Op::ActionDialog, dialog.title, dialog.actionLabel, NoticeKind::Info, 0,
+                       std::move(onAction));
+    call.action = std::move(dialog);
+    m_calls.append(std::move(call));
+}
+
+void RecordingNotify::toast(const QString &text, NoticeKind kind, ToastPosition position)
+{
+    Call call = callOf(Op::Toast, QString(), text, kind);
+    call.position = position;
+    m_calls.append(std::move(call));
 }
 
 QList<RecordingNotify::Call> RecordingNotify::callsOf(Op op) const
@@ -63,7 +102,10 @@ bool RecordingNotify::cancel()
 bool RecordingNotify::answer(bool confirmed)
 {
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
-        if (m_calls[i].op != Op::ConfirmDialog || m_calls[i].answered)
+        const Op op = m_calls[i].op;
+        const bool dialog = op == Op::ConfirmDialog || op == Op::TitledConfirmDialog
+                || op == Op::ActionDialog;
+        if (!dialog || m_calls[i].answered)
             continue;
         m_calls[i].answered = true;
         // Copied out: the callback may show another notice and grow the list.

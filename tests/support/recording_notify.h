@@ -12,18 +12,29 @@ namespace tarvik::testing {
 class RecordingNotify final : public Notify
 {
 public:
-    enum class Op { SnackBar, GlobalSnackBar, MessageDialog, ConfirmDialog, Toast };
+    enum class Op {
+        SnackBar,
+        GlobalSnackBar,
+        MessageDialog,
+        ConfirmDialog,
+        TitledConfirmDialog,
+        ActionDialog,
+        Toast,
+    };
 
     struct Call
     {
-        Op op;
+        Op op = Op::SnackBar;
         QString title; // dialogs only
         QString text;
         NoticeKind kind = NoticeKind::Success;
         int durationMs = 0; // snack bars only
-        std::function<void()> onConfirm;
+        std::function<void()> onConfirm; // also the titled and action dialogs' callback
         std::function<void()> onCancel;
         bool answered = false;
+        ToastPosition position = ToastPosition::Center; // toasts only
+        TitledConfirmDialog titled; // TitledConfirmDialog only
+        ActionDialog action; // ActionDialog only
     };
 
     void showSnackBar(const QString &text, NoticeKind kind = NoticeKind::Success,
@@ -34,7 +45,11 @@ public:
     void showConfirmDialog(const QString &title, const QString &text,
                            std::function<void()> onConfirm,
                            std::function<void()> onCancel = {}) override;
-    void toast(const QString &text, NoticeKind kind = NoticeKind::Success) override;
+    void showTitledConfirmDialog(TitledConfirmDialog dialog,
+                                 std::function<void()> onConfirm) override;
+    void showActionDialog(ActionDialog dialog, std::function<void()> onAction) override;
+    void toast(const QString &text, NoticeKind kind = NoticeKind::Success,
+               ToastPosition position = ToastPosition::Center) override;
 
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> callsOf(Op op) const;
@@ -44,7 +59,9 @@ public:
     const Call *last() const { return m_calls.isEmpty() ? nullptr : &m_calls.last(); }
     void clear() { m_calls.clear(); }
 
-    // Answers the oldest unanswered confirm dialog as the user would; false when none is open.
+    // Answers the oldest unanswered dialog with a callback (question, titled or action dialog) as
+    // the user would; cancelling runs the question's cancel callback, and nothing for the others.
+    // False when none is open.
     bool confirm();
     bool cancel();
 

@@ -1,5 +1,7 @@
 #include "components/core/window_notify.h"
 
+#include "components/core/tarvik_icons.h"
+#include "core/log.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -80,11 +82,13 @@ public:
     {
         const QWidget *window = parentWidget();
         setGeometry(window->rect());
-        const int maxWidth = width() - 2 * look().dialogMargin;
+        if (beforePlace)
+            beforePlace(size());
+        const int maxWidth = width() - 2 * outerInset;
         int w = widthPercent > 0 ? width() * widthPercent / 100
                                  : qMin(card->sizeHint().width(), maxWidth);
         w = qMax(0, qMin(w, maxWidth));
-        const int h = fixedHeight > 0 ? fixedHeight : heightFor(card, w);
+        const int h = qMin(fixedHeight > 0 ? fixedHeight : heightFor(card, w), height());
         QRect box(0, 0, w, h);
         box.moveCenter(rect().center());
         card->setGeometry(box);
@@ -95,6 +99,9 @@ public:
     std::function<void()> onDismiss;
     int widthPercent = 0;
     int fixedHeight = 0;
+    int outerInset = look().dialogMargin;
+    // Sizes the content to the window before the card is placed.
+    std::function<void(const QSize &)> beforePlace;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -129,6 +136,83 @@ QPushButton *dialogButton(const char *objectName, const QString &label, QWidget 
     button->setFixedSize(look().dialogButtonWidth, look().dialogButtonHeight);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// A button of the titled dialogs: its label, then a glyph of the icon font unless `glyph` is
+// empty. (The kit's own buttons will take this place.)
+QPushButton *glyphButton(const char *objectName, const QString &label, const QString &glyph,
+                         const QMargins &insets, QWidget *parent, const QString &tone = QString())
+{
+    const ThemeData &t = look();
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    // Before the label takes its colour from it.
+    if (!tone.isEmpty())
+        button->setProperty("tone", tone);
+    button->setFixedSize(t.titledDialogButtonWidth, t.titledDialogButtonHeight);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(label);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(insets);
+    row->setSpacing(t.buttonGlyphGap);
+    row->addStretch();
+    auto *text = new QLabel(button);
+    text->setObjectName(QStringLiteral("buttonText"));
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setTextFormat(Qt::PlainText);
+    row->addWidget(text);
+    int room = t.titledDialogButtonWidth - insets.left() - insets.right();
+    if (!glyph.isEmpty()) {
+        auto *icon = new QLabel(QString(TarvikIcons::getIconData(glyph)), button);
+        icon->setObjectName(QStringLiteral("buttonGlyph"));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        room -= t.buttonGlyphSize + t.buttonGlyphGap;
+    }
+    row->addStretch();
+    // One line, cut short when it does not fit.
+    text->ensurePolished();
+    text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, qMax(0, room)));
+    return button;
+}
+
+// The heading of the titled dialogs: the title at the start, the close control at the end.
+QHBoxLayout *titledHeader(const QString &title, DialogLayer *layer)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(look().dialogMargin);
+    auto *heading = new QLabel(title, layer->card);
+    heading->setObjectName(QStringLiteral("titledDialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    row->addWidget(heading, 1);
+    auto *close = new QToolButton(layer->card);
+    close->setObjectName(QStringLiteral("dialogClose"));
+    close->setProperty("kind", QStringLiteral("titled"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(close, &QToolButton::clicked, layer, [layer] { layer->finish({}); });
+    row->addWidget(close, 0, Qt::AlignTop);
+    return row;
+}
+
+// The caller's content in a box of a share of the window's width, at most a fixed width.
+QWidget *titledContent(DialogLayer *layer, const DialogContent &content, const QMargins &insets)
+{
+    const ThemeData &t = look();
+    auto *box = new QWidget(layer->card);
+    box->setObjectName(QStringLiteral("titledDialogContent"));
+    auto *holder = new QVBoxLayout(box);
+    holder->setContentsMargins(insets);
+    if (content) {
+        if (QWidget *view = content(box))
+            holder->addWidget(view);
+    }
+    layer->beforePlace = [box, &t](const QSize &window) {
+        box->setFixedWidth(
+                qMin(window.width() * t.titledDialogWidthPercent / 100, t.titledDialogMaxWidth));
+    };
+    return box;
 }
 
 } // namespace
@@ -308,7 +392,73 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     openLayer(layer);
 }
 
-void WindowNotify::toast(const QString &, NoticeKind) { }
+void WindowNotify::showTitledConfirmDialog(TitledConfirmDialog dialog,
+                                           std::function<void()> onConfirm)
+{
+    const ThemeData &t = look();
+    auto *layer = new DialogLayer(m_window);
+    layer->outerInset = 0;
+    layer->card->setProperty("kind", QStringLiteral("confirm"));
+    auto *column = new QVBoxLayout(layer->card);
+    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
+    column->setSpacing(0);
+    column->addLayout(titledHeader(translate(dialog.title).toUpper(), layer));
+    column->addSpacing(t.titledDialogHeadingGap);
+    column->addWidget(titledContent(layer, dialog.content, dialog.contentInsets), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(t.dialogMargin);
+    QPushButton *confirm
+            = glyphButton("confirmButton", translate(dialog.confirmLabel).toUpper(),
+                          QStringLiteral("icon-dupliquer"), dialog.buttonInsets, layer->card);
+    column->addWidget(confirm, 0, Qt::AlignHCenter);
+    connect(confirm, &QPushButton::clicked, layer,
+            [layer, onConfirm] { layer->finish(onConfirm); });
+    openLayer(layer);
+}
+
+void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> onAction)
+{
+    const ThemeData &t = look();
+    auto *layer = new DialogLayer(m_window);
+    layer->outerInset = 0;
+    layer->card->setProperty("kind", QStringLiteral("action"));
+    auto *column = new QVBoxLayout(layer->card);
+    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
+    column->setSpacing(0);
+    if (!dialog.hideHeader) {
+        column->addLayout(titledHeader(translate(dialog.title).toUpper(), layer));
+        column->addSpacing(t.titledDialogHeadingGap);
+    }
+    column->addWidget(titledContent(layer, dialog.content, QMargins()), 0, Qt::AlignHCenter);
+    column->addSpacing(t.dialogMargin);
+
+    const QString tone = dialog.look == ActionLook::Delete ? QStringLiteral("delete")
+                                                           : QStringLiteral("plain");
+    const bool icons = !dialog.hideBtnActionIcon;
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(t.actionDialogButtonGap);
+    actions->addStretch();
+    QPushButton *cancel
+            = glyphButton("actionCancelButton", translate(uiKey(u"Annuler").toString()).toUpper(),
+                          icons ? QStringLiteral("icon-annuler") : QString(), dialog.buttonInsets,
+                          layer->card, tone);
+    QPushButton *action = glyphButton("actionButton", translate(dialog.actionLabel).toUpper(),
+                                      icons ? QStringLiteral("icon-poubelle") : QString(),
+                                      dialog.buttonInsets, layer->card, tone);
+    actions->addWidget(cancel);
+    actions->addWidget(action);
+    actions->addStretch();
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish({}); });
+    connect(action, &QPushButton::clicked, layer, [layer, onAction] { layer->finish(onAction); });
+    openLayer(layer);
+}
+
+void WindowNotify::toast(const QString &, NoticeKind, ToastPosition)
+{
+    // The request reaches no facility here; the caller goes on as if it had been shown.
+    qCDebug(lcUi) << "no toast facility on this platform";
+}
 
 bool WindowNotify::eventFilter(QObject *watched, QEvent *event)
 {

@@ -36,8 +36,13 @@ public:
     void showConfirmDialog(const QString &title, const QString &text,
                            std::function<void()> onConfirm,
                            std::function<void()> onCancel = {}) override;
-    // The desktop has no toasts: nothing shows.
-    void toast(const QString &text, NoticeKind kind = NoticeKind::Success) override;
+    // The title and the labels are translated and upper-cased.
+    void showTitledConfirmDialog(TitledConfirmDialog dialog,
+                                 std::function<void()> onConfirm) override;
+    void showActionDialog(ActionDialog dialog, std::function<void()> onAction) override;
+    // The desktop has no toast facility: the request finds none and nothing shows.
+    void toast(const QString &text, NoticeKind kind = NoticeKind::Success,
+               ToastPosition position = ToastPosition::Center) override;
 
     // Snack bars waiting behind the one showing.
     qsizetype queuedSnackBars() const { return qsizetype(m_queue.size()); }

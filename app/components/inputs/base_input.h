@@ -1,0 +1,243 @@
+#pragma once
+
+// The labelled one-field text input every form, sheet and filter is built on: a label row, then a
+// filled, rounded field whose border shows focus and validity. The caller owns the text (through
+// a TextController) and hears every change through the signals.
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class TextController;
+
+// The rounded field box; it paints its own outline, whose colours come from the style sheet.
+class InputBox final : public QFrame
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor invalidColor READ invalidColor WRITE setInvalidColor)
+    Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor)
+    Q_PROPERTY(QColor disabledColor READ disabledColor WRITE setDisabledColor)
+    Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor)
+public:
+    enum class Look {
+        Field, // black when valid, red when not, the primary colour with the focus
+        Disabled, // grey, also with the focus
+        Area, // the platform's plain outline, the primary colour with the focus
+    };
+
+    explicit InputBox(QWidget *parent = nullptr);
+
+    QColor fillColor() const { return m_fill; }
+    void setFillColor(const QColor &c);
+    QColor borderColor() const { return m_border; }
+    void setBorderColor(const QColor &c);
+    QColor invalidColor() const { return m_invalid; }
+    void setInvalidColor(const QColor &c);
+    QColor focusColor() const { return m_focus; }
+    void setFocusColor(const QColor &c);
+    QColor disabledColor() const { return m_disabled; }
+    void setDisabledColor(const QColor &c);
+    QColor errorColor() const { return m_errorColor; }
+    void setErrorColor(const QColor &c);
+
+    void setLook(Look look);
+    void setValid(bool valid);
+    void setFocused(bool focused);
+    // A message from the validator.
+    void setHasError(bool error);
+    // Replaces the style sheet's fill; an invalid colour goes back to it.
+    void setFillOverride(const QColor &c);
+
+    // The outline as drawn now.
+    QColor outlineColor() const;
+    qreal outlineWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_fill, m_border, m_invalid, m_focus, m_disabled, m_errorColor, m_fillOverride;
+    Look m_look = Look::Field;
+    bool m_valid = true;
+    bool m_focused = false;
+    bool m_error = false;
+};
+
+// The editor inside the box: wraps long text onto further lines and grows with it, up to a line
+// limit; Return ends a one-line kind of input instead of breaking the line.
+class FieldEditor final : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit FieldEditor(QWidget *parent = nullptr);
+
+    // None lets the field grow without end.
+    void setMaxLines(std::optional<int> lines);
+    void setMinLines(int lines);
+    // Return inserts a line break.
+    void setMultiline(bool multiline) { m_multiline = multiline; }
+    // Taps report `tapped`, and the text can neither be edited nor selected.
+    void setTapOnly(bool tapOnly);
+    bool isTapOnly() const { return m_tapOnly; }
+
+    // The number of lines the text takes at the editor's width.
+    int visualLines() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void tapped();
+    void focusChanged(bool focused);
+    void returnPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void followLayoutDirection();
+    void adjustHeight();
+    int heightForLines(int lines) const;
+
+    std::optional<int> m_maxLines;
+    int m_minLines = 1;
+    bool m_multiline = false;
+    bool m_tapOnly = false;
+    bool m_pressed = false;
+};
+
+// The label row above a field: the label, then an optional view at the end of the row (or
+// right after the label); it stands further above the field when the view is there.
+class LabelRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LabelRow(QWidget *parent = nullptr);
+
+    QLabel *label() const { return m_label; }
+    void setText(const QString &text);
+    // Takes ownership; the previous view is deleted.
+    void setTrailing(QWidget *view);
+    QWidget *trailing() const { return m_trailing; }
+    // The view right after the label instead of at the end of the row.
+    void setTrailingAfterLabel(bool after);
+    // The colour state of the label: "valid", "invalid", "disabled".
+    void setState(const char *state);
+
+private:
+    void relayout();
+
+    QLabel *m_label;
+    QHBoxLayout *m_row;
+    QPointer<QWidget> m_trailing;
+    bool m_after = false;
+};
+
+class BaseInput : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Keyboard { Text, Number, SignedDecimal };
+    // Gives the text to keep from the text before an edit and the text the edit makes.
+    using Formatter = std::function<QString(const QString &before, const QString &after)>;
+    // The error text for a text, empty when it is fine.
+    using Validator = std::function<QString(const QString &)>;
+
+    // `controller` stays the caller's; without one the input makes its own.
+    explicit BaseInput(TextController *controller = nullptr, QWidget *parent = nullptr);
+    ~BaseInput() override;
+
+    TextController *controller() const { return m_controller; }
+    QString text() const;
+
+    void setLabel(const QString &label);
+    QString label() const;
+    // The label's colour while valid, instead of the theme's.
+    void setLabelColor(const QColor &color);
+    // Takes ownership.
+    void setLabelTrailing(QWidget *view);
+    void setHint(const QString &hint);
+    void setFillColor(const QColor &color);
+    void setPrefix(QWidget *view);
+    // The current suffix is deleted.
+    void setSuffix(QWidget *view);
+    QWidget *suffix() const { return m_suffix; }
+    void setSuffixText(const QString &text);
+    // The start text, when the input made its own controller.
+    void setInitialValue(const QString &text);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    void setMaxLines(std::optional<int> lines);
+    void setKeyboard(Keyboard keyboard);
+    void setValidator(Validator validator);
+    void setValid(bool valid);
+    bool isValid() const { return m_valid; }
+    void setFormatters(QList<Formatter> formatters);
+    void setTextColor(const QColor &color);
+    // A read-only field that opens something on a tap: no cursor, no selection.
+    void setTapOnly(bool tapOnly);
+
+    // Runs the validator now and shows its message; true when there is none.
+    bool validate();
+    QString errorText() const;
+
+    FieldEditor *editor() const { return m_editor; }
+    InputBox *box() const { return m_box; }
+    LabelRow *labelRow() const { return m_labelRow; }
+
+Q_SIGNALS:
+    // Only the user's edits.
+    void changed(const QString &text);
+    void tapped();
+    void tappedOutside();
+    void focusChanged(bool focused);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showText(const QString &text);
+    void onEdited();
+    void refreshLabel();
+    void runValidator();
+
+    TextController *m_controller;
+    QVBoxLayout *m_column;
+    LabelRow *m_labelRow;
+    InputBox *m_box;
+    QHBoxLayout *m_boxRow;
+    FieldEditor *m_editor;
+    QLabel *m_suffixText;
+    QLabel *m_error;
+    QPointer<QWidget> m_prefix;
+    QPointer<QWidget> m_suffix;
+    QColor m_labelColor;
+    Validator m_validator;
+    QList<Formatter> m_formatters;
+    QString m_shown;
+    bool m_valid = true;
+    bool m_readOnly = false;
+    bool m_interacted = false;
+    bool m_updating = false;
+    quint64 m_outsideStamp = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,183 @@
+#include "components/inputs/pickers.h"
+
+#include "core/translation_service.h"
+#include "theme/theme.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+// The dimmed layer over the window with the picker's card in its centre. It answers once.
+template<typename T>
+class PickerLayer final : public QWidget
+{
+public:
+    using Done = std::function<void(std::optional<T>)>;
+
+    PickerLayer(QWidget &window, Done done)
+        : QWidget(&window), card(new QFrame(this)), m_done(std::move(done))
+    {
+        setObjectName(QStringLiteral("dialogBarrier"));
+        setAttribute(Qt::WA_StyledBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        card->setObjectName(QStringLiteral("dialogCard"));
+        card->setProperty("kind", QStringLiteral("picker"));
+        window.installEventFilter(this);
+    }
+
+    // The buttons under the picker; `value` reads the choice.
+    void addButtons(QVBoxLayout *column, std::function<T()> value)
+    {
+        const ThemeData &t = theme();
+        auto *row = new QHBoxLayout;
+        row->setSpacing(t.dialogButtonGap);
+        row->addStretch();
+        auto *cancel = new QPushButton(uiText(u"Annuler").toUpper(), card);
+        cancel->setObjectName(QStringLiteral("returnButton"));
+        auto *ok = new QPushButton(uiText(u"Valider").toUpper(), card);
+        ok->setObjectName(QStringLiteral("validateButton"));
+        for (QPushButton *b : {cancel, ok}) {
+            b->setFixedSize(t.dialogButtonWidth, t.dialogButtonHeight);
+            b->setCursor(Qt::PointingHandCursor);
+            row->addWidget(b);
+        }
+        row->addStretch();
+        column->addLayout(row);
+        QObject::connect(cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
+        QObject::connect(ok, &QPushButton::clicked, this, [this, value] { finish(value()); });
+    }
+
+    void open()
+    {
+        place();
+        show();
+        raise();
+        setFocus();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!card->geometry().contains(event->position().toPoint()))
+            finish(std::nullopt);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            finish(std::nullopt);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    void place()
+    {
+        setGeometry(parentWidget()->rect());
+        const int margin = theme().dialogMargin;
+        QSize size = card->sizeHint().boundedTo(rect().size() - QSize(2 * margin, 2 * margin));
+        QRect box(QPoint(), size);
+        box.moveCenter(rect().center());
+        card->setGeometry(box);
+    }
+    void finish(std::optional<T> answer)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        hide();
+        deleteLater();
+        if (m_done)
+            m_done(answer);
+    }
+
+public:
+    QFrame *card;
+
+private:
+    Done m_done;
+    bool m_finished = false;
+};
+
+QVBoxLayout *cardColumn(QFrame *card)
+{
+    const int margin = theme().dialogMargin;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(margin);
+    return column;
+}
+
+} // namespace
+
+void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
+                          std::function<void(std::optional<QDate>)> done)
+{
+    auto *layer = new PickerLayer<QDate>(*anchor->window(), std::move(done));
+    layer->setObjectName(QStringLiteral("dialogBarrier"));
+    QVBoxLayout *column = cardColumn(layer->card);
+    auto *calendar = new QCalendarWidget(layer->card);
+    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    const QLocale locale(request.language);
+    calendar->setLocale(locale);
+    calendar->setFirstDayOfWeek(locale.firstDayOfWeek());
+    calendar->setDateRange(request.first, request.last);
+    calendar->setSelectedDate(request.initial);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setLayoutDirection(locale.textDirection());
+    column->addWidget(calendar);
+    // The names of the days in the colours of the days themselves.
+    if (auto *days = calendar->findChild<QAbstractItemView *>()) {
+        days->ensurePolished();
+        QTextCharFormat header = calendar->headerTextFormat();
+        header.setForeground(days->palette().text());
+        header.setBackground(days->palette().base());
+        calendar->setHeaderTextFormat(header);
+    }
+    layer->addButtons(column, [calendar] { return calendar->selectedDate(); });
+    layer->open();
+    calendar->setFocus();
+}
+
+void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
+                          std::function<void(std::optional<TimeOfDay>)> done)
+{
+    auto *layer = new PickerLayer<TimeOfDay>(*anchor->window(), std::move(done));
+    QVBoxLayout *column = cardColumn(layer->card);
+    auto *edit = new QTimeEdit(layer->card);
+    edit->setObjectName(QStringLiteral("timePickerEdit"));
+    const QLocale locale(request.language);
+    edit->setLocale(locale);
+    // The language's own hour format, twelve or twenty-four hours.
+    edit->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+    edit->setTime(QTime(request.initial.hour, request.initial.minute));
+    edit->setAlignment(Qt::AlignCenter);
+    // Typed, or stepped with the wheel and the arrow keys; the small arrows are too small to touch.
+    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    edit->setMinimumWidth(theme().dialogButtonWidth * 2);
+    column->addWidget(edit, 0, Qt::AlignHCenter);
+    layer->addButtons(column, [edit] {
+        const QTime time = edit->time();
+        return TimeOfDay{time.hour(), time.minute()};
+    });
+    layer->open();
+    edit->setFocus();
+}
+
+} // namespace tarvik

@@ -1,0 +1,156 @@
+#pragma once
+
+// Read-only fields that open a date or a time-of-day picker. The caller owns the value and the
+// text controller; the pickers write the chosen value's text into the controller and report it.
+
+#include "core/time_of_day.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace tarvik {
+
+class BaseInput;
+class KitGlyph;
+class TextController;
+
+// What the date picker is opened with.
+struct DatePickRequest
+{
+    QDate first; // earliest selectable day
+    QDate initial; // the day it opens on, within first and last
+    QDate last; // latest selectable day
+    QString language; // of its texts and of the names of days and months
+
+    friend bool operator==(const DatePickRequest &, const DatePickRequest &) = default;
+};
+
+struct TimePickRequest
+{
+    TimeOfDay initial;
+    QString language;
+};
+
+// The picker's bounds when the field gives none.
+QDate defaultFirstPickableDate();
+QDate defaultLastPickableDate();
+// The request for a field with these bounds and this selected date.
+DatePickRequest datePickRequest(const std::optional<QDate> &first, const std::optional<QDate> &last,
+                                const QDateTime &selected, const QString &language);
+// The date the field compares a choice with: the value, else the first date, else `now`.
+QDateTime selectedDateFor(const std::optional<QDateTime> &value, const std::optional<QDate> &first,
+                          const QDateTime &now);
+
+// Shows a picker and calls `done` once: with the choice, or none when it was cancelled.
+using DatePresenter = std::function<void(QWidget *anchor, const DatePickRequest &,
+                                         std::function<void(std::optional<QDate>)> done)>;
+using TimePresenter = std::function<void(QWidget *anchor, const TimePickRequest &,
+                                         std::function<void(std::optional<TimeOfDay>)> done)>;
+
+class BaseDatePicker final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Validator = std::function<QString(const QString &)>;
+
+    // `controller` stays the caller's; without one the picker makes its own.
+    explicit BaseDatePicker(TextController *controller = nullptr, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    // The caller's value, as at a rebuild: taken at the first call, and later only when it
+    // differs from the previous one and the field follows its value.
+    void setValue(const std::optional<QDateTime> &value);
+    void setFirstDate(const std::optional<QDate> &date);
+    void setLastDate(const std::optional<QDate> &date);
+    void setDisabled(bool disabled);
+    void setValid(bool valid);
+    void setFollowValue(bool follow);
+    void setValidator(Validator validator);
+    // Takes ownership.
+    void setLabelTrailing(QWidget *view);
+    // Replaces the window's own calendar dialog (tests answer in its place).
+    void setPresenter(DatePresenter presenter);
+
+    QDateTime selectedDate() const { return m_selected; }
+    TextController *controller() const { return m_controller; }
+    BaseInput *input() const { return m_input; }
+    KitGlyph *icon() const { return m_icon; }
+
+    // The tap handler: opens the picker unless disabled.
+    void openPicker();
+
+Q_SIGNALS:
+    void changed(const QDateTime &date);
+
+private:
+    void updateState();
+    void onPicked(const QDate &date);
+    void refreshLook();
+
+    TextController *m_controller;
+    BaseInput *m_input;
+    KitGlyph *m_icon;
+    DatePresenter m_presenter;
+    std::optional<QDateTime> m_value;
+    std::optional<QDate> m_first;
+    std::optional<QDate> m_last;
+    QDateTime m_selected;
+    bool m_hasValue = false; // setValue was called once
+    bool m_disabled = false;
+    bool m_valid = true;
+    bool m_follow = false;
+};
+
+class BaseTimePicker final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Validator = std::function<QString(const QString &)>;
+
+    explicit BaseTimePicker(TextController *controller = nullptr, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    // As for the date picker.
+    void setValue(const std::optional<TimeOfDay> &value);
+    void setDisabled(bool disabled);
+    void setValid(bool valid);
+    void setFollowValue(bool follow);
+    void setValidator(Validator validator);
+    void setLabelTrailing(QWidget *view);
+    void setPresenter(TimePresenter presenter);
+
+    TimeOfDay selectedTime() const { return m_selected; }
+    TextController *controller() const { return m_controller; }
+    BaseInput *input() const { return m_input; }
+
+    void openPicker();
+
+Q_SIGNALS:
+    void changed(const TimeOfDay &time);
+
+private:
+    void updateState();
+    void onPicked(const TimeOfDay &time);
+
+    TextController *m_controller;
+    BaseInput *m_input;
+    TimePresenter m_presenter;
+    std::optional<TimeOfDay> m_value;
+    TimeOfDay m_selected;
+    bool m_hasValue = false;
+    bool m_disabled = false;
+    bool m_follow = false;
+};
+
+// The window's own picker dialogs, over a dimmed layer; a tap outside or Escape cancels.
+void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
+                          std::function<void(std::optional<QDate>)> done);
+void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
+                          std::function<void(std::optional<TimeOfDay>)> done);
+
+} // namespace tarvik

@@ -1,0 +1,372 @@
+#include "components/inputs/base_input.h"
+#include "components/inputs/input_style.h"
+#include "components/inputs/pickers.h"
+#include "components/inputs/text_controller.h"
+#include "components/inputs/text_fields.h"
+#include "theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using namespace tarvik;
+
+namespace {
+
+class InputsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        applyTheme(window, theme());
+        layout = new QVBoxLayout(&window);
+        window.resize(400, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    template<typename W>
+    W *add(W *widget)
+    {
+        layout->addWidget(widget);
+        widget->show();
+        QCoreApplication::processEvents();
+        return widget;
+    }
+
+    static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+    QWidget window;
+    QVBoxLayout *layout = nullptr;
+};
+
+// The picker answers as the user would: records what it was opened with and picks `next`.
+struct ScriptedDates
+{
+    QList<DatePickRequest> requests;
+    std::optional<QDate> next;
+
+    DatePresenter presenter()
+    {
+        return [this](QWidget *, const DatePickRequest &request, auto done) {
+            requests.append(request);
+            done(next);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(InputsTest, LabelAndOutlineShowValidityAndFocus)
+{
+    auto *input = add(new BaseInput);
+    EXPECT_TRUE(input->labelRow()->isHidden()) << "no label row for an empty label";
+    input->setLabel(QStringLiteral("Nom"));
+    EXPECT_FALSE(input->labelRow()->isHidden());
+
+    const ThemeData &t = theme();
+    EXPECT_EQ(input->box()->outlineColor(), t.inputBorder);
+    EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 0.7);
+    input->setValid(false);
+    EXPECT_EQ(input->box()->outlineColor(), t.inputInvalid);
+    EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 1.2);
+    EXPECT_EQ(input->labelRow()->label()->palette().color(QPalette::WindowText), t.inputInvalid);
+    input->setValid(true);
+    EXPECT_EQ(input->labelRow()->label()->palette().color(QPalette::WindowText), t.inputLabel);
+
+    input->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->editor()->hasFocus(); }));
+    EXPECT_EQ(input->box()->outlineColor(), t.primary);
+    EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 1.0);
+}
+
+TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
+{
+    for (int i = 0; i < 2; ++i) {
+        QWidget *field = i == 0 ? static_cast<QWidget *>(add(new BaseInput))
+                                : static_cast<QWidget *>(add(new InputArea));
+        FieldEditor *editor = field->findChild<FieldEditor *>();
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        delete field;
+    }
+}
+
+TEST_F(InputsTest, ALongTextWrapsOntoMoreLinesUnlessTheLinesAreCapped)
+{
+    auto *input = add(new BaseInput);
+    const int oneLine = input->editor()->height();
+    input->controller()->setText(QStringLiteral("Vanne de régulation du circuit primaire, "
+                                                "deuxième étage, côté nord du bâtiment B"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(input->editor()->visualLines(), 1);
+    EXPECT_GT(input->editor()->height(), oneLine);
+    EXPECT_EQ(input->editor()->horizontalScrollBar()->maximum(), 0);
+
+    input->setMaxLines(1);
+    EXPECT_EQ(input->editor()->height(), oneLine);
+}
+
+TEST_F(InputsTest, EditsReachTheControllerThroughTheFormattersAndTheValidatorRuns)
+{
+    TextController controller;
+    auto *input = add(new BaseInput(&controller));
+    input->setFormatters({[](const QString &before, const QString &after) {
+        for (QChar c : after) {
+            if (!c.isDigit())
+                return before;
+        }
+        return after;
+    }});
+    input->setValidator([](const QString &text) {
+        return text.size() > 2 ? QStringLiteral("Trop long") : QString();
+    });
+    QSignalSpy changed(input, &BaseInput::changed);
+    input->editor()->setFocus();
+    QTest::keyClicks(input->editor(), QStringLiteral("1a2"));
+    EXPECT_EQ(controller.text(), QStringLiteral("12"));
+    EXPECT_EQ(input->editor()->toPlainText(), QStringLiteral("12"));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_TRUE(input->errorText().isEmpty());
+    QTest::keyClicks(input->editor(), QStringLiteral("3"));
+    EXPECT_EQ(input->errorText(), QStringLiteral("Trop long"));
+
+    // The owner's writes show without counting as edits.
+    controller.setText(QStringLiteral("7"));
+    EXPECT_EQ(input->editor()->toPlainText(), QStringLiteral("7"));
+    EXPECT_EQ(changed.size(), 3);
+}
+
+TEST_F(InputsTest, AFocusInputCommitsOnceAfterEachEditingSpell)
+{
+    auto *focus = add(new FocusInput);
+    auto *other = add(new BaseInput);
+    QSignalSpy commits(focus, &FocusInput::committed);
+    FieldEditor *editor = focus->input()->editor();
+
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    other->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->editor()->hasFocus(); }));
+    ASSERT_EQ(commits.size(), 1);
+    EXPECT_EQ(commits.at(0).at(0).toString(), QStringLiteral("abc"));
+
+    editor->setFocus();
+    other->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->editor()->hasFocus(); }));
+    EXPECT_EQ(commits.size(), 1) << "leaving without an edit commits nothing";
+}
+
+TEST_F(InputsTest, TheSearchWrapperReportsEachEditAndItsClearButtonEmptiesTheField)
+{
+    auto *search = add(new SearchWrapper(new QLabel(QStringLiteral("liste"))));
+    QSignalSpy searched(search, &SearchWrapper::searched);
+    EXPECT_TRUE(search->clearButton()->isHidden());
+    search->searchField()->editor()->setFocus();
+    QTest::keyClicks(search->searchField()->editor(), QStringLiteral("Po"));
+    ASSERT_EQ(searched.size(), 2);
+    EXPECT_EQ(searched.last().at(0).toString(), QStringLiteral("Po"));
+    ASSERT_TRUE(search->clearButton()->isVisible());
+
+    tap(search->clearButton());
+    EXPECT_EQ(search->searchField()->editor()->toPlainText(), QString());
+    EXPECT_EQ(searched.last().at(0).toString(), QString());
+    EXPECT_TRUE(search->clearButton()->isHidden());
+}
+
+TEST(DatePickerRules, TheOpeningDayAndTheBounds)
+{
+    const QDate march10(2024, 3, 10);
+    const QDate march20(2024, 3, 20);
+    const QDateTime value = march20.startOfDay();
+    struct Case
+    {
+        const char *name;
+        std::optional<QDate> first, last;
+        QDateTime selected;
+        QDate initial, earliest, latest;
+    };
+    const Case cases[] = {
+            {"first date wins", march10, {}, value, march10, march10, QDate(2050, 1, 1)},
+            {"else the value", {}, {}, value, march20, QDate(2000, 1, 1), QDate(2050, 1, 1)},
+            {"last date kept",
+             {},
+             QDate(2024, 12, 31),
+             value,
+             march20,
+             QDate(2000, 1, 1),
+             QDate(2024, 12, 31)},
+            {"a value past the end opens on the end",
+             {},
+             QDate(2024, 3, 15),
+             value,
+             QDate(2024, 3, 15),
+             QDate(2000, 1, 1),
+             QDate(2024, 3, 15)},
+            {"a value before 2000 opens on the first day",
+             {},
+             {},
+             QDate(1999, 5, 1).startOfDay(),
+             QDate(2000, 1, 1),
+             QDate(2000, 1, 1),
+             QDate(2050, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        const DatePickRequest r = datePickRequest(c.first, c.last, c.selected, "fr");
+        EXPECT_EQ(r.initial, c.initial) << c.name;
+        EXPECT_EQ(r.first, c.earliest) << c.name;
+        EXPECT_EQ(r.last, c.latest) << c.name;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(selectedDateFor({}, {}, now), now);
+    EXPECT_EQ(selectedDateFor({}, march10, now), march10.startOfDay());
+    EXPECT_EQ(selectedDateFor(value, march10, now), value);
+}
+
+TEST_F(InputsTest, TheDatePickerReportsADifferentDayOnlyAndWritesItsText)
+{
+    ScriptedDates dates;
+    auto *picker = add(new BaseDatePicker);
+    picker->setPresenter(dates.presenter());
+    picker->setFirstDate(QDate(2024, 3, 10));
+    picker->setValue(QDate(2024, 3, 20).startOfDay());
+    EXPECT_EQ(picker->controller()->text(), QStringLiteral("20/03/24"));
+    QSignalSpy changed(picker, &BaseDatePicker::changed);
+
+    for (const QDate &day : {QDate(2024, 3, 21), QDate(2024, 3, 20), QDate(2024, 3, 20)}) {
+        dates.next = day;
+        tap(picker->input()->editor()->viewport());
+    }
+    ASSERT_EQ(dates.requests.size(), 3);
+    EXPECT_EQ(dates.requests.front().initial, QDate(2024, 3, 10));
+    ASSERT_EQ(changed.size(), 2) << "the day already selected changes nothing";
+    EXPECT_EQ(changed.at(0).at(0).toDateTime().date(), QDate(2024, 3, 21));
+    EXPECT_EQ(changed.at(1).at(0).toDateTime().date(), QDate(2024, 3, 20));
+    EXPECT_EQ(picker->controller()->text(), QStringLiteral("20/03/24"));
+
+    // A cancelled picker changes nothing.
+    dates.next.reset();
+    tap(picker->input()->editor()->viewport());
+    EXPECT_EQ(changed.size(), 2);
+}
+
+TEST_F(InputsTest, TodayCanBeChosenInAnEmptyDateField)
+{
+    ScriptedDates dates;
+    auto *picker = add(new BaseDatePicker);
+    picker->setPresenter(dates.presenter());
+    picker->setValue(std::nullopt);
+    EXPECT_EQ(picker->controller()->text(), QString());
+    QSignalSpy changed(picker, &BaseDatePicker::changed);
+    dates.next = QDate::currentDate();
+    tap(picker->input()->editor()->viewport());
+    ASSERT_EQ(dates.requests.size(), 1);
+    EXPECT_EQ(dates.requests.front().initial, QDate::currentDate());
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(InputsTest, AFollowingDatePickerTakesTheCallersNewValueAndOnlyThen)
+{
+    ScriptedDates dates;
+    auto *picker = add(new BaseDatePicker);
+    picker->setPresenter(dates.presenter());
+    picker->setFirstDate(QDate(2024, 1, 5));
+    picker->setValue(QDate(2024, 3, 20).startOfDay());
+    picker->setValue(QDate(2024, 4, 1).startOfDay());
+    EXPECT_EQ(picker->controller()->text(), QStringLiteral("20/03/24"))
+            << "not following: the new value is ignored";
+    picker->setFollowValue(true);
+    picker->setValue(std::nullopt);
+    EXPECT_EQ(picker->controller()->text(), QString());
+    EXPECT_EQ(picker->selectedDate(), QDate(2024, 1, 5).startOfDay());
+}
+
+TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
+{
+    ScriptedDates dates;
+    auto *date = add(new BaseDatePicker);
+    date->setPresenter(dates.presenter());
+    date->setLabel(QStringLiteral("Date"));
+    date->setDisabled(true);
+    tap(date->input()->editor()->viewport());
+    EXPECT_TRUE(dates.requests.isEmpty());
+    const ThemeData &t = theme();
+    EXPECT_EQ(date->input()->labelRow()->label()->palette().color(QPalette::WindowText),
+              t.inputDisabled);
+    EXPECT_EQ(date->input()->box()->outlineColor(), t.inputDisabled);
+    EXPECT_EQ(date->icon()->glyphColor(), t.inputDisabled);
+    date->setDisabled(false);
+    EXPECT_EQ(date->icon()->glyphColor(), t.primary);
+
+    int opened = 0;
+    auto *time = add(new BaseTimePicker);
+    time->setPresenter([&](QWidget *, const TimePickRequest &, auto) { ++opened; });
+    time->setDisabled(true);
+    tap(time->input()->editor()->viewport());
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(InputsTest, TheTimePickerOpensOnNowWithoutAValueAndReportsEveryPick)
+{
+    QList<TimePickRequest> requests;
+    auto *picker = add(new BaseTimePicker);
+    picker->setPresenter([&](QWidget *, const TimePickRequest &request, auto done) {
+        requests.append(request);
+        done(TimeOfDay{7, 5});
+    });
+    picker->setValue(std::nullopt);
+    EXPECT_EQ(picker->controller()->text(), QString());
+    QSignalSpy changed(picker, &BaseTimePicker::changed);
+    const QTime before = QTime::currentTime();
+    tap(picker->input()->editor()->viewport());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_LE(qAbs(requests.front().initial.hour * 60 + requests.front().initial.minute
+                   - (before.hour() * 60 + before.minute())),
+              1);
+    EXPECT_EQ(picker->controller()->text(), QStringLiteral("07:05"));
+    tap(picker->input()->editor()->viewport());
+    EXPECT_EQ(changed.size(), 2) << "the same time again is reported again";
+}
+
+TEST_F(InputsTest, TheWindowsCalendarKeepsToTheBoundsAndAnswersOnce)
+{
+    std::vector<std::optional<QDate>> answers;
+    const DatePickRequest request{QDate(2024, 3, 10), QDate(2024, 3, 12), QDate(2024, 4, 30),
+                                  QStringLiteral("fr")};
+    showDatePickerDialog(&window, request, [&](std::optional<QDate> d) { answers.push_back(d); });
+    auto *calendar = window.findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), request.first);
+    EXPECT_EQ(calendar->maximumDate(), request.last);
+    EXPECT_EQ(calendar->selectedDate(), request.initial);
+    calendar->setSelectedDate(QDate(2024, 1, 1));
+    EXPECT_EQ(calendar->selectedDate(), request.first) << "no day before the first";
+    QPushButton *ok = window.findChild<QPushButton *>(QStringLiteral("validateButton"));
+    tap(ok);
+    tap(ok);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front(), request.first);
+
+    // A tap beside the card cancels.
+    showTimePickerDialog(&window, {TimeOfDay{9, 30}, QStringLiteral("fr")}, [&](auto t) {
+        answers.push_back(t ? std::optional<QDate>(QDate(1, 1, 1)) : std::nullopt);
+    });
+    QWidget *barrier = nullptr;
+    for (QWidget *w : window.findChildren<QWidget *>(QStringLiteral("dialogBarrier"))) {
+        if (w->isVisible())
+            barrier = w;
+    }
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->findChild<QTimeEdit *>()->time(), QTime(9, 30));
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers.back(), std::nullopt);
+}
