@@ -1,5 +1,7 @@
 #include "theme/theme.h"
 
+#include "theme/styles_tree.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -48,6 +50,31 @@ ThemeData baseTheme()
     t.messageDialogHeight = 150;
     t.messageDialogWidthPercent = 60;
     t.busyIndicatorSize = 40;
+
+    // Trees.
+    t.treeBranchLabel = QColor(0x42, 0x42, 0x42);
+    t.treeExpander = QColor(0x42, 0x42, 0x42);
+    t.treeOnSelected = QColor(Qt::white);
+    t.treeCompletedLabel = QColor(0x9E, 0x9E, 0x9E);
+    t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
+    t.treeFieldBorder = QColor(Qt::black);
+    t.treeFieldLabel = QColor(0x42, 0x42, 0x42);
+    t.treeFieldInvalid = QColor(0xB7, 0x1C, 0x1C);
+    t.treeSheetBarrier = QColor(0, 0, 0, 128);
+    t.treeSheetDragBar = QColor(0xBD, 0xBD, 0xBD);
+    t.treeLabelFontSize = 16;
+    t.treeRowSpacing = 20;
+    t.treeRowSpacingMultiple = 5;
+    t.treeLevelIndent = 30;
+    t.treeExpanderSize = 28;
+    t.treeExpandMs = 130;
+    t.treeSuffixWidth = 20;
+    t.treeSuffixIconSize = 14;
+    t.treeSheetInset = 20;
+    t.treeSheetRadius = 16;
+    t.treeSheetHeightPercent = 70;
+    t.treeFieldRadius = 8;
+    t.treeFieldHeight = 48;
     return t;
 }
 
@@ -86,6 +113,15 @@ ThemeData darkened(ThemeData t)
     t.onSecondary = QColor(Qt::white);
     t.neutralButton = QColor(0x61, 0x61, 0x61);
     t.noticeInfo = QColor(0x42, 0x42, 0x42);
+
+    // Trees.
+    t.treeBranchLabel = QColor(0xE0, 0xE0, 0xE0);
+    t.treeExpander = QColor(0xBD, 0xBD, 0xBD);
+    t.treeCompletedLabel = QColor(0x8A, 0x8D, 0x91);
+    t.treeFieldBorder = QColor(0x9A, 0xA0, 0xA6);
+    t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
+    t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
+    t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
     return t;
 }
 
@@ -187,6 +223,7 @@ QString styleSheetOf(const ThemeData &t)
                         "border-radius: %3px; }\n")
                  .arg(css(t.neutralButton), css(t.onNeutralButton))
                  .arg(t.buttonRadius);
+    s += treeStyles(t);
     return s;
 }
 
