@@ -31,15 +31,15 @@ class TreeSheetField : public QWidget
 public:
     struct Options
     {
-        QString name;
-        QString label;
-        TreeFieldValidator validator;
+        QString name{};
+        QString label{};
+        TreeFieldValidator validator{};
         bool isValid = true;
         bool isReadOnly = false;
         bool isMultiple = false;
-        std::function<QWidget *()> prefix; // before the text, or before each chosen item
-        std::function<void(const QString &key)> onTapItem; // a tap on an item's prefix
-        std::function<void()> onClose; // after the sheet has closed, however
+        std::function<QWidget *()> prefix{}; // before the text, or before each chosen item
+        std::function<void(const QString &key)> onTapItem{}; // a tap on an item's prefix
+        std::function<void()> onClose{}; // after the sheet has closed, however
     };
     // Makes the sheet's content, each time the sheet opens.
     using ContentFactory = std::function<QWidget *()>;
@@ -140,18 +140,18 @@ class Tree : public QWidget
 public:
     struct Options
     {
-        QString label;
-        QString name;
+        QString label{};
+        QString name{};
         bool isMultiple = false;
         bool isValid = true;
         bool isReadOnly = false;
-        std::function<QWidget *()> prefix;
-        TreeFieldValidator validator;
-        std::function<void(const QString &key)> onTapItem;
+        std::function<QWidget *()> prefix{};
+        TreeFieldValidator validator{};
+        std::function<void(const QString &key)> onTapItem{};
         int indent = 30; // 30 over equipment, 8 over articles
-        std::optional<ValueMap> treeFilter;
+        std::optional<ValueMap> treeFilter{};
         bool sheetOnly = false; // only the search field and the tree
-        std::function<void(const Value &choice)> onChanged;
+        std::function<void(const Value &choice)> onChanged{};
     };
 
     // `settings` may be null: whole paths, and the search matches names. It must outlive this.
@@ -206,14 +206,14 @@ class TreeView : public QWidget
 public:
     struct Options
     {
-        QString label;
-        QString name;
+        QString label{};
+        QString name{};
         bool isMultiple = false;
         bool isValid = true;
         bool isReadOnly = false;
-        TreeFieldValidator validator;
+        TreeFieldValidator validator{};
         // Told of the choice when the sheet closes.
-        std::function<void(const Value &choice)> onChanged;
+        std::function<void(const Value &choice)> onChanged{};
     };
 
     TreeView(QList<ArticleFamily> items, Value value, Options options, const ThemeData &theme,

@@ -66,12 +66,12 @@ public:
         bool parentSelectable = false;
         bool expandSelected = false;
         int indent = 8;
-        TreeView::ContentBuilder selectedContentBuilder;
-        TreeView::RowActions selectedRowActions;
-        QMargins listInsets;
+        TreeView::ContentBuilder selectedContentBuilder{};
+        TreeView::RowActions selectedRowActions{};
+        QMargins listInsets{};
         bool shrinkWrap = false;
         // The new selection. Do not delete the picker from here (deleteLater is fine).
-        std::function<void(const Value &)> onChanged;
+        std::function<void(const Value &)> onChanged{};
     };
 
     TreePicker(QList<Node> nodes, Value value, Options options, const ThemeData &theme,

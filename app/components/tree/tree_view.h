@@ -91,14 +91,14 @@ public:
 
     struct Options
     {
-        SelectHandler onSelectNode;
-        ToggleHandler onToggleNode;
-        ContentBuilder selectedContentBuilder;
-        RowActions selectedRowActions;
+        SelectHandler onSelectNode{};
+        ToggleHandler onToggleNode{};
+        ContentBuilder selectedContentBuilder{};
+        RowActions selectedRowActions{};
         bool parentSelectable = false;
         bool showCheckboxes = false;
         bool shrinkWrap = false; // only as tall as the rows, no scrolling of its own
-        QMargins listInsets;
+        QMargins listInsets{};
     };
 
     TreeView(TreeViewController controller, TreeViewTheme theme, Options options,
