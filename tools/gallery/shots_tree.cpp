@@ -7,6 +7,7 @@
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -126,6 +127,7 @@ bool fields(Shot &shot)
                                {.label = uiText(u"Code article"),
                                 .name = QStringLiteral("many"),
                                 .isMultiple = true,
+                                .prefix = [] { return new QLabel(QStringLiteral("×")); },
                                 .indent = 8},
                                nullptr, t));
     auto *required = new Tree(plant(), Value(), std::nullopt,

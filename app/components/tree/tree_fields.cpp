@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QWheelEvent>
 
 namespace tarvik {
 
@@ -42,7 +44,7 @@ QString listTextForm(const Value &value)
 class ExpandMore final : public QWidget
 {
 public:
-    explicit ExpandMore(QWidget *parent) : QWidget(parent)
+    ExpandMore(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour)
     {
         setObjectName(QStringLiteral("treeFieldMore"));
         setFixedSize(24, 24);
@@ -54,13 +56,16 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::PlaceholderText), 2));
+        p.setPen(QPen(m_colour, 2));
         QPainterPath path;
         path.moveTo(7, 10);
         path.lineTo(12, 15);
         path.lineTo(17, 10);
         p.drawPath(path);
     }
+
+private:
+    QColor m_colour;
 };
 
 // Calls back on a click, and keeps the click from the box under it.
@@ -89,6 +94,35 @@ private:
     std::function<void()> m_onTap;
 };
 
+// One line of text, elided at its end when the box is too narrow.
+class ElidedLabel final : public QLabel
+{
+public:
+    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(m_full);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        // A Latin path in a right-to-left window still reads, and elides, left to right.
+        const int direction
+                = m_full.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        const Qt::Alignment align
+                = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+        p.drawText(contentsRect(), int(align) | direction,
+                   fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
+    }
+    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+
+private:
+    QString m_full;
+};
+
 // Stands in for the kit's empty-result placeholder.
 QWidget *noneItem()
 {
@@ -111,9 +145,9 @@ Value didChangeFormField(const Value &choice, bool isMultiple)
 }
 
 TreeSheetField::TreeSheetField(Options options, Value initialValue, ContentFactory content,
-                               QWidget *parent)
+                               const ThemeData &theme, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_value(std::move(initialValue)),
-      m_content(std::move(content))
+      m_content(std::move(content)), m_theme(theme)
 {
     setObjectName(QStringLiteral("treeField"));
     auto *column = new QVBoxLayout(this);
@@ -222,7 +256,14 @@ void TreeSheetField::redrawBox()
         }
         h->addStretch(1);
         scroll->setWidget(row);
-        scroll->setFixedHeight(row->sizeHint().height());
+        // Without a touch screen, the wheel scrolls the items sideways.
+        scroll->viewport()->installEventFilter(this);
+        m_itemsScroll = scroll;
+        // The items' font comes from the style sheet, applied only once shown.
+        QFont itemFont = font();
+        itemFont.setPixelSize(16);
+        scroll->setFixedHeight(
+                std::max(row->sizeHint().height(), QFontMetrics(itemFont).height() + 2));
         m_boxLayout->addWidget(scroll, 1);
     } else {
         m_box->setProperty("form", QStringLiteral("single"));
@@ -230,14 +271,11 @@ void TreeSheetField::redrawBox()
         m_boxLayout->setSpacing(8);
         if (m_options.prefix)
             m_boxLayout->addWidget(m_options.prefix());
-        auto *text = new QLabel(m_text, m_box);
+        auto *text = new ElidedLabel(m_text, m_box);
         text->setObjectName(QStringLiteral("treeFieldText"));
-        text->setMinimumWidth(0);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setToolTip(m_text);
         m_boxLayout->addWidget(text, 1);
     }
-    m_boxLayout->addWidget(new ExpandMore(m_box));
+    m_boxLayout->addWidget(new ExpandMore(m_theme.treeExpander, m_box));
 }
 
 void TreeSheetField::openSheet()
@@ -282,9 +320,9 @@ void TreeSheetField::placeSheet()
         return;
     m_sheet->setGeometry(m_window->rect());
     auto *panel = m_sheet->findChild<QFrame *>(QStringLiteral("treeSheet"));
-    const ThemeData &t = theme();
-    const int height = std::min(m_window->height(),
-                                m_window->height() * t.treeSheetHeightPercent / 100 + kDragStrip);
+    const int height
+            = std::min(m_window->height(),
+                       m_window->height() * m_theme.treeSheetHeightPercent / 100 + kDragStrip);
     panel->setGeometry(0, m_window->height() - height, m_window->width(), height);
 }
 
@@ -303,6 +341,13 @@ void TreeSheetField::closeSheet()
 
 bool TreeSheetField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_itemsScroll && watched == m_itemsScroll->viewport() && event->type() == QEvent::Wheel) {
+        QScrollBar *bar = m_itemsScroll->horizontalScrollBar();
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        const int steps = delta.x() != 0 ? delta.x() : delta.y();
+        bar->setValue(bar->value() - steps / 2);
+        return true;
+    }
     if (watched == m_box && event->type() == QEvent::MouseButtonRelease) {
         openSheet();
         return true;
@@ -318,11 +363,11 @@ bool TreeSheetField::eventFilter(QObject *watched, QEvent *event)
 }
 
 TreeSearchSheet::TreeSearchSheet(std::function<void(const QString &)> onSearch, QWidget *results,
-                                 QWidget *parent)
+                                 const ThemeData &theme, QWidget *parent)
     : QWidget(parent), m_search(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("treeSearchSheet"));
-    const int inset = theme().treeSheetInset;
+    const int inset = theme.treeSheetInset;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -441,7 +486,7 @@ Tree::Tree(QList<Equipment> items, Value value, std::optional<QString> text, Opt
         field.onTapItem = m_options.onTapItem;
         m_field = new TreeSheetField(
                 std::move(field), tree_field::pickerValue(m_current, m_options.isMultiple),
-                [this] { return makeContent(); }, this);
+                [this] { return makeContent(); }, m_theme, this);
         layout->addWidget(m_field);
     }
     if (text) {
@@ -520,7 +565,8 @@ QWidget *Tree::makeContent()
         m_picker = picker;
         stack->addWidget(picker);
     }
-    auto *sheet = new TreeSearchSheet([this](const QString &text) { search(text); }, results);
+    auto *sheet
+            = new TreeSearchSheet([this](const QString &text) { search(text); }, results, m_theme);
     m_searchSheet = sheet;
     return sheet;
 }
@@ -618,7 +664,7 @@ TreeView::TreeView(QList<ArticleFamily> items, Value value, Options options, con
     layout->setContentsMargins(0, 0, 0, 0);
     m_field = new TreeSheetField(
             std::move(field), m_value.isNull() ? Value(QString()) : m_value,
-            [this] { return makeContent(); }, this);
+            [this] { return makeContent(); }, m_theme, this);
     layout->addWidget(m_field);
     inputsChanged();
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
+class QScrollArea;
 class QStackedLayout;
 
 namespace tarvik {
@@ -44,8 +45,9 @@ public:
     // Makes the sheet's content, each time the sheet opens.
     using ContentFactory = std::function<QWidget *()>;
 
+    // `theme` must outlive the field.
     TreeSheetField(Options options, Value initialValue, ContentFactory content,
-                   QWidget *parent = nullptr);
+                   const ThemeData &theme, QWidget *parent = nullptr);
     ~TreeSheetField() override;
 
     const QString &name() const { return m_options.name; }
@@ -78,6 +80,7 @@ private:
     Options m_options;
     Value m_value;
     ContentFactory m_content;
+    const ThemeData &m_theme;
     QString m_text;
     QString m_error;
     QList<Node> m_selectedNodes;
@@ -85,6 +88,7 @@ private:
     QFrame *m_box = nullptr;
     QHBoxLayout *m_boxLayout = nullptr;
     QLabel *m_errorLabel = nullptr;
+    QPointer<QScrollArea> m_itemsScroll;
     QPointer<QWidget> m_sheet;
     QPointer<QWidget> m_window;
 };
@@ -96,7 +100,7 @@ class TreeSearchSheet : public QWidget
     Q_OBJECT
 public:
     TreeSearchSheet(std::function<void(const QString &text)> onSearch, QWidget *results,
-                    QWidget *parent = nullptr);
+                    const ThemeData &theme, QWidget *parent = nullptr);
     QLineEdit &searchField() const { return *m_search; }
 
 private:

@@ -111,13 +111,19 @@ public:
         f.setPixelSize(style.fontSize);
         f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
         setFont(f);
-        setFixedWidth(width);
+        // At least the width given, and the rest of the row when it leaves more.
+        if (wrap) {
+            setFixedWidth(width);
+        } else {
+            setMinimumWidth(width);
+            setMaximumWidth(QWIDGETSIZE_MAX);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
         const QFontMetrics fm(f);
         const int height = m_wrap
                 ? fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, m_text).height()
                 : fm.height();
         setFixedHeight(std::max(height, fm.height()));
-        setToolTip(!m_wrap && fm.horizontalAdvance(m_text) > width ? m_text : QString());
         update();
     }
     const QString &text() const { return m_text; }
@@ -130,12 +136,20 @@ protected:
         p.setPen(m_colour);
         const Qt::Alignment align
                 = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+        // A Latin label in a right-to-left window still reads, and elides, left to right.
+        const int direction
+                = m_text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
         if (m_wrap) {
-            p.drawText(rect(), int(align) | Qt::TextWordWrap, m_text);
+            p.drawText(rect(), int(align) | Qt::TextWordWrap | direction, m_text);
         } else {
-            p.drawText(rect(), int(align),
+            p.drawText(rect(), int(align) | direction,
                        fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
         }
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        setToolTip(!m_wrap && fontMetrics().horizontalAdvance(m_text) > width() ? m_text
+                                                                                : QString());
     }
 
 private:
@@ -470,7 +484,6 @@ void TreeNodeWidget::buildRow()
     m_suffix = new TreeGlyph(m_labelArea);
     m_suffix->setObjectName(QStringLiteral("treeSuffix"));
     m_labelLayout->addWidget(m_suffix);
-    m_labelLayout->addStretch(1);
     m_rowLayout->addWidget(m_labelArea, 1);
 }
 

@@ -443,3 +443,14 @@ TEST_F(TreePickerModelTest, AnEqualTextValueChangesNothing)
     m.update(std::nullopt, Value(QStringLiteral("4")));
     EXPECT_EQ(expandedKeys(m.controller().children()), QStringList{"2"});
 }
+
+TEST_F(TreePickerModelTest, RecordsThatNameEachOtherAsParentsEndTheWalk)
+{
+    QList<Node> loop{leaf(QStringLiteral("1")), leaf(QStringLiteral("2")),
+                     leaf(QStringLiteral("3"))};
+    loop[0].data = NodeData::of(eq(1, QStringLiteral("a"), 2));
+    loop[1].data = NodeData::of(eq(2, QStringLiteral("b"), 1));
+    loop[2].data = NodeData::of(eq(3, QStringLiteral("c"), 1));
+    TreePickerModel m(loop, Value(QStringLiteral("3")), {});
+    EXPECT_EQ(expandedKeys(m.controller().children()), (QStringList{"1", "2"}));
+}

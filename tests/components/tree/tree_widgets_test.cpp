@@ -255,6 +255,21 @@ TEST_F(TreeFieldTest, SearchFiltersTheTreeAndAnEmptySearchShowsItAll)
     EXPECT_EQ(visibleRows(), (QStringList{"1", "5"}));
 }
 
+TEST_F(TreeFieldTest, TicksMadeBeforeASearchStayTicked)
+{
+    Tree *f = field(Value(), {.isMultiple = true, .onChanged = record});
+    open(f->field());
+    clickCheck(QStringLiteral("5"));
+    f->searchField()->setText(QStringLiteral("site"));
+    settle();
+    auto *check
+            = row(QStringLiteral("5"))->findChild<QAbstractButton *>(QStringLiteral("treeCheck"));
+    EXPECT_TRUE(check->isChecked());
+    clickCheck(QStringLiteral("1"));
+    EXPECT_EQ(reported.last(),
+              Value(ValueList{Value(QStringLiteral("5")), Value(QStringLiteral("1"))}));
+}
+
 TEST_F(TreeFieldTest, WithoutRecordsTheSheetShowsThePlaceholder)
 {
     auto *f = new Tree({}, Value(), std::nullopt, {}, nullptr, theme(), &window);
