@@ -90,13 +90,13 @@ bool operator==(const Node &a, const Node &b)
 
 size_t qHash(const Node &n, size_t seed)
 {
-    const auto rgba = [](const std::optional<QColor> &c) {
+    const auto colourBits = [](const std::optional<QColor> &c) {
         return c ? c->rgba64() : 0;
     };
-    return qHashMulti(seed, n.key, n.label, n.icon ? n.icon->unicode() : 0, rgba(n.iconColor),
-                      rgba(n.selectedIconColor), n.suffixIcon ? n.suffixIcon->unicode() : 0,
-                      rgba(n.suffixIconColor), rgba(n.labelColor), n.expanded, n.selected,
-                      n.parent);
+    return qHashMulti(seed, n.key, n.label, n.icon ? n.icon->unicode() : 0, colourBits(n.iconColor),
+                      colourBits(n.selectedIconColor), n.suffixIcon ? n.suffixIcon->unicode() : 0,
+                      colourBits(n.suffixIconColor), colourBits(n.labelColor), n.expanded,
+                      n.selected, n.parent);
 }
 
 TreeViewController TreeViewController::copyWith(std::optional<QList<Node>> children,

@@ -181,6 +181,40 @@ TEST_F(TreeWidgetsTest, ReadOnlyTicksNothingButOpens)
     EXPECT_TRUE(reported.isEmpty());
 }
 
+TEST_F(TreeWidgetsTest, TheSelectedLeafShowsItsContentAndRowActions)
+{
+    int built = 0;
+    picker(Value(),
+           {.parentSelectable = true,
+            .selectedContentBuilder =
+                    [&built](const Node &node) {
+                        ++built;
+                        auto *w = new QLabel(QStringLiteral("content ") + node.key);
+                        w->setObjectName(QStringLiteral("extra"));
+                        return w;
+                    },
+            .selectedRowActions =
+                    [] {
+                        auto *w = new QLabel(QStringLiteral("act"));
+                        w->setObjectName(QStringLiteral("action"));
+                        return QList<QWidget *>{w};
+                    },
+            .onChanged = record});
+    clickLabel(QStringLiteral("5"));
+    auto *extra = window.findChild<QLabel *>(QStringLiteral("extra"));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_TRUE(extra->isVisible());
+    EXPECT_EQ(extra->text(), u"content 5");
+    EXPECT_NE(row(QStringLiteral("5"))->findChild<QLabel *>(QStringLiteral("action")), nullptr);
+    EXPECT_TRUE(row(QStringLiteral("5"))
+                        ->findChild<QWidget *>(QStringLiteral("treeExpander"))
+                        ->isVisible());
+    // Closing the leaf's expander hides the content.
+    clickExpander(QStringLiteral("5"));
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("extra")), nullptr);
+    EXPECT_EQ(built, 1);
+}
+
 TEST_F(TreeWidgetsTest, ATapBesideTheRowsTakesTheFocusFromTheSearchField)
 {
     auto *search = new QLineEdit(&window);
