@@ -111,13 +111,14 @@ public:
         f.setPixelSize(style.fontSize);
         f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
         setFont(f);
-        // At least the width given, and the rest of the row when it leaves more.
+        // An elided label takes the room its row leaves, so a deep row in a narrow tree never
+        // runs past the tree's edge; a wrapping one keeps the width it is given.
         if (wrap) {
             setFixedWidth(width);
         } else {
-            setMinimumWidth(width);
+            setMinimumWidth(0);
             setMaximumWidth(QWIDGETSIZE_MAX);
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         }
         const QFontMetrics fm(f);
         const int height = m_wrap
