@@ -3,6 +3,7 @@
 #include "theme/styles_lists.h"
 #include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
+#include "theme/styles_tree.h"
 
 #include <QApplication>
 #include <QFont>
@@ -177,6 +178,30 @@ ThemeData baseTheme()
     t.buttonGlyphSize = 18;
     t.buttonGlyphGap = 4;
     t.toastFontSize = 14;
+    // Trees.
+    t.treeBranchLabel = QColor(0x42, 0x42, 0x42);
+    t.treeExpander = QColor(0x42, 0x42, 0x42);
+    t.treeOnSelected = QColor(Qt::white);
+    t.treeCompletedLabel = QColor(0x9E, 0x9E, 0x9E);
+    t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
+    t.treeFieldBorder = QColor(Qt::black);
+    t.treeFieldLabel = QColor(0x42, 0x42, 0x42);
+    t.treeFieldInvalid = QColor(0xB7, 0x1C, 0x1C);
+    t.treeSheetBarrier = QColor(0, 0, 0, 128);
+    t.treeSheetDragBar = QColor(0xBD, 0xBD, 0xBD);
+    t.treeLabelFontSize = 16;
+    t.treeRowSpacing = 20;
+    t.treeRowSpacingMultiple = 5;
+    t.treeLevelIndent = 30;
+    t.treeExpanderSize = 28;
+    t.treeExpandMs = 130;
+    t.treeSuffixWidth = 20;
+    t.treeSuffixIconSize = 14;
+    t.treeSheetInset = 20;
+    t.treeSheetRadius = 16;
+    t.treeSheetHeightPercent = 70;
+    t.treeFieldRadius = 8;
+    t.treeFieldHeight = 48;
     return t;
 }
 
@@ -246,6 +271,14 @@ ThemeData darkened(ThemeData t)
     t.dialogHeading = QColor(0x8A, 0xB4, 0xF8);
     t.deleteCancel = QColor(0x3C, 0x40, 0x43);
     t.onDeleteCancel = QColor(255, 255, 255, 204);
+    // Trees.
+    t.treeBranchLabel = QColor(0xE0, 0xE0, 0xE0);
+    t.treeExpander = QColor(0xBD, 0xBD, 0xBD);
+    t.treeCompletedLabel = QColor(0x8A, 0x8D, 0x91);
+    t.treeFieldBorder = QColor(0x9A, 0xA0, 0xA6);
+    t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
+    t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
+    t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
     return t;
 }
 
@@ -350,6 +383,7 @@ QString styleSheetOf(const ThemeData &t)
     s += listsStyles(t);
     s += startStyles(t);
     s += sheetsStyles(t);
+    s += treeStyles(t);
     return s;
 }
 

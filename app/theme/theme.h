@@ -185,6 +185,30 @@ struct ThemeData
     int buttonGlyphSize = 0;
     int buttonGlyphGap = 0;
     int toastFontSize = 0;
+    // Trees: the tree view, the tree picker and the tree fields.
+    QColor treeBranchLabel; // parents' labels
+    QColor treeExpander;
+    QColor treeOnSelected; // expander, label and marks on the selected row
+    QColor treeCompletedLabel;
+    QColor treeCompletedMark;
+    QColor treeFieldBorder;
+    QColor treeFieldLabel;
+    QColor treeFieldInvalid;
+    QColor treeSheetBarrier;
+    QColor treeSheetDragBar;
+    int treeLabelFontSize = 0;
+    int treeRowSpacing = 0; // above and below a label, single choice
+    int treeRowSpacingMultiple = 0;
+    int treeLevelIndent = 0;
+    int treeExpanderSize = 0;
+    int treeExpandMs = 0;
+    int treeSuffixWidth = 0;
+    int treeSuffixIconSize = 0;
+    int treeSheetInset = 0;
+    int treeSheetRadius = 0;
+    int treeSheetHeightPercent = 0; // of the window
+    int treeFieldRadius = 0;
+    int treeFieldHeight = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.
