@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tarvik {
 
 class Navigator
@@ -16,6 +18,11 @@ public:
 
     // Opens the route on top. `arguments` is the route's argument map (null for none).
     virtual void push(const QString &route, const Value &arguments = Value()) = 0;
+    // Opens the route on top; `onClosed` runs once that screen has left the stack, however it
+    // left (popped, replaced, cleared), from the event loop; not when the navigator itself goes.
+    virtual void pushThen(const QString &route, const Value &arguments,
+                          std::function<void()> onClosed)
+            = 0;
     // Swaps the top route for the given one.
     virtual void replace(const QString &route, const Value &arguments = Value()) = 0;
     // Closes the top route, handing `result` to whoever opened it. Does nothing when only one

@@ -33,6 +33,9 @@ public:
     explicit RecordingNavigator(const QString &initialRoute = QString());
 
     void push(const QString &route, const Value &arguments = Value()) override;
+    // Recorded as a push.
+    void pushThen(const QString &route, const Value &arguments,
+                  std::function<void()> onClosed) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
     void pop(const Value &result = Value()) override;
     void popUntil(const QString &route) override;
@@ -50,7 +53,12 @@ public:
 
 private:
     QList<Call> m_calls;
+    // Closes the top route, running its watcher from the event loop.
+    void removeTop();
+
     QList<Route> m_stack;
+    // Beside m_stack: the watcher of each route, empty for none.
+    QList<std::function<void()>> m_watchers;
 };
 
 } // namespace tarvik::testing

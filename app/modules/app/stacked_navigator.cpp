@@ -23,6 +23,13 @@ void StackedNavigator::push(const QString &route, const Value &arguments)
     showTop();
 }
 
+void StackedNavigator::pushThen(const QString &route, const Value &arguments,
+                                std::function<void()> onClosed)
+{
+    open(route, arguments, std::move(onClosed));
+    showTop();
+}
+
 void StackedNavigator::replace(const QString &route, const Value &arguments)
 {
     if (!m_stack.isEmpty())
@@ -86,7 +93,8 @@ QWidget *StackedNavigator::currentScreen() const
     return m_stack.isEmpty() ? nullptr : m_stack.last().screen;
 }
 
-void StackedNavigator::open(const QString &route, const Value &arguments)
+void StackedNavigator::open(const QString &route, const Value &arguments,
+                            std::function<void()> onClosed)
 {
     if (!m_routes.contains(route))
         qCInfo(lcUi).noquote() << "No screen for route" << route << "- showing the splash screen";
@@ -94,7 +102,7 @@ void StackedNavigator::open(const QString &route, const Value &arguments)
     if (!screen)
         screen = new QWidget;
     addWidget(screen);
-    m_stack.append({route, arguments, screen});
+    m_stack.append({route, arguments, screen, std::move(onClosed)});
 }
 
 void StackedNavigator::closeTop()
@@ -104,6 +112,9 @@ void StackedNavigator::closeTop()
     top.screen->hide();
     // The screen may be the one asking to close: it goes once its handler has returned.
     top.screen->deleteLater();
+    // From the event loop, so that the watcher may navigate without cutting into this change.
+    if (top.onClosed)
+        QMetaObject::invokeMethod(this, top.onClosed, Qt::QueuedConnection);
 }
 
 void StackedNavigator::showTop()

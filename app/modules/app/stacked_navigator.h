@@ -19,6 +19,8 @@ public:
     ~StackedNavigator() override;
 
     void push(const QString &route, const Value &arguments = Value()) override;
+    void pushThen(const QString &route, const Value &arguments,
+                  std::function<void()> onClosed) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
     // Nothing receives the result yet: no opener waits for one.
     void pop(const Value &result = Value()) override;
@@ -43,9 +45,10 @@ private:
         QString name;
         Value arguments;
         QWidget *screen;
+        std::function<void()> onClosed;
     };
 
-    void open(const QString &route, const Value &arguments);
+    void open(const QString &route, const Value &arguments, std::function<void()> onClosed = {});
     void closeTop();
     void showTop();
 
