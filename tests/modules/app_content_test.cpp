@@ -651,6 +651,9 @@ TEST_F(AppContentTest, HubEventsGoToTheirStateHolders)
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return bool(subscriber->onEvent); }));
+    // The start-up's own settings load comes first.
+    ASSERT_TRUE(waitFor(
+            [&] { return registry.get<SettingBloc>().state().status == StatusEnum::success; }));
     log->clear();
     subscriber->onEvent(R"({"type": "settings", "content": {"entrepriseLogiciel": {"setting":
                           {"display": {"mobile": {"searchCode": "code_rfid"}}}}}})");

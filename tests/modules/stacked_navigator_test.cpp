@@ -192,3 +192,30 @@ TEST(NavigatorWithRoutes, TheMaintenanceRedirectReplacesEveryScreenByTheMaintena
     setRootNavigator(nullptr);
     Maintenance::resetForTesting();
 }
+
+TEST_F(NavigatorTest, AWatchedScreenReportsItsCloseFromTheEventLoopHoweverItLeaves)
+{
+    navigator.push(QStringLiteral("home"));
+    int closed = 0;
+    navigator.pushThen(QStringLiteral("detail"), Value(), [&closed] { ++closed; });
+    navigator.push(QStringLiteral("list"));
+    navigator.pop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 0);
+    navigator.pop();
+    EXPECT_EQ(closed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+
+    navigator.pushThen(QStringLiteral("detail"), Value(), [&closed] { ++closed; });
+    navigator.pushAndRemoveAll(QStringLiteral("home"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 2);
+
+    auto gone = std::make_unique<StackedNavigator>(testRoutes());
+    gone->pushThen(QStringLiteral("detail"), Value(), [&closed] { ++closed; });
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 2);
+    flushDeletes();
+}
