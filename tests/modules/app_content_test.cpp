@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
 #include "database/box.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/speed_probe.h"
@@ -385,9 +386,10 @@ public:
         });
     }
 
-    void startContent()
+    void startContent(TranslationService *translations = nullptr)
     {
         AppContentServices services{registry, navigator, records};
+        services.translations = translations;
         services.notify = &notify;
         services.connectivity = &connectivity;
         services.deepLinks = &links;
@@ -573,6 +575,40 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
     status(S::authenticated);
     settle();
     EXPECT_FALSE(log->contains("Permission"));
+}
+
+TEST_F(AppContentTest, TheMenuSwitchesToTheUsersLanguageAndAnEmptyOneDeniesAccess)
+{
+    TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), "fr_FR");
+    startContent(&translations);
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    EXPECT_EQ(translations.language(), "de");
+
+    // Another company whose user may read nothing.
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson(6)));
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray("[]")));
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/accessDenied"; }));
+    EXPECT_EQ(navigator.routeNames(), QStringList{"/accessDenied"});
+}
+
+TEST_F(AppContentTest, AfterLogoutTheLastSessionsLoadsBuildNoMenu)
+{
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    // What logout sends.
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    status(S::unknown);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    navigator.clearCalls();
+    connectivity.change({ConnectionKind::ethernet});
+    engine->report(StatusEnum::success);
+    settle();
+    EXPECT_EQ(navigator.currentRoute(), "login");
+    EXPECT_TRUE(navigator.calls().isEmpty());
 }
 
 TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusHandsOnTheRest)

@@ -486,7 +486,10 @@ void AppContent::buildOnce()
     Registry &r = m_services.registry;
     const bool ready = r.get<PermissionBloc>().state().status == StatusEnum::success
             && r.get<PageBloc>().state().status == StatusEnum::success;
-    if (!inCache(kLink) && !inCache(kNavigateChat) && ready
+    // The loads of a signed-out session stay in their holders: they build no menu.
+    const bool signedIn
+            = r.get<AuthenticationBloc>().state().status == AuthenticationStatus::authenticated;
+    if (signedIn && !inCache(kLink) && !inCache(kNavigateChat) && ready
         && !r.get<LoginBloc>().state().isNavigated)
         addMenu(r, m_services.navigator, m_services.translations, true);
     processSyncStatus(r.get<ProcessEngineCalls>().status(), ready);
