@@ -390,6 +390,9 @@ public:
     {
         AppContentServices services{registry, navigator, records};
         services.translations = translations;
+        services.onlineChanged = [this](bool online) {
+            shownOnline.push_back(online);
+        };
         services.notify = &notify;
         services.connectivity = &connectivity;
         services.deepLinks = &links;
@@ -434,6 +437,7 @@ public:
     fakes::FakeConnectivity connectivity;
     fakes::FakeDeepLinks links;
     FixedRateProbe probe;
+    std::vector<bool> shownOnline;
     std::unique_ptr<AppContent> content;
 };
 
@@ -670,6 +674,8 @@ TEST_F(AppContentTest, OfflineSignInWaitsForTheNetworkToSyncAndStartTheHub)
     EXPECT_EQ(cache().get(MapKey(QStringLiteral("offlineMode"))), Value(true));
     EXPECT_FALSE(content->hasHubSubscription());
     EXPECT_FALSE(*subscriber->open);
+    // The window followed each turn, starting from its online look.
+    EXPECT_EQ(shownOnline, (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST_F(AppContentTest, UnreadableConnectivityIsReported)

@@ -588,7 +588,7 @@ QCoro::Task<void> AppContent::initConnectivity()
     }
     if (!self)
         co_return;
-    m_connectivity = result;
+    holdConnectivity(result);
     rebuild();
 }
 
@@ -606,7 +606,7 @@ QCoro::Task<void> AppContent::readRememberedUser()
 void AppContent::updateConnectionStatus(const ConnectivityResult &result)
 {
     if (!m_tasksStarted) {
-        m_connectivity = result;
+        holdConnectivity(result);
         rebuild();
         return;
     }
@@ -614,15 +614,26 @@ void AppContent::updateConnectionStatus(const ConnectivityResult &result)
         writeCache(kOfflineMode, Value(false));
         syncTasks();
         if (!m_hub.active()) {
-            m_connectivity = result;
+            holdConnectivity(result);
             startDetached(startMercure(), "hub start");
         }
     } else {
         writeCache(kOfflineMode, Value(true));
         m_hub.cancel();
     }
-    m_connectivity = result;
+    holdConnectivity(result);
     rebuild();
+}
+
+void AppContent::holdConnectivity(const ConnectivityResult &result)
+{
+    m_connectivity = result;
+    const bool online = isOnline(result);
+    if (online == m_shownOnline)
+        return;
+    m_shownOnline = online;
+    if (m_services.onlineChanged)
+        m_services.onlineChanged(online);
 }
 
 // ---- deep links and pending chat ----

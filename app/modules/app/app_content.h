@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 #include <optional>
 
 namespace tarvik {
@@ -52,6 +54,9 @@ struct AppContentServices
     DeepLinkSource *deepLinks = nullptr;
     TranslationService *translations = nullptr;
     ConnectionSpeedProbe *speedProbe = nullptr;
+    // Told when the held connectivity turns online or offline (the window's theme shows it);
+    // the window starts as online.
+    std::function<void(bool online)> onlineChanged = {};
 };
 
 // A link that opens a process: a path with a segment "synthese", the process id as its last
@@ -109,9 +114,11 @@ private:
     void navigateDeepLink(const QString &link, bool afterSignIn);
     void navigateChat(std::optional<qint64> processId);
     void notifyError(const QString &text, int durationMs);
+    void holdConnectivity(const ConnectivityResult &result);
 
     AppContentServices m_services;
     ConnectivityResult m_connectivity{ConnectionKind::none};
+    bool m_shownOnline = true;
     bool m_remembered = false;
     bool m_tasksStarted = false;
     AuthenticationState m_lastAuthentication;

@@ -8,7 +8,10 @@
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
 
+#include "theme/theme.h"
+
 #include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -42,6 +45,11 @@ AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationServ
         services.deepLinks = shell.deepLinks;
         services.translations = &translations;
         services.speedProbe = shell.speedProbe;
+        QPointer<QWidget> shown(&window);
+        services.onlineChanged = [shown](bool online) {
+            if (shown)
+                applyTheme(*shown, online ? theme() : offlineTheme());
+        };
         m_content = new AppContent(services, this);
         m_content->start();
     }
