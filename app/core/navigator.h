@@ -20,6 +20,12 @@ public:
 
     // Opens the route on top. `arguments` is the route's argument map (null for none).
     virtual void push(const QString &route, const Value &arguments = Value()) = 0;
+    // Opens the route on top; `onClosed` runs once that screen has left the stack, however it
+    // left (popped, replaced, cleared), from the event loop, with the result of the pop that
+    // closed it (null when it went another way); not when the navigator itself goes.
+    virtual void pushThen(const QString &route, const Value &arguments,
+                          std::function<void(const Value &result)> onClosed)
+            = 0;
     // Swaps the top route for the given one.
     virtual void replace(const QString &route, const Value &arguments = Value()) = 0;
     // Closes the top route, handing `result` to whoever opened it. Does nothing when only one
@@ -30,8 +36,8 @@ public:
     // Clears the whole stack and opens the route alone.
     virtual void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) = 0;
     // Opens on top, under `name`, a screen the caller made rather than one of the route table,
-    // and takes it. `onClosed` runs once when the screen leaves the stack, with the result of
-    // the pop that closed it (null when it went another way).
+    // and takes it. `onClosed` runs as for pushThen, and also, with a null result, when the
+    // navigator goes while the screen is open: an opener awaiting it must not wait for ever.
     virtual void pushScreen(const QString &name, QWidget *screen,
                             std::function<void(const Value &result)> onClosed = {})
             = 0;

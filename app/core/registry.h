@@ -101,6 +101,15 @@ public:
         return ref;
     }
 
+    // Serves an instance the registry does not own (the entry point's); it must outlive the
+    // registry.
+    template<class T>
+    T &use(T &instance)
+    {
+        install(typeid(T), std::shared_ptr<T>(&instance, [](T *) {}));
+        return instance;
+    }
+
 private:
     template<class T>
     static std::function<std::shared_ptr<void>(Registry &)> defaultFactory()

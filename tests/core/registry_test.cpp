@@ -152,3 +152,15 @@ TEST(RegistryTest, ARefusingRegistryServesOnlyWhatItProvides)
     Screen &screen = registry.set<Screen>(std::make_unique<Screen>());
     EXPECT_EQ(&registry.get<Screen>(), &screen);
 }
+
+TEST(RegistryTest, AnInstanceInUseIsServedButNotDestroyed)
+{
+    g_destroyed.clear();
+    Store kept;
+    {
+        Registry registry(Unprovided::Refuse);
+        registry.use<Store>(kept);
+        EXPECT_EQ(&registry.get<Store>(), &kept);
+    }
+    EXPECT_TRUE(g_destroyed.isEmpty());
+}

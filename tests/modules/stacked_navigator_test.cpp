@@ -205,6 +205,8 @@ TEST(StackedNavigatorScreens, AScreenMadeByItsOpenerHandsBackThePopsResultOnce)
         EXPECT_EQ(navigator.currentScreen(), made.data());
         EXPECT_EQ(navigator.routeNames(), (QStringList{"home", "made"}));
         navigator.pop(Value(42));
+        EXPECT_TRUE(results.isEmpty()); // told from the event loop
+        QCoreApplication::processEvents();
         EXPECT_EQ(results, QList<Value>{Value(42)});
         flushDeletes();
         EXPECT_TRUE(made.isNull());
@@ -216,5 +218,33 @@ TEST(StackedNavigatorScreens, AScreenMadeByItsOpenerHandsBackThePopsResultOnce)
         navigator.pushScreen(QStringLiteral("b"), new QWidget,
                              [&](const Value &result) { results.append(result); });
     }
+    // Told when the navigator goes, the replaced one before the one still open.
     EXPECT_EQ(results, (QList<Value>{Value(42), Value(), Value()}));
+}
+
+TEST_F(NavigatorTest, AWatchedScreenReportsItsCloseFromTheEventLoopHoweverItLeaves)
+{
+    navigator.push(QStringLiteral("home"));
+    int closed = 0;
+    navigator.pushThen(QStringLiteral("detail"), Value(), [&closed](const Value &) { ++closed; });
+    navigator.push(QStringLiteral("list"));
+    navigator.pop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 0);
+    navigator.pop();
+    EXPECT_EQ(closed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+
+    navigator.pushThen(QStringLiteral("detail"), Value(), [&closed](const Value &) { ++closed; });
+    navigator.pushAndRemoveAll(QStringLiteral("home"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 2);
+
+    auto gone = std::make_unique<StackedNavigator>(testRoutes());
+    gone->pushThen(QStringLiteral("detail"), Value(), [&closed](const Value &) { ++closed; });
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 2);
+    flushDeletes();
 }

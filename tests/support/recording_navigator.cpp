@@ -1,5 +1,7 @@
 #include "support/recording_navigator.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QWidget>
 
 namespace tarvik::testing {
@@ -12,8 +14,14 @@ RecordingNavigator::RecordingNavigator(const QString &initialRoute)
 
 RecordingNavigator::~RecordingNavigator()
 {
-    while (!m_stack.isEmpty())
-        removeTop();
+    // As the window's navigator: only an opener awaiting a screen it made is told.
+    while (!m_stack.isEmpty()) {
+        m_stack.removeLast();
+        const Held held = m_held.takeLast();
+        delete held.screen;
+        if (held.onClosed && held.toldAtTeardown)
+            held.onClosed(Value());
+    }
 }
 
 void RecordingNavigator::add(const Route &route, Held held)
@@ -27,15 +35,25 @@ void RecordingNavigator::removeTop(const Value &result)
     m_stack.removeLast();
     const Held held = m_held.takeLast();
     delete held.screen;
+    // From the event loop, as the window's navigator does.
     if (held.onClosed)
-        held.onClosed(result);
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [onClosed = held.onClosed, result] { onClosed(result); }, Qt::QueuedConnection);
+}
+
+void RecordingNavigator::pushThen(const QString &route, const Value &arguments,
+                                  std::function<void(const Value &)> onClosed)
+{
+    m_calls.append({Op::Push, route, arguments});
+    add({route, arguments}, {nullptr, std::move(onClosed), false});
 }
 
 void RecordingNavigator::pushScreen(const QString &name, QWidget *screen,
                                     std::function<void(const Value &)> onClosed)
 {
     m_calls.append({Op::PushScreen, name, Value()});
-    add({name, Value()}, {screen, std::move(onClosed)});
+    add({name, Value()}, {screen, std::move(onClosed), true});
 }
 
 QWidget *RecordingNavigator::topScreen() const

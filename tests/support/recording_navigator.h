@@ -34,6 +34,9 @@ public:
     ~RecordingNavigator() override;
 
     void push(const QString &route, const Value &arguments = Value()) override;
+    // Recorded as a push.
+    void pushThen(const QString &route, const Value &arguments,
+                  std::function<void(const Value &result)> onClosed) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
     void pop(const Value &result = Value()) override;
     void popUntil(const QString &route) override;
@@ -59,6 +62,7 @@ private:
     {
         QWidget *screen = nullptr;
         std::function<void(const Value &)> onClosed = {};
+        bool toldAtTeardown = false;
     };
     void removeTop(const Value &result = Value());
     void add(const Route &route, Held held);

@@ -110,6 +110,18 @@ void AuthenticationBloc::emptyPerCompanyBoxes()
     }
 }
 
+void AuthenticationBloc::publish(AuthenticationState s)
+{
+    // The first status is news even when it equals the initial state: the shell routes on it.
+    const bool first = !m_published;
+    m_published = true;
+    if (first && s == state()) {
+        Q_EMIT changed();
+        return;
+    }
+    emitState(std::move(s));
+}
+
 QCoro::Task<void> AuthenticationBloc::onStatusChanged(const AuthenticationStatusChangedEvent &event)
 {
     switch (event.status) {
@@ -117,7 +129,7 @@ QCoro::Task<void> AuthenticationBloc::onStatusChanged(const AuthenticationStatus
     case AuthenticationStatus::doubleAuthenticatedCode:
     case AuthenticationStatus::doubleAuthenticated:
     case AuthenticationStatus::authenticatedPhone:
-        emitState(stateOf(event.status));
+        publish(stateOf(event.status));
         co_return;
     case AuthenticationStatus::unauthenticated: {
         // A logout that failed at the server must not bring the session back.
@@ -125,9 +137,9 @@ QCoro::Task<void> AuthenticationBloc::onStatusChanged(const AuthenticationStatus
             co_return;
         const std::optional<Authentication> stored = AuthenticationBox::instance().get();
         if (stored)
-            emitState(AuthenticationState{AuthenticationStatus::authenticated, *stored});
+            publish(AuthenticationState{AuthenticationStatus::authenticated, *stored});
         else
-            emitState(stateOf(AuthenticationStatus::unauthenticated));
+            publish(stateOf(AuthenticationStatus::unauthenticated));
         co_return;
     }
     case AuthenticationStatus::authenticated:
@@ -148,7 +160,7 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
         user.reset();
     }
     if (!user) {
-        emitState(stateOf(AuthenticationStatus::unauthenticated));
+        publish(stateOf(AuthenticationStatus::unauthenticated));
         co_return;
     }
 
@@ -168,8 +180,8 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
                            user->googleMapApiKeyWeb ? Value(*user->googleMapApiKeyWeb) : Value()),
                 kCache, "put");
     }
-    emitState(AuthenticationState{AuthenticationStatus::authenticated,
-                                  user->copyWith(m_clock.now().toLocalTime())});
+    publish(AuthenticationState{AuthenticationStatus::authenticated,
+                                user->copyWith(m_clock.now().toLocalTime())});
 }
 
 QCoro::Task<void> AuthenticationBloc::onLogout(const AuthenticationLogoutEvent &)

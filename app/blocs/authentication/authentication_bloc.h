@@ -95,11 +95,13 @@ private:
     QCoro::Task<void> onGetMecureToken(const AuthenticationGetMecureTokenEvent &event);
     QCoro::Task<void> onSetLoginTime(const AuthenticationSetLoginTimeEvent &event);
     QCoro::Task<void> signedIn();
+    void publish(AuthenticationState s);
 
     AuthenticationRepository &m_repository;
     const Clock &m_clock;
     Subscription m_status;
     int m_logouts = 0;
+    bool m_published = false;
 };
 
 // ---- selectors ----

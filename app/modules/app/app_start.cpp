@@ -7,13 +7,24 @@
 #include "config/request_hooks.h"
 #include "config/secure_storage.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "modules/app/app_view.h"
+#include "modules/app/speed_probe.h"
 #include "modules/app/stacked_navigator.h"
+#include "platform/connectivity.h"
+#include "platform/deep_links.h"
 #include "platform/in_app_web_view.h"
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "platform/url_launcher.h"
+#include "platform/web_view_window.h"
+#include "repositories/authentication_repository.h"
+#include "services/microsoft_login_service.h"
+#include "services/openid_client.h"
+#include "services/saml_window_service.h"
+#include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
 #include "theme/assets.h"
 #include "theme/theme.h"
@@ -30,6 +41,48 @@ std::unique_ptr<TranslationService> &translationSlot()
 {
     static std::unique_ptr<TranslationService> service;
     return service;
+}
+
+// The sign-in side of the program, made with the root view and kept until the process ends,
+// since the root view's state holders hold on to it.
+struct SignInSide
+{
+    SystemClock clock;
+    SignInRecords records;
+    std::unique_ptr<OpenIdClient> openId;
+    std::unique_ptr<SamlWindowService> saml;
+    std::unique_ptr<MicrosoftLoginService> sso;
+    std::unique_ptr<AuthenticationRepository> repository;
+    std::unique_ptr<HttpSpeedProbe> speedProbe;
+
+    SignInSide(const PlatformRegistry *platform, const QProcessEnvironment &variables)
+        : records(Storage::shared(), rememberKeySuffix(kindName(Environment::instance().kind())))
+    {
+        const EnvironmentConfig &config = Environment::instance().config();
+        UrlLauncher *launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+        WebViewWindowFactory *windows = platform ? platform->get<WebViewWindowFactory>() : nullptr;
+        if (launcher && windows) {
+            OpenIdSettings settings;
+            settings.authority = QUrl(config.openIdAuthority);
+            settings.clientId = config.openIdClientId;
+            openId = std::make_unique<OpenIdClient>(settings, *launcher, clock);
+            saml = std::make_unique<SamlWindowService>(*windows);
+            sso = std::make_unique<MicrosoftLoginService>(*openId, *saml, records,
+                                                          config.openIdTenantId);
+        } else {
+            qCWarning(lcApp) << "No browser or web-view window: single sign-on is unavailable";
+        }
+        repository = std::make_unique<AuthenticationRepository>(records, sso.get());
+        const QString probe = variables.value(QStringLiteral("TARVIK_SPEED_PROBE_URL"));
+        speedProbe = std::make_unique<HttpSpeedProbe>(
+                probe.isEmpty() ? defaultSpeedProbeAddress() : QUrl(probe), clock);
+    }
+};
+
+std::unique_ptr<SignInSide> &signInSlot()
+{
+    static std::unique_ptr<SignInSide> side;
+    return side;
 }
 
 StartResult refused(const QString &reason, const QString &userMessage)
@@ -87,16 +140,26 @@ StartSteps StartSteps::standard(const StartContext &context)
         setCurrentTranslations(translationSlot().get());
     };
     steps.runRootView = [&context]() -> QWidget * {
-        // Local notifications and the authentication status stream with its repository come
-        // with sign-in; the root view then receives that repository.
+        // Local notifications come with the messaging feature.
         applyTheme(*context.window, theme());
         ScreenServices screens;
         screens.webViews
                 = context.platform ? context.platform->get<InAppWebViewFactory>() : nullptr;
         screens.apiHost = QUrl(Environment::instance().apiHost());
         screens.translations = translationSlot().get();
+        if (!signInSlot())
+            signInSlot() = std::make_unique<SignInSide>(context.platform, context.variables);
+        SignInSide &signIn = *signInSlot();
+        ShellServices shell;
+        shell.authentication = signIn.repository.get();
+        shell.records = &signIn.records;
+        shell.clock = &signIn.clock;
+        shell.connectivity
+                = context.platform ? context.platform->get<ConnectivityMonitor>() : nullptr;
+        shell.deepLinks = context.platform ? context.platform->get<DeepLinkSource>() : nullptr;
+        shell.speedProbe = signIn.speedProbe.get();
         auto root = std::make_unique<AppView>(*context.window, screens, *translationSlot(),
-                                              Store::shared());
+                                              Store::shared(), shell);
         root->navigator().pushAndRemoveAll(QStringLiteral("/"));
         return root.release();
     };

@@ -4,16 +4,20 @@
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "database/store.h"
+#include "modules/app/app_content.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
 
+#include "theme/theme.h"
+
 #include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
-AppView::AppView(QWidget &window, const ScreenServices &screens,
-                 const TranslationService &translations, Store &store)
+AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationService &translations,
+                 Store &store, const ShellServices &shell)
     : QWidget(&window)
 {
     provideRootServices(m_registry);
@@ -33,12 +37,30 @@ AppView::AppView(QWidget &window, const ScreenServices &screens,
                     QStringLiteral("Enregistrement local impossible : %1").arg(box),
                     NoticeKind::Error);
     });
+    if (shell.authentication && shell.records && shell.clock) {
+        provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);
+        AppContentServices services{m_registry, *m_navigator, *shell.records};
+        services.notify = m_notify;
+        services.connectivity = shell.connectivity;
+        services.deepLinks = shell.deepLinks;
+        services.translations = &translations;
+        services.speedProbe = shell.speedProbe;
+        QPointer<QWidget> shown(&window);
+        services.onlineChanged = [shown](bool online) {
+            if (shown)
+                applyTheme(*shown, online ? theme() : offlineTheme());
+        };
+        m_content = new AppContent(services, this);
+        m_content->start();
+    }
 }
 
 AppView::~AppView()
 {
     if (rootNotify() == m_notify)
         setRootNotify(nullptr);
+    // The shell's listeners go before the notices and screens they reach.
+    delete m_content;
     delete m_notify;
     // The screens go before the repositories and state holders they use.
     delete m_navigator;

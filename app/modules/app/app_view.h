@@ -7,10 +7,29 @@
 
 namespace tarvik {
 
+class AppContent;
+class AuthenticationRepository;
+class Clock;
+class ConnectionSpeedProbe;
+class ConnectivityMonitor;
+class DeepLinkSource;
+class SignInRecords;
 class StackedNavigator;
 class Store;
 class TranslationService;
 class WindowNotify;
+
+// The entry point's sign-in side and the native services the shell listens to. Without a
+// repository the view runs no sign-in routing.
+struct ShellServices
+{
+    AuthenticationRepository *authentication = nullptr;
+    SignInRecords *records = nullptr;
+    const Clock *clock = nullptr;
+    ConnectivityMonitor *connectivity = nullptr;
+    DeepLinkSource *deepLinks = nullptr;
+    ConnectionSpeedProbe *speedProbe = nullptr;
+};
 
 // The root view: the application-wide repositories and state holders, the screen stack and the
 // window's notices. It installs the root navigator and notices for code outside the screens and
@@ -21,8 +40,8 @@ class AppView final : public QWidget
 public:
     // Put into `window`'s layout. `translations` and `store` must outlive the view; the route
     // table's services as ScreenServices says.
-    AppView(QWidget &window, const ScreenServices &screens, const TranslationService &translations,
-            Store &store);
+    AppView(QWidget &window, const ScreenServices &screens, TranslationService &translations,
+            Store &store, const ShellServices &shell = {});
     ~AppView() override;
 
     Registry &registry() { return m_registry; }
@@ -32,6 +51,7 @@ private:
     Registry m_registry{Unprovided::Refuse};
     StackedNavigator *m_navigator;
     WindowNotify *m_notify;
+    AppContent *m_content = nullptr;
 };
 
 } // namespace tarvik

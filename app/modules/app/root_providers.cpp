@@ -1,5 +1,16 @@
 #include "modules/app/root_providers.h"
 
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/setting/setting_bloc.h"
+#include "blocs/shell/feature_calls.h"
+#include "blocs/status/status_cubit.h"
+#include "blocs/two_fa/two_fa_bloc.h"
+#include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
@@ -45,6 +56,7 @@
 #include "repositories/user_setting_repository.h"
 #include "repositories/workflow_repository.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "storages/sign_in_records.h"
 
 namespace tarvik {
 
@@ -105,9 +117,71 @@ void provideRootServices(Registry &registry)
     registry.provide<DataRepository>();
     registry.provide<EquipmentGeneralTabRepository>();
 
-    // The state holders join with their screens. The authentication repository needs the
-    // sign-in records and the single sign-on services, so the entry point makes it once sign-in
-    // routing starts it.
+    // State holders of the shell. The sign-in ones come with provideSignInServices.
+    registry.factory<PageBloc>(
+            [](Registry &r) { return std::make_unique<PageBloc>(r.get<PageRepository>()); });
+    registry.provide<DrawerBloc>();
+    registry.factory<PermissionBloc>([](Registry &r) {
+        return std::make_unique<PermissionBloc>(r.get<PermissionRepository>());
+    });
+    registry.factory<SettingBloc>(
+            [](Registry &r) { return std::make_unique<SettingBloc>(r.get<SettingRepository>()); });
+    registry.factory<StatusCubit>(
+            [](Registry &r) { return std::make_unique<StatusCubit>(r.get<StatusRepository>()); });
+    registry.provide<MenuBloc>();
+    registry.factory<LanguageBloc>([](Registry &r) {
+        return std::make_unique<LanguageBloc>(r.get<LanguageRepository>());
+    });
+    registry.factory<TwoFaBloc>(
+            [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
+    registry.provide<EmailSuggestionBloc>();
+
+    // What the shell asks of the features whose state holders come later; each feature
+    // replaces its entry with a factory of its own.
+    registry.provide<UserCalls>();
+    registry.provide<WorkflowCalls>();
+    registry.provide<AuthorizationCalls>();
+    registry.provide<LocationCalls>();
+    registry.provide<UserSettingCalls>();
+    registry.provide<ProviderCalls>();
+    registry.provide<SupplierCalls>();
+    registry.provide<ServiceCalls>();
+    registry.provide<HabilitationEvaluationCalls>();
+    registry.provide<QcmSettingCalls>();
+    registry.provide<ArticleCalls>();
+    registry.provide<RiskCalls>();
+    registry.provide<ActivityInstanceCalls>();
+    registry.provide<EquipmentCalls>();
+    registry.provide<ActivityCaptureCalls>();
+    registry.provide<ModeOperatoireCalls>();
+    registry.provide<ArticleFamilyCalls>();
+    registry.provide<AssociatedCalls>();
+    registry.provide<HabilitationCalls>();
+    registry.provide<HabilitationDomainCalls>();
+    registry.provide<MessageProfilCalls>();
+    registry.provide<GammeModeleMetricCalls>();
+    registry.provide<MessageNotificationCalls>();
+    registry.provide<GammeTypeCalls>();
+    registry.provide<EquipmentSurveyCalls>();
+    registry.provide<ProfilCalls>();
+    registry.provide<MessageCollationCalls>();
+    registry.provide<ProcessEngineCalls>();
+    registry.provide<HubCalls>();
+    registry.provide<HubSubscriber>();
+    registry.provide<MessagingCalls>();
+}
+
+void provideSignInServices(Registry &registry, AuthenticationRepository &repository,
+                           SignInRecords &records, const Clock &clock, int firstStatusDelayMs)
+{
+    registry.use<AuthenticationRepository>(repository);
+    registry.use<SignInRecords>(records);
+    registry.factory<AuthenticationBloc>([&repository, &clock, firstStatusDelayMs](Registry &) {
+        return std::make_unique<AuthenticationBloc>(repository, clock, firstStatusDelayMs);
+    });
+    registry.factory<LoginBloc>([&repository, &records](Registry &r) {
+        return std::make_unique<LoginBloc>(repository, records, r.get<EmailSuggestionBloc>());
+    });
 }
 
 } // namespace tarvik

@@ -5,9 +5,18 @@
 
 namespace tarvik {
 
+class AuthenticationRepository;
+class Clock;
 class Registry;
+class SignInRecords;
 
 // Provides them in `registry`, which should refuse what is not provided.
 void provideRootServices(Registry &registry);
+
+// The sign-in side, over the entry point's repository and records, which must outlive the
+// registry: the authentication and login state holders and the repository itself by lookup.
+void provideSignInServices(Registry &registry, AuthenticationRepository &repository,
+                           SignInRecords &records, const Clock &clock,
+                           int firstStatusDelayMs = 1000);
 
 } // namespace tarvik

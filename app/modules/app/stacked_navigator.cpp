@@ -15,17 +15,30 @@ StackedNavigator::~StackedNavigator()
     // Code outside the screens must not reach a navigator that is gone.
     if (rootNavigator() == this)
         setRootNavigator(nullptr);
-    // Whoever waits for a screen learns that it went.
+    // An opener awaiting a screen it made learns that it went, or it would wait for ever. A
+    // route's watcher is not told: what it would do next needs this navigator.
+    QList<Closed> closed = std::exchange(m_closed, {});
     while (!m_stack.isEmpty()) {
-        const Entry top = m_stack.takeLast();
+        Entry top = m_stack.takeLast();
         if (top.onClosed)
-            top.onClosed(Value());
+            closed.append({std::move(top.onClosed), Value(), top.toldAtTeardown});
+    }
+    for (const Closed &entry : closed) {
+        if (entry.toldAtTeardown)
+            entry.onClosed(entry.result);
     }
 }
 
 void StackedNavigator::push(const QString &route, const Value &arguments)
 {
     open(route, arguments);
+    showTop();
+}
+
+void StackedNavigator::pushThen(const QString &route, const Value &arguments,
+                                std::function<void(const Value &)> onClosed)
+{
+    open(route, arguments, std::move(onClosed));
     showTop();
 }
 
@@ -70,7 +83,7 @@ void StackedNavigator::pushScreen(const QString &name, QWidget *screen,
     if (!screen)
         screen = new QWidget;
     addWidget(screen);
-    m_stack.append({name, Value(), screen, std::move(onClosed)});
+    m_stack.append({name, Value(), screen, std::move(onClosed), true});
     showTop();
 }
 
@@ -102,7 +115,8 @@ QWidget *StackedNavigator::currentScreen() const
     return m_stack.isEmpty() ? nullptr : m_stack.last().screen;
 }
 
-void StackedNavigator::open(const QString &route, const Value &arguments)
+void StackedNavigator::open(const QString &route, const Value &arguments,
+                            std::function<void(const Value &)> onClosed)
 {
     if (!m_routes.contains(route))
         qCInfo(lcUi).noquote() << "No screen for route" << route << "- showing the splash screen";
@@ -110,7 +124,7 @@ void StackedNavigator::open(const QString &route, const Value &arguments)
     if (!screen)
         screen = new QWidget;
     addWidget(screen);
-    m_stack.append({route, arguments, screen});
+    m_stack.append({route, arguments, screen, std::move(onClosed)});
 }
 
 void StackedNavigator::closeTop(const Value &result)
@@ -120,8 +134,19 @@ void StackedNavigator::closeTop(const Value &result)
     top.screen->hide();
     // The screen may be the one asking to close: it goes once its handler has returned.
     top.screen->deleteLater();
-    if (top.onClosed)
-        top.onClosed(result);
+    if (top.onClosed) {
+        // From the event loop, so that the opener may navigate without cutting into this change.
+        m_closed.append({top.onClosed, result, top.toldAtTeardown});
+        if (m_closed.size() == 1)
+            QMetaObject::invokeMethod(this, &StackedNavigator::tellClosed, Qt::QueuedConnection);
+    }
+}
+
+void StackedNavigator::tellClosed()
+{
+    const QList<Closed> closed = std::exchange(m_closed, {});
+    for (const Closed &entry : closed)
+        entry.onClosed(entry.result);
 }
 
 void StackedNavigator::showTop()

@@ -19,8 +19,10 @@ public:
     ~StackedNavigator() override;
 
     void push(const QString &route, const Value &arguments = Value()) override;
+    void pushThen(const QString &route, const Value &arguments,
+                  std::function<void(const Value &result)> onClosed) override;
     void replace(const QString &route, const Value &arguments = Value()) override;
-    // The result goes to the opener of a screen pushed with pushScreen.
+    // The result goes to the opener of a screen pushed with pushThen or pushScreen.
     void pop(const Value &result = Value()) override;
     void popUntil(const QString &route) override;
     void pushAndRemoveAll(const QString &route, const Value &arguments = Value()) override;
@@ -46,14 +48,26 @@ private:
         Value arguments;
         QWidget *screen;
         std::function<void(const Value &)> onClosed = {};
+        // Told with a null result when the navigator itself goes, with the screen still open.
+        bool toldAtTeardown = false;
+    };
+    struct Closed
+    {
+        std::function<void(const Value &)> onClosed;
+        Value result;
+        bool toldAtTeardown;
     };
 
-    void open(const QString &route, const Value &arguments);
+    void open(const QString &route, const Value &arguments,
+              std::function<void(const Value &)> onClosed = {});
     void closeTop(const Value &result = Value());
+    void tellClosed();
     void showTop();
 
     RouteTable m_routes;
     QList<Entry> m_stack;
+    // Closed screens whose openers are still to be told, from the event loop.
+    QList<Closed> m_closed;
 };
 
 } // namespace tarvik

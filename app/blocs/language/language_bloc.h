@@ -1,0 +1,57 @@
+#pragma once
+
+// The interface languages the company offers, and the constant table of the languages this
+// client can show.
+
+#include "core/state_holder.h"
+#include "core/status_enum.h"
+#include "models/access/language.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace tarvik {
+
+class LanguageRepository;
+
+struct LanguageChoice
+{
+    QString code;
+    QString text;
+    QString icon;
+};
+
+// fr, en, ar, de, vi, es, in that order, each named in its own language.
+const QList<LanguageChoice> &languages();
+
+struct LanguageState
+{
+    std::optional<StatusEnum> status;
+    std::optional<Language> language;
+
+    // Without `language` the current one stays.
+    LanguageState copyWith(StatusEnum status, std::optional<Language> language = {}) const;
+
+    friend bool operator==(const LanguageState &, const LanguageState &) = default;
+};
+
+struct LanguageGetEvent
+{ };
+
+class LanguageBloc : public StateHolder<LanguageState>
+{
+public:
+    // `repository` must outlive the holder.
+    explicit LanguageBloc(LanguageRepository &repository);
+
+private:
+    QCoro::Task<void> onGet(const LanguageGetEvent &event);
+
+    LanguageRepository &m_repository;
+};
+
+// The entries of languages() that the loaded record offers, in table order; none without one.
+QList<LanguageChoice> availableLanguages(const LanguageBloc &bloc);
+
+} // namespace tarvik

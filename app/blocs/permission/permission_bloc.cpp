@@ -1,0 +1,56 @@
+#include "blocs/permission/permission_bloc.h"
+
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/permission_repository.h"
+#include "storages/access_boxes.h"
+
+namespace tarvik {
+
+PermissionState PermissionState::copyWith(std::optional<PermissionMap> newPermission,
+                                          StatusEnum newStatus) const
+{
+    PermissionState s = *this;
+    if (newPermission)
+        s.permission = std::move(*newPermission);
+    s.status = newStatus;
+    return s;
+}
+
+PermissionBloc::PermissionBloc(PermissionRepository &repository) : m_repository(repository)
+{
+    on<PermissionGetEvent>(&PermissionBloc::onGet);
+}
+
+QCoro::Task<void> PermissionBloc::onGet(const PermissionGetEvent &event)
+{
+    emitState(state().copyWith(std::nullopt, StatusEnum::loading));
+    bool offline = false;
+    try {
+        const QList<Permission> entries
+                = co_await m_repository.getPermissions(!event.authentication.eu, event.softwareId);
+        PermissionMap map = buildPermission(entries, event.authentication);
+        PermissionBox::instance().addAll(entries);
+        emitState(state().copyWith(std::move(map), StatusEnum::success));
+        co_return;
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCWarning(lcData) << "Permissions not loaded:" << e.what();
+            emitState(state().copyWith(std::nullopt, StatusEnum::error));
+            co_return;
+        }
+        offline = true;
+    }
+    if (offline) {
+        const QList<Permission> stored = PermissionBox::instance().getAll().values();
+        emitState(state().copyWith(buildPermission(stored, event.authentication),
+                                   StatusEnum::success));
+    }
+}
+
+const PermissionMap &getPermission(const PermissionBloc &bloc)
+{
+    return bloc.state().permission;
+}
+
+} // namespace tarvik

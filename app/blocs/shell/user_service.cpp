@@ -1,0 +1,23 @@
+#include "blocs/shell/user_service.h"
+
+#include "storages/access_boxes.h"
+
+namespace tarvik {
+
+std::optional<User> UserService::getUser()
+{
+    const std::optional<Authentication> session = AuthenticationBox::instance().get();
+    if (!session)
+        return std::nullopt;
+    User user;
+    user.id = session->idUser;
+    user.nom = session->firstName.value_or(QString());
+    user.prenom = session->lastName.value_or(QString());
+    user.fullName = session->fullName;
+    user.color = session->userColor;
+    user.isSuperAdmin = false;
+    user.isProfilChangeable = false;
+    return user;
+}
+
+} // namespace tarvik

@@ -1,0 +1,288 @@
+#include "blocs/language/language_bloc.h"
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/setting/setting_bloc.h"
+#include "blocs/shell/user_service.h"
+#include "blocs/status/status_cubit.h"
+
+#include "config/api_client.h"
+#include "core/async.h"
+#include "repositories/language_repository.h"
+#include "repositories/page_repository.h"
+#include "repositories/permission_repository.h"
+#include "repositories/setting_repository.h"
+#include "repositories/status_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/process_boxes.h"
+#include "storages/setting_box.h"
+#include "support/fake_server/fake_server.h"
+#include "support/test_store.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+const char *kMenuThreeReadable
+        = R"([{"id": 1, "EU": [{"conditions": [{"type": {"name": "Tous"}, "options":
+             {"isLecture": true, "isCreation": false, "isEdition": false,
+              "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
+
+class ShellHoldersTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().clearHooks();
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        ApiClient::shared().setTimeouts(5000, 5000);
+    }
+    void TearDown() override
+    {
+        scoped.reset();
+        store.reset();
+    }
+    void serverUnreachable()
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        QUrl url = server.baseUrl();
+        url.setPort(probe.serverPort());
+        probe.close();
+        ApiClient::shared().setBaseUrl(url);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FakeServer server;
+};
+
+Authentication technician()
+{
+    Authentication a;
+    a.idUser = 21;
+    a.role = Role{12, QStringLiteral("Technicien"), std::nullopt, 13};
+    a.serviceModele = Service{5, QStringLiteral("Maintenance")};
+    return a;
+}
+
+TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
+{
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
+    PermissionRepository repository;
+    PermissionBloc bloc(repository);
+    std::vector<StatusEnum> seen;
+    QObject::connect(&bloc, &StateHolderBase::changed,
+                     [&] { seen.push_back(bloc.state().status); });
+    bloc.add(PermissionGetEvent{technician(), 4});
+    runSync(bloc.idle());
+    EXPECT_EQ(seen, (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::success}));
+    EXPECT_TRUE(canRead(getPermission(bloc), "menu-3"));
+    const RecordedRequest &request = server.lastRequest();
+    EXPECT_EQ(request.queryValues("isEE"), QStringList{"true"});
+    EXPECT_EQ(request.queryValues("softwareId"), QStringList{"4"});
+    EXPECT_EQ(PermissionBox::instance().getAll().size(), 1);
+
+    serverUnreachable();
+    PermissionBloc offline(repository);
+    offline.add(PermissionGetEvent{technician(), 4});
+    runSync(offline.idle());
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_TRUE(canRead(getPermission(offline), "menu-3"));
+}
+
+TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
+{
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
+    PermissionRepository repository;
+    PermissionBloc bloc(repository);
+    bloc.add(PermissionGetEvent{technician(), 4});
+    runSync(bloc.idle());
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray("{}"), 500));
+    bloc.add(PermissionGetEvent{technician(), 4});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+    EXPECT_TRUE(canRead(getPermission(bloc), "menu-3"));
+}
+
+TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSuccess)
+{
+    serverUnreachable();
+    PermissionRepository repository;
+    PermissionBloc bloc(repository);
+    bloc.add(PermissionGetEvent{technician(), 4});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state(), (PermissionState{{}, StatusEnum::success}));
+}
+
+TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
+{
+    SettingRepository repository;
+    SettingBloc bloc(repository);
+    // Before any load: no scan option.
+    EXPECT_TRUE(isHideAllScanOptions(bloc));
+    EXPECT_EQ(searchArticleCode(bloc), "aucun");
+
+    server.route("GET", "/api/entreprise_setting/get_all",
+                 FakeAnswer::json(QByteArray(
+                         R"({"entrepriseLogiciel": {"setting": {"display": {"mobile": {},
+                            "dpiImage": {"image1000pxLargeMax": true},
+                            "process": {"workflowsForRond": [{"id": 8}]}}}}})")));
+    bloc.add(SettingGetEvent{4});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    EXPECT_EQ(server.lastRequest().queryValues("softwareId"), QStringList{"4"});
+    // No search code: none of the three search-code selectors holds.
+    EXPECT_FALSE(isHideAllScanOptions(bloc));
+    EXPECT_FALSE(isShowCodeRfid(bloc));
+    EXPECT_FALSE(isShowDataMatrix(bloc));
+    EXPECT_TRUE(checkImageSizeLimitEnabled(bloc));
+    EXPECT_EQ(getWorkflowIds(bloc), (ValueList{Value(qint64(8))}));
+    EXPECT_TRUE(SettingBox::instance().get().image1000pxLargeMax);
+
+    Setting pushed;
+    pushed.isShowCodeRfid = true;
+    bloc.add(SettingUpdateEvent{pushed});
+    runSync(bloc.idle());
+    EXPECT_TRUE(isShowCodeRfid(bloc));
+    EXPECT_FALSE(SettingBox::instance().get().isShowCodeRfid);
+
+    serverUnreachable();
+    bloc.add(SettingGetEvent{4});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    EXPECT_TRUE(checkImageSizeLimitEnabled(bloc));
+    EXPECT_FALSE(isShowCodeRfid(bloc));
+}
+
+TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
+{
+    server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}"), 503));
+    SettingRepository repository;
+    SettingBloc bloc(repository);
+    bloc.add(SettingGetEvent{4});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+}
+
+TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureStaysLoading)
+{
+    LanguageRepository repository;
+    LanguageBloc bloc(repository);
+    EXPECT_TRUE(availableLanguages(bloc).isEmpty());
+    server.route("GET", "/api/entreprise_setting/language_code/get",
+                 FakeAnswer::json(QByteArray(R"({"languageCodes": ["es", "fr", "xx"],
+                                                 "currentLanguage": "es"})")));
+    bloc.add(LanguageGetEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    QStringList codes;
+    for (const LanguageChoice &c : availableLanguages(bloc))
+        codes.append(c.code);
+    EXPECT_EQ(codes, (QStringList{"fr", "es"}));
+
+    serverUnreachable();
+    LanguageBloc failing(repository);
+    failing.add(LanguageGetEvent{});
+    runSync(failing.idle());
+    EXPECT_EQ(failing.state().status, StatusEnum::loading);
+    EXPECT_FALSE(failing.state().language.has_value());
+}
+
+QList<qint64> idsOf(const QList<Status> &statuses)
+{
+    QList<qint64> ids;
+    for (const Status &s : statuses)
+        ids.append(s.id);
+    return ids;
+}
+
+TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
+{
+    server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
+                 FakeAnswer::json(QByteArray(
+                         R"([{"id": 30, "libelle": "c", "idx": 3, "color": "#333"},
+                             {"id": 10, "libelle": "a", "idx": 1, "color": "#111"},
+                             {"id": 20, "libelle": "b", "idx": 2}])")));
+    StatusRepository repository;
+    StatusCubit cubit(repository);
+    EXPECT_FALSE(getFirstStatusColor(cubit).has_value());
+    runSync(cubit.getStatus(3));
+    EXPECT_EQ(cubit.state().status, StatusEnum::success);
+    EXPECT_EQ(idsOf(getStatus(cubit)), (QList<qint64>{10, 20, 30}));
+    EXPECT_EQ(getFirstStatusColor(cubit), QStringLiteral("#111"));
+
+    serverUnreachable();
+    StatusCubit offline(repository);
+    runSync(offline.getStatus(3));
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_EQ(idsOf(readStatus(offline)), idsOf(StatusBox::instance().getAll().values()));
+}
+
+TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
+{
+    server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
+                 FakeAnswer::json(QByteArray(R"([{"id": 1, "libelle": "a"}])")));
+    StatusRepository repository;
+    StatusCubit cubit(repository);
+    runSync(cubit.getStatus(3));
+    server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3", FakeAnswer::text("no", 500));
+    runSync(cubit.getStatus(3));
+    EXPECT_EQ(cubit.state(), (StatusState{{}, StatusEnum::error}));
+}
+
+TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
+{
+    server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
+                 FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
+    PageRepository repository;
+    PageBloc bloc(repository);
+    bloc.add(PageGetEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::unknown);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    bloc.add(PageGetEvent{4});
+    runSync(bloc.idle());
+    ASSERT_EQ(bloc.state().data.size(), 1);
+    EXPECT_EQ(readPage(bloc, 7)->nom, "Permis");
+    EXPECT_FALSE(readPage(bloc, 8).has_value());
+
+    serverUnreachable();
+    PageBloc offline(repository);
+    offline.add(PageGetEvent{4});
+    runSync(offline.idle());
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_EQ(offline.state().data, bloc.state().data);
+}
+
+TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
+{
+    EXPECT_FALSE(UserService::getUser().has_value());
+    Authentication session = technician();
+    session.firstName = QStringLiteral("Ana");
+    session.fullName = QStringLiteral("Ana Lima");
+    session.userColor = QStringLiteral("#123456");
+    AuthenticationBox::instance().put(session);
+    const std::optional<User> user = UserService::getUser();
+    ASSERT_TRUE(user.has_value());
+    EXPECT_EQ(user->id, 21);
+    EXPECT_EQ(user->nom, "Ana");
+    EXPECT_EQ(user->prenom, "");
+    EXPECT_EQ(user->fullName, QStringLiteral("Ana Lima"));
+    EXPECT_EQ(user->color, QStringLiteral("#123456"));
+    EXPECT_FALSE(user->isSuperAdmin);
+}
+
+} // namespace

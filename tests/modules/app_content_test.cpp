@@ -1,0 +1,825 @@
+#include "modules/app/app_content.h"
+
+#include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/setting/setting_bloc.h"
+#include "blocs/shell/feature_calls.h"
+#include "blocs/status/status_cubit.h"
+#include "blocs/two_fa/two_fa_bloc.h"
+#include "config/api_client.h"
+#include "config/environment.h"
+#include "config/secure_storage.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "database/box.h"
+#include "modules/app/root_providers.h"
+#include "modules/app/speed_probe.h"
+#include "platform/fakes/fake_services.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/sign_in_records.h"
+#include "storages/store_layout.h"
+#include "support/fake_server/fake_server.h"
+#include "support/recording_navigator.h"
+#include "support/recording_notify.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+using S = AuthenticationStatus;
+
+namespace {
+
+using Log = std::shared_ptr<QStringList>;
+
+// One recording class per feature the shell calls.
+#define RECORDING_CALL(Class, method) \
+    void method() override \
+    { \
+        log->append(QStringLiteral(#Class "." #method)); \
+    }
+
+struct RecUser : UserCalls
+{
+    Log log;
+    void getByCompany(qint64 id) override
+    {
+        log->append(QStringLiteral("User.getByCompany %1").arg(id));
+    }
+    void get(qint64 id) override { log->append(QStringLiteral("User.get %1").arg(id)); }
+};
+struct RecWorkflow : WorkflowCalls
+{
+    Log log;
+    RECORDING_CALL(Workflow, get)
+};
+struct RecAuthorization : AuthorizationCalls
+{
+    Log log;
+    RECORDING_CALL(Authorization, getSchema)
+};
+struct RecLocation : LocationCalls
+{
+    Log log;
+    RECORDING_CALL(Location, get)
+};
+struct RecUserSetting : UserSettingCalls
+{
+    Log log;
+    RECORDING_CALL(UserSetting, get)
+};
+struct RecProvider : ProviderCalls
+{
+    Log log;
+    RECORDING_CALL(Provider, get)
+};
+struct RecSupplier : SupplierCalls
+{
+    Log log;
+    RECORDING_CALL(Supplier, get)
+};
+struct RecService : ServiceCalls
+{
+    Log log;
+    RECORDING_CALL(Service, get)
+};
+struct RecHabEval : HabilitationEvaluationCalls
+{
+    Log log;
+    RECORDING_CALL(HabilitationEvaluation, get)
+};
+struct RecQcm : QcmSettingCalls
+{
+    Log log;
+    RECORDING_CALL(QcmSetting, get)
+};
+struct RecArticle : ArticleCalls
+{
+    Log log;
+    RECORDING_CALL(Article, get)
+    void refresh(const ValueMap &) override { log->append(QStringLiteral("Article.refresh")); }
+};
+struct RecRisk : RiskCalls
+{
+    Log log;
+    RECORDING_CALL(Risk, get)
+};
+struct RecActivityInstance : ActivityInstanceCalls
+{
+    Log log;
+    RECORDING_CALL(ActivityInstance, get)
+};
+struct RecEquipment : EquipmentCalls
+{
+    Log log;
+    RECORDING_CALL(Equipment, get)
+    RECORDING_CALL(Equipment, sync)
+    void refresh(const ValueMap &) override { log->append(QStringLiteral("Equipment.refresh")); }
+};
+struct RecCapture : ActivityCaptureCalls
+{
+    Log log;
+    RECORDING_CALL(ActivityCapture, getAll)
+    RECORDING_CALL(ActivityCapture, sync)
+};
+struct RecModeOp : ModeOperatoireCalls
+{
+    Log log;
+    RECORDING_CALL(ModeOperatoire, fetch)
+};
+struct RecArticleFamily : ArticleFamilyCalls
+{
+    Log log;
+    RECORDING_CALL(ArticleFamily, get)
+};
+struct RecAssociated : AssociatedCalls
+{
+    Log log;
+    RECORDING_CALL(Associated, load)
+};
+struct RecHabilitation : HabilitationCalls
+{
+    Log log;
+    RECORDING_CALL(Habilitation, get)
+};
+struct RecHabDomain : HabilitationDomainCalls
+{
+    Log log;
+    RECORDING_CALL(HabilitationDomain, get)
+};
+struct RecMessageProfil : MessageProfilCalls
+{
+    Log log;
+    RECORDING_CALL(MessageProfil, get)
+};
+struct RecGammeMetric : GammeModeleMetricCalls
+{
+    Log log;
+    RECORDING_CALL(GammeModeleMetric, refreshLocal)
+};
+struct RecNotification : MessageNotificationCalls
+{
+    Log log;
+    RECORDING_CALL(MessageNotification, getUnread)
+};
+struct RecGammeType : GammeTypeCalls
+{
+    Log log;
+    RECORDING_CALL(GammeType, sync)
+};
+struct RecSurvey : EquipmentSurveyCalls
+{
+    Log log;
+    RECORDING_CALL(EquipmentSurvey, sync)
+};
+struct RecProfil : ProfilCalls
+{
+    Log log;
+    RECORDING_CALL(Profil, sync)
+};
+struct RecCollation : MessageCollationCalls
+{
+    Log log;
+    RECORDING_CALL(MessageCollation, sync)
+};
+struct RecMessaging : MessagingCalls
+{
+    Log log;
+    RECORDING_CALL(Messaging, startChatManager)
+    RECORDING_CALL(Messaging, startNotificationListeners)
+};
+
+struct RecEngine : ProcessEngineCalls
+{
+    Log log;
+    StatusEnum current = StatusEnum::unknown;
+    Listeners<> listeners;
+    RECORDING_CALL(Engine, sync)
+    RECORDING_CALL(Engine, riskBulkCreate)
+    RECORDING_CALL(Engine, syncUpdateEquipmentStatus)
+    RECORDING_CALL(Engine, syncSignatures)
+    RECORDING_CALL(Engine, syncStepValidSignatures)
+    RECORDING_CALL(Engine, syncUploadFiles)
+    StatusEnum status() const override { return current; }
+    Subscription onStatusChanged(std::function<void()> listener) override
+    {
+        return listeners.add(std::move(listener));
+    }
+    void report(StatusEnum s)
+    {
+        current = s;
+        listeners.notify();
+    }
+};
+
+struct RecHub : HubCalls
+{
+    Log log;
+    bool completed = false;
+    StatusEnum current = StatusEnum::unknown;
+    Listeners<> listeners;
+    RECORDING_CALL(Hub, start)
+    void parse(const ValueMap &event) override
+    {
+        log->append(QStringLiteral("Hub.parse ") + event.value("type").toText());
+    }
+    bool isCompleted() const override { return completed; }
+    StatusEnum status() const override { return current; }
+    Subscription onChanged(std::function<void()> listener) override
+    {
+        return listeners.add(std::move(listener));
+    }
+};
+
+struct RecSubscriber : HubSubscriber
+{
+    Log log;
+    QStringList topics;
+    std::function<void(const QByteArray &)> onEvent;
+    std::shared_ptr<bool> open = std::make_shared<bool>(false);
+    Subscription subscribe(const QStringList &t,
+                           std::function<void(const QByteArray &)> handler) override
+    {
+        log->append(QStringLiteral("Hub.subscribe"));
+        topics = t;
+        onEvent = std::move(handler);
+        *open = true;
+        return Subscription([open = open] { *open = false; });
+    }
+};
+
+class FixedRateProbe : public ConnectionSpeedProbe
+{
+public:
+    double rate = 10.0;
+    int runs = 0;
+    QCoro::Task<double> measure() override
+    {
+        ++runs;
+        co_return rate;
+    }
+};
+
+QByteArray sessionJson(qint64 client = 5)
+{
+    return QStringLiteral(
+                   R"({"codeLogiciel":"formulaires","idLogiciel":4,)"
+                   R"("logiciels":[{"id":4,"nom":"Formulaires","code":"formulaires"}],)"
+                   R"("profil":{"id":1,"libelle":"Technicien"},"idUser":21,"idCompany":3,)"
+                   R"("client":%1,"serviceModele":{"id":2,"libelle":"S"},"languageCode":"de",)"
+                   R"("companySecretCode":"sec","settings":{"menu":["menu-3"]},)"
+                   R"("menuItems":[{"id":3,"name":"Documents","slug":"/document"}]})")
+            .arg(client)
+            .toUtf8();
+}
+
+const char *kReadMenuThree
+        = R"([{"id": 1, "EU": [{"conditions": [{"type": {"name": "Tous"}, "options":
+             {"isLecture": true, "isCreation": false, "isEdition": false,
+              "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
+
+class AppContentTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().clearHooks();
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        ApiClient::shared().setTimeouts(5000, 5000);
+        server.route("GET", "/app", FakeAnswer::text("ok"));
+        server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson()));
+        server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kReadMenuThree)));
+        server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
+                     FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}")));
+        server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
+                     FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/entreprise_setting/language_code/get",
+                     FakeAnswer::json(QByteArray(R"({"languageCodes":["fr"]})")));
+        server.route("GET", "/api/auth/get_mercure_token", FakeAnswer::json(QByteArray("{}")));
+
+        provideRootServices(registry);
+        provideSignInServices(registry, repository, records, clock, 0);
+        install<UserCalls>(std::make_unique<RecUser>());
+        install<WorkflowCalls>(std::make_unique<RecWorkflow>());
+        install<AuthorizationCalls>(std::make_unique<RecAuthorization>());
+        install<LocationCalls>(std::make_unique<RecLocation>());
+        install<UserSettingCalls>(std::make_unique<RecUserSetting>());
+        install<ProviderCalls>(std::make_unique<RecProvider>());
+        install<SupplierCalls>(std::make_unique<RecSupplier>());
+        install<ServiceCalls>(std::make_unique<RecService>());
+        install<HabilitationEvaluationCalls>(std::make_unique<RecHabEval>());
+        install<QcmSettingCalls>(std::make_unique<RecQcm>());
+        install<ArticleCalls>(std::make_unique<RecArticle>());
+        install<RiskCalls>(std::make_unique<RecRisk>());
+        install<ActivityInstanceCalls>(std::make_unique<RecActivityInstance>());
+        install<EquipmentCalls>(std::make_unique<RecEquipment>());
+        install<ActivityCaptureCalls>(std::make_unique<RecCapture>());
+        install<ModeOperatoireCalls>(std::make_unique<RecModeOp>());
+        install<ArticleFamilyCalls>(std::make_unique<RecArticleFamily>());
+        install<AssociatedCalls>(std::make_unique<RecAssociated>());
+        install<HabilitationCalls>(std::make_unique<RecHabilitation>());
+        install<HabilitationDomainCalls>(std::make_unique<RecHabDomain>());
+        install<MessageProfilCalls>(std::make_unique<RecMessageProfil>());
+        install<GammeModeleMetricCalls>(std::make_unique<RecGammeMetric>());
+        install<MessageNotificationCalls>(std::make_unique<RecNotification>());
+        install<GammeTypeCalls>(std::make_unique<RecGammeType>());
+        install<EquipmentSurveyCalls>(std::make_unique<RecSurvey>());
+        install<ProfilCalls>(std::make_unique<RecProfil>());
+        install<MessageCollationCalls>(std::make_unique<RecCollation>());
+        install<MessagingCalls>(std::make_unique<RecMessaging>());
+        engine = &install<ProcessEngineCalls>(std::make_unique<RecEngine>());
+        hub = &install<HubCalls>(std::make_unique<RecHub>());
+        subscriber = &install<HubSubscriber>(std::make_unique<RecSubscriber>());
+        logLoading<PermissionBloc>("Permission");
+        logLoading<PageBloc>("Page");
+        logLoading<SettingBloc>("Setting");
+        logLoading<StatusCubit>("Status");
+        logLoading<LanguageBloc>("Language");
+    }
+
+    void TearDown() override
+    {
+        content.reset();
+        settle();
+        // Handlers still running must end before their holders go.
+        runSync(registry.get<PermissionBloc>().idle());
+        runSync(registry.get<PageBloc>().idle());
+        runSync(registry.get<SettingBloc>().idle());
+        runSync(registry.get<LanguageBloc>().idle());
+        runSync(registry.get<LoginBloc>().idle());
+        runSync(registry.get<TwoFaBloc>().idle());
+        runSync(auth().idle());
+        settle();
+        scoped.reset();
+        store.reset();
+    }
+
+    template<class T, class Impl>
+    Impl &install(std::unique_ptr<Impl> made)
+    {
+        made->log = log;
+        return registry.set<T>(std::move(made));
+    }
+
+    template<class Holder>
+    void logLoading(const char *name)
+    {
+        Holder &holder = registry.get<Holder>();
+        QObject::connect(&holder, &StateHolderBase::changed, [this, &holder, name] {
+            if (holder.state().status == StatusEnum::loading)
+                log->append(QString::fromLatin1(name));
+        });
+    }
+
+    void startContent(TranslationService *translations = nullptr)
+    {
+        AppContentServices services{registry, navigator, records};
+        services.translations = translations;
+        services.onlineChanged = [this](bool online) {
+            shownOnline.push_back(online);
+        };
+        services.notify = &notify;
+        services.connectivity = &connectivity;
+        services.deepLinks = &links;
+        services.speedProbe = &probe;
+        content = std::make_unique<AppContent>(services);
+        content->start();
+    }
+
+    AuthenticationBloc &auth() { return registry.get<AuthenticationBloc>(); }
+    void status(S s) { auth().add(AuthenticationStatusChangedEvent{s}); }
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return FakeServer::waitUntil(condition, 5000);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            runSync(delay(5));
+    }
+    Box &cache() { return store->box(QStringLiteral("cache"), storeBox(u"cache")->kind); }
+    bool signedInAndMenuBuilt()
+    {
+        return waitFor([this] { return registry.get<LoginBloc>().state().isNavigated; });
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FakeServer server;
+    MemorySecureStore secure;
+    Storage storage{secure};
+    SignInRecords records{storage, QStringLiteral("_TEST")};
+    AuthenticationRepository repository{records, nullptr};
+    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
+    Registry registry{Unprovided::Refuse};
+    Log log = std::make_shared<QStringList>();
+    RecEngine *engine = nullptr;
+    RecHub *hub = nullptr;
+    RecSubscriber *subscriber = nullptr;
+    RecordingNavigator navigator{QStringLiteral("/")};
+    RecordingNotify notify;
+    fakes::FakeConnectivity connectivity;
+    fakes::FakeDeepLinks links;
+    FixedRateProbe probe;
+    std::vector<bool> shownOnline;
+    std::unique_ptr<AppContent> content;
+};
+
+TEST_F(AppContentTest, WithoutSessionTheFirstStatusOpensLoginWithoutAMaintenanceCheck)
+{
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    EXPECT_EQ(navigator.calls().size(), 1);
+    EXPECT_TRUE(server.requestsTo("/app").isEmpty());
+    // Login already on top: left alone.
+    status(S::unauthenticated);
+    settle();
+    EXPECT_EQ(navigator.calls().size(), 1);
+    EXPECT_TRUE(log->contains("Messaging.startNotificationListeners"));
+}
+
+TEST_F(AppContentTest, TwoFactorStatusesOpenTheirScreensAfterTheMaintenanceCheck)
+{
+    struct Case
+    {
+        S status;
+        RecordingNavigator::Op op;
+        QString route;
+        Value arguments;
+    };
+    const Case cases[] = {
+            {S::doubleAuthenticatedCode, RecordingNavigator::Op::Push, "/twoFa",
+             Value(ValueMap{{"username", ""}, {"password", ""}, {"trustedVersion", qint64(0)}})},
+            {S::doubleAuthenticated, RecordingNavigator::Op::PushAndRemoveAll, "/authLogin",
+             Value(ValueMap{{"isLogin", true}})},
+            {S::authenticatedPhone, RecordingNavigator::Op::Push, "/twoFaPhone",
+             Value(ValueMap{{"username", ""}, {"password", ""}})},
+    };
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(statusName(c.status));
+        navigator.clearCalls();
+        server.clearRequests();
+        status(c.status);
+        ASSERT_TRUE(waitFor([&] { return !navigator.calls().isEmpty(); }));
+        EXPECT_EQ(navigator.calls().last(), (RecordingNavigator::Call{c.op, c.route, c.arguments}));
+        EXPECT_EQ(server.requestsTo("/app").size(), 1);
+        status(S::unknown);
+        ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    }
+    // No pending second factor: the code screen starts from an empty factor, as a sign-in.
+    EXPECT_EQ(registry.get<TwoFaBloc>().state().authType, "");
+    EXPECT_TRUE(registry.get<TwoFaBloc>().state().isLogin);
+    EXPECT_TRUE(server.requestsTo("/api/auth/mobile/2fa/send_code").isEmpty());
+}
+
+TEST_F(AppContentTest, PendingSmsFactorAsksForTheCode)
+{
+    server.route("POST", "/api/auth/mobile/2fa/send_code", FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", "/api/auth/mobile/2fa/send_code", FakeAnswer::json(QByteArray("{}")));
+    runSync(records.addAuthUserStorage(PendingTwoFactor{QStringLiteral("sms"),
+                                                        {QStringLiteral("sms")},
+                                                        false,
+                                                        QStringLiteral("ana"),
+                                                        4,
+                                                        true}));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    status(S::doubleAuthenticatedCode);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/twoFa"; }));
+    EXPECT_EQ(navigator.currentArguments().toMap().value("trustedVersion"), Value(qint64(4)));
+    EXPECT_TRUE(waitFor(
+            [&] { return !server.requestsTo("/api/auth/mobile/2fa/send_code").isEmpty(); }));
+    runSync(registry.get<TwoFaBloc>().idle());
+    EXPECT_EQ(registry.get<TwoFaBloc>().state().authType, "sms");
+    EXPECT_FALSE(registry.get<TwoFaBloc>().state().isLogin);
+}
+
+TEST_F(AppContentTest, MaintenanceWinsOverASignInAndNothingLoads)
+{
+    server.route("GET", "/app", FakeAnswer::redirect("/page_en_maintenance"));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "maintenance"; }));
+    settle();
+    EXPECT_FALSE(content->tasksStarted());
+    EXPECT_FALSE(log->contains("Permission"));
+    // The signed-in listeners still start.
+    EXPECT_TRUE(log->contains("Messaging.startChatManager"));
+}
+
+TEST_F(AppContentTest, RememberedUserSignsInAgainInsteadOfOpeningLogin)
+{
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}"), 500));
+    runSync(records.addRememberMeStorage(
+            RememberMeChange{QStringLiteral("ana"), QStringLiteral("pw"), false}));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/api/auth/validate_user").isEmpty(); }));
+    EXPECT_TRUE(content->isRemembered());
+    EXPECT_FALSE(navigator.routeNames().contains("login"));
+}
+
+TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuEntry)
+{
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    const QStringList loads{
+            "Permission", "Page", "User.getByCompany 5", "Workflow.get", "Authorization.getSchema",
+            "Location.get", "UserSetting.get", "Provider.get", "Supplier.get", "Service.get",
+            "Setting", "Status", "HabilitationEvaluation.get", "QcmSetting.get", "Language",
+            "Article.get", "Risk.get", "ActivityInstance.get", "Equipment.get",
+            "ActivityCapture.getAll", "ModeOperatoire.fetch", "ArticleFamily.get",
+            "Associated.load", "Habilitation.get", "HabilitationDomain.get", "MessageProfil.get",
+            "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
+            // All process queues empty: the signatures and files go at once.
+            "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
+            "GammeType.sync", "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
+            "Equipment.sync", "Engine.syncUpdateEquipmentStatus"};
+    QStringList issued;
+    for (const QString &entry : *log) {
+        if (loads.contains(entry))
+            issued.append(entry);
+    }
+    EXPECT_EQ(issued, loads);
+    EXPECT_EQ(navigator.currentArguments(), Value(ValueMap{{"menuId", qint64(3)}}));
+    EXPECT_EQ(registry.get<MenuBloc>().state().data.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return registry.get<DrawerBloc>().state().selectedId == "menu-3"; }));
+    EXPECT_TRUE(registry.get<LoginBloc>().state().isNavigated);
+
+    // The hub: probed fast enough, rights asked for the company topic, subscribed, replay asked.
+    ASSERT_TRUE(waitFor([&] { return log->contains("Hub.start"); }));
+    const QString site = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString());
+    EXPECT_EQ(subscriber->topics, QStringList{QStringLiteral("/") + site + QStringLiteral("sec")});
+    const QList<RecordedRequest> rights = server.requestsTo("/api/auth/get_mercure_token");
+    ASSERT_EQ(rights.size(), 1);
+    EXPECT_TRUE(content->hasHubSubscription());
+
+    // The same client company again is not routed again.
+    log->clear();
+    status(S::authenticated);
+    settle();
+    EXPECT_FALSE(log->contains("Permission"));
+}
+
+TEST_F(AppContentTest, TheMenuSwitchesToTheUsersLanguageAndAnEmptyOneDeniesAccess)
+{
+    TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), "fr_FR");
+    startContent(&translations);
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    EXPECT_EQ(translations.language(), "de");
+
+    // Another company whose user may read nothing.
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson(6)));
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray("[]")));
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/accessDenied"; }));
+    EXPECT_EQ(navigator.routeNames(), QStringList{"/accessDenied"});
+}
+
+TEST_F(AppContentTest, AfterLogoutTheLastSessionsLoadsBuildNoMenu)
+{
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    // What logout sends.
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    status(S::unknown);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    navigator.clearCalls();
+    connectivity.change({ConnectionKind::ethernet});
+    engine->report(StatusEnum::success);
+    settle();
+    EXPECT_EQ(navigator.currentRoute(), "login");
+    EXPECT_TRUE(navigator.calls().isEmpty());
+}
+
+TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusHandsOnTheRest)
+{
+    Box &queue = store->box(QStringLiteral("processData"), storeBox(u"processData")->kind);
+    runSync(queue.put(MapKey(qint64(12)), Value(ValueMap{{"id", qint64(12)}})));
+    EXPECT_FALSE(isEmptyDataProcessToSync());
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    EXPECT_TRUE(log->contains("Engine.sync"));
+    EXPECT_FALSE(log->contains("Engine.syncSignatures"));
+
+    log->clear();
+    engine->report(StatusEnum::syncing);
+    EXPECT_EQ(navigator.currentRoute(), "/processSyncing");
+    engine->report(StatusEnum::synced);
+    EXPECT_EQ(*log,
+              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
+                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+}
+
+TEST_F(AppContentTest, SlowConnectionOpensNoHubAndSaysSo)
+{
+    probe.rate = 2.0;
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return !notify.calls().isEmpty(); }));
+    const RecordingNotify::Call &call = notify.calls().first();
+    EXPECT_EQ(call.text, "Slow connection, unable to load data from server.");
+    EXPECT_EQ(call.kind, NoticeKind::Error);
+    EXPECT_EQ(call.durationMs, 4000);
+    EXPECT_TRUE(server.requestsTo("/api/auth/get_mercure_token").isEmpty());
+    EXPECT_FALSE(content->hasHubSubscription());
+}
+
+TEST_F(AppContentTest, OfflineSignInWaitsForTheNetworkToSyncAndStartTheHub)
+{
+    connectivity.current = {ConnectionKind::none};
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    // Before the start-up tasks a change only moves the held result.
+    connectivity.change({ConnectionKind::mobile});
+    connectivity.change({ConnectionKind::none});
+    EXPECT_FALSE(cache().containsKey(MapKey(QStringLiteral("offlineMode"))));
+
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return content->tasksStarted(); }));
+    settle();
+    EXPECT_EQ(probe.runs, 0);
+    EXPECT_FALSE(log->contains("GammeType.sync"));
+
+    connectivity.change({ConnectionKind::wifi});
+    EXPECT_EQ(cache().get(MapKey(QStringLiteral("offlineMode"))), Value(false));
+    EXPECT_TRUE(log->contains("GammeType.sync"));
+    ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
+
+    connectivity.change({ConnectionKind::none});
+    EXPECT_EQ(cache().get(MapKey(QStringLiteral("offlineMode"))), Value(true));
+    EXPECT_FALSE(content->hasHubSubscription());
+    EXPECT_FALSE(*subscriber->open);
+    // The window followed each turn, starting from its online look.
+    EXPECT_EQ(shownOnline, (std::vector<bool>{false, true, false, true, false}));
+}
+
+TEST_F(AppContentTest, UnreadableConnectivityIsReported)
+{
+    connectivity.failCheck = true;
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return !notify.calls().isEmpty(); }));
+    EXPECT_EQ(notify.calls().first().text, "Couldn't check connectivity status");
+    EXPECT_EQ(notify.calls().first().durationMs, 4000);
+    EXPECT_EQ(content->connectivity(), ConnectivityResult{ConnectionKind::none});
+}
+
+TEST_F(AppContentTest, HubEventsGoToTheirStateHolders)
+{
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return bool(subscriber->onEvent); }));
+    // The start-up's own settings load comes first.
+    ASSERT_TRUE(waitFor(
+            [&] { return registry.get<SettingBloc>().state().status == StatusEnum::success; }));
+    log->clear();
+    subscriber->onEvent(R"({"type": "settings", "content": {"entrepriseLogiciel": {"setting":
+                          {"display": {"mobile": {"searchCode": "code_rfid"}}}}}})");
+    subscriber->onEvent(R"({"type": "equipment", "content": {}})");
+    subscriber->onEvent(R"({"type": "article", "content": {}})");
+    subscriber->onEvent(R"({"type": "process", "content": {}})");
+    subscriber->onEvent("not json");
+    runSync(registry.get<SettingBloc>().idle());
+    EXPECT_TRUE(isShowCodeRfid(registry.get<SettingBloc>()));
+    EXPECT_EQ(*log, (QStringList{"Equipment.refresh", "Article.refresh", "Hub.parse process"}));
+
+    // The end of the replay reloads the equipment once and says so.
+    hub->completed = true;
+    hub->current = StatusEnum::success;
+    hub->listeners.notify();
+    hub->listeners.notify();
+    EXPECT_EQ(log->count("Equipment.get"), 1);
+    EXPECT_TRUE(notify.snackBarTexts().contains("Data loaded successfully"));
+}
+
+TEST(ProcessLinks, OnlyASyntheseLinkWithNumbersOpensAProcess)
+{
+    struct Case
+    {
+        const char *link;
+        std::optional<std::pair<qint64, qint64>> expected; // board, process
+    };
+    const Case cases[] = {
+            {"https://tarvik.example/app/synthese/123?tableauId=7",
+             std::pair<qint64, qint64>{7, 123}},
+            {"https://tarvik.example/synthese/abc?tableauId=7", std::nullopt},
+            {"https://tarvik.example/app/synthese/123", std::nullopt},
+            {"https://tarvik.example/app/process/123?tableauId=7", std::nullopt},
+            {"https://tarvik.example/", std::nullopt},
+            {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::optional<ProcessLink> link = parseProcessLink(QString::fromLatin1(c.link));
+        ASSERT_EQ(link.has_value(), c.expected.has_value());
+        if (link) {
+            EXPECT_EQ(link->boardId, c.expected->first);
+            EXPECT_EQ(link->processId, c.expected->second);
+        }
+    }
+}
+
+TEST_F(AppContentTest, ALinkThatOpensNoProcessIsNotStoredAndTheMenuFollowsSignIn)
+{
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    links.deliver(QUrl(QStringLiteral("https://tarvik.example/app/settings")));
+    EXPECT_FALSE(cache().containsKey(MapKey(QStringLiteral("link"))));
+    status(S::authenticated);
+    EXPECT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+}
+
+TEST_F(AppContentTest, AStoredLinkThatOpensNoProcessIsDroppedAndTheMenuIsBuilt)
+{
+    runSync(cache().put(MapKey(QStringLiteral("link")), Value("https://tarvik.example/app/other")));
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    EXPECT_FALSE(cache().containsKey(MapKey(QStringLiteral("link"))));
+}
+
+TEST_F(AppContentTest, AStoredProcessLinkOpensAfterSignInAndTheMenuComesOnceItCloses)
+{
+    runSync(cache().put(MapKey(QStringLiteral("link")),
+                        Value("https://tarvik.example/app/synthese/123?tableauId=7")));
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/processModel"; }));
+    EXPECT_EQ(navigator.currentArguments(),
+              Value(ValueMap{{"tableauId", qint64(7)}, {"processId", qint64(123)}}));
+    ASSERT_TRUE(waitFor([&] {
+        return registry.get<PermissionBloc>().state().status == StatusEnum::success
+                && registry.get<PageBloc>().state().status == StatusEnum::success;
+    }));
+    settle();
+    EXPECT_TRUE(registry.get<MenuBloc>().state().data.isEmpty());
+
+    navigator.pop();
+    ASSERT_TRUE(waitFor([&] { return !registry.get<MenuBloc>().state().data.isEmpty(); }));
+    EXPECT_FALSE(cache().containsKey(MapKey(QStringLiteral("link"))));
+    // Built without opening its first entry.
+    EXPECT_FALSE(navigator.routeNames().contains("/document"));
+}
+
+TEST_F(AppContentTest, APendingChatOpensAfterSignInAndHoldsBackTheMenu)
+{
+    runSync(cache().put(MapKey(QStringLiteral("navigateChat")), Value(qint64(44))));
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/chatV2"; }));
+    EXPECT_EQ(navigator.currentArguments(),
+              Value(ValueMap{{"processId", qint64(44)}, {"title", "Chat"}, {"flag", false}}));
+    settle();
+    EXPECT_TRUE(registry.get<MenuBloc>().state().data.isEmpty());
+}
+
+TEST(SpeedProbe, RateIsTheDeclaredSizeOverTheElapsedTime)
+{
+    EXPECT_DOUBLE_EQ(transferRate(4096, 1000), 4.0);
+    EXPECT_DOUBLE_EQ(transferRate(2048, 1000), 2.0);
+    EXPECT_DOUBLE_EQ(transferRate(0, 1), 0.0);
+}
+
+TEST(SpeedProbe, MeasuresAPlainGetAgainstTheClock)
+{
+    FakeServer server;
+    ASSERT_TRUE(server.listen());
+    FixedClock clock(qint64(1000));
+    server.route("GET", "/probe.png", [&clock](const RecordedRequest &) {
+        clock.advance(500);
+        return FakeAnswer::text(QByteArray(3072, 'x'));
+    });
+    QUrl address = server.baseUrl();
+    address.setPath(QStringLiteral("/probe.png"));
+    HttpSpeedProbe probe(address, clock);
+    EXPECT_DOUBLE_EQ(runSync(probe.measure()), 6.0);
+
+    server.close();
+    EXPECT_DOUBLE_EQ(runSync(probe.measure()), 0.0);
+}
+
+} // namespace
