@@ -526,8 +526,9 @@ void releaseLargeFrameBuffer()
 }
 
 // A write goes to the file in appends of whole frames of about this size: the buffer stays in
-// the cache and the memory of a large batch is not held twice.
-constexpr qsizetype kChunkBytes = 512 * 1024;
+// the cache and the memory of a large batch is not held twice. The buffer has room for twice as
+// much from the start, so that the writer's doubling never moves it.
+constexpr qsizetype kChunkBytes = 64 * 1024;
 
 // The changes of one write, each key at most once, given out in request order: once as they
 // are, once to be taken into the box.
@@ -585,6 +586,15 @@ struct Deletions
 };
 } // namespace
 
+namespace {
+template<class Entry>
+void growFor(std::vector<Entry> &index, size_t more)
+{
+    if (index.capacity() - index.size() < more)
+        index.reserve(std::max(index.size() + more, 2 * index.capacity()));
+}
+} // namespace
+
 void Box::ensureWritable() const
 {
     if (!m_file.isOpen())
@@ -607,10 +617,26 @@ void Box::write(Changes &changes)
         });
     }
 
+    // Keys beyond the last are new: the index grows once for all of them, not step by step
+    // through copies of itself, and before anything is written.
+    size_t newInts = 0;
+    size_t newTexts = 0;
+    changes.forEach([&](const MapKey &key, const Value *value) {
+        if (!value)
+            return;
+        if (key.isInt())
+            newInts += m_ints.empty() || quint32(key.toInt()) > m_ints.back().key;
+        else if (key.isText())
+            newTexts += m_texts.empty() || m_texts.back().key < key.toText();
+    });
+    growFor(m_ints, newInts);
+    growFor(m_texts, newTexts);
+
     // 2. Encode and append chunk by chunk. Memory changes only once the last chunk is in the
     // file, so a failure has nothing there to undo: the file is cut back to where it ended.
     QByteArray &buffer = frameBuffer();
     buffer.resize(0);
+    buffer.reserve(2 * kChunkBytes);
     qint64 at = m_end;
     bool appended = false;
     try {
