@@ -128,8 +128,40 @@ QThreadPool &decodePool()
     return pool;
 }
 
-// Pages of the file read through are given back in steps of this many bytes.
-constexpr qsizetype kReleaseBytes = 256 * 1024;
+// The file is read in pieces of about this size, by the walk and by each part: a large box is
+// never in memory whole besides its values.
+constexpr qsizetype kWalkPieceBytes = 256 * 1024;
+constexpr qsizetype kPartPieceBytes = 64 * 1024;
+
+// Reads a file up to `limit` a piece at a time, and gives a run of bytes within the piece
+// at hand, reading the next from the run's start when it is not all there.
+class PieceReader
+{
+public:
+    PieceReader(const BoxFile &file, qint64 limit, qsizetype step)
+        : m_file(file), m_limit(limit), m_step(step)
+    { }
+    // Null when the file ends before the run does.
+    const char *at(qint64 pos, qsizetype n)
+    {
+        if (pos >= m_start && pos + n <= m_start + m_length)
+            return m_piece.data() + (pos - m_start);
+        const qsizetype want = std::max<qint64>(n, std::min<qint64>(m_step, m_limit - pos));
+        if (qsizetype(m_piece.size()) < want)
+            m_piece.resize(size_t(want));
+        m_start = pos;
+        m_length = m_file.readAt(pos, m_piece.data(), want);
+        return m_length >= n ? m_piece.data() : nullptr;
+    }
+
+private:
+    const BoxFile &m_file;
+    qint64 m_limit;
+    qsizetype m_step;
+    std::vector<char> m_piece;
+    qint64 m_start = 0;
+    qsizetype m_length = 0;
+};
 
 // How one part of the frames ended: at its end, or at its first frame that fails its checksum
 // (no error) or does not decode (error), which begins at `offset`.
@@ -201,11 +233,9 @@ struct Box::TextFrame
 
 void Box::load()
 {
-    const BoxFile::Contents data = m_file.contents();
+    const qint64 fileSize = m_file.size();
     // The frame bounds first, so that every frame gets its slot at once, with a mark at the
-    // first frame past each kPartBytes for cutting the parts. The pages walked are given back as
-    // the walk goes; the decode reads them again, each part giving them back behind it, so that
-    // the file is never resident whole.
+    // first frame past each kPartBytes for cutting the parts.
     struct Mark
     {
         size_t frame;
@@ -213,17 +243,22 @@ void Box::load()
     };
     std::vector<Mark> marks{{0, 0}};
     size_t count = 0;
-    qsizetype walked = 0;
-    qsizetype released = 0;
-    while (const quint32 length = frameLengthAt(data.data(), data.size(), walked)) {
-        ++count;
-        walked += length;
-        if (walked - marks.back().offset >= kPartBytes)
-            marks.push_back({count, walked});
-        if (walked - released >= kReleaseBytes)
-            released = data.release(released, walked);
+    qint64 walked = 0;
+    {
+        PieceReader walk(m_file, fileSize, kWalkPieceBytes);
+        while (fileSize - walked >= 4) {
+            const char *p = walk.at(walked, 4);
+            if (!p)
+                break;
+            const quint32 length = qFromLittleEndian<quint32>(p);
+            if (length < kMinFrameLength || qint64(length) > fileSize - walked)
+                break;
+            ++count;
+            walked += length;
+            if (walked - marks.back().offset >= kPartBytes)
+                marks.push_back({count, walked});
+        }
     }
-    data.release(released, walked);
     std::vector<FrameHead> heads(count);
     m_slots.resize(count);
 
@@ -237,19 +272,27 @@ void Box::load()
     std::vector<PartEnd> ends(parts);
     std::vector<std::vector<TextFrame>> texts(parts);
     // A part writes only its own frames' heads and slots: the parts share nothing else.
-    const auto decodePart = [&](size_t part, size_t begin, size_t end, qint64 offset) noexcept {
+    const auto decodePart = [&](size_t part, Mark from, Mark to) noexcept {
         PartEnd &out = ends[part];
-        qsizetype given = offset;
-        Frame frame;
-        for (size_t i = begin; i < end; ++i) {
-            const char *p = data.data() + offset;
-            const quint32 length = qFromLittleEndian<quint32>(p); // in bounds: walked above
-            if (!frameChecksumHolds(p, length)) {
-                out.stop = i;
-                out.offset = offset;
-                return;
-            }
-            try {
+        size_t i = from.frame;
+        qint64 offset = from.offset;
+        const auto stop = [&](std::exception_ptr error) {
+            out.stop = i;
+            out.offset = offset;
+            out.error = std::move(error);
+        };
+        try {
+            PieceReader piece(m_file, to.offset, kPartPieceBytes);
+            Frame frame;
+            for (; i < to.frame; ++i) {
+                const char *p = piece.at(offset, 4);
+                const quint32 length = p ? qFromLittleEndian<quint32>(p) : 0;
+                p = length >= kMinFrameLength ? piece.at(offset, length) : nullptr;
+                // The file is the box's alone; should it have shrunk even so, it ends here.
+                if (!p || !frameChecksumHolds(p, length)) {
+                    stop(nullptr);
+                    return;
+                }
                 decodeFrame(p, length, m_codec, frame);
                 FrameHead &head = heads[i];
                 head.deletion = frame.deletion;
@@ -260,17 +303,12 @@ void Box::load()
                     texts[part].push_back({quint32(i), frame.key.toText()});
                 }
                 m_slots[i].value = std::move(frame.value);
-            } catch (...) {
-                out.stop = i;
-                out.offset = offset;
-                out.error = std::current_exception();
-                return;
+                offset += length;
             }
-            offset += length;
-            if (offset - given >= kReleaseBytes)
-                given = data.release(given, offset);
+        } catch (...) {
+            // A frame that does not decode, a read that failed or no memory: the opening fails.
+            stop(std::current_exception());
         }
-        data.release(given, offset);
     };
     std::vector<std::function<void()>> work;
     work.reserve(parts);
@@ -282,9 +320,7 @@ void Box::load()
             ++mark;
         const Mark end
                 = part + 1 < parts && mark < marks.size() ? marks[mark] : Mark{count, walked};
-        work.emplace_back([&decodePart, part, begin, end] {
-            decodePart(part, begin.frame, end.frame, begin.offset);
-        });
+        work.emplace_back([&decodePart, part, begin, end] { decodePart(part, begin, end); });
         begin = end;
     }
     marks = {};
@@ -313,10 +349,10 @@ void Box::load()
     }
     buildIndex(heads, textFrames);
 
-    if (m_end < data.size()) {
+    if (m_end < fileSize) {
         m_file.truncate(m_end);
         qCInfo(lcStore).noquote() << "Box" << m_name << "had a damaged end: cut back from"
-                                  << data.size() << "to" << m_end << "bytes";
+                                  << fileSize << "to" << m_end << "bytes";
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,19 +72,24 @@ QByteArray BoxFile::readAll() const
 {
     const qint64 n = size();
     QByteArray data(n, Qt::Uninitialized);
-    qint64 done = 0;
+    data.truncate(readAt(0, data.data(), n)); // shrunk while reading: keep what was there
+    return data;
+}
+
+qsizetype BoxFile::readAt(qint64 offset, char *out, qsizetype n) const
+{
+    qsizetype done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(m_fd, data.data() + done, size_t(n - done), off_t(done));
+        const ssize_t r = ::pread(m_fd, out + done, size_t(n - done), off_t(offset + done));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             fail("cannot read");
         if (r == 0)
-            break; // shrunk while reading: keep what was there
+            break;
         done += r;
     }
-    data.truncate(done);
-    return data;
+    return done;
 }
 
 BoxFile::Contents::Contents(Contents &&other) noexcept
@@ -102,27 +106,16 @@ BoxFile::Contents::~Contents()
         ::munmap(const_cast<char *>(m_data), size_t(m_size));
 }
 
-qsizetype BoxFile::Contents::release(qsizetype from, qsizetype to) const
-{
-    if (!m_mapped)
-        return from;
-    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
-    const qsizetype begin = (from + page - 1) / page * page;
-    const qsizetype end = std::min(to, m_size) / page * page;
-    if (end <= begin)
-        return from;
-    // Never written, so the pages come back from the file as they were.
-    if (::madvise(const_cast<char *>(m_data) + begin, size_t(end - begin), MADV_DONTNEED) != 0)
-        return from;
-    return end;
-}
-
 BoxFile::Contents BoxFile::contents() const
 {
     Contents c;
     const qint64 n = size();
     if (n > 0) {
-        void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, m_fd, 0);
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE; // one read-ahead instead of a fault per page
+#endif
+        void *p = ::mmap(nullptr, size_t(n), PROT_READ, flags, m_fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, size_t(n), MADV_SEQUENTIAL);
             c.m_data = static_cast<const char *>(p);

@@ -40,7 +40,7 @@ public:
     const QString &path() const { return m_path; }
 
     // The whole file, read-only, mapped where possible: only valid while nobody else changes the
-    // file, which the box lock ensures. Pages are read in as they are touched.
+    // file, which the box lock ensures.
     class Contents
     {
     public:
@@ -50,10 +50,6 @@ public:
         ~Contents();
         const char *data() const { return m_data; }
         qsizetype size() const { return m_size; }
-        // Gives the system back the mapped pages wholly inside [from, to), which read the same
-        // again if touched: a large file is never resident all at once while it is read through.
-        // Returns where the next release can start: the end of the pages given back, else `from`.
-        qsizetype release(qsizetype from, qsizetype to) const;
 
     private:
         friend class BoxFile;
@@ -65,6 +61,9 @@ public:
 
     qint64 size() const;
     QByteArray readAll() const;
+    // Up to `n` bytes from `offset` into `out`; fewer only where the file ends. Safe from several
+    // threads at once.
+    qsizetype readAt(qint64 offset, char *out, qsizetype n) const;
     Contents contents() const;
     void writeAt(qint64 offset, const char *data, qsizetype n);
     void truncate(qint64 length);
