@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-#include <QVarLengthArray>
+#include <QtEndian>
 
 #include <algorithm>
 #include <exception>
@@ -128,33 +128,49 @@ QThreadPool &decodePool()
     return pool;
 }
 
+// The file is read in pieces of about this size, by the walk and by each part: a large box is
+// never in memory whole besides its values.
+constexpr qsizetype kWalkPieceBytes = 256 * 1024;
+constexpr qsizetype kPartPieceBytes = 64 * 1024;
+
+// Reads a file up to `limit` a piece at a time, and gives a run of bytes within the piece
+// at hand, reading the next from the run's start when it is not all there.
+class PieceReader
+{
+public:
+    PieceReader(const BoxFile &file, qint64 limit, qsizetype step)
+        : m_file(file), m_limit(limit), m_step(step)
+    { }
+    // Null when the file ends before the run does.
+    const char *at(qint64 pos, qsizetype n)
+    {
+        if (pos >= m_start && pos + n <= m_start + m_length)
+            return m_piece.data() + (pos - m_start);
+        const qsizetype want = std::max<qint64>(n, std::min<qint64>(m_step, m_limit - pos));
+        if (qsizetype(m_piece.size()) < want)
+            m_piece.resize(size_t(want));
+        m_start = pos;
+        m_length = m_file.readAt(pos, m_piece.data(), want);
+        return m_length >= n ? m_piece.data() : nullptr;
+    }
+
+private:
+    const BoxFile &m_file;
+    qint64 m_limit;
+    qsizetype m_step;
+    std::vector<char> m_piece;
+    qint64 m_start = 0;
+    qsizetype m_length = 0;
+};
+
 // How one part of the frames ended: at its end, or at its first frame that fails its checksum
-// (no error) or does not decode (error).
+// (no error) or does not decode (error), which begins at `offset`.
 struct PartEnd
 {
     size_t stop = std::numeric_limits<size_t>::max();
+    qint64 offset = 0;
     std::exception_ptr error;
 };
-
-void decodePart(const char *data, std::vector<Frame> &frames, size_t begin, size_t end,
-                const TypeCodec &codec, PartEnd &out) noexcept
-{
-    for (size_t i = begin; i < end; ++i) {
-        Frame &f = frames[i];
-        const char *p = data + f.offset;
-        if (!frameChecksumHolds(p, f.length)) {
-            out.stop = i;
-            return;
-        }
-        try {
-            decodeFrame(p, f.length, codec, f);
-        } catch (...) {
-            out.stop = i;
-            out.error = std::current_exception();
-            return;
-        }
-    }
-}
 
 class PartJob : public QRunnable
 {
@@ -200,24 +216,51 @@ void runAll(std::vector<std::function<void()>> &work)
 
 } // namespace
 
+// What the opening keeps of a frame until the index is built; its value goes straight to the
+// slot of the same number. A text key is kept apart, with its frame's number.
+struct Box::FrameHead
+{
+    quint32 key = 0; // an integer key
+    bool text = false;
+    bool deletion = false;
+};
+
+struct Box::TextFrame
+{
+    quint32 frame;
+    QString key;
+};
+
 void Box::load()
 {
-    const BoxFile::Contents data = m_file.contents();
-    // The frame bounds first, so that the frames are made once, at their number.
-    std::vector<quint32> lengths;
-    qsizetype walked = 0;
-    while (const quint32 length = frameLengthAt(data.data(), data.size(), walked)) {
-        lengths.push_back(length);
-        walked += length;
+    const qint64 fileSize = m_file.size();
+    // The frame bounds first, so that every frame gets its slot at once, with a mark at the
+    // first frame past each kPartBytes for cutting the parts.
+    struct Mark
+    {
+        size_t frame;
+        qint64 offset;
+    };
+    std::vector<Mark> marks{{0, 0}};
+    size_t count = 0;
+    qint64 walked = 0;
+    {
+        PieceReader walk(m_file, fileSize, kWalkPieceBytes);
+        while (fileSize - walked >= 4) {
+            const char *p = walk.at(walked, 4);
+            if (!p)
+                break;
+            const quint32 length = qFromLittleEndian<quint32>(p);
+            if (length < kMinFrameLength || qint64(length) > fileSize - walked)
+                break;
+            ++count;
+            walked += length;
+            if (walked - marks.back().offset >= kPartBytes)
+                marks.push_back({count, walked});
+        }
     }
-    std::vector<Frame> frames(lengths.size());
-    qint64 offset = 0;
-    for (size_t i = 0; i < lengths.size(); ++i) {
-        frames[i].offset = offset;
-        frames[i].length = lengths[i];
-        offset += lengths[i];
-    }
-    lengths = {};
+    std::vector<FrameHead> heads(count);
+    m_slots.resize(count);
 
     // Every value is decoded here, before the box is open; a large file is decoded in parts on
     // workers while this thread waits for them. The outcome is the one a walk from the start
@@ -227,119 +270,205 @@ void Box::load()
             ? 1
             : size_t(std::min<qsizetype>(walked / kPartBytes, decodePool().maxThreadCount() + 1));
     std::vector<PartEnd> ends(parts);
+    std::vector<std::vector<TextFrame>> texts(parts);
+    // A part writes only its own frames' heads and slots: the parts share nothing else.
+    const auto decodePart = [&](size_t part, Mark from, Mark to) noexcept {
+        PartEnd &out = ends[part];
+        size_t i = from.frame;
+        qint64 offset = from.offset;
+        const auto stop = [&](std::exception_ptr error) {
+            out.stop = i;
+            out.offset = offset;
+            out.error = std::move(error);
+        };
+        try {
+            PieceReader piece(m_file, to.offset, kPartPieceBytes);
+            Frame frame;
+            for (; i < to.frame; ++i) {
+                const char *p = piece.at(offset, 4);
+                const quint32 length = p ? qFromLittleEndian<quint32>(p) : 0;
+                p = length >= kMinFrameLength ? piece.at(offset, length) : nullptr;
+                // The file is the box's alone; should it have shrunk even so, it ends here.
+                if (!p || !frameChecksumHolds(p, length)) {
+                    stop(nullptr);
+                    return;
+                }
+                decodeFrame(p, length, m_codec, frame);
+                FrameHead &head = heads[i];
+                head.deletion = frame.deletion;
+                if (frame.key.isInt()) {
+                    head.key = quint32(frame.key.toInt());
+                } else {
+                    head.text = true;
+                    texts[part].push_back({quint32(i), frame.key.toText()});
+                }
+                m_slots[i].value = std::move(frame.value);
+                offset += length;
+            }
+        } catch (...) {
+            // A frame that does not decode, a read that failed or no memory: the opening fails.
+            stop(std::current_exception());
+        }
+    };
     std::vector<std::function<void()>> work;
     work.reserve(parts);
-    size_t begin = 0;
-    qint64 bytes = 0;
+    Mark begin{0, 0};
+    size_t mark = 0;
     for (size_t part = 0; part < parts; ++part) {
         const qint64 until = walked * qint64(part + 1) / qint64(parts);
-        size_t end = begin;
-        while (end < frames.size() && (bytes < until || part + 1 == parts))
-            bytes += frames[end++].length;
-        work.emplace_back([&, begin, end, part] {
-            decodePart(data.data(), frames, begin, end, m_codec, ends[part]);
-        });
+        while (mark < marks.size() && marks[mark].offset < until)
+            ++mark;
+        const Mark end
+                = part + 1 < parts && mark < marks.size() ? marks[mark] : Mark{count, walked};
+        work.emplace_back([&decodePart, part, begin, end] { decodePart(part, begin, end); });
         begin = end;
     }
+    marks = {};
     runAll(work);
 
-    size_t kept = frames.size();
+    size_t kept = count;
     m_end = walked;
     for (const PartEnd &end : ends) {
         if (end.error)
             std::rethrow_exception(end.error);
         if (end.stop < kept) {
             kept = end.stop;
-            m_end = frames[kept].offset;
+            m_end = end.offset;
             break;
         }
     }
-    frames.resize(kept);
-    buildIndex(frames);
+    heads.resize(kept);
+    m_slots.resize(kept);
+    std::vector<TextFrame> textFrames;
+    for (std::vector<TextFrame> &part : texts) {
+        for (TextFrame &t : part) {
+            if (t.frame < kept)
+                textFrames.push_back(std::move(t));
+        }
+        part = {};
+    }
+    buildIndex(heads, textFrames);
 
-    if (m_end < data.size()) {
+    if (m_end < fileSize) {
         m_file.truncate(m_end);
         qCInfo(lcStore).noquote() << "Box" << m_name << "had a damaged end: cut back from"
-                                  << data.size() << "to" << m_end << "bytes";
+                                  << fileSize << "to" << m_end << "bytes";
     }
 }
 
 namespace {
 
-// Settles the frames of one key kind, given in file order: a value replaces the one before, a
+// Settles the `n` frames of one key kind, given in file order: a value replaces the one before, a
 // deletion removes it, and each value replaced or removed is a dead frame, which is counted.
-// Calls `keep` with the frame holding each remaining value, in key order. Frames whose key lies
+// Calls `keep` with each frame holding a remaining value, in key order. Frames whose key lies
 // beyond every key before them (all frames of a file written in ascending order) need no sort:
 // such a frame comes before every other frame of its key.
-template<class Less, class Keep>
-qint64 settleFrames(std::vector<Frame> &frames, const std::vector<quint32> &inFileOrder, Less less,
-                    Keep keep)
+template<class KeyAt, class IsDeletion, class Less, class Keep>
+qint64 settleFrames(size_t n, KeyAt keyAt, IsDeletion isDeletion, Less less, Keep keep)
 {
+    // Ascending keys and no deletions, as a file written in order holds: every frame stays.
+    bool plain = true;
+    for (quint32 i = 0; plain && i < quint32(n); ++i)
+        plain = !isDeletion(i) && (i == 0 || less(keyAt(i - 1), keyAt(i)));
+    if (plain) {
+        for (quint32 i = 0; i < quint32(n); ++i)
+            keep(i);
+        return 0;
+    }
+
     std::vector<quint32> rising;
     std::vector<quint32> later;
-    rising.reserve(inFileOrder.size());
-    const MapKey *top = nullptr;
-    for (const quint32 i : inFileOrder) {
-        const Frame &f = frames[i];
-        if (top && !less(*top, f.key)) {
+    rising.reserve(n);
+    for (quint32 i = 0; i < quint32(n); ++i) {
+        if (!rising.empty() && !less(keyAt(rising.back()), keyAt(i)))
             later.push_back(i);
-        } else if (!f.deletion) {
+        else if (!isDeletion(i))
             rising.push_back(i);
-            top = &f.key;
-        } // else a deletion of a key not stored yet: nothing to delete
+        // else a deletion of a key not stored yet: nothing to delete
     }
     std::stable_sort(later.begin(), later.end(),
-                     [&](quint32 a, quint32 b) { return less(frames[a].key, frames[b].key); });
+                     [&](quint32 a, quint32 b) { return less(keyAt(a), keyAt(b)); });
 
     qint64 dead = 0;
     size_t r = 0;
     size_t l = 0;
     while (r < rising.size() || l < later.size()) {
         const bool fromRising = l == later.size()
-                || (r < rising.size() && !less(frames[later[l]].key, frames[rising[r]].key));
-        const MapKey &key = frames[fromRising ? rising[r] : later[l]].key;
+                || (r < rising.size() && !less(keyAt(later[l]), keyAt(rising[r])));
+        const quint32 first = fromRising ? rising[r] : later[l];
         qint64 live = -1;
-        if (r < rising.size() && frames[rising[r]].key == key)
+        if (r < rising.size() && keyAt(rising[r]) == keyAt(first))
             live = rising[r++];
-        for (; l < later.size() && frames[later[l]].key == key; ++l) {
+        for (; l < later.size() && keyAt(later[l]) == keyAt(first); ++l) {
             if (live >= 0)
                 ++dead;
-            live = frames[later[l]].deletion ? -1 : qint64(later[l]);
+            live = isDeletion(later[l]) ? -1 : qint64(later[l]);
         }
         if (live >= 0)
-            keep(frames[size_t(live)]);
+            keep(quint32(live));
     }
     return dead;
 }
 
 } // namespace
 
-void Box::buildIndex(std::vector<Frame> &frames)
+void Box::buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &texts)
 {
+    // The frames of integer keys by number; none needed when no key is a text.
     std::vector<quint32> ints;
-    std::vector<quint32> texts;
-    ints.reserve(frames.size());
-    for (quint32 i = 0; i < quint32(frames.size()); ++i) {
-        if (frames[i].key.isInt()) {
-            m_nextKey = std::max(m_nextKey, frames[i].key.toInt() + 1);
-            ints.push_back(i);
-        } else {
-            texts.push_back(i);
+    if (!texts.empty()) {
+        ints.reserve(heads.size() - texts.size());
+        for (quint32 i = 0; i < quint32(heads.size()); ++i) {
+            if (!heads[i].text)
+                ints.push_back(i);
         }
     }
-    m_ints.reserve(ints.size());
+    const auto intFrame = [&](quint32 i) {
+        return texts.empty() ? i : ints[i];
+    };
+    const size_t intCount = heads.size() - texts.size();
+    for (quint32 i = 0; i < quint32(intCount); ++i)
+        m_nextKey = std::max(m_nextKey, qint64(heads[intFrame(i)].key) + 1);
+    m_ints.reserve(intCount);
     m_dead += settleFrames(
-            frames, ints, [](const MapKey &a, const MapKey &b) { return a.toInt() < b.toInt(); },
-            [this](Frame &f) {
-                m_ints.push_back({quint32(f.key.toInt()),
-                                  newSlot(Slot{std::move(f.value), f.offset, f.length})});
+            intCount, [&](quint32 i) { return heads[intFrame(i)].key; },
+            [&](quint32 i) { return heads[intFrame(i)].deletion; },
+            [](quint32 a, quint32 b) { return a < b; },
+            [&](quint32 i) {
+                m_ints.push_back({heads[intFrame(i)].key, intFrame(i)});
             });
+    ints = {};
+    m_texts.reserve(texts.size());
     m_dead += settleFrames(
-            frames, texts, [](const MapKey &a, const MapKey &b) { return a.toText() < b.toText(); },
-            [this](Frame &f) {
-                m_texts.push_back(
-                        {f.key.toText(), newSlot(Slot{std::move(f.value), f.offset, f.length})});
+            texts.size(), [&](quint32 i) -> const QString & { return texts[i].key; },
+            [&](quint32 i) { return heads[texts[i].frame].deletion; },
+            [](const QString &a, const QString &b) { return a < b; },
+            [&](quint32 i) {
+                m_texts.push_back({texts[i].key, texts[i].frame});
             });
+
+    // Each slot is its frame's so far. The slots of values replaced or deleted in the file go;
+    // the others move down, in file order.
+    if (m_ints.size() + m_texts.size() == m_slots.size())
+        return;
+    std::vector<quint32> moved(m_slots.size(), kNoSlot);
+    for (const IntEntry &e : m_ints)
+        moved[e.slot] = 0;
+    for (const TextEntry &e : m_texts)
+        moved[e.slot] = 0;
+    quint32 next = 0;
+    for (quint32 i = 0; i < quint32(m_slots.size()); ++i) {
+        if (moved[i] == kNoSlot)
+            continue;
+        if (next != i)
+            m_slots[next] = std::move(m_slots[i]);
+        moved[i] = next++;
+    }
+    m_slots.resize(next);
+    for (IntEntry &e : m_ints)
+        e.slot = moved[e.slot];
+    for (TextEntry &e : m_texts)
+        e.slot = moved[e.slot];
 }
 
 void Box::close()
@@ -357,35 +486,34 @@ BoxLock Box::closeKeepingLock()
 // ---- reads ----
 
 namespace {
-template<class Entry, class Key>
-auto lowerBound(std::vector<Entry> &index, const Key &key)
+template<class Index, class Key>
+auto lowerBound(Index &index, const Key &key)
 {
+    using Entry = typename std::remove_const_t<Index>::value_type;
     return std::lower_bound(index.begin(), index.end(), key,
                             [](const Entry &e, const Key &k) { return e.key < k; });
 }
 } // namespace
 
-Box::Slot *Box::slotFor(const MapKey &key)
+quint32 Box::slotNumberFor(const MapKey &key) const
 {
     if (key.isInt()) {
         if (key.toInt() < 0 || key.toInt() > qint64(std::numeric_limits<quint32>::max()))
-            return nullptr;
+            return kNoSlot;
         const quint32 k = quint32(key.toInt());
         const auto it = lowerBound(m_ints, k);
-        return it == m_ints.end() || it->key != k || it->slot == kNoSlot ? nullptr
-                                                                         : &m_slots[it->slot];
+        return it == m_ints.end() || it->key != k ? kNoSlot : it->slot;
     }
     if (!key.isText())
-        return nullptr; // no box holds a key of another kind
+        return kNoSlot; // no box holds a key of another kind
     const auto it = lowerBound(m_texts, key.toText());
-    return it == m_texts.end() || it->key != key.toText() || it->slot == kNoSlot
-            ? nullptr
-            : &m_slots[it->slot];
+    return it == m_texts.end() || it->key != key.toText() ? kNoSlot : it->slot;
 }
 
 const Box::Slot *Box::slotFor(const MapKey &key) const
 {
-    return const_cast<Box *>(this)->slotFor(key);
+    const quint32 slot = slotNumberFor(key);
+    return slot == kNoSlot ? nullptr : &m_slots[slot];
 }
 
 const Value *Box::find(const MapKey &key) const
@@ -434,8 +562,9 @@ void releaseLargeFrameBuffer()
 }
 
 // A write goes to the file in appends of whole frames of about this size: the buffer stays in
-// the cache and the memory of a large batch is not held twice.
-constexpr qsizetype kChunkBytes = 512 * 1024;
+// the cache and the memory of a large batch is not held twice. The buffer has room for twice as
+// much from the start, so that the writer's doubling never moves it.
+constexpr qsizetype kChunkBytes = 64 * 1024;
 
 // The changes of one write, each key at most once, given out in request order: once as they
 // are, once to be taken into the box.
@@ -493,6 +622,15 @@ struct Deletions
 };
 } // namespace
 
+namespace {
+template<class Entry>
+void growFor(std::vector<Entry> &index, size_t more)
+{
+    if (index.capacity() - index.size() < more)
+        index.reserve(std::max(index.size() + more, 2 * index.capacity()));
+}
+} // namespace
+
 void Box::ensureWritable() const
 {
     if (!m_file.isOpen())
@@ -515,12 +653,26 @@ void Box::write(Changes &changes)
         });
     }
 
+    // Keys beyond the last are new: the index grows once for all of them, not step by step
+    // through copies of itself, and before anything is written.
+    size_t newInts = 0;
+    size_t newTexts = 0;
+    changes.forEach([&](const MapKey &key, const Value *value) {
+        if (!value)
+            return;
+        if (key.isInt())
+            newInts += m_ints.empty() || quint32(key.toInt()) > m_ints.back().key;
+        else if (key.isText())
+            newTexts += m_texts.empty() || m_texts.back().key < key.toText();
+    });
+    growFor(m_ints, newInts);
+    growFor(m_texts, newTexts);
+
     // 2. Encode and append chunk by chunk. Memory changes only once the last chunk is in the
     // file, so a failure has nothing there to undo: the file is cut back to where it ended.
-    QVarLengthArray<quint32, 16> lengths;
-    lengths.reserve(changes.size());
     QByteArray &buffer = frameBuffer();
     buffer.resize(0);
+    buffer.reserve(2 * kChunkBytes);
     qint64 at = m_end;
     bool appended = false;
     try {
@@ -532,7 +684,7 @@ void Box::write(Changes &changes)
             w.truncate(0);
         };
         changes.forEach([&](const MapKey &key, const Value *value) {
-            lengths.append(appendFrame(w, key, value, m_codec));
+            appendFrame(w, key, value, m_codec);
             if (w.size() >= kChunkBytes)
                 append();
         });
@@ -552,14 +704,9 @@ void Box::write(Changes &changes)
     releaseLargeFrameBuffer();
 
     // 3. Take the changes into memory.
-    qint64 offset = m_end;
-    qsizetype i = 0;
-    changes.take([&](const MapKey &key, Value *value) {
-        apply(key, value, offset, lengths[i]);
-        offset += lengths[i++];
-    });
+    changes.take([&](const MapKey &key, Value *value) { apply(key, value); });
     finishApply();
-    m_end = offset;
+    m_end = at;
 
     static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&Box::changed);
     if (isSignalConnected(changedSignal)) {
@@ -593,10 +740,10 @@ void Box::freeSlot(quint32 slot)
 // A key comes at most once per write. One beyond the last key of its kind is appended; one
 // before it is found, or set apart to be merged in by finishApply(). A deletion leaves a hole
 // in the index until then.
-void Box::apply(const MapKey &key, Value *value, qint64 offset, quint32 length)
+void Box::apply(const MapKey &key, Value *value)
 {
     const auto fresh = [&] {
-        return newSlot(Slot{std::move(*value), offset, length});
+        return newSlot(Slot{std::move(*value)});
     };
     if (key.isInt()) {
         const quint32 k = quint32(key.toInt());
@@ -608,7 +755,7 @@ void Box::apply(const MapKey &key, Value *value, qint64 offset, quint32 length)
         }
         const auto it = lowerBound(m_ints, k);
         if (it != m_ints.end() && it->key == k)
-            settle(it->slot, value, offset, length);
+            settle(it->slot, value);
         else if (value)
             m_lateInts.push_back({k, fresh()});
         return;
@@ -621,17 +768,17 @@ void Box::apply(const MapKey &key, Value *value, qint64 offset, quint32 length)
     }
     const auto it = lowerBound(m_texts, k);
     if (it != m_texts.end() && it->key == k)
-        settle(it->slot, value, offset, length);
+        settle(it->slot, value);
     else if (value)
         m_lateTexts.push_back({k, fresh()});
 }
 
-void Box::settle(quint32 &slot, Value *value, qint64 offset, quint32 length)
+void Box::settle(quint32 &slot, Value *value)
 {
     if (slot != kNoSlot)
         ++m_dead;
     if (value) {
-        Slot fresh{std::move(*value), offset, length};
+        Slot fresh{std::move(*value)};
         if (slot == kNoSlot)
             slot = newSlot(std::move(fresh));
         else
@@ -781,26 +928,39 @@ void Box::compactIfDue()
 
 void Box::compact()
 {
-    std::vector<Slot *> live;
+    // A held value's frame is the last of its key in the file: every write appends its frames
+    // before memory takes it in, and a key comes at most once per write.
+    const QByteArray old = m_file.readAll();
+    if (old.size() < m_end)
+        throw StoreIoError("box " + m_name.toStdString() + " file is shorter than its frames");
+    std::vector<qint64> frameOf(m_slots.size(), -1);
+    for (qint64 pos = 0; pos < m_end;) {
+        const quint32 length = frameLengthAt(old.constData(), m_end, pos);
+        if (length == 0)
+            throw StoreIoError("box " + m_name.toStdString() + " file has a frame cut off");
+        const quint32 slot = slotNumberFor(decodeFrameKey(old.constData() + pos, length));
+        if (slot != kNoSlot)
+            frameOf[slot] = pos;
+        pos += length;
+    }
+    std::vector<qint64> live;
     live.reserve(size_t(size()));
     for (const IntEntry &e : m_ints)
-        live.push_back(&m_slots[e.slot]);
+        live.push_back(frameOf[e.slot]);
     for (const TextEntry &e : m_texts)
-        live.push_back(&m_slots[e.slot]);
-    std::sort(live.begin(), live.end(),
-              [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
+        live.push_back(frameOf[e.slot]);
+    frameOf = {};
+    std::sort(live.begin(), live.end());
+    if (!live.empty() && live.front() < 0)
+        throw StoreIoError("box " + m_name.toStdString() + " file lacks the frame of a value");
 
-    const QByteArray old = m_file.readAll();
-    QByteArray fresh;
     qint64 total = 0;
-    for (const Slot *slot : live)
-        total += slot->length;
+    for (const qint64 pos : live)
+        total += frameLengthAt(old.constData(), m_end, pos);
+    QByteArray fresh;
     fresh.reserve(total);
-    for (const Slot *slot : live) {
-        if (slot->offset + slot->length > old.size())
-            throw StoreIoError("box " + m_name.toStdString() + " file is shorter than its frames");
-        fresh.append(old.constData() + slot->offset, slot->length);
-    }
+    for (const qint64 pos : live)
+        fresh.append(old.constData() + pos, frameLengthAt(old.constData(), m_end, pos));
 
     // The compacted file stays open from its creation on and becomes the box's file by a swap of
     // descriptors: once it has replaced the old one on disk nothing is left that can fail, so the
@@ -821,12 +981,7 @@ void Box::compact()
     m_file.swap(out);
     out.close();
 
-    qint64 offset = 0;
-    for (Slot *slot : live) {
-        slot->offset = offset;
-        offset += slot->length;
-    }
-    m_end = offset;
+    m_end = fresh.size();
     m_dead = 0;
 }
 

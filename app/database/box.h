@@ -151,11 +151,10 @@ Q_SIGNALS:
     void changed(const tarvik::BoxEvent &event);
 
 private:
+    // Only the value: compaction finds its frame in the file, the last of its key.
     struct Slot
     {
         Value value;
-        qint64 offset = 0;
-        quint32 length = 0;
     };
     // The index: keys in order, each naming its slot. Small entries keep an insertion in the
     // middle cheap; values stay where they are.
@@ -172,19 +171,21 @@ private:
     static constexpr quint32 kNoSlot = 0xFFFFFFFFu;
 
     Box(QString name, BoxKind kind, const TypeCodec &codec, BoxPaths paths);
+    struct FrameHead;
+    struct TextFrame;
     void load();
-    void buildIndex(std::vector<Frame> &frames);
+    void buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &texts);
     template<class Changes>
     void write(Changes &changes);
-    void apply(const MapKey &key, Value *value, qint64 offset, quint32 length);
-    void settle(quint32 &slot, Value *value, qint64 offset, quint32 length);
+    void apply(const MapKey &key, Value *value);
+    void settle(quint32 &slot, Value *value);
     void finishApply();
     void compactIfDue();
     void compact();
     void ensureWritable() const;
     quint32 newSlot(Slot slot);
     void freeSlot(quint32 slot);
-    Slot *slotFor(const MapKey &key);
+    quint32 slotNumberFor(const MapKey &key) const; // kNoSlot when absent
     const Slot *slotFor(const MapKey &key) const;
 
     QString m_name;

@@ -72,19 +72,24 @@ QByteArray BoxFile::readAll() const
 {
     const qint64 n = size();
     QByteArray data(n, Qt::Uninitialized);
-    qint64 done = 0;
+    data.truncate(readAt(0, data.data(), n)); // shrunk while reading: keep what was there
+    return data;
+}
+
+qsizetype BoxFile::readAt(qint64 offset, char *out, qsizetype n) const
+{
+    qsizetype done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(m_fd, data.data() + done, size_t(n - done), off_t(done));
+        const ssize_t r = ::pread(m_fd, out + done, size_t(n - done), off_t(offset + done));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             fail("cannot read");
         if (r == 0)
-            break; // shrunk while reading: keep what was there
+            break;
         done += r;
     }
-    data.truncate(done);
-    return data;
+    return done;
 }
 
 BoxFile::Contents::Contents(Contents &&other) noexcept

@@ -61,6 +61,9 @@ public:
 
     qint64 size() const;
     QByteArray readAll() const;
+    // Up to `n` bytes from `offset` into `out`; fewer only where the file ends. Safe from several
+    // threads at once.
+    qsizetype readAt(qint64 offset, char *out, qsizetype n) const;
     Contents contents() const;
     void writeAt(qint64 offset, const char *data, qsizetype n);
     void truncate(qint64 length);

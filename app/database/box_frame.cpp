@@ -100,18 +100,30 @@ bool frameChecksumHolds(const char *p, quint32 length)
     return qFromLittleEndian<quint32>(p + length - 4) == crcOf(p, length - 4);
 }
 
+namespace {
+MapKey readKey(BinaryReader &in)
+{
+    const quint8 keyKind = in.u8();
+    if (keyKind == kIntKey)
+        return MapKey(qint64(in.u32()));
+    if (keyKind == kTextKey) {
+        const int n = in.u8();
+        return MapKey(in.utf8(n));
+    }
+    throw StoreDecodeError("unknown key kind " + std::to_string(keyKind));
+}
+} // namespace
+
+MapKey decodeFrameKey(const char *p, quint32 length)
+{
+    BinaryReader in(p + 4, p + length - 4);
+    return readKey(in);
+}
+
 void decodeFrame(const char *p, quint32 length, const TypeCodec &codec, Frame &frame)
 {
     BinaryReader in(p + 4, p + length - 4);
-    const quint8 keyKind = in.u8();
-    if (keyKind == kIntKey) {
-        frame.key = MapKey(qint64(in.u32()));
-    } else if (keyKind == kTextKey) {
-        const int n = in.u8();
-        frame.key = MapKey(in.utf8(n));
-    } else {
-        throw StoreDecodeError("unknown key kind " + std::to_string(keyKind));
-    }
+    frame.key = readKey(in);
     frame.deletion = in.atEnd();
     frame.value = frame.deletion ? Value() : codec.readValue(in);
     frame.length = length;

@@ -42,6 +42,9 @@ bool frameChecksumHolds(const char *p, quint32 length);
 // Throws StoreDecodeError.
 void decodeFrame(const char *p, quint32 length, const TypeCodec &codec, Frame &frame);
 
+// The key alone of a frame that holds its checksum. Throws StoreDecodeError.
+MapKey decodeFrameKey(const char *p, quint32 length);
+
 // Walks the frames of a data file from its start. next() stops at the end or at the first frame
 // that is cut off or fails its checksum; everything from stopOffset() on is to be dropped.
 class FrameParser

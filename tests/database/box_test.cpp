@@ -735,3 +735,71 @@ TEST_F(BoxTest, WritesInAnyKeyOrderKeepTheOrderAndReadBack)
     EXPECT_EQ(again.values(), values);
     EXPECT_EQ(again.deadFrames(), dead);
 }
+
+// The same settling as above in a file large enough to be decoded in parts: replaced values,
+// deletions and text keys fall in different parts, and a compaction afterwards keeps them.
+TEST_F(BoxTest, LargeFileWithReplacementsDeletionsAndTextKeysSettlesAcrossItsParts)
+{
+    Box &box = open(QStringLiteral("spread"));
+    std::map<qint64, QString> ints;
+    std::map<QString, QString> texts;
+    const QString padding(400, QLatin1Char('x'));
+    ValueMap batch;
+    for (int i = 0; i < 3000; ++i) {
+        const QString value = padding + QString::number(i);
+        if (i % 7 == 3) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            texts[key] = value;
+            batch.appendUnique(key, value);
+        } else {
+            ints[i] = value;
+            batch.appendUnique(i, value);
+        }
+    }
+    runSync(box.putAll(batch));
+    for (int i = 11; i < 3000; i += 23) {
+        runSync(box.put(i, QStringLiteral("again %1").arg(i)));
+        ints[i] = QStringLiteral("again %1").arg(i);
+    }
+    for (int i = 5; i < 3000; i += 31) {
+        runSync(box.deleteKey(i));
+        ints.erase(i);
+    }
+    runSync(box.deleteKey(QStringLiteral("k10")));
+    texts.erase(QStringLiteral("k10"));
+    ASSERT_GT(box.fileLength(), 1 << 20);
+    ASSERT_GT(box.deadFrames(), 150);
+
+    const auto expectModel = [&](const Box &b) {
+        QList<MapKey> keys;
+        ValueList values;
+        for (const auto &[k, v] : ints) {
+            keys.append(k);
+            values.append(v);
+        }
+        for (const auto &[k, v] : texts) {
+            keys.append(k);
+            values.append(v);
+        }
+        EXPECT_EQ(b.keys(), keys);
+        EXPECT_EQ(b.values(), values);
+    };
+    const qint64 dead = box.deadFrames();
+    const qint64 next = box.nextAutoKey();
+    resetStore();
+    Box &again = open(QStringLiteral("spread"));
+    expectModel(again);
+    EXPECT_EQ(again.deadFrames(), dead);
+    EXPECT_EQ(again.nextAutoKey(), next);
+
+    // Enough deletions now to compact: what is left reads back the same.
+    const qint64 length = again.fileLength();
+    for (int i = 0; i < 900; ++i) {
+        if (ints.erase(i))
+            runSync(again.deleteKey(i));
+    }
+    EXPECT_LT(again.fileLength(), length);
+    expectModel(again);
+    resetStore();
+    expectModel(open(QStringLiteral("spread")));
+}
