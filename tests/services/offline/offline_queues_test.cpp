@@ -2,6 +2,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_assign_workflow_service.h"
+#include "services/offline/process_releves_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
 
@@ -394,4 +395,45 @@ TEST_F(OfflineQueues, QueuedRisksNotAtHand)
     ValueMap r = risk(333);
     EXPECT_EQ(ProcessRiskService::getProcessRisk(r).id, 333);
     EXPECT_EQ(ProcessRiskService::getProcessRisk(r).id, 333);
+}
+
+TEST_F(OfflineQueues, SecondPhotoOfAReadingReplacesItsIndexEntry)
+{
+    Survey reading;
+    reading.id = 3;
+    reading.name = QStringLiteral("Pression");
+    const QString photo = writeFile(QStringLiteral("p.jpg"), "photo");
+    ValueMap payload;
+    payload.insert("tracks", jv(R"([{"type": "image"}, {"type": "line"}])"));
+    payload.insert("mergedFile",
+                   QStringLiteral("data:image/png;base64,")
+                           + QString::fromLatin1(QByteArray("merged").toBase64()));
+
+    const ValueMap first = ProcessRelevesService::saveImageToLocal(1, 10, 20, photo, 30, payload,
+                                                                   reading, m_clock);
+    reading.value = first.value("id");
+    const ValueMap second = ProcessRelevesService::saveImageToLocal(1, 10, 20, photo, 30, payload,
+                                                                    reading, m_clock);
+    EXPECT_EQ(first.value("id"), second.value("id"));
+    EXPECT_EQ(second.value("nom"), Value("p.jpg"));
+    EXPECT_EQ(second.value("imageDrawingTrack").toList()[0]["path"], Value(photo));
+    EXPECT_TRUE(second.value("imageDrawingTrack").toList()[1]["path"].isNull());
+    QFile merged(second.value("path").toText());
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(merged.readAll(), QByteArray("merged"));
+
+    const Value index = offline::cacheValue(offline::kReadingImagesCacheKey);
+    ASSERT_EQ(index[10][20].toList().size(), 1);
+    EXPECT_EQ(index[10][20].toList()[0].record<Survey>()->value, first.value("id"));
+    EXPECT_EQ(keys(offline::kReadingImageBox), QStringList{first.value("id").textForm()});
+
+    ProcessRelevesService::deleteImageLocal(first.value("id").toInt(), 3, 20, 10);
+    EXPECT_TRUE(offline::cacheValue(offline::kReadingImagesCacheKey)[10][20].toList().isEmpty());
+    EXPECT_TRUE(queue(offline::kReadingImageBox).isEmpty());
+
+    reading.value = QStringLiteral("texte");
+    EXPECT_THROW(ProcessRelevesService::saveImageToLocal(1, 10, 20, photo, 30, payload, reading,
+                                                         m_clock),
+                 std::invalid_argument);
+    EXPECT_TRUE(queue(offline::kReadingImageBox).isEmpty());
 }
