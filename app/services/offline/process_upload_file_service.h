@@ -9,6 +9,8 @@
 #include "models/process/fichier.h"
 #include "models/process/process_parts.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
 #include <QString>
 
@@ -68,6 +70,12 @@ public:
                                                       qint64 elementId, const Clock &clock);
     // The server id inside the records of a process created offline; keys keep the local id.
     static void updateProcessIdForUploadFile(std::optional<qint64> localId, qint64 serverId);
+
+    // The process file downloaded into the offline folder under the safe base name of `path`;
+    // when the network is unreachable the queued copy, else `path` itself; on any other error of
+    // the HTTP client `path` itself.
+    static QCoro::Task<QString> loadNetwork(qint64 fileId, qint64 elementId, QString path,
+                                            qint64 processId);
 
     // The names of the queued files.
     static QString uploadName(const OfflineUpload &upload, const Clock &clock);

@@ -9,8 +9,13 @@
 #include "../process/process_fixture.h"
 #include "storages/process_boxes.h"
 
+#include "config/api_client.h"
+#include "core/async.h"
+#include "support/fake_server/fake_server.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -436,4 +441,51 @@ TEST_F(OfflineQueues, SecondPhotoOfAReadingReplacesItsIndexEntry)
                                                          m_clock),
                  std::invalid_argument);
     EXPECT_TRUE(queue(offline::kReadingImageBox).isEmpty());
+}
+
+class OfflineFileDownload : public OfflineQueues
+{
+protected:
+    void SetUp() override
+    {
+        OfflineQueues::SetUp();
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+    }
+    FakeServer server;
+};
+
+TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
+{
+    server.route("GET", "/api/process_detail_fichiers/12/file",
+                 FakeAnswer::text(QByteArray("bytes")));
+    const QString hostile = QStringLiteral("https://files/a/../../etc/evil.png");
+    const QString got = runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500));
+    EXPECT_EQ(QFileInfo(got).absolutePath(),
+              QFileInfo(offline::offlineFolder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(got).fileName(), QStringLiteral("evil.png"));
+    QFile f(got);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("bytes"));
+
+    // Any other error: the stored path.
+    server.route("GET", "/api/process_detail_fichiers/12/file", FakeAnswer::text("no", 500));
+    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
+
+    // Unreachable: the queued copy, else the stored path.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    ApiClient::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
+    ProcessFile file;
+    file.id = 12;
+    file.metriqueId = 31;
+    ProcessUploadFileService::updateLocalRecorder(12, file, writeFile("r.mp3", "queued"), {}, 2500);
+    const QString local = runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500));
+    QFile q(local);
+    ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+    EXPECT_EQ(q.readAll(), QByteArray("queued"));
+    ApiClient::shared().setBaseUrl(server.baseUrl());
 }
