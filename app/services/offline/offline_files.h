@@ -1,0 +1,33 @@
+#pragma once
+
+// Files kept by the offline queues: names made safe, base64 text, and files in the temporary
+// folder.
+
+#include "core/clock.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarvik::offline {
+
+// A name from user or server text reduced to one plain file name: no folder part, no "." or
+// ".." of its own, no control characters. Nothing usable left gives "tarvik_<id>" with a local id.
+QString safeFileName(const QString &text, const Clock &clock);
+
+// The part after the last "/" of the file's MIME type by path, "png" when unknown.
+QString mimeSubtype(const QString &path);
+
+// Standard base64 of the file's bytes; none when there is no path or it cannot be read.
+std::optional<QString> fileToBase64(const std::optional<QString> &path);
+// Bytes of base64 text, a "data:image/png;base64," prefix removed first.
+QByteArray base64ToBytes(const QString &text);
+
+// The folder of the offline files, created when missing.
+QString offlineFolder();
+// Writes the bytes to `name` (already safe) in the folder, replacing an old file; the path, or
+// none when the file could not be written.
+std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes);
+
+} // namespace tarvik::offline

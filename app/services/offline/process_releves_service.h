@@ -1,0 +1,27 @@
+#pragma once
+
+// Photos of readings taken during an activity capture while offline (box "relevesImageData"),
+// indexed under "relevesImageConfig" of the general cache so the capture shows them offline.
+
+#include "core/clock.h"
+#include "core/value.h"
+#include "models/activity/survey.h"
+
+#include <QString>
+
+namespace tarvik {
+
+class ProcessRelevesService
+{
+public:
+    // The reading's image configuration. Throws std::invalid_argument, before anything is
+    // stored, when the reading's value is neither absent nor an integer.
+    static ValueMap saveImageToLocal(qint64 activityInstanceId, qint64 activityId,
+                                     qint64 equipmentId, const QString &photoPath,
+                                     qint64 activityEquipmentId, const ValueMap &payload,
+                                     const Survey &reading, const Clock &clock);
+    static void deleteImageLocal(qint64 valueId, qint64 readingId, qint64 equipmentId,
+                                 qint64 activityId);
+};
+
+} // namespace tarvik

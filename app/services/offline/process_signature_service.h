@@ -1,0 +1,53 @@
+#pragma once
+
+// Signatures of a process form kept while the network is unreachable (box
+// "processSignatureData"), and routine images (box "processGammeImageData"). The record bodies
+// are the request bodies the form engine builds; keys: see offline_queue_keys.h.
+
+#include "core/clock.h"
+#include "core/value.h"
+#include "models/organisation/provider_service.h"
+#include "models/people/user.h"
+#include "models/process/process_parts.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+struct OfflineElementSignature
+{
+    qint64 processId = 0;
+    qint64 elementId = 0;
+    User signer;
+    std::optional<QString> content;
+    std::optional<ProviderService> tab;
+};
+
+struct OfflineStepSignature
+{
+    qint64 processId = 0;
+    qint64 stepId = 0;
+    std::optional<ProviderService> tab;
+};
+
+class ProcessSignatureService
+{
+public:
+    // Queues the body; gives the signature to show meanwhile.
+    static SignatureModel saveLocalSignature(const OfflineElementSignature &event,
+                                             const ValueMap &body);
+    static void saveLocalValidSignature(const OfflineStepSignature &event, const ValueMap &body);
+    static void updateProcessIdForSignature(std::optional<qint64> localId, qint64 serverId);
+};
+
+class ProcessGammeTypeService
+{
+public:
+    // {"id": the local key, "path": the file's path}.
+    static ValueMap saveImageToLocal(const QString &imagePath, qint64 processId, qint64 elementId,
+                                     const Clock &clock);
+};
+
+} // namespace tarvik

@@ -1,0 +1,38 @@
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_files.h"
+#include "services/offline/process_upload_file_service.h"
+
+#include <stdexcept>
+
+namespace tarvik {
+
+QCoro::Task<QString> ProcessUploadFileService::loadNetwork(qint64 fileId, qint64 elementId,
+                                                           QString path, qint64 processId)
+{
+    const SystemClock clock;
+    ProcessRepository repo;
+    QByteArray bytes;
+    std::optional<bool> unreachable;
+    try {
+        bytes = co_await repo.getProcessFile(fileId, elementId);
+    } catch (const ApiError &e) {
+        unreachable = e.isSocketError();
+    }
+    if (!unreachable) {
+        // The base name comes from the server's path: it must not leave the offline folder.
+        const QString name = offline::safeFileName(path, clock);
+        const std::optional<QString> written = offline::writeOfflineFile(name, bytes);
+        if (!written)
+            throw std::runtime_error("the downloaded process file could not be written");
+        co_return *written;
+    }
+    if (*unreachable) {
+        if (std::optional<QString> local = getFileFromLocal(fileId, processId, elementId, clock))
+            co_return *local;
+    }
+    co_return path;
+}
+
+} // namespace tarvik

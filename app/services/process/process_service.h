@@ -1,0 +1,60 @@
+#pragma once
+
+// Processes created and steps validated on the device while the server cannot be reached. The
+// creation map goes to "processCreation" under the local id, the validation body to
+// "processAction" (keys: services/offline/offline_queue_keys.h); the form engine replays them.
+
+#include "core/clock.h"
+#include "core/value.h"
+#include "models/activity/activity.h"
+#include "models/organisation/provider_service.h"
+#include "models/people/user.h"
+#include "models/process/process.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tarvik {
+
+// Makes (and queues) an activity instance for a reading-routine step: activity id, routine
+// element id (may be absent), process id, step id; none when the activity is not stored.
+using ActivityInstanceMaker = std::function<std::optional<ActivityInstance>(
+        qint64, std::optional<qint64>, qint64, qint64)>;
+
+// What `validateProcess` reads of the form engine's state.
+struct OfflineValidationFrame
+{
+    std::optional<Process> process;
+    std::optional<ProviderService> tab;
+    QList<ValueMap> tabs; // the tab descriptors of the current multi-tab step
+};
+
+class ProcessService
+{
+public:
+    // None, and nothing written, when the workflow model is not stored.
+    static std::optional<Process> createProcess(ValueMap map, const std::optional<User> &user,
+                                                const Clock &clock,
+                                                const ActivityInstanceMaker &makeInstance);
+    static qint64 maxId();
+    static QString maxNumber(qint64 workflowId);
+    static QList<ProcessDetail> createProcessDetails(const QList<ProcessStep> &steps,
+                                                     const Clock &clock);
+    static ValueMap fillInputRelation(qint64 processId, const QList<ProcessStep> &steps,
+                                      const ValueMap &values, const ValueMap &map,
+                                      const ActivityInstanceMaker &makeInstance);
+    static std::optional<QString> getCaptureValue(const ValueList &captures);
+    static QList<ProcessStep> updateProcessSteps(const QList<ProcessStep> &steps,
+                                                 const ValueMap &values);
+    static ValueMap setActivityInstanceByMetricId(qint64 processId, const QList<ProcessStep> &steps,
+                                                  qint64 metricId, const ValueMap &values,
+                                                  const ActivityInstanceMaker &makeInstance);
+    // Always queues the body; none when no process is open or the step is not one of its steps.
+    static std::optional<Process> validateProcess(const OfflineValidationFrame &frame,
+                                                  ValueMap body);
+};
+
+} // namespace tarvik
