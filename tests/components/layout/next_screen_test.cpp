@@ -34,6 +34,8 @@ TEST(NextScreen, APushedPageGivesWhatItIsClosedWith)
     EXPECT_EQ(navigator.topScreen(), page);
     EXPECT_FALSE(result);
     navigator.pop(Value(QStringLiteral("chosen")));
+    EXPECT_FALSE(result) << "the navigator tells the opener from the event loop";
+    QCoreApplication::processEvents();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, Value(QStringLiteral("chosen")));
 }
@@ -47,6 +49,7 @@ TEST(NextScreen, AStackedPageClosedAnotherWayGivesNothing)
     QCoro::Task<void> task = keep(pushPage(navigator, page, QStringLiteral("record")), &result);
     EXPECT_EQ(navigator.currentScreen(), page.data());
     navigator.pushAndRemoveAll(QStringLiteral("login"));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -71,6 +74,7 @@ TEST(NextScreen, TheNormalPushWaitsForNothingAndThePopupFadesIn)
     QTRY_VERIFY_WITH_TIMEOUT(pdf->graphicsEffect() == nullptr, 5000);
     EXPECT_FALSE(result);
     navigator.pop(Value(true));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, Value(true));
 }

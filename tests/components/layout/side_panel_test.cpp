@@ -123,6 +123,7 @@ TEST(SidePanel, WithoutTheFlagTheDrawerIsAPage)
     EXPECT_EQ(panelOf(window), nullptr);
     EXPECT_EQ(navigator.routeNames().size(), 2);
     closeIt(Value(7));
+    QCoreApplication::processEvents(); // the navigator tells the opener from the event loop
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, Value(7));
     EXPECT_EQ(navigator.routeNames(), QStringList{"/"});
