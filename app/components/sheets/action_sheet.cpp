@@ -188,6 +188,11 @@ ActionSheet::ActionSheet(TextController *controller, QWidget *parent)
     rebuild();
 }
 
+ActionSheet::~ActionSheet()
+{
+    delete m_sheet.data();
+}
+
 void ActionSheet::setContent(ViewFactory content)
 {
     m_content = std::move(content);

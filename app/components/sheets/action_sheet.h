@@ -83,6 +83,8 @@ public:
     // `controller` holds the field's text and stays the caller's, who writes the chosen item's
     // text into it; without one the field makes its own.
     explicit ActionSheet(TextController *controller = nullptr, QWidget *parent = nullptr);
+    // An open sheet goes with the field: its content calls back into the field's owner.
+    ~ActionSheet() override;
 
     // What the sheet shows, made afresh each time it opens.
     void setContent(ViewFactory content);

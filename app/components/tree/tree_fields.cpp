@@ -99,9 +99,8 @@ TreeSheetField::TreeSheetField(Options options, Value initialValue, ContentFacto
 
 TreeSheetField::~TreeSheetField()
 {
-    // The sheet lives in the window and its content calls back into the field's owner.
-    disconnect(m_action, nullptr, this, nullptr);
-    delete sheet();
+    // The sheet's content calls back into the owner, who is going.
+    delete m_action;
 }
 
 BottomSheet *TreeSheetField::sheet() const

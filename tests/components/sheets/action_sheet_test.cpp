@@ -89,6 +89,18 @@ TEST_F(SheetsTest, ATapOpensTheSheetAndAChoiceClosesItThenOnCloseRuns)
     EXPECT_EQ(openSheet(), nullptr);
 }
 
+TEST_F(SheetsTest, AFieldThatGoesTakesItsOpenSheetWithIt)
+{
+    ActionSheet *sheet = field();
+    QSignalSpy closed(sheet, &ActionSheet::closed);
+    tap(sheet->input()->editor()->viewport());
+    ASSERT_NE(openSheet(), nullptr);
+    delete sheet;
+    settle();
+    EXPECT_EQ(openSheet(), nullptr);
+    EXPECT_EQ(closed.size(), 0);
+}
+
 TEST_F(SheetsTest, OnCloseRunsHoweverTheSheetCloses)
 {
     ActionSheet *sheet = field();
