@@ -4,6 +4,7 @@
 // the current choice and opens a bottom sheet with the picker's content on a tap. With a
 // multiple choice and at least one chosen item, the field shows one item per choice instead.
 
+#include "components/inputs/base_input.h"
 #include "components/sheets/bottom_sheet.h"
 
 #include <QList>
@@ -17,9 +18,6 @@ class QScrollArea;
 
 namespace tarvik {
 
-class BaseInput;
-class InputBox;
-class LabelRow;
 class TextController;
 
 // A chosen item: its label is shown, its key reported.
