@@ -57,13 +57,13 @@ QString listsStyles(const ThemeData &t)
                  .arg(css(t.placeholderText))
                  .arg(t.placeholderFontSize);
 
-    s += QStringLiteral("QPushButton#baseButton { background: %1; color: %2; border: none; "
+    s += QStringLiteral("tarvik--BaseButton { background: %1; color: %2; border: none; "
                         "border-radius: %3px; padding: 0; }\n")
                  .arg(css(t.primary), css(t.onPrimary))
                  .arg(t.buttonRadius);
-    s += QStringLiteral("QPushButton#baseButton[kind=\"neutral\"] { background: %1; color: %2; }\n")
+    s += QStringLiteral("tarvik--BaseButton[kind=\"neutral\"] { background: %1; color: %2; }\n")
                  .arg(css(t.neutralButton), css(t.onNeutralButton));
-    s += QStringLiteral("QPushButton#baseButton:disabled { background: %1; color: %2; }\n")
+    s += QStringLiteral("tarvik--BaseButton:disabled { background: %1; color: %2; }\n")
                  .arg(css(t.buttonDisabled), css(t.onButtonDisabled));
     s += QStringLiteral("QPushButton#outlineButton { background: %1; color: %2; "
                         "border: 1px solid %3; border-radius: %4px; padding: 0; }\n")

@@ -91,29 +91,6 @@ QString sheetsStyles(const ThemeData &t)
                  .arg(t.dialogCloseSize / 2);
     s += QStringLiteral("QToolButton#dialogClose[kind=\"titled\"]:pressed { background: %1; }\n")
                  .arg(css(t.sheetHandle));
-    const QString button = QStringLiteral("border: none; border-radius: %1px;").arg(t.buttonRadius);
-    s += QStringLiteral("QPushButton#confirmButton { background: %1; %2 }\n")
-                 .arg(css(t.dialogConfirm), button);
-    s += QStringLiteral("QPushButton#actionButton { background: %1; %2 }\n")
-                 .arg(css(t.primary), button);
-    s += QStringLiteral("QPushButton#actionButton[tone=\"delete\"] { background: %1; }\n")
-                 .arg(css(t.deleteAction));
-    s += QStringLiteral("QPushButton#actionCancelButton { background: %1; %2 }\n")
-                 .arg(css(t.neutralButton), button);
-    s += QStringLiteral("QPushButton#actionCancelButton[tone=\"delete\"] { background: %1; }\n")
-                 .arg(css(t.deleteCancel));
-    s += QStringLiteral("QFrame#dialogCard QPushButton QLabel { color: %1; font-weight: 700; "
-                        "font-size: 13px; background: transparent; }\n")
-                 .arg(css(t.onPrimary));
-    s += QStringLiteral("QFrame#dialogCard QPushButton#actionCancelButton QLabel { color: %1; }\n")
-                 .arg(css(t.onNeutralButton));
-    s += QStringLiteral("QFrame#dialogCard QPushButton#actionCancelButton[tone=\"delete\"] QLabel "
-                        "{ color: %1; }\n")
-                 .arg(css(t.onDeleteCancel));
-    s += QStringLiteral("QFrame#dialogCard QPushButton QLabel#buttonGlyph { font-family: \"%1\"; "
-                        "font-size: %2px; font-weight: 400; }\n")
-                 .arg(QStringLiteral("TarvikIcons"))
-                 .arg(t.buttonGlyphSize);
     // Pickers' calendars keep the field colours.
     s += QStringLiteral("QFrame#dialogCard QCalendarWidget QAbstractItemView { background: %1; "
                         "color: %2; selection-background-color: %3; selection-color: %4; }\n")

@@ -20,9 +20,6 @@ QString rgba(const QColor &c)
 QString startStyles(const ThemeData &t)
 {
     QString s;
-    s += QStringLiteral("QWidget#splashIndicatorLayer { background: %1; border-radius: %2px; }\n")
-                 .arg(rgba(t.splashIndicatorLayer))
-                 .arg(t.buttonRadius);
     s += QStringLiteral("QLabel#splashText { font-size: %1px; }\n").arg(t.splashTextSize);
     s += QStringLiteral("QLabel#deniedTitle { font-size: %1px; font-weight: 700; }\n")
                  .arg(t.deniedTitleSize);

@@ -372,14 +372,6 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
                         "color: %1; font-size: 20px; }\n")
                  .arg(css(t.onSurface));
-    s += QStringLiteral("QPushButton#validateButton { background: %1; color: %2; border: none; "
-                        "border-radius: %3px; }\n")
-                 .arg(css(t.primary), css(t.onPrimary))
-                 .arg(t.buttonRadius);
-    s += QStringLiteral("QPushButton#returnButton { background: %1; color: %2; border: none; "
-                        "border-radius: %3px; }\n")
-                 .arg(css(t.neutralButton), css(t.onNeutralButton))
-                 .arg(t.buttonRadius);
     s += listsStyles(t);
     s += startStyles(t);
     s += sheetsStyles(t);

@@ -1,6 +1,7 @@
 #include "components/core/window_notify.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/shared/buttons.h"
 
 #include "core/translation_service.h"
 #include "theme/theme.h"
@@ -209,12 +210,19 @@ DialogContent someContent()
     };
 }
 
-QStringList labelsOf(QPushButton *button, const char *objectName)
+QString labelOf(QPushButton *button)
 {
-    QStringList out;
-    for (QLabel *label : button->findChildren<QLabel *>(QLatin1String(objectName)))
-        out.append(label->text());
-    return out;
+    auto *kit = qobject_cast<BaseButton *>(button);
+    return kit ? kit->params().label : QString();
+}
+
+// The glyph the button draws, none when it shows none.
+QStringList glyphsOf(QPushButton *button)
+{
+    auto *kit = qobject_cast<BaseButton *>(button);
+    if (!kit || kit->content().icon.isEmpty())
+        return {};
+    return {QString(kit->params().icon)};
 }
 
 } // namespace
@@ -234,8 +242,8 @@ TEST_F(WindowNotifyTest, TheTitledConfirmDialogRunsItsCallbackBeforeClosingAndIg
     QPushButton *confirm = button("confirmButton");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->size(), QSize(110, 45));
-    EXPECT_EQ(labelsOf(confirm, "buttonText"), QStringList{"DUPLIQUER"});
-    EXPECT_EQ(labelsOf(confirm, "buttonGlyph"),
+    EXPECT_EQ(labelOf(confirm), QStringLiteral("DUPLIQUER"));
+    EXPECT_EQ(glyphsOf(confirm),
               QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-dupliquer")))});
 
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
@@ -283,11 +291,11 @@ TEST_F(WindowNotifyTest, TheActionDialogRunsTheActionFirstAndCancelRunsNothing)
               QStringLiteral("CONFIRM"));
     QPushButton *action = button("actionButton");
     QPushButton *cancel = button("actionCancelButton");
-    EXPECT_EQ(labelsOf(action, "buttonText"), QStringList{"SUPPRIMER"});
-    EXPECT_EQ(labelsOf(action, "buttonGlyph"),
+    EXPECT_EQ(labelOf(action), QStringLiteral("SUPPRIMER"));
+    EXPECT_EQ(glyphsOf(action),
               QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle")))});
-    EXPECT_EQ(labelsOf(cancel, "buttonText"), QStringList{"ANNULER"});
-    EXPECT_EQ(labelsOf(cancel, "buttonGlyph"),
+    EXPECT_EQ(labelOf(cancel), QStringLiteral("ANNULER"));
+    EXPECT_EQ(glyphsOf(cancel),
               QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-annuler")))});
     EXPECT_EQ(action->palette().color(QPalette::Button), theme().deleteAction);
     EXPECT_EQ(action->geometry().left() - cancel->geometry().right() - 1, 45);
@@ -314,8 +322,8 @@ TEST_F(WindowNotifyTest, TheActionDialogCanHideItsGlyphsAndItsHeader)
     notify.showActionDialog(ask, [] {});
     QWidget *layer = dialog();
     ASSERT_NE(layer, nullptr);
-    EXPECT_TRUE(labelsOf(button("actionButton"), "buttonGlyph").isEmpty());
-    EXPECT_TRUE(labelsOf(button("actionCancelButton"), "buttonGlyph").isEmpty());
+    EXPECT_TRUE(glyphsOf(button("actionButton")).isEmpty());
+    EXPECT_TRUE(glyphsOf(button("actionCancelButton")).isEmpty());
     EXPECT_EQ(layer->findChild<QLabel *>(QStringLiteral("titledDialogTitle")), nullptr);
     EXPECT_EQ(layer->findChild<QToolButton *>(QStringLiteral("dialogClose")), nullptr);
     QTest::keyClick(layer, Qt::Key_Escape);

@@ -1,6 +1,6 @@
 #include "modules/splash/splash_view.h"
 
-#include "components/core/busy_indicator.h"
+#include "components/shared/progress.h"
 #include "theme/assets.h"
 #include "theme/theme.h"
 
@@ -26,7 +26,10 @@ TEST(SplashView, ShowsTheLogoAnIndicatorAndWhatLoadsWithoutAControl)
     EXPECT_EQ(text->text(), QStringLiteral("Chargement des données depuis le serveur"));
     const auto *layer = view.findChild<QWidget *>(QStringLiteral("splashIndicatorLayer"));
     ASSERT_NE(layer, nullptr);
-    EXPECT_NE(layer->findChild<BusyIndicator *>(), nullptr);
+    const auto *progress = layer->findChild<Progress *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->geometry(), layer->rect());
+    EXPECT_NE(progress->indicator(), nullptr);
     // Logo above the indicator above the text.
     EXPECT_LT(logo->geometry().bottom(), layer->geometry().top());
     EXPECT_LT(layer->geometry().bottom(), text->geometry().top());

@@ -3,12 +3,13 @@
 
 #include "gallery.h"
 
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
 #include "components/tree/tree_fields.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace tarvik::gallery {
@@ -104,12 +105,12 @@ bool picker(Shot &shot)
     field->field()->openSheet();
     Shot::settle(400);
     ok &= shot.capture(QStringLiteral("picker-open"));
-    if (QLineEdit *search = field->searchField())
-        search->setText(QStringLiteral("compresseur"));
+    if (BaseInput *search = field->searchField())
+        search->controller()->setText(QStringLiteral("compresseur"));
     Shot::settle(400);
     ok &= shot.capture(QStringLiteral("picker-search"));
-    if (QLineEdit *search = field->searchField())
-        search->setText(QStringLiteral("zzz"));
+    if (BaseInput *search = field->searchField())
+        search->controller()->setText(QStringLiteral("zzz"));
     Shot::settle(300);
     ok &= shot.capture(QStringLiteral("picker-search-empty"));
     return ok;

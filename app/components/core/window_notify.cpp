@@ -1,6 +1,7 @@
 #include "components/core/window_notify.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/shared/buttons.h"
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
@@ -129,50 +130,11 @@ void openLayer(DialogLayer *layer)
     layer->setFocus();
 }
 
-QPushButton *dialogButton(const char *objectName, const QString &label, QWidget *parent)
+// The kit's buttons, named for the dialog they sit in.
+template<typename Button>
+Button *named(const char *objectName, Button *button)
 {
-    auto *button = new QPushButton(label, parent);
     button->setObjectName(QLatin1String(objectName));
-    button->setFixedSize(look().dialogButtonWidth, look().dialogButtonHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// A button of the titled dialogs: its label, then a glyph of the icon font unless `glyph` is
-// empty. (The kit's own buttons will take this place.)
-QPushButton *glyphButton(const char *objectName, const QString &label, const QString &glyph,
-                         const QMargins &insets, QWidget *parent, const QString &tone = QString())
-{
-    const ThemeData &t = look();
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(objectName));
-    // Before the label takes its colour from it.
-    if (!tone.isEmpty())
-        button->setProperty("tone", tone);
-    button->setFixedSize(t.titledDialogButtonWidth, t.titledDialogButtonHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(label);
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(insets);
-    row->setSpacing(t.buttonGlyphGap);
-    row->addStretch();
-    auto *text = new QLabel(button);
-    text->setObjectName(QStringLiteral("buttonText"));
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setTextFormat(Qt::PlainText);
-    row->addWidget(text);
-    int room = t.titledDialogButtonWidth - insets.left() - insets.right();
-    if (!glyph.isEmpty()) {
-        auto *icon = new QLabel(QString(TarvikIcons::getIconData(glyph)), button);
-        icon->setObjectName(QStringLiteral("buttonGlyph"));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon);
-        room -= t.buttonGlyphSize + t.buttonGlyphGap;
-    }
-    row->addStretch();
-    // One line, cut short when it does not fit.
-    text->ensurePolished();
-    text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, qMax(0, room)));
     return button;
 }
 
@@ -377,17 +339,30 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     auto *actions = new QHBoxLayout;
     actions->setSpacing(t.dialogButtonGap);
     actions->addStretch();
-    QPushButton *cancel = dialogButton(
-            "returnButton", translate(uiKey(u"Annuler").toString()).toUpper(), layer->card);
-    QPushButton *validate = dialogButton(
-            "validateButton", translate(uiKey(u"Valider").toString()).toUpper(), layer->card);
+    auto *cancel
+            = named("returnButton",
+                    new ReturnButton({.label = translate(uiKey(u"Annuler").toString()).toUpper(),
+                                      .width = t.dialogButtonWidth,
+                                      .height = t.dialogButtonHeight,
+                                      .onPressed =
+                                              [layer, onCancel] {
+                                                  layer->finish(onCancel);
+                                              }},
+                                     layer->card));
+    auto *validate
+            = named("validateButton",
+                    new ValidateButton({.label = translate(uiKey(u"Valider").toString()).toUpper(),
+                                        .width = t.dialogButtonWidth,
+                                        .height = t.dialogButtonHeight,
+                                        .onPressed =
+                                                [layer, onConfirm] {
+                                                    layer->finish(onConfirm);
+                                                }},
+                                       layer->card));
     actions->addWidget(cancel);
     actions->addWidget(validate);
     actions->addStretch();
     column->addLayout(actions);
-    connect(cancel, &QPushButton::clicked, layer, [layer, onCancel] { layer->finish(onCancel); });
-    connect(validate, &QPushButton::clicked, layer,
-            [layer, onConfirm] { layer->finish(onConfirm); });
 
     openLayer(layer);
 }
@@ -407,12 +382,22 @@ void WindowNotify::showTitledConfirmDialog(TitledConfirmDialog dialog,
     column->addWidget(titledContent(layer, dialog.content, dialog.contentInsets), 0,
                       Qt::AlignHCenter);
     column->addSpacing(t.dialogMargin);
-    QPushButton *confirm
-            = glyphButton("confirmButton", translate(dialog.confirmLabel).toUpper(),
-                          QStringLiteral("icon-dupliquer"), dialog.buttonInsets, layer->card);
+    auto *confirm = named(
+            "confirmButton",
+            new BaseButton({.label = translate(dialog.confirmLabel).toUpper(),
+                            .icon = TarvikIcons::getIconData(QStringLiteral("icon-dupliquer")),
+                            .width = t.titledDialogButtonWidth,
+                            .height = t.titledDialogButtonHeight,
+                            .background = t.dialogConfirm,
+                            .foreground = t.onPrimary,
+                            .fontWeight = 700,
+                            .insets = dialog.buttonInsets,
+                            .onPressed =
+                                    [layer, onConfirm] {
+                                        layer->finish(onConfirm);
+                                    }},
+                           layer->card));
     column->addWidget(confirm, 0, Qt::AlignHCenter);
-    connect(confirm, &QPushButton::clicked, layer,
-            [layer, onConfirm] { layer->finish(onConfirm); });
     openLayer(layer);
 }
 
@@ -432,25 +417,43 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
     column->addWidget(titledContent(layer, dialog.content, QMargins()), 0, Qt::AlignHCenter);
     column->addSpacing(t.dialogMargin);
 
-    const QString tone = dialog.look == ActionLook::Delete ? QStringLiteral("delete")
-                                                           : QStringLiteral("plain");
+    const bool deletion = dialog.look == ActionLook::Delete;
     const bool icons = !dialog.hideBtnActionIcon;
     auto *actions = new QHBoxLayout;
     actions->setSpacing(t.actionDialogButtonGap);
     actions->addStretch();
-    QPushButton *cancel
-            = glyphButton("actionCancelButton", translate(uiKey(u"Annuler").toString()).toUpper(),
-                          icons ? QStringLiteral("icon-annuler") : QString(), dialog.buttonInsets,
-                          layer->card, tone);
-    QPushButton *action = glyphButton("actionButton", translate(dialog.actionLabel).toUpper(),
-                                      icons ? QStringLiteral("icon-poubelle") : QString(),
-                                      dialog.buttonInsets, layer->card, tone);
+    auto *cancel
+            = named("actionCancelButton",
+                    new ReturnButton({.label = translate(uiKey(u"Annuler").toString()).toUpper(),
+                                      .width = t.titledDialogButtonWidth,
+                                      .height = t.titledDialogButtonHeight,
+                                      .insets = dialog.buttonInsets,
+                                      .onPressed = [layer] { layer->finish({}); },
+                                      .textColour = deletion ? t.onDeleteCancel : t.onNeutralButton,
+                                      .background = deletion ? t.deleteCancel : t.neutralButton,
+                                      .fontWeight = 700,
+                                      .hideIcon = !icons},
+                                     layer->card));
+    auto *action = named("actionButton",
+                         new BaseButton({.label = translate(dialog.actionLabel).toUpper(),
+                                         .icon = icons ? TarvikIcons::getIconData(
+                                                         QStringLiteral("icon-poubelle"))
+                                                       : QChar(),
+                                         .width = t.titledDialogButtonWidth,
+                                         .height = t.titledDialogButtonHeight,
+                                         .background = deletion ? t.deleteAction : t.primary,
+                                         .foreground = t.onPrimary,
+                                         .fontWeight = 700,
+                                         .insets = dialog.buttonInsets,
+                                         .onPressed =
+                                                 [layer, onAction] {
+                                                     layer->finish(onAction);
+                                                 }},
+                                        layer->card));
     actions->addWidget(cancel);
     actions->addWidget(action);
     actions->addStretch();
     column->addLayout(actions);
-    connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish({}); });
-    connect(action, &QPushButton::clicked, layer, [layer, onAction] { layer->finish(onAction); });
     openLayer(layer);
 }
 

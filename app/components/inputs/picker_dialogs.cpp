@@ -1,5 +1,6 @@
 #include "components/inputs/pickers.h"
 
+#include "components/shared/buttons.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -43,19 +43,28 @@ public:
         auto *row = new QHBoxLayout;
         row->setSpacing(t.dialogButtonGap);
         row->addStretch();
-        auto *cancel = new QPushButton(uiText(u"Annuler").toUpper(), card);
+        auto *cancel = new ReturnButton({.label = uiText(u"Annuler").toUpper(),
+                                         .width = t.dialogButtonWidth,
+                                         .height = t.dialogButtonHeight,
+                                         .onPressed =
+                                                 [this] {
+                                                     finish(std::nullopt);
+                                                 }},
+                                        card);
         cancel->setObjectName(QStringLiteral("returnButton"));
-        auto *ok = new QPushButton(uiText(u"Valider").toUpper(), card);
+        auto *ok = new ValidateButton({.label = uiText(u"Valider").toUpper(),
+                                       .width = t.dialogButtonWidth,
+                                       .height = t.dialogButtonHeight,
+                                       .onPressed =
+                                               [this, value] {
+                                                   finish(value());
+                                               }},
+                                      card);
         ok->setObjectName(QStringLiteral("validateButton"));
-        for (QPushButton *b : {cancel, ok}) {
-            b->setFixedSize(t.dialogButtonWidth, t.dialogButtonHeight);
-            b->setCursor(Qt::PointingHandCursor);
-            row->addWidget(b);
-        }
+        row->addWidget(cancel);
+        row->addWidget(ok);
         row->addStretch();
         column->addLayout(row);
-        QObject::connect(cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
-        QObject::connect(ok, &QPushButton::clicked, this, [this, value] { finish(value()); });
     }
 
     void open()

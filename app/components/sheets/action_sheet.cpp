@@ -78,6 +78,8 @@ MultipleInput::MultipleInput(QWidget *parent)
     m_row->setObjectName(QStringLiteral("multipleItemsRow"));
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
+    // The items take their font when styled, after they are made: the row's height follows.
+    m_row->installEventFilter(this);
     m_scroll->setWidget(m_row);
     boxRow->addWidget(m_scroll, 1);
     boxRow->addSpacing(t.multipleInputItemGap / 2);
@@ -153,6 +155,8 @@ void MultipleInput::rebuild()
 
 bool MultipleInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_row && event->type() == QEvent::LayoutRequest)
+        m_scroll->setFixedHeight(m_row->sizeHint().height());
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         // The row scrolls sideways under a plain wheel.
         auto *wheel = static_cast<QWheelEvent *>(event);
@@ -186,6 +190,11 @@ ActionSheet::ActionSheet(TextController *controller, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
+}
+
+ActionSheet::~ActionSheet()
+{
+    delete m_sheet.data();
 }
 
 void ActionSheet::setContent(ViewFactory content)

@@ -4,6 +4,7 @@
 // the current choice and opens a bottom sheet with the picker's content on a tap. With a
 // multiple choice and at least one chosen item, the field shows one item per choice instead.
 
+#include "components/inputs/base_input.h"
 #include "components/sheets/bottom_sheet.h"
 
 #include <QList>
@@ -17,9 +18,6 @@ class QScrollArea;
 
 namespace tarvik {
 
-class BaseInput;
-class InputBox;
-class LabelRow;
 class TextController;
 
 // A chosen item: its label is shown, its key reported.
@@ -83,6 +81,8 @@ public:
     // `controller` holds the field's text and stays the caller's, who writes the chosen item's
     // text into it; without one the field makes its own.
     explicit ActionSheet(TextController *controller = nullptr, QWidget *parent = nullptr);
+    // An open sheet goes with the field: its content calls back into the field's owner.
+    ~ActionSheet() override;
 
     // What the sheet shows, made afresh each time it opens.
     void setContent(ViewFactory content);

@@ -1,34 +1,18 @@
 #include "components/tree/tree_fields.h"
 
-#include "core/translation_service.h"
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/shared/placeholders.h"
+#include "components/sheets/autocomplete_sheet.h"
+#include "components/sheets/bottom_sheet.h"
 #include "theme/theme.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedLayout>
-#include <QStyle>
-#include <QWheelEvent>
+#include <QVBoxLayout>
 
 namespace tarvik {
 
 namespace {
-
-// Height of the sheet's drag bar strip.
-constexpr int kDragStrip = 24;
-
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
 
 QString listTextForm(const Value &value)
 {
@@ -40,97 +24,21 @@ QString listTextForm(const Value &value)
     return u'[' + parts.join(QStringLiteral(", ")) + u']';
 }
 
-// The chevron at the end of a field that opens a sheet.
-class ExpandMore final : public QWidget
+// The content of a sheet without a search: a share of the window's height.
+class SheetBox final : public QWidget
 {
 public:
-    ExpandMore(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour)
-    {
-        setObjectName(QStringLiteral("treeFieldMore"));
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit SheetBox(const ThemeData &theme) : m_theme(theme) { }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    QSize sizeHint() const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_colour, 2));
-        QPainterPath path;
-        path.moveTo(7, 10);
-        path.lineTo(12, 15);
-        path.lineTo(17, 10);
-        p.drawPath(path);
+        return {QWidget::sizeHint().width(),
+                window()->height() * m_theme.treeSheetHeightPercent / 100};
     }
 
 private:
-    QColor m_colour;
+    const ThemeData &m_theme;
 };
-
-// Calls back on a click, and keeps the click from the box under it.
-class TapArea final : public QWidget
-{
-public:
-    TapArea(QWidget *child, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 0, 0, 0);
-        child->setParent(this);
-        h->addWidget(child);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        e->accept();
-        if (m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-// One line of text, elided at its end when the box is too narrow.
-class ElidedLabel final : public QLabel
-{
-public:
-    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(m_full);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        // A Latin path in a right-to-left window still reads, and elides, left to right.
-        const int direction
-                = m_full.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-        const Qt::Alignment align
-                = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
-        p.drawText(contentsRect(), int(align) | direction,
-                   fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
-    }
-    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
-
-private:
-    QString m_full;
-};
-
-// Stands in for the kit's empty-result placeholder.
-QWidget *noneItem()
-{
-    auto *none = new QLabel(uiText(u"Aucune donnée disponible"));
-    none->setObjectName(QStringLiteral("treeNone"));
-    none->setAlignment(Qt::AlignCenter);
-    return none;
-}
 
 } // namespace
 
@@ -147,34 +55,57 @@ Value didChangeFormField(const Value &choice, bool isMultiple)
 TreeSheetField::TreeSheetField(Options options, Value initialValue, ContentFactory content,
                                const ThemeData &theme, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_value(std::move(initialValue)),
-      m_content(std::move(content)), m_theme(theme)
+      m_action(new ActionSheet(nullptr, this)), m_errorLabel(new QLabel(this))
 {
+    Q_UNUSED(theme);
     setObjectName(QStringLiteral("treeField"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    m_label = new QLabel(m_options.label, this);
-    m_label->setObjectName(QStringLiteral("treeFieldLabel"));
-    m_label->setWordWrap(true);
-    m_label->setVisible(!m_options.label.isEmpty());
-    column->addWidget(m_label);
-    m_box = new QFrame(this);
-    m_box->setObjectName(QStringLiteral("treeFieldBox"));
-    m_box->installEventFilter(this);
-    m_boxLayout = new QHBoxLayout(m_box);
-    column->addWidget(m_box);
-    m_errorLabel = new QLabel(this);
+    column->setSpacing(0);
+    column->addWidget(m_action);
+    // The single field shows its own message; the item row has none.
     m_errorLabel->setObjectName(QStringLiteral("treeFieldError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
-    redrawBox();
+
+    m_action->setLabel(m_options.label);
+    m_action->setValid(m_options.isValid);
+    m_action->setReadOnly(m_options.isReadOnly);
+    m_action->setMultiple(m_options.isMultiple);
+    if (m_options.validator) {
+        // The sheet's text is a path; the check is of the chosen ids.
+        m_action->setValidator([this](const QString &) { return m_options.validator(m_value); });
+    }
+    if (m_options.prefix) {
+        m_action->setPrefix([prefix = m_options.prefix](QWidget *parent) {
+            QWidget *view = prefix();
+            if (view)
+                view->setParent(parent);
+            return view;
+        });
+    }
+    if (content)
+        m_action->setContent([content = std::move(content)](QWidget *) { return content(); });
+    connect(m_action, &ActionSheet::itemTapped, this, [this](const QString &key) {
+        if (m_options.onTapItem)
+            m_options.onTapItem(key);
+    });
+    connect(m_action, &ActionSheet::closed, this, [this] {
+        if (m_options.onClose)
+            m_options.onClose();
+    });
 }
 
 TreeSheetField::~TreeSheetField()
 {
-    if (m_sheet)
-        delete m_sheet.data();
+    // The sheet's content calls back into the owner, who is going.
+    delete m_action;
+}
+
+BottomSheet *TreeSheetField::sheet() const
+{
+    return m_action->sheet();
 }
 
 void TreeSheetField::didChange(Value value)
@@ -185,204 +116,60 @@ void TreeSheetField::didChange(Value value)
 
 bool TreeSheetField::validate()
 {
+    m_validated = true;
     m_error = m_options.validator ? m_options.validator(m_value) : QString();
+    showError();
+    return m_error.isEmpty();
+}
+
+void TreeSheetField::showError()
+{
+    if (BaseInput *input = m_action->input()) {
+        input->validate();
+        m_errorLabel->hide();
+        return;
+    }
+    m_action->setValid(m_options.isValid && m_error.isEmpty());
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
-    redrawBox();
-    return m_error.isEmpty();
+}
+
+QString TreeSheetField::text() const
+{
+    return m_action->controller()->text();
 }
 
 void TreeSheetField::setText(const QString &text)
 {
-    if (text == m_text)
+    m_action->controller()->setText(text);
+}
+
+void TreeSheetField::setSelectedNodes(const QList<Node> &nodes)
+{
+    if (!m_options.isMultiple)
         return;
-    m_text = text;
-    redrawBox();
-}
-
-void TreeSheetField::setSelectedNodes(QList<Node> nodes)
-{
-    m_selectedNodes = std::move(nodes);
-    redrawBox();
-}
-
-void TreeSheetField::redrawBox()
-{
-    while (QLayoutItem *item = m_boxLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const bool invalid = !m_options.isValid || !m_error.isEmpty();
-    const char *kind = invalid ? "invalid" : (m_options.isReadOnly ? "readOnly" : "");
-    m_box->setProperty("kind", QString::fromLatin1(kind));
-    m_label->setProperty("kind", invalid ? QStringLiteral("invalid") : QString());
-    repolish(m_box);
-    repolish(m_label);
-
-    if (m_options.isMultiple && !m_selectedNodes.isEmpty()) {
-        m_box->setProperty("form", QStringLiteral("multiple"));
-        m_boxLayout->setContentsMargins(0, 11, 12, 11);
-        m_boxLayout->setSpacing(0);
-        auto *scroll = new QScrollArea(m_box);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidgetResizable(true);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto *row = new QWidget;
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        for (const Node &node : std::as_const(m_selectedNodes)) {
-            h->addSpacing(12);
-            if (m_options.prefix) {
-                const QString key = node.key;
-                h->addWidget(new TapArea(
-                        m_options.prefix(),
-                        [this, key] {
-                            if (m_options.onTapItem)
-                                m_options.onTapItem(key);
-                        },
-                        row));
-                h->addSpacing(12);
-            }
-            auto *item = new QLabel(node.label, row);
-            item->setObjectName(QStringLiteral("treeFieldItem"));
-            item->setProperty("nodeKey", node.key);
-            h->addWidget(item);
-        }
-        h->addStretch(1);
-        scroll->setWidget(row);
-        // Without a touch screen, the wheel scrolls the items sideways.
-        scroll->viewport()->installEventFilter(this);
-        m_itemsScroll = scroll;
-        // The items' font comes from the style sheet, applied only once shown.
-        QFont itemFont = font();
-        itemFont.setPixelSize(16);
-        scroll->setFixedHeight(
-                std::max(row->sizeHint().height(), QFontMetrics(itemFont).height() + 2));
-        m_boxLayout->addWidget(scroll, 1);
-    } else {
-        m_box->setProperty("form", QStringLiteral("single"));
-        m_boxLayout->setContentsMargins(12, 0, 8, 0);
-        m_boxLayout->setSpacing(8);
-        if (m_options.prefix)
-            m_boxLayout->addWidget(m_options.prefix());
-        auto *text = new ElidedLabel(m_text, m_box);
-        text->setObjectName(QStringLiteral("treeFieldText"));
-        m_boxLayout->addWidget(text, 1);
-    }
-    m_boxLayout->addWidget(new ExpandMore(m_theme.treeExpander, m_box));
+    QList<ChosenItem> items;
+    items.reserve(nodes.size());
+    for (const Node &node : nodes)
+        items.append({node.key, node.label});
+    if (items == m_items)
+        return;
+    m_items = std::move(items);
+    // The form changes: the new field shows the message again.
+    m_action->setSelectedNodes(m_items);
+    if (m_validated)
+        showError();
 }
 
 void TreeSheetField::openSheet()
 {
-    if (m_options.isReadOnly || m_sheet)
-        return;
-    m_window = window();
-    auto *barrier = new QWidget(m_window);
-    barrier->setObjectName(QStringLiteral("treeSheetBarrier"));
-    barrier->setAttribute(Qt::WA_StyledBackground);
-    barrier->installEventFilter(this);
-    auto *panel = new QFrame(barrier);
-    panel->setObjectName(QStringLiteral("treeSheet"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *strip = new QWidget(panel);
-    strip->setFixedHeight(kDragStrip);
-    auto *stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(0, 10, 0, 10);
-    auto *bar = new QFrame(strip);
-    bar->setObjectName(QStringLiteral("treeSheetDragBar"));
-    bar->setFixedSize(40, 4);
-    stripLayout->addWidget(bar, 0, Qt::AlignCenter);
-    column->addWidget(strip);
-    if (m_content) {
-        if (QWidget *content = m_content()) {
-            content->setParent(panel);
-            column->addWidget(content, 1);
-        }
-    }
-    m_sheet = barrier;
-    m_window->installEventFilter(this);
-    placeSheet();
-    barrier->show();
-    barrier->raise();
-}
-
-void TreeSheetField::placeSheet()
-{
-    if (!m_sheet || !m_window)
-        return;
-    m_sheet->setGeometry(m_window->rect());
-    auto *panel = m_sheet->findChild<QFrame *>(QStringLiteral("treeSheet"));
-    const int height
-            = std::min(m_window->height(),
-                       m_window->height() * m_theme.treeSheetHeightPercent / 100 + kDragStrip);
-    panel->setGeometry(0, m_window->height() - height, m_window->width(), height);
+    m_action->open();
 }
 
 void TreeSheetField::closeSheet()
 {
-    if (!m_sheet)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_sheet->hide();
-    m_sheet->deleteLater();
-    m_sheet = nullptr;
-    if (m_options.onClose)
-        m_options.onClose();
-}
-
-bool TreeSheetField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_itemsScroll && watched == m_itemsScroll->viewport() && event->type() == QEvent::Wheel) {
-        QScrollBar *bar = m_itemsScroll->horizontalScrollBar();
-        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        const int steps = delta.x() != 0 ? delta.x() : delta.y();
-        bar->setValue(bar->value() - steps / 2);
-        return true;
-    }
-    if (watched == m_box && event->type() == QEvent::MouseButtonRelease) {
-        openSheet();
-        return true;
-    }
-    if (watched == m_window && event->type() == QEvent::Resize)
-        placeSheet();
-    if (watched == m_sheet && event->type() == QEvent::MouseButtonPress) {
-        // A tap on the dimmed part closes the sheet.
-        closeSheet();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-TreeSearchSheet::TreeSearchSheet(std::function<void(const QString &)> onSearch, QWidget *results,
-                                 const ThemeData &theme, QWidget *parent)
-    : QWidget(parent), m_search(new QLineEdit(this))
-{
-    setObjectName(QStringLiteral("treeSearchSheet"));
-    const int inset = theme.treeSheetInset;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(inset, inset, inset, inset);
-    m_search->setObjectName(QStringLiteral("treeSearch"));
-    m_search->setPlaceholderText(uiText(u"Rechercher"));
-    m_search->setClearButtonEnabled(true);
-    row->addWidget(m_search);
-    column->addLayout(row);
-    results->setParent(this);
-    column->addWidget(results, 1);
-    // The text goes to the owner as typed: not trimmed, case kept.
-    connect(m_search, &QLineEdit::textChanged, this,
-            [onSearch = std::move(onSearch)](const QString &text) { onSearch(text); });
+    if (BottomSheet *open = sheet())
+        open->close();
 }
 
 namespace tree_field {
@@ -526,9 +313,9 @@ QString Tree::fieldText() const
     return m_field ? m_field->text() : m_text;
 }
 
-QLineEdit *Tree::searchField() const
+BaseInput *Tree::searchField() const
 {
-    return m_searchSheet ? &m_searchSheet->searchField() : nullptr;
+    return m_searchSheet ? m_searchSheet->searchField() : nullptr;
 }
 
 void Tree::currentOrInputsChanged()
@@ -544,31 +331,40 @@ void Tree::currentOrInputsChanged()
 
 QWidget *Tree::makeContent()
 {
-    auto *results = new QWidget;
-    auto *stack = new QStackedLayout(results);
-    const int inset = m_theme.treeSheetInset;
-    results->setContentsMargins(inset, 0, inset, inset);
-    m_results = stack;
-    if (m_nodes.isEmpty()) {
-        stack->addWidget(noneItem());
-    } else {
-        TreePicker::Options o;
-        o.isMultiple = m_options.isMultiple;
-        o.indent = m_options.indent;
-        o.parentSelectable = true;
-        o.onChanged = [this](const Value &choice) {
-            choose(choice);
-        };
-        auto *picker
-                = new TreePicker(m_nodes, tree_field::pickerValue(m_current, m_options.isMultiple),
-                                 std::move(o), m_theme);
-        m_picker = picker;
-        stack->addWidget(picker);
-    }
-    auto *sheet
-            = new TreeSearchSheet([this](const QString &text) { search(text); }, results, m_theme);
+    auto *sheet = new AutocompleteSheet(
+            [this](const QString &text, QWidget *parent) { return results(text, parent); });
     m_searchSheet = sheet;
     return sheet;
+}
+
+QWidget *Tree::results(const QString &text, QWidget *parent)
+{
+    if (m_results && m_results->parentWidget() == parent) {
+        search(text);
+        return m_results;
+    }
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    const int inset = m_theme.treeSheetInset;
+    layout->setContentsMargins(inset, 0, inset, inset);
+    m_results = box;
+    if (m_nodes.isEmpty()) {
+        layout->addWidget(new NoneItem(box));
+        return box;
+    }
+    TreePicker::Options o;
+    o.isMultiple = m_options.isMultiple;
+    o.indent = m_options.indent;
+    o.parentSelectable = true;
+    o.onChanged = [this](const Value &choice) {
+        choose(choice);
+    };
+    auto *picker = new TreePicker(tree_field::searchNodes(m_nodes, text, recordText()),
+                                  tree_field::pickerValue(m_current, m_options.isMultiple),
+                                  std::move(o), m_theme, box);
+    m_picker = picker;
+    layout->addWidget(picker);
+    return box;
 }
 
 void Tree::search(const QString &text)
@@ -598,7 +394,7 @@ void Tree::setItems(QList<Equipment> items)
         m_current = m_value;
     currentOrInputsChanged();
     if (m_picker) {
-        const QString text = searchField() ? searchField()->text() : QString();
+        const QString text = m_searchSheet ? m_searchSheet->controller()->text() : QString();
         search(text);
     }
 }
@@ -700,12 +496,12 @@ void TreeView::setValue(Value value)
 
 QWidget *TreeView::makeContent()
 {
-    auto *box = new QWidget;
+    auto *box = new SheetBox(m_theme);
     auto *layout = new QVBoxLayout(box);
     const int inset = m_theme.treeSheetInset;
     layout->setContentsMargins(inset, inset, inset, inset);
     if (m_nodes.isEmpty()) {
-        layout->addWidget(noneItem());
+        layout->addWidget(new NoneItem(box));
         return box;
     }
     TreePicker::Options o;
@@ -717,8 +513,7 @@ QWidget *TreeView::makeContent()
         m_field->didChange(didChangeFormField(choice, m_options.isMultiple));
         if (m_options.onChanged)
             m_current = choice;
-        if (!m_options.isMultiple)
-            m_field->closeSheet();
+        cancelActionSheet(m_picker, m_options.isMultiple);
     };
     auto *picker = new TreePicker(m_nodes, m_current, std::move(o), m_theme, box);
     m_picker = picker;

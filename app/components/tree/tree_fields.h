@@ -4,28 +4,26 @@
 // tree picker. `Tree` lists equipment (or articles) with a search; the article-family field lists
 // article families without one.
 
+#include "components/sheets/action_sheet.h"
 #include "components/tree/tree_building.h"
 #include "components/tree/tree_picker.h"
 
-#include <QFrame>
 #include <QPointer>
 
 class QLabel;
-class QLineEdit;
-class QHBoxLayout;
-class QScrollArea;
-class QStackedLayout;
 
 namespace tarvik {
 
+class AutocompleteSheet;
+class BaseInput;
+class BottomSheet;
 struct ThemeData;
 
 // A field's check of its value: the message to show, or "" when the value is fine.
 using TreeFieldValidator = std::function<QString(const Value &value)>;
 
-// Stands in for the kit's action sheet until it is merged: a named form field drawn as a label
-// line and a read-only box (one box per chosen item in the multiple form) that opens a sheet
-// over the window. Validation runs only when asked.
+// A named form field drawn as the kit's action sheet. It keeps the form's value, which the
+// sheet's text does not hold, and checks that value only when asked.
 class TreeSheetField : public QWidget
 {
     Q_OBJECT
@@ -58,53 +56,30 @@ public:
     bool validate();
     const QString &errorText() const { return m_error; }
 
-    QString text() const { return m_text; }
+    QString text() const;
     void setText(const QString &text);
-    // The chosen items of the multiple form; with none the single box shows.
-    void setSelectedNodes(QList<Node> nodes);
+    // The chosen items of the multiple form; with none the single field shows.
+    void setSelectedNodes(const QList<Node> &nodes);
 
     void openSheet();
     void closeSheet();
-    QWidget *sheet() const { return m_sheet; }
+    ActionSheet *actionSheet() const { return m_action; }
+    // The open sheet, null when closed.
+    BottomSheet *sheet() const;
 
 Q_SIGNALS:
     void valueChanged(const QString &name, const Value &value);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void redrawBox();
-    void placeSheet();
+    void showError();
 
     Options m_options;
     Value m_value;
-    ContentFactory m_content;
-    const ThemeData &m_theme;
-    QString m_text;
     QString m_error;
-    QList<Node> m_selectedNodes;
-    QLabel *m_label = nullptr;
-    QFrame *m_box = nullptr;
-    QHBoxLayout *m_boxLayout = nullptr;
-    QLabel *m_errorLabel = nullptr;
-    QPointer<QScrollArea> m_itemsScroll;
-    QPointer<QWidget> m_sheet;
-    QPointer<QWidget> m_window;
-};
-
-// Stands in for the kit's search sheet: a search field over results that the owner draws from
-// the text exactly as typed.
-class TreeSearchSheet : public QWidget
-{
-    Q_OBJECT
-public:
-    TreeSearchSheet(std::function<void(const QString &text)> onSearch, QWidget *results,
-                    const ThemeData &theme, QWidget *parent = nullptr);
-    QLineEdit &searchField() const { return *m_search; }
-
-private:
-    QLineEdit *m_search;
+    QList<ChosenItem> m_items;
+    ActionSheet *m_action;
+    QLabel *m_errorLabel;
+    bool m_validated = false;
 };
 
 // The logic of `Tree`, without painting.
@@ -173,10 +148,14 @@ public:
     TreeSheetField *field() const { return m_field; }
     // The picker of the open sheet, or of the inline content.
     TreePicker *picker() const { return m_picker; }
-    QLineEdit *searchField() const;
+    // The search field of the open sheet or of the inline content.
+    BaseInput *searchField() const;
 
 private:
     QWidget *makeContent();
+    // The picker (or the empty-result placeholder) under the search field; the one made for
+    // `parent` already is kept and filtered again.
+    QWidget *results(const QString &search, QWidget *parent);
     void search(const QString &text);
     void choose(const Value &choice);
     void currentOrInputsChanged();
@@ -194,8 +173,8 @@ private:
     QString m_text; // the field's text when there is no field (sheet only)
     TreeSheetField *m_field = nullptr;
     QPointer<TreePicker> m_picker;
-    QPointer<TreeSearchSheet> m_searchSheet;
-    QPointer<QStackedLayout> m_results;
+    QPointer<AutocompleteSheet> m_searchSheet;
+    QPointer<QWidget> m_results;
 };
 
 namespace article_family_tree {

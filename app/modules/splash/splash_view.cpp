@@ -1,6 +1,6 @@
 #include "modules/splash/splash_view.h"
 
-#include "components/core/busy_indicator.h"
+#include "components/shared/progress.h"
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "theme/assets.h"
@@ -26,13 +26,11 @@ SplashView::SplashView(QWidget *parent) : QWidget(parent)
     m_logo->setScaledContents(true);
     showLogo();
 
+    // The screens' busy layer, in a box of its own under the logo.
     auto *layer = new QWidget(this);
     layer->setObjectName(QStringLiteral("splashIndicatorLayer"));
-    layer->setAttribute(Qt::WA_StyledBackground);
     layer->setFixedSize(t.splashIndicatorBox, t.splashIndicatorBox);
-    auto *layerLayout = new QVBoxLayout(layer);
-    layerLayout->setContentsMargins(0, 0, 0, 0);
-    layerLayout->addWidget(new BusyIndicator(t.splashIndicatorSize, layer), 0, Qt::AlignCenter);
+    new Progress(layer);
 
     auto *text = new QLabel(uiText(u"Chargement des données depuis le serveur"), this);
     text->setObjectName(QStringLiteral("splashText"));

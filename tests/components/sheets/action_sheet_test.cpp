@@ -89,6 +89,34 @@ TEST_F(SheetsTest, ATapOpensTheSheetAndAChoiceClosesItThenOnCloseRuns)
     EXPECT_EQ(openSheet(), nullptr);
 }
 
+TEST_F(SheetsTest, TheItemRowIsAsHighAsItsStyledItems)
+{
+    window.setStyleSheet(window.styleSheet()
+                         + QStringLiteral("QLabel#multipleItem { font-size: 40px; }"));
+    auto *sheet = new ActionSheet;
+    sheet->setMultiple(true);
+    sheet->setSelectedNodes({{QStringLiteral("4"), QStringLiteral("Pompe P-101")}});
+    layout->addWidget(sheet);
+    QCoreApplication::processEvents();
+    auto *item = sheet->findChild<QLabel *>(QStringLiteral("multipleItem"));
+    auto *row = sheet->findChild<QWidget *>(QStringLiteral("multipleItems"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(row->height(), item->fontMetrics().height());
+}
+
+TEST_F(SheetsTest, AFieldThatGoesTakesItsOpenSheetWithIt)
+{
+    ActionSheet *sheet = field();
+    QSignalSpy closed(sheet, &ActionSheet::closed);
+    tap(sheet->input()->editor()->viewport());
+    ASSERT_NE(openSheet(), nullptr);
+    delete sheet;
+    settle();
+    EXPECT_EQ(openSheet(), nullptr);
+    EXPECT_EQ(closed.size(), 0);
+}
+
 TEST_F(SheetsTest, OnCloseRunsHoweverTheSheetCloses)
 {
     ActionSheet *sheet = field();

@@ -1,6 +1,10 @@
 // The tree picker and the tree fields on screen: taps select, tick and open; the search filters;
 // choices reach the owner and the form field; validation shows its message.
 
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/shared/placeholders.h"
+#include "components/sheets/bottom_sheet.h"
 #include "components/tree/tree_fields.h"
 #include "components/tree/tree_picker.h"
 #include "theme/theme.h"
@@ -240,10 +244,21 @@ protected:
         settle();
         return f;
     }
+    // What a tap on the field lands on, in either form.
+    static QWidget *box(TreeSheetField *f)
+    {
+        ActionSheet *a = f->actionSheet();
+        return a->input() ? static_cast<QWidget *>(a->input()->editor()->viewport())
+                          : a->multipleInput()->box();
+    }
     void open(TreeSheetField *f)
     {
-        click(f->findChild<QWidget *>(QStringLiteral("treeFieldBox")));
+        click(box(f));
         ASSERT_NE(f->sheet(), nullptr);
+    }
+    static void search(Tree *f, const QString &text)
+    {
+        f->searchField()->controller()->setText(text);
     }
 };
 
@@ -275,16 +290,16 @@ TEST_F(TreeFieldTest, SearchFiltersTheTreeAndAnEmptySearchShowsItAll)
 {
     Tree *f = field(Value(), {.onChanged = record});
     open(f->field());
-    QTest::keyClicks(f->searchField(), QStringLiteral("pompe"));
+    QTest::keyClicks(f->searchField()->editor(), QStringLiteral("pompe"));
     settle();
     EXPECT_EQ(visibleRows(), (QStringList{"1", "2", "4"}));
     clickLabel(QStringLiteral("4"));
     EXPECT_EQ(reported, QList<Value>{Value(QStringLiteral("4"))});
-    f->searchField()->setText(QStringLiteral("nothing"));
+    search(f, QStringLiteral("nothing"));
     settle();
     EXPECT_TRUE(visibleRows().isEmpty());
-    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("treeNone")), nullptr);
-    f->searchField()->clear();
+    EXPECT_EQ(window.findChild<NoneItem *>(), nullptr);
+    search(f, QString());
     settle();
     EXPECT_EQ(visibleRows(), (QStringList{"1", "5"}));
 }
@@ -294,7 +309,7 @@ TEST_F(TreeFieldTest, TicksMadeBeforeASearchStayTicked)
     Tree *f = field(Value(), {.isMultiple = true, .onChanged = record});
     open(f->field());
     clickCheck(QStringLiteral("5"));
-    f->searchField()->setText(QStringLiteral("site"));
+    search(f, QStringLiteral("site"));
     settle();
     auto *check
             = row(QStringLiteral("5"))->findChild<QAbstractButton *>(QStringLiteral("treeCheck"));
@@ -309,7 +324,7 @@ TEST_F(TreeFieldTest, WithoutRecordsTheSheetShowsThePlaceholder)
     auto *f = new Tree({}, Value(), std::nullopt, {}, nullptr, theme(), &window);
     f->show();
     open(f->field());
-    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("treeNone")), nullptr);
+    EXPECT_NE(window.findChild<NoneItem *>(), nullptr);
 }
 
 TEST_F(TreeFieldTest, MultipleChoiceShowsOneItemPerChosenRecord)
@@ -317,7 +332,7 @@ TEST_F(TreeFieldTest, MultipleChoiceShowsOneItemPerChosenRecord)
     Tree *f = field(Value(ValueList{Value(5), Value(99), Value(4)}),
                     {.isMultiple = true, .onChanged = record});
     QStringList items;
-    for (QLabel *l : f->findChildren<QLabel *>(QStringLiteral("treeFieldItem")))
+    for (QLabel *l : f->findChildren<QLabel *>(QStringLiteral("multipleItem")))
         items.append(l->text());
     EXPECT_EQ(items, (QStringList{"Site Z", "Site A/Bâtiment B/Pompe P1"}));
     EXPECT_EQ(f->fieldText(), QStringLiteral("Site Z"));
@@ -334,14 +349,33 @@ TEST_F(TreeFieldTest, ValidationShowsTheMessageAndAReadOnlyFieldDoesNotOpen)
                                   return v.isNull() ? QStringLiteral("required") : QString();
                               }});
     EXPECT_FALSE(f->field()->validate());
-    auto *message = f->findChild<QLabel *>(QStringLiteral("treeFieldError"));
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), u"required");
-    EXPECT_EQ(f->findChild<QWidget *>(QStringLiteral("treeFieldBox"))->property("kind"),
-              QStringLiteral("invalid"));
-    click(f->findChild<QWidget *>(QStringLiteral("treeFieldBox")));
+    BaseInput *input = f->field()->actionSheet()->input();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->errorText(), u"required");
+    click(box(f->field()));
     EXPECT_EQ(f->field()->sheet(), nullptr);
     f->field()->didChange(Value(QStringLiteral("4")));
+    EXPECT_TRUE(f->field()->validate());
+    EXPECT_TRUE(input->errorText().isEmpty());
+}
+
+TEST_F(TreeFieldTest, TheItemRowShowsTheMessageAndKeepsItAfterAChoice)
+{
+    Tree *f = field(Value(ValueList{Value(4)}),
+                    {.isMultiple = true, .validator = [](const Value &v) {
+                         return v.isList() && v.toList().size() < 2 ? QStringLiteral("two")
+                                                                    : QString();
+                     }});
+    EXPECT_FALSE(f->field()->validate());
+    auto *message = f->findChild<QLabel *>(QStringLiteral("treeFieldError"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), u"two");
+    open(f->field());
+    clickCheck(QStringLiteral("5")); // the row is made again with two items
+    settle();
+    EXPECT_EQ(f->findChildren<QLabel *>(QStringLiteral("multipleItem")).size(), 2);
+    EXPECT_EQ(f->field()->errorText(), u"two"); // checked again only when asked
+    EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(f->field()->validate());
     EXPECT_FALSE(message->isVisible());
 }
@@ -385,7 +419,7 @@ TEST_F(TreeFieldTest, ArticleFamilyWithoutOwnerKeepsItsChoiceToTheFormField)
     f->setGeometry(0, 0, 600, 120);
     f->show();
     EXPECT_EQ(f->field()->text(), QStringLiteral("Vannes/Vannes à bille, Pompes"));
-    EXPECT_TRUE(f->findChildren<QLabel *>(QStringLiteral("treeFieldItem")).isEmpty());
+    EXPECT_TRUE(f->findChildren<QLabel *>(QStringLiteral("multipleItem")).isEmpty());
     open(f->field());
     clickCheck(QStringLiteral("3"));
     EXPECT_NE(f->field()->sheet(), nullptr); // multiple choice stays open
