@@ -4,21 +4,6 @@
 
 namespace tarvik {
 
-namespace {
-
-QString css(const QColor &c)
-{
-    if (c.alpha() == 255)
-        return c.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-            .arg(c.red())
-            .arg(c.green())
-            .arg(c.blue())
-            .arg(c.alpha());
-}
-
-} // namespace
-
 QString treeStyles(const ThemeData &t)
 {
     QString s;
@@ -33,12 +18,12 @@ QString treeStyles(const ThemeData &t)
                         "QScrollArea#treeScroll QScrollBar::add-page:vertical, "
                         "QScrollArea#treeScroll QScrollBar::sub-page:vertical "
                         "{ background: transparent; }\n")
-                 .arg(css(t.treeSheetDragBar));
+                 .arg(cssColour(t.treeSheetDragBar));
     // The message under the item row, as the single field shows its own.
     s += QStringLiteral(
                  "QWidget#treeField QLabel#treeFieldError { color: %1; background: transparent; "
                  "font-size: 12px; }\n")
-                 .arg(css(t.treeFieldInvalid));
+                 .arg(cssColour(t.treeFieldInvalid));
     return s;
 }
 

@@ -282,7 +282,9 @@ ThemeData darkened(ThemeData t)
     return t;
 }
 
-QString css(const QColor &c)
+} // namespace
+
+QString cssColour(const QColor &c)
 {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
@@ -292,8 +294,6 @@ QString css(const QColor &c)
             .arg(c.blue())
             .arg(c.alpha());
 }
-
-} // namespace
 
 const ThemeData &theme()
 {
@@ -346,32 +346,33 @@ QString styleSheetOf(const ThemeData &t)
     // Widgets are picked by object name and by their "kind" property.
     QString s;
     s += QStringLiteral("QWidget#page { background: %1; color: %2; }\n")
-                 .arg(css(t.pageBackground), css(t.onBackground));
+                 .arg(cssColour(t.pageBackground), cssColour(t.onBackground));
     // A label under a styled widget does not inherit its colour, so each surface names its own.
-    s += QStringLiteral("QWidget#page QLabel { color: %1; }\n").arg(css(t.onBackground));
+    s += QStringLiteral("QWidget#page QLabel { color: %1; }\n").arg(cssColour(t.onBackground));
     s += QStringLiteral("QFrame#snackBar, QFrame#globalSnackBar { background: %1; }\n")
-                 .arg(css(t.noticeSuccess));
+                 .arg(cssColour(t.noticeSuccess));
     s += QStringLiteral("QFrame#snackBar[kind=\"error\"], QFrame#globalSnackBar[kind=\"error\"] "
                         "{ background: %1; }\n")
-                 .arg(css(t.noticeError));
+                 .arg(cssColour(t.noticeError));
     s += QStringLiteral("QFrame#snackBar[kind=\"info\"], QFrame#globalSnackBar[kind=\"info\"] "
                         "{ background: %1; }\n")
-                 .arg(css(t.noticeInfo));
+                 .arg(cssColour(t.noticeInfo));
     s += QStringLiteral("QLabel#noticeText { color: %1; font-size: %2px; padding: %3px %4px; "
                         "background: transparent; }\n")
-                 .arg(css(t.onNotice))
+                 .arg(cssColour(t.onNotice))
                  .arg(t.noticeFontSize)
                  .arg(t.noticePaddingV)
                  .arg(t.noticePaddingH);
-    s += QStringLiteral("QWidget#dialogBarrier { background: %1; }\n").arg(css(t.dialogBarrier));
+    s += QStringLiteral("QWidget#dialogBarrier { background: %1; }\n")
+                 .arg(cssColour(t.dialogBarrier));
     s += QStringLiteral("QFrame#dialogCard { background: %1; color: %2; border-radius: %3px; }\n")
-                 .arg(css(t.surface), css(t.onSurface))
+                 .arg(cssColour(t.surface), cssColour(t.onSurface))
                  .arg(t.dialogRadius);
-    s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(css(t.onSurface));
+    s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(cssColour(t.onSurface));
     s += QStringLiteral("QLabel#dialogTitle { font-weight: 700; font-size: 16px; }\n");
     s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
                         "color: %1; font-size: 20px; }\n")
-                 .arg(css(t.onSurface));
+                 .arg(cssColour(t.onSurface));
     s += listsStyles(t);
     s += startStyles(t);
     s += sheetsStyles(t);

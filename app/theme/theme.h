@@ -217,6 +217,9 @@ const ThemeData &offlineTheme();
 const ThemeData &darkTheme();
 const ThemeData &darkOfflineTheme();
 
+// A colour as the style sheets write it: "#rrggbb", or rgba() when it is not opaque.
+QString cssColour(const QColor &colour);
+
 QPalette paletteOf(const ThemeData &data);
 QString styleSheetOf(const ThemeData &data);
 // Installs the palette, the style sheet and the font on `root`; its children inherit them.
