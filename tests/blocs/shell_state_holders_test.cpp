@@ -16,10 +16,10 @@
 #include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_store.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,15 +52,7 @@ public:
         scoped.reset();
         store.reset();
     }
-    void serverUnreachable()
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        QUrl url = server.baseUrl();
-        url.setPort(probe.serverPort());
-        probe.close();
-        ApiClient::shared().setBaseUrl(url);
-    }
+    void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
 
     QTemporaryDir dir;
     std::unique_ptr<Store> store;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace tarvik;
@@ -286,11 +285,7 @@ TEST_F(ApiClientTest, FailureKinds)
               ApiErrorKind::Timeout);
 
     // A port nobody listens on.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    client.setBaseUrl(tarvik::testing::unreachableBaseUrl());
     const ApiError refused = tarvik::testing::failureOf(client.get(QStringLiteral("/x")));
     EXPECT_EQ(refused.kind(), ApiErrorKind::Connection);
     EXPECT_TRUE(refused.isSocketError());

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace tarvik;
@@ -303,11 +302,7 @@ TEST_F(RequestHooksTest, BoxesAreFoundAtEachAnswerSoAClosedStoreIsNoHazard)
 
 TEST_F(RequestHooksTest, IsConnectFollowsReachability)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 unused = probe.serverPort();
-    probe.close();
-    client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(unused)));
+    client.setBaseUrl(tarvik::testing::unreachableBaseUrl());
     const ApiError e = failureOf(client.get(QStringLiteral("/x")));
     EXPECT_TRUE(e.isSocketError());
     EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(false));

@@ -10,9 +10,8 @@
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
 #include "storages/sign_in_records.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
-
-#include <QTcpServer>
 
 #include <vector>
 
@@ -71,15 +70,7 @@ public:
     }
 
     // Points the client at a port where nothing listens.
-    void serverUnreachable()
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        QUrl url = server.baseUrl();
-        url.setPort(probe.serverPort());
-        probe.close();
-        ApiClient::shared().setBaseUrl(url);
-    }
+    void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
 
     bool waitForStatuses(int count)
     {

@@ -6,9 +6,25 @@
 #include "core/async.h"
 #include "core/json.h"
 
+#include <QTcpServer>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace tarvik::testing {
+
+// An address on this machine where nothing listens: a port just given back by the system.
+inline QUrl unreachableBaseUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) {
+        ADD_FAILURE() << "no loopback port to probe";
+        return QUrl();
+    }
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
 
 // The ApiError a request ends with; a request that succeeds fails the test.
 inline ApiError failureOf(QCoro::Task<ApiResponse> task)

@@ -11,11 +11,11 @@
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -503,11 +503,7 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
     EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
 
     // Unreachable: the queued copy, else the stored path.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    ApiClient::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
     EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
     ProcessFile file;
     file.id = 12;

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "models/process/process.h"
 #include "storages/abstract_box.h"
+#include "support/api_test_helpers.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -19,11 +20,6 @@ namespace tarvik::testing {
 inline Value jv(const char *text)
 {
     return parseJson(QByteArrayView(text));
-}
-
-inline ValueMap jsonObject(const char *text)
-{
-    return jv(text).toMap();
 }
 
 inline MetricConfig config(const char *jsonText)
