@@ -1,6 +1,9 @@
 #include "blocs/shell/feature_calls.h"
 
+#include "core/async.h"
 #include "core/log.h"
+#include "services/offline/process_signature_service.h"
+#include "services/offline/process_upload_file_service.h"
 
 namespace tarvik {
 
@@ -9,6 +12,12 @@ namespace {
 void notLanded(const char *holder, const char *call)
 {
     qCInfo(lcApp) << holder << "is not part of this build:" << call << "not sent";
+}
+
+// Without the form engine the queues are still sent; nothing is shown.
+QCoro::Task<void> replayUnseen(QCoro::Task<offline::ReplayOutcome> (*replay)(offline::ReplayView))
+{
+    co_await replay(offline::ReplayView());
 }
 
 } // namespace
@@ -190,17 +199,19 @@ void ProcessEngineCalls::syncUpdateEquipmentStatus()
 
 void ProcessEngineCalls::syncSignatures()
 {
-    notLanded("ProcessEngineCalls", "syncSignatures");
+    startDetached(replayUnseen(&ProcessSignatureService::syncElementSignatures),
+                  "element signature replay");
 }
 
 void ProcessEngineCalls::syncStepValidSignatures()
 {
-    notLanded("ProcessEngineCalls", "syncStepValidSignatures");
+    startDetached(replayUnseen(&ProcessSignatureService::syncStepSignatures),
+                  "step signature replay");
 }
 
 void ProcessEngineCalls::syncUploadFiles()
 {
-    notLanded("ProcessEngineCalls", "syncUploadFiles");
+    startDetached(replayUnseen(&ProcessUploadFileService::syncFiles), "file replay");
 }
 
 Subscription ProcessEngineCalls::onStatusChanged(std::function<void()>)

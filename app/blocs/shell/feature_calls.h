@@ -3,7 +3,8 @@
 // What the shell asks of the state holders of other features: their start-up loads, their
 // offline replays and the real-time hub. Each feature serves its class through the registry
 // (registry.factory<EquipmentCalls>(...)) once its state holder exists; until then the class's
-// own methods send nothing and say so in the log.
+// own methods send nothing and say so in the log (the queue replays of the process engine
+// excepted: they run without it).
 
 #include "core/status_enum.h"
 #include "core/value.h"
@@ -224,6 +225,8 @@ public:
     virtual void sync();
     virtual void riskBulkCreate();
     virtual void syncUpdateEquipmentStatus();
+    // The signature and file queues; without the engine these run unseen (they send and
+    // report nothing on screen).
     virtual void syncSignatures();
     virtual void syncStepValidSignatures();
     virtual void syncUploadFiles();

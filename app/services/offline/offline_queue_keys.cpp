@@ -40,6 +40,22 @@ QString stepSignatureKey(qint64 processId, qint64 stepId, const std::optional<QS
     return withTab(QStringLiteral("%1-step-%2").arg(processId).arg(stepId), tabId);
 }
 
+std::optional<SignatureKind> signatureKindOf(const QString &key)
+{
+    bool processIsNumber = false;
+    bool idIsNumber = false;
+    key.section(QLatin1Char('-'), 0, 0).toLongLong(&processIsNumber);
+    key.section(QLatin1Char('-'), 2, 2).toLongLong(&idIsNumber);
+    if (!processIsNumber || !idIsNumber)
+        return std::nullopt;
+    const QString kind = key.section(QLatin1Char('-'), 1, 1);
+    if (kind == u"element")
+        return SignatureKind::element;
+    if (kind == u"step")
+        return SignatureKind::step;
+    return std::nullopt;
+}
+
 QString routineImageKey(qint64 processId, qint64 elementId, qint64 localId)
 {
     return fileKey(processId, elementId, localId);

@@ -42,6 +42,10 @@ QString elementSignatureKey(qint64 processId, qint64 elementId,
                             const std::optional<QString> &tabId);
 QString stepSignatureKey(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
 
+enum class SignatureKind { element, step };
+// The kind a signature key names; none for a key made by neither of the two above.
+std::optional<SignatureKind> signatureKindOf(const QString &key);
+
 // "2500-31-<local id>": also the image's local id in the routine row.
 QString routineImageKey(qint64 processId, qint64 elementId, qint64 localId);
 

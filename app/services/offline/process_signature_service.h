@@ -8,13 +8,19 @@
 #include "core/value.h"
 #include "models/organisation/provider_service.h"
 #include "models/people/user.h"
+#include "models/process/process.h"
 #include "models/process/process_parts.h"
+#include "services/offline/queue_replay.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QString>
 
 #include <optional>
 
 namespace tarvik {
+
+class Registry;
 
 struct OfflineElementSignature
 {
@@ -40,6 +46,25 @@ public:
                                              const ValueMap &body);
     static void saveLocalValidSignature(const OfflineStepSignature &event, const ValueMap &body);
     static void updateProcessIdForSignature(std::optional<qint64> localId, qint64 serverId);
+
+    // The replays of the form engine. Each sends only its own kind of queued signature, one
+    // request at a time in key order, and removes each entry once the server has registered it;
+    // an entry answered without a signature stays queued. Shows loading, then the end status
+    // (updated; error when an entry failed or stayed). A failure stops the run.
+    // The element replay also shows each registered signature in the open process, when the
+    // entry is of that process.
+    static QCoro::Task<offline::ReplayOutcome> syncElementSignatures(offline::ReplayView view);
+    static QCoro::Task<offline::ReplayOutcome> syncStepSignatures(offline::ReplayView view);
+
+    // The signature map with `signature` in the element's list: it replaces the first of the
+    // same signer and tab (both without a tab, or the same tab id), else it is appended.
+    static SignatureGroups mergeSignature(SignatureGroups groups, qint64 elementId, qint64 signerId,
+                                          const std::optional<QString> &tabId,
+                                          const SignatureModel &signature);
+
+    // Ask the application's form engine for the two replays.
+    static void onSyncProcessSignature(Registry &registry);
+    static void onSyncStepValidSignature(Registry &registry);
 };
 
 class ProcessGammeTypeService

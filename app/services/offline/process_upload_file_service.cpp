@@ -151,6 +151,9 @@ QList<ProcessFile> ProcessUploadFileService::updateLocalFile(qint64 fileId,
     record.insert("stepId", frame.stepId);
     record.insert("tracks", update.eventData.value("tracks"));
     record.insert("processId", frame.processId);
+    // The replay sends this as an update of the stored file, which it names by its file id.
+    record.insert("isDrawingUpdate", true);
+    record.insert("fileId", update.file.file ? Value(update.file.file->id) : Value());
     files().put(MapKey(offline::fileKey(frame.processId, elementId, fileId)), std::move(record));
 
     QList<ProcessFile> out;

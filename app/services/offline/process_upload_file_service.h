@@ -8,6 +8,7 @@
 #include "models/document/document.h"
 #include "models/process/fichier.h"
 #include "models/process/process_parts.h"
+#include "services/offline/queue_replay.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,6 +18,8 @@
 #include <optional>
 
 namespace tarvik {
+
+class Registry;
 
 // What the form engine knows of the open process: its id, its files and the current step.
 struct OfflineFileFrame
@@ -76,6 +79,16 @@ public:
     // the HTTP client `path` itself.
     static QCoro::Task<QString> loadNetwork(qint64 fileId, qint64 elementId, QString path,
                                             qint64 processId);
+
+    // The form engine's replay of the queue, in key order, one request at a time: new files,
+    // linked documents, drawing updates and recording updates, each sent as its kind and removed
+    // once the server answered it with content; one answered without stays queued. Shows
+    // loading, each sent file in place of its placeholder in the open process (when the entry is
+    // of that process), then success (error when an entry stayed). A failure, or a recording
+    // update answered without content, stops the run with error.
+    static QCoro::Task<offline::ReplayOutcome> syncFiles(offline::ReplayView view);
+    // Ask the application's form engine for the replay.
+    static void onSyncProcessUploadFile(Registry &registry);
 
     // The names of the queued files.
     static QString uploadName(const OfflineUpload &upload, const Clock &clock);

@@ -1,0 +1,288 @@
+#include "blocs/shell/feature_calls.h"
+#include "config/api_client.h"
+#include "core/log.h"
+#include "core/registry.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_files.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_upload_file_service.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+using offline::ReplayOutcome;
+using offline::ReplayView;
+
+enum class FileKind { unknown, document, recordingUpdate, drawingUpdate, newFile };
+
+FileKind kindOf(const ValueMap &entry)
+{
+    const Value &type = entry.value("type");
+    if (type.isText() && type.toText() == u"pdf")
+        return FileKind::document;
+    if (!type.isNull() && !(type.isText() && type.toText() == u"image"))
+        return FileKind::unknown;
+    if (entry.value("isUpdate").toBool())
+        return FileKind::recordingUpdate;
+    if (entry.value("isDrawingUpdate").toBool())
+        return FileKind::drawingUpdate;
+    return FileKind::newFile;
+}
+
+// The files of one entry, each in a folder of its own under a new temporary folder that goes
+// with this object. Names come from queued text: only their safe base name is used.
+class EntryFiles
+{
+public:
+    EntryFiles() : m_dir(QDir::tempPath() + QStringLiteral("/tarvik_replay_XXXXXX")) { }
+
+    // The written file's path; empty when there is no base64 text to write.
+    QString write(const char *folder, const QString &name, const Value &base64)
+    {
+        if (!base64.isText())
+            return QString();
+        if (!m_dir.isValid())
+            throw std::runtime_error("no temporary folder for a queued file");
+        const QString dir = m_dir.filePath(QString::fromLatin1(folder));
+        const SystemClock clock;
+        const QString path = dir + QLatin1Char('/') + offline::safeFileName(name, clock);
+        const QByteArray bytes = offline::base64ToBytes(base64.toText());
+        QSaveFile f(path);
+        if (!QDir().mkpath(dir) || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()
+            || !f.commit())
+            throw std::runtime_error("a queued file could not be written: "
+                                     + f.errorString().toStdString());
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// An answer worth the name: a map with something in it.
+bool hasContent(const Value &answer)
+{
+    return answer.isMap() && !answer.toMap().isEmpty();
+}
+
+MultipartForm formOf(const ValueMap &fields)
+{
+    MultipartForm form;
+    for (const auto &[key, value] : fields)
+        form.addField(key.toString(), value);
+    return form;
+}
+
+ValueMap fileRecord(const ValueMap &answer)
+{
+    ValueMap record;
+    record.insert("id", answer.value("fileId"));
+    record.insert("nom", answer.value("nom"));
+    record.insert("path", answer.value("path"));
+    return record;
+}
+
+QList<qint64> processIdsOf(const MapKey &key, const ValueMap &entry)
+{
+    const Value &map = entry.value("map");
+    return offline::entryProcessIds(
+            key, {&entry.value("processId"), &map["process_id"], &map["processId"]});
+}
+
+// The open process with its placeholder `placeholderId` replaced by the server's file.
+void showInPlace(const ReplayView &view, const QList<qint64> &processIds, qint64 placeholderId,
+                 const ProcessFile &file)
+{
+    const std::optional<Process> open = view.open();
+    if (!offline::isOpenProcess(open, processIds))
+        return;
+    QList<ProcessFile> files;
+    for (const ProcessFile &f : open->processFiles) {
+        if (f.id != placeholderId)
+            files.append(f);
+    }
+    files.append(file);
+    Process::Changes changes;
+    changes.processFiles = std::move(files);
+    view.publish(std::nullopt, open->copyWith(changes));
+}
+
+enum class Sent { removed, kept, skipped, stop };
+
+void removeEntry(const MapKey &key, const Value &entry)
+{
+    offline::OfflineQueue(offline::kFileBox).removeSent({{key, entry}});
+}
+
+QCoro::Task<Sent> sendDocument(MapKey key, Value entry, ReplayView view)
+{
+    const ValueMap &e = entry.toMap();
+    ProcessRepository repo;
+    const std::optional<ProcessFile> file
+            = co_await repo.uploadFileProcess(formOf(e.value("map").toMap()));
+    if (!file)
+        co_return Sent::kept;
+    removeEntry(key, entry);
+    showInPlace(view, processIdsOf(key, e), e.value("id").toInt(), *file);
+    co_return Sent::removed;
+}
+
+QCoro::Task<Sent> sendRecordingUpdate(MapKey key, Value entry, ReplayView view)
+{
+    const ValueMap &e = entry.toMap();
+    EntryFiles files;
+    const QString recording
+            = files.write("recording", e.value("name").toText(), e.value("drawedFile"));
+    FichierRepository repo;
+    const Value answer = co_await repo.updateRecorder(e.value("map").toMap(), recording);
+    if (!hasContent(answer))
+        co_return Sent::stop;
+    removeEntry(key, entry);
+    const ValueMap &a = answer.toMap();
+    const Asset asset = Asset::fromJson(fileRecord(a));
+    const std::optional<Process> open = view.open();
+    if (!offline::isOpenProcess(open, processIdsOf(key, e)))
+        co_return Sent::removed;
+    QList<ProcessFile> list = open->processFiles;
+    for (ProcessFile &f : list) {
+        if (a.value("id").isInt() && f.id == a.value("id").toInt())
+            f = f.copyWidth(asset);
+    }
+    Process::Changes changes;
+    changes.processFiles = std::move(list);
+    view.publish(StatusEnum::success, open->copyWith(changes));
+    co_return Sent::removed;
+}
+
+// Sent as an update of the stored file, as the form sends it online; the placeholder keeps
+// showing the drawing until the process is loaded again.
+QCoro::Task<Sent> sendDrawingUpdate(MapKey key, Value entry, ReplayView)
+{
+    const ValueMap &e = entry.toMap();
+    ValueMap fields;
+    fields.insert("id", e.value("id"));
+    fields.insert("metricId", e.value("metricId"));
+    fields.insert("fileId", e.value("fileId"));
+    fields.insert("description", "drawer");
+    fields.insert("geoData", e.value("map")["geoData"]);
+    fields.insert("tracks", e.value("tracks"));
+    EntryFiles files;
+    const QString drawn = files.write("drawn", e.value("name").toText(), e.value("drawedFile"));
+    FichierRepository repo;
+    const Value answer = co_await repo.updateProcessFichier(std::move(fields), drawn);
+    if (!hasContent(answer))
+        co_return Sent::kept;
+    removeEntry(key, entry);
+    co_return Sent::removed;
+}
+
+QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
+{
+    const ValueMap &e = entry.toMap();
+    const QString name = e.value("name").toText();
+    EntryFiles files;
+    const QString drawn = files.write("drawn", name, e.value("drawedFile"));
+    QString picked = files.write("picked", name, e.value("file"));
+    // Without a picked file the drawn one goes alone.
+    if (picked.isEmpty())
+        picked = drawn;
+    const Value &kind = e.value("uploadType");
+    FichierRepository repo;
+    Value answer = co_await repo.uploadProcessFichier(picked, e.value("map").toMap(), drawn,
+                                                      kind.isInt() ? int(kind.toInt()) : 0);
+    if (!hasContent(answer))
+        co_return Sent::kept;
+    removeEntry(key, entry);
+    ValueMap &a = answer.map();
+    a.insert("stepId", e.value("stepId"));
+    a.insert("metriqueId", e.value("metricId"));
+    a.insert("file", fileRecord(a));
+    showInPlace(view, processIdsOf(key, e), e.value("id").toInt(), ProcessFile::fromJson(a));
+    co_return Sent::removed;
+}
+
+QCoro::Task<Sent> send(MapKey key, Value entry, ReplayView view)
+{
+    switch (kindOf(entry.toMap())) {
+    case FileKind::unknown:
+        qCWarning(lcData) << "queued file of an unknown type left queued:" << key.toString();
+        co_return Sent::skipped;
+    case FileKind::document:
+        co_return co_await sendDocument(std::move(key), std::move(entry), std::move(view));
+    case FileKind::recordingUpdate:
+        co_return co_await sendRecordingUpdate(std::move(key), std::move(entry), std::move(view));
+    case FileKind::drawingUpdate:
+        co_return co_await sendDrawingUpdate(std::move(key), std::move(entry), std::move(view));
+    case FileKind::newFile:
+        co_return co_await sendNewFile(std::move(key), std::move(entry), std::move(view));
+    }
+    co_return Sent::stop;
+}
+
+QCoro::Task<ReplayOutcome> replay(ReplayView view)
+{
+    QList<std::pair<MapKey, Value>> entries;
+    for (auto &entry : offline::OfflineQueue(offline::kFileBox).entries()) {
+        if (entry.second.isMap())
+            entries.append(std::move(entry));
+    }
+    if (entries.isEmpty())
+        co_return ReplayOutcome::nothingQueued;
+    view.publish(StatusEnum::loading);
+    bool kept = false;
+    try {
+        for (const auto &[key, value] : entries) {
+            const Sent sent = co_await send(key, value, view);
+            if (sent == Sent::stop) {
+                qCWarning(lcData) << "queued recording update answered without content:"
+                                  << key.toString() << "stays queued, replay stopped";
+                view.publish(StatusEnum::error);
+                co_return ReplayOutcome::failed;
+            }
+            if (sent == Sent::kept) {
+                qCWarning(lcData) << "queued file answered without content:" << key.toString()
+                                  << "stays queued";
+                kept = true;
+            }
+        }
+    } catch (const ApiError &e) {
+        qCWarning(lcData) << "queued files not sent:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "queued file replay stopped:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
+    }
+    view.publish(kept ? StatusEnum::error : StatusEnum::success);
+    co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
+}
+
+offline::ReplayGate &gate()
+{
+    static offline::ReplayGate g;
+    return g;
+}
+
+} // namespace
+
+QCoro::Task<ReplayOutcome> ProcessUploadFileService::syncFiles(ReplayView view)
+{
+    return gate().run(&replay, std::move(view));
+}
+
+void ProcessUploadFileService::onSyncProcessUploadFile(Registry &registry)
+{
+    registry.get<ProcessEngineCalls>().syncUploadFiles();
+}
+
+} // namespace tarvik

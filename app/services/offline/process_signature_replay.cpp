@@ -1,0 +1,164 @@
+#include "blocs/shell/feature_calls.h"
+#include "config/api_client.h"
+#include "core/log.h"
+#include "core/registry.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_signature_service.h"
+
+namespace tarvik {
+
+namespace {
+
+using offline::ReplayOutcome;
+using offline::ReplayView;
+using offline::SignatureKind;
+
+using Entries = QList<std::pair<MapKey, Value>>;
+
+Entries queuedOfKind(SignatureKind kind)
+{
+    Entries out;
+    for (auto &entry : offline::OfflineQueue(offline::kSignatureBox).entries()) {
+        if (entry.first.isText() && offline::signatureKindOf(entry.first.toText()) == kind
+            && entry.second.isMap())
+            out.append(std::move(entry));
+    }
+    return out;
+}
+
+std::optional<QString> tabIdOf(const Value &tab)
+{
+    if (const ProviderService *chosen = tab.record<ProviderService>()) {
+        if (chosen->id.isEmpty())
+            return std::nullopt;
+        return chosen->id;
+    }
+    const Value &id = tab["id"];
+    if (id.isNull())
+        return std::nullopt;
+    return id.textForm();
+}
+
+// The open process with the registered signature merged in, when the entry is of that process
+// and names its element and signer.
+std::optional<Process> withSignature(const std::optional<Process> &open, const MapKey &key,
+                                     const ValueMap &body, const SignatureModel &signature)
+{
+    const Value &element = body.value("metrique_id");
+    const Value &signer = body.value("userNominative");
+    if (!element.isInt() || !signer.isInt())
+        return std::nullopt;
+    if (!offline::isOpenProcess(open, offline::entryProcessIds(key, {&body.value("process_id")})))
+        return std::nullopt;
+    Process::Changes changes;
+    changes.signatures = ProcessSignatureService::mergeSignature(
+            open->signatures.value_or(SignatureGroups()), element.toInt(), signer.toInt(),
+            tabIdOf(body.value("tab")), signature);
+    return open->copyWith(changes);
+}
+
+QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
+{
+    const Entries entries = queuedOfKind(kind);
+    if (entries.isEmpty())
+        co_return ReplayOutcome::nothingQueued;
+    view.publish(StatusEnum::loading);
+    const char *what = kind == SignatureKind::element ? "element" : "step";
+    bool kept = false;
+    try {
+        ProcessRepository repo;
+        for (const auto &[key, value] : entries) {
+            const std::optional<SignatureModel> signature
+                    = co_await repo.registerSignature(value.toMap());
+            if (!signature) {
+                qCWarning(lcData) << "queued" << what
+                                  << "signature answered without content:" << key.toString()
+                                  << "stays queued";
+                kept = true;
+                continue;
+            }
+            offline::OfflineQueue(offline::kSignatureBox).removeSent({{key, value}});
+            if (kind != SignatureKind::element)
+                continue;
+            if (std::optional<Process> shown
+                = withSignature(view.open(), key, value.toMap(), *signature))
+                view.publish(StatusEnum::success, std::move(*shown));
+        }
+    } catch (const ApiError &e) {
+        qCWarning(lcData) << "queued" << what << "signatures not sent:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "queued" << what << "signature replay stopped:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
+    }
+    view.publish(kept ? StatusEnum::error : StatusEnum::updated);
+    co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
+}
+
+QCoro::Task<ReplayOutcome> replayElements(ReplayView view)
+{
+    return replay(SignatureKind::element, std::move(view));
+}
+
+QCoro::Task<ReplayOutcome> replaySteps(ReplayView view)
+{
+    return replay(SignatureKind::step, std::move(view));
+}
+
+offline::ReplayGate &elementGate()
+{
+    static offline::ReplayGate gate;
+    return gate;
+}
+
+offline::ReplayGate &stepGate()
+{
+    static offline::ReplayGate gate;
+    return gate;
+}
+
+} // namespace
+
+QCoro::Task<ReplayOutcome> ProcessSignatureService::syncElementSignatures(ReplayView view)
+{
+    return elementGate().run(&replayElements, std::move(view));
+}
+
+QCoro::Task<ReplayOutcome> ProcessSignatureService::syncStepSignatures(ReplayView view)
+{
+    return stepGate().run(&replaySteps, std::move(view));
+}
+
+SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, qint64 elementId,
+                                                        qint64 signerId,
+                                                        const std::optional<QString> &tabId,
+                                                        const SignatureModel &signature)
+{
+    QList<SignatureModel> &list = groups[QString::number(elementId)];
+    for (SignatureModel &existing : list) {
+        const std::optional<QString> existingTab
+                = existing.tab ? tabIdOf(Value(*existing.tab)) : std::nullopt;
+        if (existing.utilisateur.id == signerId && existingTab == tabId) {
+            existing = signature;
+            return groups;
+        }
+    }
+    list.append(signature);
+    return groups;
+}
+
+void ProcessSignatureService::onSyncProcessSignature(Registry &registry)
+{
+    registry.get<ProcessEngineCalls>().syncSignatures();
+}
+
+void ProcessSignatureService::onSyncStepValidSignature(Registry &registry)
+{
+    registry.get<ProcessEngineCalls>().syncStepValidSignatures();
+}
+
+} // namespace tarvik
