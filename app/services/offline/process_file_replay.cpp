@@ -231,9 +231,15 @@ QCoro::Task<Sent> send(MapKey key, Value entry, ReplayView view)
 QCoro::Task<ReplayOutcome> replay(ReplayView view)
 {
     QList<std::pair<MapKey, Value>> entries;
-    for (auto &entry : offline::OfflineQueue(offline::kFileBox).entries()) {
-        if (entry.second.isMap())
-            entries.append(std::move(entry));
+    try {
+        for (auto &entry : offline::OfflineQueue(offline::kFileBox).entries()) {
+            if (entry.second.isMap())
+                entries.append(std::move(entry));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "queued files not read:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
     }
     if (entries.isEmpty())
         co_return ReplayOutcome::nothingQueued;

@@ -61,11 +61,18 @@ std::optional<Process> withSignature(const std::optional<Process> &open, const M
 
 QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
 {
-    const Entries entries = queuedOfKind(kind);
+    const char *what = kind == SignatureKind::element ? "element" : "step";
+    Entries entries;
+    try {
+        entries = queuedOfKind(kind);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "queued" << what << "signatures not read:" << e.what();
+        view.publish(StatusEnum::error);
+        co_return ReplayOutcome::failed;
+    }
     if (entries.isEmpty())
         co_return ReplayOutcome::nothingQueued;
     view.publish(StatusEnum::loading);
-    const char *what = kind == SignatureKind::element ? "element" : "step";
     bool kept = false;
     try {
         ProcessRepository repo;

@@ -155,8 +155,9 @@ protected:
         return path;
     }
 
-    // The server's side: each entry (named by `labelOf`) is registered by a good answer; a
-    // scripted fault replaces the answer of one attempt.
+    // The server's side: each entry (named by `labelOf`) is registered by a good answer, unless
+    // `faults` names it: then every attempt fails (the network layer resends a request whose
+    // connection closed unanswered) until the test clears the fault.
     void serve(const QByteArray &method, const QString &path,
                std::function<QString(const RecordedRequest &)> labelOf, QByteArray good)
     {
@@ -164,10 +165,12 @@ protected:
                      [this, labelOf = std::move(labelOf),
                       good = std::move(good)](const RecordedRequest &r) {
                          const QString label = labelOf(r);
-                         const int attempt = ++attempts[label];
-                         const Fault fault = faults.value({label, attempt}, Fault::none);
+                         ++attempts[label];
+                         const Fault fault = faults.value(label, Fault::none);
                          if (fault == Fault::snapshot) {
-                             snapshotStore();
+                             if (!m_snapshotTaken)
+                                 snapshotStore();
+                             m_snapshotTaken = true;
                              return faulty(Fault::socket, good);
                          }
                          if (fault == Fault::none)
@@ -180,9 +183,10 @@ protected:
     FixedClock clock{kNow};
     QMap<QString, int> attempts;
     QMap<QString, int> accepted; // registered by the server
-    QMap<std::pair<QString, int>, Fault> faults;
+    QMap<QString, Fault> faults;
 
 private:
+    bool m_snapshotTaken = false;
     QTemporaryDir m_dir;
     QTemporaryDir m_snapshot;
     QTemporaryDir m_files;
@@ -300,7 +304,7 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         SCOPED_TRACE(c.name);
         attempts.clear();
         accepted.clear();
-        faults = {{{"e32", 1}, c.fault}};
+        faults = {{"e32", c.fault}};
         for (qint64 element : {31, 32, 33})
             queueElement(2500, element);
         queueStep(2500, 40);
@@ -314,6 +318,7 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         EXPECT_EQ(attempts.value("s40"), 0) << "the step signature is not the element replay's";
 
         // The next run sends what stayed, and only that.
+        faults.clear();
         EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
                   ReplayOutcome::allSent);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
@@ -631,7 +636,7 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
         SCOPED_TRACE(c.name);
         attempts.clear();
         accepted.clear();
-        faults = {{{c.faultAt, 1}, c.fault}};
+        faults = {{c.faultAt, c.fault}};
         RecordingView engine;
         engine.open = queueOneOfEach();
 
@@ -645,6 +650,7 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
             expected.append(elementOf.value(path));
         EXPECT_EQ(keptElements, expected);
 
+        faults.clear();
         EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())),
                   ReplayOutcome::allSent);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::success);
@@ -660,7 +666,7 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     // Written by hand: the queue's own writers already cut names, an older or foreign record
     // may not have.
     ValueMap entry = jsonObject(R"({"uploadType": 1, "id": 77, "type": "image", "metricId": 31,
-        "stepId": 40, "processId": 2500, "name": "../../evil.png",
+        "stepId": 40, "processId": 2500, "name": "../../../evil.png",
         "map": {"process_id": 2500, "titre": "evil.png", "tracks": [{"type": "image"}]}})");
     entry.insert("file", QString::fromLatin1(QByteArray("SRC").toBase64()));
     entry.insert("drawedFile", QString::fromLatin1(QByteArray("DRAWN").toBase64()));
@@ -670,8 +676,8 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].parts.value(1).fileName, QStringLiteral("evil.png"));
     const QDir temp(QDir::tempPath());
+    EXPECT_FALSE(QFile::exists(temp.absoluteFilePath(QStringLiteral("evil.png"))));
     EXPECT_FALSE(QFile::exists(temp.absoluteFilePath(QStringLiteral("../evil.png"))));
-    EXPECT_FALSE(QFile::exists(temp.absoluteFilePath(QStringLiteral("../../evil.png"))));
     EXPECT_TRUE(temp.entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
 }
 
@@ -682,9 +688,10 @@ TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
     for (qint64 element : {31, 32, 33})
         queueElement(2500, element);
     // The program stops while the second signature is on its way.
-    faults = {{{"e32", 1}, Fault::snapshot}};
+    faults = {{"e32", Fault::snapshot}};
     EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures({})), ReplayOutcome::failed);
 
+    faults.clear();
     restartFromSnapshot();
     EXPECT_EQ(keys(offline::kSignatureBox), (QStringList{"2500-element-32", "2500-element-33"}));
     EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures({})), ReplayOutcome::allSent);
@@ -694,9 +701,10 @@ TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
 TEST_F(FileReplay, RestartMidReplaySendsOnlyWhatWasNotAccepted)
 {
     queueOneOfEach();
-    faults = {{{kDrawing, 1}, Fault::snapshot}};
+    faults = {{kDrawing, Fault::snapshot}};
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::failed);
 
+    faults.clear();
     restartFromSnapshot();
     EXPECT_EQ(keys(offline::kFileBox), (QStringList{"2500-33-12", "2500-34-13"}));
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::allSent);
