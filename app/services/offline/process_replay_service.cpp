@@ -169,10 +169,13 @@ QCoro::Task<std::optional<T>> Run::send(QCoro::Task<T> request, QString what)
 
 QCoro::Task<void> Run::finishAccepted()
 {
-    for (const auto &[key, value] : offline::OfflineQueue(offline::kCreationBox).entries()) {
+    const auto entries = offline::OfflineQueue(offline::kCreationBox).entries();
+    for (const auto &[key, value] : entries) {
         const Value &server = value[kAcceptedAs];
-        if (key.isInt() && server.isInt())
-            co_await applyCreation(key.toInt(), server.toInt());
+        if (!key.isInt() || !server.isInt())
+            continue;
+        co_await applyCreation(key.toInt(), server.toInt());
+        m_result.createdIds.insert(key.toInt(), server.toInt());
     }
 }
 
@@ -309,7 +312,8 @@ QCoro::Task<void> Run::rekeyData(qint64 local, qint64 server)
 
 QCoro::Task<void> Run::rekeyActions(qint64 local, qint64 server)
 {
-    for (const auto &[key, value] : offline::OfflineQueue(offline::kActionBox).entries()) {
+    const auto entries = offline::OfflineQueue(offline::kActionBox).entries();
+    for (const auto &[key, value] : entries) {
         if (value["processId"] != Value(local) && value["id"] != Value(local))
             continue;
         ValueMap body = value.toMap();
@@ -348,7 +352,8 @@ QCoro::Task<void> Run::rekeyAssignments(qint64 local, qint64 server)
 
 QCoro::Task<void> Run::reparentCreations(qint64 local, qint64 server)
 {
-    for (const auto &[key, value] : offline::OfflineQueue(offline::kCreationBox).entries()) {
+    const auto entries = offline::OfflineQueue(offline::kCreationBox).entries();
+    for (const auto &[key, value] : entries) {
         if (value["parentId"] != Value(local))
             continue;
         ValueMap entry = value.toMap();
@@ -359,7 +364,8 @@ QCoro::Task<void> Run::reparentCreations(qint64 local, qint64 server)
 
 QCoro::Task<void> Run::assignStep()
 {
-    for (const auto &queued : ProcessAssignWorkflowService::getAssignProcessesCache()) {
+    const auto assignments = ProcessAssignWorkflowService::getAssignProcessesCache();
+    for (const auto &queued : assignments) {
         const QString &key = queued.first;
         const Value entry = offline::cacheValue(offline::kAssignmentsCacheKey)[MapKey(key)];
         if (!entry.isMap())
@@ -448,7 +454,8 @@ QCoro::Task<QList<ValueMap>> Run::dataStep()
     };
     QList<Sent> sent;
     ValueList bodies;
-    for (const auto &[key, value] : offline::OfflineQueue(offline::kDataBox).entries()) {
+    const auto entries = offline::OfflineQueue(offline::kDataBox).entries();
+    for (const auto &[key, value] : entries) {
         if (!key.isInt() || !value.isMap())
             continue;
         if (waits(Value(key.toInt()))) {

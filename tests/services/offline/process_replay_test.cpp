@@ -518,7 +518,7 @@ TEST_F(ReplayTest, FaultsAndARestartLoseNothingAndSendNothingTwice)
     sorted.sort();
     expected.sort();
     EXPECT_EQ(sorted, expected) << server.work.join(u'\n').toStdString();
-    for (const QString &id : {"10", "11", "801", "802", "803"})
+    for (const QString id : {"10", "11", "801", "802", "803"})
         EXPECT_EQ(of(server.work, id), of(kAllWork, id)) << id.toStdString();
     EXPECT_EQ(server.createdAs.value(5000), 801);
     EXPECT_EQ(box(offline::kSignatureBox)
@@ -567,7 +567,7 @@ TEST_F(ReplayTest, RoutineImagesOfReplayedProcessesAreUploadedAndKept)
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0]["rawData"], jv(R"({"55":{"12":{"manoeuvres":[{"id":1,"77":9001,"78":"KEY"},
         {"id":2,"77":"801-55-1"}],"note":"n"}},"9":1})"));
-    const RecordedRequest &upload = server.http.requestsTo("/api/fichier/upload_gamme_image")[0];
+    const RecordedRequest upload = server.http.requestsTo("/api/fichier/upload_gamme_image")[0];
     ASSERT_EQ(upload.parts.size(), 2);
     EXPECT_EQ(upload.parts[1].data, QByteArray("PNG"));
     EXPECT_EQ(upload.parts[1].fileName, QStringLiteral("photo.png.png"));
