@@ -477,9 +477,12 @@ TEST_F(ReplayTest, AfterACreationEveryQueueHoldsTheServerIdBeforeAnythingIsSent)
 TEST_F(ReplayTest, FaultsAndARestartLoseNothingAndSendNothingTwice)
 {
     queueWork();
-    const QList<Fault> script = {Fault::none,     Fault::error500, Fault::none, Fault::drop,
-                                 Fault::none,     Fault::none,     Fault::hang, Fault::none,
-                                 Fault::error500, Fault::none,     Fault::none, Fault::drop};
+    // The client sends a request once more when its connection was dropped: two drops in a row
+    // make a socket error.
+    const QList<Fault> script
+            = {Fault::none, Fault::error500, Fault::none, Fault::drop, Fault::drop,
+               Fault::none, Fault::none,     Fault::hang, Fault::none, Fault::error500,
+               Fault::none, Fault::drop,     Fault::drop, Fault::none, Fault::error500};
     int arrived = 0;
     bool dead = false;
     server.fault = [&](const QString &) {
