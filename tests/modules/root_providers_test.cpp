@@ -1,5 +1,6 @@
 #include "modules/app/root_providers.h"
 
+#include "blocs/shell/process_replay_calls.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/message_collation_repository.h"
@@ -25,4 +26,11 @@ TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
     EXPECT_NO_THROW(registry.get<MessageCollationRepository>());
     // Each process screen makes its own.
     EXPECT_THROW(registry.get<TableauRepository>(), RegistryError);
+}
+
+TEST(RootProviders, TheShellsProcessSynchronisationRunsTheReplay)
+{
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    EXPECT_NE(dynamic_cast<ProcessReplayCalls *>(&registry.get<ProcessEngineCalls>()), nullptr);
 }

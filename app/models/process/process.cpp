@@ -250,8 +250,11 @@ struct stored::Declared<Process>
             field(39, &Process::parentKey),
             field(40, &Process::parentIds),
             field(41, &Process::pdf),
+            // Routine images, local ones among them, must outlive a reload of the process.
+            orDefault(42, &Process::gammeImages),
     };
-    // Not stored: back empty, as a process read from the server would have them.
+    // Not stored (routine images: when there are none): back empty, as a process read from the
+    // server would have them.
     static Process blank()
     {
         Process p;
@@ -261,6 +264,25 @@ struct stored::Declared<Process>
         return p;
     }
 };
+// The routine images are written only when there are some, so a process without them keeps
+// the 42-field record that every earlier store wrote and read.
+template<>
+void stored::detail::writeEntity<Process>(BinaryWriter &out, const Process &entity,
+                                          const TypeCodec &codec)
+{
+    constexpr const auto &fields = Declared<Process>::fields;
+    const bool images = entity.gammeImages && !entity.gammeImages->isEmpty();
+    out.u8(quint8(images ? fields.size : fields.size - 1));
+    const auto one = [&](const auto &f) {
+        if (!images && f.index == 42)
+            return;
+        out.u8(quint8(f.index));
+        writeKind<typename std::remove_cvref_t<decltype(f)>::StoredKind>(out, codec,
+                                                                         entity.*(f.member));
+    };
+    std::apply([&](const auto &...f) { (one(f), ...); }, fields.list);
+}
+
 template class DeclaredAdapter<Process>;
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/process_replay_calls.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "core/clock.h"
@@ -55,6 +56,7 @@
 #include "repositories/user_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "repositories/workflow_repository.h"
+#include "services/offline/process_replay_service.h"
 #include "storages/equipment_general_tab_repository.h"
 #include "storages/sign_in_records.h"
 
@@ -165,7 +167,10 @@ void provideRootServices(Registry &registry)
     registry.provide<EquipmentSurveyCalls>();
     registry.provide<ProfilCalls>();
     registry.provide<MessageCollationCalls>();
-    registry.provide<ProcessEngineCalls>();
+    registry.provide<ProcessReplayService>();
+    registry.factory<ProcessEngineCalls>([](Registry &r) {
+        return std::make_unique<ProcessReplayCalls>(r.get<ProcessReplayService>());
+    });
     registry.provide<HubCalls>();
     registry.provide<HubSubscriber>();
     registry.provide<MessagingCalls>();

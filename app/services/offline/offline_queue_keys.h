@@ -13,11 +13,14 @@ namespace tarvik::offline {
 
 // Queue boxes.
 inline constexpr const char *kCreationBox = "processCreation";
+inline constexpr const char *kDataBox = "processData";
 inline constexpr const char *kActionBox = "processAction";
 inline constexpr const char *kFileBox = "processFileData";
 inline constexpr const char *kSignatureBox = "processSignatureData";
 inline constexpr const char *kRoutineImageBox = "processGammeImageData";
 inline constexpr const char *kReadingImageBox = "relevesImageData";
+// Activity instances created offline inside processes, by local instance id.
+inline constexpr const char *kActivityInstanceCreationBox = "activityInstanceCreation";
 // The general cache and the keys the queues use in it.
 inline constexpr const char *kCacheBox = "cache";
 inline constexpr const char *kAssignmentsCacheKey = "assignWorkflow";

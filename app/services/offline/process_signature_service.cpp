@@ -3,6 +3,7 @@
 #include "services/offline/offline_files.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/process_boxes.h"
 
 #include <QStringList>
 
@@ -83,6 +84,24 @@ ValueMap ProcessGammeTypeService::saveImageToLocal(const QString &imagePath, qin
     out.insert("id", key);
     out.insert("path", imagePath);
     return out;
+}
+
+void ProcessGammeTypeService::updateProcessGammeImage(qint64 processId, const QString &localKey,
+                                                      const ValueMap &answer)
+{
+    offline::OfflineQueue(offline::kRoutineImageBox).remove(MapKey(localKey));
+    std::optional<Process> p = ProcessBox::instance().get(MapKey(processId));
+    if (!p || !p->gammeImages)
+        return;
+    for (Value &image : *p->gammeImages) {
+        if (image["id"] != Value(localKey))
+            continue;
+        ValueMap changed = image.toMap();
+        changed.insert("id", answer.value("id"));
+        image = Value(std::move(changed));
+        ProcessBox::instance().put(MapKey(processId), std::move(*p));
+        return;
+    }
 }
 
 } // namespace tarvik

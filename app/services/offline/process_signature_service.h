@@ -14,6 +14,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QCoro/QCoroTask>
+
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -73,6 +76,14 @@ public:
     // {"id": the local key, "path": the file's path}.
     static ValueMap saveImageToLocal(const QString &imagePath, qint64 processId, qint64 elementId,
                                      const Clock &clock);
+    // After the upload of a queued image: the image leaves the queue, and the stored process's
+    // routine image of that local key takes the server's id.
+    static void updateProcessGammeImage(qint64 processId, const QString &localKey,
+                                        const ValueMap &answer);
+    // Uploads the queued images that the routine rows of the replayed update bodies refer to;
+    // gives the bodies with those cells holding the server's image ids. The first failure is
+    // thrown: images uploaded before it keep their new ids, the others stay queued.
+    static QCoro::Task<QList<ValueMap>> syncImageForProcess(QList<ValueMap> bodies);
 };
 
 } // namespace tarvik

@@ -333,7 +333,6 @@ TEST(ProcessTest, RecordRoundTripKeepsStoredFields)
     Process expected = p;
     expected.refData = {};
     expected.signatures = SignatureGroups();
-    expected.gammeImages = ValueList();
     expected.usersPointedGamme = ValueList();
     EXPECT_EQ(back, expected);
     // Fields outside equality are stored as well, the model payload included.
@@ -356,6 +355,20 @@ TEST(ProcessTest, RecordLayout)
         codec.readValue(in);
     }
     EXPECT_TRUE(in.atEnd());
+
+    // Routine images add one field after the others; a record without it reads as no images.
+    Process withImages = Process::fromJson(processJson(R"("gammeImages": [{"id": "1-2-3"}])"));
+    const QByteArray longer = encode(codec, Value::fromRecord(withImages));
+    BinaryReader images(longer.constData(), longer.constData() + longer.size());
+    images.u8();
+    ASSERT_EQ(images.u8(), 43);
+    for (int i = 0; i < 42; ++i) {
+        ASSERT_EQ(images.u8(), i);
+        codec.readValue(images);
+    }
+    EXPECT_EQ(images.u8(), 42);
+    EXPECT_EQ(decode(codec, longer).record<Process>()->gammeImages, withImages.gammeImages);
+    EXPECT_EQ(decode(codec, bytes).record<Process>()->gammeImages, ValueList());
     // Cut short, the record fails rather than giving a partial process.
     EXPECT_THROW(decode(codec, bytes.left(bytes.size() - 3)), StoreDecodeError);
     EXPECT_THROW(decode(codec, RecordBytes(2, 1).index(0).integer(1).bytes()), StoreDecodeError);

@@ -1,0 +1,71 @@
+#pragma once
+
+// Sends the work of the process form kept while the server could not be reached: processes
+// created offline, parent assignments, step actions (forward, return, validation) and saved
+// values, in that order, one request at a time, then the routine images of the saved processes.
+//
+// Each queued entry leaves its queue only once its own request has succeeded, and only when it
+// is still stored as it was sent; whatever failed, or was queued meanwhile, waits for the next
+// replay. A process created offline is known by its local id until the server has created it:
+// from then on every queue that refers to it holds the server's id, written before anything else
+// is sent, so a replay that starts after a restart never sends a local id. Entries of a process
+// whose creation is still queued are held back.
+//
+// One replay runs at a time: a replay asked for while one runs joins it and gets its result.
+
+#include "core/status_enum.h"
+#include "platform/subscription.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QMap>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace tarvik {
+
+struct ProcessReplayResult
+{
+    // synced when every entry the replay found was sent, else syncError.
+    StatusEnum status = StatusEnum::synced;
+    // The server's id of each process this replay created, by local id. An open process that
+    // still carries a local id is to be reloaded under its server id.
+    QMap<qint64, qint64> createdIds;
+    // Entries sent and removed, and entries left queued because their request (or that of the
+    // process they depend on) failed.
+    int sent = 0;
+    int left = 0;
+};
+
+class ProcessReplayService : public QObject
+{
+    Q_OBJECT
+
+public:
+    ProcessReplayService();
+    ~ProcessReplayService() override;
+
+    // Never throws: a failure is logged and gives syncError.
+    QCoro::Task<ProcessReplayResult> replay();
+
+    bool isRunning() const { return bool(m_flight); }
+    // unknown before the first replay, syncing while one runs, then synced or syncError.
+    StatusEnum status() const { return m_status; }
+    Subscription onStatusChanged(std::function<void()> listener);
+
+Q_SIGNALS:
+    // A replay has ended; those that joined it take its result.
+    void landed();
+
+private:
+    struct Flight;
+    void setStatus(StatusEnum status);
+
+    std::shared_ptr<Flight> m_flight;
+    StatusEnum m_status = StatusEnum::unknown;
+    Listeners<> m_statusListeners;
+};
+
+} // namespace tarvik

@@ -1,0 +1,606 @@
+#include "services/offline/process_replay_service.h"
+
+#include "blocs/shell/process_replay_calls.h"
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/json.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_signature_service.h"
+#include "storages/abstract_box.h"
+#include "storages/activity_boxes.h"
+#include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
+#include "support/api_test_helpers.h"
+#include "support/fake_server/fake_server.h"
+#include "support/own_temporary_folder.h"
+#include "support/test_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+Value jv(const char *text)
+{
+    return parseJson(QByteArrayView(text));
+}
+
+ValueMap jm(const char *text)
+{
+    return jv(text).toMap();
+}
+
+enum class Fault { none, drop, error500, hang };
+
+// The company server's side of the replay: it applies each piece of work it accepts, gives the
+// processes it creates ids of its own, and refuses work that names a process it does not know
+// (a local id). `work` is what it applied, in order.
+class ProcessServer
+{
+public:
+    ProcessServer()
+    {
+        route("POST", "/api/v3/process/create", [this](const Value &body) { return create(body); });
+        route("POST", "/api/process/assign_parents", [this](const Value &body) {
+            return named(body["process"]["id"], QStringLiteral("assign"), body,
+                         FakeAnswer::json(QByteArray("[]")));
+        });
+        for (const char *kind : {"forward_step", "return_step", "sign"}) {
+            const QString verb = QString::fromLatin1(kind);
+            route("PUT", QStringLiteral("/api/v3/process/") + verb, [this, verb](const Value &b) {
+                return named(b["processId"], verb + QLatin1Char(' ') + b["stepId"].textForm(), b,
+                             content(b["processId"].toInt()));
+            });
+        }
+        route("POST", "/api/v3/process/sync", [this](const Value &body) { return sync(body); });
+        http.route("GET", "/api/gamme/etape_gamme_process_modele/3",
+                   FakeAnswer::json(QByteArray("[]")));
+    }
+
+    bool listen() { return http.listen(); }
+
+    FakeServer http;
+    QStringList work;
+    QStringList refused;
+    // Decides the fault of each request that arrives (none by default).
+    std::function<Fault(const QString &path)> fault;
+    // Answers the creation of a local id with 500, every time.
+    QSet<qint64> failingCreations;
+    // Answers the step action of this process with 500, every time.
+    QSet<qint64> failingActions;
+    // Leaves these processes out of the answer to the saved values.
+    QSet<qint64> unanswered;
+    QMap<qint64, qint64> createdAs;
+
+private:
+    using Apply = std::function<FakeAnswer(const Value &body)>;
+
+    void route(const QByteArray &method, const QString &path, Apply apply)
+    {
+        http.route(method, path, [this, path, apply](const RecordedRequest &r) {
+            switch (fault ? fault(path) : Fault::none) {
+            case Fault::none:
+                break;
+            case Fault::drop: {
+                FakeAnswer a;
+                a.closeWithoutAnswer = true;
+                return a;
+            }
+            case Fault::error500:
+                return FakeAnswer::json(QByteArray(R"({"message":"busy"})"), 500);
+            case Fault::hang: {
+                FakeAnswer a;
+                a.hang = true;
+                return a;
+            }
+            }
+            return apply(parseJson(r.body));
+        });
+    }
+
+    static FakeAnswer content(qint64 id, const ValueMap &extra = {})
+    {
+        ValueMap p{{"id", id}, {"processModele", jv(R"({"id":3,"libelle":"W"})")}};
+        for (const auto &[k, v] : extra.entries())
+            p.insert(k, v);
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", p}})));
+    }
+
+    bool knows(const Value &id) const
+    {
+        return id.isInt()
+                && (id.toInt() == 10 || id.toInt() == 11
+                    || createdAs.values().contains(id.toInt()));
+    }
+
+    FakeAnswer refuse(const QString &what)
+    {
+        refused.append(what);
+        return FakeAnswer::json(QByteArray(R"({"message":"unknown process"})"), 400);
+    }
+
+    FakeAnswer named(const Value &id, const QString &what, const Value &body, FakeAnswer answer)
+    {
+        if (!knows(id) || (body.contains("id") && body["id"] != id))
+            return refuse(what + QLatin1Char(' ') + id.textForm());
+        if (what != u"assign" && failingActions.contains(id.toInt()))
+            return FakeAnswer::json(QByteArray(R"({"message":"no"})"), 500);
+        work.append(what + QLatin1Char(' ') + id.textForm());
+        return answer;
+    }
+
+    FakeAnswer create(const Value &body)
+    {
+        const qint64 local = body["processId"].toInt();
+        if (!body["parentId"].isNull() && !knows(body["parentId"]))
+            return refuse(QStringLiteral("create %1 under %2")
+                                  .arg(local)
+                                  .arg(body["parentId"].textForm()));
+        if (failingCreations.contains(local))
+            return FakeAnswer::json(QByteArray(R"({"message":"no"})"), 500);
+        // Fixed ids, whatever the order of arrival: 5000 -> 801, 7000 -> 802, 6000 -> 803.
+        const qint64 server = local == 5000 ? 801 : (local == 7000 ? 802 : 803);
+        createdAs.insert(local, server);
+        work.append(QStringLiteral("create %1").arg(server));
+        // The server creates the activity instance the values name, under an id of its own.
+        ValueMap values = body["rawData"].toMap();
+        if (values.value("55")["41"].isInt())
+            values.insert("55", ValueMap{{"41", 4242}});
+        return content(server, ValueMap{{"rawData", values}});
+    }
+
+    FakeAnswer sync(const Value &bodies)
+    {
+        ValueList answer;
+        for (const Value &b : bodies.toList()) {
+            if (!knows(b["id"]) || b["processId"] != b["id"])
+                return refuse(QStringLiteral("values ") + b["id"].textForm());
+        }
+        for (const Value &b : bodies.toList()) {
+            work.append(QStringLiteral("values ") + b["id"].textForm());
+            if (!unanswered.contains(b["id"].toInt()))
+                answer.append(ValueMap{{"id", b["id"]},
+                                       {"trackId", b["trackId"]},
+                                       {"processModele", jv(R"({"id":3,"libelle":"W"})")}});
+        }
+        return FakeAnswer::json(toJson(Value(answer)));
+    }
+};
+
+// A store over files that a test can "restart": the files as a crash would leave them are
+// copied away at a chosen moment, and a new store is opened from the copy.
+class ReplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(m_crash.isValid());
+        open(m_home.path());
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().setBaseUrl(server.http.baseUrl());
+        ApiClient::shared().setTimeouts(3000, 2500);
+    }
+
+    void TearDown() override
+    {
+        m_use.reset();
+        m_store.reset();
+    }
+
+    void open(const QString &folder)
+    {
+        m_use.reset();
+        m_store.reset();
+        m_store = openTestStore(folder);
+        m_use = std::make_unique<ScopedBoxStore>(*m_store);
+        m_folder = folder;
+    }
+
+    // The box files as they are now: what a program killed at this moment leaves.
+    void takeCrashImage()
+    {
+        QDir from(m_folder);
+        for (const QString &name : from.entryList({"*.box", "*.boxc"}, QDir::Files)) {
+            QFile::remove(m_crash.path() + QLatin1Char('/') + name);
+            ASSERT_TRUE(QFile::copy(from.filePath(name), m_crash.path() + QLatin1Char('/') + name));
+        }
+    }
+
+    void restartFromCrashImage() { open(m_crash.path()); }
+
+    Box &box(const char *name) { return m_store->box(QString::fromLatin1(name)); }
+
+    QStringList keys(const char *name)
+    {
+        QStringList out;
+        for (const MapKey &k : box(name).keys())
+            out.append(k.toString());
+        return out;
+    }
+
+    void put(const char *name, MapKey key, const char *json)
+    {
+        runSync(box(name).put(std::move(key), jv(json)));
+    }
+
+    // Work of every kind, for existing processes 10 and 11 and for three created offline:
+    // 5000 and 7000, and 6000, a child of 5000. 5000 holds an activity instance created offline.
+    void queueWork()
+    {
+        put(offline::kCreationBox, 5000,
+            R"({"processModeleId":3,"processId":5000,"tableauId":2,"rawData":{"1":"old"}})");
+        put(offline::kCreationBox, 6000,
+            R"({"processModeleId":3,"processId":6000,"parentId":5000,"tableauId":2})");
+        put(offline::kCreationBox, 7000, R"({"processModeleId":3,"processId":7000,"tableauId":2})");
+
+        put(offline::kDataBox, 10,
+            R"({"id":10,"processId":10,"processModeleId":3,"rawData":{"1":"a"}})");
+        put(offline::kDataBox, 5000,
+            R"({"id":5000,"processId":5000,"processModeleId":3,"rawData":{"1":"b","55":{"41":900}}})");
+        put(offline::kDataBox, 6000,
+            R"({"id":6000,"processId":6000,"processModeleId":3,"rawData":{"1":"c"}})");
+
+        put(offline::kActionBox, QStringLiteral("10-40-forwarded"),
+            R"({"id":10,"processId":10,"stepId":40,"actionType":"forwarded","tab":{"id":"t1"}})");
+        put(offline::kActionBox, offline::validationKey(10, 44, std::nullopt),
+            R"({"id":10,"processId":10,"stepId":44,"actionType":"validated"})");
+        put(offline::kActionBox, offline::validationKey(5000, 41, std::nullopt),
+            R"({"id":5000,"processId":5000,"stepId":41,"actionType":"validated"})");
+        put(offline::kActionBox, offline::validationKey(11, 42, std::nullopt),
+            R"({"id":11,"processId":11,"stepId":42,"actionType":"validated"})");
+        put(offline::kActionBox, offline::validationKey(6000, 43, QStringLiteral("p7")),
+            R"({"id":6000,"processId":6000,"stepId":43,"actionType":"validated","tab":{"id":"p7"}})");
+
+        ValueMap assignments;
+        assignments.insert(
+                MapKey(offline::assignmentKey(6000, 31)),
+                jv(R"({"tableauId":2,"parents":[{"id":10}],"process":{"id":6000},"metricId":31})"));
+        assignments.insert(
+                MapKey(offline::assignmentKey(11, 32)),
+                jv(R"({"tableauId":2,"parents":[{"id":10}],"process":{"id":11},"metricId":32})"));
+        runSync(box(offline::kCacheBox).put(MapKey(offline::kAssignmentsCacheKey), assignments));
+
+        put(offline::kSignatureBox, offline::elementSignatureKey(5000, 31, std::nullopt),
+            R"({"process_id":5000,"metrique_id":31})");
+        put(offline::kFileBox, offline::fileKey(5000, 31, 77),
+            R"({"id":77,"processId":5000,"map":{"process_id":5000,"processId":5000}})");
+
+        ActivityInstance instance;
+        instance.id = 900;
+        instance.activityId = 4;
+        instance.processId = 5000;
+        instance.stepId = 41;
+        instance.metricId = 55;
+        runSync(ActivityInstanceBox::putAwaited(MapKey(900), instance));
+        put(offline::kActivityInstanceCreationBox, 900, R"({"id":900,"activiteId":4})");
+    }
+
+    bool queuesEmpty()
+    {
+        return box(offline::kCreationBox).isEmpty() && box(offline::kDataBox).isEmpty()
+                && box(offline::kActionBox).isEmpty()
+                && !box(offline::kCacheBox).containsKey(MapKey(offline::kAssignmentsCacheKey))
+                && box(offline::kActivityInstanceCreationBox).isEmpty();
+    }
+
+    ProcessReplayResult replay()
+    {
+        ProcessReplayService service;
+        return runSync(service.replay(), 60000);
+    }
+
+    // The work of one process in the order the server applied it.
+    static QStringList of(const QStringList &work, const QString &id)
+    {
+        QStringList out;
+        for (const QString &w : work) {
+            if (w.endsWith(QLatin1Char(' ') + id))
+                out.append(w);
+        }
+        return out;
+    }
+
+    ProcessServer server;
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_crash;
+    QString m_folder;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<ScopedBoxStore> m_use;
+};
+
+// Without failures: what goes out, in which order, with which ids.
+const QStringList kAllWork = {
+        "create 801", // 5000
+        "create 802", // 7000
+        "create 803", // 6000, once its parent has its server id
+        "assign 803",  "assign 11",   "forward_step 40 10", "sign 44 10", "sign 42 11",
+        "sign 41 801", "sign 43 803", "values 10",          "values 801", "values 803",
+};
+
+} // namespace
+
+TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
+{
+    queueWork();
+    const ProcessReplayResult result = replay();
+
+    EXPECT_EQ(server.work, kAllWork);
+    EXPECT_TRUE(server.refused.isEmpty()) << server.refused.join(u'\n').toStdString();
+    EXPECT_EQ(result.status, StatusEnum::synced);
+    EXPECT_EQ(result.createdIds, (QMap<qint64, qint64>{{5000, 801}, {6000, 803}, {7000, 802}}));
+    EXPECT_TRUE(queuesEmpty());
+
+    QStringList paths;
+    for (const RecordedRequest &r : server.http.requests())
+        paths.append(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path);
+    EXPECT_EQ(paths.mid(0, 3), QStringList(3, QStringLiteral("POST /api/v3/process/create")));
+    EXPECT_EQ(paths.mid(3, 2), QStringList(2, QStringLiteral("POST /api/process/assign_parents")));
+    EXPECT_EQ(paths.at(5), QStringLiteral("PUT /api/v3/process/forward_step"));
+    EXPECT_EQ(paths.mid(6, 4), QStringList(4, QStringLiteral("PUT /api/v3/process/sign")));
+    EXPECT_EQ(paths.at(10), QStringLiteral("POST /api/v3/process/sync"));
+
+    // The creation carries the values saved offline and the parent's server id.
+    const QList<RecordedRequest> creations = server.http.requestsTo("/api/v3/process/create");
+    const Value first = parseJson(creations[0].body);
+    EXPECT_EQ(first["processId"], Value(5000));
+    EXPECT_EQ(first["rawData"], jv(R"({"1":"b","55":{"41":900}})"));
+    EXPECT_EQ(first["isSyncing"], Value(true));
+    EXPECT_EQ(parseJson(creations[2].body)["parentId"], Value(801));
+
+    // Saved values of a process created offline: the server's id, the local one as trackId,
+    // and the activity instance under the id the server gave it.
+    const Value sync = parseJson(server.http.requestsTo("/api/v3/process/sync")[0].body);
+    EXPECT_EQ(sync.toList()[1], jv(R"({"id":801,"processId":801,"processModeleId":3,
+        "rawData":{"1":"b","55":{"41":4242}},"trackId":5000})"));
+    EXPECT_EQ(sync.toList()[0]["trackId"], Value(10));
+
+    // Queues replayed elsewhere refer to the server's id.
+    EXPECT_EQ(box(offline::kSignatureBox)
+                      .get(MapKey(
+                              offline::elementSignatureKey(5000, 31, std::nullopt)))["process_id"],
+              Value(801));
+    EXPECT_EQ(box(offline::kFileBox).get(MapKey(offline::fileKey(5000, 31, 77)))["map"],
+              jv(R"({"process_id":801,"processId":801})"));
+    // The server copies replace the local ones; the instance is stored under its server id.
+    EXPECT_FALSE(ProcessBox::instance().get(MapKey(5000)));
+    EXPECT_TRUE(ProcessBox::instance().get(MapKey(801)));
+    const std::optional<ActivityInstance> instance
+            = ActivityInstanceBox::instance().get(MapKey(4242));
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->trackId, 900);
+}
+
+TEST_F(ReplayTest, FailedEntriesStayAndOnlyThey)
+{
+    queueWork();
+    server.failingCreations = {7000};
+    server.failingActions = {11};
+    server.unanswered = {10};
+    const ProcessReplayResult result = replay();
+
+    EXPECT_EQ(result.status, StatusEnum::syncError);
+    EXPECT_TRUE(server.refused.isEmpty()) << server.refused.join(u'\n').toStdString();
+    EXPECT_EQ(keys(offline::kCreationBox), QStringList{"7000"});
+    EXPECT_EQ(keys(offline::kActionBox), QStringList{"11-42-validated"});
+    // Sent, but the answer left it out: it cannot be known to have arrived.
+    EXPECT_EQ(keys(offline::kDataBox), QStringList{"10"});
+    EXPECT_FALSE(box(offline::kCacheBox).containsKey(MapKey(offline::kAssignmentsCacheKey)));
+
+    // Once the server takes them, they go, and nothing else is sent again.
+    server.failingCreations.clear();
+    server.failingActions.clear();
+    server.unanswered.clear();
+    server.work.clear();
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+    EXPECT_EQ(server.work, (QStringList{"create 802", "sign 42 11", "values 10"}));
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(ReplayTest, AChildWaitsForItsParentAndActionsOfAFailedProcessWait)
+{
+    queueWork();
+    server.failingCreations = {5000};
+    // The forward of process 10 fails once: its validation must not overtake it.
+    int forwards = 0;
+    server.fault = [&forwards](const QString &path) {
+        return path.endsWith(u"forward_step") && forwards++ == 0 ? Fault::error500 : Fault::none;
+    };
+    replay();
+
+    EXPECT_EQ(server.work, (QStringList{"create 802", "assign 11", "sign 42 11"}));
+    EXPECT_EQ(keys(offline::kCreationBox), (QStringList{"5000", "6000"}));
+    EXPECT_EQ(keys(offline::kActionBox),
+              (QStringList{"10-40-forwarded", "10-44-validated", "5000-41-validated",
+                           "6000-43-p7-validated"}));
+    // Saved values of a held process wait as well, so they stay behind its actions.
+    EXPECT_EQ(keys(offline::kDataBox), (QStringList{"10", "5000", "6000"}));
+}
+
+TEST_F(ReplayTest, TwoReplaysAskedAtOnceSendEachCreationOnce)
+{
+    queueWork();
+    ProcessReplayService service;
+    ProcessReplayCalls shell(service);
+    QList<StatusEnum> seen;
+    const Subscription watching = shell.onStatusChanged([&] { seen.append(shell.status()); });
+
+    shell.sync();
+    QCoro::Task<ProcessReplayResult> joined = service.replay();
+    shell.sync();
+    const ProcessReplayResult result = runSync(std::move(joined), 60000);
+
+    EXPECT_EQ(server.work, kAllWork);
+    EXPECT_EQ(server.http.requestsTo("/api/v3/process/create").size(), 3);
+    EXPECT_EQ(result.createdIds.size(), 3);
+    EXPECT_EQ(seen, (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
+    EXPECT_FALSE(service.isRunning());
+    // The shell's joined requests end too.
+    runSync(delay(50));
+}
+
+TEST_F(ReplayTest, AfterACreationEveryQueueHoldsTheServerIdBeforeAnythingIsSent)
+{
+    queueWork();
+    // The first creation goes through; then the server is gone.
+    int creations = 0;
+    server.fault = [&creations](const QString &path) {
+        return path.endsWith(u"create") && creations++ == 0 ? Fault::none : Fault::drop;
+    };
+    EXPECT_EQ(replay().status, StatusEnum::syncError);
+    EXPECT_EQ(server.work, QStringList{"create 801"});
+
+    EXPECT_EQ(keys(offline::kCreationBox), (QStringList{"6000", "7000"}));
+    EXPECT_EQ(box(offline::kCreationBox).get(6000)["parentId"], Value(801));
+    EXPECT_EQ(keys(offline::kDataBox), (QStringList{"10", "801", "6000"}));
+    EXPECT_EQ(box(offline::kDataBox).get(801)["rawData"]["55"], jv(R"({"41":4242})"));
+    EXPECT_TRUE(keys(offline::kActionBox).contains("801-41-validated"));
+    EXPECT_FALSE(keys(offline::kActionBox).contains("5000-41-validated"));
+}
+
+// Creations, assignments, step actions and saved values replayed while the server drops
+// connections, answers 500 or hangs past the time-out, and the program is killed in the middle
+// of recording a creation. Replays go on until the queues are empty: the server has then applied
+// every piece of work exactly once, each process's work in its order, and never a local id.
+TEST_F(ReplayTest, FaultsAndARestartLoseNothingAndSendNothingTwice)
+{
+    queueWork();
+    // The client sends a request once more when its connection was dropped: two drops in a row
+    // make a socket error.
+    const QList<Fault> script
+            = {Fault::none, Fault::error500, Fault::none, Fault::drop, Fault::drop,
+               Fault::none, Fault::none,     Fault::hang, Fault::none, Fault::error500,
+               Fault::none, Fault::drop,     Fault::drop, Fault::none, Fault::error500};
+    int arrived = 0;
+    bool dead = false;
+    server.fault = [&](const QString &) {
+        // A killed program's requests never arrive.
+        if (dead)
+            return Fault::hang;
+        const int i = arrived++;
+        return i < script.size() ? script[i] : Fault::none;
+    };
+    // Killed right after the first creation's first record, before the queues refer to its id.
+    bool crashed = false;
+    QObject context;
+    QObject::connect(&box(offline::kDataBox), &Box::changed, &context, [&](const BoxEvent &) {
+        if (!crashed && !server.createdAs.isEmpty()) {
+            crashed = true;
+            takeCrashImage();
+            dead = true;
+        }
+    });
+
+    int runs = 0;
+    for (; runs < 30 && !(crashed && !dead && queuesEmpty()); ++runs) {
+        replay();
+        if (dead) {
+            // The next start opens the files the kill left.
+            restartFromCrashImage();
+            dead = false;
+        }
+    }
+
+    ASSERT_TRUE(crashed);
+    EXPECT_TRUE(queuesEmpty()) << "after " << runs << " replays";
+    EXPECT_TRUE(server.refused.isEmpty()) << server.refused.join(u'\n').toStdString();
+    QStringList sorted = server.work;
+    QStringList expected = kAllWork;
+    sorted.sort();
+    expected.sort();
+    EXPECT_EQ(sorted, expected) << server.work.join(u'\n').toStdString();
+    for (const QString id : {"10", "11", "801", "802", "803"})
+        EXPECT_EQ(of(server.work, id), of(kAllWork, id)) << id.toStdString();
+    EXPECT_EQ(server.createdAs.value(5000), 801);
+    EXPECT_EQ(box(offline::kSignatureBox)
+                      .get(MapKey(
+                              offline::elementSignatureKey(5000, 31, std::nullopt)))["process_id"],
+              Value(801));
+    EXPECT_TRUE(ActivityInstanceBox::instance().get(MapKey(4242)));
+}
+
+TEST_F(ReplayTest, RoutineImagesOfReplayedProcessesAreUploadedAndKept)
+{
+    const QString localKey = offline::routineImageKey(801, 55, 1700000000000);
+    GammeModeleMetrique imageColumn;
+    imageColumn.id = 1;
+    imageColumn.gammeModeleId = 12;
+    imageColumn.metrique = GammeMetric{77, std::nullopt, QStringLiteral("Photo"),
+                                       QStringLiteral("file_uploader"), std::nullopt};
+    GammeModeleMetrique textColumn = imageColumn;
+    textColumn.id = 2;
+    textColumn.metrique->id = 78;
+    textColumn.metrique->dataType = QStringLiteral("text");
+    GammeMetricBox::instance().pullAll({imageColumn, textColumn});
+    put(offline::kRoutineImageBox, localKey,
+        QStringLiteral(R"({"id":"%1","name":"photo.png.png","image":"%2"})")
+                .arg(localKey, QString::fromLatin1(QByteArray("PNG").toBase64()))
+                .toUtf8()
+                .constData());
+    Process stored;
+    stored.id = 801;
+    stored.number = QStringLiteral("801");
+    stored.gammeImages = ValueList{ValueMap{{"id", localKey}, {"path", "/tmp/photo.png"}}};
+    runSync(ProcessBox::putAwaited(MapKey(801), stored));
+
+    server.http.route(
+            "GET", "/api/gamme/etape_gamme_process_modele/3",
+            FakeAnswer::json(QByteArray(R"([{"gamme_modele_id":"12","metrique_id":55}])")));
+    server.http.route("POST", "/api/fichier/upload_gamme_image",
+                      FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
+    ValueMap body = jm(R"({"processModeleId":3,"processId":801,"rawData":{"55":{"12":
+        {"manoeuvres":[{"id":1,"77":"KEY","78":"KEY"},{"id":2,"77":"801-55-1"}],"note":"n"}},"9":1}})");
+    body["rawData"].map()["55"].map()["12"].map()["manoeuvres"].list()[0].map().insert("77",
+                                                                                       localKey);
+
+    const QList<ValueMap> out = runSync(ProcessGammeTypeService::syncImageForProcess({body}));
+
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0]["rawData"], jv(R"({"55":{"12":{"manoeuvres":[{"id":1,"77":9001,"78":"KEY"},
+        {"id":2,"77":"801-55-1"}],"note":"n"}},"9":1})"));
+    const RecordedRequest upload = server.http.requestsTo("/api/fichier/upload_gamme_image")[0];
+    ASSERT_EQ(upload.parts.size(), 2);
+    EXPECT_EQ(upload.parts[1].data, QByteArray("PNG"));
+    EXPECT_EQ(upload.parts[1].fileName, QStringLiteral("photo.png.png"));
+    EXPECT_TRUE(box(offline::kRoutineImageBox).isEmpty());
+
+    // The stored process keeps the server's image id across a restart.
+    takeCrashImage();
+    restartFromCrashImage();
+    const std::optional<Process> reread = ProcessBox::instance().get(MapKey(801));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->gammeImages, (ValueList{ValueMap{{"id", 9001}, {"path", "/tmp/photo.png"}}}));
+}
+
+TEST_F(ReplayTest, AFailedImageUploadStopsAndKeepsTheImageQueued)
+{
+    GammeModeleMetrique imageColumn;
+    imageColumn.id = 1;
+    imageColumn.gammeModeleId = 12;
+    imageColumn.metrique = GammeMetric{77, std::nullopt, std::nullopt,
+                                       QStringLiteral("file_uploader"), std::nullopt};
+    GammeMetricBox::instance().pullAll({imageColumn});
+    put(offline::kRoutineImageBox, QStringLiteral("801-55-1"),
+        R"({"id":"801-55-1","name":"a.png","image":"UE5H"})");
+    server.http.route(
+            "GET", "/api/gamme/etape_gamme_process_modele/3",
+            FakeAnswer::json(QByteArray(R"([{"gamme_modele_id":"12","metrique_id":55}])")));
+    server.http.route("POST", "/api/fichier/upload_gamme_image", FakeAnswer::text("no", 500));
+    const ValueMap body = jm(R"({"processModeleId":3,"processId":801,
+        "rawData":{"55":{"12":{"manoeuvres":[{"id":1,"77":"801-55-1"}]}}}})");
+
+    EXPECT_THROW(runSync(ProcessGammeTypeService::syncImageForProcess({body})), ApiError);
+    EXPECT_EQ(keys(offline::kRoutineImageBox), QStringList{"801-55-1"});
+}
