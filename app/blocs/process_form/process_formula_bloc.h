@@ -10,6 +10,9 @@
 
 #include <QCoroTask>
 
+#include <QSet>
+#include <QStringList>
+
 namespace tarvik {
 
 class Clock;
@@ -119,6 +122,22 @@ private:
     QCoro::Task<void> onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event);
     QCoro::Task<void> onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event);
     QCoro::Task<void> onBulkCreateProcessLog(const ProcessCreateLogEvent &event);
+    // Appends a change log entry of the shown step of the open process to its stored ones.
+    // Throws without an open process or a shown step.
+    void createLog(const QStringList &changes);
+    // Sends the open process's stored change log entries, not waited for. One sending per
+    // process at a time: a request during a sending makes it go round once more.
+    void updateLogs();
+    // The holder's own event for a sending, so idle() covers it.
+    struct LogSendingEvent
+    {
+        qint64 processId = 0;
+        friend bool operator==(const LogSendingEvent &, const LogSendingEvent &) = default;
+    };
+    QCoro::Task<void> onSendLogs(const LogSendingEvent &event);
+    // Processes whose entries are being sent, and those asked for again meanwhile.
+    QSet<qint64> m_logsSending;
+    QSet<qint64> m_logsAskedAgain;
 
     // ---- files ----
     QCoro::Task<void> onUploadFile(const ProcessFileUploadEvent &event);

@@ -1,7 +1,216 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "core/log.h"
+#include "core/translation_service.h"
+#include "core/utils/translation_utils.h"
+#include "repositories/log_repository.h"
+#include "repositories/process_repository.h"
+#include "storages/abstract_box.h"
+
+#include <stdexcept>
+
 namespace tarvik {
 
-void ProcessFormulaBloc::registerLogHandlers() { }
+namespace {
+
+// The change log entries not sent yet, a list per process id. This file owns the box: it
+// queues the entries and sends them.
+const QString kLoggingBox = QStringLiteral("logging");
+
+Box &loggingBox()
+{
+    return boxStore().box(kLoggingBox, BoxKind::untyped());
+}
+
+ValueList storedLogs(qint64 processId)
+{
+    return loggingBox().get(MapKey(processId)).toList();
+}
+
+void storeLogs(qint64 processId, ValueList entries)
+{
+    Box &box = loggingBox();
+    if (entries.isEmpty())
+        box_detail::detach(box.deleteKey(MapKey(processId)), kLoggingBox, "remove");
+    else
+        box_detail::detach(box.put(MapKey(processId), Value(std::move(entries))), kLoggingBox,
+                           "put");
+}
+
+// Takes the sent entries out of what is stored now, which may have grown meanwhile.
+void removeSentLogs(qint64 processId, const ValueList &sent)
+{
+    if (sent.isEmpty())
+        return;
+    ValueList remaining = storedLogs(processId);
+    for (const Value &entry : sent) {
+        const qsizetype at = remaining.indexOf(entry);
+        if (at >= 0)
+            remaining.removeAt(at);
+    }
+    storeLogs(processId, std::move(remaining));
+}
+
+QString stepName(const ProcessStep &step)
+{
+    const Value &language = step.config["language"];
+    if (const TranslationService *translations = currentTranslations())
+        return getTxtTranslate(*translations, step.nom, language);
+    return getName(step.nom, language, TranslationService::fallbackLocale());
+}
+
+// The rows of a table element's value; empty when it has none.
+ValueList tableRows(const ValueMap &rawData, const QString &elementKey)
+{
+    return rawData.value(MapKey(elementKey))["tableau"].toList();
+}
+
+void setTableRows(ValueMap &rawData, const QString &elementKey, ValueList rows)
+{
+    rawData[MapKey(elementKey)].map().insert(MapKey("tableau"), Value(std::move(rows)));
+}
+
+} // namespace
+
+void ProcessFormulaBloc::registerLogHandlers()
+{
+    on<ProcessGeneratePdfEvent>(&ProcessFormulaBloc::onGeneratePdf);
+    on<ProcessAddRowToTableauEvent>(&ProcessFormulaBloc::onAddRowToTableau);
+    on<ProcessUpdateRowToTableauEvent>(&ProcessFormulaBloc::onUpdateRowToTableau);
+    on<ProcessRemoveRowFromTableauEvent>(&ProcessFormulaBloc::onRemoveRowFromTableau);
+    on<ProcessCreateLogEvent>(&ProcessFormulaBloc::onBulkCreateProcessLog);
+    on<LogSendingEvent>(&ProcessFormulaBloc::onSendLogs);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onGeneratePdf(const ProcessGeneratePdfEvent &event)
+{
+    // A failed request escapes: nothing is published.
+    Asset document = co_await processRepository().generateProcessPdfWithModel(
+            event.processId, event.stepOrder, event.modelId);
+    emitState(updateProcessAndSteps(state().process, StatusEnum::notified, state().stepIndex,
+                                    std::move(document)));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onAddRowToTableau(const ProcessAddRowToTableauEvent &event)
+{
+    emitState(state().copyWith({.status = StatusEnum::syncing}));
+    ValueMap rawData = state().rawData;
+    ValueList rows = tableRows(rawData, event.elementKey);
+    // A table without rows starts over as a value holding only its rows.
+    if (rows.isEmpty())
+        rawData.insert(MapKey(event.elementKey), Value(ValueMap{}));
+    rows.append(Value(event.row));
+    setTableRows(rawData, event.elementKey, std::move(rows));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = std::move(rawData)}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event)
+{
+    emitState(state().copyWith({.status = StatusEnum::syncing}));
+    ValueMap rawData = state().rawData;
+    ValueList rows = tableRows(rawData, event.elementKey);
+    if (event.rowIndex < 0 || event.rowIndex >= rows.size()) {
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    rows[event.rowIndex] = Value(event.row);
+    setTableRows(rawData, event.elementKey, std::move(rows));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = std::move(rawData)}));
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event)
+{
+    emitState(state().copyWith({.status = StatusEnum::syncing}));
+    ValueMap rawData = state().rawData;
+    ValueList rows = tableRows(rawData, event.elementKey);
+    if (event.rowIndex < 0 || event.rowIndex >= rows.size()) {
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    rows.removeAt(event.rowIndex);
+    setTableRows(rawData, event.elementKey, std::move(rows));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = std::move(rawData)}));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessLog(const ProcessCreateLogEvent &event)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    // The screen that asked is gone.
+    if (!event.context)
+        co_return;
+    createLog(event.changes);
+    updateLogs();
+    emitState(state().copyWith({.status = StatusEnum::success}));
+}
+
+void ProcessFormulaBloc::createLog(const QStringList &changes)
+{
+    const std::optional<Process> &process = state().process;
+    const std::optional<ProcessStep> &step = state().step;
+    if (!process || !step)
+        throw std::logic_error("a change log needs an open process and a shown step");
+    ValueList details;
+    for (const QString &change : changes)
+        details.append(Value(change));
+    ValueMap content{
+            {"action", Value("update")},
+            {"actionDetail", Value(std::move(details))},
+            {"actionPath",
+             Value(QString::number(step->ordre) + QStringLiteral(" - ") + stepName(*step))},
+            {"targetObject", Value("workflow")},
+            {"processId", Value(process->id)},
+            {"stepId", Value(step->id)},
+            {"platform", Value("mobile")},
+    };
+    ValueList entries = storedLogs(process->id);
+    entries.append(Value(ValueMap{{"content", Value(std::move(content))}}));
+    storeLogs(process->id, std::move(entries));
+}
+
+void ProcessFormulaBloc::updateLogs()
+{
+    if (const std::optional<Process> &process = state().process)
+        add(LogSendingEvent{process->id});
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onSendLogs(const LogSendingEvent &event)
+{
+    const qint64 processId = event.processId;
+    if (m_logsSending.contains(processId)) {
+        m_logsAskedAgain.insert(processId);
+        co_return;
+    }
+    m_logsSending.insert(processId);
+    struct Release
+    {
+        ProcessFormulaBloc *bloc;
+        qint64 processId;
+        ~Release()
+        {
+            bloc->m_logsSending.remove(processId);
+            bloc->m_logsAskedAgain.remove(processId);
+        }
+    } release{this, processId};
+
+    do {
+        m_logsAskedAgain.remove(processId);
+        const ValueList entries = storedLogs(processId);
+        ValueList sent;
+        for (const Value &entry : entries) {
+            try {
+                co_await LogRepository::createBulkLog(entry.toMap());
+                sent.append(entry);
+            } catch (const std::exception &e) {
+                // Kept for the next sending.
+                qCWarning(lcData) << "A change log of process" << processId
+                                  << "was not sent:" << e.what();
+            }
+        }
+        removeSentLogs(processId, sent);
+    } while (m_logsAskedAgain.contains(processId));
+}
 
 } // namespace tarvik

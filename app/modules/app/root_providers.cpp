@@ -1,6 +1,8 @@
 #include "modules/app/root_providers.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/authorization/authorization_bloc.h"
+#include "blocs/authorization/authorization_calls.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -137,12 +139,17 @@ void provideRootServices(Registry &registry)
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
+    registry.factory<AuthorizationBloc>([](Registry &r) {
+        return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
+    });
 
     // What the shell asks of the features whose state holders come later; each feature
     // replaces its entry with a factory of its own.
     registry.provide<UserCalls>();
     registry.provide<WorkflowCalls>();
-    registry.provide<AuthorizationCalls>();
+    registry.factory<AuthorizationCalls>([](Registry &r) {
+        return std::make_unique<AuthorizationBlocCalls>(r.get<AuthorizationBloc>());
+    });
     registry.provide<LocationCalls>();
     registry.provide<UserSettingCalls>();
     registry.provide<ProviderCalls>();

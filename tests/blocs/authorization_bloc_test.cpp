@@ -1,0 +1,159 @@
+#include "blocs/authorization/authorization_bloc.h"
+
+#include "blocs/shell/feature_calls.h"
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/registry.h"
+#include "modules/app/root_providers.h"
+#include "repositories/authorization_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "support/api_test_helpers.h"
+#include "support/fake_server/fake_server.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+const QString kPath = QStringLiteral("/api/v2/authorization-schemas");
+
+const char *const kTwoSchemas
+        = R"([{"key": "control::42", "conditions": [{"id": 1, "type": "user", "value": 7,
+              "group": 1}]},
+             {"key": "control::43"}])";
+
+AuthorizationSchema storedSchema(const char *key, qint64 userId)
+{
+    AuthorizationSchema s;
+    s.key = QString::fromLatin1(key);
+    s.conditions = {AuthorizationCondition{9, QStringLiteral("user"), Value(userId), 2}};
+    return s;
+}
+
+class AuthorizationBlocTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().clearHooks();
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        ApiClient::shared().setTimeouts(5000, 5000);
+        QObject::connect(&bloc, &StateHolderBase::changed,
+                         [this] { statuses.push_back(bloc.state().status); });
+    }
+    void TearDown() override
+    {
+        scoped.reset();
+        store.reset();
+    }
+
+    QStringList storedKeys() const
+    {
+        QStringList keys;
+        for (const AuthorizationSchema &s : AuthorizationSchemaBox::instance().getAll().values())
+            keys.append(s.key);
+        keys.sort();
+        return keys;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FakeServer server;
+    AuthorizationRepository repository;
+    AuthorizationBloc bloc{repository};
+    std::vector<std::optional<StatusEnum>> statuses;
+};
+
+} // namespace
+
+TEST_F(AuthorizationBlocTest, StoresTheAnswerBesideTheSchemasAlreadyStored)
+{
+    AuthorizationSchemaBox::instance().addAll(
+            {storedSchema("control::5", 3), storedSchema("control::42", 3)});
+    server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
+
+    bloc.add(GetAuthorizationSchemaEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(statuses,
+              (std::vector<std::optional<StatusEnum>>{StatusEnum::loading, StatusEnum::success}));
+    ASSERT_EQ(bloc.state().data.size(), 2);
+    EXPECT_EQ(bloc.state().data[0].conditions.size(), 1);
+    EXPECT_TRUE(server.lastRequest().queryItems.isEmpty());
+    EXPECT_EQ(storedKeys(), (QStringList{"control::42", "control::43", "control::5"}));
+    // The answer replaces what was stored under the same key.
+    EXPECT_EQ(AuthorizationSchemaBox::instance().get(MapKey("control::42"))->conditions[0].value,
+              Value(qint64(7)));
+}
+
+TEST_F(AuthorizationBlocTest, AWorkflowAsksForItsOwnSchemas)
+{
+    server.route("GET", kPath, FakeAnswer::json(QByteArray(R"([{"key": "control::1"}])")));
+    Workflow workflow;
+    workflow.id = 12;
+    bloc.add(GetAuthorizationSchemaInWorkflow{workflow});
+    runSync(bloc.idle());
+    EXPECT_EQ(server.lastRequest().queryValues("workflowId"), QStringList{"12"});
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    EXPECT_EQ(storedKeys(), QStringList{"control::1"});
+}
+
+TEST_F(AuthorizationBlocTest, OfflineServesEveryStoredSchema)
+{
+    AuthorizationSchemaBox::instance().addAll(
+            {storedSchema("control::5", 3), storedSchema("control::6", 4)});
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    Workflow workflow;
+    workflow.id = 12;
+    bloc.add(GetAuthorizationSchemaInWorkflow{workflow});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    EXPECT_EQ(bloc.state().data.size(), 2);
+}
+
+TEST_F(AuthorizationBlocTest, AServerErrorKeepsTheDataAndTheBox)
+{
+    server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
+    bloc.add(GetAuthorizationSchemaEvent{});
+    runSync(bloc.idle());
+
+    server.route("GET", kPath, FakeAnswer::json(QByteArray("{}"), 500));
+    bloc.add(GetAuthorizationSchemaEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+    EXPECT_EQ(bloc.state().data.size(), 2);
+    EXPECT_EQ(storedKeys(), (QStringList{"control::42", "control::43"}));
+}
+
+TEST_F(AuthorizationBlocTest, AMalformedAnswerLeavesTheStatusLoading)
+{
+    server.route("GET", kPath, FakeAnswer::json(QByteArray(R"([{"key": 5}])")));
+    bloc.add(GetAuthorizationSchemaEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::loading);
+    EXPECT_TRUE(storedKeys().isEmpty());
+}
+
+TEST_F(AuthorizationBlocTest, TheShellsStartUpLoadReachesTheRootHolder)
+{
+    server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    registry.get<AuthorizationCalls>().getSchema();
+    AuthorizationBloc &root = registry.get<AuthorizationBloc>();
+    runSync(root.idle());
+    EXPECT_EQ(root.state().status, StatusEnum::success);
+    EXPECT_EQ(server.requestsTo(kPath).size(), 1);
+}
