@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -202,6 +203,13 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     ASSERT_NE(translationService(), nullptr);
     EXPECT_EQ(translationService()->language(),
               TranslationService::chooseLocale(TranslationService::deviceLocaleName()));
+    // The layouts read from the right in Arabic only, from the start and at each switch.
+    EXPECT_EQ(QGuiApplication::layoutDirection(),
+              translationService()->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    translationService()->setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    translationService()->setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     runSync(Storage::shared().write(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(platform.secureStore.values.value(QStringLiteral("k")), QStringLiteral("v"));
 
