@@ -27,3 +27,8 @@ add_dependencies(host_program_test tarvik_mobile tarvik_stub_app tarvik_stub_app
 if(TARGET tarvik_plugin_secure_store)
     target_compile_definitions(host_plugin_rules_test PRIVATE TARVIK_TEST_SECURE_STORE)
 endif()
+
+if(TARGET tarvik_plugin_web_view_window)
+    target_link_libraries(web_view_window_plugin_test PRIVATE tarvik_plugin_web_view_window)
+    target_compile_definitions(web_view_window_plugin_test PRIVATE TARVIK_TEST_WEB_VIEW_WINDOW)
+endif()
