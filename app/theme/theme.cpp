@@ -1,6 +1,7 @@
 #include "theme/theme.h"
 
 #include "theme/styles_lists.h"
+#include "theme/styles_login.h"
 #include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
 #include "theme/styles_tree.h"
@@ -202,6 +203,25 @@ ThemeData baseTheme()
     t.treeSheetHeightPercent = 70;
     t.treeFieldRadius = 8;
     t.treeFieldHeight = 48;
+    // Sign-in screens.
+    t.loginGlyph = QColor(0x75, 0x75, 0x75);
+    t.loginVersion = QColor(0x75, 0x75, 0x75);
+    t.loginSuggestionFill = QColor(Qt::white);
+    t.loginSuggestionText = QColor(0x21, 0x21, 0x21);
+    t.loginSuggestionBorder = QColor(0xE0, 0xE0, 0xE0);
+    t.loginRowGap = 16;
+    t.loginLogoGap = 32;
+    t.loginButtonHeight = 44;
+    t.loginButtonFontSize = 14;
+    t.loginBusySize = 18;
+    t.loginGlyphSize = 20;
+    t.loginFieldHeight = 48;
+    t.loginLinkFontSize = 14;
+    t.loginSuggestionRowHeight = 36;
+    t.loginSuggestionMaxHeight = 150;
+    t.loginVersionFontSize = 12;
+    t.loginVersionMargin = 12;
+    t.samlTitleFontSize = 18;
     return t;
 }
 
@@ -279,6 +299,12 @@ ThemeData darkened(ThemeData t)
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
+    // Sign-in screens.
+    t.loginGlyph = QColor(0xBD, 0xBD, 0xBD);
+    t.loginVersion = QColor(0x9A, 0xA0, 0xA6);
+    t.loginSuggestionFill = QColor(0x30, 0x31, 0x34);
+    t.loginSuggestionText = QColor(0xE8, 0xEA, 0xED);
+    t.loginSuggestionBorder = QColor(0x5F, 0x63, 0x68);
     return t;
 }
 
@@ -377,6 +403,7 @@ QString styleSheetOf(const ThemeData &t)
     s += startStyles(t);
     s += sheetsStyles(t);
     s += treeStyles(t);
+    s += loginStyles(t);
     return s;
 }
 

@@ -209,6 +209,25 @@ struct ThemeData
     int treeSheetHeightPercent = 0; // of the window
     int treeFieldRadius = 0;
     int treeFieldHeight = 0;
+    // Sign-in screens: the sign-in form and its suggestion list, the SAML page.
+    QColor loginGlyph; // the fields' leading and trailing icons
+    QColor loginVersion;
+    QColor loginSuggestionFill;
+    QColor loginSuggestionText;
+    QColor loginSuggestionBorder;
+    int loginRowGap = 0; // between the form's rows
+    int loginLogoGap = 0; // logo to the first field
+    int loginButtonHeight = 0;
+    int loginButtonFontSize = 0;
+    int loginBusySize = 0; // the button's indicator while signing in
+    int loginGlyphSize = 0;
+    int loginFieldHeight = 0;
+    int loginLinkFontSize = 0;
+    int loginSuggestionRowHeight = 0;
+    int loginSuggestionMaxHeight = 0;
+    int loginVersionFontSize = 0;
+    int loginVersionMargin = 0; // above the bottom edge
+    int samlTitleFontSize = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.

@@ -1,9 +1,14 @@
 #include "modules/app/routes.h"
 
 #include "config/maintenance_hook.h"
+#include "core/log.h"
+#include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
+#include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
+#include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
+#include "storages/sign_in_records.h"
 
 #include <QWidget>
 
@@ -52,17 +57,28 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     table.add(QStringLiteral("/accessDenied"), [services](const Value &) -> QWidget * {
         return new AccessDenied(nullptr, services.signOut);
     });
+    // Where the shell sends every signed-out session.
+    table.add(QStringLiteral("login"), [services](const Value &) -> QWidget * {
+        if (!services.registry || !services.registry->peek<SignInRecords>()) {
+            qCWarning(lcUi) << "No sign-in side: the sign-in screen cannot be made";
+            return new SplashView;
+        }
+        return new LoginView(LoginViewServices::from(*services.registry));
+    });
+    table.add(QStringLiteral("/saml"), [services](const Value &arguments) -> QWidget * {
+        return new SamlView(services.webViews, services.apiHost,
+                            SamlView::Arguments::from(arguments));
+    });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),
     // "activity_progress" ActivityInstanceView (softwareId),
     // "activity_planning" ActivityPlanningView (softwareId), "activity" ActivityView,
-    // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView, "login" LoginView,
+    // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView,
     // "/entrainer" EntrainerView, "/evaluer-nfc" EvaluerView (NFC), "/evaluer-qcm" EvaluerView
     // (QCM), "gamme" GammeView (name, gammeModeleId, pageId), "/fournisseurs" SupplierView,
-    // "/articles" ArticleView (menuId), "/saml" SamlView (idpPath,
-    // spPath), "/message" MessageCollationView, "/edition" ActivityView (as "activity"),
-    // "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
+    // "/articles" ArticleView (menuId), "/message" MessageCollationView, "/edition"
+    // ActivityView (as "activity"), "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
     table.setFallback([](const Value &) -> QWidget * { return new SplashView; });
     return table;
 }
