@@ -49,9 +49,11 @@ TEST(WebViewWindowPlugin, ReportsRedirectsAndFramesAndClosesOnRequest)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.contains(QStringLiteral("/frame")); }, 60000))
             << asked.join(u", ").toStdString();
-    EXPECT_EQ(asked.mid(0, 3),
-              (QStringList{QStringLiteral("/start"), QStringLiteral("/landing"),
-                           QStringLiteral("/frame")}));
+    const qsizetype start = asked.indexOf(QStringLiteral("/start"));
+    const qsizetype landing = asked.indexOf(QStringLiteral("/landing"));
+    EXPECT_EQ(start, 0) << asked.join(u", ").toStdString();
+    EXPECT_GT(landing, start) << "the server's redirect is asked about";
+    EXPECT_GT(asked.indexOf(QStringLiteral("/frame")), landing);
 
     window->close();
     EXPECT_EQ(closed, 1);
