@@ -124,7 +124,10 @@ bool filled(Shot &shot)
 bool failed(Shot &shot)
 {
     SignInWorld world;
-    shot.setPage(world.view(shot));
+    LoginView *view = world.view(shot);
+    shot.setPage(view);
+    view->usernameInput()->lineEdit()->setText(QStringLiteral("ana@forgerand.fr"));
+    view->passwordInput()->lineEdit()->setText(QStringLiteral("wrong"));
     world.login.emitState(LoginState{FormSubmissionStatus::failure,
                                      FormText::dirty(QStringLiteral("ana@forgerand.fr")),
                                      FormText::dirty(QStringLiteral("wrong")), false, false});

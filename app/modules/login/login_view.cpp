@@ -249,9 +249,6 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     });
     connect(m_password->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_services.login.add(LoginEventPasswordChanged{text}); });
-    connect(m_username->lineEdit(), &QLineEdit::returnPressed, this, &LoginView::submit);
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginView::submit);
-    m_username->lineEdit()->installEventFilter(this);
 
     connect(&m_services.login, &StateHolderBase::changed, this, &LoginView::onLoginChanged);
     if (m_services.menu)
@@ -274,17 +271,15 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
 
     m_lastRemember = m_services.login.state().isRemember;
     showLogo();
-    updateButton();
-    onLoginChanged();
+    showFormState();
     checkTrustedDevice();
     applyLayout();
 }
 
 LoginView::~LoginView()
 {
+    // Before the children go: the field may still lose the focus meanwhile.
     qApp->removeEventFilter(this);
-    // The field may still lose the focus while the children go.
-    m_username->lineEdit()->removeEventFilter(this);
     delete m_list;
 }
 
@@ -303,17 +298,24 @@ bool LoginView::buttonShowsLoading() const
     return !m_busy->isHidden();
 }
 
-void LoginView::onLoginChanged()
+void LoginView::showFormState()
 {
     const LoginState &s = m_services.login.state();
     m_username->setErrorText(s.username.showsError() ? uiText(u"E-mail invalide") : QString());
     m_password->setErrorText(s.password.showsError() ? uiText(u"Mot de passe invalide")
                                                      : QString());
     updateButton();
+}
+
+void LoginView::onLoginChanged()
+{
+    showFormState();
+    const LoginState &s = m_services.login.state();
     if (s.isRemember != m_lastRemember) {
         m_lastRemember = s.isRemember;
         checkTrustedDevice();
     }
+    // Only states published while the screen is there, not the one it starts with.
     if (s.status == FormSubmissionStatus::failure) {
         if (Notify *n = notify())
             n->showSnackBar(uiKey(u"Identifiant ou mot de passe incorrect.").toString(),

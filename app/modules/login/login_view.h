@@ -107,6 +107,7 @@ protected:
 
 private:
     void onLoginChanged();
+    void showFormState();
     void applyLayout();
     void showLogo();
     void updateButton();
