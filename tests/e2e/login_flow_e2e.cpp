@@ -166,7 +166,8 @@ void screenshot(const QString &name)
     QTest::qWait(300);
     const QDir dir(QStringLiteral(TARVIK_E2E_SHOTS_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    const QString file = dir.filePath(language() + QLatin1Char('-') + name + u".png");
+    const QString file
+            = dir.filePath(language() + QLatin1Char('-') + name + QStringLiteral(".png"));
     EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
 }
 

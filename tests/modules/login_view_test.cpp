@@ -274,8 +274,13 @@ TEST_F(LoginViewTest, StaySignedInShowsOnlyOnATrustedDeviceAndIsRememberedAtSubm
     ASSERT_NE(v.rememberRow()->findChild<CheckboxTile *>(), nullptr) << "checked again";
     type(v.usernameInput()->lineEdit(), "ana");
     type(v.passwordInput()->lineEdit(), "pw");
+    // The press writes the record at once; the sign-in decides later what becomes of it.
+    FakeAnswer hanging;
+    hanging.hang = true;
+    server.route("POST", "/api/auth/validate_user", hanging);
     QTest::mouseClick(v.loginButton(), Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return !server.requestsTo("/api/auth/validate_user").isEmpty(); }));
     const RememberMe remembered = runSync(records.getRememberMeStorageValue());
     EXPECT_TRUE(remembered.hasValue);
     EXPECT_EQ(remembered.username, QStringLiteral("ana"));
@@ -289,8 +294,10 @@ TEST_F(LoginViewTest, SuggestionsFollowTheTypingAndRowsChooseOrDelete)
     suggestions.add(EmailSuggestionAddEvent{"bob@x.fr"});
     suggestions.add(EmailSuggestionAddEvent{"ana@y.fr"});
     LoginView &v = open();
-    EXPECT_EQ(v.suggestionList(), nullptr) << "not before the field had the focus";
     QLineEdit *field = v.usernameInput()->lineEdit();
+    v.passwordInput()->lineEdit()->setFocus();
+    settle();
+    EXPECT_EQ(v.suggestionList(), nullptr) << "not without the focus";
     field->setFocus();
     settle();
     ASSERT_NE(v.suggestionList(), nullptr);

@@ -259,13 +259,21 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_pressHold->setSingleShot(true);
     m_pressHold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(m_pressHold, &QTimer::timeout, this, [this] {
-        if (!m_heldItem || !m_list)
+        if (!m_heldItem)
             return;
         m_holdFired = true;
         const QString name = m_heldItem->text();
         m_heldItem = nullptr;
         m_services.suggestions.add(EmailSuggestionDeleteEvent{name});
     });
+    // One list for the screen's life, shown under the field when there are suggestions.
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("loginSuggestions"));
+    // Taps on the list leave the focus in the field.
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
+    m_list->hide();
     qApp->installEventFilter(this);
     m_services.suggestions.add(EmailSuggestionGetEvent{});
 
@@ -280,7 +288,6 @@ LoginView::~LoginView()
 {
     // Before the children go: the field may still lose the focus meanwhile.
     qApp->removeEventFilter(this);
-    delete m_list;
 }
 
 Notify *LoginView::notify() const
@@ -290,7 +297,7 @@ Notify *LoginView::notify() const
 
 QListWidget *LoginView::suggestionList() const
 {
-    return m_list;
+    return m_list->isHidden() ? nullptr : m_list;
 }
 
 bool LoginView::buttonShowsLoading() const
@@ -386,8 +393,12 @@ void LoginView::checkTrustedDevice()
 
 void LoginView::showRemember(bool trusted)
 {
+    // The row may be replaced from inside its own check box's click.
     while (QLayoutItem *item = m_rememberLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!trusted)
@@ -456,7 +467,7 @@ bool LoginView::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &LoginView::updateButton);
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         const auto *press = static_cast<QMouseEvent *>(event);
-        m_lastPressOnList = m_list && m_list->isVisible()
+        m_lastPressOnList = m_list->isVisible()
                 && m_list->rect().contains(
                         m_list->mapFromGlobal(press->globalPosition().toPoint()));
     }
@@ -467,7 +478,7 @@ bool LoginView::eventFilter(QObject *watched, QEvent *event)
         // After the press that moved the focus has been seen.
         scheduleSuggestions();
     }
-    if (m_list && watched == m_list->viewport()) {
+    if (watched == m_list->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *press = static_cast<QMouseEvent *>(event);
             m_heldItem = m_list->itemAt(press->position().toPoint());
@@ -511,7 +522,7 @@ void LoginView::refreshSuggestions()
     c.hasSuggestions = !names.isEmpty();
     c.hasFocus = m_username->lineEdit()->hasFocus();
     c.everFocused = m_everFocused;
-    c.listShown = m_list && m_list->isVisible();
+    c.listShown = m_list->isVisible();
     c.lastPressOnList = m_lastPressOnList;
     if (suggestionAction(c) == SuggestionAction::Show)
         showSuggestions(names);
@@ -521,15 +532,6 @@ void LoginView::refreshSuggestions()
 
 void LoginView::showSuggestions(const QStringList &names)
 {
-    if (!m_list) {
-        m_list = new QListWidget(this);
-        m_list->setObjectName(QStringLiteral("loginSuggestions"));
-        // Taps on the list leave the focus in the field.
-        m_list->setFocusPolicy(Qt::NoFocus);
-        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list->setUniformItemSizes(true);
-        m_list->viewport()->installEventFilter(this);
-    }
     m_list->clear();
     m_list->addItems(names);
     placeSuggestions();
@@ -541,15 +543,12 @@ void LoginView::hideSuggestions()
 {
     m_pressHold->stop();
     m_heldItem = nullptr;
-    if (m_list)
-        m_list->deleteLater();
-    m_list = nullptr;
+    m_list->hide();
+    m_list->clear();
 }
 
 void LoginView::placeSuggestions()
 {
-    if (!m_list)
-        return;
     const ThemeData &t = theme();
     InputBox *box = m_username->box();
     const QPoint below = box->mapTo(this, QPoint(0, box->height()));

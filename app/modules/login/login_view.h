@@ -137,7 +137,7 @@ private:
     QWidget *m_badge;
     KeyboardWedgeReader *m_reader;
     QLabel *m_version;
-    QPointer<QListWidget> m_list;
+    QListWidget *m_list;
     QTimer *m_pressHold;
     QListWidgetItem *m_heldItem = nullptr;
     bool m_holdFired = false;
