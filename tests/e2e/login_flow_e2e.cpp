@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,47 +39,57 @@ const QString kUser = QStringLiteral("j.marchetti@forgerand.fr");
 const QString kPassword = QStringLiteral("forgerand-demo");
 const QString kCode = QStringLiteral("123456");
 
-// The demo server as a child process; its first line gives its address.
+// The demo server as a child process; it writes its lines to a file, whose first line gives
+// its address.
 class DemoServer
 {
 public:
     ~DemoServer() { stop(); }
 
-    // The server's base address, or an error text.
-    std::optional<std::string> start(std::string &error)
+    // The server's base address, or none with `error` saying why.
+    std::optional<std::string> start(const std::string &logFile, std::string &error)
     {
-        int out[2];
-        if (pipe(out) != 0) {
-            error = "pipe failed";
-            return std::nullopt;
-        }
         m_pid = fork();
         if (m_pid < 0) {
             error = "fork failed";
             return std::nullopt;
         }
         if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
+            const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
             execl(TARVIK_FAKE_SERVER_EXE, TARVIK_FAKE_SERVER_EXE, "--demo", "--port", "0",
                   static_cast<char *>(nullptr));
             _exit(127);
         }
-        close(out[1]);
-        FILE *in = fdopen(out[0], "r");
-        char line[512] = {};
-        const bool read = in && fgets(line, sizeof line, in);
-        if (in)
-            fclose(in); // the server's later lines go nowhere
-        const std::string first(line);
         const std::string prefix = "listening on ";
-        if (!read || first.rfind(prefix, 0) != 0) {
+        QFile log(QString::fromStdString(logFile));
+        std::string first;
+        // No application object yet: a plain poll of the file.
+        bool started = false;
+        for (int tries = 0; tries < 200 && !started; ++tries) {
+            if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+                log.seek(0);
+                const QByteArray text = log.readAll();
+                if (text.contains('\n')) {
+                    first = text.left(text.indexOf('\n')).toStdString();
+                    started = true;
+                    break;
+                }
+            }
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0)
+                break;
+            usleep(100 * 1000);
+        }
+        if (!started || first.rfind(prefix, 0) != 0) {
             error = "the demo server did not start: " + first;
             return std::nullopt;
         }
         std::string url = first.substr(prefix.size());
-        while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
+        while (!url.empty() && (url.back() == '\r' || url.back() == ' '))
             url.pop_back();
         return url;
     }
@@ -276,11 +288,13 @@ TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
         QDir().mkpath(dir);
         qputenv(variable, (std::string(variable) == "HOME" ? home.path() : dir).toUtf8());
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    // No session bus: the key ring stays in memory for the run.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     DemoServer server;
     std::string error;
-    const auto url = server.start(error);
+    const auto url
+            = server.start(home.filePath(QStringLiteral("demo-server.log")).toStdString(), error);
     ASSERT_TRUE(url) << error;
     qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
     qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));

@@ -1,4 +1,5 @@
 #include "modules/app/app_start.h"
+#include "theme/assets.h"
 
 #include "components/core/window_notify.h"
 #include "config/api_client.h"
@@ -213,6 +214,8 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     runSync(Storage::shared().write(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(platform.secureStore.values.value(QStringLiteral("k")), QStringLiteral("v"));
 
+    // The screens find their pictures and fonts in the program's assets.
+    EXPECT_EQ(assetPath(u"images"), QStringLiteral(TARVIK_SOURCE_DIR "/assets/images"));
     EXPECT_NE(window.layout()->indexOf(root.get()), -1);
     ASSERT_NE(rootNavigator(), nullptr);
     EXPECT_EQ(rootNavigator()->currentRoute(), QStringLiteral("/"));

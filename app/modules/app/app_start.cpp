@@ -149,6 +149,8 @@ StartSteps StartSteps::standard(const StartContext &context)
                          translationSlot().get(), followDirection);
     };
     steps.runRootView = [&context]() -> QWidget * {
+        // The fonts before the theme names them, the pictures before a screen shows one.
+        loadAssets(context.assetsDir);
         // Local notifications come with the messaging feature.
         applyTheme(*context.window, theme());
         ScreenServices screens;
