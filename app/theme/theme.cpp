@@ -4,6 +4,7 @@
 #include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
 #include "theme/styles_tree.h"
+#include "theme/styles_two_fa.h"
 
 #include <QApplication>
 #include <QFont>
@@ -202,6 +203,35 @@ ThemeData baseTheme()
     t.treeSheetHeightPercent = 70;
     t.treeFieldRadius = 8;
     t.treeFieldHeight = 48;
+    // Second-factor screens.
+    t.twoFaCancel = QColor(0xE5, 0x39, 0x35);
+    t.twoFaValid = QColor(0x43, 0xA0, 0x47);
+    t.twoFaErrorFill = QColor(0xFF, 0xEB, 0xEE);
+    t.twoFaErrorText = QColor(0xD3, 0x2F, 0x2F);
+    t.twoFaCellFill = QColor(Qt::white);
+    t.twoFaCellBorder = QColor(0xBD, 0xBD, 0xBD);
+    t.twoFaCellText = QColor(0x21, 0x21, 0x21);
+    t.twoFaLink = QColor(0x04, 0x61, 0x97);
+    t.twoFaMargin = 20;
+    t.twoFaGap = 16;
+    t.twoFaLogoWidth = 200;
+    t.twoFaLogoHeight = 140;
+    t.twoFaPromptSize = 16;
+    t.twoFaPhonePromptSize = 15;
+    t.twoFaCellWidth = 44;
+    t.twoFaCellHeight = 52;
+    t.twoFaCellGap = 8;
+    t.twoFaCellRadius = 6;
+    t.twoFaCellFontSize = 22;
+    t.twoFaErrorRadius = 8;
+    t.twoFaErrorPadding = 12;
+    t.twoFaOptionSize = 14;
+    t.twoFaOptionGap = 4;
+    t.twoFaOptionRowGap = 6;
+    t.twoFaLinkSize = 14;
+    t.twoFaFooterGap = 12;
+    t.twoFaPhoneButtonWidth = 150;
+    t.twoFaPhoneButtonHeight = 40;
     return t;
 }
 
@@ -279,6 +309,13 @@ ThemeData darkened(ThemeData t)
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
+    // Second-factor screens.
+    t.twoFaErrorFill = QColor(0x4A, 0x22, 0x26);
+    t.twoFaErrorText = QColor(0xEF, 0x9A, 0x9A);
+    t.twoFaCellFill = QColor(0x2B, 0x2D, 0x31);
+    t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
+    t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
+    t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
     return t;
 }
 
@@ -377,6 +414,7 @@ QString styleSheetOf(const ThemeData &t)
     s += startStyles(t);
     s += sheetsStyles(t);
     s += treeStyles(t);
+    s += twoFaStyles(t);
     return s;
 }
 

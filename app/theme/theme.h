@@ -209,6 +209,35 @@ struct ThemeData
     int treeSheetHeightPercent = 0; // of the window
     int treeFieldRadius = 0;
     int treeFieldHeight = 0;
+    // Second-factor screens: the code and the phone screens.
+    QColor twoFaCancel; // the outlined cancel button
+    QColor twoFaValid; // the outlined validate button
+    QColor twoFaErrorFill;
+    QColor twoFaErrorText;
+    QColor twoFaCellFill;
+    QColor twoFaCellBorder;
+    QColor twoFaCellText;
+    QColor twoFaLink;
+    int twoFaMargin = 0;
+    int twoFaGap = 0;
+    int twoFaLogoWidth = 0;
+    int twoFaLogoHeight = 0;
+    int twoFaPromptSize = 0;
+    int twoFaPhonePromptSize = 0;
+    int twoFaCellWidth = 0;
+    int twoFaCellHeight = 0;
+    int twoFaCellGap = 0;
+    int twoFaCellRadius = 0;
+    int twoFaCellFontSize = 0;
+    int twoFaErrorRadius = 0;
+    int twoFaErrorPadding = 0;
+    int twoFaOptionSize = 0; // the option rows' labels
+    int twoFaOptionGap = 0; // box to label
+    int twoFaOptionRowGap = 0;
+    int twoFaLinkSize = 0;
+    int twoFaFooterGap = 0;
+    int twoFaPhoneButtonWidth = 0;
+    int twoFaPhoneButtonHeight = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.

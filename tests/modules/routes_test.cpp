@@ -25,7 +25,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    EXPECT_EQ(table.names(), (QStringList{"maintenance", "/accessDenied"}));
+    EXPECT_EQ(table.names(),
+              (QStringList{"maintenance", "/accessDenied", "/twoFa", "/twoFaPhone"}));
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);
     auto denied = screenOf(table, "/accessDenied");

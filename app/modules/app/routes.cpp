@@ -1,13 +1,26 @@
 #include "modules/app/routes.h"
 
 #include "config/maintenance_hook.h"
+#include "core/log.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/splash/splash_view.h"
+#include "modules/two_fa/two_fa_phone_view.h"
+#include "modules/two_fa/two_fa_view.h"
 
 #include <QWidget>
 
 namespace tarvik {
+
+namespace {
+
+QWidget *withoutRegistry(const char *route)
+{
+    qCWarning(lcUi) << "No state holders for the screen of" << route << "- the splash shows";
+    return new SplashView;
+}
+
+} // namespace
 
 void RouteTable::add(const QString &name, ScreenBuilder builder)
 {
@@ -51,6 +64,17 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     // Opened when the signed-in user's menu is empty.
     table.add(QStringLiteral("/accessDenied"), [services](const Value &) -> QWidget * {
         return new AccessDenied(nullptr, services.signOut);
+    });
+    // The second factor: the code, and the phone number SMS codes need.
+    table.add(QStringLiteral("/twoFa"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/twoFa");
+        return new TwoFaView(*services.registry, TwoFaArguments::fromValue(arguments));
+    });
+    table.add(QStringLiteral("/twoFaPhone"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/twoFaPhone");
+        return new TwoFaPhoneView(*services.registry, TwoFaArguments::fromValue(arguments));
     });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
