@@ -1,5 +1,6 @@
 #include "theme/theme.h"
 
+#include "theme/styles_drawer.h"
 #include "theme/styles_lists.h"
 #include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
@@ -232,6 +233,60 @@ ThemeData baseTheme()
     t.twoFaFooterGap = 12;
     t.twoFaPhoneButtonWidth = 150;
     t.twoFaPhoneButtonHeight = 40;
+    // Navigation drawer.
+    t.drawerFill = QColor(Qt::white);
+    t.drawerText = QColor(0x21, 0x21, 0x21);
+    t.drawerIcon = QColor(0x75, 0x75, 0x75);
+    t.drawerSelected = QColor(0xEE, 0xEE, 0xEE);
+    t.drawerDivider = QColor(0xBD, 0xBD, 0xBD);
+    t.drawerBarrier = QColor(0, 0, 0, 138);
+    t.drawerNameText = QColor(Qt::white);
+    t.drawerCompanyText = QColor(0xE0, 0xE0, 0xE0);
+    t.drawerLogoutFill = QColor(0xEE, 0xEE, 0xEE);
+    t.drawerLogoutText = QColor(0x21, 0x21, 0x21);
+    t.languageSelected = QColor(224, 236, 241, 100);
+    t.drawerBarFont = QStringLiteral("RobotoMono");
+    t.appBarPadding = 12;
+    t.appBarButtonSize = 44;
+    t.appBarIconSize = 24;
+    t.appBarTitleSize = 20;
+    t.drawerWidth = 304;
+    t.drawerMinGap = 56;
+    t.drawerBarHeight = 150;
+    t.drawerBarMargin = 20;
+    t.drawerBarGap = 12;
+    t.drawerLogoSize = 54;
+    t.drawerNameSize = 20;
+    t.drawerCompanySize = 15;
+    t.drawerBackSize = 30;
+    t.drawerBackMargin = 10;
+    t.drawerListTop = 12;
+    t.drawerListEnd = 20;
+    t.drawerRowHeight = 40;
+    t.drawerRowRadius = 20;
+    t.drawerRowGap = 16;
+    t.drawerRowFontSize = 14;
+    t.drawerIconMargin = 20;
+    t.drawerIconSize = 24;
+    t.drawerDividerWidth = 150;
+    t.drawerDividerGap = 8;
+    t.drawerLogoutWidth = 180;
+    t.drawerLogoutMargin = 24;
+    t.drawerLogoutRadius = 30;
+    t.drawerLogoutPadding = 16;
+    t.drawerLogoutFontSize = 14;
+    t.drawerPanelPercent = 75;
+    t.drawerPanelMs = 300;
+    t.drawerPanelGap = 16;
+    t.drawerPanelSide = 30;
+    t.languageMobilePercent = 80;
+    t.languageWidthPercent = 50;
+    t.languageTileHeight = 48;
+    t.languageGap = 30;
+    t.languageButtonWidth = 150;
+    t.languageButtonHeight = 40;
+    t.languageDialogPadding = 16;
+    t.languageDialogRadius = 8;
     return t;
 }
 
@@ -316,6 +371,15 @@ ThemeData darkened(ThemeData t)
     t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
     t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
     t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
+    // Navigation drawer.
+    t.drawerFill = QColor(0x2B, 0x2D, 0x31);
+    t.drawerText = QColor(0xE8, 0xEA, 0xED);
+    t.drawerIcon = QColor(0xBD, 0xC1, 0xC6);
+    t.drawerSelected = QColor(0x3C, 0x40, 0x43);
+    t.drawerDivider = QColor(0x5F, 0x63, 0x68);
+    t.drawerLogoutFill = QColor(0x3C, 0x40, 0x43);
+    t.drawerLogoutText = QColor(0xE8, 0xEA, 0xED);
+    t.languageSelected = QColor(0x3C, 0x40, 0x43);
     return t;
 }
 
@@ -415,6 +479,7 @@ QString styleSheetOf(const ThemeData &t)
     s += sheetsStyles(t);
     s += treeStyles(t);
     s += twoFaStyles(t);
+    s += drawerStyles(t);
     return s;
 }
 

@@ -25,6 +25,7 @@ AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationServ
     layout->setContentsMargins(0, 0, 0, 0);
     ScreenServices withHolders = screens;
     withHolders.registry = &m_registry;
+    withHolders.interfaceLanguage = &translations;
     m_navigator = new StackedNavigator(Routes::registerRoutes(withHolders), this);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())

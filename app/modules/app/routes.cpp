@@ -1,8 +1,11 @@
 #include "modules/app/routes.h"
 
+#include "blocs/menu/menu_bloc.h"
+#include "components/shared/placeholders.h"
 #include "config/maintenance_hook.h"
 #include "core/log.h"
 #include "modules/access_denied/access_denied.h"
+#include "modules/drawer/drawer_scaffold.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/splash/splash_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
@@ -76,6 +79,19 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             return withoutRegistry("/twoFaPhone");
         return new TwoFaPhoneView(*services.registry, TwoFaArguments::fromValue(arguments));
     });
+    // The menu's entries open the signed-in frame, its drawer included; each body says that
+    // nothing can be shown until the entry's own screen takes its place here.
+    QStringList menuRoutes = availableMenuSlugs();
+    menuRoutes << QStringLiteral("process") << QStringLiteral("gamme");
+    for (const QString &route : std::as_const(menuRoutes)) {
+        table.add(route, [services, route](const Value &) -> QWidget * {
+            if (!services.registry)
+                return withoutRegistry(qUtf8Printable(route));
+            return new DrawerScaffold(
+                    DrawerContext{*services.registry, nullptr, services.interfaceLanguage},
+                    new DataNotAvailable);
+        });
+    }
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),

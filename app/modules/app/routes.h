@@ -55,6 +55,8 @@ struct ScreenServices
     // The root view's state holders and repositories, for the screens of the signed-in flow;
     // without it those routes open the splash screen.
     Registry *registry = nullptr;
+    // The interface language the drawer's language entry switches.
+    TranslationService *interfaceLanguage = nullptr;
 };
 
 class Routes
