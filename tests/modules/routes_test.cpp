@@ -1,5 +1,6 @@
 #include "modules/app/routes.h"
 
+#include "blocs/menu/menu_bloc.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
@@ -26,7 +27,10 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    EXPECT_EQ(table.names(), (QStringList{"maintenance", "/accessDenied", "login", "/saml"}));
+    QStringList names{"maintenance", "/accessDenied", "login", "/saml", "/twoFa", "/twoFaPhone"};
+    names << availableMenuSlugs() << "process"
+          << "gamme";
+    EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);
     auto denied = screenOf(table, "/accessDenied");
@@ -38,7 +42,7 @@ TEST(Routes, NamesMatchExactlyAndAnyOtherNameShowsTheSplashScreen)
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
     for (const char *name :
-         {"/", "", "Maintenance", "/maintenance", "maintenance ", "process", "/process",
+         {"/", "", "Maintenance", "/maintenance", "maintenance ", "Process", "/process",
           "/evaluer-aces", "Login", "saml", "accessDenied", "/accessdenied"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);

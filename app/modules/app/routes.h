@@ -52,9 +52,11 @@ struct ScreenServices
     const TranslationService *translations = nullptr;
     // Signs the user out (the access-denied screen's button); it navigates nowhere.
     std::function<void()> signOut = {};
-    // The root view's repositories and state holders; the sign-in screen needs its sign-in
-    // side, and shows the splash screen without it.
+    // The root view's state holders and repositories, for the screens of the signed-in flow;
+    // without it those routes open the splash screen.
     Registry *registry = nullptr;
+    // The interface language the drawer's language entry switches.
+    TranslationService *interfaceLanguage = nullptr;
 };
 
 class Routes
