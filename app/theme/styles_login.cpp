@@ -11,11 +11,12 @@ QString loginStyles(const ThemeData &t)
                         "color: %1; font-size: %2px; lineedit-password-character: 8226; }\n")
                  .arg(cssColour(t.inputText))
                  .arg(t.inputFontSize);
-    s += QStringLiteral("QLabel[kind=\"loginGlyph\"], QToolButton[kind=\"loginGlyph\"] { "
-                        "color: %1; background: transparent; border: none; font-size: %2px; }\n")
+    s += QStringLiteral(
+                 "QWidget#page QLabel[kind=\"loginGlyph\"], QToolButton[kind=\"loginGlyph\"] { "
+                 "color: %1; background: transparent; border: none; font-size: %2px; }\n")
                  .arg(cssColour(t.loginGlyph))
                  .arg(t.loginGlyphSize);
-    s += QStringLiteral("QLabel[kind=\"loginError\"] { color: %1; font-size: 12px; "
+    s += QStringLiteral("QWidget#page QLabel[kind=\"loginError\"] { color: %1; font-size: 12px; "
                         "padding: 4px %2px 0; }\n")
                  .arg(cssColour(t.error))
                  .arg(t.inputPadding);
@@ -23,10 +24,10 @@ QString loginStyles(const ThemeData &t)
                         "font-size: %2px; font-weight: 500; padding: 8px; }\n")
                  .arg(cssColour(t.primary))
                  .arg(t.loginLinkFontSize);
-    s += QStringLiteral("QLabel#loginVersion { color: %1; font-size: %2px; }\n")
+    s += QStringLiteral("QWidget#page QLabel#loginVersion { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.loginVersion))
                  .arg(t.loginVersionFontSize);
-    s += QStringLiteral("QLabel#loginRememberLoading { color: %1; }\n")
+    s += QStringLiteral("QWidget#page QLabel#loginRememberLoading { color: %1; }\n")
                  .arg(cssColour(t.loginVersion));
     s += QStringLiteral("QListWidget#loginSuggestions { background: %1; color: %2; "
                         "border: 1px solid %3; border-radius: 4px; outline: none; }\n")

@@ -190,7 +190,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_remember->setObjectName(QStringLiteral("loginRemember"));
     m_rememberLayout = new QVBoxLayout(m_remember);
     m_rememberLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_remember, 0, Qt::AlignHCenter);
+    column->addWidget(m_remember);
 
     m_button = new BaseButton({.label = uiText(u"Connexion").toUpper(),
                                .height = t.loginButtonHeight,
@@ -411,7 +411,11 @@ void LoginView::showRemember(bool trusted)
                                           }},
                                  m_remember);
     box->setObjectName(QStringLiteral("loginRememberBox"));
-    m_rememberLayout->addWidget(box);
+    // Centred at the width of its label, which would otherwise shrink to nothing.
+    const ThemeData &t = theme();
+    box->setMinimumWidth(box->label()->fontMetrics().horizontalAdvance(box->label()->text())
+                         + 3 * t.loginRowGap);
+    m_rememberLayout->addWidget(box, 0, Qt::AlignHCenter);
 }
 
 void LoginView::showLogo()
@@ -425,9 +429,15 @@ void LoginView::showLogo()
         m_logo->clear();
         return;
     }
-    const int h = loginLogoHeight(Responsive::metricsOf(*this));
-    m_logo->setPixmap(logo.scaledToHeight(h * devicePixelRatioF(), Qt::SmoothTransformation));
-    m_logo->setFixedHeight(h);
+    // As high as the layout says, but never wider than the form.
+    const WindowMetrics m = Responsive::metricsOf(*this);
+    const QSize room(int(loginFormWidth(m)), loginLogoHeight(m));
+    const QSize shown = logo.size().scaled(room, Qt::KeepAspectRatio);
+    QPixmap scaled = logo.scaled(shown * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatioF());
+    m_logo->setPixmap(scaled);
+    m_logo->setFixedHeight(room.height());
 }
 
 void LoginView::applyLayout()
