@@ -47,6 +47,7 @@ int runHost(int &argc, char **argv, const std::vector<std::string> &entryArgumen
     // Web views share the window's graphics context; Qt needs to know before it starts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_PROGRAM_VERSION));
     // Other top-level windows (sign-in pages) do not keep the program running.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,9 +1,12 @@
 #include "theme/theme.h"
 
+#include "theme/styles_drawer.h"
 #include "theme/styles_lists.h"
+#include "theme/styles_login.h"
 #include "theme/styles_sheets.h"
 #include "theme/styles_start.h"
 #include "theme/styles_tree.h"
+#include "theme/styles_two_fa.h"
 
 #include <QApplication>
 #include <QFont>
@@ -202,6 +205,108 @@ ThemeData baseTheme()
     t.treeSheetHeightPercent = 70;
     t.treeFieldRadius = 8;
     t.treeFieldHeight = 48;
+    // Second-factor screens.
+    t.twoFaCancel = QColor(0xE5, 0x39, 0x35);
+    t.twoFaValid = QColor(0x43, 0xA0, 0x47);
+    t.twoFaErrorFill = QColor(0xFF, 0xEB, 0xEE);
+    t.twoFaErrorText = QColor(0xD3, 0x2F, 0x2F);
+    t.twoFaCellFill = QColor(Qt::white);
+    t.twoFaCellBorder = QColor(0xBD, 0xBD, 0xBD);
+    t.twoFaCellText = QColor(0x21, 0x21, 0x21);
+    t.twoFaLink = QColor(0x04, 0x61, 0x97);
+    t.twoFaMargin = 20;
+    t.twoFaGap = 16;
+    t.twoFaLogoWidth = 200;
+    t.twoFaLogoHeight = 140;
+    t.twoFaPromptSize = 16;
+    t.twoFaPhonePromptSize = 15;
+    t.twoFaCellWidth = 44;
+    t.twoFaCellHeight = 52;
+    t.twoFaCellGap = 8;
+    t.twoFaCellRadius = 6;
+    t.twoFaCellFontSize = 22;
+    t.twoFaErrorRadius = 8;
+    t.twoFaErrorPadding = 12;
+    t.twoFaOptionSize = 14;
+    t.twoFaOptionGap = 4;
+    t.twoFaOptionRowGap = 6;
+    t.twoFaLinkSize = 14;
+    t.twoFaFooterGap = 12;
+    t.twoFaPhoneButtonWidth = 150;
+    t.twoFaPhoneButtonHeight = 40;
+    // Navigation drawer.
+    t.drawerFill = QColor(Qt::white);
+    t.drawerText = QColor(0x21, 0x21, 0x21);
+    t.drawerIcon = QColor(0x75, 0x75, 0x75);
+    t.drawerSelected = QColor(0xEE, 0xEE, 0xEE);
+    t.drawerDivider = QColor(0xBD, 0xBD, 0xBD);
+    t.drawerBarrier = QColor(0, 0, 0, 138);
+    t.drawerNameText = QColor(Qt::white);
+    t.drawerCompanyText = QColor(0xE0, 0xE0, 0xE0);
+    t.drawerLogoutFill = QColor(0xEE, 0xEE, 0xEE);
+    t.drawerLogoutText = QColor(0x21, 0x21, 0x21);
+    t.languageSelected = QColor(224, 236, 241, 100);
+    t.drawerBarFont = QStringLiteral("RobotoMono");
+    t.appBarPadding = 12;
+    t.appBarButtonSize = 44;
+    t.appBarIconSize = 24;
+    t.appBarTitleSize = 20;
+    t.drawerWidth = 304;
+    t.drawerMinGap = 56;
+    t.drawerBarHeight = 150;
+    t.drawerBarMargin = 20;
+    t.drawerBarGap = 12;
+    t.drawerLogoSize = 54;
+    t.drawerNameSize = 20;
+    t.drawerCompanySize = 15;
+    t.drawerBackSize = 30;
+    t.drawerBackMargin = 10;
+    t.drawerListTop = 12;
+    t.drawerListEnd = 20;
+    t.drawerRowHeight = 40;
+    t.drawerRowRadius = 20;
+    t.drawerRowGap = 16;
+    t.drawerRowFontSize = 14;
+    t.drawerIconMargin = 20;
+    t.drawerIconSize = 24;
+    t.drawerDividerWidth = 150;
+    t.drawerDividerGap = 8;
+    t.drawerLogoutWidth = 180;
+    t.drawerLogoutMargin = 24;
+    t.drawerLogoutRadius = 30;
+    t.drawerLogoutPadding = 16;
+    t.drawerLogoutFontSize = 14;
+    t.drawerPanelPercent = 75;
+    t.drawerPanelMs = 300;
+    t.drawerPanelGap = 16;
+    t.drawerPanelSide = 30;
+    t.languageMobilePercent = 80;
+    t.languageWidthPercent = 50;
+    t.languageTileHeight = 48;
+    t.languageGap = 30;
+    t.languageButtonWidth = 150;
+    t.languageButtonHeight = 40;
+    t.languageDialogPadding = 16;
+    t.languageDialogRadius = 8;
+    // Sign-in screens.
+    t.loginGlyph = QColor(0x75, 0x75, 0x75);
+    t.loginVersion = QColor(0x75, 0x75, 0x75);
+    t.loginSuggestionFill = QColor(Qt::white);
+    t.loginSuggestionText = QColor(0x21, 0x21, 0x21);
+    t.loginSuggestionBorder = QColor(0xE0, 0xE0, 0xE0);
+    t.loginRowGap = 16;
+    t.loginLogoGap = 32;
+    t.loginButtonHeight = 44;
+    t.loginButtonFontSize = 14;
+    t.loginBusySize = 18;
+    t.loginGlyphSize = 20;
+    t.loginFieldHeight = 48;
+    t.loginLinkFontSize = 14;
+    t.loginSuggestionRowHeight = 36;
+    t.loginSuggestionMaxHeight = 150;
+    t.loginVersionFontSize = 12;
+    t.loginVersionMargin = 12;
+    t.samlTitleFontSize = 18;
     return t;
 }
 
@@ -279,6 +384,28 @@ ThemeData darkened(ThemeData t)
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
+    // Second-factor screens.
+    t.twoFaErrorFill = QColor(0x4A, 0x22, 0x26);
+    t.twoFaErrorText = QColor(0xEF, 0x9A, 0x9A);
+    t.twoFaCellFill = QColor(0x2B, 0x2D, 0x31);
+    t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
+    t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
+    t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
+    // Navigation drawer.
+    t.drawerFill = QColor(0x2B, 0x2D, 0x31);
+    t.drawerText = QColor(0xE8, 0xEA, 0xED);
+    t.drawerIcon = QColor(0xBD, 0xC1, 0xC6);
+    t.drawerSelected = QColor(0x3C, 0x40, 0x43);
+    t.drawerDivider = QColor(0x5F, 0x63, 0x68);
+    t.drawerLogoutFill = QColor(0x3C, 0x40, 0x43);
+    t.drawerLogoutText = QColor(0xE8, 0xEA, 0xED);
+    t.languageSelected = QColor(0x3C, 0x40, 0x43);
+    // Sign-in screens.
+    t.loginGlyph = QColor(0xBD, 0xBD, 0xBD);
+    t.loginVersion = QColor(0x9A, 0xA0, 0xA6);
+    t.loginSuggestionFill = QColor(0x30, 0x31, 0x34);
+    t.loginSuggestionText = QColor(0xE8, 0xEA, 0xED);
+    t.loginSuggestionBorder = QColor(0x5F, 0x63, 0x68);
     return t;
 }
 
@@ -377,6 +504,9 @@ QString styleSheetOf(const ThemeData &t)
     s += startStyles(t);
     s += sheetsStyles(t);
     s += treeStyles(t);
+    s += twoFaStyles(t);
+    s += drawerStyles(t);
+    s += loginStyles(t);
     return s;
 }
 

@@ -209,6 +209,109 @@ struct ThemeData
     int treeSheetHeightPercent = 0; // of the window
     int treeFieldRadius = 0;
     int treeFieldHeight = 0;
+    // Second-factor screens: the code and the phone screens.
+    QColor twoFaCancel; // the outlined cancel button
+    QColor twoFaValid; // the outlined validate button
+    QColor twoFaErrorFill;
+    QColor twoFaErrorText;
+    QColor twoFaCellFill;
+    QColor twoFaCellBorder;
+    QColor twoFaCellText;
+    QColor twoFaLink;
+    int twoFaMargin = 0;
+    int twoFaGap = 0;
+    int twoFaLogoWidth = 0;
+    int twoFaLogoHeight = 0;
+    int twoFaPromptSize = 0;
+    int twoFaPhonePromptSize = 0;
+    int twoFaCellWidth = 0;
+    int twoFaCellHeight = 0;
+    int twoFaCellGap = 0;
+    int twoFaCellRadius = 0;
+    int twoFaCellFontSize = 0;
+    int twoFaErrorRadius = 0;
+    int twoFaErrorPadding = 0;
+    int twoFaOptionSize = 0; // the option rows' labels
+    int twoFaOptionGap = 0; // box to label
+    int twoFaOptionRowGap = 0;
+    int twoFaLinkSize = 0;
+    int twoFaFooterGap = 0;
+    int twoFaPhoneButtonWidth = 0;
+    int twoFaPhoneButtonHeight = 0;
+    // Navigation drawer: the signed-in frame's top bar, the drawer, its panels and the language
+    // dialog.
+    QColor drawerFill;
+    QColor drawerText;
+    QColor drawerIcon;
+    QColor drawerSelected; // the current menu entry
+    QColor drawerDivider;
+    QColor drawerBarrier; // over the screen while the drawer is open
+    QColor drawerNameText;
+    QColor drawerCompanyText;
+    QColor drawerLogoutFill;
+    QColor drawerLogoutText;
+    QColor languageSelected;
+    QString drawerBarFont;
+    int appBarPadding = 0;
+    int appBarButtonSize = 0;
+    int appBarIconSize = 0;
+    int appBarTitleSize = 0;
+    int drawerWidth = 0;
+    int drawerMinGap = 0; // the screen left visible beside the drawer
+    int drawerBarHeight = 0;
+    int drawerBarMargin = 0;
+    int drawerBarGap = 0; // logo to texts
+    int drawerLogoSize = 0;
+    int drawerNameSize = 0;
+    int drawerCompanySize = 0;
+    int drawerBackSize = 0;
+    int drawerBackMargin = 0;
+    int drawerListTop = 0;
+    int drawerListEnd = 0;
+    int drawerRowHeight = 0;
+    int drawerRowRadius = 0;
+    int drawerRowGap = 0; // icon to label
+    int drawerRowFontSize = 0;
+    int drawerIconMargin = 0;
+    int drawerIconSize = 0;
+    int drawerDividerWidth = 0;
+    int drawerDividerGap = 0;
+    int drawerLogoutWidth = 0;
+    int drawerLogoutMargin = 0;
+    int drawerLogoutRadius = 0;
+    int drawerLogoutPadding = 0;
+    int drawerLogoutFontSize = 0;
+    int drawerPanelPercent = 0; // of the window
+    int drawerPanelMs = 0;
+    int drawerPanelGap = 0;
+    int drawerPanelSide = 0;
+    int languageMobilePercent = 0; // of the window
+    int languageWidthPercent = 0;
+    int languageTileHeight = 0;
+    int languageGap = 0;
+    int languageButtonWidth = 0;
+    int languageButtonHeight = 0;
+    int languageDialogPadding = 0;
+    int languageDialogRadius = 0;
+    // Sign-in screens: the sign-in form and its suggestion list, the SAML page.
+    QColor loginGlyph; // the fields' leading and trailing icons
+    QColor loginVersion;
+    QColor loginSuggestionFill;
+    QColor loginSuggestionText;
+    QColor loginSuggestionBorder;
+    int loginRowGap = 0; // between the form's rows
+    int loginLogoGap = 0; // logo to the first field
+    int loginButtonHeight = 0;
+    int loginButtonFontSize = 0;
+    int loginBusySize = 0; // the button's indicator while signing in
+    int loginGlyphSize = 0;
+    int loginFieldHeight = 0;
+    int loginLinkFontSize = 0;
+    int loginSuggestionRowHeight = 0;
+    int loginSuggestionMaxHeight = 0;
+    int loginVersionFontSize = 0;
+    int loginVersionMargin = 0; // above the bottom edge
+    int samlTitleFontSize = 0;
 };
 
 // Each made once, at first use. The dark tables keep the brand colours and darken the surfaces.

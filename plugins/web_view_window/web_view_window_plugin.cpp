@@ -17,9 +17,11 @@ public:
     std::function<bool(const QUrl &)> handler;
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    // Every load of the page's frames comes here, the server's redirects included; frames
+    // are asked too, as the address the caller waits for may arrive in one.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (!isMainFrame || !handler)
+        if (!handler)
             return true;
         const auto guard = handler; // the handler may replace itself or close the window
         return guard(url);

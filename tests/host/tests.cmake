@@ -27,3 +27,13 @@ add_dependencies(host_program_test tarvik_mobile tarvik_stub_app tarvik_stub_app
 if(TARGET tarvik_plugin_secure_store)
     target_compile_definitions(host_plugin_rules_test PRIVATE TARVIK_TEST_SECURE_STORE)
 endif()
+
+if(TARGET tarvik_plugin_web_view_window)
+    target_link_libraries(web_view_window_plugin_test PRIVATE tarvik_plugin_web_view_window)
+    target_compile_definitions(web_view_window_plugin_test PRIVATE TARVIK_TEST_WEB_VIEW_WINDOW)
+    # The web engine's own library frees one of its objects with a smaller size than it made.
+    if(TARVIK_SANITIZE)
+        set_tests_properties(web_view_window_plugin_test PROPERTIES ENVIRONMENT
+            "${test_environment};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+    endif()
+endif()

@@ -1,4 +1,5 @@
 #include "modules/app/app_start.h"
+#include "theme/assets.h"
 
 #include "components/core/window_notify.h"
 #include "config/api_client.h"
@@ -22,6 +23,7 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -202,9 +204,18 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     ASSERT_NE(translationService(), nullptr);
     EXPECT_EQ(translationService()->language(),
               TranslationService::chooseLocale(TranslationService::deviceLocaleName()));
+    // The layouts read from the right in Arabic only, from the start and at each switch.
+    EXPECT_EQ(QGuiApplication::layoutDirection(),
+              translationService()->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    translationService()->setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    translationService()->setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     runSync(Storage::shared().write(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(platform.secureStore.values.value(QStringLiteral("k")), QStringLiteral("v"));
 
+    // The screens find their pictures and fonts in the program's assets.
+    EXPECT_EQ(assetPath(u"images"), QStringLiteral(TARVIK_SOURCE_DIR "/assets/images"));
     EXPECT_NE(window.layout()->indexOf(root.get()), -1);
     ASSERT_NE(rootNavigator(), nullptr);
     EXPECT_EQ(rootNavigator()->currentRoute(), QStringLiteral("/"));

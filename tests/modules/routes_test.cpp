@@ -1,7 +1,9 @@
 #include "modules/app/routes.h"
 
+#include "blocs/menu/menu_bloc.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/maintenance/maintenance_page.h"
+#include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,10 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    EXPECT_EQ(table.names(), (QStringList{"maintenance", "/accessDenied"}));
+    QStringList names{"maintenance", "/accessDenied", "login", "/saml", "/twoFa", "/twoFaPhone"};
+    names << availableMenuSlugs() << "process"
+          << "gamme";
+    EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);
     auto denied = screenOf(table, "/accessDenied");
@@ -37,12 +42,43 @@ TEST(Routes, NamesMatchExactlyAndAnyOtherNameShowsTheSplashScreen)
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
     for (const char *name :
-         {"/", "", "Maintenance", "/maintenance", "maintenance ", "process", "/process",
-          "/evaluer-aces", "login", "accessDenied", "/accessdenied"}) {
+         {"/", "", "Maintenance", "/maintenance", "maintenance ", "Process", "/process",
+          "/evaluer-aces", "Login", "saml", "accessDenied", "/accessdenied"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
         EXPECT_NE(qobject_cast<SplashView *>(screen.get()), nullptr) << name;
     }
+}
+
+TEST(Routes, SignInWithoutTheSignInSideShowsTheSplashScreen)
+{
+    const ScreenServices services;
+    const RouteTable table = Routes::registerRoutes(services);
+    auto screen = screenOf(table, "login");
+    EXPECT_NE(qobject_cast<SplashView *>(screen.get()), nullptr);
+}
+
+TEST(Routes, TheSamlScreenTakesItsTwoTextArguments)
+{
+    ScreenServices services;
+    services.apiHost = QUrl(QStringLiteral("https://srv.example/api/"));
+    const RouteTable table = Routes::registerRoutes(services);
+    std::unique_ptr<QWidget> screen(
+            table.build(QStringLiteral("/saml"),
+                        Value(ValueMap{{"idpPath", "/saml/login?idp=corp"}, {"spPath", 7}})));
+    auto *saml = qobject_cast<SamlView *>(screen.get());
+    ASSERT_NE(saml, nullptr);
+    EXPECT_EQ(saml->arguments().idpPath, QStringLiteral("/saml/login?idp=corp"));
+    EXPECT_EQ(saml->arguments().spPath, QString()) << "not a text";
+    EXPECT_EQ(saml->webView(), nullptr) << "no web engine in these services";
+    EXPECT_EQ(SamlView::title(), QStringLiteral("Microsoft SAML Login"));
+
+    const QUrl host(QStringLiteral("https://srv.example/api/"));
+    EXPECT_EQ(SamlView::addressOf(host, "/saml/login?idp=corp"),
+              QUrl(QStringLiteral("https://srv.example/api/saml/login?idp=corp")));
+    EXPECT_EQ(SamlView::addressOf(host, "https://idp.example/sso"),
+              QUrl(QStringLiteral("https://idp.example/sso")));
+    EXPECT_TRUE(SamlView::addressOf(host, QString()).isEmpty());
 }
 
 TEST(Routes, EachOpeningBuildsItsOwnScreen)

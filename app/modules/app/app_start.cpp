@@ -29,6 +29,7 @@
 #include "theme/assets.h"
 #include "theme/theme.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <memory>
@@ -138,8 +139,18 @@ StartSteps StartSteps::standard(const StartContext &context)
                 context.assetsDir, TranslationService::deviceLocaleName());
         // Lives as long as the program: the slot is never emptied.
         setCurrentTranslations(translationSlot().get());
+        // Arabic reads from the right; every layout mirrors with the application's direction.
+        const auto followDirection = [] {
+            QGuiApplication::setLayoutDirection(
+                    translationSlot()->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        };
+        followDirection();
+        QObject::connect(translationSlot().get(), &TranslationService::languageChanged,
+                         translationSlot().get(), followDirection);
     };
     steps.runRootView = [&context]() -> QWidget * {
+        // The fonts before the theme names them, the pictures before a screen shows one.
+        loadAssets(context.assetsDir);
         // Local notifications come with the messaging feature.
         applyTheme(*context.window, theme());
         ScreenServices screens;

@@ -23,7 +23,10 @@ AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationServ
     provideRootServices(m_registry);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_navigator = new StackedNavigator(Routes::registerRoutes(screens), this);
+    ScreenServices withHolders = screens;
+    withHolders.registry = &m_registry;
+    withHolders.interfaceLanguage = &translations;
+    m_navigator = new StackedNavigator(Routes::registerRoutes(withHolders), this);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);

@@ -1,13 +1,33 @@
 #include "modules/app/routes.h"
 
+#include "blocs/menu/menu_bloc.h"
+#include "components/shared/placeholders.h"
 #include "config/maintenance_hook.h"
+#include "core/log.h"
+#include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
+#include "modules/drawer/drawer_scaffold.h"
+#include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
+#include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
+#include "modules/two_fa/two_fa_phone_view.h"
+#include "modules/two_fa/two_fa_view.h"
+#include "storages/sign_in_records.h"
 
 #include <QWidget>
 
 namespace tarvik {
+
+namespace {
+
+QWidget *withoutRegistry(const char *route)
+{
+    qCWarning(lcUi) << "No state holders for the screen of" << route << "- the splash shows";
+    return new SplashView;
+}
+
+} // namespace
 
 void RouteTable::add(const QString &name, ScreenBuilder builder)
 {
@@ -52,17 +72,52 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     table.add(QStringLiteral("/accessDenied"), [services](const Value &) -> QWidget * {
         return new AccessDenied(nullptr, services.signOut);
     });
+    // Where the shell sends every signed-out session.
+    table.add(QStringLiteral("login"), [services](const Value &) -> QWidget * {
+        if (!services.registry || !services.registry->peek<SignInRecords>()) {
+            qCWarning(lcUi) << "No sign-in side: the sign-in screen cannot be made";
+            return new SplashView;
+        }
+        return new LoginView(LoginViewServices::from(*services.registry));
+    });
+    table.add(QStringLiteral("/saml"), [services](const Value &arguments) -> QWidget * {
+        return new SamlView(services.webViews, services.apiHost,
+                            SamlView::Arguments::from(arguments));
+    });
+    // The second factor: the code, and the phone number SMS codes need.
+    table.add(QStringLiteral("/twoFa"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/twoFa");
+        return new TwoFaView(*services.registry, TwoFaArguments::fromValue(arguments));
+    });
+    table.add(QStringLiteral("/twoFaPhone"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/twoFaPhone");
+        return new TwoFaPhoneView(*services.registry, TwoFaArguments::fromValue(arguments));
+    });
+    // The menu's entries open the signed-in frame, its drawer included; each body says that
+    // nothing can be shown until the entry's own screen takes its place here.
+    QStringList menuRoutes = availableMenuSlugs();
+    menuRoutes << QStringLiteral("process") << QStringLiteral("gamme");
+    for (const QString &route : std::as_const(menuRoutes)) {
+        table.add(route, [services, route](const Value &) -> QWidget * {
+            if (!services.registry)
+                return withoutRegistry(qUtf8Printable(route));
+            return new DrawerScaffold(
+                    DrawerContext{*services.registry, nullptr, services.interfaceLanguage},
+                    new DataNotAvailable);
+        });
+    }
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),
     // "activity_progress" ActivityInstanceView (softwareId),
     // "activity_planning" ActivityPlanningView (softwareId), "activity" ActivityView,
-    // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView, "login" LoginView,
+    // "/mm_equipement" EquipmentView (menuId), "/prestataire" ProviderView,
     // "/entrainer" EntrainerView, "/evaluer-nfc" EvaluerView (NFC), "/evaluer-qcm" EvaluerView
     // (QCM), "gamme" GammeView (name, gammeModeleId, pageId), "/fournisseurs" SupplierView,
-    // "/articles" ArticleView (menuId), "/saml" SamlView (idpPath,
-    // spPath), "/message" MessageCollationView, "/edition" ActivityView (as "activity"),
-    // "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
+    // "/articles" ArticleView (menuId), "/message" MessageCollationView, "/edition"
+    // ActivityView (as "activity"), "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
     table.setFallback([](const Value &) -> QWidget * { return new SplashView; });
     return table;
 }

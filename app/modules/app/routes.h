@@ -18,6 +18,7 @@ class QWidget;
 namespace tarvik {
 
 class InAppWebViewFactory;
+class Registry;
 class TranslationService;
 
 // Makes a new screen, without a parent, for the route's argument map (null when none).
@@ -51,6 +52,11 @@ struct ScreenServices
     const TranslationService *translations = nullptr;
     // Signs the user out (the access-denied screen's button); it navigates nowhere.
     std::function<void()> signOut = {};
+    // The root view's state holders and repositories, for the screens of the signed-in flow;
+    // without it those routes open the splash screen.
+    Registry *registry = nullptr;
+    // The interface language the drawer's language entry switches.
+    TranslationService *interfaceLanguage = nullptr;
 };
 
 class Routes

@@ -1,0 +1,162 @@
+#include "modules/drawer/drawer_scaffold.h"
+
+#include "blocs/menu/menu_bloc.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "theme/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+// ---- toggle ----
+
+DrawerToggle::DrawerToggle(QWidget *parent) : QAbstractButton(parent), m_colour(theme().onPrimary)
+{
+    setObjectName(QStringLiteral("drawerToggle"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Menu"));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize DrawerToggle::sizeHint() const
+{
+    const int side = theme().appBarButtonSize;
+    return {side, side};
+}
+
+void DrawerToggle::setBarColour(const QColor &c)
+{
+    m_colour = c;
+    update();
+}
+
+void DrawerToggle::paintEvent(QPaintEvent *)
+{
+    const ThemeData &t = theme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = t.appBarIconSize * 0.75;
+    const qreal h = qMax(2.0, t.appBarIconSize / 12.0);
+    const qreal gap = t.appBarIconSize / 4.0;
+    const QPointF c = QRectF(rect()).center();
+    for (int i = -1; i <= 1; ++i)
+        painter.fillRect(QRectF(c.x() - w / 2, c.y() + i * gap - h / 2, w, h), m_colour);
+}
+
+// ---- frame ----
+
+int DrawerScaffold::drawerWidth(int width)
+{
+    const ThemeData &t = theme();
+    return qMax(0, qMin(t.drawerWidth, width - t.drawerMinGap));
+}
+
+DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("signedIn"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(t.appBarHeight);
+    m_toggle = new DrawerToggle(bar);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(t.appBarPadding, 0, t.appBarPadding, 0);
+    row->setSpacing(t.appBarPadding);
+    row->addWidget(m_toggle);
+    row->addWidget(m_title, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(body, 1);
+
+    m_barrier = new QWidget(this);
+    m_barrier->setObjectName(QStringLiteral("drawerBarrier"));
+    m_barrier->setAttribute(Qt::WA_StyledBackground);
+    m_barrier->installEventFilter(this);
+    m_barrier->hide();
+    m_drawer = new DrawerView(m_context, this);
+    m_drawer->hide();
+
+    connect(m_toggle, &QAbstractButton::clicked, this, &DrawerScaffold::openDrawer);
+    connect(&m_context.registry.get<MenuBloc>(), &StateHolderBase::changed, this,
+            &DrawerScaffold::refreshTitle);
+    connect(&m_context.registry.get<DrawerBloc>(), &StateHolderBase::changed, this,
+            &DrawerScaffold::refreshTitle);
+    refreshTitle();
+}
+
+void DrawerScaffold::refreshTitle()
+{
+    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const TranslationService *translations = currentTranslations();
+    const QString language
+            = translations ? translations->language() : TranslationService::fallbackLocale();
+    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+        if (item.key == selected) {
+            m_title->setText(menuItemLabel(item, language, translations));
+            return;
+        }
+    }
+    // The language entry and a menu not built yet name no screen: the title stays.
+}
+
+void DrawerScaffold::openDrawer()
+{
+    placeDrawer();
+    m_barrier->show();
+    m_barrier->raise();
+    m_drawer->show();
+    m_drawer->raise();
+}
+
+void DrawerScaffold::closeDrawer()
+{
+    m_drawer->hide();
+    m_barrier->hide();
+}
+
+bool DrawerScaffold::isDrawerOpen() const
+{
+    return m_drawer->isVisible();
+}
+
+void DrawerScaffold::placeDrawer()
+{
+    m_barrier->setGeometry(rect());
+    const int width = drawerWidth(this->width());
+    const int left = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
+    m_drawer->setGeometry(left, 0, width, height());
+}
+
+void DrawerScaffold::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDrawer();
+}
+
+bool DrawerScaffold::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_barrier && event->type() == QEvent::MouseButtonRelease) {
+        closeDrawer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvik

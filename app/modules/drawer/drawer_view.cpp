@@ -1,0 +1,472 @@
+#include "modules/drawer/drawer_view.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/shell/logout.h"
+#include "components/core/tarvik_icons.h"
+#include "components/layout/responsive.h"
+#include "components/shared/placeholders.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "modules/drawer/drawer_panels.h"
+#include "repositories/authentication_repository.h"
+#include "storages/sign_in_records.h"
+#include "theme/assets.h"
+#include "theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QString translated(const QString &french)
+{
+    const TranslationService *service = currentTranslations();
+    return service ? service->tr(french) : french;
+}
+
+QString currentLanguage()
+{
+    const TranslationService *service = currentTranslations();
+    return service ? service->language() : TranslationService::fallbackLocale();
+}
+
+QLabel *glyphLabel(QChar glyph, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(glyph.isNull() ? QString() : QString(glyph), parent);
+    label->setObjectName(name);
+    QFont font(TarvikIcons::fontFamily());
+    font.setPixelSize(theme().drawerIconSize);
+    label->setFont(font);
+    label->setFixedWidth(theme().drawerIconSize);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+// ---- header band ----
+
+DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *parent)
+    : QFrame(parent), m_registry(registry)
+{
+    setObjectName(QStringLiteral("drawerBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+    setFixedHeight(t.drawerBarHeight);
+
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("drawerLogo"));
+    logo->setFixedSize(t.drawerLogoSize, t.drawerLogoSize);
+    logo->setScaledContents(true);
+    const QString path = assetPath(u"images/logo/tarvik_logo_no_text.png");
+    const QPixmap picture(path);
+    if (picture.isNull())
+        qCWarning(lcUi).noquote() << "The drawer's logo cannot be shown:"
+                                  << (path.isEmpty() ? QStringLiteral("no assets folder") : path);
+    else
+        logo->setPixmap(picture);
+
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("drawerName"));
+    m_company = new QLabel(this);
+    m_company->setObjectName(QStringLiteral("drawerCompany"));
+    for (QLabel *label : {m_name, m_company}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addStretch();
+    texts->addWidget(m_name);
+    texts->addWidget(m_company);
+    texts->addStretch();
+
+    auto *row = new QHBoxLayout(this);
+    row->setSpacing(t.drawerBarGap);
+    row->addWidget(logo, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    if (onBack) {
+        m_back = new QPushButton(this);
+        m_back->setObjectName(QStringLiteral("drawerBack"));
+        m_back->setCursor(Qt::PointingHandCursor);
+        QFont font(TarvikIcons::fontFamily());
+        font.setPixelSize(t.drawerBackSize);
+        m_back->setFont(font);
+        // The arrow points back, towards the start edge.
+        m_back->setText(QString(TarvikIcons::getIconData(
+                layoutDirection() == Qt::RightToLeft ? QStringLiteral("icon-fleche-droite")
+                                                     : QStringLiteral("icon-fleche-gauche"))));
+        m_back->setFixedSize(t.drawerBackSize + t.drawerBackMargin, t.drawerBackSize);
+        connect(m_back, &QPushButton::clicked, this, [run = std::move(onBack)] {
+            if (const std::function<void()> call = run)
+                call();
+        });
+        row->addWidget(m_back, 0, Qt::AlignVCenter);
+    }
+    fitMargins();
+    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this,
+            &DrawerBar::refresh);
+    refresh();
+}
+
+void DrawerBar::refresh()
+{
+    const std::optional<Authentication> &session
+            = readAuthentication(m_registry.get<AuthenticationBloc>());
+    m_name->setText(session ? session->fullName.value_or(QString()) : QString());
+    m_company->setText(session ? session->companyName.value_or(QString()) : QString());
+}
+
+void DrawerBar::fitMargins()
+{
+    const ThemeData &t = theme();
+    const WindowMetrics metrics = Responsive::metricsOf(*this);
+    const int top = Responsive::isTablet(metrics) ? 0 : int(metrics.safeArea.top());
+    const int bottom = Responsive::isMobilePortrait(metrics) ? t.drawerBarMargin : 0;
+    const int end = m_back ? t.drawerBackMargin : t.drawerBarMargin;
+    if (layoutDirection() == Qt::RightToLeft)
+        layout()->setContentsMargins(end, top, t.drawerBarMargin, bottom);
+    else
+        layout()->setContentsMargins(t.drawerBarMargin, top, end, bottom);
+}
+
+void DrawerBar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitMargins();
+}
+
+void DrawerBar::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    fitMargins();
+}
+
+// ---- rows ----
+
+DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold,
+                     std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_label(new QLabel(label, this)), m_selected(selected),
+      m_fill(theme().drawerSelected), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("drawerRow"));
+    setProperty("selected", selected);
+    setCursor(Qt::PointingHandCursor);
+    const ThemeData &t = theme();
+    setMinimumHeight(t.drawerRowHeight);
+    m_label->setObjectName(bold ? QStringLiteral("drawerRowBold")
+                                : QStringLiteral("drawerRowLabel"));
+    m_label->setWordWrap(true);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(t.drawerIconMargin, 0, t.drawerIconMargin, 0);
+    row->setSpacing(t.drawerRowGap);
+    row->addWidget(glyphLabel(glyph, QStringLiteral("drawerRowIcon"), this));
+    row->addWidget(m_label, 1);
+}
+
+QString DrawerRow::text() const
+{
+    return m_label->text();
+}
+
+void DrawerRow::setSelectedFill(const QColor &c)
+{
+    m_fill = c;
+    update();
+}
+
+void DrawerRow::paintEvent(QPaintEvent *)
+{
+    if (!m_selected)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = theme().drawerRowRadius;
+    const QRectF box = rect();
+    // Square at the start edge, rounded at the end.
+    QPainterPath path;
+    path.addRoundedRect(box, r, r);
+    const QRectF start = layoutDirection() == Qt::RightToLeft
+            ? QRectF(box.right() - r, box.top(), r, box.height())
+            : QRectF(box.left(), box.top(), r, box.height());
+    QPainterPath square;
+    square.addRect(start);
+    painter.fillPath(path.united(square), m_fill);
+}
+
+void DrawerRow::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void DrawerRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    // A copy: the tap may end this row.
+    if (const std::function<void()> run = m_onTap)
+        run();
+}
+
+// ---- drawer ----
+
+DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("navigationDrawer"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+    Registry &registry = m_context.registry;
+    m_bar = new DrawerBar(registry, {}, this);
+
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("drawerList"));
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("drawerScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_list);
+    new QVBoxLayout(m_list);
+
+    m_logout = new QPushButton(uiText(u"Déconnexion"), this);
+    m_logout->setObjectName(QStringLiteral("drawerLogout"));
+    m_logout->setCursor(Qt::PointingHandCursor);
+    m_logout->setFixedWidth(t.drawerLogoutWidth);
+    connect(m_logout, &QPushButton::clicked, this, &DrawerView::logout);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(scroll, 1);
+    auto *logoutBox = new QHBoxLayout;
+    logoutBox->setContentsMargins(t.drawerLogoutMargin, 0, t.drawerLogoutMargin,
+                                  t.drawerLogoutMargin);
+    logoutBox->addWidget(m_logout, 0, Qt::AlignHCenter);
+    column->addLayout(logoutBox);
+
+    // Rebuilt once per turn of the event loop, however many holders changed.
+    const auto queue = [this] {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    };
+    connect(&registry.get<MenuBloc>(), &StateHolderBase::changed, this, queue);
+    connect(&registry.get<DrawerBloc>(), &StateHolderBase::changed, this, queue);
+    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this, queue);
+    connect(&registry.get<PermissionBloc>(), &StateHolderBase::changed, this, queue);
+    if (const TranslationService *service = currentTranslations())
+        connect(service, &TranslationService::languageChanged, this, queue);
+    rebuild();
+}
+
+Navigator *DrawerView::navigator() const
+{
+    return m_context.navigator ? m_context.navigator : rootNavigator();
+}
+
+QList<DrawerRow *> DrawerView::rows(const QString &kind) const
+{
+    QList<DrawerRow *> out;
+    for (DrawerRow *row : m_list->findChildren<DrawerRow *>()) {
+        if (row->property("rowKind").toString() == kind)
+            out.append(row);
+    }
+    return out;
+}
+
+bool DrawerView::showsAccounts() const
+{
+    return m_list->findChild<QWidget *>(QStringLiteral("accountDivider")) != nullptr;
+}
+
+void DrawerView::rebuild()
+{
+    auto *column = qobject_cast<QVBoxLayout *>(m_list->layout());
+    // Runs from the event loop (or the constructor), never inside a row's tap.
+    while (QLayoutItem *item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ThemeData &t = theme();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    column->setContentsMargins(rtl ? t.drawerListEnd : 0, t.drawerListTop,
+                               rtl ? 0 : t.drawerListEnd, 0);
+    column->setSpacing(0);
+    addMenuRows(column);
+    addAccountRows(column);
+    addOptionRows(column);
+    column->addStretch();
+}
+
+void DrawerView::addMenuRows(QVBoxLayout *column)
+{
+    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const QString language = currentLanguage();
+    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+        const QChar glyph = TarvikIcons::getIconData(item.icon.value_or(QString()));
+        auto *row = new DrawerRow(
+                glyph, menuItemLabel(item, language, currentTranslations()), item.key == selected,
+                false, [this, item] { openMenuItem(item); }, m_list);
+        row->setProperty("rowKind", QStringLiteral("menu"));
+        row->setProperty("key", item.key);
+        column->addWidget(row);
+    }
+}
+
+QWidget *DrawerView::divider()
+{
+    auto *line = new QFrame(m_list);
+    line->setObjectName(QStringLiteral("drawerDivider"));
+    line->setFixedSize(theme().drawerDividerWidth, 1);
+    return line;
+}
+
+void DrawerView::addAccountRows(QVBoxLayout *column)
+{
+    const QList<AccountRow> accounts
+            = accountRows(readAuthentication(m_context.registry.get<AuthenticationBloc>()));
+    if (accounts.isEmpty())
+        return;
+    column->addSpacing(theme().drawerListTop);
+    QWidget *line = divider();
+    line->setProperty("accounts", true);
+    auto *holder = new QWidget(m_list);
+    holder->setObjectName(QStringLiteral("accountDivider"));
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->addWidget(line, 0, Qt::AlignHCenter);
+    column->addWidget(holder);
+    for (const AccountRow &account : accounts) {
+        auto *row = new DrawerRow(
+                QChar(), translated(account.label), false, true,
+                [this, id = account.id] { switchAccount(id); }, m_list);
+        row->setProperty("rowKind", QStringLiteral("account"));
+        column->addWidget(row);
+    }
+}
+
+void DrawerView::addOptionRows(QVBoxLayout *column)
+{
+    Registry &registry = m_context.registry;
+    const QList<MenuItem> menuItems = selectMenuItems(registry.get<AuthenticationBloc>());
+    const PermissionMap &permissions = getPermission(registry.get<PermissionBloc>());
+    auto *holder = new QWidget(m_list);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->addWidget(divider(), 0, Qt::AlignHCenter);
+    column->addWidget(holder);
+    for (const UserOption &option : visibleUserOptions(menuItems, permissions)) {
+        auto *row = new DrawerRow(
+                TarvikIcons::getIconData(option.icon), translated(option.label), false, false,
+                [this, option] { openPanel(option); }, m_list);
+        row->setProperty("rowKind", QStringLiteral("option"));
+        row->setProperty("option", option.name);
+        column->addWidget(row);
+    }
+    auto *language = new DrawerRow(
+            TarvikIcons::getIconData(QStringLiteral("icon-globe")), languageText(currentLanguage()),
+            false, false, [this] { chooseLanguage(); }, m_list);
+    language->setProperty("rowKind", QStringLiteral("language"));
+    column->addWidget(language);
+}
+
+void DrawerView::openMenuItem(const DrawerItem &item)
+{
+    m_context.registry.get<DrawerBloc>().add(DrawerChangeEvent{item.key});
+    Navigator *nav = navigator();
+    if (!nav) {
+        qCWarning(lcUi) << "No navigator: the menu entry cannot be opened";
+        return;
+    }
+    nav->pushAndRemoveAll(item.route.value_or(QStringLiteral("/")), Value(item.arguments));
+}
+
+void DrawerView::switchAccount(std::optional<qint64> id)
+{
+    if (!id) {
+        qCWarning(lcUi) << "An account without id cannot be switched to";
+        return;
+    }
+    // The screens follow the new authentication status.
+    m_context.registry.get<AuthenticationBloc>().add(AuthenticationSwitchAccountEvent{*id});
+    m_context.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+}
+
+void DrawerView::openPanel(const UserOption &option)
+{
+    // Once this frame is drawn, and only while the row is still there.
+    QPointer<DrawerView> self(this);
+    QTimer::singleShot(0, this, [self, option] {
+        if (!self)
+            return;
+        Registry *registry = &self->m_context.registry;
+        auto *panel = new LeftPanel(*self, [registry](std::function<void()> close) -> QWidget * {
+            // The panels' own screens come with their features.
+            return new ItemView(*registry, new DataNotAvailable, std::move(close));
+        });
+        panel->setProperty("option", option.name);
+    });
+}
+
+void DrawerView::chooseLanguage()
+{
+    Registry &registry = m_context.registry;
+    registry.get<DrawerBloc>().add(DrawerChangeEvent{kChooseLanguageKey});
+    Registry *r = &registry;
+    TranslationService *translations = m_context.translations;
+    // Filled once the dialog exists, so that the choice can close it.
+    auto dialog = std::make_shared<QPointer<LanguageDialog>>();
+    *dialog = new LanguageDialog(
+            *this, registry.get<LanguageBloc>(), currentLanguage(),
+            [dialog, r, translations](const QString &code) {
+                if (translations)
+                    translations->setLanguage(code);
+                else
+                    qCWarning(lcUi) << "No translation service: the interface keeps its language";
+                if (*dialog)
+                    (*dialog)->close();
+                r->get<DrawerBloc>().add(DrawerChangeEvent{QString()});
+                AuthenticationRepository::updateLanguage(code);
+            });
+}
+
+void DrawerView::logout()
+{
+    Registry &registry = m_context.registry;
+    // The desktop has no push-notification device id, so the server has nothing to forget.
+    startDetached(AuthenticationRepository::updateDeviceTokens(registry.get<SignInRecords>(),
+                                                               QString(), true),
+                  "device token removal");
+    onLogout(registry);
+    Navigator *nav = navigator();
+    if (!nav) {
+        qCWarning(lcUi) << "No navigator: sign-in cannot be opened";
+        return;
+    }
+    nav->pushAndRemoveAll(QStringLiteral("login"));
+}
+
+} // namespace tarvik

@@ -1,0 +1,579 @@
+#include "modules/login/login_view.h"
+
+#include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "components/core/busy_indicator.h"
+#include "components/core/tarvik_icons.h"
+#include "components/inputs/base_input.h"
+#include "components/layout/keyboard_wedge.h"
+#include "components/shared/buttons.h"
+#include "components/shared/tiles.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/notify.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "modules/login/login_layout.h"
+#include "modules/splash/splash_view.h"
+#include "storages/sign_in_records.h"
+#include "theme/theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QString glyph(const char *name)
+{
+    return QString(TarvikIcons::getIconData(QString::fromLatin1(name)));
+}
+
+QFont glyphFont(const QWidget &w)
+{
+    QFont f = w.font();
+    f.setFamily(TarvikIcons::fontFamily());
+    f.setPixelSize(theme().loginGlyphSize);
+    return f;
+}
+
+// Repeated key presses of a held key are not part of a badge.
+class AutoRepeatFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+LoginViewServices LoginViewServices::from(Registry &registry)
+{
+    return LoginViewServices{registry.get<LoginBloc>(), registry.get<EmailSuggestionBloc>(),
+                             registry.get<SignInRecords>(), &registry.get<MenuBloc>()};
+}
+
+// ---- the field ----
+
+LoginInput::LoginInput(QChar leading, const QString &hint, bool hidden, QWidget *parent)
+    : QWidget(parent), m_box(new InputBox(this)), m_edit(new QLineEdit(m_box)),
+      m_error(new QLabel(this))
+{
+    const ThemeData &t = theme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_box);
+    column->addWidget(m_error);
+    m_box->setMinimumHeight(t.loginFieldHeight);
+
+    auto *row = new QHBoxLayout(m_box);
+    row->setContentsMargins(t.inputPadding, 0, t.inputPadding, 0);
+    row->setSpacing(t.inputPadding);
+    auto *lead = new QLabel(QString(leading), m_box);
+    lead->setProperty("kind", QStringLiteral("loginGlyph"));
+    lead->setFont(glyphFont(*lead));
+    row->addWidget(lead, 0, Qt::AlignVCenter);
+
+    m_edit->setProperty("kind", QStringLiteral("loginInput"));
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFrame(false);
+    m_edit->installEventFilter(this);
+    row->addWidget(m_edit, 1, Qt::AlignVCenter);
+
+    if (hidden) {
+        m_edit->setEchoMode(QLineEdit::Password);
+        m_eye = new QToolButton(m_box);
+        m_eye->setProperty("kind", QStringLiteral("loginGlyph"));
+        m_eye->setFont(glyphFont(*m_eye));
+        m_eye->setCursor(Qt::PointingHandCursor);
+        m_eye->setFocusPolicy(Qt::NoFocus);
+        m_eye->setText(glyph("icon-eye-closed"));
+        connect(m_eye, &QToolButton::clicked, this, &LoginInput::toggleHiding);
+        row->addWidget(m_eye, 0, Qt::AlignVCenter);
+    }
+
+    m_error->setProperty("kind", QStringLiteral("loginError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+}
+
+bool LoginInput::textHidden() const
+{
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void LoginInput::toggleHiding()
+{
+    const bool hide = !textHidden();
+    m_edit->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
+    m_eye->setText(glyph(hide ? "icon-eye-closed" : "icon-eye-open"));
+}
+
+void LoginInput::setErrorText(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    m_box->setValid(text.isEmpty());
+}
+
+QString LoginInput::errorText() const
+{
+    return m_error->text();
+}
+
+bool LoginInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_box->setFocused(event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the screen ----
+
+LoginView::LoginView(LoginViewServices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_pressHold(new QTimer(this))
+{
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("login"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("loginForm"));
+    auto *column = new QVBoxLayout(m_form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(t.loginRowGap);
+
+    m_logo = new QLabel(m_form);
+    m_logo->setObjectName(QStringLiteral("loginLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_logo);
+    column->addSpacing(t.loginLogoGap - t.loginRowGap);
+
+    m_username = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-mail")),
+                                uiText(u"Mail"), false, m_form);
+    m_username->setObjectName(QStringLiteral("loginEmailField"));
+    m_username->lineEdit()->setObjectName(QStringLiteral("loginEmail"));
+    m_username->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase
+                                                | Qt::ImhNoPredictiveText);
+    column->addWidget(m_username);
+
+    m_password = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-cadenas")),
+                                uiText(u"Mot de passe"), true, m_form);
+    m_password->setObjectName(QStringLiteral("loginPasswordField"));
+    m_password->lineEdit()->setObjectName(QStringLiteral("loginPassword"));
+    column->addWidget(m_password);
+
+    m_remember = new QWidget(m_form);
+    m_remember->setObjectName(QStringLiteral("loginRemember"));
+    m_rememberLayout = new QVBoxLayout(m_remember);
+    m_rememberLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_remember);
+
+    m_button = new BaseButton({.label = uiText(u"Connexion").toUpper(),
+                               .height = t.loginButtonHeight,
+                               .fontSize = t.loginButtonFontSize,
+                               .onPressed =
+                                       [this] {
+                                           submit();
+                                       }},
+                              m_form);
+    m_button->setObjectName(QStringLiteral("loginSubmit"));
+    m_busy = new BusyIndicator(t.loginBusySize, m_button);
+    m_busy->hide();
+    column->addWidget(m_button);
+
+    m_rfid = new QPushButton(uiText(u"Connexion avec code RFID"), m_form);
+    m_rfid->setObjectName(QStringLiteral("loginRfid"));
+    m_rfid->setCursor(Qt::PointingHandCursor);
+    m_rfid->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(m_rfid, 0, Qt::AlignHCenter);
+
+    // The badge reader types into this field, which takes the focus and shows nothing.
+    m_badge = new QWidget(m_form);
+    m_badge->setObjectName(QStringLiteral("loginBadgeListener"));
+    m_badge->setFocusPolicy(Qt::ClickFocus);
+    m_badge->setFixedSize(1, 1);
+    m_reader = new KeyboardWedgeReader(*m_badge, [this](const QString &code) {
+        m_services.login.add(LoginWithRfidEvent{code});
+    });
+    // Filters run newest first: this one sees the keys before the reader.
+    m_badge->installEventFilter(new AutoRepeatFilter(m_badge));
+    connect(m_rfid, &QPushButton::clicked, this, [this] {
+        if (Notify *n = notify())
+            listenForNFCEvents(*m_badge, *n);
+        else
+            m_badge->setFocus(Qt::OtherFocusReason);
+    });
+
+    m_version = new QLabel(this);
+    m_version->setObjectName(QStringLiteral("loginVersion"));
+    m_version->setAlignment(Qt::AlignCenter);
+    const QString reported = m_services.version.isEmpty() ? QCoreApplication::applicationVersion()
+                                                          : m_services.version;
+    m_version->setText(loginVersionText(reported.section(QLatin1Char('+'), 0, 0),
+                                        reported.section(QLatin1Char('+'), 1)));
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, t.loginVersionMargin);
+    page->addStretch();
+    page->addWidget(m_form, 0, Qt::AlignHCenter);
+    page->addStretch();
+    page->addWidget(m_version);
+
+    connect(m_username->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_services.login.add(LoginEventUsernameChanged{text});
+        scheduleSuggestions();
+    });
+    connect(m_password->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_services.login.add(LoginEventPasswordChanged{text}); });
+
+    connect(&m_services.login, &StateHolderBase::changed, this, &LoginView::onLoginChanged);
+    if (m_services.menu)
+        connect(m_services.menu, &StateHolderBase::changed, this, &LoginView::updateButton);
+    connect(&m_services.suggestions, &StateHolderBase::changed, this,
+            &LoginView::scheduleSuggestions);
+
+    m_pressHold->setSingleShot(true);
+    m_pressHold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_pressHold, &QTimer::timeout, this, [this] {
+        if (!m_heldItem)
+            return;
+        m_holdFired = true;
+        const QString name = m_heldItem->text();
+        m_heldItem = nullptr;
+        m_services.suggestions.add(EmailSuggestionDeleteEvent{name});
+    });
+    // One list for the screen's life, shown under the field when there are suggestions.
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("loginSuggestions"));
+    // Taps on the list leave the focus in the field.
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
+    m_list->hide();
+    qApp->installEventFilter(this);
+    m_services.suggestions.add(EmailSuggestionGetEvent{});
+
+    m_lastRemember = m_services.login.state().isRemember;
+    showLogo();
+    showFormState();
+    checkTrustedDevice();
+    applyLayout();
+}
+
+LoginView::~LoginView()
+{
+    // Before the children go: the field may still lose the focus meanwhile.
+    qApp->removeEventFilter(this);
+}
+
+Notify *LoginView::notify() const
+{
+    return m_services.notify ? m_services.notify : rootNotify();
+}
+
+QListWidget *LoginView::suggestionList() const
+{
+    return m_list->isHidden() ? nullptr : m_list;
+}
+
+bool LoginView::buttonShowsLoading() const
+{
+    return !m_busy->isHidden();
+}
+
+void LoginView::showFormState()
+{
+    const LoginState &s = m_services.login.state();
+    m_username->setErrorText(s.username.showsError() ? uiText(u"E-mail invalide") : QString());
+    m_password->setErrorText(s.password.showsError() ? uiText(u"Mot de passe invalide")
+                                                     : QString());
+    updateButton();
+}
+
+void LoginView::onLoginChanged()
+{
+    showFormState();
+    const LoginState &s = m_services.login.state();
+    if (s.isRemember != m_lastRemember) {
+        m_lastRemember = s.isRemember;
+        checkTrustedDevice();
+    }
+    // Only states published while the screen is there, not the one it starts with.
+    if (s.status == FormSubmissionStatus::failure) {
+        if (Notify *n = notify())
+            n->showSnackBar(uiKey(u"Identifiant ou mot de passe incorrect.").toString(),
+                            NoticeKind::Error, Notify::DefaultDurationMs);
+    }
+}
+
+void LoginView::updateButton()
+{
+    const bool loading = m_services.login.state().status == FormSubmissionStatus::inProgress
+            || (m_services.menu && m_services.menu->state().status == StatusEnum::loading);
+    if (!loading) {
+        m_busy->hide();
+        return;
+    }
+    // Before the label, on the side the reading starts from.
+    const ThemeData &t = theme();
+    const QRect label = m_button->content().label;
+    const int y = (m_button->height() - t.loginBusySize) / 2;
+    const int x = layoutDirection() == Qt::RightToLeft
+            ? label.right() + t.buttonGlyphGap
+            : label.left() - t.buttonGlyphGap - t.loginBusySize;
+    m_busy->move(x, y);
+    m_busy->show();
+}
+
+void LoginView::submit()
+{
+    const LoginState &s = m_services.login.state();
+    if (s.status == FormSubmissionStatus::inProgress)
+        return;
+    m_services.login.add(LoginEventSubmitted{});
+    if (s.isRemember) {
+        RememberMeChange change;
+        change.username = m_username->lineEdit()->text();
+        change.password = m_password->lineEdit()->text();
+        change.isRememberChecked = true;
+        startDetached(m_services.records.addRememberMeStorage(std::move(change)),
+                      "remember-me record");
+    }
+}
+
+void LoginView::checkTrustedDevice()
+{
+    // Each check replaces the row; an older one that answers late is dropped.
+    const quint64 check = ++m_trustCheck;
+    showRemember(false);
+    auto *loading = new QLabel(uiText(u"Chargement..."), m_remember);
+    loading->setObjectName(QStringLiteral("loginRememberLoading"));
+    m_rememberLayout->addWidget(loading);
+    QPointer<LoginView> self(this);
+    SignInRecords &records = m_services.records;
+    startDetached(
+            [](QPointer<LoginView> self, SignInRecords &records,
+               quint64 check) -> QCoro::Task<void> {
+                bool trusted = false;
+                try {
+                    const TrustedAccount account = co_await records.getTrustedDeviceStorageValue();
+                    trusted = account.hasValue && account.isTrusted;
+                } catch (const std::exception &e) {
+                    qCWarning(lcUi) << "Trusted-device record unreadable:" << e.what();
+                }
+                if (self && self->m_trustCheck == check)
+                    self->showRemember(trusted);
+            }(self, records, check),
+            "trusted-device check");
+}
+
+void LoginView::showRemember(bool trusted)
+{
+    // The row may be replaced from inside its own check box's click.
+    while (QLayoutItem *item = m_rememberLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!trusted)
+        return;
+    auto *box = new CheckboxTile({.label = uiText(u"Rester connecté"),
+                                  .value = m_services.login.state().isRemember,
+                                  .onChanged =
+                                          [this](bool value) {
+                                              m_services.login.add(LoginEventRememberChange{value});
+                                          }},
+                                 m_remember);
+    box->setObjectName(QStringLiteral("loginRememberBox"));
+    // Centred at the width of its label, which would otherwise shrink to nothing.
+    const ThemeData &t = theme();
+    box->setMinimumWidth(box->label()->fontMetrics().horizontalAdvance(box->label()->text())
+                         + 3 * t.loginRowGap);
+    m_rememberLayout->addWidget(box, 0, Qt::AlignHCenter);
+}
+
+void LoginView::showLogo()
+{
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QString path = SplashView::logoPath(dark);
+    const QPixmap logo(path);
+    if (logo.isNull()) {
+        qCWarning(lcUi).noquote() << "The logo cannot be shown:"
+                                  << (path.isEmpty() ? QStringLiteral("no assets folder") : path);
+        m_logo->clear();
+        return;
+    }
+    // As high as the layout says, but never wider than the form.
+    const WindowMetrics m = Responsive::metricsOf(*this);
+    const QSize room(int(loginFormWidth(m)), loginLogoHeight(m));
+    const QSize shown = logo.size().scaled(room, Qt::KeepAspectRatio);
+    QPixmap scaled = logo.scaled(shown * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatioF());
+    m_logo->setPixmap(scaled);
+    m_logo->setFixedHeight(room.height());
+}
+
+void LoginView::applyLayout()
+{
+    const WindowMetrics m = Responsive::metricsOf(*this);
+    m_form->setFixedWidth(int(loginFormWidth(m)));
+    showLogo();
+    updateButton();
+    placeSuggestions();
+}
+
+void LoginView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyLayout();
+}
+
+void LoginView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showLogo();
+}
+
+// ---- suggestions ----
+
+bool LoginView::eventFilter(QObject *watched, QEvent *event)
+{
+    QLineEdit *field = m_username->lineEdit();
+    if (watched == m_button && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &LoginView::updateButton);
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        m_lastPressOnList = m_list->isVisible()
+                && m_list->rect().contains(
+                        m_list->mapFromGlobal(press->globalPosition().toPoint()));
+    }
+    if (watched == field
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (event->type() == QEvent::FocusIn)
+            m_everFocused = true;
+        // After the press that moved the focus has been seen.
+        scheduleSuggestions();
+    }
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            m_heldItem = m_list->itemAt(press->position().toPoint());
+            m_holdFired = false;
+            if (m_heldItem)
+                m_pressHold->start();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_pressHold->stop();
+            const auto *release = static_cast<QMouseEvent *>(event);
+            QListWidgetItem *item = m_list->itemAt(release->position().toPoint());
+            const bool tap = !m_holdFired && item && item == m_heldItem;
+            m_heldItem = nullptr;
+            if (tap)
+                chooseSuggestion(item->text());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginView::scheduleSuggestions()
+{
+    if (m_suggestionsScheduled)
+        return;
+    m_suggestionsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_suggestionsScheduled = false;
+        refreshSuggestions();
+    });
+}
+
+void LoginView::refreshSuggestions()
+{
+    const QStringList names = usernameSuggestions(m_services.suggestions.state().emails,
+                                                  m_username->lineEdit()->text());
+    SuggestionContext c;
+    c.hasSuggestions = !names.isEmpty();
+    c.hasFocus = m_username->lineEdit()->hasFocus();
+    c.everFocused = m_everFocused;
+    c.listShown = m_list->isVisible();
+    c.lastPressOnList = m_lastPressOnList;
+    if (suggestionAction(c) == SuggestionAction::Show)
+        showSuggestions(names);
+    else
+        hideSuggestions();
+}
+
+void LoginView::showSuggestions(const QStringList &names)
+{
+    m_list->clear();
+    m_list->addItems(names);
+    placeSuggestions();
+    m_list->show();
+    m_list->raise();
+}
+
+void LoginView::hideSuggestions()
+{
+    m_pressHold->stop();
+    m_heldItem = nullptr;
+    m_list->hide();
+    m_list->clear();
+}
+
+void LoginView::placeSuggestions()
+{
+    const ThemeData &t = theme();
+    InputBox *box = m_username->box();
+    const QPoint below = box->mapTo(this, QPoint(0, box->height()));
+    const int rows = m_list->count();
+    const int h = std::min(t.loginSuggestionMaxHeight, rows * t.loginSuggestionRowHeight + 2);
+    m_list->setGeometry(below.x(), below.y(), box->width(), h);
+}
+
+void LoginView::chooseSuggestion(const QString &name)
+{
+    QLineEdit *field = m_username->lineEdit();
+    field->setText(name);
+    field->setCursorPosition(int(name.size()));
+    m_services.login.add(LoginEventUsernameChanged{name});
+    hideSuggestions();
+}
+
+} // namespace tarvik

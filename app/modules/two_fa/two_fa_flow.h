@@ -1,0 +1,59 @@
+#pragma once
+
+// What the second-factor screens decide without painting: their arguments, the flags the code
+// screen shows, the phone number's rules, and the two ways out of the flow (a code accepted, or
+// back to sign-in).
+
+#include "core/value.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace tarvik {
+
+class Registry;
+class SignInRecords;
+struct TwoFaState;
+
+// The route arguments of both screens; the phone screen has no trusted version.
+struct TwoFaArguments
+{
+    QString username;
+    QString password;
+    qint64 trustedVersion = 0;
+
+    // From the route's argument map; a missing or mistyped value reads as empty (or 0).
+    static TwoFaArguments fromValue(const Value &arguments);
+};
+
+// What the code screen shows, from the state.
+struct TwoFaFlags
+{
+    bool isCodeError = false;
+    bool isSms = false;
+    bool hasTwoFactors = false;
+    bool isRemember = true;
+    bool isTrustDevice = true;
+    bool isLogin = true;
+
+    static TwoFaFlags of(const TwoFaState &state);
+    friend bool operator==(const TwoFaFlags &, const TwoFaFlags &) = default;
+};
+
+// A phone number has exactly this many characters.
+inline constexpr int kPhoneLength = 10;
+// The field's error for a started number, empty for none.
+QString phoneError(const QString &phone);
+bool canApplyPhone(const QString &phone);
+
+// Once a code is accepted: signs in with the screen's credentials, marks the success as handled,
+// then writes the device's trust, the account's trust and the remember-me choice, in that order.
+// Holds nothing of the screen, which may go while the records are written.
+QCoro::Task<void> acceptCode(Registry &registry, TwoFaArguments arguments, bool isTrustDevice,
+                             bool isRemember);
+
+// Leaves the second-factor flow for the sign-in screen: forgets the pending factor and the
+// remembered user, signs out and resets the flow's state.
+void backToLogin(Registry &registry);
+
+} // namespace tarvik

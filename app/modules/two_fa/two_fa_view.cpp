@@ -1,0 +1,166 @@
+#include "modules/two_fa/two_fa_view.h"
+
+#include "blocs/two_fa/two_fa_bloc.h"
+#include "components/inputs/text_controller.h"
+#include "components/layout/responsive.h"
+#include "components/shared/buttons.h"
+#include "components/shared/progress.h"
+#include "core/async.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "modules/two_fa/two_fa_widgets.h"
+#include "theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+int twoFaContentWidth(const WindowMetrics &metrics)
+{
+    const double width = Responsive::getWidth(metrics);
+    const bool half = Responsive::isLandscape(metrics) || Responsive::isTablet(metrics);
+    return int(half ? width / 2 : width);
+}
+
+// ---- body ----
+
+TwoFaBody::TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, QWidget *parent)
+    : QWidget(parent), m_code(new TextController(this))
+{
+    setObjectName(QStringLiteral("twoFaBody"));
+    const ThemeData &t = theme();
+    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    m_code->setText(bloc.state().code);
+    connect(m_code, &TextController::textChanged, this,
+            [&bloc](const QString &text) { bloc.add(TwoFaSaveCodeEvent{text}); });
+
+    m_prompt = new QLabel(this);
+    m_prompt->setObjectName(QStringLiteral("twoFaPrompt"));
+    m_prompt->setWordWrap(true);
+    m_input = new OtpInput(*m_code, this);
+    m_error = new ErrorCode(this);
+    m_remember = new RememberAction(registry, this);
+    m_links = new LinkAction(
+            registry, navigator, notify, [this] { m_code->clear(); }, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(t.twoFaGap);
+    column->addWidget(m_prompt);
+    column->addWidget(m_input, 0, Qt::AlignHCenter);
+    column->addWidget(m_error);
+    column->addWidget(m_remember);
+    column->addWidget(m_links);
+}
+
+void TwoFaBody::apply(const TwoFaFlags &flags)
+{
+    m_prompt->setText(flags.isSms ? uiText(u"Veuillez entrer le code reçu par sms :")
+                                  : uiText(u"Veuillez entrer le code généré sur Authenticator :"));
+    m_error->setVisible(flags.isCodeError);
+    m_remember->apply(flags.isRemember, flags.isTrustDevice);
+    m_links->apply(flags.isSms, flags.hasTwoFactors, flags.isLogin);
+}
+
+// ---- footer ----
+
+TwoFaFooter::TwoFaFooter(Registry &registry, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("twoFaFooter"));
+    // The registry outlives the screen; the press may end the screen.
+    Registry *r = &registry;
+    m_cancel = makeBtnCancel([r] { backToLogin(*r); }, this);
+    m_submit = makeBtnValid([r] { r->get<TwoFaBloc>().add(TwoFaSubmitEvent{}); }, this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme().twoFaFooterGap);
+    row->addWidget(m_cancel, 1);
+    row->addWidget(m_submit, 1);
+}
+
+// ---- screen ----
+
+TwoFaView::TwoFaView(Registry &registry, TwoFaArguments arguments, Navigator *navigator,
+                     Notify *notify, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("twoFa"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("twoFaContent"));
+    auto *logo = new DoubleAuthLogo(m_content);
+    m_body = new TwoFaBody(registry, navigator, notify, m_content);
+    m_footer = new TwoFaFooter(registry, m_content);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
+    column->setSpacing(t.twoFaGap);
+    column->addStretch();
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addWidget(m_body);
+    column->addSpacing(t.twoFaGap);
+    column->addWidget(m_footer);
+    column->addStretch();
+
+    auto *centred = new QWidget;
+    centred->setObjectName(QStringLiteral("twoFaPage"));
+    auto *row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(m_content);
+    row->addStretch();
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("twoFaScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(centred);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+
+    m_progress = new Progress(this);
+    m_progress->hide();
+
+    connect(&registry.get<TwoFaBloc>(), &StateHolderBase::changed, this, &TwoFaView::onState);
+    onState();
+}
+
+void TwoFaView::onState()
+{
+    const TwoFaState &state = m_registry.get<TwoFaBloc>().state();
+    m_body->apply(TwoFaFlags::of(state));
+    m_progress->setVisible(state.status == StatusEnum::loading);
+    if (m_progress->isVisible())
+        m_progress->raise();
+    // A screen under another one (the authenticator notice) leaves the success to the top one.
+    if (state.status == StatusEnum::codeSuccess && isVisible())
+        startDetached(acceptCode(m_registry, m_arguments, state.isTrustDevice, state.isRemember),
+                      "accepted code");
+}
+
+void TwoFaView::fitContent()
+{
+    m_content->setFixedWidth(
+            qMin(twoFaContentWidth(Responsive::metricsOf(*this)), m_scroll->viewport()->width()));
+}
+
+void TwoFaView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitContent();
+}
+
+void TwoFaView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitContent();
+}
+
+} // namespace tarvik

@@ -1,0 +1,350 @@
+#include "modules/two_fa/two_fa_widgets.h"
+
+#include "blocs/two_fa/two_fa_bloc.h"
+#include "components/core/tarvik_icons.h"
+#include "components/inputs/text_controller.h"
+#include "components/shared/buttons.h"
+#include "components/shared/tiles.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/notify.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "repositories/two_fa_repository.h"
+#include "theme/assets.h"
+#include "theme/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+// ---- SMS reader ----
+
+QCoro::Task<std::optional<QString>> SmsRetrieverImpl::getSmsCode()
+{
+    // No platform of this program offers a user-consent SMS reading.
+    co_return std::nullopt;
+}
+
+void SmsRetrieverImpl::dispose() { }
+
+// ---- code input ----
+
+OtpInput::OtpInput(TextController &controller, QWidget *parent)
+    : QLineEdit(parent), m_controller(controller), m_fill(theme().twoFaCellFill),
+      m_border(theme().twoFaCellBorder), m_active(theme().primary), m_text(theme().twoFaCellText)
+{
+    setObjectName(QStringLiteral("twoFaCode"));
+    // A code is a number: its first digit is on the left in every language.
+    setLayoutDirection(Qt::LeftToRight);
+    setMaxLength(kCells);
+    setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kCells)), this));
+    setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setText(m_controller.text());
+    // Any change, typed or set, is the controller's.
+    connect(this, &QLineEdit::textChanged, &m_controller, &TextController::setText);
+    connect(&m_controller, &TextController::textChanged, this, [this](const QString &text) {
+        if (text != this->text())
+            setText(text);
+        update();
+    });
+}
+
+OtpInput::~OtpInput()
+{
+    if (m_sms)
+        m_sms->dispose();
+}
+
+QSize OtpInput::sizeHint() const
+{
+    const ThemeData &t = theme();
+    return {kCells * t.twoFaCellWidth + (kCells - 1) * t.twoFaCellGap, t.twoFaCellHeight};
+}
+
+QRect OtpInput::cellRect(int index) const
+{
+    const ThemeData &t = theme();
+    const QSize whole = sizeHint();
+    const int left = (width() - whole.width()) / 2;
+    const int top = (height() - t.twoFaCellHeight) / 2;
+    return {left + index * (t.twoFaCellWidth + t.twoFaCellGap), top, t.twoFaCellWidth,
+            t.twoFaCellHeight};
+}
+
+void OtpInput::setCellFill(const QColor &c)
+{
+    m_fill = c;
+    update();
+}
+
+void OtpInput::setCellBorder(const QColor &c)
+{
+    m_border = c;
+    update();
+}
+
+void OtpInput::setCellActive(const QColor &c)
+{
+    m_active = c;
+    update();
+}
+
+void OtpInput::setCellText(const QColor &c)
+{
+    m_text = c;
+    update();
+}
+
+void OtpInput::paintEvent(QPaintEvent *)
+{
+    const ThemeData &t = theme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont digitFont = font();
+    digitFont.setPixelSize(t.twoFaCellFontSize);
+    digitFont.setWeight(QFont::Medium);
+    painter.setFont(digitFont);
+    const QString digits = text();
+    // The cell the next digit goes in shows the focus.
+    const int current = hasFocus() ? qMin(digits.size(), kCells - 1) : -1;
+    for (int i = 0; i < kCells; ++i) {
+        const QRectF cell = QRectF(cellRect(i)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool active = i == current;
+        painter.setPen(QPen(active ? m_active : m_border, active ? 2.0 : 1.0));
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(cell, t.twoFaCellRadius, t.twoFaCellRadius);
+        if (i < digits.size()) {
+            painter.setPen(m_text);
+            painter.drawText(cell, Qt::AlignCenter, digits.mid(i, 1));
+        }
+    }
+}
+
+void OtpInput::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    if (m_sms)
+        return;
+    m_sms = std::make_unique<SmsRetrieverImpl>();
+    startDetached(readSms(), "SMS code reading");
+}
+
+QCoro::Task<void> OtpInput::readSms()
+{
+    QPointer<OtpInput> self(this);
+    const std::optional<QString> code = co_await m_sms->getSmsCode();
+    if (!self || !code)
+        co_return;
+    m_controller.setText(code->left(kCells));
+}
+
+// ---- option row ----
+
+OptionCheckbox::OptionCheckbox(const QString &label, bool value,
+                               std::function<void(bool)> onChanged, QWidget *parent)
+    : QWidget(parent), m_box(new TileMark(TileMark::Shape::Box, this)),
+      m_label(new QLabel(label, this)), m_value(value), m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("optionCheckbox"));
+    setCursor(Qt::PointingHandCursor);
+    m_box->setOn(value);
+    m_label->setObjectName(QStringLiteral("optionLabel"));
+    m_label->setWordWrap(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme().twoFaOptionGap);
+    row->addWidget(m_box, 0, Qt::AlignVCenter);
+    row->addWidget(m_label, 1);
+    connect(m_box, &QAbstractButton::clicked, this, [this] { report(!m_value); });
+}
+
+void OptionCheckbox::setValue(bool value)
+{
+    m_value = value;
+    m_box->setOn(value);
+}
+
+void OptionCheckbox::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void OptionCheckbox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        report(!m_value);
+    event->accept();
+}
+
+void OptionCheckbox::report(bool value)
+{
+    if (m_onChanged)
+        m_onChanged(value);
+}
+
+// ---- error, logo, buttons ----
+
+ErrorCode::ErrorCode(QWidget *parent)
+    : QLabel(uiText(u"Code incorrect. Veuillez réessayer ou sélectionnez à nouveau un mode "
+                    u"d’envoi."),
+             parent)
+{
+    setObjectName(QStringLiteral("twoFaError"));
+    setWordWrap(true);
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+QString DoubleAuthLogo::imagePath()
+{
+    return assetPath(u"images/logo/tarvik_svg_logo_double_authentification.png");
+}
+
+DoubleAuthLogo::DoubleAuthLogo(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("twoFaLogo"));
+    const ThemeData &t = theme();
+    setFixedSize(t.twoFaLogoWidth, t.twoFaLogoHeight);
+    setScaledContents(true);
+    const QString path = imagePath();
+    const QPixmap picture(path);
+    if (picture.isNull())
+        qCWarning(lcUi).noquote() << "The second-factor picture cannot be shown:"
+                                  << (path.isEmpty() ? QStringLiteral("no assets folder") : path);
+    else
+        setPixmap(picture);
+}
+
+OutlineButton *makeBtnCancel(std::function<void()> onPressed, QWidget *parent)
+{
+    auto *button = new OutlineButton(uiText(u"ANNULER"),
+                                     TarvikIcons::getIconData(QStringLiteral("icon-annuler")),
+                                     theme().twoFaCancel, std::move(onPressed), parent);
+    button->setObjectName(QStringLiteral("twoFaCancel"));
+    return button;
+}
+
+OutlineButton *makeBtnValid(std::function<void()> onPressed, QWidget *parent)
+{
+    auto *button = new OutlineButton(uiText(u"VALIDER"),
+                                     TarvikIcons::getIconData(QStringLiteral("icon-valider")),
+                                     theme().twoFaValid, std::move(onPressed), parent);
+    button->setObjectName(QStringLiteral("twoFaSubmit"));
+    return button;
+}
+
+// ---- remember and link rows ----
+
+RememberAction::RememberAction(Registry &registry, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rememberAction"));
+    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    const TwoFaState &state = bloc.state();
+    m_trust = new OptionCheckbox(
+            uiText(u"Ne plus demander le code sur cet appareil"), state.isTrustDevice,
+            [&bloc](bool value) { bloc.add(TwoFaSaveTrustDeviceEvent{value}); }, this);
+    m_trust->setObjectName(QStringLiteral("twoFaTrustDevice"));
+    m_remember = new OptionCheckbox(
+            uiText(u"Rester connecté"), state.isRemember,
+            [&bloc](bool value) { bloc.add(TwoFaSaveRememberEvent{value}); }, this);
+    m_remember->setObjectName(QStringLiteral("twoFaRemember"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme().twoFaOptionRowGap);
+    column->addWidget(m_trust);
+    column->addWidget(m_remember);
+}
+
+void RememberAction::apply(bool isRemember, bool isTrustDevice)
+{
+    m_trust->setValue(isTrustDevice);
+    m_remember->setValue(isRemember);
+}
+
+LinkAction::LinkAction(Registry &registry, Navigator *navigator, Notify *notify,
+                       std::function<void()> onSwitch, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_navigator(navigator), m_notify(notify),
+      m_onSwitch(std::move(onSwitch)), m_resend(new QLabel(uiText(u"Code non reçu ?"), this)),
+      m_switch(new QLabel(this))
+{
+    setObjectName(QStringLiteral("linkAction"));
+    for (QLabel *link : {m_resend, m_switch}) {
+        link->setProperty("kind", QStringLiteral("twoFaLink"));
+        link->setCursor(Qt::PointingHandCursor);
+        link->setWordWrap(true);
+        link->installEventFilter(this);
+    }
+    m_resend->setObjectName(QStringLiteral("twoFaResend"));
+    m_switch->setObjectName(QStringLiteral("twoFaSwitch"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme().twoFaOptionRowGap);
+    column->addWidget(m_resend);
+    column->addWidget(m_switch);
+    apply(false, false, true);
+}
+
+void LinkAction::apply(bool isSms, bool hasTwoFactors, bool isLogin)
+{
+    m_isSms = isSms;
+    m_isLogin = isLogin;
+    m_resend->setVisible(isSms);
+    m_switch->setVisible(hasTwoFactors);
+    m_switch->setText(isSms ? uiText(u"Passer à la double authentification par Authenticator")
+                            : uiText(u"Passer à la double authentification par SMS"));
+}
+
+bool LinkAction::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == m_resend) {
+            resend();
+            return true;
+        }
+        if (watched == m_switch) {
+            switchFactor();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LinkAction::resend()
+{
+    m_registry.get<TwoFaRepository>().sendCode();
+    Notify *notify = m_notify ? m_notify : rootNotify();
+    if (notify)
+        notify->showSnackBar(uiText(u"Send code success"));
+}
+
+void LinkAction::switchFactor()
+{
+    if (m_isSms && !m_isLogin) {
+        // The authenticator is not set up yet: the notice says how to do it.
+        Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
+        if (!navigator) {
+            qCWarning(lcUi) << "No navigator: the authenticator notice cannot be opened";
+            return;
+        }
+        navigator->push(QStringLiteral("/authLogin"), Value(ValueMap{{"isLogin", false}}));
+        return;
+    }
+    if (m_onSwitch)
+        m_onSwitch();
+    m_registry.get<TwoFaBloc>().add(TwoFaSwitchOptionEvent{});
+}
+
+} // namespace tarvik

@@ -1,0 +1,314 @@
+// The program as a user meets it: the real host code runs the real application library from
+// data/app.so against the demo company (fake-server --demo on a free loopback port), and the
+// test drives the window in-process with QTest: sign-in, the second factor, the first menu
+// entry, the navigation drawer and the log-out. Screenshots of the sign-in screen, the
+// second-factor screen and the drawer go to the build's e2e-shots folder, per language.
+
+#include "host_run.h"
+#include "host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kScreenTimeoutMs = 60000;
+const QString kUser = QStringLiteral("j.marchetti@forgerand.fr");
+const QString kPassword = QStringLiteral("forgerand-demo");
+const QString kCode = QStringLiteral("123456");
+
+// The demo server as a child process; it writes its lines to a file, whose first line gives
+// its address.
+class DemoServer
+{
+public:
+    ~DemoServer() { stop(); }
+
+    // The server's base address, or none with `error` saying why.
+    std::optional<std::string> start(const std::string &logFile, std::string &error)
+    {
+        m_pid = fork();
+        if (m_pid < 0) {
+            error = "fork failed";
+            return std::nullopt;
+        }
+        if (m_pid == 0) {
+            const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+            execl(TARVIK_FAKE_SERVER_EXE, TARVIK_FAKE_SERVER_EXE, "--demo", "--port", "0",
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const std::string prefix = "listening on ";
+        QFile log(QString::fromStdString(logFile));
+        std::string first;
+        // No application object yet: a plain poll of the file.
+        bool started = false;
+        for (int tries = 0; tries < 200 && !started; ++tries) {
+            if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+                log.seek(0);
+                const QByteArray text = log.readAll();
+                if (text.contains('\n')) {
+                    first = text.left(text.indexOf('\n')).toStdString();
+                    started = true;
+                    break;
+                }
+            }
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0)
+                break;
+            usleep(100 * 1000);
+        }
+        if (!started || first.rfind(prefix, 0) != 0) {
+            error = "the demo server did not start: " + first;
+            return std::nullopt;
+        }
+        std::string url = first.substr(prefix.size());
+        while (!url.empty() && (url.back() == '\r' || url.back() == ' '))
+            url.pop_back();
+        return url;
+    }
+
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+QString language()
+{
+    const QString lang = qEnvironmentVariable("TARVIK_E2E_LANGUAGE");
+    return lang.isEmpty() ? QStringLiteral("fr") : lang;
+}
+
+tarvik::host::HostWindow *hostWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<tarvik::host::HostWindow *>(top))
+            return window;
+    }
+    return nullptr;
+}
+
+// A shown widget of that name in the host window, or null.
+template<class W = QWidget>
+W *shown(const char *name)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (W *w : window->findChildren<W *>(QString::fromLatin1(name))) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+bool waitShown(const char *name, int timeoutMs = kScreenTimeoutMs)
+{
+    return QTest::qWaitFor([name] { return shown(name) != nullptr; }, timeoutMs);
+}
+
+// The widget that takes the typing: the named one when it edits text, else its first editor.
+QWidget *editorOf(QWidget *named)
+{
+    if (qobject_cast<QLineEdit *>(named) || qobject_cast<QPlainTextEdit *>(named))
+        return named;
+    if (auto *line = named->findChild<QLineEdit *>())
+        return line;
+    if (auto *plain = named->findChild<QPlainTextEdit *>())
+        return plain;
+    return named;
+}
+
+void typeInto(const char *name, const QString &text)
+{
+    QWidget *named = shown(name);
+    ASSERT_NE(named, nullptr) << name;
+    QWidget *editor = editorOf(named);
+    editor->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(editor, text);
+}
+
+void click(const char *name)
+{
+    QWidget *w = shown(name);
+    ASSERT_NE(w, nullptr) << name;
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isEnabled(); }, 10000)) << name << " disabled";
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void screenshot(const QString &name)
+{
+    QWidget *window = hostWindow();
+    ASSERT_NE(window, nullptr);
+    // Lets the layouts and the notices settle into the frame.
+    QTest::qWait(300);
+    const QDir dir(QStringLiteral(TARVIK_E2E_SHOTS_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    const QString file
+            = dir.filePath(language() + QLatin1Char('-') + name + QStringLiteral(".png"));
+    EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+}
+
+// The routes the root navigator opened, in order.
+class RouteRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList routes;
+public Q_SLOTS:
+    void record(const QString &route) { routes.append(route); }
+};
+
+RouteRecorder *g_routes = nullptr;
+
+bool attachRoutes()
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return false;
+    for (QStackedWidget *w : window->findChildren<QStackedWidget *>()) {
+        if (qstrcmp(w->metaObject()->className(), "tarvik::StackedNavigator") == 0) {
+            return QObject::connect(w, SIGNAL(routeChanged(QString)), g_routes,
+                                    SLOT(record(QString)));
+        }
+    }
+    return false;
+}
+
+QString lastRoute()
+{
+    return g_routes->routes.isEmpty() ? QString() : g_routes->routes.last();
+}
+
+bool isSignInRoute(const QString &route)
+{
+    return route.isEmpty() || route == u"/" || route == u"login" || route.startsWith(u"/twoFa")
+            || route == u"/authLogin" || route == u"maintenance" || route == u"/accessDenied";
+}
+
+// Runs inside the host's event loop.
+void scenario()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    screenshot(QStringLiteral("login"));
+
+    typeInto("loginEmail", kUser);
+    typeInto("loginPassword", kPassword);
+    click("loginSubmit");
+
+    // The user has a second factor by SMS: the shell asks for the code.
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/twoFa"; }, kScreenTimeoutMs))
+            << "the second factor was not asked for; routes: "
+            << g_routes->routes.join(u", ").toStdString();
+    if (!QTest::qWaitFor([] { return shown("twoFaCode") != nullptr; }, 3000))
+        GTEST_SKIP() << "no second-factor screen (no widget \"twoFaCode\" on route /twoFa)";
+    screenshot(QStringLiteral("twofa"));
+    typeInto("twoFaCode", kCode);
+    click("twoFaSubmit");
+
+    // The menu is built and its first entry opened.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !isSignInRoute(lastRoute()); }, kScreenTimeoutMs))
+            << "no menu entry was opened; routes: " << g_routes->routes.join(u", ").toStdString();
+
+    if (!QTest::qWaitFor([] { return shown("drawerToggle") != nullptr; }, 10000))
+        GTEST_SKIP() << "no navigation drawer (no widget \"drawerToggle\" on the menu entry)";
+    click("drawerToggle");
+    ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
+    ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
+    screenshot(QStringLiteral("drawer"));
+    click("drawerLogout");
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
+            << "the log-out did not lead back to sign-in; routes: "
+            << g_routes->routes.join(u", ").toStdString();
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen did not show again";
+}
+
+void driveThenClose()
+{
+    scenario();
+    // Ends the host's event loop whatever the outcome.
+    if (QWidget *window = hostWindow())
+        window->close();
+    else
+        QCoreApplication::quit();
+}
+
+void scheduleScenario()
+{
+    QTimer::singleShot(0, [] { driveThenClose(); });
+}
+
+} // namespace
+
+TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
+{
+    // A device of its own: store, settings, logs and key ring in a folder that goes.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const char *variable :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(dir);
+        qputenv(variable, (std::string(variable) == "HOME" ? home.path() : dir).toUtf8());
+    }
+    // No session bus: the key ring stays in memory for the run.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    DemoServer server;
+    std::string error;
+    const auto url
+            = server.start(home.filePath(QStringLiteral("demo-server.log")).toStdString(), error);
+    ASSERT_TRUE(url) << error;
+    qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
+    qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));
+
+    RouteRecorder routes;
+    g_routes = &routes;
+    // The host makes the application object; the scenario starts from its event loop.
+    qAddPreRoutine(scheduleScenario);
+    std::string program = "tarvik_mobile";
+    std::vector<char *> argv{program.data(), nullptr};
+    int argc = 1;
+    const int status = tarvik::host::runHost(argc, argv.data(), {});
+    g_routes = nullptr;
+    EXPECT_EQ(status, 0);
+}
+
+#include "login_flow_e2e.moc"

@@ -1,0 +1,394 @@
+#include "modules/drawer/drawer_logic.h"
+#include "modules/drawer/drawer_panels.h"
+#include "modules/drawer/drawer_scaffold.h"
+#include "modules/drawer/drawer_view.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "components/shared/buttons.h"
+#include "config/api_client.h"
+#include "config/secure_storage.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "modules/app/root_providers.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
+#include "repositories/language_repository.h"
+#include "repositories/permission_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/sign_in_records.h"
+#include "support/fake_server/fake_server.h"
+#include "support/recording_navigator.h"
+#include "support/test_store.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+MenuItem menuItem(qint64 id, const char *slug)
+{
+    MenuItem m;
+    m.id = id;
+    m.name = QStringLiteral("Item %1").arg(id);
+    m.slug = QString::fromLatin1(slug);
+    return m;
+}
+
+Rights readable()
+{
+    Rights r;
+    r.canRead = true;
+    r.allowMobileAccess = true;
+    return r;
+}
+
+QStringList namesOf(const QList<UserOption> &options)
+{
+    QStringList names;
+    for (const UserOption &o : options)
+        names.append(o.name);
+    return names;
+}
+
+// The holders whose states the tests set directly.
+struct SettableAuthentication : AuthenticationBloc
+{
+    using AuthenticationBloc::AuthenticationBloc;
+    using AuthenticationBloc::emitState;
+};
+struct SettablePermission : PermissionBloc
+{
+    using PermissionBloc::emitState;
+    using PermissionBloc::PermissionBloc;
+};
+struct SettableLanguage : LanguageBloc
+{
+    using LanguageBloc::emitState;
+    using LanguageBloc::LanguageBloc;
+};
+
+class DrawerTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        ASSERT_TRUE(server.listen());
+        ApiClient::shared().clearHooks();
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        ApiClient::shared().setTimeouts(5000, 5000);
+        provideSignInServices(registry, repository, records, clock, 0);
+        auth = &registry.set<AuthenticationBloc>(
+                std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
+        permissions = &registry.set<PermissionBloc>(
+                std::make_unique<SettablePermission>(permissionRepository));
+        languages = &registry.set<LanguageBloc>(
+                std::make_unique<SettableLanguage>(languageRepository));
+        window.resize(390, 760);
+        column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void TearDown() override
+    {
+        delete drawer;
+        settle();
+        runSync(registry.get<LoginBloc>().idle());
+        runSync(auth->idle());
+        settle();
+        scoped.reset();
+        store.reset();
+    }
+
+    void signIn(QList<ValueMap> switchable = {}, QList<MenuItem> menuItems = {})
+    {
+        Authentication a;
+        a.idUser = 21;
+        a.fullName = QStringLiteral("Jeanne Marchetti");
+        a.companyName = QStringLiteral("Forgerand");
+        a.switchableUsers = std::move(switchable);
+        a.menuItems = std::move(menuItems);
+        auth->emitState(AuthenticationState{AuthenticationStatus::authenticated, a});
+    }
+    void setMenu(const QList<DrawerItem> &menu, const QString &selected)
+    {
+        registry.get<MenuBloc>().add(MenuAddEvent{menu});
+        registry.get<DrawerBloc>().add(DrawerChangeEvent{selected});
+    }
+    DrawerView &showDrawer()
+    {
+        drawer = new DrawerView(DrawerContext{registry, &navigator, &translations});
+        column->addWidget(drawer);
+        window.show();
+        settle();
+        return *drawer;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            runSync(delay(5));
+    }
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return FakeServer::waitUntil(condition, 5000);
+    }
+    static QStringList texts(const QList<DrawerRow *> &rows)
+    {
+        QStringList out;
+        for (const DrawerRow *row : rows)
+            out.append(row->text());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FakeServer server;
+    MemorySecureStore secure;
+    Storage storage{secure};
+    SignInRecords records{storage, QStringLiteral("_TEST")};
+    AuthenticationRepository repository{records, nullptr};
+    PermissionRepository permissionRepository;
+    LanguageRepository languageRepository;
+    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
+    TranslationService translations{QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
+                                    QStringLiteral("fr")};
+    Registry registry;
+    SettableAuthentication *auth = nullptr;
+    SettablePermission *permissions = nullptr;
+    SettableLanguage *languages = nullptr;
+    RecordingNavigator navigator{QStringLiteral("/document")};
+    QWidget window;
+    QVBoxLayout *column = nullptr;
+    DrawerView *drawer = nullptr;
+};
+
+} // namespace
+
+TEST(DrawerLogic, PersonalEntriesFollowTheRightsOfTheirMenuSlugs)
+{
+    const QList<MenuItem> menu{menuItem(40, "/personnel/general"), menuItem(41, "/personnel/qcm")};
+    struct Case
+    {
+        const char *name;
+        QList<MenuItem> menuItems;
+        PermissionMap permissions;
+        QStringList shown;
+    };
+    const Case cases[] = {
+            {"no rights", menu, {}, {"notifications"}},
+            {"rights on the profile's slug only",
+             menu,
+             PermissionMap{{"menu-40", readable()}},
+             {"notifications", "profil"}},
+            {"an owner sees every entry without any menu entry",
+             {},
+             PermissionMap{{kOwnerPermissionKey, readable()}},
+             {"notifications", "profil", "habilitations", "formations", "evaluations", "aces",
+              "qcm", "visites", "18-510"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(namesOf(visibleUserOptions(c.menuItems, c.permissions)), c.shown);
+    }
+    EXPECT_FALSE(hasPersonnelPermission(QStringLiteral("UNKNOWN"), menu,
+                                        PermissionMap{{kOwnerPermissionKey, readable()}}));
+}
+
+TEST(DrawerLogic, LabelsAccountsAndLanguageNames)
+{
+    const TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
+                                          QStringLiteral("en"));
+    DrawerItem plain;
+    plain.name = QStringLiteral("Profil");
+    EXPECT_EQ(menuItemLabel(plain, "en", &translations), "Profile");
+    DrawerItem board = plain;
+    board.config = PageConfig{};
+    board.config->language = Value(ValueMap{{"de", "Profil (de)"}});
+    EXPECT_EQ(menuItemLabel(board, "de", &translations), "Profil (de)");
+    // A board without a label of the language shows its name as it is.
+    EXPECT_EQ(menuItemLabel(board, "en", &translations), "Profil");
+
+    Authentication a;
+    a.switchableUsers = {ValueMap{{"id", qint64(8)}, {"client", Value(ValueMap{{"name", "Acme"}})}},
+                         ValueMap{{"client", Value(ValueMap{})}}};
+    EXPECT_EQ(accountRows(a),
+              (QList<AccountRow>{{qint64(8), QStringLiteral("Acme")}, {std::nullopt, QString()}}));
+    EXPECT_TRUE(accountRows(std::nullopt).isEmpty());
+    EXPECT_EQ(languageText("ar"), "عربي");
+    EXPECT_TRUE(languageText("pt").isEmpty());
+}
+
+TEST_F(DrawerTest, TheMenuMarksTheSelectedEntryAndOpensATappedOne)
+{
+    signIn();
+    DrawerItem documents{"menu-3",
+                         "Documents",
+                         QStringLiteral("icon-document"),
+                         QStringLiteral("/document"),
+                         0,
+                         ValueMap{{"menuId", qint64(3)}},
+                         {}};
+    DrawerItem loose{"page-7", "Board", std::nullopt, std::nullopt, 1, ValueMap{}, {}};
+    setMenu({documents, loose}, "page-7");
+    DrawerView &view = showDrawer();
+    const QList<DrawerRow *> rows = view.rows("menu");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0]->isSelected());
+    EXPECT_TRUE(rows[1]->isSelected());
+    EXPECT_EQ(view.bar()->nameLabel()->text(), "Jeanne Marchetti");
+    EXPECT_EQ(view.bar()->companyLabel()->text(), "Forgerand");
+
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(registry.get<DrawerBloc>().state().selectedId, "menu-3");
+    ASSERT_EQ(navigator.calls().size(), 1);
+    EXPECT_EQ(navigator.calls()[0].op, RecordingNavigator::Op::PushAndRemoveAll);
+    EXPECT_EQ(navigator.calls()[0].route, "/document");
+    EXPECT_EQ(navigator.calls()[0].value, Value(ValueMap{{"menuId", qint64(3)}}));
+    settle();
+    // An entry without route opens the start route.
+    QTest::mouseClick(view.rows("menu")[1], Qt::LeftButton);
+    EXPECT_EQ(navigator.calls().last().route, "/");
+}
+
+TEST_F(DrawerTest, AccountsShowOnlyWithSwitchableUsersAndATapSwitchesWithoutNavigating)
+{
+    server.route("POST", "/auth-validate/switch", FakeAnswer::json(QByteArray("{}"), 500));
+    signIn();
+    DrawerView &view = showDrawer();
+    EXPECT_FALSE(view.showsAccounts());
+    EXPECT_TRUE(view.rows("account").isEmpty());
+
+    signIn({ValueMap{{"id", qint64(8)}, {"client", Value(ValueMap{{"name", "Acme"}})}}});
+    settle();
+    EXPECT_TRUE(view.showsAccounts());
+    ASSERT_EQ(texts(view.rows("account")), QStringList{"Acme"});
+    QTest::mouseClick(view.rows("account")[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/auth-validate/switch").isEmpty(); }));
+    EXPECT_TRUE(server.requestsTo("/auth-validate/switch")[0].body.contains("8"));
+    EXPECT_TRUE(navigator.calls().isEmpty());
+}
+
+TEST_F(DrawerTest, TheOptionsFollowTheRightsAndEndWithTheLanguage)
+{
+    signIn({}, {menuItem(40, "/personnel/general")});
+    DrawerView &view = showDrawer();
+    EXPECT_EQ(texts(view.rows("option")), QStringList{"Notifications"});
+    permissions->emitState(
+            PermissionState{PermissionMap{{"menu-40", readable()}}, StatusEnum::success});
+    settle();
+    EXPECT_EQ(texts(view.rows("option")), (QStringList{"Notifications", "Profil"}));
+    EXPECT_EQ(texts(view.rows("language")), QStringList{"Français"});
+}
+
+TEST_F(DrawerTest, AnOptionOpensItsPanelThatOnlyItsBackArrowCloses)
+{
+    signIn();
+    DrawerView &view = showDrawer();
+    QTest::mouseClick(view.rows("option")[0], Qt::LeftButton);
+    settle();
+    auto *panel = window.findChild<LeftPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->property("option").toString(), "notifications");
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 5, 5));
+    settle();
+    ASSERT_NE(window.findChild<LeftPanel *>(), nullptr);
+    auto *back = panel->findChild<QPushButton *>(QStringLiteral("drawerBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window.findChild<LeftPanel *>(), nullptr);
+}
+
+TEST_F(DrawerTest, TheLanguageDialogSwitchesTheLanguageOrLeavesTheChoicePending)
+{
+    server.route("PUT", "/api/utilisateur/update_language", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/api/utilisateur/update_language", FakeAnswer::json(QByteArray("{}")));
+    Language offered;
+    offered.languageCodes = {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("ar")};
+    languages->emitState(LanguageState{StatusEnum::success, offered});
+    signIn();
+    DrawerView &view = showDrawer();
+
+    // Closed beside the dialog: nothing chosen, nothing marked.
+    QTest::mouseClick(view.rows("language")[0], Qt::LeftButton);
+    auto *dialog = window.findChild<LanguageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(registry.get<DrawerBloc>().state().selectedId, kChooseLanguageKey);
+    EXPECT_EQ(dialog->picker()->tiles().size(), 3);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_EQ(window.findChild<LanguageDialog *>(), nullptr);
+    EXPECT_EQ(registry.get<DrawerBloc>().state().selectedId, kChooseLanguageKey);
+    EXPECT_EQ(translations.language(), "fr");
+
+    QTest::mouseClick(view.rows("language")[0], Qt::LeftButton);
+    dialog = window.findChild<LanguageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->picker()->chosen(), "fr");
+    QTest::mouseClick(dialog->picker()->tiles()[1], Qt::LeftButton);
+    EXPECT_EQ(dialog->picker()->chosen(), "en");
+    QTest::mouseClick(dialog->picker()->validateButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(translations.language(), "en");
+    EXPECT_EQ(window.findChild<LanguageDialog *>(), nullptr);
+    EXPECT_TRUE(registry.get<DrawerBloc>().state().selectedId.isEmpty());
+    ASSERT_TRUE(waitFor(
+            [&] { return !server.requestsTo("/api/utilisateur/update_language").isEmpty(); }));
+}
+
+TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
+{
+    signIn();
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{true});
+    DrawerView &view = showDrawer();
+    QPushButton *logout = window.findChild<QPushButton *>(QStringLiteral("drawerLogout"));
+    ASSERT_EQ(logout, view.logoutButton());
+    QTest::mouseClick(logout, Qt::LeftButton);
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().op, RecordingNavigator::Op::PushAndRemoveAll);
+    EXPECT_EQ(navigator.calls().last().route, "login");
+    EXPECT_FALSE(registry.get<LoginBloc>().state().isNavigated);
+    ASSERT_TRUE(waitFor([&] { return auth->state().status == AuthenticationStatus::unknown; }));
+}
+
+TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)
+{
+    signIn();
+    DrawerItem documents{"menu-3",   "Documents", std::nullopt, QStringLiteral("/document"), 0,
+                         ValueMap{}, {}};
+    setMenu({documents}, "menu-3");
+    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
+                                     new QLabel(QStringLiteral("body")));
+    column->addWidget(frame);
+    window.show();
+    settle();
+    EXPECT_EQ(frame->title()->text(), "Documents");
+    auto *toggle = window.findChild<QAbstractButton *>(QStringLiteral("drawerToggle"));
+    ASSERT_NE(toggle, nullptr);
+    auto *panel = window.findChild<QWidget *>(QStringLiteral("navigationDrawer"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), DrawerScaffold::drawerWidth(390));
+    auto *barrier = window.findChild<QWidget *>(QStringLiteral("drawerBarrier"));
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(380, 300));
+    EXPECT_FALSE(panel->isVisible());
+}
