@@ -13,6 +13,7 @@ namespace tarvik::offline {
 
 // Queue boxes.
 inline constexpr const char *kCreationBox = "processCreation";
+inline constexpr const char *kDataBox = "processData";
 inline constexpr const char *kActionBox = "processAction";
 inline constexpr const char *kFileBox = "processFileData";
 inline constexpr const char *kSignatureBox = "processSignatureData";
@@ -28,6 +29,14 @@ inline constexpr const char *kReadingImagesCacheKey = "relevesImageConfig";
 inline qint64 creationKey(qint64 localProcessId)
 {
     return localProcessId;
+}
+
+// A process's update body: its process id, or the local id of a process created offline. One
+// entry per process: the later body holds the whole value map and every change since the last
+// save that reached the server.
+inline qint64 dataKey(qint64 processId)
+{
+    return processId;
 }
 
 // "2500-40-validated", or "2500-40-p7-validated" for one tab of a multi-tab step.
