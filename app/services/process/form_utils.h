@@ -30,6 +30,12 @@ public:
     QList<Metric>::const_iterator begin() const { return m_items.cbegin(); }
     QList<Metric>::const_iterator end() const { return m_items.cend(); }
 
+    // The index follows from the items.
+    friend bool operator==(const MetricsById &a, const MetricsById &b)
+    {
+        return a.m_items == b.m_items;
+    }
+
 private:
     QList<Metric> m_items;
     QHash<qint64, qsizetype> m_index;

@@ -1,0 +1,150 @@
+#pragma once
+
+// The process form engine: the one state holder behind every open process form. Opening a
+// process loads it here; the screens read the state through the selectors and change it only by
+// adding events. Handlers run concurrently: each reads the state current at each of its steps.
+
+#include "blocs/process_form/process_formula_events.h"
+#include "blocs/process_form/process_formula_state.h"
+#include "core/state_holder.h"
+
+#include <QCoroTask>
+
+namespace tarvik {
+
+class Clock;
+class EquipmentRepository;
+class FichierRepository;
+class Navigator;
+class Notify;
+class ProcessRepository;
+class Timers;
+
+// What every process state holder offers beside its state.
+class ProcessModelBloc
+{
+public:
+    // The step to show: the one after the last valid record, the last one when that is valid,
+    // 0 when none is valid, -1 for an empty list.
+    static qint64 getStepIndex(const QList<ProcessDetail> &steps);
+};
+
+// Collaborators the engine reaches beyond its repositories. Each may be left empty: the window's
+// navigator and notices, the system clock and the event loop's timers are used instead.
+struct ProcessFormulaServices
+{
+    Navigator *navigator = nullptr;
+    Notify *notify = nullptr;
+    const Clock *clock = nullptr;
+    Timers *timers = nullptr;
+};
+
+class ProcessFormulaBloc : public StateHolder<ProcessFormulaState>, public ProcessModelBloc
+{
+public:
+    // The repositories and services must outlive the holder.
+    ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
+                       FichierRepository &fichierRepository, ProcessRepository &processRepository,
+                       ProcessFormulaServices services = {});
+
+    // Rebuilt from a process (steps, shown step and its history, element trees, value map)
+    // over the current state; the current state itself when no step is visible. Not published.
+    QCoro::Task<ProcessFormulaState> updateState(Process process, StatusEnum status);
+    // The current state with the process merged in: its steps, its values over the current ones
+    // (without those of hidden elements), the document on the record at `stepIndex` (the
+    // current one when none). Without a process only the status changes. Not published.
+    ProcessFormulaState updateProcessAndSteps(const std::optional<Process> &process,
+                                              StatusEnum status,
+                                              std::optional<qint64> stepIndex = std::nullopt,
+                                              std::optional<Asset> asset = std::nullopt) const;
+    // The tabs of a step filled once per tab; empty without a step or for an ordinary step.
+    static QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
+                                               const ValueMap &rawData,
+                                               const MetricsById &elements);
+
+protected:
+    EquipmentRepository &equipmentRepository() { return m_equipmentRepository; }
+    FichierRepository &fichierRepository() { return m_fichierRepository; }
+    ProcessRepository &processRepository() { return m_processRepository; }
+    // Null when the window has none installed yet.
+    Navigator *navigator() const;
+    Notify *notify() const;
+    const Clock &clock() const;
+    Timers &timers() const;
+
+private:
+    // Each area registers its own handlers, from its own source file.
+    void registerLoadHandlers();
+    void registerValueHandlers();
+    void registerSaveHandlers();
+    void registerLogHandlers();
+
+    // ---- loading and reset ----
+    QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
+    QCoro::Task<void> onResetProcess(const ProcessResetEvent &event);
+
+    // ---- value changes and saving ----
+    QCoro::Task<void> onChangeValue(const ProcessValueChangeEvent &event);
+    QCoro::Task<void> onValidityChange(const ProcessValidityChangeEvent &event);
+    QCoro::Task<void> onValidityReset(const ProcessValidityResetEvent &event);
+    QCoro::Task<void> onErrorClear(const ProcessErrorClearEvent &event);
+    QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
+
+    // ---- step flow ----
+    QCoro::Task<void> onChangeStepIndex(const ProcessStepChangeEvent &event);
+    QCoro::Task<void> onNavigateStepProcess(const ProcessStepNavigateEvent &event);
+    QCoro::Task<void> onAction(const ProcessActionEvent &event);
+    QCoro::Task<void> onNavigate(const ProcessNavigateEvent &event);
+    QCoro::Task<void> onMultipleStepChange(const ProcessMultipleStepChangeEvent &event);
+    QCoro::Task<void> onChangeStepValidated(const ProcessStepValidatedChangeEvent &event);
+    QCoro::Task<void> onRunActions(const RunActionsEvent &event);
+
+    // ---- validation and signing ----
+    QCoro::Task<void> onProcessValidate(const ProcessValidateEvent &event);
+    QCoro::Task<void> onValidatorProcess(const ProcessValidatorEvent &event);
+    QCoro::Task<void> onSignProcess(const ProcessSignEvent &event);
+    QCoro::Task<void> onAddSignature(const ProcessAddSignature &event);
+    QCoro::Task<void> onAddCurrentSignatureMetricId(const ProcessAddSignatureMetricIdEvent &event);
+    QCoro::Task<void> onSignatureValidateStep(const ProcessSignatureValidateStepEvent &event);
+    QCoro::Task<void> onRemoveSignatures(const ProcessSignaturesRemoveEvent &event);
+
+    // ---- child processes and assignment ----
+    QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);
+    QCoro::Task<void> onGetParentProcesses(const ProcessParentGetEvent &event);
+    QCoro::Task<void> onAssignProcesses(const ProcessAssignEvent &event);
+
+    // ---- model PDF, table rows and change logs ----
+    QCoro::Task<void> onGeneratePdf(const ProcessGeneratePdfEvent &event);
+    QCoro::Task<void> onAddRowToTableau(const ProcessAddRowToTableauEvent &event);
+    QCoro::Task<void> onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event);
+    QCoro::Task<void> onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event);
+    QCoro::Task<void> onBulkCreateProcessLog(const ProcessCreateLogEvent &event);
+
+    // ---- files ----
+    QCoro::Task<void> onUploadFile(const ProcessFileUploadEvent &event);
+    QCoro::Task<void> onUploadFichier(const ProcessFichierUploadEvent &event);
+    QCoro::Task<void> onUpdateFichier(const ProcessFichierUpdateEvent &event);
+    QCoro::Task<void> onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event);
+    QCoro::Task<void> onRemoveFile(const ProcessFileRemoveEvent &event);
+
+    // ---- risks ----
+    QCoro::Task<void> onGetProcessRisks(const ProcessRiskGetEvent &event);
+    QCoro::Task<void> onCreateProcessRisk(const ProcessRiskCreateEvent &event);
+    QCoro::Task<void> onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &event);
+
+    // ---- real-time updates ----
+    QCoro::Task<void> onRealtimeProcess(const ProcessRealtimeEvent &event);
+
+    // ---- offline replays ----
+    QCoro::Task<void> onSyncProcesses(const ProcessSyncEvent &event);
+    QCoro::Task<void> onSyncProcessSignature(const ProcessSignatureSyncEvent &event);
+    QCoro::Task<void> onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &event);
+    QCoro::Task<void> onSyncProcessFile(const ProcessFileSyncEvent &event);
+
+    EquipmentRepository &m_equipmentRepository;
+    FichierRepository &m_fichierRepository;
+    ProcessRepository &m_processRepository;
+    ProcessFormulaServices m_services;
+};
+
+} // namespace tarvik

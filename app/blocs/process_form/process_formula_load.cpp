@@ -1,0 +1,10 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+namespace tarvik {
+
+void ProcessFormulaBloc::registerLoadHandlers()
+{
+    on<ProcessResetEvent>(&ProcessFormulaBloc::onResetProcess);
+}
+
+} // namespace tarvik
