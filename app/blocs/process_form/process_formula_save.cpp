@@ -5,6 +5,7 @@
 #include "config/api_client.h"
 #include "core/log.h"
 #include "core/notify.h"
+#include "models/process/process_model.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
@@ -48,6 +49,15 @@ ValueMap mergeAnswer(const ValueMap &current, const ValueMap &sent, const ValueM
             out.insert(key, Value(mergeAnswer(mine->toMap(), before->toMap(), theirs.toMap())));
     }
     return out;
+}
+
+Process withValues(const Process &process, const ValueMap &rawData,
+                   std::optional<QList<ProcessStep>> steps = std::nullopt)
+{
+    Process::Changes changes;
+    changes.rawData = rawData;
+    changes.processSteps = std::move(steps);
+    return process.copyWith(changes);
 }
 
 QList<qint64> idsOf(const Value &list)
@@ -144,8 +154,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
     const ProcessFormulaState &now = state();
     std::optional<Process> merged = answer;
     if (merged)
-        merged = merged->copyWith(
-                {.rawData = mergeAnswer(now.rawData, sent.rawData, answer->rawData)});
+        merged = withValues(*merged, mergeAnswer(now.rawData, sent.rawData, answer->rawData));
     ProcessFormulaState next = updateProcessAndSteps(merged, StatusEnum::updated);
     // An answer without a process keeps the element trees: the form stays usable.
     if (answer)
@@ -193,8 +202,7 @@ ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> e
         return s;
     const QList<ProcessStep> steps
             = ProcessService::updateProcessSteps(s.process->processSteps, s.rawData);
-    const Process local = s.process->copyWith({.processSteps = steps, .rawData = s.rawData})
-                                  .derived(ProcessDisplayService());
+    const Process local = withValues(*s.process, s.rawData, steps).derived(ProcessDisplayService());
     ProcessFormulaState next = updateProcessAndSteps(local, StatusEnum::updated);
     ValueMap values = next.rawData;
     if (elementId) {
@@ -221,16 +229,14 @@ void ProcessFormulaBloc::saveOffline(ValueMap body, const ProcessFormulaState &s
     } else {
         // Sent on leaving: the form shows another process now, so the copy stored for offline
         // work is rebuilt from what was sent.
-        const Process local
-                = sent.process
-                          ->copyWith({.processSteps = ProcessService::updateProcessSteps(
-                                              sent.process->processSteps, sent.rawData),
-                                      .rawData = sent.rawData})
-                          .derived(ProcessDisplayService());
+        const Process local = withValues(*sent.process, sent.rawData,
+                                         ProcessService::updateProcessSteps(
+                                                 sent.process->processSteps, sent.rawData))
+                                      .derived(ProcessDisplayService());
         ProcessBox::instance().put(MapKey(processId), local);
     }
-    offline::OfflineQueue(offline::kDataBox)
-            .put(MapKey(offline::dataKey(body.value("processId").toInt())), std::move(body));
+    const MapKey key(offline::dataKey(body.value("processId").toInt()));
+    offline::OfflineQueue(offline::kDataBox).put(key, std::move(body));
 }
 
 } // namespace tarvik

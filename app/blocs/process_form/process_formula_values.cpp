@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tarvik {
 
@@ -120,6 +121,8 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEven
     const qint64 id = event.elementId;
     const QString key = idText(id);
     const Metric *element = s.groupMetrics.find(id);
+    // The pointer goes with the state it points into; the flag outlives it.
+    const bool inElementMap = element != nullptr;
     const std::optional<QString> dataType
             = event.dataType ? event.dataType : (element ? element->dataType : std::nullopt);
     const QString type = dataType.value_or(QString());
@@ -166,8 +169,11 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEven
                 s.step->id, s.step->ordre);
 
     std::optional<Process> process;
-    if (s.process)
-        process = s.process->copyWith({.rawData = values});
+    if (s.process) {
+        Process::Changes withValues;
+        withValues.rawData = values;
+        process = s.process->copyWith(withValues);
+    }
     emitState(s.copyWith({.process = process,
                           .status = StatusEnum::changed,
                           .rawData = values,
@@ -178,7 +184,7 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEven
 
     if (!isForceUpdate(id))
         co_return;
-    if (element && type == u"affectation_workflow") {
+    if (inElementMap && type == u"affectation_workflow") {
         add(ProcessAssignEvent{id, event.value});
         co_return;
     }

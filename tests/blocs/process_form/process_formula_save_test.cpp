@@ -42,8 +42,20 @@ const char *kEquipmentProcess = R"({
     {"id": 50, "nom": "Constat", "ordre": 1, "metriques": [
       {"id": 30, "nom": "Équipement", "dataType": "equipment_picker", "idx": 0},
       {"id": 31, "nom": "Titre", "dataType": "short_text", "idx": 1},
-      {"id": 32, "nom": "Zone", "dataType": "select_field", "idx": 2}]}],
+      {"id": 32, "nom": "Zone", "dataType": "select_field", "idx": 2},
+      {"id": 33, "nom": "État", "dataType": "etat_picker", "idx": 3}]}],
   "rawData": {"31": "Vanne V2"}
+})";
+
+// A step filled once per contractor: its values sit under the container and the tab.
+const char *kTabProcess = R"({
+  "id": 502, "nomCourt": "Visite", "version": 1,
+  "processModele": {"id": 3, "libelle": "Intervention"},
+  "etapes": [
+    {"id": 60, "nom": "Par entreprise", "ordre": 1, "metriques": [
+      {"id": 12, "nom": "Entreprises", "dataType": "prestataire_container", "idx": 0},
+      {"id": 7, "nom": "Remarque", "dataType": "short_text", "idx": 1, "parentId": 12}]}],
+  "rawData": {"12": {"3": {"7": "ancienne"}}}
 })";
 
 Value json(const char *text)
@@ -69,6 +81,7 @@ public:
         ApiClient::shared().setTimeouts(5000, 5000);
         serveProcess(kProcess);
         serveProcess(kEquipmentProcess);
+        serveProcess(kTabProcess);
         echoSaves();
     }
 
@@ -157,6 +170,48 @@ TEST_F(ProcessFormSaveTest, AChangeIsStampedAndTrackedOnce)
     EXPECT_EQ(bloc->state().process->rawData, rawData());
 }
 
+TEST_F(ProcessFormSaveTest, AChangeInATabLandsUnderTheContainerAndTheTab)
+{
+    load(502);
+    bloc->add(ProcessValueChangeEvent{7, "nouvelle", QStringLiteral("3"),
+                                      QStringLiteral("short_text")});
+    const ValueMap tab = rawData().value("12").toMap().value("3").toMap();
+    EXPECT_EQ(tab.value("7"), Value("nouvelle"));
+    EXPECT_EQ(tab.value("modified").toMap().value("7"), Value(kNowMs));
+    EXPECT_FALSE(rawData().contains("modified"));
+    EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{7});
+}
+
+TEST_F(ProcessFormSaveTest, APickedEquipmentGivesItsIdAndItsStatusAndAStatusChoiceIsSent)
+{
+    server.route("PUT", "/api/v2/equipement/update_general_status",
+                 FakeAnswer::json(QByteArray(R"({"content": {"id": 1}})")));
+    load(501);
+    Equipment pump;
+    pump.id = 77;
+    pump.name = QStringLiteral("Pompe");
+    General general;
+    general.id = 1;
+    Status inService;
+    inService.id = 4;
+    inService.libelle = QStringLiteral("En service");
+    general.currentStatus = inService;
+    pump.general = general;
+    change(30, Value::fromRecord(pump), "equipment_picker");
+    EXPECT_EQ(rawData().value("30"), Value(qint64(77)));
+    EXPECT_EQ(rawData().value("33"), Value(qint64(4)));
+
+    change(33, qint64(6), "etat_picker");
+    ASSERT_TRUE(FakeServer::waitUntil([&] {
+        return !server.requestsTo("/api/v2/equipement/update_general_status").isEmpty();
+    }));
+    const ValueMap sent
+            = parseJson(server.requestsTo("/api/v2/equipement/update_general_status")[0].body)
+                      .toMap();
+    EXPECT_EQ(sent, (ValueMap{{"equipmentId", qint64(77)}, {"statusId", qint64(6)}}));
+    wait(500);
+}
+
 TEST_F(ProcessFormSaveTest, OnlyTheElementsThatAskForItAreSavedHalfASecondLater)
 {
     struct Case
@@ -186,9 +241,10 @@ TEST_F(ProcessFormSaveTest, OnlyTheElementsThatAskForItAreSavedHalfASecondLater)
         EXPECT_TRUE(saves().isEmpty());
         wait(1);
         ASSERT_EQ(saves().size(), c.saves ? 1 : 0);
-        if (c.saves)
+        if (c.saves) {
             EXPECT_EQ(saves()[0].value("rawData").toMap().value(QString::number(c.elementId)),
                       Value("non"));
+        }
     }
 }
 
