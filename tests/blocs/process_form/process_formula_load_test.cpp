@@ -56,8 +56,9 @@ QByteArray processWithPage(const char *json, std::optional<qint64> pageId)
 
 TEST_F(ProcessFormTest, LoadBuildsStepsTreesAndValueMap)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(kProcess));
-    server.route("GET", "/api/etape/get_log/1/30", FakeAnswer::json(R"([{"action":"opened"}])"));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/etape/get_log/1/30",
+                 FakeAnswer::json(QByteArray(R"([{"action":"opened"}])")));
     load(1, 4);
 
     const ProcessFormulaState &s = state();
@@ -130,7 +131,7 @@ TEST_F(ProcessFormTest, LoadStartsFromTheInitialStateKeepingOnlyTheTab)
     bloc->emitState(state().copyWith({.validator = ValueMap{{"x", Value(1)}},
                                       .tab = tab,
                                       .risks = QList<RiskProcess>{RiskProcess{}}}));
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(kProcess));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
     load(1);
     EXPECT_EQ(state().tab, tab);
     EXPECT_TRUE(state().validator.isEmpty());
@@ -139,8 +140,9 @@ TEST_F(ProcessFormTest, LoadStartsFromTheInitialStateKeepingOnlyTheTab)
 
 TEST_F(ProcessFormTest, FailedStepHistoryGivesAnEmptyOne)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(kProcess));
-    server.route("GET", "/api/etape/get_log/1/30", FakeAnswer::json(R"({"message":"x"})", 500));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/etape/get_log/1/30",
+                 FakeAnswer::json(QByteArray(R"({"message":"x"})"), 500));
     load(1);
     EXPECT_EQ(state().status, StatusEnum::success);
     ASSERT_TRUE(state().step);
@@ -149,7 +151,8 @@ TEST_F(ProcessFormTest, FailedStepHistoryGivesAnEmptyOne)
 
 TEST_F(ProcessFormTest, ServerFailureIsAnError)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(R"({"message":"x"})", 500));
+    server.route("GET", "/api/v3/process/get/1",
+                 FakeAnswer::json(QByteArray(R"({"message":"x"})"), 500));
     load(1);
     EXPECT_EQ(state().status, StatusEnum::error);
     EXPECT_FALSE(state().process);
@@ -196,7 +199,7 @@ TEST_F(ProcessFormTest, NoVisibleStepLeavesTheFreshStateAndNoShownRecord)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bloc->add(ProcessResetEvent{});
-        server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(c.process));
+        server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(c.process)));
         load(1);
         EXPECT_TRUE(state().steps.isEmpty());
         EXPECT_EQ(state().stepIndex, 1);
