@@ -56,6 +56,7 @@ Timers &ProcessFormulaBloc::timers() const
 
 QCoro::Task<void> ProcessFormulaBloc::onResetProcess(const ProcessResetEvent &)
 {
+    flushPendingSaves();
     emitState(ProcessFormulaState{});
     co_return;
 }

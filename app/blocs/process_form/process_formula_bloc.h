@@ -10,6 +10,9 @@
 
 #include <QCoroTask>
 
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -92,6 +95,39 @@ private:
     QCoro::Task<void> onValidityReset(const ProcessValidityResetEvent &event);
     QCoro::Task<void> onErrorClear(const ProcessErrorClearEvent &event);
     QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
+    // Whether a change of the element is saved at once, read from the current state.
+    bool isForceUpdate(qint64 elementId) const;
+    // The element trees with the shown step's display conditions applied to `values`; the trees
+    // unchanged when a condition cannot be read.
+    static QMap<qint64, QList<Metric>>
+    getChangeStepMetrics(const QMap<qint64, QList<Metric>> &stepMetrics, const ValueMap &values,
+                         const QList<ProcessStep> &processSteps, qint64 stepId, qint64 stepOrder);
+    // Sends the status chosen for the equipment picked on the shown step, without waiting.
+    void updateEquipmentStatus(const ValueMap &values, qint64 statusId);
+    // A forced save of the open process in 500 ms, unless the form leaves it first.
+    void scheduleSave(qint64 processId, qint64 elementId);
+    // Starts now the saves still waiting for their time, for the process they belong to, and
+    // drops their timers. Called before the form leaves its process, so nothing typed is lost.
+    void flushPendingSaves();
+    // The update body, from the current state.
+    ValueMap toJson() const;
+    // The current state rebuilt locally from the current value map, after a save that could not
+    // reach the server. Not published.
+    ProcessFormulaState updateLocalState(std::optional<qint64> elementId) const;
+    void saveOffline(ValueMap body, const ProcessFormulaState &sent,
+                     std::optional<qint64> elementId);
+
+    struct PendingSave
+    {
+        quint64 id = 0;
+        qint64 processId = 0;
+        qint64 elementId = 0;
+    };
+    QList<PendingSave> m_pendingSaves;
+    quint64 m_nextPendingSave = 0;
+    // The serial of each element's last value change: what changed after a body was built.
+    QHash<qint64, quint64> m_lastChange;
+    quint64 m_changeSerial = 0;
 
     // ---- step flow ----
     QCoro::Task<void> onChangeStepIndex(const ProcessStepChangeEvent &event);

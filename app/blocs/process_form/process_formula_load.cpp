@@ -17,6 +17,7 @@ void ProcessFormulaBloc::registerLoadHandlers()
 
 QCoro::Task<void> ProcessFormulaBloc::onGetProcess(const ProcessGetOneEvent &event)
 {
+    flushPendingSaves();
     // Nothing of the previous process survives, but the tab chosen stays.
     const std::optional<ProviderService> tab = state().tab;
     ProcessFormulaState fresh;

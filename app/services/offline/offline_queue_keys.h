@@ -33,6 +33,14 @@ inline qint64 creationKey(qint64 localProcessId)
     return localProcessId;
 }
 
+// A process's update body: its process id, or the local id of a process created offline. One
+// entry per process: the later body holds the whole value map and every change since the last
+// save that reached the server.
+inline qint64 dataKey(qint64 processId)
+{
+    return processId;
+}
+
 // "2500-40-validated", or "2500-40-p7-validated" for one tab of a multi-tab step.
 QString validationKey(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
 
