@@ -42,12 +42,27 @@ QString drawerStyles(const ThemeData &t)
     s += QStringLiteral("QWidget#drawerRow QLabel#drawerRowBold { font-weight: 700; }\n");
     s += QStringLiteral("QWidget#drawerRow QLabel#drawerRowIcon { color: %1; }\n")
                  .arg(cssColour(t.drawerIcon));
+    s += QStringLiteral("QScrollArea#drawerScroll QScrollBar:vertical { background: transparent; "
+                        "width: %1px; margin: 0; }\n"
+                        "QScrollArea#drawerScroll QScrollBar::handle:vertical { background: %2; "
+                        "border-radius: %3px; min-height: %4px; }\n"
+                        "QScrollArea#drawerScroll QScrollBar::add-line:vertical, "
+                        "QScrollArea#drawerScroll QScrollBar::sub-line:vertical { height: 0; }\n"
+                        "QScrollArea#drawerScroll QScrollBar::add-page:vertical, "
+                        "QScrollArea#drawerScroll QScrollBar::sub-page:vertical { background: "
+                        "transparent; }\n")
+                 .arg(t.drawerScrollWidth)
+                 .arg(cssColour(t.drawerDivider))
+                 .arg(t.drawerScrollWidth / 2)
+                 .arg(t.drawerRowHeight);
     s += QStringLiteral("QFrame#drawerDivider { background: %1; border: none; }\n")
                  .arg(cssColour(t.drawerDivider));
     s += QStringLiteral("QPushButton#drawerLogout { background: %1; color: %2; border: none; "
                         "border-radius: %3px; padding: %4px 0; font-size: %5px; }\n")
                  .arg(cssColour(t.drawerLogoutFill), cssColour(t.drawerLogoutText))
-                 .arg(t.drawerLogoutRadius)
+                 // A radius beyond half the height would not be drawn at all.
+                 .arg(qMin(t.drawerLogoutRadius,
+                           (2 * t.drawerLogoutPadding + t.drawerLogoutFontSize) / 2))
                  .arg(t.drawerLogoutPadding)
                  .arg(t.drawerLogoutFontSize);
     s += QStringLiteral("QFrame#languageDialog { background: %1; border-radius: %2px; }\n")

@@ -269,6 +269,7 @@ ThemeData baseTheme()
     t.drawerRowFontSize = 14;
     t.drawerIconMargin = 20;
     t.drawerIconSize = 24;
+    t.drawerScrollWidth = 6;
     t.drawerDividerWidth = 150;
     t.drawerDividerGap = 8;
     t.drawerLogoutWidth = 180;

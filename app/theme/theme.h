@@ -274,6 +274,7 @@ struct ThemeData
     int drawerRowFontSize = 0;
     int drawerIconMargin = 0;
     int drawerIconSize = 0;
+    int drawerScrollWidth = 0;
     int drawerDividerWidth = 0;
     int drawerDividerGap = 0;
     int drawerLogoutWidth = 0;

@@ -73,6 +73,7 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    alignToStart(m_title);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(t.appBarPadding, 0, t.appBarPadding, 0);
     row->setSpacing(t.appBarPadding);

@@ -60,6 +60,13 @@ QLabel *glyphLabel(QChar glyph, const QString &name, QWidget *parent)
 
 } // namespace
 
+void alignToStart(QLabel *label)
+{
+    const Qt::Alignment edge
+            = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(edge | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 // ---- header band ----
 
 DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *parent)
@@ -87,6 +94,7 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
     m_company = new QLabel(this);
     m_company->setObjectName(QStringLiteral("drawerCompany"));
     for (QLabel *label : {m_name, m_company}) {
+        alignToStart(label);
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
@@ -174,6 +182,7 @@ DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold
                                 : QStringLiteral("drawerRowLabel"));
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    alignToStart(m_label);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(t.drawerIconMargin, 0, t.drawerIconMargin, 0);
     row->setSpacing(t.drawerRowGap);

@@ -24,6 +24,10 @@ class Navigator;
 class Registry;
 class TranslationService;
 
+// Aligns the label's text with the start edge of the interface, whatever the text's own
+// direction (a Latin name in an Arabic interface starts on the right).
+void alignToStart(QLabel *label);
+
 // What the drawer and its frame are built with; the registry must outlive them.
 struct DrawerContext
 {
