@@ -1,3 +1,4 @@
+#include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "modules/two_fa/two_fa_widgets.h"
@@ -414,4 +415,38 @@ TEST_F(TwoFaScreensTest, TheRoutesOpenTheScreensWithTheirArguments)
     EXPECT_EQ(view->arguments().trustedVersion, 2);
     std::unique_ptr<QWidget> phone(table.build(QStringLiteral("/twoFaPhone"), Value()));
     EXPECT_NE(qobject_cast<TwoFaPhoneView *>(phone.get()), nullptr);
+}
+
+TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
+{
+    using Op = RecordingNavigator::Op;
+    {
+        // Opened from the second-factor screen: it only closes.
+        AuthLoginView view(registry, false, &navigator);
+        QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+        settle();
+        ASSERT_EQ(navigator.calls().size(), 1);
+        EXPECT_EQ(navigator.calls().first().op, Op::Pop);
+    }
+    navigator.clearCalls();
+    // Opened by the sign-in flow: the session is forgotten and sign-in comes back on top.
+    AuthLoginView view(registry, true, &navigator);
+    QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+    settle();
+    runSync(registry.get<AuthenticationBloc>().idle());
+    ASSERT_EQ(navigator.calls().size(), 1);
+    EXPECT_EQ(navigator.calls().first().op, Op::Push);
+    EXPECT_EQ(navigator.calls().first().route, "login");
+    EXPECT_EQ(registry.get<AuthenticationBloc>().state().status, AuthenticationStatus::unknown);
+
+    ScreenServices services;
+    services.registry = &registry;
+    const RouteTable table = Routes::registerRoutes(services);
+    for (const auto &[arguments, isLogin] :
+         {std::pair{Value(), true}, std::pair{Value(ValueMap{{"isLogin", false}}), false},
+          std::pair{Value(ValueMap{{"isLogin", true}}), true}}) {
+        std::unique_ptr<QWidget> built(table.build(QStringLiteral("/authLogin"), arguments));
+        ASSERT_NE(qobject_cast<AuthLoginView *>(built.get()), nullptr);
+        EXPECT_EQ(AuthLoginView::isLoginOf(arguments), isLogin);
+    }
 }

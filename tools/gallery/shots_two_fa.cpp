@@ -1,5 +1,5 @@
 // The second-factor screens: the code screen by SMS with both factors, the refused code by the
-// authenticator, and the phone screen with a number not yet whole.
+// authenticator, the phone screen with a number not yet whole, and the authenticator notice.
 
 #include "gallery.h"
 
@@ -7,6 +7,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "core/registry.h"
+#include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "modules/two_fa/two_fa_widgets.h"
@@ -95,9 +96,21 @@ bool phoneScreen(Shot &shot)
     return ok;
 }
 
+// The notice of a user who has to create an authenticator code first.
+bool authenticatorNotice(Shot &shot)
+{
+    Registry registry;
+    provide(registry);
+    shot.setPage(new AuthLoginView(registry, true));
+    const bool ok = shot.capture(QStringLiteral("authenticator-notice"));
+    shot.setPage(nullptr);
+    return ok;
+}
+
 const Registrar a("twofa-1-code", codeScreen);
 const Registrar b("twofa-2-refused", refusedCode);
 const Registrar c("twofa-3-phone", phoneScreen);
+const Registrar d("twofa-4-authenticator", authenticatorNotice);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
+#include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "storages/sign_in_records.h"
@@ -94,6 +95,12 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
         if (!services.registry)
             return withoutRegistry("/twoFaPhone");
         return new TwoFaPhoneView(*services.registry, TwoFaArguments::fromValue(arguments));
+    });
+    // A user who must create an authenticator code on a computer first.
+    table.add(QStringLiteral("/authLogin"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/authLogin");
+        return new AuthLoginView(*services.registry, AuthLoginView::isLoginOf(arguments));
     });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.

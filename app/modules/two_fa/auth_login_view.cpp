@@ -1,0 +1,77 @@
+#include "modules/two_fa/auth_login_view.h"
+
+#include "modules/two_fa/two_fa_widgets.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "components/shared/buttons.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "core/value.h"
+#include "theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+bool AuthLoginView::isLoginOf(const Value &arguments)
+{
+    const Value flag = arguments["isLogin"];
+    return flag.isNull() ? true : flag.toBool();
+}
+
+AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *navigator,
+                             QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_isLogin(isLogin), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("authLogin"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    auto *notice = new QLabel(uiText(u"Veuilez créer votre code Authenticator depuis un "
+                                     u"navigateur web sur un ordinateur"),
+                              this);
+    notice->setObjectName(QStringLiteral("twoFaPrompt"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+
+    m_cancel = makeBtnCancel([this] { cancel(); }, this);
+    m_cancel->setObjectName(QStringLiteral("authLoginCancel"));
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch();
+    footer->addWidget(m_cancel);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
+    column->setSpacing(t.twoFaGap);
+    column->addStretch();
+    column->addWidget(new DoubleAuthLogo(this), 0, Qt::AlignHCenter);
+    column->addWidget(notice);
+    column->addLayout(footer);
+    column->addStretch();
+}
+
+void AuthLoginView::cancel()
+{
+    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
+    if (!navigator) {
+        qCWarning(lcUi) << "No navigator: the authenticator notice cannot be left";
+        return;
+    }
+    if (!m_isLogin) {
+        navigator->pop();
+        return;
+    }
+    m_registry.get<AuthenticationBloc>().add(
+            AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
+    m_registry.get<LoginBloc>().add(LoginEventRefresh{});
+    navigator->push(QStringLiteral("login"));
+}
+
+} // namespace tarvik
