@@ -1,5 +1,6 @@
 #include "modules/app/root_providers.h"
 
+#include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/shell/process_replay_calls.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
@@ -33,4 +34,12 @@ TEST(RootProviders, TheShellsProcessSynchronisationRunsTheReplay)
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry);
     EXPECT_NE(dynamic_cast<ProcessReplayCalls *>(&registry.get<ProcessEngineCalls>()), nullptr);
+}
+
+TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
+{
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
+    EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
 }

@@ -8,6 +8,7 @@
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "blocs/shell/process_replay_calls.h"
@@ -139,6 +140,12 @@ void provideRootServices(Registry &registry)
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
+    // The one holder behind every open process form, for the whole run.
+    registry.factory<ProcessFormulaBloc>([](Registry &r) {
+        return std::make_unique<ProcessFormulaBloc>(r.get<EquipmentRepository>(),
+                                                    r.get<FichierRepository>(),
+                                                    r.get<ProcessRepository>());
+    });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
     });
