@@ -12,6 +12,7 @@
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/own_temporary_folder.h"
 #include "support/test_store.h"
 
 #include <QDir>
@@ -29,34 +30,6 @@ using offline::ReplayOutcome;
 namespace {
 
 const qint64 kNow = 1'700'000'000'000;
-
-// The replays write into the system's temporary folder: here a folder of this program's own.
-class OwnTemporaryFolder : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(m_dir->isValid());
-        m_previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
-    }
-    void TearDown() override
-    {
-        if (m_previous.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_previous);
-        m_dir.reset();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_previous;
-};
-
-[[maybe_unused]] const ::testing::Environment *const ownTemporaryFolder
-        = ::testing::AddGlobalTestEnvironment(new OwnTemporaryFolder);
 
 // The form engine as a replay sees it: the open process, and everything shown.
 class RecordingView
