@@ -106,41 +106,13 @@ TwoFaPhoneView::TwoFaPhoneView(Registry &registry, TwoFaArguments arguments, Not
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("twoFaPhone"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
     const QString phone = registry.get<TwoFaBloc>().state().phone;
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("twoFaContent"));
-    auto *logo = new DoubleAuthLogo(m_content);
     m_body = new TwoFaPhoneBody(registry, phone, m_content);
     m_footer = new TwoFaPhoneFooter(registry, phone, m_content);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
-    column->setSpacing(t.twoFaGap);
-    column->addStretch();
-    column->addWidget(logo, 0, Qt::AlignHCenter);
-    column->addWidget(m_body);
-    column->addSpacing(t.twoFaGap);
-    column->addWidget(m_footer);
-    column->addStretch();
-
-    auto *centred = new QWidget;
-    centred->setObjectName(QStringLiteral("twoFaPage"));
-    auto *row = new QHBoxLayout(centred);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    row->addWidget(m_content);
-    row->addStretch();
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("twoFaScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(centred);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    m_scroll = buildTwoFaPage(*this, m_content, m_body, m_footer);
 
     m_progress = new Progress(this);
     m_progress->hide();

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -225,6 +226,40 @@ DoubleAuthLogo::DoubleAuthLogo(QWidget *parent) : QLabel(parent)
                                   << (path.isEmpty() ? QStringLiteral("no assets folder") : path);
     else
         setPixmap(picture);
+}
+
+QScrollArea *buildTwoFaPage(QWidget &page, QWidget *content, QWidget *body, QWidget *footer)
+{
+    const ThemeData &t = theme();
+    auto *logo = new DoubleAuthLogo(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
+    column->setSpacing(t.twoFaGap);
+    column->addStretch();
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addWidget(body);
+    column->addSpacing(t.twoFaGap);
+    column->addWidget(footer);
+    column->addStretch();
+
+    auto *centred = new QWidget;
+    centred->setObjectName(QStringLiteral("twoFaPage"));
+    auto *row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(content);
+    row->addStretch();
+
+    auto *scroll = new QScrollArea(&page);
+    scroll->setObjectName(QStringLiteral("twoFaScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(centred);
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return scroll;
 }
 
 OutlineButton *makeBtnCancel(std::function<void()> onPressed, QWidget *parent)

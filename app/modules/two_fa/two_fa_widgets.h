@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvik {
@@ -126,6 +127,10 @@ public:
     static QString imagePath();
     explicit DoubleAuthLogo(QWidget *parent = nullptr);
 };
+
+// Lays a second-factor screen out: the logo, `body` and `footer` in `content`, centred on `page`
+// and scrolled when taller than the window. Gives the scroll area.
+QScrollArea *buildTwoFaPage(QWidget &page, QWidget *content, QWidget *body, QWidget *footer);
 
 // The outlined "ANNULER" in red and "VALIDER" in green of the code screen.
 OutlineButton *makeBtnCancel(std::function<void()> onPressed, QWidget *parent = nullptr);
