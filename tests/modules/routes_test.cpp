@@ -27,7 +27,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    QStringList names{"maintenance", "/accessDenied", "login", "/saml", "/twoFa", "/twoFaPhone"};
+    QStringList names{"maintenance", "/accessDenied", "login",     "/saml",
+                      "/twoFa",      "/twoFaPhone",   "/authLogin"};
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);
