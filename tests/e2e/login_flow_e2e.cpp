@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -170,6 +171,38 @@ void click(const char *name)
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
+// A shown widget whose property `key` is `value`, or null.
+QWidget *shownWith(const char *key, const QString &value)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->property(key).toString() == value)
+            return w;
+    }
+    return nullptr;
+}
+
+// The company's language follows the sign-in; the drawer's language entry switches the
+// interface to the run's own.
+void switchLanguageInTheDrawer(const QString &code)
+{
+    QWidget *row = shownWith("rowKind", QStringLiteral("language"));
+    ASSERT_NE(row, nullptr) << "the drawer has no language entry";
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+    ASSERT_TRUE(waitShown("languagePicker", 10000)) << "the language picker did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&code] { return shownWith("code", code) != nullptr; }, 10000))
+            << "the language picker does not offer " << code.toStdString();
+    QWidget *tile = shownWith("code", code);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    click("languageValidate");
+    const Qt::LayoutDirection direction = code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [direction] { return QGuiApplication::layoutDirection() == direction; }, 10000))
+            << "the interface did not switch to " << code.toStdString();
+}
+
 void screenshot(const QString &name)
 {
     QWidget *window = hostWindow();
@@ -251,6 +284,12 @@ void scenario()
     click("drawerToggle");
     ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
     ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        if (!shown("navigationDrawer"))
+            click("drawerToggle");
+        ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer did not come back";
+    }
     screenshot(QStringLiteral("drawer"));
     click("drawerLogout");
 
