@@ -47,9 +47,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        pointSharedClientAt(server.baseUrl());
         QObject::connect(&bloc, &StateHolderBase::changed,
                          [this] { statuses.push_back(bloc.state().status); });
     }

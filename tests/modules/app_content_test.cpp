@@ -25,6 +25,7 @@
 #include "storages/abstract_box.h"
 #include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
@@ -297,9 +298,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        pointSharedClientAt(server.baseUrl());
         server.route("GET", "/app", FakeAnswer::text("ok"));
         server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson()));
         server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kReadMenuThree)));

@@ -22,6 +22,7 @@
 #include "repositories/permission_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/sign_in_records.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/test_store.h"
@@ -90,9 +91,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        pointSharedClientAt(server.baseUrl());
         provideSignInServices(registry, repository, records, clock, 0);
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));

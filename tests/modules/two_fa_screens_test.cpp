@@ -21,6 +21,7 @@
 #include "repositories/two_fa_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/sign_in_records.h"
+#include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
@@ -63,9 +64,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        pointSharedClientAt(server.baseUrl());
         provideSignInServices(registry, repository, records, clock, 0);
         twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>());
         registry.factory<TwoFaBloc>(

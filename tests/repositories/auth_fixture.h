@@ -60,9 +60,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        pointSharedClientAt(server.baseUrl());
         subscription = repository.listenStatus(
                 [this](AuthenticationStatus s) { statuses.push_back(s); }, 0);
         ASSERT_TRUE(FakeServer::waitUntil([this] { return !statuses.empty(); }));
