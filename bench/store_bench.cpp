@@ -6,7 +6,8 @@
 //     once with QStrings like the box's entities and once with plain strings, and against the
 //     floor of reading the box file (and of mapping it, as the box does) and checking each
 //     frame's CRC;
-//   - putAll of N records into a fresh box against SQLite's one-transaction insert;
+//   - putAll of N records into a fresh box (straight from the records, and through the map of
+//     values that callers may hand over) against SQLite's one-transaction insert;
 //   - the peak memory per record of each load.
 // N is 10,000 and 100,000, and 1,000,000 with --1m. The figures that the first touch of fresh
 // memory weighs on are measured again with the heap touched before the timed work. Prints the
@@ -44,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -253,7 +255,9 @@ void childReadFiles(const QString &folder)
     report("fault_mb", faultMb(faults));
 }
 
-void childBoxPut(const QString &folder, int n)
+// The caller's records into the box: straight from them, or (`viaMap`) through the map of values
+// that putAll() takes, which the caller builds first.
+void childBoxPut(const QString &folder, int n, bool viaMap)
 {
     const std::vector<Sample> input = samples(n);
     auto *store = new Store; // left to the process's end
@@ -261,11 +265,16 @@ void childBoxPut(const QString &folder, int n)
     Box &box = store->openBox(kBoxName, kKind);
     const double faults = minorFaults();
     const double t0 = nowMs();
-    ValueMap entries;
-    entries.reserve(n);
-    for (const Sample &s : input)
-        entries.appendUnique(MapKey(s.id), Value::fromRecord(s));
-    runSync(box.putAll(std::move(entries)));
+    if (viaMap) {
+        ValueMap entries;
+        entries.reserve(n);
+        for (const Sample &s : input)
+            entries.appendUnique(MapKey(s.id), Value::fromRecord(s));
+        runSync(box.putAll(std::move(entries)));
+    } else {
+        runSync(box.putRecords(std::span<const Sample>(input),
+                               [](const Sample &s) { return s.id; }));
+    }
     box.close();
     const double t1 = nowMs();
     report("ms", t1 - t0);
@@ -398,7 +407,9 @@ void runChildMeasurement(int argc, char **argv)
     else if (what == "read-files")
         childReadFiles(path);
     else if (what == "box-put")
-        childBoxPut(path, n);
+        childBoxPut(path, n, false);
+    else if (what == "box-put-map")
+        childBoxPut(path, n, true);
     else if (what == "box-load")
         childBoxLoad(path, n);
     else if (what == "floor")
@@ -606,13 +617,19 @@ int runParent(int argc, char **argv)
     for (const Sizes &s : sizes) {
         const int n = s.n;
         const int r = n >= 1000000 ? std::min(runs, 3) : runs;
+        // In the order of the figures: the box from the records, SQLite, the box through a map.
+        const QString mapFolder = s.boxFolder + QStringLiteral("-map");
         std::vector<Measurement> m{{{"box-put", s.boxFolder.toStdString(), std::to_string(n)}, {}}};
 #ifdef TARVIK_HAVE_SQLITE
         m.push_back({{"sqlite-put", s.sqliteFile.toStdString(), std::to_string(n)}, {}});
 #endif
+        m.push_back({{"box-put-map", mapFolder.toStdString(), std::to_string(n)}, {}});
+        const size_t viaMap = m.size() - 1;
         const auto fresh = [&](size_t i) {
             if (i == 0)
                 QDir(s.boxFolder).removeRecursively();
+            else if (i == viaMap)
+                QDir(mapFolder).removeRecursively();
             else
                 removeSqlite(s.sqliteFile);
         };
@@ -620,15 +637,18 @@ int runParent(int argc, char **argv)
             const auto at = [&](size_t i, const char *name) {
                 return i < f.size() ? f[i].at(name) : NAN;
             };
-            std::printf("  %9s%s: box %s (%.0f MB touched), SQLite %s (%.0f MB touched): %.2fx "
-                        "faster\n",
+            const double sqlite = viaMap > 1 ? at(1, "ms") : NAN;
+            std::printf("  %9s%s: box %s (%.0f MB touched), through a map %s (%.0f MB touched), "
+                        "SQLite %s (%.0f MB touched): %.2fx and %.2fx faster\n",
                         count(n).c_str(), label, ms(at(0, "ms")).c_str(), at(0, "fault_mb"),
-                        ms(at(1, "ms")).c_str(), at(1, "fault_mb"), at(1, "ms") / at(0, "ms"));
-            return at(1, "ms") / at(0, "ms");
+                        ms(at(viaMap, "ms")).c_str(), at(viaMap, "fault_mb"), ms(sqlite).c_str(),
+                        viaMap > 1 ? at(1, "fault_mb") : NAN, sqlite / at(0, "ms"),
+                        sqlite / at(viaMap, "ms"));
+            return std::pair(sqlite / at(0, "ms"), sqlite / at(viaMap, "ms"));
         };
         const std::vector<Figures> f = interleaved(r, m, Cache::Warm, nullptr, fresh);
-        const double ratio = line("", f);
-        double pretouchedRatio = NAN;
+        const auto ratio = line("", f);
+        std::pair<double, double> pretouchedRatio{NAN, NAN};
         if (n <= kPretouchedUpTo) {
             // Room for the input records the child builds before the timed work.
             const double inputMb = double(n) * 1024 / (1 << 20);
@@ -636,13 +656,20 @@ int runParent(int argc, char **argv)
                     = line(", pre-touched",
                            interleaved(r, pretouched(m, f, inputMb), Cache::Warm, nullptr, fresh));
         }
+        QFile direct(s.boxFile);
+        QFile mapped(BoxPaths(mapFolder, kBoxName).data);
+        if (!direct.open(QIODevice::ReadOnly) || !mapped.open(QIODevice::ReadOnly)
+            || direct.readAll() != mapped.readAll())
+            fail("the two puts wrote different files");
         std::printf("  %9s  files: box %.0f, SQLite %.0f bytes per record\n", "",
                     double(QFile(s.boxFile).size()) / n, double(QFile(s.sqliteFile).size()) / n);
+        const std::string sqlite = "SQLite one transaction " + ms(viaMap > 1 ? f[1].at("ms") : NAN);
         table.push_back({"putAll " + count(n) + ", fresh process", "fresh file", ms(f[0].at("ms")),
-                         "SQLite one transaction " + ms(f.size() > 1 ? f[1].at("ms") : NAN), ratio,
-                         "faster", "3x faster", pretouchedRatio});
+                         sqlite, ratio.first, "faster", "3x faster", pretouchedRatio.first});
+        table.push_back({"  the same through a map of values", "fresh file", ms(f[viaMap].at("ms")),
+                         sqlite, ratio.second, "faster", "3x faster", pretouchedRatio.second});
     }
-    const size_t putRows = sizes.size();
+    const size_t putRows = 2 * sizes.size();
 
     // ---- open and load ----
     std::printf("\nOpen and load N records (memory above the start: the peak, and what is kept "

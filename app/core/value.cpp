@@ -252,7 +252,7 @@ const QByteArray &Value::toBytes() const
 const ValueList &Value::toList() const
 {
     static const ValueList empty;
-    return isList() ? std::get<ValueList>(m_data) : empty;
+    return isList() ? std::get<KindedList>(m_data).items : empty;
 }
 
 const ValueMap &Value::toMap() const
@@ -275,19 +275,15 @@ const Record &Value::toRecord() const
 
 ValueList &Value::list()
 {
-    if (!isList()) {
-        m_data = ValueList();
-        m_listKind = ListKind::Any;
-    }
-    return std::get<ValueList>(m_data);
+    if (!isList())
+        m_data = KindedList();
+    return std::get<KindedList>(m_data).items;
 }
 
 ValueMap &Value::map()
 {
-    if (!isMap()) {
+    if (!isMap())
         m_data = ValueMap();
-        m_listKind = ListKind::Any;
-    }
     return std::get<ValueMap>(m_data);
 }
 
@@ -345,7 +341,7 @@ bool operator==(const Value &a, const Value &b)
     case Value::Type::Bytes:
         return std::get<QByteArray>(a.m_data) == std::get<QByteArray>(b.m_data);
     case Value::Type::List:
-        return std::get<ValueList>(a.m_data) == std::get<ValueList>(b.m_data);
+        return a.toList() == b.toList();
     case Value::Type::Map:
         return std::get<ValueMap>(a.m_data) == std::get<ValueMap>(b.m_data);
     case Value::Type::DateTime:

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ class Value;
 class MapKey;
 } // namespace tarvik
 
-// Every member (Qt implicitly shared types, std::variant, shared_ptr, unique_ptr) survives a
+// Every member (Qt implicitly shared types, std::variant, a counted pointer, unique_ptr) survives a
 // bitwise move, so lists of values grow by reallocation instead of element-wise moves.
 template<>
 class QTypeInfo<tarvik::Value>
@@ -100,12 +101,26 @@ class Record
 {
 public:
     Record() = default;
+    Record(const Record &other) noexcept : m_holder(other.m_holder) { hold(); }
+    Record(Record &&other) noexcept : m_holder(std::exchange(other.m_holder, nullptr)) { }
+    Record &operator=(const Record &other) noexcept
+    {
+        Record(other).swap(*this);
+        return *this;
+    }
+    Record &operator=(Record &&other) noexcept
+    {
+        Record(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~Record() { drop(); }
+    void swap(Record &other) noexcept { std::swap(m_holder, other.m_holder); }
 
     template<class T>
     static Record make(T value)
     {
         Record r;
-        r.m_holder = std::make_shared<const Holder<T>>(std::move(value));
+        r.m_holder = new Holder<T>(std::move(value));
         return r;
     }
 
@@ -117,7 +132,7 @@ public:
     {
         if (!m_holder || m_holder->type() != typeid(T))
             return nullptr;
-        return &static_cast<const Holder<T> *>(m_holder.get())->value;
+        return &static_cast<const Holder<T> *>(m_holder)->value;
     }
 
     friend bool operator==(const Record &a, const Record &b)
@@ -130,11 +145,14 @@ public:
     }
 
 private:
+    // The count lives in the entity's own allocation: a box holds many records, each one
+    // allocation the size of its entity and two words.
     struct Base
     {
         virtual ~Base() = default;
         virtual std::type_index type() const = 0;
         virtual bool equals(const Base &other) const = 0;
+        mutable std::atomic<int> refs{1};
     };
     template<class T>
     struct Holder final : Base
@@ -147,7 +165,17 @@ private:
         }
         T value;
     };
-    std::shared_ptr<const Base> m_holder;
+    void hold() const noexcept
+    {
+        if (m_holder)
+            m_holder->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void drop() noexcept
+    {
+        if (m_holder && m_holder->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_holder;
+    }
+    const Base *m_holder = nullptr;
 };
 
 // Insertion-ordered map with integer or text keys. Setting an existing key keeps its position.
@@ -229,7 +257,7 @@ public:
     Value(const char *utf8) : m_data(QString::fromUtf8(utf8)) { }
     Value(QLatin1StringView s) : m_data(QString(s)) { }
     Value(QByteArray bytes) : m_data(std::move(bytes)) { }
-    Value(ValueList list, ListKind kind = ListKind::Any) : m_data(std::move(list)), m_listKind(kind)
+    Value(ValueList list, ListKind kind = ListKind::Any) : m_data(KindedList{std::move(list), kind})
     { }
     Value(ValueMap map) : m_data(std::move(map)) { }
     Value(QDateTime dt) : m_data(std::move(dt)) { }
@@ -273,7 +301,10 @@ public:
     {
         return isRecord() ? std::get<Record>(m_data).get<T>() : nullptr;
     }
-    ListKind listKind() const { return m_listKind; }
+    ListKind listKind() const
+    {
+        return isList() ? std::get<KindedList>(m_data).kind : ListKind::Any;
+    }
 
     // Mutable access: turns a value of another kind into an empty one of the asked kind first.
     ValueList &list();
@@ -296,10 +327,16 @@ public:
     const char *typeName() const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, QByteArray, ValueList, ValueMap,
+    // A list with its declared kind, inside the variant: there it takes room a map needs anyway,
+    // where beside the variant it made every value a word larger.
+    struct KindedList
+    {
+        ValueList items;
+        ListKind kind = ListKind::Any;
+    };
+    std::variant<std::monostate, bool, qint64, double, QString, QByteArray, KindedList, ValueMap,
                  QDateTime, Record>
             m_data;
-    ListKind m_listKind = ListKind::Any;
 };
 
 // The text form of a double on its own (see Value::textForm).

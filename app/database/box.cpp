@@ -566,17 +566,35 @@ void releaseLargeFrameBuffer()
 // much from the start, so that the writer's doubling never moves it.
 constexpr qsizetype kChunkBytes = 64 * 1024;
 
-// The changes of one write, each key at most once, given out in request order: once as they
-// are, once to be taken into the box.
+[[noreturn]] void refuseValue(const QString &box, const BoxKind &kind, const char *what)
+{
+    throw StoreEncodeError("box " + box.toStdString() + " holds " + kind.describe() + ", not "
+                           + what);
+}
+
+// The changes of one write, given out in request order: checked against the box's kind, their
+// keys (set or deleted), their frames, and once more to be taken into the box. A key comes at
+// most once, except in a map filled without looking or in records: the later wins.
 struct OnePut
 {
     MapKey key;
     Value value;
     qsizetype size() const { return 1; }
-    template<class F>
-    void forEach(F &&fn) const
+    void check(const BoxKind &kind, const QString &box) const
     {
-        fn(key, &value);
+        if (!kind.accepts(value))
+            refuseValue(box, kind, value.typeName());
+    }
+    template<class F>
+    void forEachKey(F &&fn) const
+    {
+        fn(key, true);
+    }
+    template<class F>
+    void encode(BinaryWriter &w, const TypeCodec &codec, F &&afterEach) const
+    {
+        appendFrame(w, key, &value, codec);
+        afterEach();
     }
     template<class F>
     void take(F &&fn)
@@ -589,11 +607,26 @@ struct AllPuts
 {
     ValueMap &entries;
     qsizetype size() const { return entries.size(); }
+    void check(const BoxKind &kind, const QString &box) const
+    {
+        for (const auto &[key, value] : std::as_const(entries)) {
+            if (!kind.accepts(value))
+                refuseValue(box, kind, value.typeName());
+        }
+    }
     template<class F>
-    void forEach(F &&fn) const
+    void forEachKey(F &&fn) const
     {
         for (const auto &[key, value] : std::as_const(entries))
-            fn(key, &value);
+            fn(key, true);
+    }
+    template<class F>
+    void encode(BinaryWriter &w, const TypeCodec &codec, F &&afterEach) const
+    {
+        for (const auto &[key, value] : std::as_const(entries)) {
+            appendFrame(w, key, &value, codec);
+            afterEach();
+        }
     }
     template<class F>
     void take(F &&fn)
@@ -603,15 +636,66 @@ struct AllPuts
     }
 };
 
+// Each record is written straight from the caller's entity when its adapter works in place, and
+// copied once, into the box.
+struct RecordPuts
+{
+    const RecordBatch &batch;
+    const TypeAdapter *inPlace; // null when the adapter does not work in place
+    qsizetype size() const { return batch.size; }
+    MapKey keyAt(qsizetype i) const { return batch.keyAt(batch.context, i); }
+    void check(const BoxKind &kind, const QString &box) const
+    {
+        if (kind.shape() != BoxKind::Shape::Records || kind.recordType() != batch.type)
+            refuseValue(box, kind, "Record");
+    }
+    template<class F>
+    void forEachKey(F &&fn) const
+    {
+        for (qsizetype i = 0; i < batch.size; ++i)
+            fn(keyAt(i), true);
+    }
+    template<class F>
+    void encode(BinaryWriter &w, const TypeCodec &codec, F &&afterEach) const
+    {
+        for (qsizetype i = 0; i < batch.size; ++i) {
+            if (inPlace) {
+                appendRecordFrame(w, keyAt(i), *inPlace, batch.entityAt(batch.context, i), codec);
+            } else {
+                const Value value = batch.valueAt(batch.context, i);
+                appendFrame(w, keyAt(i), &value, codec);
+            }
+            afterEach();
+        }
+    }
+    template<class F>
+    void take(F &&fn)
+    {
+        for (qsizetype i = 0; i < batch.size; ++i) {
+            Value value = batch.valueAt(batch.context, i);
+            fn(keyAt(i), &value);
+        }
+    }
+};
+
 struct Deletions
 {
     QList<MapKey> keys;
     qsizetype size() const { return keys.size(); }
+    void check(const BoxKind &, const QString &) const { }
     template<class F>
-    void forEach(F &&fn) const
+    void forEachKey(F &&fn) const
     {
         for (const MapKey &key : keys)
-            fn(key, static_cast<const Value *>(nullptr));
+            fn(key, false);
+    }
+    template<class F>
+    void encode(BinaryWriter &w, const TypeCodec &codec, F &&afterEach) const
+    {
+        for (const MapKey &key : keys) {
+            appendFrame(w, key, nullptr, codec);
+            afterEach();
+        }
     }
     template<class F>
     void take(F &&fn)
@@ -645,20 +729,15 @@ void Box::write(Changes &changes)
         return;
 
     // 1. Refuse what the box does not hold before anything is written.
-    if (m_kind.shape() != BoxKind::Shape::Untyped) {
-        changes.forEach([this](const MapKey &, const Value *value) {
-            if (value && !m_kind.accepts(*value))
-                throw StoreEncodeError("box " + m_name.toStdString() + " holds " + m_kind.describe()
-                                       + ", not " + value->typeName());
-        });
-    }
+    if (m_kind.shape() != BoxKind::Shape::Untyped)
+        changes.check(m_kind, m_name);
 
     // Keys beyond the last are new: the index grows once for all of them, not step by step
     // through copies of itself, and before anything is written.
     size_t newInts = 0;
     size_t newTexts = 0;
-    changes.forEach([&](const MapKey &key, const Value *value) {
-        if (!value)
+    changes.forEachKey([&](const MapKey &key, bool set) {
+        if (!set)
             return;
         if (key.isInt())
             newInts += m_ints.empty() || quint32(key.toInt()) > m_ints.back().key;
@@ -683,8 +762,7 @@ void Box::write(Changes &changes)
             at += w.size();
             w.truncate(0);
         };
-        changes.forEach([&](const MapKey &key, const Value *value) {
-            appendFrame(w, key, value, m_codec);
+        changes.encode(w, m_codec, [&] {
             if (w.size() >= kChunkBytes)
                 append();
         });
@@ -710,9 +788,9 @@ void Box::write(Changes &changes)
 
     static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&Box::changed);
     if (isSignalConnected(changedSignal)) {
-        changes.forEach([this](const MapKey &key, const Value *value) {
-            const Value *now = value ? find(key) : nullptr;
-            Q_EMIT changed(BoxEvent{key, now ? *now : Value(), value == nullptr});
+        changes.forEachKey([this](const MapKey &key, bool set) {
+            const Value *now = set ? find(key) : nullptr;
+            Q_EMIT changed(BoxEvent{key, now ? *now : Value(), !set});
         });
     }
 
@@ -851,6 +929,13 @@ QCoro::Task<void> Box::putAll(ValueMap entries)
     AllPuts changes{entries};
     write(changes);
     co_return;
+}
+
+void Box::writeRecords(const RecordBatch &batch)
+{
+    const TypeAdapter *adapter = m_codec.adapterFor(batch.type);
+    RecordPuts changes{batch, adapter && adapter->inPlace() ? adapter : nullptr};
+    write(changes);
 }
 
 QCoro::Task<qint64> Box::add(Value value)

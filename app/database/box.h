@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <span>
 #include <typeindex>
 #include <vector>
 
@@ -67,6 +68,17 @@ struct BoxEvent
     bool deleted = false;
 };
 
+// Records of one entity type, each with its key, as Box::putRecords() hands them over.
+struct RecordBatch
+{
+    std::type_index type;
+    qsizetype size;
+    const void *context;
+    MapKey (*keyAt)(const void *context, qsizetype i);
+    const void *(*entityAt)(const void *context, qsizetype i);
+    Value (*valueAt)(const void *context, qsizetype i); // a record holding a copy of the entity
+};
+
 // The paths of one box's files in a folder: the name is lowered first. The compaction file is
 // the data file's name with a "c" added (".boxc").
 struct BoxPaths
@@ -117,6 +129,33 @@ public:
     QCoro::Task<void> put(MapKey key, Value value);
     // All entries in one append, in the map's order.
     QCoro::Task<void> putAll(ValueMap entries);
+    // All records in one append, each under the key `keyOf` gives it, in their order: the putAll()
+    // of a map of them without the map, the box taking its one copy of each record. Of two records
+    // with one key the later wins.
+    template<class T, class KeyOf>
+    QCoro::Task<void> putRecords(std::span<const T> records, KeyOf keyOf)
+    {
+        struct Context
+        {
+            std::span<const T> records;
+            KeyOf keyOf;
+            static const T &at(const void *c, qsizetype i)
+            {
+                return static_cast<const Context *>(c)->records[size_t(i)];
+            }
+        };
+        const Context context{records, std::move(keyOf)};
+        writeRecords(RecordBatch{
+                typeid(T), qsizetype(records.size()), &context,
+                [](const void *c, qsizetype i) {
+                    return MapKey(static_cast<const Context *>(c)->keyOf(Context::at(c, i)));
+                },
+                [](const void *c, qsizetype i) -> const void * { return &Context::at(c, i); },
+                [](const void *c, qsizetype i) {
+                    return Value::fromRecord(Context::at(c, i));
+                }});
+        co_return;
+    }
     // Stores under the next automatic key and gives it back.
     QCoro::Task<qint64> add(Value value);
     // Keys that are absent write nothing.
@@ -177,6 +216,7 @@ private:
     void buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &texts);
     template<class Changes>
     void write(Changes &changes);
+    void writeRecords(const RecordBatch &batch);
     void apply(const MapKey &key, Value *value);
     void settle(quint32 &slot, Value *value);
     void finishApply();

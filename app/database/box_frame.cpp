@@ -46,7 +46,9 @@ quint32 appendFrame(QByteArray &out, const MapKey &key, const Value *value, cons
     return n;
 }
 
-quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, const TypeCodec &codec)
+namespace {
+template<class Body>
+quint32 appendFrameWith(BinaryWriter &w, const MapKey &key, Body body)
 {
     const qsizetype start = w.size();
     try {
@@ -70,8 +72,7 @@ quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, cons
             std::memmove(p + 1, p + 4, size_t(bytes));
             w.truncate(w.size() - 3);
         }
-        if (value)
-            codec.writeValue(w, *value);
+        body();
         const qsizetype length = w.size() - start + 4;
         if (length > qsizetype(std::numeric_limits<quint32>::max()))
             throw StoreEncodeError("value too large for one frame");
@@ -82,6 +83,24 @@ quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, cons
         w.truncate(start);
         throw;
     }
+}
+} // namespace
+
+quint32 appendFrame(BinaryWriter &w, const MapKey &key, const Value *value, const TypeCodec &codec)
+{
+    return appendFrameWith(w, key, [&] {
+        if (value)
+            codec.writeValue(w, *value);
+    });
+}
+
+quint32 appendRecordFrame(BinaryWriter &w, const MapKey &key, const TypeAdapter &adapter,
+                          const void *entity, const TypeCodec &codec)
+{
+    return appendFrameWith(w, key, [&] {
+        w.u8(quint8(typebyte::kFirstRecord + adapter.typeId()));
+        adapter.writeFrom(w, entity, codec);
+    });
 }
 
 quint32 frameLengthAt(const char *data, qsizetype size, qsizetype pos)

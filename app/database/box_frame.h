@@ -23,6 +23,10 @@ quint32 appendFrame(QByteArray &out, const MapKey &key, const Value *value, cons
 // The same through a writer, for many frames into one buffer.
 quint32 appendFrame(BinaryWriter &out, const MapKey &key, const Value *value,
                     const TypeCodec &codec);
+// The frame of a record held outside a Value, `entity` being of the type that `adapter` (one that
+// works in place) stores: the bytes a Value holding that record gives.
+quint32 appendRecordFrame(BinaryWriter &out, const MapKey &key, const TypeAdapter &adapter,
+                          const void *entity, const TypeCodec &codec);
 
 struct Frame
 {

@@ -51,11 +51,22 @@ bool isAscii(const char *p, qsizetype n)
     throw StoreDecodeError("malformed UTF-8 text");
 }
 
+// The UTF-16 units of `n` bytes of UTF-8, exact when they are well formed and never too few when
+// not: each unit comes from one lead byte, two from a lead of four bytes.
+qsizetype utf16Units(const quint8 *s, qsizetype n)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        units += ((s[i] & 0xC0) != 0x80) + (s[i] >= 0xF0);
+    return units;
+}
+
 // Strict UTF-8 to UTF-16: overlong forms, surrogates, code points above U+10FFFF and cut
-// sequences are refused.
+// sequences are refused. The text takes the room of its units, not of its bytes: a box holds
+// many texts for a long time.
 QString decodeUtf8(const char *p, qsizetype n)
 {
-    QString out(n, Qt::Uninitialized);
+    QString out(utf16Units(reinterpret_cast<const quint8 *>(p), n), Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *d = begin;
     const auto *s = reinterpret_cast<const quint8 *>(p);

@@ -600,6 +600,78 @@ TEST_F(BoxTest, PutAllLargerThanOneAppendWritesTheSameFramesAndReadsBack)
         ASSERT_EQ(*again.find(i)->record<Sample>(), sample(i)) << i;
 }
 
+// Records handed over without a map: the bytes, the memory and the dead frames of putAll() of the
+// map filled in their order, for an adapter that writes in place and one that does not, integer
+// and text keys, a key given twice and a batch of many appends.
+TEST_F(BoxTest, PutRecordsWritesWhatPutAllOfTheirMapWrites)
+{
+    std::vector<Sample> samples{sample(7), sample(2), sample(9), sample(2)};
+    samples.back().name = QStringLiteral("later");
+    for (int i = 10; i < 4000; ++i)
+        samples.push_back(sample(i));
+    const std::vector<TabChoice> choices{TabChoice{1}, TabChoice{2}, TabChoice{3}};
+    const auto idOf = [](const Sample &s) {
+        return s.id;
+    };
+    const auto nameOf = [](const TabChoice &c) {
+        return c.selected == 2 ? QStringLiteral("a") : QStringLiteral("b");
+    };
+
+    Box &direct = open(QStringLiteral("direct"), BoxKind::records<Sample>());
+    Box &mapped = open(QStringLiteral("mapped"), BoxKind::records<Sample>());
+    Box &directTabs = open(QStringLiteral("directTabs"), BoxKind::records<TabChoice>());
+    Box &mappedTabs = open(QStringLiteral("mappedTabs"), BoxKind::records<TabChoice>());
+    runSync(direct.putRecords(std::span<const Sample>(samples), idOf));
+    runSync(directTabs.putRecords(std::span<const TabChoice>(choices), nameOf));
+    ValueMap sampleMap;
+    for (const Sample &s : samples)
+        sampleMap.appendUnique(s.id, Value::fromRecord(s));
+    runSync(mapped.putAll(sampleMap));
+    ValueMap choiceMap;
+    for (const TabChoice &c : choices)
+        choiceMap.appendUnique(nameOf(c), Value::fromRecord(c));
+    runSync(mappedTabs.putAll(choiceMap));
+
+    ASSERT_GT(direct.fileLength(), 1 << 20);
+    EXPECT_TRUE(readFile(dataPath("direct")) == readFile(dataPath("mapped")));
+    EXPECT_EQ(readFile(dataPath("directtabs")), readFile(dataPath("mappedtabs")));
+    EXPECT_EQ(direct.keys(), mapped.keys());
+    EXPECT_EQ(direct.values(), mapped.values());
+    EXPECT_EQ(direct.find(2)->record<Sample>()->name, QStringLiteral("later"));
+    EXPECT_EQ(direct.deadFrames(), 1);
+    EXPECT_EQ(directTabs.keys(), (QList<MapKey>{"a", "b"}));
+    EXPECT_EQ(*directTabs.find("b")->record<TabChoice>(), TabChoice{3});
+    EXPECT_EQ(directTabs.deadFrames(), 1);
+
+    resetStore();
+    EXPECT_EQ(open(QStringLiteral("direct"), BoxKind::records<Sample>()).values(),
+              open(QStringLiteral("mapped"), BoxKind::records<Sample>()).values());
+}
+
+TEST_F(BoxTest, PutRecordsOfATypeTheBoxDoesNotHoldChangesNothing)
+{
+    const std::vector<Sample> samples{sample(1)};
+    const auto idOf = [](const Sample &s) {
+        return s.id;
+    };
+    const std::pair<const char *, BoxKind> refusing[]{
+            {"tabs", BoxKind::records<TabChoice>()},
+            {"lists", BoxKind::recordLists<Sample>()},
+            {"texts", BoxKind::texts()},
+    };
+    for (const auto &[name, kind] : refusing) {
+        Box &box = open(QString::fromLatin1(name), kind);
+        EXPECT_THROW(runSync(box.putRecords(std::span<const Sample>(samples), idOf)),
+                     StoreEncodeError)
+                << kind.describe();
+        EXPECT_TRUE(box.isEmpty());
+        EXPECT_EQ(box.fileLength(), 0);
+    }
+    Box &any = open(QStringLiteral("any"));
+    runSync(any.putRecords(std::span<const Sample>(samples), idOf));
+    EXPECT_EQ(*any.find(1)->record<Sample>(), sample(1));
+}
+
 // Failures after part of the batch is in the file: the file is cut back and memory never changed.
 TEST_F(BoxTest, PutAllFailingAfterItsFirstAppendsLeavesTheBoxAsItWas)
 {
