@@ -249,6 +249,10 @@ const QByteArray &Value::toBytes() const
     return isBytes() ? std::get<QByteArray>(m_data) : empty;
 }
 
+Value::KindedList::KindedList(KindedList &&other) noexcept
+    : items(std::move(other.items)), kind(other.kind)
+{ }
+
 const ValueList &Value::toList() const
 {
     static const ValueList empty;

@@ -331,6 +331,16 @@ private:
     // where beside the variant it made every value a word larger.
     struct KindedList
     {
+        KindedList() = default;
+        KindedList(ValueList list, ListKind listKind) : items(std::move(list)), kind(listKind) { }
+        KindedList(const KindedList &) = default;
+        // Out of line: inlined into every move of a Value, GCC 12 takes the kind of a value that
+        // holds no list for uninitialised.
+        KindedList(KindedList &&other) noexcept;
+        KindedList &operator=(const KindedList &) = default;
+        KindedList &operator=(KindedList &&) noexcept = default;
+        ~KindedList() = default;
+
         ValueList items;
         ListKind kind = ListKind::Any;
     };
