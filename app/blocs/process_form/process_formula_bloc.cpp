@@ -30,6 +30,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerValueHandlers();
     registerSaveHandlers();
     registerLogHandlers();
+    registerRealtimeHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

@@ -84,6 +84,7 @@ private:
     void registerValueHandlers();
     void registerSaveHandlers();
     void registerLogHandlers();
+    void registerRealtimeHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);

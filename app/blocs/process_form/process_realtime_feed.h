@@ -1,0 +1,33 @@
+#pragma once
+
+// The hub's messages about one process, as the process screen follows them: the topic it asks
+// the server for, each message read as an engine event, and the subscription that hands them on.
+
+#include "blocs/process_form/process_formula_events.h"
+#include "core/value.h"
+#include "platform/subscription.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvik {
+
+class HubSubscriber;
+class ProcessFormulaBloc;
+
+// The body that asks the server for the hub topics of one process's changes.
+ValueMap processTopicsRequest(qint64 processId);
+
+// The engine event of one message: its "type" and its "payload". None for data that is not a
+// JSON object, and for a list payload of a type that removes nothing by ids.
+std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data);
+
+// Hands the messages of `topics` to the engine while the subscription lives and the engine
+// shows the process the topics were granted for. A covered process screen keeps its
+// subscription, so a message about it may come while the engine shows another process.
+Subscription followProcessChanges(HubSubscriber &hub, const QStringList &topics, qint64 processId,
+                                  ProcessFormulaBloc &engine);
+
+} // namespace tarvik
