@@ -30,6 +30,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerValueHandlers();
     registerSaveHandlers();
     registerLogHandlers();
+    registerChildHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const
