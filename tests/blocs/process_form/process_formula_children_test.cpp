@@ -474,3 +474,31 @@ TEST_F(ProcessFormChildrenTest, OfflineTheLastAssignmentOfAnElementWaitsInTheCac
     EXPECT_EQ(offline::cacheValue(offline::kAssignmentsCacheKey)[MapKey("500-70")]["parents"],
               Value(ValueList()));
 }
+
+TEST_F(ProcessFormChildrenTest, AnAnswerForAProcessTheFormLeftIsStoredButNotShown)
+{
+    loadOpen();
+    loadCandidates();
+    FakeAnswer slowChild = FakeAnswer::json(
+            QByteArray(R"({"id": 800, "processModele": {"id": 3, "libelle": "Intervention"}})"));
+    slowChild.delayMs = 200;
+    server.route("POST", "/api/process/create", slowChild);
+    FakeAnswer slowParents = FakeAnswer::json(QByteArray(
+            R"([{"id": 500, "parentId": 12, "processModele": {"id": 3, "libelle": "I"}}])"));
+    slowParents.delayMs = 200;
+    server.route("POST", "/api/process/assign_parents", slowParents);
+
+    bloc->add(SubProcessCreateEvent{3, std::nullopt, QString(), QStringLiteral("linkWorkflow"), 77,
+                                    std::nullopt});
+    bloc->add(ProcessAssignEvent{70, qint64(12)});
+    bloc->add(ProcessResetEvent{});
+    settle();
+
+    EXPECT_FALSE(state().process);
+    EXPECT_FALSE(state().subProcessId);
+    EXPECT_TRUE(state().assignedProcesses.isEmpty());
+    EXPECT_NE(state().status, StatusEnum::created);
+    EXPECT_NE(state().status, StatusEnum::assigned);
+    EXPECT_EQ(ProcessBox::instance().get(MapKey(qint64(800)))->parentId, 77);
+    EXPECT_EQ(ProcessBox::instance().get(MapKey(qint64(500)))->parentId, 12);
+}
