@@ -31,6 +31,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerSaveHandlers();
     registerLogHandlers();
     registerRealtimeHandlers();
+    registerChildHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

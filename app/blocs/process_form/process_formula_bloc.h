@@ -85,6 +85,7 @@ private:
     void registerSaveHandlers();
     void registerLogHandlers();
     void registerRealtimeHandlers();
+    void registerChildHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -152,6 +153,10 @@ private:
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);
     QCoro::Task<void> onGetParentProcesses(const ProcessParentGetEvent &event);
     QCoro::Task<void> onAssignProcesses(const ProcessAssignEvent &event);
+    // Queues the assignment body and gives the process its chosen parents locally, after the
+    // request could not reach the server.
+    void assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
+                       const QList<Process> &chosen);
 
     // ---- model PDF, table rows and change logs ----
     QCoro::Task<void> onGeneratePdf(const ProcessGeneratePdfEvent &event);
