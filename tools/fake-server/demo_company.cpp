@@ -419,9 +419,12 @@ void DemoCompany::serve(FakeServer &server)
 
     server.route("POST", QStringLiteral("/api/v3/process/get"),
                  [this](const RecordedRequest &r) { return signedIn(r, processesFor(r)); });
-    for (const Value &p : m_processes)
+    for (const Value &p : m_processes) {
         list("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
              withSteps(p.toMap()));
+        // The form asks for a process's risks each time it opens one; the demo has none.
+        list("GET", QStringLiteral("/api/risque_processes/get/") + p["id"].textForm(), ValueList());
+    }
 
     server.route("GET", QStringLiteral("/api/v2/equipement/get"), [this](const RecordedRequest &r) {
         const QStringList types = r.queryValues(QStringLiteral("type"));

@@ -32,6 +32,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerLogHandlers();
     registerRealtimeHandlers();
     registerChildHandlers();
+    registerRiskHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

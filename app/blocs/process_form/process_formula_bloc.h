@@ -86,6 +86,7 @@ private:
     void registerLogHandlers();
     void registerRealtimeHandlers();
     void registerChildHandlers();
+    void registerRiskHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -192,6 +193,11 @@ private:
     QCoro::Task<void> onGetProcessRisks(const ProcessRiskGetEvent &event);
     QCoro::Task<void> onCreateProcessRisk(const ProcessRiskCreateEvent &event);
     QCoro::Task<void> onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &event);
+    // Whether the form shows that process now (none: no process open).
+    bool showsProcess(std::optional<qint64> processId) const;
+    // The creation body of one risk, {"risk_item": ...}, from the event and the current state.
+    ValueMap toRiskJson(const ProcessRiskCreateEvent &event) const;
+    static ValueMap toPreventionPictogramJson(const PreventionPictogram &pictogram);
 
     // ---- real-time updates ----
     QCoro::Task<void> onRealtimeProcess(const ProcessRealtimeEvent &event);

@@ -201,6 +201,11 @@ const ValueMap &selectValidator(const ProcessFormulaState &state)
     return state.validator;
 }
 
+const QList<RiskProcess> &selectRisks(const ProcessFormulaState &state)
+{
+    return state.risks;
+}
+
 bool isWorkflowsForRondAutomatic(const ProcessFormulaState &state)
 {
     const Value &flag = shownStepConfig(state).value("workflowsForRondAutomatique");

@@ -152,4 +152,37 @@ QList<RiskProcess> ProcessRiskService::getProcessRisks(qint64 processId,
     return out;
 }
 
+QList<std::pair<qint64, ValueList>> ProcessRiskService::getQueuedRisks()
+{
+    const Value all = offline::cacheValue(offline::kRisksCacheKey);
+    QList<std::pair<qint64, ValueList>> out;
+    if (!all.isMap())
+        return out;
+    for (const auto &[key, risks] : all.toMap()) {
+        if (key.isInt() && risks.isList() && !risks.toList().isEmpty())
+            out.append({key.toInt(), risks.toList()});
+    }
+    return out;
+}
+
+void ProcessRiskService::removeSentRisks(qint64 processId, const ValueList &sent)
+{
+    ValueMap all = offline::cacheValue(offline::kRisksCacheKey).toMap();
+    const MapKey key(processId);
+    ValueList remaining = all.value(key).toList();
+    for (const Value &risk : sent) {
+        const qsizetype at = remaining.indexOf(risk);
+        if (at >= 0)
+            remaining.removeAt(at);
+    }
+    if (remaining.isEmpty())
+        all.remove(key);
+    else
+        all.insert(key, Value(std::move(remaining)));
+    if (all.isEmpty())
+        offline::removeCacheValue(offline::kRisksCacheKey);
+    else
+        offline::putCacheValue(offline::kRisksCacheKey, Value(std::move(all)));
+}
+
 } // namespace tarvik

@@ -37,6 +37,11 @@ public:
     static RiskProcess getProcessRisk(ValueMap &risk);
     // The queued risks of the process that are not among those at hand.
     static QList<RiskProcess> getProcessRisks(qint64 processId, const QList<RiskProcess> &atHand);
+    // The queued risks of each process, in the map's order.
+    static QList<std::pair<qint64, ValueList>> getQueuedRisks();
+    // Takes the sent risks out of the process's queue, which may have grown meanwhile; the
+    // process leaves the queue once none of its risks is left.
+    static void removeSentRisks(qint64 processId, const ValueList &sent);
 };
 
 } // namespace tarvik

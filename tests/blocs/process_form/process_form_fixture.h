@@ -38,6 +38,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
         ApiClient::shared().setBaseUrl(server.baseUrl());
+        // Every load asks for the process's risks: a company without any, unless a test says.
+        server.routePrefix("GET", "/api/risque_processes/get/", [](const RecordedRequest &) {
+            return FakeAnswer::json(QByteArray("[]"));
+        });
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         bloc = std::make_unique<ProcessFormulaBloc>(

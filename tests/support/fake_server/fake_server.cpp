@@ -129,6 +129,7 @@ struct Route
     QList<QPair<QString, QString>> query;
     FakeServer::Handler handler;
     FakeServer::SseHandler sseHandler; // set for event streams
+    bool prefix = false; // `path` is a prefix of the paths it matches
 };
 
 class Stream final : public SseStream
@@ -161,7 +162,8 @@ struct ServerState
     const Route *match(const RecordedRequest &request) const
     {
         for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
-            if (it->method != request.method || it->path != request.path)
+            if (it->method != request.method
+                || (it->prefix ? !request.path.startsWith(it->path) : it->path != request.path))
                 continue;
             bool all = true;
             for (const auto &pair : it->query)
@@ -533,6 +535,16 @@ void FakeServer::route(const QByteArray &method, const QString &path, const QUrl
     r.path = path;
     r.query = query.queryItems(QUrl::FullyDecoded);
     r.handler = std::move(handler);
+    d->routes.append(std::move(r));
+}
+
+void FakeServer::routePrefix(const QByteArray &method, const QString &prefix, Handler handler)
+{
+    Route r;
+    r.method = method;
+    r.path = prefix;
+    r.handler = std::move(handler);
+    r.prefix = true;
     d->routes.append(std::move(r));
 }
 

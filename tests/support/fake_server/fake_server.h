@@ -107,6 +107,8 @@ public:
     void route(const QByteArray &method, const QString &path, Handler handler);
     void route(const QByteArray &method, const QString &path, const QUrlQuery &query,
                Handler handler);
+    // Matches every path that starts with `prefix`, whatever the query.
+    void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
     // Answers with "text/event-stream" and hands the open stream to the handler.
     void sseRoute(const QString &path, SseHandler handler);
     void clearRoutes();

@@ -1,0 +1,254 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_assign_workflow_service.h"
+#include "services/offline/queue_replay.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
+#include "storages/process_boxes.h"
+
+namespace tarvik {
+
+namespace {
+
+using offline::ReplayOutcome;
+
+template<class T>
+Value orNull(const std::optional<T> &v)
+{
+    return v ? Value(*v) : Value();
+}
+
+// The list with the risk first, unless it holds one of that id already.
+QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
+{
+    for (const RiskProcess &r : risks) {
+        if (r.id == risk.id)
+            return risks;
+    }
+    risks.prepend(std::move(risk));
+    return risks;
+}
+
+// A risk queued for a process created offline names it by its local id; once the process
+// replay has stored the created process, that id is the stored process's trackId.
+ValueList withServerProcessIds(const ValueList &risks, const QMap<qint64, Process> &byTrackId)
+{
+    ValueList out;
+    out.reserve(risks.size());
+    for (const Value &risk : risks) {
+        const Value &processId = risk["risk_item"]["processId"];
+        const auto found
+                = processId.isInt() ? byTrackId.constFind(processId.toInt()) : byTrackId.cend();
+        if (found == byTrackId.cend()) {
+            out.append(risk);
+            continue;
+        }
+        ValueMap payload = risk.toMap();
+        ValueMap item = payload.value("risk_item").toMap();
+        item.insert("processId", found->id);
+        payload.insert("risk_item", Value(std::move(item)));
+        out.append(Value(std::move(payload)));
+    }
+    return out;
+}
+
+// One request per process. A process's risks leave the queue only once their own request has
+// succeeded, and only those that were sent: a failure keeps them for the next replay, and what
+// was queued meanwhile stays.
+QCoro::Task<ReplayOutcome> replayRisks(ProcessRepository &repository)
+{
+    const QList<std::pair<qint64, ValueList>> queued = ProcessRiskService::getQueuedRisks();
+    if (queued.isEmpty())
+        co_return ReplayOutcome::nothingQueued;
+    const QMap<qint64, Process> byTrackId = ProcessBox::instance().groupData();
+    if (byTrackId.isEmpty())
+        co_return ReplayOutcome::nothingQueued;
+    bool kept = false;
+    for (qsizetype i = 0; i < queued.size(); ++i) {
+        const qint64 processId = queued.at(i).first;
+        const ValueList risks = queued.at(i).second;
+        try {
+            co_await repository.bulkProcessRisks(withServerProcessIds(risks, byTrackId));
+        } catch (const ApiError &e) {
+            qCWarning(lcData) << "Risks queued for process" << processId
+                              << "not sent, kept queued:" << e.what();
+            kept = true;
+            continue;
+        }
+        ProcessRiskService::removeSentRisks(processId, risks);
+    }
+    co_return kept ? ReplayOutcome::failed : ReplayOutcome::allSent;
+}
+
+offline::ReplayGate &riskReplayGate()
+{
+    static offline::ReplayGate gate;
+    return gate;
+}
+
+} // namespace
+
+void ProcessFormulaBloc::registerRiskHandlers()
+{
+    on<ProcessRiskGetEvent>(&ProcessFormulaBloc::onGetProcessRisks);
+    on<ProcessRiskCreateEvent>(&ProcessFormulaBloc::onCreateProcessRisk);
+    on<ProcessRiskBulkCreateEvent>(&ProcessFormulaBloc::onBulkCreateProcessRisks);
+}
+
+bool ProcessFormulaBloc::showsProcess(std::optional<qint64> processId) const
+{
+    const std::optional<Process> &open = state().process;
+    return open ? processId == open->id : !processId;
+}
+
+ValueMap ProcessFormulaBloc::toPreventionPictogramJson(const PreventionPictogram &pictogram)
+{
+    return ValueMap{{"id", orNull(pictogram.id)},
+                    {"name", orNull(pictogram.name)},
+                    {"iconId", orNull(pictogram.iconId)},
+                    {"config", orNull(pictogram.config)}};
+}
+
+ValueMap ProcessFormulaBloc::toRiskJson(const ProcessRiskCreateEvent &event) const
+{
+    const ProcessFormulaState &s = state();
+    Value stepId;
+    if (s.stepIndex >= 0 && s.stepIndex < s.steps.size() && s.steps.at(s.stepIndex).etape)
+        stepId = Value(s.steps.at(s.stepIndex).etape->id);
+    const std::optional<Risk> model = RiskBox::instance().get(MapKey(event.riskModelId));
+    Value details;
+    if (!event.modeOperatoireDetailIds.isEmpty()) {
+        ValueList lines;
+        for (const ModeOperatoireDetail &d : event.modeOperatoireDetailIds)
+            lines.append(Value(d.toJson()));
+        details = Value(std::move(lines));
+    }
+    ValueList ppes;
+    for (const PreventionPictogram &p : event.preventionPictograms)
+        ppes.append(Value(toPreventionPictogramJson(p)));
+
+    ValueMap item;
+    item.insert("tmpId", offline::nextLocalMicroId(clock()));
+    item.insert("processId", s.process ? Value(s.process->id) : Value());
+    item.insert("stepId", stepId);
+    item.insert("risqueModele", Value(model ? model->toJson() : ValueMap{{"id", qint64(-1)}}));
+    item.insert("remarque", orNull(event.remark));
+    item.insert("locations", Value(ValueList()));
+    item.insert("details", std::move(details));
+    item.insert("dateDebut", Value());
+    item.insert("dateFin", Value());
+    item.insert("metricId", event.elementId);
+    item.insert("tab", s.tab ? Value(s.tab->toJson()) : Value());
+    item.insert("ppes", Value(std::move(ppes)));
+    if (!event.contractorIds.isEmpty()) {
+        ValueList contractors;
+        for (const Provider &p : ProviderBox::instance().getAll().values()) {
+            if (event.contractorIds.contains(p.id))
+                contractors.append(Value(p.toJson()));
+        }
+        item.insert("entrepriseInCharges", Value(std::move(contractors)));
+    }
+    return ValueMap{{"risk_item", Value(std::move(item))}};
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onGetProcessRisks(const ProcessRiskGetEvent &event)
+{
+    const qint64 processId = event.processId;
+    QList<RiskProcess> risks;
+    try {
+        risks = co_await processRepository().getProcessRisks(processId);
+        RiskProcessBox::instance().addAll(risks);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCWarning(lcData) << "Risks of process" << processId << "not loaded:" << e.what();
+            if (showsProcess(processId))
+                emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
+        for (const RiskProcess &r : RiskProcessBox::instance().getAll().values()) {
+            if (r.processId == processId)
+                risks.append(r);
+        }
+        risks += ProcessRiskService::getProcessRisks(processId, risks);
+    }
+    // The form moved to another process meanwhile: these are not its risks.
+    if (!showsProcess(processId))
+        co_return;
+    emitState(state().copyWith({.risks = std::move(risks)}));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreateEvent &event)
+{
+    ValueMap payload = toRiskJson(event);
+    const Value &owner = payload.value("risk_item")["processId"];
+    const std::optional<qint64> processId
+            = owner.isInt() ? std::optional<qint64>(owner.toInt()) : std::nullopt;
+
+    RiskProcess created;
+    try {
+        created = co_await processRepository().createProcessRisk(payload);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCWarning(lcData) << "Risk of process" << processId.value_or(-1)
+                              << "not created:" << e.what();
+            if (showsProcess(processId))
+                emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
+        // Queued under the process it was made for, even when the form has moved on since.
+        if (processId)
+            ProcessRiskService::saveRiskProcess(payload, *processId);
+        else
+            qCWarning(lcData) << "A risk made without an open process cannot be queued";
+        if (!showsProcess(processId))
+            co_return;
+        RiskProcess local = ProcessRiskService::getProcessRisk(payload);
+        ValueMap validator = state().validator;
+        validator.insert(MapKey(QString::number(event.elementId)), Value(true));
+        emitState(state().copyWith({.status = StatusEnum::success,
+                                    .validator = std::move(validator),
+                                    .risks = withRiskFirst(state().risks, std::move(local))}));
+        co_return;
+    }
+
+    bool linesAttached = true;
+    if (!event.modeOperatoireDetailIds.isEmpty()) {
+        ValueList lineIds;
+        for (const ModeOperatoireDetail &d : event.modeOperatoireDetailIds)
+            lineIds.append(Value(d.id));
+        ValueMap body;
+        body.insert("risqueProcessId", created.id);
+        body.insert("modeOperatoireDetailIds", Value(std::move(lineIds)));
+        try {
+            co_await processRepository().createProcessRiskDetails(std::move(body));
+        } catch (const ApiError &e) {
+            // The risk exists on the server: queuing it now would create it a second time.
+            qCWarning(lcData) << "Operating-mode lines of risk" << created.id
+                              << "not attached:" << e.what();
+            linesAttached = false;
+        }
+    }
+    if (!showsProcess(processId))
+        co_return;
+    emitState(state().copyWith({.status = linesAttached ? StatusEnum::success : StatusEnum::error,
+                                .risks = withRiskFirst(state().risks, std::move(created))}));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
+{
+    ProcessRepository &repository = processRepository();
+    // A replay asked for while one runs joins it rather than sending the queue a second time.
+    const ReplayOutcome outcome = co_await riskReplayGate().run(
+            [&repository](offline::ReplayView) { return replayRisks(repository); },
+            offline::ReplayView{});
+    if (outcome == ReplayOutcome::nothingQueued)
+        co_return;
+    emitState(state().copyWith({.status = outcome == ReplayOutcome::allSent ? StatusEnum::success
+                                                                            : StatusEnum::error}));
+}
+
+} // namespace tarvik
