@@ -201,6 +201,11 @@ const ValueMap &selectValidator(const ProcessFormulaState &state)
     return state.validator;
 }
 
+QList<ProcessFile> selectProcessFiles(const ProcessFormulaState &state)
+{
+    return state.process ? state.process->processFiles : QList<ProcessFile>();
+}
+
 bool isWorkflowsForRondAutomatic(const ProcessFormulaState &state)
 {
     const Value &flag = shownStepConfig(state).value("workflowsForRondAutomatique");

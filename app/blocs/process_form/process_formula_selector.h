@@ -59,6 +59,8 @@ selectProcessAuthorities(const ProcessFormulaState &state);
 QList<Process> selectParentProcesses(const ProcessFormulaState &state, qint64 elementId);
 const QList<ValueMap> &selectTabs(const ProcessFormulaState &state);
 const ValueMap &selectValidator(const ProcessFormulaState &state);
+// Empty when no process is open.
+QList<ProcessFile> selectProcessFiles(const ProcessFormulaState &state);
 
 bool isWorkflowsForRondAutomatic(const ProcessFormulaState &state);
 ValueList getWorkflowsForRond(const ProcessFormulaState &state);
