@@ -33,6 +33,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerRealtimeHandlers();
     registerChildHandlers();
     registerRiskHandlers();
+    registerFileHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

@@ -20,9 +20,11 @@ namespace tarvik {
 
 class Clock;
 class EquipmentRepository;
+struct Fichier;
 class FichierRepository;
 class Navigator;
 class Notify;
+struct OfflineFileFrame;
 class ProcessRepository;
 class Timers;
 
@@ -67,6 +69,10 @@ public:
     static QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
                                                const ValueMap &rawData,
                                                const MetricsById &elements);
+    // The files of an element on the current step of the open process; offline, the one queued
+    // under `localFileId`, if any. None without an open process or when the server refused.
+    QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,
+                                                                  qint64 localFileId);
 
 protected:
     EquipmentRepository &equipmentRepository() { return m_equipmentRepository; }
@@ -87,6 +93,7 @@ private:
     void registerRealtimeHandlers();
     void registerChildHandlers();
     void registerRiskHandlers();
+    void registerFileHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -188,6 +195,16 @@ private:
     QCoro::Task<void> onUpdateFichier(const ProcessFichierUpdateEvent &event);
     QCoro::Task<void> onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event);
     QCoro::Task<void> onRemoveFile(const ProcessFileRemoveEvent &event);
+    // Shows loading; the open process's id, or none (and error) when no process is open.
+    std::optional<qint64> beginFileChange(const char *what);
+    bool isFilesProcessOpen(qint64 processId) const;
+    qint64 fileStepId() const;
+    // The open process's files, when it is that process, for the offline queue.
+    OfflineFileFrame fileFrame(qint64 processId) const;
+    // Each publishes only while that process is open.
+    void showFiles(qint64 processId, QList<ProcessFile> files);
+    void showFileStatus(qint64 processId, StatusEnum status);
+    void fileChangeFailed(qint64 processId, const char *what, const char *why);
 
     // ---- risks ----
     QCoro::Task<void> onGetProcessRisks(const ProcessRiskGetEvent &event);

@@ -206,6 +206,11 @@ const QList<RiskProcess> &selectRisks(const ProcessFormulaState &state)
     return state.risks;
 }
 
+QList<ProcessFile> selectProcessFiles(const ProcessFormulaState &state)
+{
+    return state.process ? state.process->processFiles : QList<ProcessFile>();
+}
+
 bool isWorkflowsForRondAutomatic(const ProcessFormulaState &state)
 {
     const Value &flag = shownStepConfig(state).value("workflowsForRondAutomatique");

@@ -60,6 +60,8 @@ QList<Process> selectParentProcesses(const ProcessFormulaState &state, qint64 el
 const QList<ValueMap> &selectTabs(const ProcessFormulaState &state);
 const ValueMap &selectValidator(const ProcessFormulaState &state);
 const QList<RiskProcess> &selectRisks(const ProcessFormulaState &state);
+// Empty when no process is open.
+QList<ProcessFile> selectProcessFiles(const ProcessFormulaState &state);
 
 bool isWorkflowsForRondAutomatic(const ProcessFormulaState &state);
 ValueList getWorkflowsForRond(const ProcessFormulaState &state);

@@ -22,13 +22,15 @@ namespace {
 using offline::ReplayOutcome;
 using offline::ReplayView;
 
-enum class FileKind { unknown, document, recordingUpdate, drawingUpdate, newFile };
+enum class FileKind { unknown, document, recordingUpdate, drawingUpdate, newFile, removal };
 
 FileKind kindOf(const ValueMap &entry)
 {
     const Value &type = entry.value("type");
     if (type.isText() && type.toText() == u"pdf")
         return FileKind::document;
+    if (type.isText() && type.toText() == u"remove")
+        return FileKind::removal;
     if (!type.isNull() && !(type.isText() && type.toText() == u"image"))
         return FileKind::unknown;
     if (entry.value("isUpdate").toBool())
@@ -210,6 +212,34 @@ QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
     co_return Sent::removed;
 }
 
+// A file removed offline; the open process may have shown it again since, from the server.
+QCoro::Task<Sent> sendRemoval(MapKey key, Value entry, ReplayView view)
+{
+    const ValueMap &e = entry.toMap();
+    const Value &id = e.value("id");
+    if (!id.isInt()) {
+        qCWarning(lcData) << "queued removal without a file id left queued:" << key.toString();
+        co_return Sent::skipped;
+    }
+    ProcessRepository repo;
+    co_await repo.removeFileProcess(id.toInt());
+    removeEntry(key, entry);
+    const std::optional<Process> open = view.open();
+    if (!offline::isOpenProcess(open, processIdsOf(key, e)))
+        co_return Sent::removed;
+    QList<ProcessFile> files;
+    for (const ProcessFile &f : open->processFiles) {
+        if (f.id != id.toInt())
+            files.append(f);
+    }
+    if (files.size() != open->processFiles.size()) {
+        Process::Changes changes;
+        changes.processFiles = std::move(files);
+        view.publish(std::nullopt, open->copyWith(changes));
+    }
+    co_return Sent::removed;
+}
+
 QCoro::Task<Sent> send(MapKey key, Value entry, ReplayView view)
 {
     switch (kindOf(entry.toMap())) {
@@ -224,6 +254,8 @@ QCoro::Task<Sent> send(MapKey key, Value entry, ReplayView view)
         co_return co_await sendDrawingUpdate(std::move(key), std::move(entry), std::move(view));
     case FileKind::newFile:
         co_return co_await sendNewFile(std::move(key), std::move(entry), std::move(view));
+    case FileKind::removal:
+        co_return co_await sendRemoval(std::move(key), std::move(entry), std::move(view));
     }
     co_return Sent::stop;
 }

@@ -193,6 +193,26 @@ void ProcessUploadFileService::deleteLocalFile(qint64 fileId, qint64 processId, 
         files().remove(key);
 }
 
+bool ProcessUploadFileService::saveLocalRemoval(qint64 fileId, qint64 processId, qint64 elementId)
+{
+    const MapKey key(offline::fileKey(processId, elementId, fileId));
+    const std::optional<ValueMap> queued = files().get(key);
+    // A new file or a linked document still queued never reached the server: dropping it is all.
+    if (queued && !queued->value("isUpdate").toBool()
+        && !queued->value("isDrawingUpdate").toBool()) {
+        files().remove(key);
+        return false;
+    }
+    // Under the file's own key, so it replaces an update of that file still queued.
+    ValueMap record;
+    record.insert("type", "remove");
+    record.insert("id", fileId);
+    record.insert("processId", processId);
+    record.insert("metricId", elementId);
+    files().put(key, std::move(record));
+    return true;
+}
+
 std::optional<QString> ProcessUploadFileService::getFileFromLocal(qint64 fileId, qint64 processId,
                                                                   qint64 elementId,
                                                                   const Clock &clock)

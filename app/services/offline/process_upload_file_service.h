@@ -66,6 +66,9 @@ public:
                                     const std::optional<QString> &recording,
                                     const ValueMap &recorderMap, qint64 processId);
     static void deleteLocalFile(qint64 fileId, qint64 processId, qint64 elementId);
+    // A removal made offline: drops the file's queued entry, and unless that entry was a file the
+    // server never had, queues the removal in its place. True when a removal was queued.
+    static bool saveLocalRemoval(qint64 fileId, qint64 processId, qint64 elementId);
     // The queued image written to a file, or none.
     static std::optional<QString> getFileFromLocal(qint64 fileId, qint64 processId,
                                                    qint64 elementId, const Clock &clock);
@@ -81,8 +84,9 @@ public:
                                             qint64 processId);
 
     // The form engine's replay of the queue, in key order, one request at a time: new files,
-    // linked documents, drawing updates and recording updates, each sent as its kind and removed
-    // once the server answered it with content; one answered without stays queued. Shows
+    // linked documents, drawing updates, recording updates and removals, each sent as its kind
+    // and removed once the server answered it with content (a removal: once it succeeded); one
+    // answered without stays queued. Shows
     // loading, each sent file in place of its placeholder in the open process (when the entry is
     // of that process), then success (error when an entry stayed). A failure, or a recording
     // update answered without content, stops the run with error.

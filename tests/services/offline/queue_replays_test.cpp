@@ -654,6 +654,36 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     EXPECT_TRUE(temp.entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
 }
 
+TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
+{
+    const QString remove12 = QStringLiteral("/api/v3/process_file/remove/12");
+    serve(
+            "DELETE", remove12, [](const RecordedRequest &r) { return r.path; },
+            R"({"content": 12})");
+    RecordingView engine;
+    engine.open = queueOneOfEach();
+    // The drawing update of file 12 is still queued: the removal takes its place. The new photo
+    // never reached the server: removing it only drops it from the queue.
+    const qint64 photoPlaceholder = fileIds(*engine.open)[1];
+    EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
+    EXPECT_FALSE(ProcessUploadFileService::saveLocalRemoval(photoPlaceholder, 2500, 31));
+    EXPECT_EQ(keys(offline::kFileBox).size(), 3);
+
+    faults = {{remove12, Fault::status500}};
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::failed);
+    EXPECT_TRUE(keys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
+
+    faults.clear();
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::allSent);
+    EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
+    EXPECT_EQ(accepted.value(remove12), 1);
+    EXPECT_EQ(accepted.value(kDrawing), 0);
+    EXPECT_EQ(accepted.value(kNewFile), 0);
+    EXPECT_TRUE(server.requestsTo(remove12).last().body.isEmpty());
+    // The open process no longer shows the removed file, whatever it showed meanwhile.
+    EXPECT_FALSE(fileIds(*engine.open).contains(12));
+}
+
 // ---- restart ----
 
 TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)

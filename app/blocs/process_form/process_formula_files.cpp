@@ -1,0 +1,391 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+#include "blocs/process_form/process_formula_trees.h"
+
+#include "config/api_client.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_files.h"
+#include "services/offline/process_upload_file_service.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tarvik {
+
+namespace {
+
+constexpr qint64 kDrawingUpload = 1;
+
+Value idOrNull(const std::optional<qint64> &id)
+{
+    return id ? Value(*id) : Value();
+}
+
+QString textOf(const Value &value)
+{
+    return value.isText() ? value.toText() : QString();
+}
+
+// What a drawing carries as its location: none.
+QString noGeoData()
+{
+    ValueMap geo;
+    geo.insert("coordinates", Value());
+    geo.insert("type", "point");
+    return QString::fromUtf8(toJson(Value(std::move(geo))));
+}
+
+QList<ProcessFile> withoutFile(const QList<ProcessFile> &files, qint64 id)
+{
+    QList<ProcessFile> out;
+    for (const ProcessFile &f : files) {
+        if (f.id != id)
+            out.append(f);
+    }
+    return out;
+}
+
+ValueMap fileRecord(const ValueMap &answer)
+{
+    ValueMap record;
+    record.insert("id", answer.value("fileId"));
+    record.insert("nom", answer.value("nom"));
+    record.insert("path", answer.value("path"));
+    return record;
+}
+
+} // namespace
+
+void ProcessFormulaBloc::registerFileHandlers()
+{
+    on<ProcessFileUploadEvent>(&ProcessFormulaBloc::onUploadFile);
+    on<ProcessFichierUploadEvent>(&ProcessFormulaBloc::onUploadFichier);
+    on<ProcessFichierUpdateEvent>(&ProcessFormulaBloc::onUpdateFichier);
+    on<ProcessFichierUpdateRecorderEvent>(&ProcessFormulaBloc::onUpdateRecorder);
+    on<ProcessFileRemoveEvent>(&ProcessFormulaBloc::onRemoveFile);
+}
+
+qint64 ProcessFormulaBloc::fileStepId() const
+{
+    return state().step ? state().step->id : 0;
+}
+
+OfflineFileFrame ProcessFormulaBloc::fileFrame(qint64 processId) const
+{
+    OfflineFileFrame frame;
+    frame.processId = processId;
+    frame.stepId = fileStepId();
+    if (isFilesProcessOpen(processId))
+        frame.processFiles = state().process->processFiles;
+    return frame;
+}
+
+bool ProcessFormulaBloc::isFilesProcessOpen(qint64 processId) const
+{
+    return state().process && state().process->id == processId;
+}
+
+void ProcessFormulaBloc::showFiles(qint64 processId, QList<ProcessFile> files)
+{
+    // The form left the process meanwhile: its files are not the ones shown now.
+    if (!isFilesProcessOpen(processId))
+        return;
+    Process::Changes changes;
+    changes.processFiles = std::move(files);
+    emitState(state().copyWith(
+            {.process = state().process->copyWith(changes), .status = StatusEnum::success}));
+}
+
+void ProcessFormulaBloc::showFileStatus(qint64 processId, StatusEnum status)
+{
+    if (isFilesProcessOpen(processId))
+        emitState(state().copyWith({.status = status}));
+}
+
+std::optional<qint64> ProcessFormulaBloc::beginFileChange(const char *what)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    if (state().process)
+        return state().process->id;
+    qCWarning(lcData) << "No open process to" << what;
+    emitState(state().copyWith({.status = StatusEnum::error}));
+    return std::nullopt;
+}
+
+void ProcessFormulaBloc::fileChangeFailed(qint64 processId, const char *what, const char *why)
+{
+    qCWarning(lcData) << "File of process" << processId << "not" << what << "-" << why;
+    showFileStatus(processId, StatusEnum::error);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUploadEvent &event)
+{
+    const std::optional<qint64> open = beginFileChange("upload a file to");
+    if (!open)
+        co_return;
+    const qint64 processId = *open;
+    const ProcessFichierUploadEvent upload = event;
+
+    QString extension = offline::mimeSubtype(upload.file);
+    extension.replace(QStringLiteral("mp4"), QStringLiteral("mp3"));
+    ValueMap map;
+    map.insert("process_id", processId);
+    map.insert("step_order", -1);
+    map.insert("metrique_id", upload.elementId);
+    map.insert("upload_type", upload.uploadType);
+    map.insert("titre", textOf(upload.data.value("titre")) + QLatin1Char('.') + extension);
+    map.insert("file_description", textOf(upload.data.value("description")));
+    map.insert("tracks", upload.data.value("tracks"));
+
+    // Without a picked file the drawn one goes alone, as the file replay sends it.
+    const QString picked = upload.pickedFile.value_or(upload.file);
+    Value answer;
+    try {
+        answer = co_await fichierRepository().uploadProcessFichier(picked, map, upload.file,
+                                                                   int(upload.uploadType));
+        if (answer.isMap() && !answer.toMap().isEmpty()) {
+            ValueMap a = answer.toMap();
+            a.insert("stepId", fileStepId());
+            a.insert("metriqueId", upload.elementId);
+            a.insert("file", fileRecord(a));
+            const ProcessFile file = ProcessFile::fromJson(a);
+            if (!isFilesProcessOpen(processId))
+                co_return;
+            QList<ProcessFile> files = state().process->processFiles;
+            const bool known = std::any_of(files.cbegin(), files.cend(),
+                                           [&](const ProcessFile &f) { return f.id == file.id; });
+            if (!known)
+                files.prepend(file);
+            showFiles(processId, std::move(files));
+            co_return;
+        }
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            fileChangeFailed(processId, "uploaded", e.what());
+            co_return;
+        }
+        OfflineUpload queued;
+        queued.uploadType = upload.uploadType;
+        queued.sourceFile = picked;
+        queued.secondFile = upload.file;
+        queued.elementId = upload.elementId;
+        queued.eventData = upload.data;
+        const std::optional<QString> type
+                = upload.uploadType == ProcessUploadFileService::kRecordingUpload
+                ? std::nullopt
+                : std::optional<QString>(QStringLiteral("image"));
+        showFiles(processId,
+                  ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId), type,
+                                                          clock()));
+        co_return;
+    } catch (const std::exception &e) {
+        fileChangeFailed(processId, "uploaded", e.what());
+        co_return;
+    }
+    // Answered without content: nothing new to show.
+    showFileStatus(processId, StatusEnum::success);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdateEvent &event)
+{
+    const std::optional<qint64> open = beginFileChange("update a drawing of");
+    if (!open)
+        co_return;
+    const qint64 processId = *open;
+    const ProcessFichierUpdateEvent update = event;
+    const ProcessFile &file = update.processFile;
+
+    ValueMap map;
+    map.insert("id", file.id);
+    map.insert("metricId", idOrNull(file.metriqueId));
+    map.insert("fileId", file.file ? Value(file.file->id) : Value());
+    map.insert("description", "drawer");
+    map.insert("geoData", noGeoData());
+    map.insert("tracks", update.data.value("tracks"));
+    try {
+        co_await fichierRepository().updateProcessFichier(std::move(map), update.drawnFile);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            fileChangeFailed(processId, "updated", e.what());
+            co_return;
+        }
+        const QString name = file.file ? file.file->nom.value_or(QString()) : QString();
+        ValueMap uploadMap;
+        uploadMap.insert("process_id", processId);
+        uploadMap.insert("step_order", -1);
+        uploadMap.insert("metrique_id", idOrNull(file.metriqueId));
+        uploadMap.insert("upload_type", kDrawingUpload);
+        uploadMap.insert("titre", name.isEmpty() ? QStringLiteral("offline_file") : name);
+        uploadMap.insert("file_description", "drawer");
+        uploadMap.insert("tracks", update.data.value("tracks"));
+        uploadMap.insert("geoData", noGeoData());
+        OfflineFileUpdate queued;
+        queued.file = file;
+        queued.sourceFile = update.baseFile;
+        queued.drawnFile = update.drawnFile;
+        queued.eventData = update.data;
+        showFiles(processId,
+                  ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
+                                                            fileFrame(processId), clock()));
+        co_return;
+    } catch (const std::exception &e) {
+        fileChangeFailed(processId, "updated", e.what());
+        co_return;
+    }
+    showFileStatus(processId, StatusEnum::success);
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event)
+{
+    const std::optional<qint64> open = beginFileChange("update a recording of");
+    if (!open)
+        co_return;
+    const qint64 processId = *open;
+    const ProcessFichierUpdateRecorderEvent update = event;
+    const ProcessFile &file = update.processFile;
+
+    ValueMap map;
+    map.insert("uploadType", ProcessUploadFileService::kRecordingUpload);
+    map.insert("titre", file.file && file.file->nom ? Value(*file.file->nom) : Value());
+    map.insert("processDetailFichierId", file.id);
+    map.insert("metricId", idOrNull(file.metriqueId));
+    map.insert("fichierId", file.file ? Value(file.file->id) : Value());
+    Value answer;
+    try {
+        answer = co_await fichierRepository().updateRecorder(map, update.recording);
+        if (!answer.isMap() || answer.toMap().isEmpty()) {
+            fileChangeFailed(processId, "updated", "the server answered without the recording");
+            co_return;
+        }
+        const ValueMap &a = answer.toMap();
+        const Asset asset = Asset::fromJson(fileRecord(a));
+        if (!isFilesProcessOpen(processId))
+            co_return;
+        QList<ProcessFile> files = state().process->processFiles;
+        for (ProcessFile &f : files) {
+            if (a.value("id").isInt() && f.id == a.value("id").toInt())
+                f = f.copyWidth(asset);
+        }
+        showFiles(processId, std::move(files));
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            fileChangeFailed(processId, "updated", e.what());
+            co_return;
+        }
+        ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
+                                                      processId);
+        showFileStatus(processId, StatusEnum::success);
+    } catch (const std::exception &e) {
+        fileChangeFailed(processId, "updated", e.what());
+    }
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent &event)
+{
+    const std::optional<qint64> open = beginFileChange("link a document to");
+    if (!open)
+        co_return;
+    const qint64 processId = *open;
+    const ProcessFileUploadEvent link = event;
+
+    ValueMap fields;
+    fields.insert("processId", processId);
+    fields.insert("stepId", fileStepId());
+    fields.insert("metriqueId", link.metriqueId);
+    if (link.fileId)
+        fields.insert("fileId", *link.fileId);
+    MultipartForm form;
+    for (const auto &[key, value] : fields)
+        form.addField(key.toString(), value);
+    try {
+        const std::optional<ProcessFile> file
+                = co_await processRepository().uploadFileProcess(std::move(form));
+        if (!file) {
+            fileChangeFailed(processId, "linked", "the server answered without the file");
+            co_return;
+        }
+        if (!isFilesProcessOpen(processId))
+            co_return;
+        QList<ProcessFile> files = state().process->processFiles;
+        files.prepend(*file);
+        showFiles(processId, std::move(files));
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            fileChangeFailed(processId, "linked", e.what());
+            co_return;
+        }
+        // The replay could link nothing without the document's file.
+        if (!link.fileId) {
+            fileChangeFailed(processId, "linked", "offline without the document's file");
+            co_return;
+        }
+        showFiles(processId,
+                  ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
+                                                         *link.fileId, fileFrame(processId),
+                                                         link.files, clock()));
+    } catch (const std::exception &e) {
+        fileChangeFailed(processId, "linked", e.what());
+    }
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent &event)
+{
+    const std::optional<qint64> open = beginFileChange("remove a file of");
+    if (!open)
+        co_return;
+    const qint64 processId = *open;
+    const ProcessFileRemoveEvent removal = event;
+    try {
+        co_await processRepository().removeFileProcess(removal.processFileId);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            fileChangeFailed(processId, "removed", e.what());
+            co_return;
+        }
+        // The server hears of it on the next file replay.
+        ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
+                                                   removal.elementId);
+    } catch (const std::exception &e) {
+        fileChangeFailed(processId, "removed", e.what());
+        co_return;
+    }
+    if (isFilesProcessOpen(processId))
+        showFiles(processId, withoutFile(state().process->processFiles, removal.processFileId));
+}
+
+QCoro::Task<std::optional<QList<Fichier>>>
+ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
+{
+    if (!state().process)
+        co_return std::nullopt;
+    const qint64 processId = state().process->id;
+    const QList<ProcessDetail> steps = getProcessSteps(*state().process, clock());
+    const qint64 index = getStepIndex(steps);
+    if (index < 0 || !steps.at(index).etape)
+        co_return std::nullopt;
+    const qint64 stepOrder = steps.at(index).etape->ordre;
+    try {
+        const Value answer
+                = co_await fichierRepository().getProcessFichier(processId, stepOrder, elementId);
+        QList<Fichier> out;
+        for (const Value &item : answer.toList())
+            out.append(Fichier::fromJson(item.toMap()));
+        co_return out;
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCWarning(lcData) << "Files of element" << elementId << "not loaded:" << e.what();
+            co_return std::nullopt;
+        }
+    }
+    QList<Fichier> out;
+    if (std::optional<Fichier> local
+        = ProcessUploadFileService::getFichierFromLocal(localFileId, processId, elementId, clock()))
+        out.append(std::move(*local));
+    co_return out;
+}
+
+} // namespace tarvik
