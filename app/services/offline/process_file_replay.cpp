@@ -222,7 +222,15 @@ QCoro::Task<Sent> sendRemoval(MapKey key, Value entry, ReplayView view)
         co_return Sent::skipped;
     }
     ProcessRepository repo;
-    co_await repo.removeFileProcess(id.toInt());
+    try {
+        co_await repo.removeFileProcess(id.toInt());
+    } catch (const ApiError &e) {
+        // Already gone on the server (removed elsewhere meanwhile): what was asked is done, and
+        // keeping the entry would stop every later replay at it.
+        if (e.status() != 404)
+            throw;
+        qCInfo(lcData) << "queued removal of a file the server no longer has:" << key.toString();
+    }
     removeEntry(key, entry);
     const std::optional<Process> open = view.open();
     if (!offline::isOpenProcess(open, processIdsOf(key, e)))

@@ -684,6 +684,19 @@ TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
     EXPECT_FALSE(fileIds(*engine.open).contains(12));
 }
 
+TEST_F(FileReplay, ARemovalOfAFileTheServerNoLongerHasLeavesTheQueue)
+{
+    const QString remove12 = QStringLiteral("/api/v3/process_file/remove/12");
+    server.route("DELETE", remove12, [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(R"({"message": "not found"})"), 404);
+    });
+    EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
+
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::allSent);
+    EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
+    EXPECT_EQ(server.requestsTo(remove12).size(), 1);
+}
+
 // ---- restart ----
 
 TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
