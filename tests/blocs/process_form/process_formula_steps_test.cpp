@@ -411,6 +411,27 @@ TEST_F(ProcessFormStepsTest, AForwardMakesTheConfiguredDocumentsBeforeItMoves)
     }
 }
 
+TEST_F(ProcessFormStepsTest, WithoutATargetTheButtonMakesItsDocumentsAndStays)
+{
+    open(makeProcess(kFourSteps,
+                     ValueMap{{"optionGeneratePdf", true},
+                              {"optionPdfModel", ValueList{ValueMap{{"id", qint64(5)}}}}}));
+    serveDocument("/api/process/generate-pdf-wopi/700/1/2/5", 905);
+    send(ProcessStepNavigateEvent{});
+
+    expectRequests({"GET /api/process/generate-pdf-wopi/700/1/2/5"}, {kUpdate, kMail});
+    EXPECT_TRUE(bodyOf("/api/v3/process/update").contains("rawData"));
+    EXPECT_EQ(bodyOf("/api/mail/send_mail"), mail(41, 2));
+    const std::optional<ProcessFormulaState> notified = lastWith(StatusEnum::notified);
+    ASSERT_TRUE(notified);
+    EXPECT_EQ(notified->stepIndex, 0);
+    ASSERT_TRUE(notified->asset);
+    EXPECT_EQ(notified->asset->id, 905);
+    ASSERT_TRUE(notified->steps[0].asset);
+    EXPECT_EQ(notified->steps[0].asset->id, 905);
+    EXPECT_EQ(notified->process->rawData.value("71"), Value(kNowMs));
+}
+
 TEST_F(ProcessFormStepsTest, CloseIsAReturnToMinusTwoThatKeepsTheShownStep)
 {
     open(makeProcess({{1, false, true}, {2}, {3}}, ValueMap{{"optionEtapeOrder", qint64(-2)}}));
