@@ -57,6 +57,22 @@ void keepStamp(ProcessFormulaState &s, const std::optional<qint64> &elementId, c
         s.rawData.insert(key, stamp);
 }
 
+std::optional<qint64> openProcessId(const ProcessFormulaState &s)
+{
+    return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
+}
+
+// Whether the form left the process a step action ran on while it waited: its outcome then
+// belongs to no form shown (the server has it all the same).
+bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &actedOn)
+{
+    if (openProcessId(s) == actedOn)
+        return false;
+    qCWarning(lcCore) << "The step action of process" << actedOn.value_or(-1)
+                      << "ended after the form left it";
+    return true;
+}
+
 // The route result of a closed form: the process the server gave back.
 Value processResult(const std::optional<Process> &process)
 {
@@ -137,7 +153,10 @@ QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaSt
 
 QCoro::Task<void> ProcessFormulaBloc::onChangeStepIndex(const ProcessStepChangeEvent &event)
 {
+    const std::optional<qint64> actedOn = openProcessId(state());
     ProcessFormulaState next = co_await changeStep(state(), event.stepIndex, StatusEnum::success);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
     next.validity = state().validity;
     next.status = StatusEnum::success;
     emitState(std::move(next));
@@ -146,6 +165,7 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeStepIndex(const ProcessStepChangeE
 QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNavigateEvent &)
 {
     emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> actedOn = openProcessId(state());
 
     const std::optional<Metric> button = forwardButton(state());
     const std::optional<qint64> buttonId
@@ -160,6 +180,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
 
     if (!target) {
         const std::optional<Asset> document = co_await generatePdf(config, kForwardButtonType);
+        if (leftMeanwhile(state(), actedOn))
+            co_return;
         std::optional<Process> process = state().process;
         if (buttonId && process)
             stampAction(process->rawData, *buttonId, clock().nowMs());
@@ -177,6 +199,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
                     ? body.value("rawData").toMap().value(MapKey(idText(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
             if (Navigator *n = navigator(); n && n->canPop())
                 n->pop(processResult(answer));
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
@@ -191,7 +215,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
         co_await moveToStep(std::move(body), *target, config, kForwardButtonType, buttonId);
     } catch (const ApiError &e) {
         qCWarning(lcData) << "The step action was not taken:" << e.what();
-        emitState(state().copyWith({.status = StatusEnum::error}));
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
     }
 }
 
@@ -203,6 +228,7 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
         co_return;
     }
     emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> actedOn = openProcessId(state());
 
     const std::optional<ValueMap> config
             = element.config ? element.config->config : std::optional<ValueMap>();
@@ -215,6 +241,8 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
             std::optional<Asset> document;
             if (config)
                 document = co_await generatePdf(*config, type);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
             std::optional<Process> process = state().process;
             if (process)
                 stampAction(process->rawData, element.id, clock().nowMs());
@@ -228,6 +256,8 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
         if (*target == kSaveAndLeave) {
             const Value stamp = body.value("rawData").toMap().value(MapKey(idText(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
                                                          .inputMetriqueIds = QList<qint64>(),
                                                          .changedMetriques = QList<ValueMap>()});
@@ -241,7 +271,8 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
         co_await moveToStep(std::move(body), *target, config, type, element.id);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "The action of element" << element.id << "was not taken:" << e.what();
-        emitState(state().copyWith({.status = StatusEnum::error}));
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
     }
 }
 
@@ -252,15 +283,20 @@ QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
     const Value stamp = stampedElement
             ? body.value("rawData").toMap().value(MapKey(idText(*stampedElement)))
             : Value();
+    const std::optional<qint64> actedOn = openProcessId(state());
     const bool forward = target > state().stepIndex + 1;
     std::optional<Process> answer;
     if (forward)
         answer = co_await processRepository().forwardStepProcess(std::move(body));
     else
         answer = co_await processRepository().returnStepProcess(std::move(body));
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
     std::optional<Asset> document;
     if (config)
         document = co_await generatePdf(*config, type);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
     const StatusEnum status = forward ? StatusEnum::forwarded : StatusEnum::returned;
     ProcessFormulaState next = updateProcessAndSteps(answer, status, state().stepIndex, document);
     keepStamp(next, stampedElement, stamp, answer);
@@ -269,7 +305,9 @@ QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
         // A target beyond the visible steps (hidden steps or gaps in the orders before it)
         // shows the last visible step.
         const qint64 index = std::min<qint64>(target - 2, next.steps.size() - 1);
-        emitState(co_await changeStep(std::move(next), index, status));
+        ProcessFormulaState shown = co_await changeStep(std::move(next), index, status);
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(std::move(shown));
         co_return;
     }
     if (target == kCloseProcess) {
@@ -280,6 +318,8 @@ QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
         co_return;
     }
     ProcessFormulaState shown = co_await changeStep(std::move(next), target - 1, status);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
     shown.rawData = answer ? answer->rawData : ValueMap();
     emitState(std::move(shown));
 }
@@ -289,6 +329,7 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
     // What stays on the device when the save cannot reach the server.
     ValueMap kept = toJson();
     const std::optional<Process> sentProcess = state().process;
+    const std::optional<qint64> actedOn = openProcessId(state());
     const ValueMap sentValues = state().rawData;
     emitState(state().copyWith({.status = StatusEnum::loading}));
 
@@ -298,6 +339,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
             throw std::runtime_error("the server answered the save without the process");
         if (Navigator *n = navigator(); n && n->canPop())
             n->pop(Value(ValueList{Value::fromRecord(*answer)}));
+        if (leftMeanwhile(state(), actedOn))
+            co_return;
         emitState(state().copyWith({.status = StatusEnum::success,
                                     .inputTypes = QStringList(),
                                     .inputMetriqueIds = QList<qint64>(),
@@ -311,13 +354,14 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
             throw;
         // The form may show another process by now: then the copy is the one that was sent.
         const ProcessFormulaState &now = state();
-        const bool same = now.process && now.process->id == sentProcess->id;
+        const bool same = openProcessId(now) == actedOn;
         Process::Changes withValues;
         withValues.rawData = same ? now.rawData : sentValues;
         ProcessBox::instance().add((same ? *now.process : *sentProcess).copyWith(withValues));
         const MapKey key(offline::dataKey(kept.value("processId").toInt()));
         offline::OfflineQueue(offline::kDataBox).put(key, std::move(kept));
-        emitState(state().copyWith({.status = StatusEnum::error}));
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
     }
 }
 

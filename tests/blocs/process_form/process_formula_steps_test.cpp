@@ -760,3 +760,58 @@ TEST_F(ProcessFormStepsTest, ATabIsSelectedAndCleared)
     send(ProcessMultipleStepChangeEvent{tab, true});
     EXPECT_FALSE(state().tab);
 }
+
+TEST_F(ProcessFormStepsTest, AnOutcomeArrivingAfterTheFormLeftTheProcessStaysOutOfIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool leaving; // else a forward, answered after the form was reset
+    };
+    for (const Case c : {Case{"leaving fails after another process opened", true},
+                         Case{"forward answered after a reset", false}}) {
+        SCOPED_TRACE(c.name);
+        pointSharedClientAt(server.baseUrl());
+        bloc->add(ProcessResetEvent{});
+        settle();
+        open(makeProcess(kFourSteps, ValueMap{{"optionEtapeOrder", qint64(44)}}));
+        ValueMap other = makeProcess(kFourSteps, ValueMap{});
+        other.insert("id", qint64(701));
+        server.route("GET", "/api/v3/process/get/701", FakeAnswer::json(toJson(Value(other))));
+        server.route("GET", "/api/etape/get_log/701/41", FakeAnswer::json(QByteArray("[]")));
+        bloc->add(
+                ProcessValueChangeEvent{11, "changé", std::nullopt, QStringLiteral("short_text")});
+        settle();
+        server.clearRequests();
+
+        FakeAnswer late = c.leaving ? FakeAnswer::json(QByteArray("{}"), 409)
+                                    : content(withValues(served, {{"11", "serveur"}}));
+        late.delayMs = 300;
+        server.route("PUT", c.leaving ? "/api/v3/process/update" : "/api/v3/process/forward_step",
+                     late);
+        if (c.leaving) {
+            bloc->add(ProcessNavigateEvent{});
+            bloc->add(ProcessGetOneEvent{701, 9});
+        } else {
+            bloc->add(ProcessStepNavigateEvent{});
+            bloc->add(ProcessResetEvent{});
+        }
+        settle();
+
+        if (c.leaving) {
+            ASSERT_TRUE(state().process);
+            EXPECT_EQ(state().process->id, 701);
+            EXPECT_EQ(state().status, StatusEnum::success);
+            // The work of the process left is kept all the same.
+            const std::optional<Process> stored = ProcessBox::instance().get(MapKey(kProcessId));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->rawData.value("11"), Value("changé"));
+            EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox)
+                                .get(MapKey(offline::dataKey(kProcessId))));
+        } else {
+            EXPECT_FALSE(state().process);
+            // Neither documents nor a notification for a form that is gone.
+            EXPECT_EQ(requestLines(), QStringList{kForward});
+        }
+    }
+}
