@@ -131,7 +131,7 @@ QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaSt
     std::optional<ValueList> history;
     try {
         history = co_await processRepository().getProcessStepLogs(processId, stepId);
-    } catch (const ApiError &e) {
+    } catch (const std::exception &e) {
         qCInfo(lcData) << "Step history of process" << processId << "not loaded:" << e.what();
     }
 

@@ -676,17 +676,21 @@ TEST_F(ProcessFormStepsTest, AStepChangeShowsTheStepWithItsHistoryAndFreshChecks
     struct Case
     {
         const char *name;
-        bool historyFails;
+        std::optional<FakeAnswer> history; // none: the served one
     };
-    for (const Case c : {Case{"with history", false}, Case{"history fails", true}}) {
+    const Case cases[] = {
+            {"with history", std::nullopt},
+            {"history refused", FakeAnswer::json(QByteArray("[]"), 500)},
+            {"history unreadable", FakeAnswer::json(QByteArray(R"({"logs": []})"))},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bloc->add(ProcessResetEvent{});
         settle();
         open(makeProcess({{1, false, true}, {2}, {3}}, ValueMap{}));
         ASSERT_EQ(state().stepIndex, 1);
-        if (c.historyFails)
-            server.route("GET", "/api/etape/get_log/700/41",
-                         FakeAnswer::json(QByteArray("{}"), 500));
+        if (c.history)
+            server.route("GET", "/api/etape/get_log/700/41", *c.history);
         send(ProcessStepValidatedChangeEvent{12, true});
         EXPECT_EQ(state().stepValidated, (QMap<qint64, bool>{{12, true}}));
         send(ProcessStepChangeEvent{0});
@@ -697,7 +701,7 @@ TEST_F(ProcessFormStepsTest, AStepChangeShowsTheStepWithItsHistoryAndFreshChecks
         ASSERT_TRUE(state().step);
         EXPECT_EQ(state().step->id, 41);
         EXPECT_TRUE(state().step->isValid);
-        if (c.historyFails) {
+        if (c.history) {
             EXPECT_FALSE(state().step->logs);
         } else {
             EXPECT_EQ(state().step->logs, ValueList{Value(ValueMap{{"action", "log 41"}})});
