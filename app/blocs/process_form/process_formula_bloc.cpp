@@ -34,6 +34,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerChildHandlers();
     registerRiskHandlers();
     registerFileHandlers();
+    registerStepHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

@@ -94,6 +94,7 @@ private:
     void registerChildHandlers();
     void registerRiskHandlers();
     void registerFileHandlers();
+    void registerStepHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -147,6 +148,29 @@ private:
     QCoro::Task<void> onMultipleStepChange(const ProcessMultipleStepChangeEvent &event);
     QCoro::Task<void> onChangeStepValidated(const ProcessStepValidatedChangeEvent &event);
     QCoro::Task<void> onRunActions(const RunActionsEvent &event);
+    // The step a step action goes to, from its option: none to stay, -1 to save and leave, -2
+    // to close, else the order of the step of `steps` whose id the option is.
+    std::optional<qint64> stepTarget(const Value &option) const;
+    // `state` showing the step at `index`, with its history, in `status`; `state` itself for
+    // the shown index or one outside the step list. Not published.
+    QCoro::Task<ProcessFormulaState> changeStep(ProcessFormulaState state, qint64 index,
+                                                StatusEnum status);
+    // Sends the step action's body to the step `target` (a move or -2) and publishes the
+    // outcome; the step documents come from `config` and `type`, none without a `config`. The
+    // body's stamp of `stampedElement` stays in the form's values.
+    QCoro::Task<void> moveToStep(ValueMap body, qint64 target, std::optional<ValueMap> config,
+                                 qint64 type, std::optional<qint64> stampedElement);
+    // Generates the documents `config` asks for on the shown step and sends its notification;
+    // the last document, none when there is none or the generation failed. Never throws.
+    QCoro::Task<std::optional<Asset>>
+    generatePdf(ValueMap config, qint64 type, std::optional<ProviderService> tab = std::nullopt);
+    // The holder's own event for a notification mail, so idle() covers it.
+    struct MailSendingEvent
+    {
+        ValueMap body;
+        friend bool operator==(const MailSendingEvent &, const MailSendingEvent &) = default;
+    };
+    QCoro::Task<void> onSendMail(const MailSendingEvent &event);
 
     // ---- validation and signing ----
     QCoro::Task<void> onProcessValidate(const ProcessValidateEvent &event);

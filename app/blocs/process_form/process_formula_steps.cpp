@@ -1,0 +1,397 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+#include "blocs/process_form/process_formula_trees.h"
+#include "config/api_client.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "storages/process_boxes.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+constexpr qint64 kForwardButtonType = 2;
+constexpr qint64 kCustomActionType = -1;
+constexpr qint64 kSaveAndLeave = -1;
+constexpr qint64 kCloseProcess = -2;
+
+QString idText(qint64 id)
+{
+    return QString::number(id);
+}
+
+// The first button of the shown step whose configuration marks it as the forward button.
+std::optional<Metric> forwardButton(const ProcessFormulaState &s)
+{
+    if (!s.step)
+        return std::nullopt;
+    for (const Metric &m : s.actionMetrics.value(s.step->id)) {
+        if (m.config && m.config->type == kForwardButtonType)
+            return m;
+    }
+    return std::nullopt;
+}
+
+// When the action ran, under the action element's id.
+void stampAction(ValueMap &values, qint64 elementId, qint64 nowMs)
+{
+    values.insert(MapKey(idText(elementId)), Value(nowMs));
+}
+
+// The body's value map is the form's own: the stamp it got stays in the form's values unless
+// the answer brings its own.
+void keepStamp(ProcessFormulaState &s, const std::optional<qint64> &elementId, const Value &stamp,
+               const std::optional<Process> &answer)
+{
+    if (!elementId || stamp.isNull())
+        return;
+    const MapKey key(idText(*elementId));
+    if (!answer || !answer->rawData.contains(key))
+        s.rawData.insert(key, stamp);
+}
+
+std::optional<qint64> openProcessId(const ProcessFormulaState &s)
+{
+    return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
+}
+
+// Whether the form left the process a step action ran on while it waited: its outcome then
+// belongs to no form shown (the server has it all the same).
+bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &actedOn)
+{
+    if (openProcessId(s) == actedOn)
+        return false;
+    qCWarning(lcCore) << "The step action of process" << actedOn.value_or(-1)
+                      << "ended after the form left it";
+    return true;
+}
+
+// The route result of a closed form: the process the server gave back.
+Value processResult(const std::optional<Process> &process)
+{
+    return process ? Value::fromRecord(*process) : Value();
+}
+
+} // namespace
+
+void ProcessFormulaBloc::registerStepHandlers()
+{
+    on<ProcessStepChangeEvent>(&ProcessFormulaBloc::onChangeStepIndex);
+    on<ProcessStepNavigateEvent>(&ProcessFormulaBloc::onNavigateStepProcess);
+    on<ProcessActionEvent>(&ProcessFormulaBloc::onAction);
+    on<ProcessNavigateEvent>(&ProcessFormulaBloc::onNavigate);
+    on<ProcessMultipleStepChangeEvent>(&ProcessFormulaBloc::onMultipleStepChange);
+    on<ProcessStepValidatedChangeEvent>(&ProcessFormulaBloc::onChangeStepValidated);
+    on<RunActionsEvent>(&ProcessFormulaBloc::onRunActions);
+    on<MailSendingEvent>(&ProcessFormulaBloc::onSendMail);
+}
+
+std::optional<qint64> ProcessFormulaBloc::stepTarget(const Value &option) const
+{
+    // Step ids are numbers: a text never names a step.
+    if (!option.isInt())
+        return std::nullopt;
+    const qint64 target = option.toInt();
+    if (target == kSaveAndLeave || target == kCloseProcess)
+        return target;
+    for (const ProcessDetail &d : state().steps) {
+        if (d.etape && d.etape->id == target)
+            return d.etape->ordre;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaState s, qint64 index,
+                                                                StatusEnum status)
+{
+    if (index == s.stepIndex)
+        co_return s;
+    if (index < 0 || index >= s.steps.size()) {
+        qCWarning(lcCore) << "Step" << index << "is not among the" << s.steps.size()
+                          << "visible steps; the shown step stays";
+        co_return s;
+    }
+    const ProcessDetail detail = s.steps.at(index);
+    if (!s.process || !detail.etape) {
+        qCWarning(lcCore) << "Step" << index << "cannot be shown without a process and its step";
+        co_return s;
+    }
+    const qint64 processId = s.process->id;
+    const qint64 stepId = detail.etape->id;
+    QList<ValueMap> tabs = getProcessMultiTabs(detail.etape, s.rawData, s.groupMetrics);
+
+    // The history is a help, not a condition: without it the step is shown all the same.
+    std::optional<ValueList> history;
+    try {
+        history = co_await processRepository().getProcessStepLogs(processId, stepId);
+    } catch (const std::exception &e) {
+        qCInfo(lcData) << "Step history of process" << processId << "not loaded:" << e.what();
+    }
+
+    ProcessStep::Changes shown;
+    shown.isValid = detail.isValid;
+    shown.logs = std::move(history);
+    const QList<ProcessStep> &modelSteps = s.process->processSteps;
+    QList<Metric> metrics = getStepElementTree(stepId, modelSteps, s.groupMetrics);
+    QList<Metric> previous = getPreviousMetrics(stepId, modelSteps);
+    co_return s.copyWith({.stepIndex = index,
+                          .status = status,
+                          .metrics = std::move(metrics),
+                          .previousMetrics = std::move(previous),
+                          .step = detail.etape->copyWith(shown),
+                          .stepValidated = QMap<qint64, bool>(),
+                          .validator = ValueMap(),
+                          .tabs = std::move(tabs)});
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onChangeStepIndex(const ProcessStepChangeEvent &event)
+{
+    const std::optional<qint64> actedOn = openProcessId(state());
+    ProcessFormulaState next = co_await changeStep(state(), event.stepIndex, StatusEnum::success);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
+    next.validity = state().validity;
+    next.status = StatusEnum::success;
+    emitState(std::move(next));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNavigateEvent &)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> actedOn = openProcessId(state());
+
+    const std::optional<Metric> button = forwardButton(state());
+    const std::optional<qint64> buttonId
+            = button ? std::optional<qint64>(button->id) : std::nullopt;
+    const ValueMap config = button && button->config && button->config->config
+            ? getStepConfig(Value(*button->config->config))
+            : ValueMap();
+    Value option = config.value("optionEtapeOrder");
+    if (option.isNull() && state().step)
+        option = getStepConfig(state().step->config).value("optionEtapeOrder");
+    const std::optional<qint64> target = stepTarget(option);
+
+    if (!target) {
+        const std::optional<Asset> document = co_await generatePdf(config, kForwardButtonType);
+        if (leftMeanwhile(state(), actedOn))
+            co_return;
+        std::optional<Process> process = state().process;
+        if (buttonId && process)
+            stampAction(process->rawData, *buttonId, clock().nowMs());
+        emitState(
+                updateProcessAndSteps(process, StatusEnum::notified, state().stepIndex, document));
+        co_return;
+    }
+
+    ValueMap body = toJson();
+    if (buttonId)
+        stampAction(body[MapKey(QStringLiteral("rawData"))].map(), *buttonId, clock().nowMs());
+    try {
+        if (*target == kSaveAndLeave) {
+            const Value stamp = buttonId
+                    ? body.value("rawData").toMap().value(MapKey(idText(*buttonId)))
+                    : Value();
+            const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
+            if (Navigator *n = navigator(); n && n->canPop())
+                n->pop(processResult(answer));
+            ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
+                                                         .inputMetriqueIds = QList<qint64>(),
+                                                         .changedMetriques = QList<ValueMap>()});
+            keepStamp(next, buttonId, stamp, std::nullopt);
+            emitState(std::move(next));
+            co_return;
+        }
+        body.insert("etapeOrdre", *target);
+        body.insert("actionId", buttonId ? Value(*buttonId) : Value());
+        co_await moveToStep(std::move(body), *target, config, kForwardButtonType, buttonId);
+    } catch (const ApiError &e) {
+        qCWarning(lcData) << "The step action was not taken:" << e.what();
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+    }
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
+{
+    const Metric element = event.action;
+    if (element.config && element.config->type == kForwardButtonType) {
+        add(ProcessStepNavigateEvent{});
+        co_return;
+    }
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> actedOn = openProcessId(state());
+
+    const std::optional<ValueMap> config
+            = element.config ? element.config->config : std::optional<ValueMap>();
+    const qint64 type
+            = element.config ? element.config->type.value_or(kCustomActionType) : kCustomActionType;
+    try {
+        const std::optional<qint64> target
+                = stepTarget(config ? config->value("navigateStep") : Value());
+        if (!target) {
+            std::optional<Asset> document;
+            if (config)
+                document = co_await generatePdf(*config, type);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
+            std::optional<Process> process = state().process;
+            if (process)
+                stampAction(process->rawData, element.id, clock().nowMs());
+            emitState(updateProcessAndSteps(process, StatusEnum::notified, state().stepIndex,
+                                            document));
+            co_return;
+        }
+
+        ValueMap body = toJson();
+        stampAction(body[MapKey(QStringLiteral("rawData"))].map(), element.id, clock().nowMs());
+        if (*target == kSaveAndLeave) {
+            const Value stamp = body.value("rawData").toMap().value(MapKey(idText(element.id)));
+            const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            if (leftMeanwhile(state(), actedOn))
+                co_return;
+            ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
+                                                         .inputMetriqueIds = QList<qint64>(),
+                                                         .changedMetriques = QList<ValueMap>()});
+            keepStamp(next, element.id, stamp, std::nullopt);
+            emitState(std::move(next));
+            if (Navigator *n = navigator(); n && n->canPop())
+                n->pop(processResult(answer));
+            co_return;
+        }
+        body.insert("etapeOrdre", *target);
+        co_await moveToStep(std::move(body), *target, config, type, element.id);
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "The action of element" << element.id << "was not taken:" << e.what();
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+    }
+}
+
+QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
+                                                 std::optional<ValueMap> config, qint64 type,
+                                                 std::optional<qint64> stampedElement)
+{
+    const Value stamp = stampedElement
+            ? body.value("rawData").toMap().value(MapKey(idText(*stampedElement)))
+            : Value();
+    const std::optional<qint64> actedOn = openProcessId(state());
+    const bool forward = target > state().stepIndex + 1;
+    std::optional<Process> answer;
+    if (forward)
+        answer = co_await processRepository().forwardStepProcess(std::move(body));
+    else
+        answer = co_await processRepository().returnStepProcess(std::move(body));
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
+    std::optional<Asset> document;
+    if (config)
+        document = co_await generatePdf(*config, type);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
+    const StatusEnum status = forward ? StatusEnum::forwarded : StatusEnum::returned;
+    ProcessFormulaState next = updateProcessAndSteps(answer, status, state().stepIndex, document);
+    keepStamp(next, stampedElement, stamp, answer);
+
+    if (forward) {
+        // A target beyond the visible steps (hidden steps or gaps in the orders before it)
+        // shows the last visible step.
+        const qint64 index = std::min<qint64>(target - 2, next.steps.size() - 1);
+        ProcessFormulaState shown = co_await changeStep(std::move(next), index, status);
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(std::move(shown));
+        co_return;
+    }
+    if (target == kCloseProcess) {
+        emitState(next.copyWith({.status = StatusEnum::closeProcess,
+                                 .inputTypes = QStringList(),
+                                 .inputMetriqueIds = QList<qint64>(),
+                                 .changedMetriques = QList<ValueMap>()}));
+        co_return;
+    }
+    ProcessFormulaState shown = co_await changeStep(std::move(next), target - 1, status);
+    if (leftMeanwhile(state(), actedOn))
+        co_return;
+    shown.rawData = answer ? answer->rawData : ValueMap();
+    emitState(std::move(shown));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
+{
+    // What stays on the device when the save cannot reach the server.
+    ValueMap kept = toJson();
+    const std::optional<Process> sentProcess = state().process;
+    const std::optional<qint64> actedOn = openProcessId(state());
+    const ValueMap sentValues = state().rawData;
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+
+    try {
+        const std::optional<Process> answer = co_await processRepository().updateProcess(toJson());
+        if (!answer)
+            throw std::runtime_error("the server answered the save without the process");
+        if (Navigator *n = navigator(); n && n->canPop())
+            n->pop(Value(ValueList{Value::fromRecord(*answer)}));
+        if (leftMeanwhile(state(), actedOn))
+            co_return;
+        emitState(state().copyWith({.status = StatusEnum::success,
+                                    .inputTypes = QStringList(),
+                                    .inputMetriqueIds = QList<qint64>(),
+                                    .changedMetriques = QList<ValueMap>()}));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "The process was not saved on leaving the form, kept on the device:"
+                          << e.what();
+        if (Navigator *n = navigator(); n && n->canPop())
+            n->pop();
+        if (!sentProcess)
+            throw;
+        // The form may show another process by now: then the copy is the one that was sent.
+        const ProcessFormulaState &now = state();
+        const bool same = openProcessId(now) == actedOn;
+        Process::Changes withValues;
+        withValues.rawData = same ? now.rawData : sentValues;
+        ProcessBox::instance().add((same ? *now.process : *sentProcess).copyWith(withValues));
+        const MapKey key(offline::dataKey(kept.value("processId").toInt()));
+        offline::OfflineQueue(offline::kDataBox).put(key, std::move(kept));
+        if (!leftMeanwhile(state(), actedOn))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+    }
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onMultipleStepChange(const ProcessMultipleStepChangeEvent &event)
+{
+    emitState(state().copyWith({.tab = event.tab, .forceUpdate = event.clear}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onChangeStepValidated(const ProcessStepValidatedChangeEvent &event)
+{
+    QMap<qint64, bool> validated = state().stepValidated;
+    validated.insert(event.elementId, event.validated);
+    emitState(state().copyWith({.stepValidated = std::move(validated)}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onRunActions(const RunActionsEvent &event)
+{
+    if (!state().process) {
+        qCWarning(lcCore) << "Pointer actions arrived without an open process; none applied";
+        co_return;
+    }
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const Process updated = ActionRunner::runOnTheProcess(event.actions, *state().process, clock());
+    emitState(state().copyWith(
+            {.process = updated, .status = StatusEnum::changed, .rawData = updated.rawData}));
+    ProcessBox::instance().put(MapKey(updated.id), updated);
+}
+
+} // namespace tarvik
