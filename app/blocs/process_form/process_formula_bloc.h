@@ -137,6 +137,8 @@ private:
     QCoro::Task<void> onMultipleStepChange(const ProcessMultipleStepChangeEvent &event);
     QCoro::Task<void> onChangeStepValidated(const ProcessStepValidatedChangeEvent &event);
     QCoro::Task<void> onRunActions(const RunActionsEvent &event);
+    QCoro::Task<std::optional<Asset>>
+    generatePdf(ValueMap config, qint64 type, std::optional<ProviderService> tab = std::nullopt);
 
     // ---- validation and signing ----
     QCoro::Task<void> onProcessValidate(const ProcessValidateEvent &event);
