@@ -30,6 +30,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerValueHandlers();
     registerSaveHandlers();
     registerLogHandlers();
+    registerSignHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const
