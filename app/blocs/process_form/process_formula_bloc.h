@@ -164,6 +164,8 @@ private:
     // The step signed without network: queued for the replay and marked valid on the device.
     // Not published.
     ProcessFormulaState signLocalProcess() const;
+    // Whether the form still shows that process (by id).
+    bool isOpen(const std::optional<Process> &process) const;
 
     // ---- child processes and assignment ----
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);

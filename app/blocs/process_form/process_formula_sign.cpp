@@ -8,6 +8,8 @@
 #include "services/process/process_service.h"
 #include "storages/process_boxes.h"
 
+#include <exception>
+
 namespace tarvik {
 
 namespace {
@@ -50,6 +52,11 @@ std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
 }
 
 } // namespace
+
+bool ProcessFormulaBloc::isOpen(const std::optional<Process> &process) const
+{
+    return process && state().process && state().process->id == process->id;
+}
 
 void ProcessFormulaBloc::registerSignHandlers()
 {
@@ -94,7 +101,8 @@ QCoro::Task<void> ProcessFormulaBloc::onValidatorProcess(const ProcessValidatorE
 QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &event)
 {
     ValueMap body = toJson();
-    const std::optional<ProviderService> tab = state().tab;
+    const ProcessFormulaState sent = state();
+    const std::optional<ProviderService> tab = sent.tab;
     const ValueMap config = state().step ? getStepConfig(state().step->config) : ValueMap();
     emitState(state().copyWith({.status = StatusEnum::loading,
                                 .validator = event.values.value_or(ValueMap()),
@@ -107,7 +115,15 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
         answer = co_await processRepository().updateProcess(std::move(body));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(signLocalProcess());
+            if (isOpen(sent.process)) {
+                emitState(signLocalProcess());
+                co_return;
+            }
+            // The form shows another process now: the step signed is the one that was sent.
+            const std::optional<Process> local = ProcessService::validateProcess(
+                    OfflineValidationFrame{sent.process, tab, sent.tabs}, std::move(body));
+            if (local)
+                ProcessBox::instance().put(MapKey(local->id), *local);
             co_return;
         }
         qCInfo(lcData) << "Step signing refused:" << e.what();
@@ -119,7 +135,8 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
         co_return;
     }
     ProcessBox::instance().put(MapKey(answer->id), *answer);
-    emitState(signProcess(*answer, tab, std::move(document)));
+    if (isOpen(sent.process))
+        emitState(signProcess(*answer, tab, std::move(document)));
 }
 
 ProcessFormulaState ProcessFormulaBloc::signProcess(const std::optional<Process> &process,
@@ -242,6 +259,7 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
     // Each tab of a multi-tab step is signed on its own: its own queue entry.
     const std::optional<ProviderService> tab = state().tab;
     emitState(state().copyWith({.status = StatusEnum::loading}));
+    std::exception_ptr unreadable;
     try {
         co_await processRepository().registerSignature(body);
     } catch (const ApiError &e) {
@@ -254,15 +272,21 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
         ProcessSignatureService::saveLocalValidSignature(
                 OfflineStepSignature{event.processId, event.stepId, tab}, body);
     } catch (...) {
-        emitState(state().copyWith({.status = StatusEnum::error}));
-        throw;
+        // The server took the signature but its answer could not be read: the step goes on,
+        // and the failure is reported after.
+        unreadable = std::current_exception();
     }
-    if (event.action == u"valid")
-        add(ProcessSignEvent{event.values});
-    else if (event.action == u"foward")
-        add(ProcessStepNavigateEvent{});
-    else if (event.action == u"custom" && event.actionElement)
-        add(ProcessActionEvent{*event.actionElement});
+    // The follow-up acts on the open process: not on another one the form went to meanwhile.
+    if (state().process && state().process->id == event.processId) {
+        if (event.action == u"valid")
+            add(ProcessSignEvent{event.values});
+        else if (event.action == u"foward")
+            add(ProcessStepNavigateEvent{});
+        else if (event.action == u"custom" && event.actionElement)
+            add(ProcessActionEvent{*event.actionElement});
+    }
+    if (unreadable)
+        std::rethrow_exception(unreadable);
 }
 
 QCoro::Task<void> ProcessFormulaBloc::onRemoveSignatures(const ProcessSignaturesRemoveEvent &event)

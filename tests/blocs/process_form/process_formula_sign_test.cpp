@@ -454,6 +454,49 @@ TEST_F(ProcessFormSignTest, ARefusedRequestShowsTheServersErrors)
     }
 }
 
+TEST_F(ProcessFormSignTest, ASigningThatEndsAfterTheFormLeftTheProcessChangesOnlyThatProcess)
+{
+    struct Case
+    {
+        const char *name;
+        bool networkLost;
+    };
+    for (const Case c : {Case{"answered", false}, Case{"network lost", true}}) {
+        SCOPED_TRACE(c.name);
+        serveAnswers();
+        open(600);
+        server.route("PUT", "/api/v3/process/sign", [this, c](const RecordedRequest &) {
+            FakeAnswer answer = contentOf(600, false);
+            answer.closeWithoutAnswer = c.networkLost;
+            answer.delayMs = 300;
+            return answer;
+        });
+        bloc->add(ProcessSignEvent{std::nullopt});
+        bloc->add(ProcessGetOneEvent{601, 9});
+        settle();
+
+        ASSERT_TRUE(state().process);
+        EXPECT_EQ(state().process->id, 601);
+        EXPECT_EQ(state().status, StatusEnum::success);
+        EXPECT_FALSE(state().steps.at(0).isValid.value_or(false));
+        const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
+        ASSERT_TRUE(stored);
+        const offline::OfflineQueue actions(offline::kActionBox);
+        if (c.networkLost) {
+            const std::optional<ValueMap> queued
+                    = actions.get(MapKey(QStringLiteral("600-40-validated")));
+            ASSERT_TRUE(queued);
+            EXPECT_EQ(queued->value("processId"), Value(qint64(600)));
+            ASSERT_EQ(stored->processDetails.size(), 1);
+            EXPECT_TRUE(stored->processDetails[0].isValid);
+        } else {
+            EXPECT_TRUE(actions.isEmpty());
+            EXPECT_EQ(stored->version, 3);
+        }
+        EXPECT_FALSE(actions.get(MapKey(QStringLiteral("601-50-validated"))));
+    }
+}
+
 TEST_F(ProcessFormSignTest, AnElementSignatureIsRegisteredAndShownInTheSignatureMap)
 {
     open(600);
@@ -636,6 +679,23 @@ TEST_F(ProcessFormSignTest, ARefusedStepSignatureRunsNoFollowUpAndShowsTheErrors
         EXPECT_TRUE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
         serveAnswers();
     }
+}
+
+TEST_F(ProcessFormSignTest, AStepSignatureRegisteredAfterTheFormLeftItsProcessSignsNothing)
+{
+    open(600);
+    server.route("POST", "/api/v2/signature/register", [](const RecordedRequest &) {
+        FakeAnswer answer = FakeAnswer::empty(204);
+        answer.delayMs = 300;
+        return answer;
+    });
+    bloc->add(stepSignature("valid"));
+    bloc->add(ProcessGetOneEvent{601, 9});
+    settle();
+    EXPECT_TRUE(server.requestsTo("/api/v3/process/sign").isEmpty());
+    EXPECT_EQ(state().process->id, 601);
+    EXPECT_NE(state().status, StatusEnum::signed_);
+    EXPECT_TRUE(offline::OfflineQueue(offline::kActionBox).isEmpty());
 }
 
 TEST_F(ProcessFormSignTest, RemovingSignaturesKeepsEveryElementsList)
