@@ -112,9 +112,12 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
     try {
         co_await processRepository().signProcess(body);
         document = co_await generatePdf(config, 1, tab);
-        answer = co_await processRepository().updateProcess(std::move(body));
+        answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
+            // Without a process nothing is signed, nor queued.
+            if (!sent.process)
+                co_return;
             if (isOpen(sent.process)) {
                 emitState(signLocalProcess());
                 co_return;

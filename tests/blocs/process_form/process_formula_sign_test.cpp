@@ -456,21 +456,35 @@ TEST_F(ProcessFormSignTest, ARefusedRequestShowsTheServersErrors)
 
 TEST_F(ProcessFormSignTest, ASigningThatEndsAfterTheFormLeftTheProcessChangesOnlyThatProcess)
 {
+    enum class Lost { never, atSign, atUpdate };
     struct Case
     {
         const char *name;
-        bool networkLost;
+        Lost lost;
     };
-    for (const Case c : {Case{"answered", false}, Case{"network lost", true}}) {
+    const Case cases[] = {
+            {"answered", Lost::never},
+            {"network lost at the signing", Lost::atSign},
+            {"network lost at the update", Lost::atUpdate},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         serveAnswers();
+        offline::OfflineQueue(offline::kActionBox)
+                .remove(MapKey(QStringLiteral("600-40-validated")));
         open(600);
+        // The form goes to another process while the signing waits for the server.
         server.route("PUT", "/api/v3/process/sign", [this, c](const RecordedRequest &) {
             FakeAnswer answer = contentOf(600, false);
-            answer.closeWithoutAnswer = c.networkLost;
+            answer.closeWithoutAnswer = c.lost == Lost::atSign;
             answer.delayMs = 300;
             return answer;
         });
+        if (c.lost == Lost::atUpdate) {
+            FakeAnswer closed = FakeAnswer::empty();
+            closed.closeWithoutAnswer = true;
+            server.route("PUT", "/api/v3/process/update", closed);
+        }
         bloc->add(ProcessSignEvent{std::nullopt});
         bloc->add(ProcessGetOneEvent{601, 9});
         settle();
@@ -482,16 +496,20 @@ TEST_F(ProcessFormSignTest, ASigningThatEndsAfterTheFormLeftTheProcessChangesOnl
         const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
         ASSERT_TRUE(stored);
         const offline::OfflineQueue actions(offline::kActionBox);
-        if (c.networkLost) {
+        if (c.lost == Lost::never) {
+            EXPECT_TRUE(actions.isEmpty());
+            EXPECT_EQ(stored->version, 3);
+        } else {
+            // The body sent for process 600 waits for the replay, whole.
             const std::optional<ValueMap> queued
                     = actions.get(MapKey(QStringLiteral("600-40-validated")));
             ASSERT_TRUE(queued);
             EXPECT_EQ(queued->value("processId"), Value(qint64(600)));
+            EXPECT_EQ(queued->value("stepId"), Value(qint64(40)));
+            EXPECT_EQ(queued->value("rawData")["7"], Value("RAS"));
+            EXPECT_EQ(queued->value("actionType"), Value("validated"));
             ASSERT_EQ(stored->processDetails.size(), 1);
             EXPECT_TRUE(stored->processDetails[0].isValid);
-        } else {
-            EXPECT_TRUE(actions.isEmpty());
-            EXPECT_EQ(stored->version, 3);
         }
         EXPECT_FALSE(actions.get(MapKey(QStringLiteral("601-50-validated"))));
     }
