@@ -18,7 +18,7 @@ const char *kProcess = R"({
   "processModele": {"id": 3, "libelle": "Intervention"},
   "userCreated": {"id": 21, "nom": "Durand", "prenom": "Alice"},
   "etapes": [
-    {"id": 40, "nom": "Contrôle", "ordre": 1, "config": {"pdf": true}, "metriques": [
+    {"id": 40, "nom": "Contrôle", "ordre": 1, "metriques": [
       {"id": 7, "nom": "Remarque", "dataType": "short_text", "idx": 0},
       {"id": 31, "nom": "Visa", "dataType": "signature_field", "idx": 1},
       {"id": 32, "nom": "Visa client", "dataType": "signature_field", "idx": 2}]},
