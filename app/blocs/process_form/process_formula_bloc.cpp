@@ -35,6 +35,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerRiskHandlers();
     registerFileHandlers();
     registerStepHandlers();
+    registerSignHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

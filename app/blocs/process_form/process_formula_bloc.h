@@ -95,6 +95,7 @@ private:
     void registerRiskHandlers();
     void registerFileHandlers();
     void registerStepHandlers();
+    void registerSignHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -180,6 +181,23 @@ private:
     QCoro::Task<void> onAddCurrentSignatureMetricId(const ProcessAddSignatureMetricIdEvent &event);
     QCoro::Task<void> onSignatureValidateStep(const ProcessSignatureValidateStepEvent &event);
     QCoro::Task<void> onRemoveSignatures(const ProcessSignaturesRemoveEvent &event);
+    // The state after signing the step at the current index: the process merged in, the tab
+    // marked signed (and given up once the whole step is), the change lists emptied. Not
+    // published.
+    ProcessFormulaState signProcess(const std::optional<Process> &process,
+                                    const std::optional<ProviderService> &tab,
+                                    std::optional<Asset> document) const;
+    static ValueMap signatureDataJson(const ProcessAddSignature &event);
+    // The open process's signature map with `signature` in the element's list, in place of the
+    // same signer's on the same tab.
+    SignatureGroups updateSignatureProcess(qint64 elementId, qint64 signerId,
+                                           const std::optional<QString> &tabId,
+                                           const SignatureModel &signature) const;
+    // The step signed without network: queued for the replay and marked valid on the device.
+    // Not published.
+    ProcessFormulaState signLocalProcess() const;
+    // Whether the form still shows that process (by id).
+    bool isOpen(const std::optional<Process> &process) const;
 
     // ---- child processes and assignment ----
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);

@@ -1,0 +1,311 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+#include "blocs/process_form/process_formula_trees.h"
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/process_repository.h"
+#include "services/offline/process_signature_service.h"
+#include "services/process/process_service.h"
+#include "storages/process_boxes.h"
+
+#include <exception>
+
+namespace tarvik {
+
+namespace {
+
+template<class T>
+Value orNull(const std::optional<T> &value)
+{
+    return value ? Value(*value) : Value();
+}
+
+// The state a client failure other than a network one leaves: error, with the server's list of
+// validation errors when it refused the body as invalid.
+ProcessFormulaState refused(const ProcessFormulaState &s, const ApiError &e)
+{
+    if (e.status() != 400)
+        return s.copyWith({.status = StatusEnum::error});
+    const Value &content = e.response()->data["content"];
+    return s.copyWith({.status = StatusEnum::error,
+                       .errors = content.isNull() ? Value(ValueList()) : content});
+}
+
+// A tab as a signature element sends it ({"id", "targetId", "type"}).
+std::optional<ProviderService> tabFromJson(const std::optional<ValueMap> &tab)
+{
+    if (!tab)
+        return std::nullopt;
+    ProviderService p;
+    const Value &id = tab->value("id");
+    p.id = id.isNull() ? QString() : id.textForm();
+    p.targetId = tab->value("targetId");
+    p.type = tab->value("type").isText() ? tab->value("type").toText() : QString();
+    return p;
+}
+
+std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
+{
+    if (!tab || tab->value("id").isNull())
+        return std::nullopt;
+    return tab->value("id").textForm();
+}
+
+} // namespace
+
+bool ProcessFormulaBloc::isOpen(const std::optional<Process> &process) const
+{
+    return process && state().process && state().process->id == process->id;
+}
+
+void ProcessFormulaBloc::registerSignHandlers()
+{
+    on<ProcessValidateEvent>(&ProcessFormulaBloc::onProcessValidate);
+    on<ProcessValidatorEvent>(&ProcessFormulaBloc::onValidatorProcess);
+    on<ProcessSignEvent>(&ProcessFormulaBloc::onSignProcess);
+    on<ProcessAddSignature>(&ProcessFormulaBloc::onAddSignature);
+    on<ProcessAddSignatureMetricIdEvent>(&ProcessFormulaBloc::onAddCurrentSignatureMetricId);
+    on<ProcessSignatureValidateStepEvent>(&ProcessFormulaBloc::onSignatureValidateStep);
+    on<ProcessSignaturesRemoveEvent>(&ProcessFormulaBloc::onRemoveSignatures);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onProcessValidate(const ProcessValidateEvent &event)
+{
+    const ProcessFormulaState &s = state();
+    ValueMap body;
+    body.insert("processId", s.process ? Value(s.process->id) : Value());
+    body.insert("stepId", s.step ? Value(s.step->id) : Value());
+    body.insert("tab", s.tab ? Value(s.tab->toJson()) : Value());
+    body.insert("tabValue", s.tab ? s.tab->targetId : Value());
+    body.insert("isSignature", event.signature);
+    emitState(s.copyWith({.status = StatusEnum::loading}));
+    try {
+        co_await processRepository().validateProcess(std::move(body));
+    } catch (const ApiError &e) {
+        // Without network the check is left to the server's own checks on the replay.
+        if (!e.isSocketError()) {
+            qCInfo(lcData) << "Step validation refused:" << e.what();
+            emitState(refused(state(), e));
+            co_return;
+        }
+    }
+    emitState(state().copyWith({.status = StatusEnum::validated, .errors = Value(ValueList())}));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onValidatorProcess(const ProcessValidatorEvent &event)
+{
+    emitState(state().copyWith({.validator = event.values}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &event)
+{
+    ValueMap body = toJson();
+    const ProcessFormulaState sent = state();
+    const std::optional<ProviderService> tab = sent.tab;
+    const ValueMap config = state().step ? getStepConfig(state().step->config) : ValueMap();
+    emitState(state().copyWith({.status = StatusEnum::loading,
+                                .validator = event.values.value_or(ValueMap()),
+                                .tab = tab}));
+    std::optional<Process> answer;
+    std::optional<Asset> document;
+    try {
+        co_await processRepository().signProcess(body);
+        document = co_await generatePdf(config, 1, tab);
+        answer = co_await processRepository().updateProcess(body);
+    } catch (const ApiError &e) {
+        if (e.isSocketError()) {
+            // Without a process nothing is signed, nor queued.
+            if (!sent.process)
+                co_return;
+            if (isOpen(sent.process)) {
+                emitState(signLocalProcess());
+                co_return;
+            }
+            // The form shows another process now: the step signed is the one that was sent.
+            const std::optional<Process> local = ProcessService::validateProcess(
+                    OfflineValidationFrame{sent.process, tab, sent.tabs}, std::move(body));
+            if (local)
+                ProcessBox::instance().put(MapKey(local->id), *local);
+            co_return;
+        }
+        qCInfo(lcData) << "Step signing refused:" << e.what();
+        emitState(refused(state(), e));
+        co_return;
+    }
+    if (!answer) {
+        qCWarning(lcData) << "The signed process came back without content";
+        co_return;
+    }
+    ProcessBox::instance().put(MapKey(answer->id), *answer);
+    if (isOpen(sent.process))
+        emitState(signProcess(*answer, tab, std::move(document)));
+}
+
+ProcessFormulaState ProcessFormulaBloc::signProcess(const std::optional<Process> &process,
+                                                    const std::optional<ProviderService> &tab,
+                                                    std::optional<Asset> document) const
+{
+    const qint64 index = state().stepIndex;
+    ProcessFormulaState next
+            = updateProcessAndSteps(process, StatusEnum::signed_, index, std::move(document));
+    if (tab) {
+        ProviderService::Changes valid;
+        valid.isValid = true;
+        next.tab = tab->copyWith(valid);
+        // The last tab signed completes the step: no tab is left to choose.
+        if (index >= 0 && index < next.steps.size() && next.steps.at(index).isValid.value_or(false))
+            next.tab.reset();
+    }
+    if (process)
+        next.stepMetrics = getStepMetrics(process->processSteps, next.groupMetrics);
+    next.inputTypes.clear();
+    next.inputMetriqueIds.clear();
+    next.changedMetriques.clear();
+    return next;
+}
+
+ProcessFormulaState ProcessFormulaBloc::signLocalProcess() const
+{
+    const ProcessFormulaState &s = state();
+    if (!s.process)
+        return s;
+    const std::optional<Process> local = ProcessService::validateProcess(
+            OfflineValidationFrame{s.process, s.tab, s.tabs}, toJson());
+    if (local)
+        ProcessBox::instance().put(MapKey(local->id), *local);
+    return signProcess(local, s.tab, std::nullopt);
+}
+
+ValueMap ProcessFormulaBloc::signatureDataJson(const ProcessAddSignature &event)
+{
+    ValueMap body;
+    body.insert("content", orNull(event.comment));
+    body.insert("entreprise_id", orNull(event.companyId));
+    body.insert("etat_etape", event.stepState.value_or(QStringLiteral("sign")));
+    body.insert("metrique_id", event.elementId);
+    body.insert("process_id", event.processId);
+    body.insert("signature", event.signature);
+    body.insert("signed_time", event.signedAt);
+    body.insert("userNominative", event.userId);
+    body.insert("tab", orNull(event.tab));
+    body.insert("photo", orNull(event.photo));
+    return body;
+}
+
+SignatureGroups ProcessFormulaBloc::updateSignatureProcess(qint64 elementId, qint64 signerId,
+                                                           const std::optional<QString> &tabId,
+                                                           const SignatureModel &signature) const
+{
+    const std::optional<Process> &p = state().process;
+    return ProcessSignatureService::mergeSignature(p ? p->signatures.value_or(SignatureGroups())
+                                                     : SignatureGroups(),
+                                                   elementId, signerId, tabId, signature);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &event)
+{
+    ValueMap body = signatureDataJson(event);
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    std::optional<SignatureModel> signature;
+    try {
+        signature = co_await processRepository().registerSignature(body);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCInfo(lcData) << "Signature of element" << event.elementId << "refused:" << e.what();
+            emitState(refused(state(), e));
+            co_return;
+        }
+        signature = ProcessSignatureService::saveLocalSignature(
+                OfflineElementSignature{event.processId, event.elementId, event.signer,
+                                        event.comment, tabFromJson(event.tab)},
+                body);
+    }
+    if (!signature) {
+        qCWarning(lcData) << "Signature of element" << event.elementId
+                          << "registered without an answer";
+        co_return;
+    }
+    // The form may have moved to another process meanwhile: its signatures are not these.
+    const std::optional<Process> &open = state().process;
+    if (!open || open->id != event.processId) {
+        emitState(state().copyWith({.status = StatusEnum::success}));
+        co_return;
+    }
+    Process::Changes changes;
+    changes.signatures
+            = updateSignatureProcess(event.elementId, event.userId, tabIdOf(event.tab), *signature);
+    emitState(
+            state().copyWith({.process = open->copyWith(changes), .status = StatusEnum::success}));
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onAddCurrentSignatureMetricId(const ProcessAddSignatureMetricIdEvent &event)
+{
+    emitState(state().copyWith({.currentSignatureMetricId = event.elementId}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEvent &event)
+{
+    ValueMap body;
+    body.insert("entreprise_id", orNull(event.companyId));
+    body.insert("etape_propriete_id", orNull(event.stepPropertyId));
+    body.insert("etat_etape", "sign");
+    body.insert("photo", orNull(event.photo));
+    body.insert("process_id", event.processId);
+    body.insert("signature", event.signature);
+    body.insert("signed_time", event.signedAt);
+    body.insert("step_id", event.stepId);
+    body.insert("tab", Value());
+    // Each tab of a multi-tab step is signed on its own: its own queue entry.
+    const std::optional<ProviderService> tab = state().tab;
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    std::exception_ptr unreadable;
+    try {
+        co_await processRepository().registerSignature(body);
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            // The step is not signed: validating or forwarding it now would pass it unsigned.
+            qCInfo(lcData) << "Step signature of step" << event.stepId << "refused:" << e.what();
+            emitState(refused(state(), e));
+            co_return;
+        }
+        ProcessSignatureService::saveLocalValidSignature(
+                OfflineStepSignature{event.processId, event.stepId, tab}, body);
+    } catch (...) {
+        // The server took the signature but its answer could not be read: the step goes on,
+        // and the failure is reported after.
+        unreadable = std::current_exception();
+    }
+    // The follow-up acts on the open process: not on another one the form went to meanwhile.
+    if (state().process && state().process->id == event.processId) {
+        if (event.action == u"valid")
+            add(ProcessSignEvent{event.values});
+        else if (event.action == u"foward")
+            add(ProcessStepNavigateEvent{});
+        else if (event.action == u"custom" && event.actionElement)
+            add(ProcessActionEvent{*event.actionElement});
+    }
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onRemoveSignatures(const ProcessSignaturesRemoveEvent &event)
+{
+    const QList<qint64> ids = event.signatureIds;
+    co_await processRepository().removeSignatures(ids);
+    const std::optional<Process> &open = state().process;
+    if (!open)
+        co_return;
+    SignatureGroups groups = open->signatures.value_or(SignatureGroups());
+    for (QList<SignatureModel> &list : groups) {
+        list.removeIf([&](const SignatureModel &s) { return ids.contains(s.id); });
+    }
+    Process::Changes changes;
+    changes.signatures = std::move(groups);
+    emitState(state().copyWith({.process = open->copyWith(changes)}));
+}
+
+} // namespace tarvik
