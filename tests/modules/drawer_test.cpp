@@ -352,6 +352,23 @@ TEST_F(DrawerTest, TheLanguageDialogSwitchesTheLanguageOrLeavesTheChoicePending)
             [&] { return !server.requestsTo("/api/utilisateur/update_language").isEmpty(); }));
 }
 
+TEST_F(DrawerTest, ALanguageDialogOpenedBeforeTheLanguagesArriveFillsInWhenTheyDo)
+{
+    signIn();
+    DrawerView &view = showDrawer();
+    QTest::mouseClick(view.rows("language")[0], Qt::LeftButton);
+    auto *dialog = window.findChild<LanguageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->picker()->tiles().isEmpty());
+
+    Language offered;
+    offered.languageCodes = {QStringLiteral("fr"), QStringLiteral("ar")};
+    languages->emitState(LanguageState{StatusEnum::success, offered});
+    ASSERT_EQ(dialog->picker()->tiles().size(), 2);
+    QTest::mouseClick(dialog->picker()->tiles()[1], Qt::LeftButton);
+    EXPECT_EQ(dialog->picker()->chosen(), "ar");
+}
+
 TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
 {
     signIn();

@@ -44,6 +44,11 @@ QCoro::Task<void> ProcessFormulaBloc::onGetProcess(const ProcessGetOneEvent &eve
             co_return;
         }
         process = ProcessBox::instance().get(MapKey(processId));
+    } catch (const std::exception &e) {
+        // An answer that cannot be read as a process: the form says so instead of loading on.
+        qCWarning(lcData) << "Process" << processId << "not read:" << e.what();
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
     }
     if (!process) {
         // Neither the server nor the store has it: say so rather than stay at the loading state.

@@ -119,29 +119,20 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
 {
     setObjectName(QStringLiteral("languagePicker"));
     const ThemeData &t = theme();
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("languageList"));
-    auto *tiles = new QVBoxLayout(list);
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("languageList"));
+    auto *tiles = new QVBoxLayout(m_list);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(0);
-    for (const LanguageChoice &choice : availableLanguages(languages)) {
-        auto *tile = new QLabel(choice.text, list);
-        tile->setObjectName(QStringLiteral("languageTile"));
-        tile->setProperty("code", choice.code);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setFixedHeight(t.languageTileHeight);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->installEventFilter(this);
-        tiles->addWidget(tile);
-        m_tiles.append(tile);
-    }
-    tiles->addStretch();
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("languageScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(list);
-    scroll->setFixedHeight(qMax(1, int(m_tiles.size())) * t.languageTileHeight);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("languageScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_list);
+    fillTiles(languages);
+    // Opened before the company's languages arrived, the picker fills in when they do.
+    connect(&languages, &StateHolderBase::changed, this,
+            [this, &languages] { fillTiles(languages); });
 
     m_validate = new ValidateButton({.label = uiText(u"Valider").toUpper(),
                                      .width = t.languageButtonWidth,
@@ -156,10 +147,43 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(scroll);
+    column->addWidget(m_scroll);
     column->addSpacing(t.languageGap);
     column->addWidget(m_validate, 0, Qt::AlignHCenter);
     choose(current);
+}
+
+void LanguagePicker::fillTiles(const LanguageBloc &languages)
+{
+    const QList<LanguageChoice> choices = availableLanguages(languages);
+    QStringList codes;
+    for (const LanguageChoice &choice : choices)
+        codes.append(choice.code);
+    QStringList shown;
+    for (const QWidget *tile : std::as_const(m_tiles))
+        shown.append(tile->property("code").toString());
+    auto *tiles = static_cast<QVBoxLayout *>(m_list->layout());
+    if (codes == shown && tiles->count() > 0)
+        return;
+    qDeleteAll(m_tiles);
+    m_tiles.clear();
+    while (QLayoutItem *item = tiles->takeAt(0))
+        delete item;
+    const ThemeData &t = theme();
+    for (const LanguageChoice &choice : choices) {
+        auto *tile = new QLabel(choice.text, m_list);
+        tile->setObjectName(QStringLiteral("languageTile"));
+        tile->setProperty("code", choice.code);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setFixedHeight(t.languageTileHeight);
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->installEventFilter(this);
+        tiles->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    tiles->addStretch();
+    m_scroll->setFixedHeight(qMax(1, int(m_tiles.size())) * t.languageTileHeight);
+    choose(m_chosen);
 }
 
 void LanguagePicker::choose(const QString &code)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVariantAnimation;
 
 namespace tarvik {
@@ -89,8 +90,12 @@ protected:
 
 private:
     void choose(const QString &code);
+    // The tiles of the languages the company offers now; kept when they have not changed.
+    void fillTiles(const LanguageBloc &languages);
 
     QString m_chosen;
+    QWidget *m_list;
+    QScrollArea *m_scroll;
     QList<QWidget *> m_tiles;
     ValidateButton *m_validate;
 };

@@ -158,6 +158,15 @@ TEST_F(ProcessFormTest, ServerFailureIsAnError)
     EXPECT_FALSE(state().process);
 }
 
+TEST_F(ProcessFormTest, AnUnreadableProcessAnswerIsAnError)
+{
+    server.route("GET", "/api/v3/process/get/1",
+                 FakeAnswer::json(QByteArray(R"({"content": {"id": "one", "etapes": 7}})")));
+    load(1);
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_FALSE(state().process);
+}
+
 TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
 {
     Process stored = ProcessRepository::getProcess(jsonObject(kProcess));
