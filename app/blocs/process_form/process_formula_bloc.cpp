@@ -30,6 +30,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerValueHandlers();
     registerSaveHandlers();
     registerLogHandlers();
+    registerSyncHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const
