@@ -43,15 +43,14 @@ QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
     emitState(state().copyWith({.status = StatusEnum::syncing}));
     // A request made while a replay runs joins it: the queues are sent once.
     const ProcessReplayResult result = co_await replays().replay();
-    emitState(state().copyWith({.status = result.status}));
 
     // The user may have opened another process meanwhile; only the one open now counts.
     const std::optional<Process> open = state().process;
-    if (!open)
+    const auto created = open ? result.createdIds.constFind(open->id) : result.createdIds.cend();
+    if (created == result.createdIds.cend()) {
+        emitState(state().copyWith({.status = result.status}));
         co_return;
-    const auto created = result.createdIds.constFind(open->id);
-    if (created == result.createdIds.constEnd())
-        co_return;
+    }
     // Its local id is gone from the queues and the store: from now on the form works on the
     // server's record. Saves still waiting for their time, and those sent as the form reopens,
     // go out under the server's id, or they would queue work for a process that no longer exists.
@@ -64,7 +63,7 @@ QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
     }
     Process::Changes renamed;
     renamed.id = server;
-    emitState(state().copyWith({.process = open->copyWith(renamed)}));
+    emitState(state().copyWith({.process = open->copyWith(renamed), .status = result.status}));
     add(ProcessGetOneEvent{server, state().pageId});
 }
 
