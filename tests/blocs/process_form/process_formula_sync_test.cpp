@@ -323,6 +323,36 @@ TEST_F(ProcessFormSyncTest, AProcessOpenedDuringTheReplayStaysOpen)
     EXPECT_EQ(shell->status(), StatusEnum::synced);
 }
 
+TEST_F(ProcessFormSyncTest, QueuedSignaturesHandedOverByTheShellShowInTheOpenProcess)
+{
+    load(10);
+    offline();
+    signOffline(10);
+    ProcessSignatureService::saveLocalValidSignature(
+            OfflineStepSignature{10, 40, std::nullopt},
+            ValueMap{{"etat_etape", "sign"}, {"process_id", 10}, {"step_id", 40}});
+    online();
+    published.clear();
+
+    shell->syncSignatures();
+    settle();
+    ASSERT_TRUE(state().process);
+    ASSERT_TRUE(state().process->signatures);
+    const QList<SignatureModel> shown = state().process->signatures->value("7");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].id, 900);
+    EXPECT_EQ(publishedStatuses(),
+              (QList<StatusEnum>{StatusEnum::loading, StatusEnum::success, StatusEnum::updated}));
+
+    published.clear();
+    shell->syncStepValidSignatures();
+    settle();
+    EXPECT_EQ(publishedStatuses(), (QList<StatusEnum>{StatusEnum::loading, StatusEnum::updated}));
+    EXPECT_EQ(work.http.requestsTo("/api/v2/signature/register").size(), 2);
+    EXPECT_TRUE(keys(offline::kSignatureBox).isEmpty());
+    EXPECT_EQ(state().process->id, 10);
+}
+
 // Work done offline through the engine and the services it uses, then replayed on each
 // reconnection while the server drops connections, answers 500 and hangs past the time-out,
 // with a restart of the program in between. In the end the server has applied each piece once,
