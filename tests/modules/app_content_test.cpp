@@ -5,6 +5,7 @@
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "blocs/status/status_cubit.h"
@@ -22,6 +23,8 @@
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/process_signature_service.h"
 #include "storages/abstract_box.h"
 #include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
@@ -341,7 +344,8 @@ public:
         install<ProfilCalls>(std::make_unique<RecProfil>());
         install<MessageCollationCalls>(std::make_unique<RecCollation>());
         install<MessagingCalls>(std::make_unique<RecMessaging>());
-        engine = &install<ProcessEngineCalls>(std::make_unique<RecEngine>());
+        if (!realEngine)
+            engine = &install<ProcessEngineCalls>(std::make_unique<RecEngine>());
         hub = &install<HubCalls>(std::make_unique<RecHub>());
         subscriber = &install<HubSubscriber>(std::make_unique<RecSubscriber>());
         logLoading<PermissionBloc>("Permission");
@@ -356,6 +360,8 @@ public:
         content.reset();
         settle();
         // Handlers still running must end before their holders go.
+        if (ProcessFormulaBloc *form = registry.peek<ProcessFormulaBloc>())
+            runSync(form->idle());
         runSync(registry.get<PermissionBloc>().idle());
         runSync(registry.get<PageBloc>().idle());
         runSync(registry.get<SettingBloc>().idle());
@@ -428,6 +434,8 @@ public:
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     Registry registry{Unprovided::Refuse};
     Log log = std::make_shared<QStringList>();
+    // The root's process form engine instead of a recording one.
+    bool realEngine = false;
     RecEngine *engine = nullptr;
     RecHub *hub = nullptr;
     RecSubscriber *subscriber = nullptr;
@@ -632,6 +640,53 @@ TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusH
     EXPECT_EQ(*log,
               (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+}
+
+class AppContentOverTheEngine : public AppContentTest
+{
+public:
+    void SetUp() override
+    {
+        realEngine = true;
+        AppContentTest::SetUp();
+    }
+};
+
+TEST_F(AppContentOverTheEngine, QueuedWorkIsSentByTheEngineAndItsStatusesDriveTheShell)
+{
+    Box &queue = store->box(QStringLiteral("processData"), storeBox(u"processData")->kind);
+    runSync(queue.put(MapKey(qint64(12)),
+                      Value(ValueMap{{"id", qint64(12)},
+                                     {"processId", qint64(12)},
+                                     {"processModeleId", qint64(3)}})));
+    OfflineElementSignature signature;
+    signature.processId = 12;
+    signature.elementId = 31;
+    ProcessSignatureService::saveLocalSignature(
+            signature, ValueMap{{"metrique_id", qint64(31)}, {"process_id", qint64(12)}});
+    // The values take a while: long enough for the shell to show that it synchronises.
+    FakeAnswer values = FakeAnswer::json(
+            QByteArray(R"([{"id":12,"trackId":12,"processModele":{"id":3,"libelle":"W"}}])"));
+    values.delayMs = 500;
+    server.route("POST", "/api/v3/process/sync", values);
+    server.route("GET", "/api/gamme/etape_gamme_process_modele/3",
+                 FakeAnswer::json(QByteArray("[]")));
+    server.route("POST", "/api/v2/signature/register",
+                 FakeAnswer::json(QByteArray(R"({"id":900,"content":"ok","processId":12,
+                     "utilisateur":{"id":7,"nom":"Dupont","prenom":"Jean"}})")));
+
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.routeNames().contains("/processSyncing"); }));
+    EXPECT_TRUE(server.requestsTo("/api/v2/signature/register").isEmpty());
+    // On hearing synced the shell hands over the signatures, which the engine sends.
+    ASSERT_TRUE(
+            waitFor([&] { return server.requestsTo("/api/v2/signature/register").size() == 1; }));
+    settle();
+    EXPECT_EQ(server.requestsTo("/api/v3/process/sync").size(), 1);
+    EXPECT_TRUE(offline::OfflineQueue("processData").isEmpty());
+    EXPECT_TRUE(offline::OfflineQueue("processSignatureData").isEmpty());
+    EXPECT_EQ(server.requestsTo("/api/v2/signature/register").size(), 1);
 }
 
 TEST_F(AppContentTest, SlowConnectionOpensNoHubAndSaysSo)

@@ -1,14 +1,20 @@
 #include "modules/app/root_providers.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
-#include "blocs/shell/process_replay_calls.h"
+#include "blocs/process_form/process_formula_calls.h"
+#include "core/async.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/message_collation_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/tableau_repository.h"
 #include "repositories/two_fa_repository.h"
+#include "services/offline/process_replay_service.h"
+#include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "support/test_store.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +35,28 @@ TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
     EXPECT_THROW(registry.get<TableauRepository>(), RegistryError);
 }
 
-TEST(RootProviders, TheShellsProcessSynchronisationRunsTheReplay)
+TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
+    const ScopedBoxStore scoped(*store);
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry);
-    EXPECT_NE(dynamic_cast<ProcessReplayCalls *>(&registry.get<ProcessEngineCalls>()), nullptr);
+    ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
+    ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
+    ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
+
+    // The engine replays through the registry's one replay service.
+    ProcessReplayService &replays = registry.get<ProcessReplayService>();
+    QList<StatusEnum> replayed;
+    const Subscription watching
+            = replays.onStatusChanged([&] { replayed.append(replays.status()); });
+    shell.sync();
+    runSync(form.idle());
+    EXPECT_EQ(replayed, (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
+    EXPECT_EQ(form.state().status, StatusEnum::synced);
+    EXPECT_EQ(shell.status(), StatusEnum::synced);
 }
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)

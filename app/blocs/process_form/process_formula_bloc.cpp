@@ -36,6 +36,7 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
     registerFileHandlers();
     registerStepHandlers();
     registerSignHandlers();
+    registerSyncHandlers();
 }
 
 Navigator *ProcessFormulaBloc::navigator() const

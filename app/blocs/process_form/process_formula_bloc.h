@@ -16,7 +16,13 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 namespace tarvik {
+
+namespace offline {
+struct ReplayView;
+}
 
 class Clock;
 class EquipmentRepository;
@@ -26,6 +32,7 @@ class Navigator;
 class Notify;
 struct OfflineFileFrame;
 class ProcessRepository;
+class ProcessReplayService;
 class Timers;
 
 // What every process state holder offers beside its state.
@@ -45,6 +52,8 @@ struct ProcessFormulaServices
     Notify *notify = nullptr;
     const Clock *clock = nullptr;
     Timers *timers = nullptr;
+    // The replay of the process queues; the holder runs its own when none is given.
+    ProcessReplayService *replays = nullptr;
 };
 
 class ProcessFormulaBloc : public StateHolder<ProcessFormulaState>, public ProcessModelBloc
@@ -96,6 +105,7 @@ private:
     void registerFileHandlers();
     void registerStepHandlers();
     void registerSignHandlers();
+    void registerSyncHandlers();
 
     // ---- loading and reset ----
     QCoro::Task<void> onGetProcess(const ProcessGetOneEvent &event);
@@ -266,6 +276,11 @@ private:
     QCoro::Task<void> onSyncProcessSignature(const ProcessSignatureSyncEvent &event);
     QCoro::Task<void> onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &event);
     QCoro::Task<void> onSyncProcessFile(const ProcessFileSyncEvent &event);
+    ProcessReplayService &replays();
+    // The signature and file replays show in this holder's open process.
+    offline::ReplayView replayView();
+    // Shared rather than unique, so that this header needs no definition of the service.
+    std::shared_ptr<ProcessReplayService> m_ownReplays;
 
     EquipmentRepository &m_equipmentRepository;
     FichierRepository &m_fichierRepository;

@@ -9,9 +9,9 @@
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_calls.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
-#include "blocs/shell/process_replay_calls.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "core/clock.h"
@@ -141,10 +141,13 @@ void provideRootServices(Registry &registry)
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
     // The one holder behind every open process form, for the whole run.
+    registry.provide<ProcessReplayService>();
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
+        ProcessFormulaServices services;
+        services.replays = &r.get<ProcessReplayService>();
         return std::make_unique<ProcessFormulaBloc>(r.get<EquipmentRepository>(),
                                                     r.get<FichierRepository>(),
-                                                    r.get<ProcessRepository>());
+                                                    r.get<ProcessRepository>(), services);
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
@@ -181,9 +184,8 @@ void provideRootServices(Registry &registry)
     registry.provide<EquipmentSurveyCalls>();
     registry.provide<ProfilCalls>();
     registry.provide<MessageCollationCalls>();
-    registry.provide<ProcessReplayService>();
     registry.factory<ProcessEngineCalls>([](Registry &r) {
-        return std::make_unique<ProcessReplayCalls>(r.get<ProcessReplayService>());
+        return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());
     });
     registry.provide<HubCalls>();
     registry.provide<HubSubscriber>();

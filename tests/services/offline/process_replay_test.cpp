@@ -1,6 +1,5 @@
 #include "services/offline/process_replay_service.h"
 
-#include "blocs/shell/process_replay_calls.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
@@ -14,6 +13,7 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/own_temporary_folder.h"
+#include "support/process_queue_server.h"
 #include "support/test_store.h"
 
 #include <QDir>
@@ -29,153 +29,6 @@ using namespace tarvik;
 using namespace tarvik::testing;
 
 namespace {
-
-Value jv(const char *text)
-{
-    return parseJson(QByteArrayView(text));
-}
-
-ValueMap jm(const char *text)
-{
-    return jv(text).toMap();
-}
-
-enum class Fault { none, drop, error500, hang };
-
-// The company server's side of the replay: it applies each piece of work it accepts, gives the
-// processes it creates ids of its own, and refuses work that names a process it does not know
-// (a local id). `work` is what it applied, in order.
-class ProcessServer
-{
-public:
-    ProcessServer()
-    {
-        route("POST", "/api/v3/process/create", [this](const Value &body) { return create(body); });
-        route("POST", "/api/process/assign_parents", [this](const Value &body) {
-            return named(body["process"]["id"], QStringLiteral("assign"), body,
-                         FakeAnswer::json(QByteArray("[]")));
-        });
-        for (const char *kind : {"forward_step", "return_step", "sign"}) {
-            const QString verb = QString::fromLatin1(kind);
-            route("PUT", QStringLiteral("/api/v3/process/") + verb, [this, verb](const Value &b) {
-                return named(b["processId"], verb + QLatin1Char(' ') + b["stepId"].textForm(), b,
-                             content(b["processId"].toInt()));
-            });
-        }
-        route("POST", "/api/v3/process/sync", [this](const Value &body) { return sync(body); });
-        http.route("GET", "/api/gamme/etape_gamme_process_modele/3",
-                   FakeAnswer::json(QByteArray("[]")));
-    }
-
-    bool listen() { return http.listen(); }
-
-    FakeServer http;
-    QStringList work;
-    QStringList refused;
-    // Decides the fault of each request that arrives (none by default).
-    std::function<Fault(const QString &path)> fault;
-    // Answers the creation of a local id with 500, every time.
-    QSet<qint64> failingCreations;
-    // Answers the step action of this process with 500, every time.
-    QSet<qint64> failingActions;
-    // Leaves these processes out of the answer to the saved values.
-    QSet<qint64> unanswered;
-    QMap<qint64, qint64> createdAs;
-
-private:
-    using Apply = std::function<FakeAnswer(const Value &body)>;
-
-    void route(const QByteArray &method, const QString &path, Apply apply)
-    {
-        http.route(method, path, [this, path, apply](const RecordedRequest &r) {
-            switch (fault ? fault(path) : Fault::none) {
-            case Fault::none:
-                break;
-            case Fault::drop: {
-                FakeAnswer a;
-                a.closeWithoutAnswer = true;
-                return a;
-            }
-            case Fault::error500:
-                return FakeAnswer::json(QByteArray(R"({"message":"busy"})"), 500);
-            case Fault::hang: {
-                FakeAnswer a;
-                a.hang = true;
-                return a;
-            }
-            }
-            return apply(parseJson(r.body));
-        });
-    }
-
-    static FakeAnswer content(qint64 id, const ValueMap &extra = {})
-    {
-        ValueMap p{{"id", id}, {"processModele", jv(R"({"id":3,"libelle":"W"})")}};
-        for (const auto &[k, v] : extra.entries())
-            p.insert(k, v);
-        return FakeAnswer::json(toJson(Value(ValueMap{{"content", p}})));
-    }
-
-    bool knows(const Value &id) const
-    {
-        return id.isInt()
-                && (id.toInt() == 10 || id.toInt() == 11
-                    || createdAs.values().contains(id.toInt()));
-    }
-
-    FakeAnswer refuse(const QString &what)
-    {
-        refused.append(what);
-        return FakeAnswer::json(QByteArray(R"({"message":"unknown process"})"), 400);
-    }
-
-    FakeAnswer named(const Value &id, const QString &what, const Value &body, FakeAnswer answer)
-    {
-        if (!knows(id) || (body.contains("id") && body["id"] != id))
-            return refuse(what + QLatin1Char(' ') + id.textForm());
-        if (what != u"assign" && failingActions.contains(id.toInt()))
-            return FakeAnswer::json(QByteArray(R"({"message":"no"})"), 500);
-        work.append(what + QLatin1Char(' ') + id.textForm());
-        return answer;
-    }
-
-    FakeAnswer create(const Value &body)
-    {
-        const qint64 local = body["processId"].toInt();
-        if (!body["parentId"].isNull() && !knows(body["parentId"]))
-            return refuse(QStringLiteral("create %1 under %2")
-                                  .arg(local)
-                                  .arg(body["parentId"].textForm()));
-        if (failingCreations.contains(local))
-            return FakeAnswer::json(QByteArray(R"({"message":"no"})"), 500);
-        // Fixed ids, whatever the order of arrival: 5000 -> 801, 7000 -> 802, 6000 -> 803.
-        const qint64 server = local == 5000 ? 801 : (local == 7000 ? 802 : 803);
-        createdAs.insert(local, server);
-        work.append(QStringLiteral("create %1").arg(server));
-        // The server creates the activity instance the values name, under an id of its own.
-        ValueMap values = body["rawData"].toMap();
-        if (values.value("55")["41"].isInt())
-            values.insert("55", ValueMap{{"41", 4242}});
-        return content(server, ValueMap{{"rawData", values}});
-    }
-
-    FakeAnswer sync(const Value &bodies)
-    {
-        ValueList answer;
-        for (const Value &b : bodies.toList()) {
-            if (!knows(b["id"]) || b["processId"] != b["id"])
-                return refuse(QStringLiteral("values ") + b["id"].textForm());
-        }
-        for (const Value &b : bodies.toList()) {
-            work.append(QStringLiteral("values ") + b["id"].textForm());
-            if (!unanswered.contains(b["id"].toInt()))
-                answer.append(ValueMap{{"id", b["id"]},
-                                       {"trackId", b["trackId"]},
-                                       {"processModele", jv(R"({"id":3,"libelle":"W"})")}});
-        }
-        return FakeAnswer::json(toJson(Value(answer)));
-    }
-};
 
 // A store over files that a test can "restart": the files as a crash would leave them are
 // copied away at a chosen moment, and a new store is opened from the copy.
@@ -433,22 +286,20 @@ TEST_F(ReplayTest, TwoReplaysAskedAtOnceSendEachCreationOnce)
 {
     queueWork();
     ProcessReplayService service;
-    ProcessReplayCalls shell(service);
     QList<StatusEnum> seen;
-    const Subscription watching = shell.onStatusChanged([&] { seen.append(shell.status()); });
+    const Subscription watching = service.onStatusChanged([&] { seen.append(service.status()); });
 
-    shell.sync();
+    QCoro::Task<ProcessReplayResult> first = service.replay();
     QCoro::Task<ProcessReplayResult> joined = service.replay();
-    shell.sync();
     const ProcessReplayResult result = runSync(std::move(joined), 60000);
+    const ProcessReplayResult firstResult = runSync(std::move(first), 60000);
 
     EXPECT_EQ(server.work, kAllWork);
     EXPECT_EQ(server.http.requestsTo("/api/v3/process/create").size(), 3);
     EXPECT_EQ(result.createdIds.size(), 3);
+    EXPECT_EQ(firstResult.createdIds, result.createdIds);
     EXPECT_EQ(seen, (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
     EXPECT_FALSE(service.isRunning());
-    // The shell's joined requests end too.
-    runSync(delay(50));
 }
 
 TEST_F(ReplayTest, AfterACreationEveryQueueHoldsTheServerIdBeforeAnythingIsSent)

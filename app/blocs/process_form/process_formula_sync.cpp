@@ -1,0 +1,86 @@
+#include "blocs/process_form/process_formula_bloc.h"
+
+#include "core/log.h"
+#include "services/offline/process_replay_service.h"
+#include "services/offline/process_signature_service.h"
+#include "services/offline/process_upload_file_service.h"
+#include "services/offline/queue_replay.h"
+
+namespace tarvik {
+
+void ProcessFormulaBloc::registerSyncHandlers()
+{
+    on<ProcessSyncEvent>(&ProcessFormulaBloc::onSyncProcesses);
+    on<ProcessSignatureSyncEvent>(&ProcessFormulaBloc::onSyncProcessSignature);
+    on<ProcessValidSignatureSyncEvent>(&ProcessFormulaBloc::onSyncStepValidSignature);
+    on<ProcessFileSyncEvent>(&ProcessFormulaBloc::onSyncProcessFile);
+}
+
+ProcessReplayService &ProcessFormulaBloc::replays()
+{
+    if (m_services.replays)
+        return *m_services.replays;
+    if (!m_ownReplays)
+        m_ownReplays = std::make_shared<ProcessReplayService>();
+    return *m_ownReplays;
+}
+
+offline::ReplayView ProcessFormulaBloc::replayView()
+{
+    offline::ReplayView view;
+    view.holder = this;
+    view.openProcess = [this] {
+        return state().process;
+    };
+    view.show = [this](std::optional<StatusEnum> status, std::optional<Process> process) {
+        emitState(state().copyWith({.process = std::move(process), .status = status}));
+    };
+    return view;
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
+{
+    emitState(state().copyWith({.status = StatusEnum::syncing}));
+    // A request made while a replay runs joins it: the queues are sent once.
+    const ProcessReplayResult result = co_await replays().replay();
+
+    // The user may have opened another process meanwhile; only the one open now counts.
+    const std::optional<Process> open = state().process;
+    const auto created = open ? result.createdIds.constFind(open->id) : result.createdIds.cend();
+    if (created == result.createdIds.cend()) {
+        emitState(state().copyWith({.status = result.status}));
+        co_return;
+    }
+    // Its local id is gone from the queues and the store: from now on the form works on the
+    // server's record. Saves still waiting for their time, and those sent as the form reopens,
+    // go out under the server's id, or they would queue work for a process that no longer exists.
+    const qint64 local = open->id;
+    const qint64 server = *created;
+    qCInfo(lcData) << "Process" << local << "created on the server as" << server << "- reopened";
+    for (PendingSave &pending : m_pendingSaves) {
+        if (pending.processId == local)
+            pending.processId = server;
+    }
+    Process::Changes renamed;
+    renamed.id = server;
+    emitState(state().copyWith({.process = open->copyWith(renamed), .status = result.status}));
+    add(ProcessGetOneEvent{server, state().pageId});
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
+{
+    co_await ProcessSignatureService::syncElementSignatures(replayView());
+}
+
+QCoro::Task<void>
+ProcessFormulaBloc::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
+{
+    co_await ProcessSignatureService::syncStepSignatures(replayView());
+}
+
+QCoro::Task<void> ProcessFormulaBloc::onSyncProcessFile(const ProcessFileSyncEvent &)
+{
+    co_await ProcessUploadFileService::syncFiles(replayView());
+}
+
+} // namespace tarvik
