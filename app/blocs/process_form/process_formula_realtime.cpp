@@ -132,27 +132,6 @@ QList<RiskProcess> withRisk(QList<RiskProcess> risks, const RiskProcess &risk)
     return risks;
 }
 
-// A step signed elsewhere: the shown step's tab is done, and the whole step when its record is.
-ProcessFormulaState signedState(const ProcessFormulaBloc &bloc, const Process &process)
-{
-    const std::optional<ProviderService> tab = bloc.state().tab;
-    ProcessFormulaState next
-            = bloc.updateProcessAndSteps(process, StatusEnum::signed_, bloc.state().stepIndex);
-    if (tab) {
-        ProviderService::Changes done;
-        done.isValid = true;
-        next.tab = tab->copyWith(done);
-        if (next.stepIndex >= 0 && next.stepIndex < next.steps.size()
-            && next.steps.at(next.stepIndex).isValid.value_or(false))
-            next.tab.reset();
-    }
-    next.stepMetrics = getStepMetrics(process.processSteps, next.groupMetrics);
-    next.inputTypes.clear();
-    next.inputMetriqueIds.clear();
-    next.changedMetriques.clear();
-    return next;
-}
-
 bool isStepMessage(const QString &type)
 {
     return type == u"realtime_signed" || type == u"realtime_forwarded"
@@ -274,7 +253,8 @@ QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEve
         co_return;
     ProcessBox::instance().add(*p);
     if (type == u"realtime_signed") {
-        emitState(signedState(*this, *p));
+        // Signed elsewhere: shown as if signed here, the tab chosen included.
+        emitState(signProcess(*p, state().tab, std::nullopt));
         co_return;
     }
     const StatusEnum status

@@ -699,6 +699,26 @@ TEST_F(ProcessFormSignTest, ARefusedStepSignatureRunsNoFollowUpAndShowsTheErrors
     }
 }
 
+// The step of the fixture has no forward target: the forward button notifies and stays.
+TEST_F(ProcessFormSignTest, AStepSignatureRegisteredOrQueuedRunsTheForwardButton)
+{
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        open(600);
+        if (offline)
+            goOffline();
+        bloc->add(stepSignature("foward"));
+        settle();
+        EXPECT_EQ(state().status, StatusEnum::notified);
+        EXPECT_EQ(offline::OfflineQueue(offline::kSignatureBox).isEmpty(), !offline);
+        if (!offline) {
+            ASSERT_FALSE(paths().isEmpty());
+            EXPECT_EQ(paths().first(), "POST /api/v2/signature/register");
+        }
+        serveAnswers();
+    }
+}
+
 TEST_F(ProcessFormSignTest, AStepSignatureRegisteredAfterTheFormLeftItsProcessSignsNothing)
 {
     open(600);
