@@ -6,6 +6,7 @@
 #include "repositories/answer_shapes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/multipart_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace tarvik;
+using tarvik::testing::describe;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
 using tarvik::testing::jsonObject;
@@ -22,21 +24,6 @@ using tarvik::testing::RecordedPart;
 using tarvik::testing::RecordedRequest;
 
 namespace {
-
-// "name=value" for text fields and "name:fileName:contentType:data" for file parts, in order.
-QStringList describe(const QList<RecordedPart> &parts)
-{
-    QStringList out;
-    for (const RecordedPart &p : parts) {
-        if (p.fileName.isEmpty())
-            out.append(p.name + QLatin1Char('=') + QString::fromUtf8(p.data));
-        else
-            out.append(p.name + QLatin1Char(':') + p.fileName + QLatin1Char(':')
-                       + QString::fromUtf8(p.contentType) + QLatin1Char(':')
-                       + QString::fromUtf8(p.data));
-    }
-    return out;
-}
 
 Survey reading()
 {

@@ -48,15 +48,6 @@ QList<ProcessFile> withoutFile(const QList<ProcessFile> &files, qint64 id)
     return out;
 }
 
-ValueMap fileRecord(const ValueMap &answer)
-{
-    ValueMap record;
-    record.insert("id", answer.value("fileId"));
-    record.insert("nom", answer.value("nom"));
-    record.insert("path", answer.value("path"));
-    return record;
-}
-
 } // namespace
 
 void ProcessFormulaBloc::registerFileHandlers()
@@ -150,7 +141,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
             ValueMap a = answer.toMap();
             a.insert("stepId", fileStepId());
             a.insert("metriqueId", upload.elementId);
-            a.insert("file", fileRecord(a));
+            a.insert("file", offline::uploadedFileRecord(a));
             const ProcessFile file = ProcessFile::fromJson(a);
             if (!isFilesProcessOpen(processId))
                 co_return;
@@ -262,7 +253,7 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
             co_return;
         }
         const ValueMap &a = answer.toMap();
-        const Asset asset = Asset::fromJson(fileRecord(a));
+        const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
         if (!isFilesProcessOpen(processId))
             co_return;
         QList<ProcessFile> files = state().process->processFiles;

@@ -79,4 +79,13 @@ std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &b
     return path;
 }
 
+ValueMap uploadedFileRecord(const ValueMap &answer)
+{
+    ValueMap record;
+    record.insert("id", answer.value("fileId"));
+    record.insert("nom", answer.value("nom"));
+    record.insert("path", answer.value("path"));
+    return record;
+}
+
 } // namespace tarvik::offline

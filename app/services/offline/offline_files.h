@@ -4,6 +4,7 @@
 // folder.
 
 #include "core/clock.h"
+#include "core/value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,5 +30,8 @@ QString offlineFolder();
 // Writes the bytes to `name` (already safe) in the folder, replacing an old file; the path, or
 // none when the file could not be written.
 std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes);
+
+// The file record ("id", "nom", "path") of a process file as the server answers an upload.
+ValueMap uploadedFileRecord(const ValueMap &answer);
 
 } // namespace tarvik::offline

@@ -84,15 +84,6 @@ MultipartForm formOf(const ValueMap &fields)
     return form;
 }
 
-ValueMap fileRecord(const ValueMap &answer)
-{
-    ValueMap record;
-    record.insert("id", answer.value("fileId"));
-    record.insert("nom", answer.value("nom"));
-    record.insert("path", answer.value("path"));
-    return record;
-}
-
 QList<qint64> processIdsOf(const MapKey &key, const ValueMap &entry)
 {
     const Value &map = entry.value("map");
@@ -150,7 +141,7 @@ QCoro::Task<Sent> sendRecordingUpdate(MapKey key, Value entry, ReplayView view)
         co_return Sent::stop;
     removeEntry(key, entry);
     const ValueMap &a = answer.toMap();
-    const Asset asset = Asset::fromJson(fileRecord(a));
+    const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
     const std::optional<Process> open = view.open();
     if (!offline::isOpenProcess(open, processIdsOf(key, e)))
         co_return Sent::removed;
@@ -207,7 +198,7 @@ QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
     ValueMap &a = answer.map();
     a.insert("stepId", e.value("stepId"));
     a.insert("metriqueId", e.value("metricId"));
-    a.insert("file", fileRecord(a));
+    a.insert("file", offline::uploadedFileRecord(a));
     showInPlace(view, processIdsOf(key, e), e.value("id").toInt(), ProcessFile::fromJson(a));
     co_return Sent::removed;
 }

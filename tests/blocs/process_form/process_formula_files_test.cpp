@@ -6,6 +6,7 @@
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_upload_file_service.h"
 #include "support/api_test_helpers.h"
+#include "support/multipart_parts.h"
 #include "support/own_temporary_folder.h"
 
 #include <QDir>
@@ -45,22 +46,6 @@ const QString kGeoData = QStringLiteral(R"({"coordinates":null,"type":"point"})"
 QString b64(const char *bytes)
 {
     return QString::fromLatin1(QByteArray(bytes).toBase64());
-}
-
-// "name=value" for text fields, "name:fileName:contentType:data" for files, in order.
-QStringList describe(const RecordedRequest &r)
-{
-    EXPECT_TRUE(r.partsError.isEmpty()) << r.partsError.toStdString();
-    QStringList out;
-    for (const RecordedPart &p : r.parts) {
-        if (p.fileName.isEmpty())
-            out.append(p.name + QLatin1Char('=') + QString::fromUtf8(p.data));
-        else
-            out.append(p.name + QLatin1Char(':') + p.fileName + QLatin1Char(':')
-                       + QString::fromUtf8(p.contentType) + QLatin1Char(':')
-                       + QString::fromUtf8(p.data));
-    }
-    return out;
 }
 
 QList<qint64> idsOf(const QList<ProcessFile> &files)

@@ -12,6 +12,7 @@
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/multipart_parts.h"
 #include "support/own_temporary_folder.h"
 #include "support/test_store.h"
 
@@ -172,22 +173,6 @@ QStringList keys(const char *box)
     QStringList out;
     for (const auto &[k, v] : offline::OfflineQueue(box).entries())
         out.append(k.toString());
-    return out;
-}
-
-// "name=value" for text fields, "name:fileName:contentType:data" for files, in order.
-QStringList describe(const RecordedRequest &r)
-{
-    EXPECT_TRUE(r.partsError.isEmpty()) << r.partsError.toStdString();
-    QStringList out;
-    for (const RecordedPart &p : r.parts) {
-        if (p.fileName.isEmpty())
-            out.append(p.name + QLatin1Char('=') + QString::fromUtf8(p.data));
-        else
-            out.append(p.name + QLatin1Char(':') + p.fileName + QLatin1Char(':')
-                       + QString::fromUtf8(p.contentType) + QLatin1Char(':')
-                       + QString::fromUtf8(p.data));
-    }
     return out;
 }
 
