@@ -27,6 +27,7 @@
 #include "support/recording_navigator.h"
 #include "support/test_store.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -382,6 +383,41 @@ TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
     EXPECT_EQ(navigator.calls().last().route, "login");
     EXPECT_FALSE(registry.get<LoginBloc>().state().isNavigated);
     ASSERT_TRUE(waitFor([&] { return auth->state().status == AuthenticationStatus::unknown; }));
+}
+
+TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
+{
+    setCurrentTranslations(&translations);
+    // Put back for the next tests, whatever this one asserts.
+    struct Restore
+    {
+        TranslationService &translations;
+        ~Restore()
+        {
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            translations.setLanguage(QStringLiteral("fr"));
+            setCurrentTranslations(nullptr);
+        }
+    } restore{translations};
+    signIn();
+    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
+                                     new QLabel(QStringLiteral("body")));
+    column->addWidget(frame);
+    window.show();
+    settle();
+    frame->openDrawer();
+    auto *panel = window.findChild<QWidget *>(QStringLiteral("navigationDrawer"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->x(), 0);
+
+    translations.setLanguage(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    settle();
+    EXPECT_EQ(panel->geometry().right(), frame->width() - 1);
+    auto *logout = window.findChild<QPushButton *>(QStringLiteral("drawerLogout"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), translations.tr(QStringLiteral("Déconnexion")));
+    EXPECT_NE(logout->text(), "Déconnexion");
 }
 
 TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)

@@ -34,7 +34,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The window's size changed.
+    void changeEvent(QEvent *event) override;
+    // The window's size or the layout direction changed.
     virtual void relayout() { }
 };
 

@@ -151,6 +151,14 @@ void DrawerScaffold::resizeEvent(QResizeEvent *event)
     placeDrawer();
 }
 
+void DrawerScaffold::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A language chosen with the drawer open moves it to the new start edge.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeDrawer();
+}
+
 bool DrawerScaffold::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_barrier && event->type() == QEvent::MouseButtonRelease) {

@@ -319,6 +319,7 @@ void DrawerView::rebuild()
         delete item->widget();
         delete item;
     }
+    m_logout->setText(uiText(u"Déconnexion"));
     const ThemeData &t = theme();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     column->setContentsMargins(rtl ? t.drawerListEnd : 0, t.drawerListTop,
