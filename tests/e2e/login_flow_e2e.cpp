@@ -337,6 +337,7 @@ TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
     ASSERT_TRUE(url) << error;
     qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
     qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));
+    qputenv("TARVIK_SPEED_PROBE_URL", QByteArray::fromStdString(*url + "/speed-probe.png"));
 
     RouteRecorder routes;
     g_routes = &routes;

@@ -373,6 +373,9 @@ void DemoCompany::serve(FakeServer &server)
 {
     server.route("GET", QStringLiteral("/app"),
                  FakeAnswer::text(m_company.value("nom").toText().toUtf8()));
+    // What the connection-speed probe fetches when the demo points it here: 32 KB of bytes.
+    server.route("GET", QStringLiteral("/speed-probe.png"),
+                 FakeAnswer::text(QByteArray(32 * 1024, 'x')));
     server.route("POST", QStringLiteral("/api/auth/validate_user"),
                  [this](const RecordedRequest &r) { return validateUser(r); });
     server.route("POST", QStringLiteral("/login"),
