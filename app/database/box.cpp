@@ -266,9 +266,12 @@ void Box::load()
     // workers while this thread waits for them. The outcome is the one a walk from the start
     // gives: the first frame (in file order) that fails its checksum ends the file, unless an
     // earlier one does not decode, which fails the opening with that frame's error.
+    // Several parts for each thread: a thread held up by a busy machine leaves the parts it has
+    // not begun to the others, the opening thread among them.
     const size_t parts = walked < kParallelFrom
             ? 1
-            : size_t(std::min<qsizetype>(walked / kPartBytes, decodePool().maxThreadCount() + 1));
+            : size_t(std::min<qsizetype>(walked / kPartBytes,
+                                         4 * (decodePool().maxThreadCount() + 1)));
     std::vector<PartEnd> ends(parts);
     std::vector<std::vector<TextFrame>> texts(parts);
     // A part writes only its own frames' heads and slots: the parts share nothing else.
