@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace tarvik {
 
@@ -568,6 +569,10 @@ void releaseLargeFrameBuffer()
 // the cache and the memory of a large batch is not held twice. The buffer has room for twice as
 // much from the start, so that the writer's doubling never moves it.
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// A batch of records this large is copied into the box on the decoding workers, in parts of at
+// least kCopyPartRecords.
+constexpr qsizetype kCopiedApartFrom = 32768;
+constexpr qsizetype kCopyPartRecords = 2048;
 
 [[noreturn]] void refuseValue(const QString &box, const BoxKind &kind, const char *what)
 {
@@ -639,12 +644,81 @@ struct AllPuts
     }
 };
 
+// The box's own copies of the records of a large batch, made on the decoding workers while the
+// calling thread encodes and appends the frames: those copies, and the fresh memory they take,
+// are most of what a large put of records costs.
+class RecordCopies
+{
+public:
+    RecordCopies(const RecordBatch &batch, qsizetype partSize)
+        : m_batch(batch), m_values(size_t(batch.size))
+    {
+        QThreadPool &pool = decodePool();
+        for (qsizetype from = 0; from < batch.size; from += partSize) {
+            const qsizetype to = std::min(batch.size, from + partSize);
+            const size_t part = m_failures.size();
+            m_failures.emplace_back();
+            m_jobs.push_back(std::make_unique<PartJob>(
+                    [this, from, to, part] {
+                        try {
+                            for (qsizetype i = from; i < to; ++i)
+                                m_values[size_t(i)] = m_batch.valueAt(m_batch.context, i);
+                        } catch (...) {
+                            m_failures[part] = std::current_exception();
+                        }
+                    },
+                    m_done));
+        }
+        for (const auto &job : m_jobs)
+            pool.start(job.get());
+    }
+    RecordCopies(const RecordCopies &) = delete;
+    RecordCopies &operator=(const RecordCopies &) = delete;
+    // No copy is left running on the caller's records, whatever ends the write.
+    ~RecordCopies() { wait(); }
+
+    // Every copy, once made; throws what a copy threw.
+    Value &at(qsizetype i)
+    {
+        if (!m_waited) {
+            wait();
+            for (const std::exception_ptr &failure : m_failures) {
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+        }
+        return m_values[size_t(i)];
+    }
+
+private:
+    // Copies that no worker has begun are made here.
+    void wait()
+    {
+        if (m_waited)
+            return;
+        m_waited = true;
+        for (const auto &job : m_jobs) {
+            if (decodePool().tryTake(job.get()))
+                job->run();
+        }
+        m_done.acquire(int(m_jobs.size()));
+    }
+
+    const RecordBatch &m_batch;
+    std::vector<Value> m_values;
+    std::vector<std::exception_ptr> m_failures;
+    QSemaphore m_done;
+    std::vector<std::unique_ptr<PartJob>> m_jobs;
+    bool m_waited = false;
+};
+
 // Each record is written straight from the caller's entity when its adapter works in place, and
 // copied once, into the box.
 struct RecordPuts
 {
     const RecordBatch &batch;
     const TypeAdapter *inPlace; // null when the adapter does not work in place
+    RecordCopies *copies = nullptr; // the copies made apart, if any
     qsizetype size() const { return batch.size; }
     MapKey keyAt(qsizetype i) const { return batch.keyAt(batch.context, i); }
     void check(const BoxKind &kind, const QString &box) const
@@ -675,8 +749,12 @@ struct RecordPuts
     void take(F &&fn)
     {
         for (qsizetype i = 0; i < batch.size; ++i) {
-            Value value = batch.valueAt(batch.context, i);
-            fn(keyAt(i), &value);
+            if (copies) {
+                fn(keyAt(i), &copies->at(i));
+            } else {
+                Value value = batch.valueAt(batch.context, i);
+                fn(keyAt(i), &value);
+            }
         }
     }
 };
@@ -938,6 +1016,16 @@ void Box::writeRecords(const RecordBatch &batch)
 {
     const TypeAdapter *adapter = m_codec.adapterFor(batch.type);
     RecordPuts changes{batch, adapter && adapter->inPlace() ? adapter : nullptr};
+    // The records of a large batch written in place are copied apart meanwhile; the frames still
+    // come from the caller's records, so the copies are only taken in once all are in the file.
+    std::optional<RecordCopies> copies;
+    if (changes.inPlace && batch.size >= kCopiedApartFrom && m_file.isOpen()) {
+        if (m_kind.shape() != BoxKind::Shape::Untyped)
+            changes.check(m_kind, m_name);
+        const qsizetype parts = 4 * qsizetype(decodePool().maxThreadCount());
+        copies.emplace(batch, std::max(kCopyPartRecords, batch.size / parts + 1));
+        changes.copies = &*copies;
+    }
     write(changes);
 }
 
