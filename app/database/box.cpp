@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace tarvik {
@@ -650,47 +651,63 @@ struct AllPuts
 class RecordCopies
 {
 public:
-    RecordCopies(const RecordBatch &batch, qsizetype partSize)
-        : m_batch(batch), m_values(size_t(batch.size))
+    RecordCopies(const RecordBatch &batch, qsizetype partSize) : m_batch(batch)
     {
-        QThreadPool &pool = decodePool();
-        for (qsizetype from = 0; from < batch.size; from += partSize) {
-            const qsizetype to = std::min(batch.size, from + partSize);
-            const size_t part = m_failures.size();
-            m_failures.emplace_back();
+        for (qsizetype from = 0; from < batch.size; from += partSize)
+            m_parts.push_back({from, std::min(batch.size, from + partSize), from, nullptr});
+        for (size_t p = 0; p < m_parts.size(); ++p) {
             m_jobs.push_back(std::make_unique<PartJob>(
-                    [this, from, to, part] {
+                    [this, p] {
+                        Part &part = m_parts[p];
                         try {
-                            for (qsizetype i = from; i < to; ++i)
-                                m_values[size_t(i)] = m_batch.valueAt(m_batch.context, i);
+                            for (; part.made < part.to; ++part.made)
+                                new (m_values + part.made)
+                                        Value(m_batch.valueAt(m_batch.context, part.made));
                         } catch (...) {
-                            m_failures[part] = std::current_exception();
+                            part.failure = std::current_exception();
                         }
                     },
                     m_done));
         }
+        // Each part builds its own copies: the fresh memory they fill is touched on the workers.
+        m_values = static_cast<Value *>(::operator new(sizeof(Value) * size_t(batch.size)));
+        QThreadPool &pool = decodePool();
         for (const auto &job : m_jobs)
             pool.start(job.get());
     }
     RecordCopies(const RecordCopies &) = delete;
     RecordCopies &operator=(const RecordCopies &) = delete;
     // No copy is left running on the caller's records, whatever ends the write.
-    ~RecordCopies() { wait(); }
+    ~RecordCopies()
+    {
+        wait();
+        for (const Part &part : m_parts)
+            std::destroy(m_values + part.from, m_values + part.made);
+        ::operator delete(m_values);
+    }
 
     // Every copy, once made; throws what a copy threw.
     Value &at(qsizetype i)
     {
         if (!m_waited) {
             wait();
-            for (const std::exception_ptr &failure : m_failures) {
-                if (failure)
-                    std::rethrow_exception(failure);
+            for (const Part &part : m_parts) {
+                if (part.failure)
+                    std::rethrow_exception(part.failure);
             }
         }
-        return m_values[size_t(i)];
+        return m_values[i];
     }
 
 private:
+    struct Part
+    {
+        qsizetype from;
+        qsizetype to;
+        qsizetype made; // copies from `from` up to this one are built
+        std::exception_ptr failure;
+    };
+
     // Copies that no worker has begun are made here.
     void wait()
     {
@@ -705,8 +722,8 @@ private:
     }
 
     const RecordBatch &m_batch;
-    std::vector<Value> m_values;
-    std::vector<std::exception_ptr> m_failures;
+    Value *m_values = nullptr;
+    std::vector<Part> m_parts;
     QSemaphore m_done;
     std::vector<std::unique_ptr<PartJob>> m_jobs;
     bool m_waited = false;
