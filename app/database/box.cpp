@@ -16,6 +16,8 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace tarvik {
 
@@ -266,9 +268,12 @@ void Box::load()
     // workers while this thread waits for them. The outcome is the one a walk from the start
     // gives: the first frame (in file order) that fails its checksum ends the file, unless an
     // earlier one does not decode, which fails the opening with that frame's error.
+    // Several parts for each thread: a thread held up by a busy machine leaves the parts it has
+    // not begun to the others, the opening thread among them.
     const size_t parts = walked < kParallelFrom
             ? 1
-            : size_t(std::min<qsizetype>(walked / kPartBytes, decodePool().maxThreadCount() + 1));
+            : size_t(std::min<qsizetype>(walked / kPartBytes,
+                                         4 * (decodePool().maxThreadCount() + 1)));
     std::vector<PartEnd> ends(parts);
     std::vector<std::vector<TextFrame>> texts(parts);
     // A part writes only its own frames' heads and slots: the parts share nothing else.
@@ -565,6 +570,10 @@ void releaseLargeFrameBuffer()
 // the cache and the memory of a large batch is not held twice. The buffer has room for twice as
 // much from the start, so that the writer's doubling never moves it.
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// A batch of records this large is copied into the box on the decoding workers, in parts of at
+// least kCopyPartRecords.
+constexpr qsizetype kCopiedApartFrom = 32768;
+constexpr qsizetype kCopyPartRecords = 2048;
 
 [[noreturn]] void refuseValue(const QString &box, const BoxKind &kind, const char *what)
 {
@@ -636,12 +645,97 @@ struct AllPuts
     }
 };
 
+// The box's own copies of the records of a large batch, made on the decoding workers while the
+// calling thread encodes and appends the frames: those copies, and the fresh memory they take,
+// are most of what a large put of records costs.
+class RecordCopies
+{
+public:
+    RecordCopies(const RecordBatch &batch, qsizetype partSize) : m_batch(batch)
+    {
+        for (qsizetype from = 0; from < batch.size; from += partSize)
+            m_parts.push_back({from, std::min(batch.size, from + partSize), from, nullptr});
+        for (size_t p = 0; p < m_parts.size(); ++p) {
+            m_jobs.push_back(std::make_unique<PartJob>(
+                    [this, p] {
+                        Part &part = m_parts[p];
+                        try {
+                            for (; part.made < part.to; ++part.made)
+                                new (m_values + part.made)
+                                        Value(m_batch.valueAt(m_batch.context, part.made));
+                        } catch (...) {
+                            part.failure = std::current_exception();
+                        }
+                    },
+                    m_done));
+        }
+        // Each part builds its own copies: the fresh memory they fill is touched on the workers.
+        m_values = static_cast<Value *>(::operator new(sizeof(Value) * size_t(batch.size)));
+        QThreadPool &pool = decodePool();
+        for (const auto &job : m_jobs)
+            pool.start(job.get());
+    }
+    RecordCopies(const RecordCopies &) = delete;
+    RecordCopies &operator=(const RecordCopies &) = delete;
+    // No copy is left running on the caller's records, whatever ends the write.
+    ~RecordCopies()
+    {
+        wait();
+        for (const Part &part : m_parts)
+            std::destroy(m_values + part.from, m_values + part.made);
+        ::operator delete(m_values);
+    }
+
+    // Every copy, once made; throws what a copy threw.
+    Value &at(qsizetype i)
+    {
+        if (!m_waited) {
+            wait();
+            for (const Part &part : m_parts) {
+                if (part.failure)
+                    std::rethrow_exception(part.failure);
+            }
+        }
+        return m_values[i];
+    }
+
+private:
+    struct Part
+    {
+        qsizetype from;
+        qsizetype to;
+        qsizetype made; // copies from `from` up to this one are built
+        std::exception_ptr failure;
+    };
+
+    // Copies that no worker has begun are made here.
+    void wait()
+    {
+        if (m_waited)
+            return;
+        m_waited = true;
+        for (const auto &job : m_jobs) {
+            if (decodePool().tryTake(job.get()))
+                job->run();
+        }
+        m_done.acquire(int(m_jobs.size()));
+    }
+
+    const RecordBatch &m_batch;
+    Value *m_values = nullptr;
+    std::vector<Part> m_parts;
+    QSemaphore m_done;
+    std::vector<std::unique_ptr<PartJob>> m_jobs;
+    bool m_waited = false;
+};
+
 // Each record is written straight from the caller's entity when its adapter works in place, and
 // copied once, into the box.
 struct RecordPuts
 {
     const RecordBatch &batch;
     const TypeAdapter *inPlace; // null when the adapter does not work in place
+    RecordCopies *copies = nullptr; // the copies made apart, if any
     qsizetype size() const { return batch.size; }
     MapKey keyAt(qsizetype i) const { return batch.keyAt(batch.context, i); }
     void check(const BoxKind &kind, const QString &box) const
@@ -672,8 +766,12 @@ struct RecordPuts
     void take(F &&fn)
     {
         for (qsizetype i = 0; i < batch.size; ++i) {
-            Value value = batch.valueAt(batch.context, i);
-            fn(keyAt(i), &value);
+            if (copies) {
+                fn(keyAt(i), &copies->at(i));
+            } else {
+                Value value = batch.valueAt(batch.context, i);
+                fn(keyAt(i), &value);
+            }
         }
     }
 };
@@ -935,6 +1033,16 @@ void Box::writeRecords(const RecordBatch &batch)
 {
     const TypeAdapter *adapter = m_codec.adapterFor(batch.type);
     RecordPuts changes{batch, adapter && adapter->inPlace() ? adapter : nullptr};
+    // The records of a large batch written in place are copied apart meanwhile; the frames still
+    // come from the caller's records, so the copies are only taken in once all are in the file.
+    std::optional<RecordCopies> copies;
+    if (changes.inPlace && batch.size >= kCopiedApartFrom && m_file.isOpen()) {
+        if (m_kind.shape() != BoxKind::Shape::Untyped)
+            changes.check(m_kind, m_name);
+        const qsizetype parts = 4 * qsizetype(decodePool().maxThreadCount());
+        copies.emplace(batch, std::max(kCopyPartRecords, batch.size / parts + 1));
+        changes.copies = &*copies;
+    }
     write(changes);
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -346,12 +347,56 @@ void BinaryReader::throwShort()
     notEnoughBytes();
 }
 
-QString BinaryReader::utf8(qsizetype n)
+namespace {
+QString decodeText(const char *p, qsizetype n)
 {
-    const char *p = take(n);
     if (isAscii(p, n))
         return QString::fromLatin1(p, n);
     return decodeUtf8(p, n);
+}
+
+// Short texts come back again and again in the records of a box (a status, a colour, a date, the
+// keys of a map). Each thread keeps the last short text read at each of a few hundred places
+// chosen by its bytes: the same bytes read again share that text instead of an allocation of
+// their own, which a box would hold for as long as it is open.
+constexpr qsizetype kSharedTextBytes = 40;
+constexpr size_t kSharedTexts = 512;
+
+struct SharedText
+{
+    QString text;
+    qsizetype size = -1;
+    char bytes[kSharedTextBytes];
+};
+
+SharedText &sharedTextFor(const char *p, qsizetype n)
+{
+    thread_local std::unique_ptr<SharedText[]> texts;
+    if (!texts)
+        texts = std::make_unique<SharedText[]>(kSharedTexts);
+    quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
+    for (qsizetype i = 0; i < n; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, p + i, size_t(std::min<qsizetype>(8, n - i)));
+        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+    }
+    return texts[(h ^ (h >> 29)) % kSharedTexts];
+}
+} // namespace
+
+QString BinaryReader::utf8(qsizetype n)
+{
+    const char *p = take(n);
+    if (n == 0 || n > kSharedTextBytes)
+        return decodeText(p, n);
+    SharedText &shared = sharedTextFor(p, n);
+    if (shared.size == n && std::memcmp(shared.bytes, p, size_t(n)) == 0)
+        return shared.text;
+    QString text = decodeText(p, n);
+    shared.text = text;
+    shared.size = n;
+    std::memcpy(shared.bytes, p, size_t(n));
+    return text;
 }
 
 // ---- TypeCodec ----

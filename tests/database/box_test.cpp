@@ -602,12 +602,12 @@ TEST_F(BoxTest, PutAllLargerThanOneAppendWritesTheSameFramesAndReadsBack)
 
 // Records handed over without a map: the bytes, the memory and the dead frames of putAll() of the
 // map filled in their order, for an adapter that writes in place and one that does not, integer
-// and text keys, a key given twice and a batch of many appends.
+// and text keys, a key given twice and a batch large enough to be copied into the box apart.
 TEST_F(BoxTest, PutRecordsWritesWhatPutAllOfTheirMapWrites)
 {
     std::vector<Sample> samples{sample(7), sample(2), sample(9), sample(2)};
     samples.back().name = QStringLiteral("later");
-    for (int i = 10; i < 4000; ++i)
+    for (int i = 10; i < 40000; ++i)
         samples.push_back(sample(i));
     const std::vector<TabChoice> choices{TabChoice{1}, TabChoice{2}, TabChoice{3}};
     const auto idOf = [](const Sample &s) {
@@ -670,6 +670,23 @@ TEST_F(BoxTest, PutRecordsOfATypeTheBoxDoesNotHoldChangesNothing)
     Box &any = open(QStringLiteral("any"));
     runSync(any.putRecords(std::span<const Sample>(samples), idOf));
     EXPECT_EQ(*any.find(1)->record<Sample>(), sample(1));
+}
+
+// A large batch whose last key the format cannot hold: its copies are dropped with the frames.
+TEST_F(BoxTest, PutRecordsFailingAfterItsFirstAppendsLeavesTheBoxAsItWas)
+{
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40000; ++i)
+        samples.push_back(sample(i));
+    samples.back().id = -1;
+    Box &box = open(QStringLiteral("records"), BoxKind::records<Sample>());
+    EXPECT_THROW(runSync(box.putRecords(std::span<const Sample>(samples),
+                                        [](const Sample &s) { return s.id; })),
+                 StoreEncodeError);
+    EXPECT_TRUE(box.isEmpty());
+    EXPECT_EQ(box.fileLength(), 0);
+    resetStore();
+    EXPECT_TRUE(open(QStringLiteral("records"), BoxKind::records<Sample>()).isEmpty());
 }
 
 // Failures after part of the batch is in the file: the file is cut back and memory never changed.

@@ -180,6 +180,20 @@ TEST_F(CodecTest, UndecodableBytesThrow)
     }
 }
 
+TEST_F(CodecTest, TextsReadAgainComeBackAsStoredAndMalformedOnesStillFail)
+{
+    // Short texts read before are shared: bytes that differ from one of them, even by one byte
+    // of the same length, are still read and checked.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(decode(hex("04 02000000 c3a9")), Value(QStringLiteral("é")));
+        EXPECT_THROW(decode(hex("04 02000000 c328")), StoreDecodeError);
+        EXPECT_EQ(decode(hex("04 02000000 c3a8")), Value(QStringLiteral("è")));
+        const Value empty = decode(hex("04 00000000"));
+        EXPECT_TRUE(empty.isText() && empty.toText().isEmpty());
+    }
+}
+
 TEST_F(CodecTest, ValuesNoRuleCoversWriteNothing)
 {
     struct Unregistered
