@@ -100,6 +100,8 @@ private:
     QCoro::Task<void> rekeyActions(qint64 local, qint64 server);
     QCoro::Task<void> rekeyAssignments(qint64 local, qint64 server);
     QCoro::Task<void> reparentCreations(qint64 local, qint64 server);
+    QCoro::Task<void> rekeyQueues(qint64 local, qint64 server);
+    QCoro::Task<void> rekeyLateWork();
     QCoro::Task<void> assignStep();
     QCoro::Task<void> actionStep();
     QCoro::Task<QList<ValueMap>> dataStep();
@@ -119,8 +121,12 @@ QCoro::Task<ProcessReplayResult> Run::go()
     co_await finishAccepted();
     co_await createStep();
     co_await assignStep();
+    co_await rekeyLateWork();
     co_await actionStep();
+    co_await rekeyLateWork();
     const QList<ValueMap> replayed = co_await dataStep();
+    // What is queued from here on waits for the next replay, under the server's id.
+    co_await rekeyLateWork();
     if (!replayed.isEmpty()) {
         try {
             co_await ProcessGammeTypeService::syncImageForProcess(replayed);
@@ -237,18 +243,34 @@ QCoro::Task<void> Run::applyCreation(qint64 local, qint64 server)
         created = p->rawData;
     co_await remapInstances(local, std::move(created));
     if (local != server) {
-        co_await rekeyData(local, server);
-        co_await rekeyActions(local, server);
-        co_await rekeyAssignments(local, server);
-        co_await reparentCreations(local, server);
-        ProcessUploadFileService::updateProcessIdForUploadFile(local, server);
-        ProcessSignatureService::updateProcessIdForSignature(local, server);
+        co_await rekeyQueues(local, server);
         if (ProcessBox::instance().get(MapKey(local)))
             co_await boxStore()
                     .box(ProcessBox::name(), ProcessBox::kind())
                     .deleteKey(MapKey(local));
     }
     co_await erase(offline::kCreationBox, MapKey(local));
+}
+
+QCoro::Task<void> Run::rekeyQueues(qint64 local, qint64 server)
+{
+    co_await rekeyData(local, server);
+    co_await rekeyActions(local, server);
+    co_await rekeyAssignments(local, server);
+    co_await reparentCreations(local, server);
+    ProcessUploadFileService::updateProcessIdForUploadFile(local, server);
+    ProcessSignatureService::updateProcessIdForSignature(local, server);
+}
+
+// The form may still show a process created in this run under its local id until the run ends:
+// what it queues meanwhile would name a process no creation maps any more.
+QCoro::Task<void> Run::rekeyLateWork()
+{
+    const QMap<qint64, qint64> created = m_result.createdIds;
+    for (auto it = created.begin(); it != created.end(); ++it) {
+        if (it.key() != it.value())
+            co_await rekeyQueues(it.key(), it.value());
+    }
 }
 
 // Activity instances created offline inside the process take the ids the server gave them in

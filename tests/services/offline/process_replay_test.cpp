@@ -321,6 +321,32 @@ TEST_F(ReplayTest, AfterACreationEveryQueueHoldsTheServerIdBeforeAnythingIsSent)
     EXPECT_FALSE(keys(offline::kActionBox).contains("5000-41-validated"));
 }
 
+// The form still shows process 7000 under its local id while the replay runs, and saves it
+// offline while the step action of process 10 is on its way.
+TEST_F(ReplayTest, ValuesQueuedUnderALocalIdDuringTheReplayGoUnderTheServerId)
+{
+    put(offline::kCreationBox, 7000, R"({"processModeleId":3,"processId":7000,"tableauId":2})");
+    put(offline::kActionBox, offline::validationKey(10, 44, std::nullopt),
+        R"({"id":10,"processId":10,"stepId":44,"actionType":"validated"})");
+    bool saved = false;
+    server.fault = [&](const QString &path) {
+        if (path.endsWith(u"/sign") && !saved) {
+            saved = true;
+            startDetached(box(offline::kDataBox)
+                                  .put(MapKey(qint64(7000)),
+                                       jv(R"({"id":7000,"processId":7000,"processModeleId":3,)"
+                                          R"("rawData":{"1":"late"}})")),
+                          "late save");
+        }
+        return Fault::none;
+    };
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(server.work, (QStringList{"create 802", "sign 44 10", "values 802"}));
+    EXPECT_TRUE(server.refused.isEmpty());
+    EXPECT_TRUE(keys(offline::kDataBox).isEmpty());
+}
+
 // Creations, assignments, step actions and saved values replayed while the server drops
 // connections, answers 500 or hangs past the time-out, and the program is killed in the middle
 // of recording a creation. Replays go on until the queues are empty: the server has then applied
