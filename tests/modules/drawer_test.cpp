@@ -418,6 +418,10 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
     ASSERT_NE(logout, nullptr);
     EXPECT_EQ(logout->text(), translations.tr(QStringLiteral("Déconnexion")));
     EXPECT_NE(logout->text(), "Déconnexion");
+    EXPECT_TRUE(frame->title()->alignment() & Qt::AlignRight);
+    auto *name = panel->findChild<QLabel *>(QStringLiteral("drawerName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->alignment() & Qt::AlignRight);
 }
 
 TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)

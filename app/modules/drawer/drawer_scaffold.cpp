@@ -155,8 +155,10 @@ void DrawerScaffold::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // A language chosen with the drawer open moves it to the new start edge.
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        alignToStart(m_title);
         placeDrawer();
+    }
 }
 
 bool DrawerScaffold::eventFilter(QObject *watched, QEvent *event)

@@ -19,6 +19,7 @@
 #include "theme/assets.h"
 #include "theme/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -116,10 +117,7 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
         QFont font(TarvikIcons::fontFamily());
         font.setPixelSize(t.drawerBackSize);
         m_back->setFont(font);
-        // The arrow points back, towards the start edge.
-        m_back->setText(QString(TarvikIcons::getIconData(
-                layoutDirection() == Qt::RightToLeft ? QStringLiteral("icon-fleche-droite")
-                                                     : QStringLiteral("icon-fleche-gauche"))));
+        pointBackArrow();
         m_back->setFixedSize(t.drawerBackSize + t.drawerBackMargin, t.drawerBackSize);
         connect(m_back, &QPushButton::clicked, this, [run = std::move(onBack)] {
             if (const std::function<void()> call = run)
@@ -164,6 +162,28 @@ void DrawerBar::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
     fitMargins();
+}
+
+void DrawerBar::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // A language chosen with the drawer open: its band follows the new start edge.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        alignToStart(m_name);
+        alignToStart(m_company);
+        pointBackArrow();
+        fitMargins();
+    }
+}
+
+void DrawerBar::pointBackArrow()
+{
+    if (!m_back)
+        return;
+    // The arrow points back, towards the start edge.
+    m_back->setText(QString(TarvikIcons::getIconData(
+            layoutDirection() == Qt::RightToLeft ? QStringLiteral("icon-fleche-droite")
+                                                 : QStringLiteral("icon-fleche-gauche"))));
 }
 
 // ---- rows ----

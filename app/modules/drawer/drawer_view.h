@@ -54,10 +54,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
     void fitMargins();
+    void pointBackArrow();
 
     Registry &m_registry;
     QLabel *m_name;
