@@ -14,7 +14,7 @@ namespace {
 
 constexpr qint64 kProcessId = 700;
 
-struct StepSpec
+struct StepShape
 {
     qint64 order = 1;
     bool hidden = false;
@@ -23,37 +23,37 @@ struct StepSpec
 
 // Model steps of ids 40 + order. Each step has a text element (10 + order) and a forward
 // button (70 + order) configured by `button`; the first step's own configuration is `stepConfig`.
-ValueMap makeProcess(const QList<StepSpec> &specs, const ValueMap &button,
+ValueMap makeProcess(const QList<StepShape> &shapes, const ValueMap &button,
                      const ValueMap &stepConfig = {})
 {
     ValueList steps;
     ValueList details;
-    for (const StepSpec &spec : specs) {
-        const qint64 id = 40 + spec.order;
-        const QString name = QStringLiteral("Étape %1").arg(spec.order);
+    for (const StepShape &shape : shapes) {
+        const qint64 id = 40 + shape.order;
+        const QString name = QStringLiteral("Étape %1").arg(shape.order);
         ValueMap step{{"id", id},
                       {"nom", name},
-                      {"ordre", spec.order},
+                      {"ordre", shape.order},
                       {"metriques",
-                       ValueList{ValueMap{{"id", 10 + spec.order},
+                       ValueList{ValueMap{{"id", 10 + shape.order},
                                           {"nom", "Remarque"},
                                           {"dataType", "short_text"},
                                           {"idx", qint64(0)}},
-                                 ValueMap{{"id", 70 + spec.order},
+                                 ValueMap{{"id", 70 + shape.order},
                                           {"nom", "Suivant"},
                                           {"dataType", "button"},
                                           {"config",
                                            ValueMap{{"type", qint64(2)}, {"config", button}}}}}}};
-        if (spec.hidden)
+        if (shape.hidden)
             step.insert("hidden", true);
-        if (spec.order == specs.first().order && !stepConfig.isEmpty())
+        if (shape.order == shapes.first().order && !stepConfig.isEmpty())
             step.insert("config", stepConfig);
         steps.append(step);
-        if (spec.valid)
+        if (shape.valid)
             details.append(ValueMap{
-                    {"id", 100 + spec.order},
+                    {"id", 100 + shape.order},
                     {"isValid", true},
-                    {"etape", ValueMap{{"id", id}, {"nom", name}, {"ordre", spec.order}}}});
+                    {"etape", ValueMap{{"id", id}, {"nom", name}, {"ordre", shape.order}}}});
     }
     return ValueMap{
             {"id", kProcessId},
@@ -67,7 +67,7 @@ ValueMap makeProcess(const QList<StepSpec> &specs, const ValueMap &button,
             {"rawData", ValueMap{{"11", "Vanne V1"}}}};
 }
 
-const QList<StepSpec> kFourSteps{{1}, {2}, {3}, {4}};
+const QList<StepShape> kFourSteps{{1}, {2}, {3}, {4}};
 
 FakeAnswer content(const ValueMap &process)
 {
@@ -254,7 +254,7 @@ TEST_F(ProcessFormStepsTest, TheShownStepAfterAMoveFollowsTheTargetOrder)
     struct Case
     {
         const char *name;
-        QList<StepSpec> steps;
+        QList<StepShape> steps;
         qint64 targetStepId;
         QString request;
         StatusEnum status;
