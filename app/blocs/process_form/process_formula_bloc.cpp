@@ -55,6 +55,12 @@ const Clock &ProcessFormulaBloc::clock() const
     return m_services.clock ? *m_services.clock : systemClock;
 }
 
+bool ProcessFormulaBloc::showsProcess(std::optional<qint64> processId) const
+{
+    const std::optional<Process> &open = state().process;
+    return open ? processId == open->id : !processId;
+}
+
 Timers &ProcessFormulaBloc::timers() const
 {
     static EventLoopTimers eventLoopTimers;

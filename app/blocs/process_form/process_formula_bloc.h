@@ -92,6 +92,10 @@ protected:
     Notify *notify() const;
     const Clock &clock() const;
     Timers &timers() const;
+    // Whether the form shows that process now; none asks whether no process is open. An answer
+    // that comes after the form moved on belongs to the process it was asked for, not the shown
+    // one.
+    bool showsProcess(std::optional<qint64> processId) const;
 
 private:
     // Each area registers its own handlers, from its own source file.
@@ -206,8 +210,6 @@ private:
     // The step signed without network: queued for the replay and marked valid on the device.
     // Not published.
     ProcessFormulaState signLocalProcess() const;
-    // Whether the form still shows that process (by id).
-    bool isOpen(const std::optional<Process> &process) const;
 
     // ---- child processes and assignment ----
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);
@@ -249,7 +251,6 @@ private:
     QCoro::Task<void> onRemoveFile(const ProcessFileRemoveEvent &event);
     // Shows loading; the open process's id, or none (and error) when no process is open.
     std::optional<qint64> beginFileChange(const char *what);
-    bool isFilesProcessOpen(qint64 processId) const;
     qint64 fileStepId() const;
     // The open process's files, when it is that process, for the offline queue.
     OfflineFileFrame fileFrame(qint64 processId) const;
@@ -262,8 +263,6 @@ private:
     QCoro::Task<void> onGetProcessRisks(const ProcessRiskGetEvent &event);
     QCoro::Task<void> onCreateProcessRisk(const ProcessRiskCreateEvent &event);
     QCoro::Task<void> onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &event);
-    // Whether the form shows that process now (none: no process open).
-    bool showsProcess(std::optional<qint64> processId) const;
     // The creation body of one risk, {"risk_item": ...}, from the event and the current state.
     ValueMap toRiskJson(const ProcessRiskCreateEvent &event) const;
     static ValueMap toPreventionPictogramJson(const PreventionPictogram &pictogram);

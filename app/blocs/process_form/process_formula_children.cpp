@@ -279,7 +279,7 @@ void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, co
     ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.
-    const bool shown = state().process && state().process->id == sent.id;
+    const bool shown = showsProcess(sent.id);
     std::optional<Process> base
             = shown ? state().process : ProcessBox::instance().get(MapKey(sent.id));
     if (!base)

@@ -69,20 +69,15 @@ OfflineFileFrame ProcessFormulaBloc::fileFrame(qint64 processId) const
     OfflineFileFrame frame;
     frame.processId = processId;
     frame.stepId = fileStepId();
-    if (isFilesProcessOpen(processId))
+    if (showsProcess(processId))
         frame.processFiles = state().process->processFiles;
     return frame;
-}
-
-bool ProcessFormulaBloc::isFilesProcessOpen(qint64 processId) const
-{
-    return state().process && state().process->id == processId;
 }
 
 void ProcessFormulaBloc::showFiles(qint64 processId, QList<ProcessFile> files)
 {
     // The form left the process meanwhile: its files are not the ones shown now.
-    if (!isFilesProcessOpen(processId))
+    if (!showsProcess(processId))
         return;
     Process::Changes changes;
     changes.processFiles = std::move(files);
@@ -92,7 +87,7 @@ void ProcessFormulaBloc::showFiles(qint64 processId, QList<ProcessFile> files)
 
 void ProcessFormulaBloc::showFileStatus(qint64 processId, StatusEnum status)
 {
-    if (isFilesProcessOpen(processId))
+    if (showsProcess(processId))
         emitState(state().copyWith({.status = status}));
 }
 
@@ -143,7 +138,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
             a.insert("metriqueId", upload.elementId);
             a.insert("file", offline::uploadedFileRecord(a));
             const ProcessFile file = ProcessFile::fromJson(a);
-            if (!isFilesProcessOpen(processId))
+            if (!showsProcess(processId))
                 co_return;
             QList<ProcessFile> files = state().process->processFiles;
             const bool known = std::any_of(files.cbegin(), files.cend(),
@@ -254,7 +249,7 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
         }
         const ValueMap &a = answer.toMap();
         const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
-        if (!isFilesProcessOpen(processId))
+        if (!showsProcess(processId))
             co_return;
         QList<ProcessFile> files = state().process->processFiles;
         for (ProcessFile &f : files) {
@@ -299,7 +294,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
             fileChangeFailed(processId, "linked", "the server answered without the file");
             co_return;
         }
-        if (!isFilesProcessOpen(processId))
+        if (!showsProcess(processId))
             co_return;
         QList<ProcessFile> files = state().process->processFiles;
         files.prepend(*file);
@@ -344,7 +339,7 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
         fileChangeFailed(processId, "removed", e.what());
         co_return;
     }
-    if (isFilesProcessOpen(processId))
+    if (showsProcess(processId))
         showFiles(processId, withoutFile(state().process->processFiles, removal.processFileId));
 }
 

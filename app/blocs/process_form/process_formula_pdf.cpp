@@ -104,7 +104,7 @@ ProcessFormulaBloc::generatePdf(ValueMap config, qint64 type, std::optional<Prov
     }
 
     // The server keeps the documents with the values they were made from.
-    if (state().process && state().process->id == processId)
+    if (showsProcess(processId))
         add(ProcessUpdateEvent{true, std::nullopt});
     add(MailSendingEvent{mail});
     co_return document;

@@ -261,7 +261,7 @@ QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEve
             = type == u"realtime_forwarded" ? StatusEnum::forwarded : StatusEnum::returned;
     ProcessFormulaState next = co_await updateState(*p, status);
     // The form may have opened another process during the step history request.
-    if (!state().process || state().process->id != p->id) {
+    if (!showsProcess(p->id)) {
         qCInfo(lcData) << "Pushed step change of process" << p->id << "not shown: the form left it";
         co_return;
     }

@@ -99,12 +99,6 @@ void ProcessFormulaBloc::registerRiskHandlers()
     on<ProcessRiskBulkCreateEvent>(&ProcessFormulaBloc::onBulkCreateProcessRisks);
 }
 
-bool ProcessFormulaBloc::showsProcess(std::optional<qint64> processId) const
-{
-    const std::optional<Process> &open = state().process;
-    return open ? processId == open->id : !processId;
-}
-
 ValueMap ProcessFormulaBloc::toPreventionPictogramJson(const PreventionPictogram &pictogram)
 {
     return ValueMap{{"id", orNull(pictogram.id)},

@@ -53,11 +53,6 @@ std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
 
 } // namespace
 
-bool ProcessFormulaBloc::isOpen(const std::optional<Process> &process) const
-{
-    return process && state().process && state().process->id == process->id;
-}
-
 void ProcessFormulaBloc::registerSignHandlers()
 {
     on<ProcessValidateEvent>(&ProcessFormulaBloc::onProcessValidate);
@@ -118,7 +113,7 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
             // Without a process nothing is signed, nor queued.
             if (!sent.process)
                 co_return;
-            if (isOpen(sent.process)) {
+            if (sent.process && showsProcess(sent.process->id)) {
                 emitState(signLocalProcess());
                 co_return;
             }
@@ -138,7 +133,7 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
         co_return;
     }
     ProcessBox::instance().put(MapKey(answer->id), *answer);
-    if (isOpen(sent.process))
+    if (sent.process && showsProcess(sent.process->id))
         emitState(signProcess(*answer, tab, std::move(document)));
 }
 
@@ -280,7 +275,7 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
         unreadable = std::current_exception();
     }
     // The follow-up acts on the open process: not on another one the form went to meanwhile.
-    if (state().process && state().process->id == event.processId) {
+    if (showsProcess(event.processId)) {
         if (event.action == u"valid")
             add(ProcessSignEvent{event.values});
         else if (event.action == u"foward")
