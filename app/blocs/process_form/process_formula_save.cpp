@@ -142,7 +142,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
             n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
                             NoticeKind::Error);
         // The changes stay in the form; the next save sends them with the whole value map.
-        if (state().process && state().process->id == processId)
+        if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -151,7 +151,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
     add(LogSendingEvent{processId});
 
     // The form left the process meanwhile: the server has the changes, the form shows another.
-    if (!state().process || state().process->id != processId)
+    if (!showsProcess(processId))
         co_return;
 
     const ProcessFormulaState &now = state();
@@ -224,7 +224,7 @@ void ProcessFormulaBloc::saveOffline(ValueMap body, const ProcessFormulaState &s
                                      std::optional<qint64> elementId)
 {
     const qint64 processId = sent.process->id;
-    if (state().process && state().process->id == processId) {
+    if (showsProcess(processId)) {
         const ProcessFormulaState local = updateLocalState(elementId);
         ProcessBox::instance().put(MapKey(processId), *local.process);
         body.insert("rawData", Value(local.rawData));
