@@ -4,6 +4,8 @@
 // box values. Integers and doubles stay distinct (2 is not 2.0 on the wire), maps keep insertion
 // order, and lists remember a declared element kind so that stored lists read back byte for byte.
 
+#include "core/record_pool.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -119,6 +121,7 @@ public:
     template<class T>
     static Record make(T value)
     {
+        static_assert(alignof(Holder<T>) <= record_pool::kAlignment);
         Record r;
         r.m_holder = new Holder<T>(std::move(value));
         return r;
@@ -149,6 +152,11 @@ private:
     // allocation the size of its entity and two words.
     struct Base
     {
+        static void *operator new(std::size_t size) { return record_pool::take(size); }
+        static void operator delete(void *p, std::size_t size) noexcept
+        {
+            record_pool::give(p, size);
+        }
         virtual ~Base() = default;
         virtual std::type_index type() const = 0;
         virtual bool equals(const Base &other) const = 0;

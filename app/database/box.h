@@ -5,6 +5,7 @@
 // in request order, before they return; the tasks they give back are already complete and carry
 // a write failure to whoever awaits them.
 
+#include "core/record_pool.h"
 #include "database/box_file.h"
 #include "database/box_frame.h"
 #include "database/record_codec.h"
@@ -236,7 +237,8 @@ private:
     BoxLock m_lock;
     std::vector<IntEntry> m_ints; // by key
     std::vector<TextEntry> m_texts; // by UTF-16 code units
-    std::deque<Slot> m_slots; // grows without moving: a value found stays where it is
+    // Grows without moving: a value found stays where it is.
+    std::deque<Slot, record_pool::Allocator<Slot>> m_slots;
     std::vector<quint32> m_freeSlots;
     // Within one write: new keys that belong before the end, and deleted entries still listed.
     std::vector<IntEntry> m_lateInts;

@@ -1,0 +1,237 @@
+#include "core/record_pool.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace tarvik::record_pool {
+
+namespace {
+
+constexpr std::size_t kClasses = kLargest / kAlignment;
+// What a thread takes for one size at a time, and what the pool takes from the system.
+constexpr std::size_t kRunBytes = 16 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t(32) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+struct Node
+{
+    Node *next;
+};
+
+// Free blocks of one size, with the tail and the length so that the list moves whole.
+struct List
+{
+    Node *head = nullptr;
+    Node *tail = nullptr;
+    std::size_t count = 0;
+
+    void push(Node *n) noexcept
+    {
+        n->next = head;
+        head = n;
+        if (!tail)
+            tail = n;
+        ++count;
+    }
+    Node *pop() noexcept
+    {
+        Node *n = head;
+        head = n->next;
+        if (!head)
+            tail = nullptr;
+        --count;
+        return n;
+    }
+    void take(List &other) noexcept
+    {
+        if (!other.head)
+            return;
+        other.tail->next = head;
+        if (!tail)
+            tail = other.tail;
+        head = other.head;
+        count += other.count;
+        other = {};
+    }
+};
+
+struct Shared
+{
+    std::mutex mutex;
+    std::array<List, kClasses> free{};
+    char *next = nullptr; // the unused rest of the newest chunk
+    char *end = nullptr;
+};
+
+// Never destroyed: records may be given back while the program ends.
+Shared &shared()
+{
+    static Shared *s = new Shared;
+    return *s;
+}
+
+char *newChunk()
+{
+#if defined(__linux__)
+    // Aligned to a huge page, so that the whole chunk can be served by them.
+    const std::size_t mapped = kChunkBytes + kHugePage;
+    void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const std::uintptr_t tail = start + mapped - (aligned + kChunkBytes); tail > 0)
+        munmap(reinterpret_cast<void *>(aligned + kChunkBytes), tail);
+    // A hint only: without huge pages the chunk is served by ordinary ones.
+    madvise(reinterpret_cast<void *>(aligned), kChunkBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char *>(aligned);
+#else
+    return static_cast<char *>(::operator new(kChunkBytes));
+#endif
+}
+
+std::size_t classOf(std::size_t size)
+{
+    return (size + kAlignment - 1) / kAlignment - 1;
+}
+
+std::size_t blockOf(std::size_t cls)
+{
+    return (cls + 1) * kAlignment;
+}
+
+// Beyond this many free blocks of one size, a thread hands them to the others: a thread that
+// only gives back (records built on workers, dropped on the main thread) keeps no hoard.
+std::size_t keepAtMost(std::size_t block)
+{
+    return 2 * kRunBytes / block;
+}
+
+struct Cache
+{
+    struct Class
+    {
+        List free;
+        char *bump = nullptr; // the unused rest of this thread's run
+        char *end = nullptr;
+    };
+    std::array<Class, kClasses> classes{};
+};
+
+thread_local bool t_cacheGone = false;
+
+// What a thread still holds goes to the others when it ends.
+struct CacheHolder
+{
+    Cache cache;
+    ~CacheHolder()
+    {
+        Shared &s = shared();
+        const std::lock_guard lock(s.mutex);
+        for (std::size_t cls = 0; cls < kClasses; ++cls) {
+            Cache::Class &c = cache.classes[cls];
+            const std::size_t block = blockOf(cls);
+            for (; std::size_t(c.end - c.bump) >= block; c.bump += block)
+                c.free.push(::new (c.bump) Node{nullptr});
+            s.free[cls].take(c.free);
+        }
+        t_cacheGone = true;
+    }
+};
+
+// Null once the thread's cache is gone, while the thread ends.
+Cache *threadCache()
+{
+    if (t_cacheGone)
+        return nullptr;
+    thread_local CacheHolder holder;
+    return &holder.cache;
+}
+
+// A free block of the class from the others, or a fresh run for this thread (`c` null: one
+// block straight from the pool). Under the pool's lock.
+void *refill(Shared &s, Cache::Class *c, std::size_t cls)
+{
+    const std::size_t block = blockOf(cls);
+    List &free = s.free[cls];
+    if (free.head) {
+        if (!c)
+            return free.pop();
+        c->free.take(free);
+        return c->free.pop();
+    }
+    if (std::size_t(s.end - s.next) < kRunBytes) {
+        s.next = newChunk();
+        s.end = s.next + kChunkBytes;
+    }
+    char *run = s.next;
+    s.next += kRunBytes;
+    if (!c) {
+        // The rest of the run serves later blocks of its size.
+        for (char *p = run + block; p + block <= run + kRunBytes; p += block)
+            free.push(::new (p) Node{nullptr});
+        return run;
+    }
+    c->bump = run + block;
+    c->end = run + kRunBytes / block * block;
+    return run;
+}
+
+} // namespace
+
+void *allocate(std::size_t size)
+{
+    if (size > kLargest)
+        return ::operator new(size);
+    const std::size_t cls = classOf(size);
+    Cache *cache = threadCache();
+    if (cache) {
+        Cache::Class &c = cache->classes[cls];
+        if (c.free.head)
+            return c.free.pop();
+        const std::size_t block = blockOf(cls);
+        if (std::size_t(c.end - c.bump) >= block) {
+            void *p = c.bump;
+            c.bump += block;
+            return p;
+        }
+    }
+    Shared &s = shared();
+    const std::lock_guard lock(s.mutex);
+    return refill(s, cache ? &cache->classes[cls] : nullptr, cls);
+}
+
+void release(void *p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (size > kLargest) {
+        ::operator delete(p, size);
+        return;
+    }
+    const std::size_t cls = classOf(size);
+    Node *node = ::new (p) Node{nullptr};
+    Cache *cache = threadCache();
+    Shared &s = shared();
+    if (!cache) {
+        const std::lock_guard lock(s.mutex);
+        s.free[cls].push(node);
+        return;
+    }
+    List &free = cache->classes[cls].free;
+    free.push(node);
+    if (free.count > keepAtMost(blockOf(cls))) {
+        const std::lock_guard lock(s.mutex);
+        s.free[cls].take(free);
+    }
+}
+
+} // namespace tarvik::record_pool

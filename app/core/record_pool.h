@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+// Memory for the records a store keeps: a large box holds hundreds of thousands of small,
+// long-lived entities of a few sizes. They come from large blocks of the pool's own, advised to
+// the system as candidates for huge pages (where it has them, a single fault then serves two
+// megabytes instead of one page), with no allocation header each. Any thread may take or give
+// back; each keeps a few free blocks of every size at hand and hands the rest to the others.
+// Memory given back is kept for later records, not returned to the system.
+namespace tarvik::record_pool {
+
+// The largest size served here; larger ones go to the global operator new.
+inline constexpr std::size_t kLargest = 1024;
+// Every block is aligned to this, and sizes are rounded up to it: entities hold pointers and
+// numbers, and a finer step saves up to its size on each record.
+inline constexpr std::size_t kAlignment = 8;
+
+// `size` bytes, at least 1. Throws std::bad_alloc.
+void *allocate(std::size_t size);
+// Gives back what allocate(size) gave, with the same size.
+void release(void *p, std::size_t size) noexcept;
+
+// What the store's records and containers take: the pool, or with the address sanitizer the
+// heap it watches, so that it still sees every overrun and leak.
+inline void *take(std::size_t size)
+{
+#ifdef __SANITIZE_ADDRESS__
+    return ::operator new(size);
+#else
+    return allocate(size);
+#endif
+}
+
+inline void give(void *p, std::size_t size) noexcept
+{
+#ifdef __SANITIZE_ADDRESS__
+    ::operator delete(p, size);
+#else
+    release(p, size);
+#endif
+}
+
+// For the containers a box keeps its values in.
+template<class T>
+struct Allocator
+{
+    static_assert(alignof(T) <= kAlignment);
+    using value_type = T;
+
+    Allocator() = default;
+    template<class U>
+    Allocator(const Allocator<U> &) noexcept
+    { }
+    T *allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(take(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t n) noexcept { give(p, n * sizeof(T)); }
+    friend bool operator==(const Allocator &, const Allocator &) { return true; }
+};
+
+} // namespace tarvik::record_pool
