@@ -119,13 +119,13 @@ TEST(RecordPool, ThreadsTakingAndGivingAtOnceNeverShareABlock)
     std::vector<int> damaged(kThreads, 0);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &handed, &damaged] {
-            std::mt19937 random(unsigned(t));
+            std::mt19937 pick{unsigned(t)};
             std::vector<Block> live;
             for (int round = 0; round < 40000; ++round) {
-                const std::size_t size = 1 + random() % (record_pool::kLargest + 200);
+                const std::size_t size = 1 + pick() % (record_pool::kLargest + 200);
                 live.push_back(take(size, static_cast<unsigned char>(t * 40 + round % 40)));
-                if (live.size() > 500 || random() % 3 == 0) {
-                    const size_t i = random() % live.size();
+                if (live.size() > 500 || pick() % 3 == 0) {
+                    const size_t i = pick() % live.size();
                     const Block b = live[i];
                     live[i] = live.back();
                     live.pop_back();
