@@ -59,6 +59,12 @@ struct List
         count += other.count;
         other = {};
     }
+    // Every whole block of [from, end) becomes free.
+    void carve(char *from, const char *end, std::size_t block) noexcept
+    {
+        for (; std::size_t(end - from) >= block; from += block)
+            push(::new (from) Node{nullptr});
+    }
 };
 
 struct Shared
@@ -138,9 +144,7 @@ struct CacheHolder
         const std::lock_guard lock(s.mutex);
         for (std::size_t cls = 0; cls < kClasses; ++cls) {
             Cache::Class &c = cache.classes[cls];
-            const std::size_t block = blockOf(cls);
-            for (; std::size_t(c.end - c.bump) >= block; c.bump += block)
-                c.free.push(::new (c.bump) Node{nullptr});
+            c.free.carve(c.bump, c.end, blockOf(cls));
             s.free[cls].take(c.free);
         }
         t_cacheGone = true;
@@ -176,8 +180,7 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls)
     s.next += kRunBytes;
     if (!c) {
         // The rest of the run serves later blocks of its size.
-        for (char *p = run + block; p + block <= run + kRunBytes; p += block)
-            free.push(::new (p) Node{nullptr});
+        free.carve(run + block, run + kRunBytes, block);
         return run;
     }
     c->bump = run + block;
