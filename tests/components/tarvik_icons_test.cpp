@@ -1,6 +1,7 @@
 #include "components/core/tarvik_icons.h"
 
 #include "core/async.h"
+#include "support/test_paths.h"
 #include "theme/assets.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ QSize laidOutSize(QChar glyph)
 
 TEST(TarvikIcons, IconPictureIsTheGlyphInItsColourAtItsLaidOutSize)
 {
-    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    loadAssets(tarvik::testing::sourcePath(u"assets"));
     const QChar valider = TarvikIcons::getIconData(QStringLiteral("icon-valider"));
     const QImage image = iconImage(QColor(0xD3, 0x2F, 0x2F), valider);
     ASSERT_FALSE(image.isNull());

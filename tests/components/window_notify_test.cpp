@@ -4,6 +4,7 @@
 #include "components/shared/buttons.h"
 
 #include "core/translation_service.h"
+#include "support/test_paths.h"
 #include "theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +158,7 @@ TEST_F(WindowNotifyTest, CancelAndATapOutsideDismissWithoutConfirming)
 
 TEST_F(WindowNotifyTest, AMessageDialogTranslatesItsTextAndClosesByIconOrOutside)
 {
-    TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
-                                    QStringLiteral("ar"));
+    TranslationService translations(tarvik::testing::sourcePath(u"assets"), QStringLiteral("ar"));
     WindowNotify arabic(window, &translations);
     arabic.showMessageDialog(QString(), QStringLiteral("Enregistrer"));
     QWidget *layer = dialog();

@@ -1,6 +1,8 @@
 // The HTTP client's hooks live in config; the cookie jar they use lives in cookie. Includes go
 // one way only: a cycle would tie the two folders into one.
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -13,7 +15,7 @@ namespace {
 // The app folders that the files of `folder` include from.
 QSet<QString> includedFolders(const QString &folder)
 {
-    const QString root = QStringLiteral(TARVIK_SOURCE_DIR "/app/");
+    const QString root = tarvik::testing::sourcePath(u"app/");
     static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*"([^/"]+)/)"),
                                             QRegularExpression::MultilineOption);
     QSet<QString> out;

@@ -1,4 +1,5 @@
 #include "config/program_restart.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(ProgramRestart, StartsTheProgramAgainWithItsWordsAndEndsWithStatusZero)
     first.setProcessEnvironment(env);
     const QStringList words{log, QStringLiteral("two words"), QStringLiteral("éàü"),
                             QStringLiteral("-platform"), QStringLiteral("offscreen")};
-    first.start(QStringLiteral(PROGRAM_RESTART_HELPER), words);
+    first.start(tarvik::testing::builtFile(u"program_restart_helper"), words);
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();

@@ -11,5 +11,4 @@ add_executable(program_restart_helper ${CMAKE_CURRENT_LIST_DIR}/program_restart_
 target_link_libraries(program_restart_helper PRIVATE app_data)
 tarvik_warnings(program_restart_helper)
 add_dependencies(program_restart_test program_restart_helper)
-target_compile_definitions(program_restart_test PRIVATE
-    PROGRAM_RESTART_HELPER="$<TARGET_FILE:program_restart_helper>")
+tarvik_test_built_file(program_restart_helper)

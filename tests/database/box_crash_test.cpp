@@ -1,5 +1,6 @@
 #include "crash_ops.h"
 #include "store_fixtures.h"
+#include "support/test_paths.h"
 
 #include <QProcess>
 #include <QThread>
@@ -36,7 +37,7 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
     for (int run = 0; run < 50 || (lastCounter <= 200 && run < 500); ++run) {
         SCOPED_TRACE(::testing::Message() << "run " << run);
         QProcess child;
-        child.start(QStringLiteral(STORE_CRASH_WRITER), {dir.path()});
+        child.start(tarvik::testing::builtFile(u"store_crash_writer"), {dir.path()});
         ASSERT_TRUE(child.waitForStarted());
         // Killed at a random point once it writes.
         ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().data();

@@ -13,6 +13,7 @@
 #include "models/personnel/evaluation.h"
 #include "models/process/process.h"
 #include "storages/store_layout.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 
@@ -21,7 +22,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QString kFixture = QStringLiteral(TARVIK_SOURCE_DIR "/tests/database/fixtures/store_format");
+const QString kFixture = tarvik::testing::sourcePath(u"tests/database/fixtures/store_format");
 
 QDateTime utc(const char *iso)
 {

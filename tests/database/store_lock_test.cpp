@@ -2,6 +2,7 @@
 // programs start and end in, and a dead owner's lock is free again.
 
 #include "store_fixtures.h"
+#include "support/test_paths.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -17,7 +18,7 @@ class Holder
 public:
     explicit Holder(const QString &folder, const QStringList &more = {})
     {
-        m_process.start(QStringLiteral(STORE_LOCK_HOLDER),
+        m_process.start(tarvik::testing::builtFile(u"store_lock_holder"),
                         QStringList{folder, QStringLiteral("shared")} + more);
     }
     ~Holder()

@@ -6,6 +6,7 @@
 
 #include "host_run.h"
 #include "host_window.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ public:
     // The server's base address, or none with `error` saying why.
     std::optional<std::string> start(const std::string &logFile, std::string &error)
     {
+        const QByteArray server = QFile::encodeName(tarvik::testing::builtFile(u"fake-server"));
         m_pid = fork();
         if (m_pid < 0) {
             error = "fork failed";
@@ -62,7 +64,7 @@ public:
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
             close(fd);
-            execl(TARVIK_FAKE_SERVER_EXE, TARVIK_FAKE_SERVER_EXE, "--demo", "--port", "0",
+            execl(server.constData(), server.constData(), "--demo", "--port", "0",
                   static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -209,7 +211,7 @@ void screenshot(const QString &name)
     ASSERT_NE(window, nullptr);
     // Lets the layouts and the notices settle into the frame.
     QTest::qWait(300);
-    const QDir dir(QStringLiteral(TARVIK_E2E_SHOTS_DIR));
+    const QDir dir(tarvik::testing::buildPath(u"e2e-shots"));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     const QString file
             = dir.filePath(language() + QLatin1Char('-') + name + QStringLiteral(".png"));

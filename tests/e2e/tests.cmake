@@ -8,10 +8,9 @@ file(CREATE_LINK ${TARVIK_DATA_DIR} ${e2e_dir}/data SYMBOLIC)
 add_executable(login_flow_e2e ${CMAKE_CURRENT_LIST_DIR}/login_flow_e2e.cpp)
 set_target_properties(login_flow_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2e_dir})
 # The application's code comes only from app.so: no app layer is linked here.
-target_link_libraries(login_flow_e2e PRIVATE tarvik_host Qt6::Test GTest::gtest GTest::gtest_main)
-target_compile_definitions(login_flow_e2e PRIVATE
-    TARVIK_FAKE_SERVER_EXE="$<TARGET_FILE:fake-server>"
-    TARVIK_E2E_SHOTS_DIR="${CMAKE_BINARY_DIR}/e2e-shots")
+target_link_libraries(login_flow_e2e PRIVATE
+    tarvik_host tarvik_test_paths Qt6::Test GTest::gtest GTest::gtest_main)
+tarvik_test_built_file(fake-server)
 add_dependencies(login_flow_e2e fake-server app tarvik_mobile)
 tarvik_warnings(login_flow_e2e)
 

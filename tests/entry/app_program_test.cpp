@@ -3,6 +3,7 @@
 
 #include "database/store_fixtures.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,13 @@ protected:
         const QDir dir(m_dir.path());
         m_program = dir.filePath(QStringLiteral("tarvik_mobile"));
         // A copy, not a link: the program finds "data" and tarvik.ini beside its resolved path.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVIK_HOST_EXE), m_program));
+        ASSERT_TRUE(QFile::copy(tarvik::testing::builtFile(u"tarvik_mobile"), m_program));
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFile::ExeOwner);
         m_program = QFileInfo(m_program).canonicalFilePath();
         ASSERT_TRUE(dir.mkdir(QStringLiteral("data")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVIK_APP_LIBRARY),
+        ASSERT_TRUE(QFile::copy(tarvik::testing::builtFile(u"app"),
                                 dir.filePath(QStringLiteral("data/app.so"))));
-        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIK_BINARY_DIR "/data/assets"),
+        ASSERT_TRUE(QFile::link(tarvik::testing::buildPath(u"data/assets"),
                                 dir.filePath(QStringLiteral("data/assets"))));
         m_dataHome = dir.filePath(QStringLiteral("home"));
     }

@@ -26,6 +26,7 @@
 #include "repositories/workflow_repository.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_paths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -42,7 +43,7 @@ namespace {
 
 Value demoFile(const char *name)
 {
-    QFile file(QStringLiteral(TARVIK_SOURCE_DIR "/tools/fake-server/demo/") + QLatin1String(name));
+    QFile file(tarvik::testing::sourcePath(u"tools/fake-server/demo/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("cannot read ") + name);
     return parseJson(file.readAll());
@@ -94,7 +95,7 @@ class DemoCompanyTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        server.start(QStringLiteral(TARVIK_FAKE_SERVER_EXE), {QStringLiteral("--demo")});
+        server.start(tarvik::testing::builtFile(u"fake-server"), {QStringLiteral("--demo")});
         ASSERT_TRUE(server.waitForStarted());
         QByteArray out;
         ASSERT_TRUE(FakeServer::waitUntil(

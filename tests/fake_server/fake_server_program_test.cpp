@@ -1,4 +1,5 @@
 #include "fake_server/client_helpers.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(FakeServerProgramTest, ServesRoutesFromAFileAndLogsRequestLines)
     ]})");
 
     QProcess program;
-    program.start(TARVIK_FAKE_SERVER_EXE, {"--routes", routes});
+    program.start(tarvik::testing::builtFile(u"fake-server"), {"--routes", routes});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray out;
     ASSERT_TRUE(FakeServer::waitUntil([&] {
@@ -82,14 +83,16 @@ TEST(FakeServerProgramTest, RefusesABadRoutesFileWithAReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.constData());
         QProcess program;
-        program.start(TARVIK_FAKE_SERVER_EXE, {"--routes", writeFile(dir, c.text)});
+        program.start(tarvik::testing::builtFile(u"fake-server"),
+                      {"--routes", writeFile(dir, c.text)});
         ASSERT_TRUE(program.waitForFinished(10000));
         EXPECT_EQ(program.exitCode(), 2);
         const QByteArray err = program.readAllStandardError();
         EXPECT_TRUE(err.contains(c.reason)) << err.constData();
     }
     QProcess missing;
-    missing.start(TARVIK_FAKE_SERVER_EXE, {"--routes", dir.filePath("absent.json")});
+    missing.start(tarvik::testing::builtFile(u"fake-server"),
+                  {"--routes", dir.filePath("absent.json")});
     ASSERT_TRUE(missing.waitForFinished(10000));
     EXPECT_EQ(missing.exitCode(), 2);
     EXPECT_TRUE(missing.readAllStandardError().contains("cannot read"));

@@ -2,6 +2,7 @@
 // demo server, which stops with the program. The script's functions are called from bash.
 
 #include "fake_server/client_helpers.h"
+#include "support/test_paths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,7 +15,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QString kScript = QStringLiteral(TARVIK_SOURCE_DIR "/scripts/run");
+const QString kScript = tarvik::testing::sourcePath(u"scripts/run");
 
 // Runs `commands` in bash after sourcing the script; gives the exit status.
 int runBash(const QString &commands, const QStringList &arguments,
@@ -101,8 +102,8 @@ TEST(RunScriptTest, PointsTheProgramAtTheDemoAndStopsItWithTheProgram)
             {QStringLiteral("-c"),
              QStringLiteral("source \"$0\" && set +e && run_with_demo \"$1\" \"$2\" sh -c \"$3\" "
                             "\"$4\" \"$5\"; exit $?"),
-             kScript, QStringLiteral(TARVIK_FAKE_SERVER_EXE), dir.filePath("server.log"), program,
-             urlFile, doneFile});
+             kScript, tarvik::testing::builtFile(u"fake-server"), dir.filePath("server.log"),
+             program, urlFile, doneFile});
     ASSERT_TRUE(bash.waitForStarted());
 
     QByteArray pointed;

@@ -1,6 +1,5 @@
 # The program test starts the real fake-server program.
-target_compile_definitions(fake_server_program_test PRIVATE
-    TARVIK_FAKE_SERVER_EXE="$<TARGET_FILE:fake-server>")
+tarvik_test_built_file(fake-server)
 add_dependencies(fake_server_program_test fake-server)
 
 # In CI the TLS test fails rather than skips when it cannot make its certificate.
@@ -13,6 +12,5 @@ set_tests_properties(fake_server_tls_test_in_ci_without_openssl PROPERTIES
 # The demo tests run the real program in demo mode; the run script's test starts it through the
 # script's own functions.
 foreach(t demo_company_test run_script_test)
-    target_compile_definitions(${t} PRIVATE TARVIK_FAKE_SERVER_EXE="$<TARGET_FILE:fake-server>")
     add_dependencies(${t} fake-server)
 endforeach()

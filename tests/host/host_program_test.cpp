@@ -2,6 +2,7 @@
 // temporary folder, with a stand-in application library that reports what it was handed.
 
 #include "native_plugins.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,14 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.filePath(QStringLiteral("tarvik_mobile"));
         // A copy, not a link: the program finds "data" beside its own resolved path.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVIK_HOST_EXE), m_program));
+        ASSERT_TRUE(QFile::copy(tarvik::testing::builtFile(u"tarvik_mobile"), m_program));
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFile::ExeOwner);
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("data")));
     }
 
-    void installLibrary(const char *path)
+    void installLibrary(const QString &path)
     {
-        ASSERT_TRUE(QFile::copy(QString::fromUtf8(path),
-                                m_dir.filePath(QStringLiteral("data/app.so"))));
+        ASSERT_TRUE(QFile::copy(path, m_dir.filePath(QStringLiteral("data/app.so"))));
     }
 
     ProgramRun run(const QStringList &arguments, const QString &mode = {},
@@ -101,7 +101,7 @@ QByteArray hexOf(const QString &text)
 
 TEST_F(HostProgram, OpensTheWindowRunsTheApplicationAndEndsWithZeroOnClose)
 {
-    installLibrary(TARVIK_STUB_APP);
+    installLibrary(tarvik::testing::builtFile(u"tarvik_stub_app"));
     const ProgramRun r = run({});
     ASSERT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 0) << r.stderrLines.join('\n').toStdString();
@@ -124,7 +124,7 @@ TEST_F(HostProgram, OpensTheWindowRunsTheApplicationAndEndsWithZeroOnClose)
 
 TEST_F(HostProgram, HandsEveryWordAfterTheProgramNameToTheEntryByteForByte)
 {
-    installLibrary(TARVIK_STUB_APP);
+    installLibrary(tarvik::testing::builtFile(u"tarvik_stub_app"));
     // Qt's own options included: they are taken before Qt removes them.
     const QStringList words = {QStringLiteral("first"),
                                QStringLiteral("with a blank"),
@@ -143,7 +143,7 @@ TEST_F(HostProgram, HandsEveryWordAfterTheProgramNameToTheEntryByteForByte)
 
 TEST_F(HostProgram, RegistersThePlugInsInTheirFixedOrderBeforeTheApplicationStarts)
 {
-    installLibrary(TARVIK_STUB_APP);
+    installLibrary(tarvik::testing::builtFile(u"tarvik_stub_app"));
     const ProgramRun r = run({});
     ASSERT_EQ(r.exitCode, 0) << r.stderrLines.join('\n').toStdString();
     const QStringList order
@@ -175,19 +175,22 @@ TEST_F(HostProgram, EndsWithOneWhenTheApplicationCannotStart)
     struct Case
     {
         const char *name;
-        const char *library; // null: none installed
+        QString library; // empty: none installed
         QString mode;
         QString expected;
     };
     const std::vector<Case> cases = {
-            {"missing library", nullptr, {}, "the application library .* is missing$"},
-            {"missing entry", TARVIK_STUB_APP_NO_ENTRY, {}, "has no entry tarvik_app_entry_v1$"},
-            {"failing entry", TARVIK_STUB_APP, "fail",
+            {"missing library", {}, {}, "the application library .* is missing$"},
+            {"missing entry",
+             tarvik::testing::builtFile(u"tarvik_stub_app_no_entry"),
+             {},
+             "has no entry tarvik_app_entry_v1$"},
+            {"failing entry", tarvik::testing::builtFile(u"tarvik_stub_app"), "fail",
              "the application view could not be made: stub refused to start$"},
     };
     for (const Case &c : cases) {
         QFile::remove(m_dir.filePath("data/app.so"));
-        if (c.library)
+        if (!c.library.isEmpty())
             installLibrary(c.library);
         const ProgramRun r = run({}, c.mode);
         EXPECT_FALSE(r.crashed) << c.name;
@@ -203,7 +206,8 @@ TEST_F(HostProgram, LoadsTheLibraryBesideTheProgramNeverFromTheWorkingFolder)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QDir(elsewhere.path()).mkdir("data"));
-    ASSERT_TRUE(QFile::copy(TARVIK_STUB_APP, elsewhere.filePath("data/app.so")));
+    ASSERT_TRUE(QFile::copy(tarvik::testing::builtFile(u"tarvik_stub_app"),
+                            elsewhere.filePath("data/app.so")));
     const ProgramRun r = run({}, {}, QStringLiteral("offscreen"), elsewhere.path());
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.ownLines().size(), 1);
@@ -212,7 +216,7 @@ TEST_F(HostProgram, LoadsTheLibraryBesideTheProgramNeverFromTheWorkingFolder)
 
 TEST_F(HostProgram, EndsWithOneWhenNoWindowCanBeMade)
 {
-    installLibrary(TARVIK_STUB_APP);
+    installLibrary(tarvik::testing::builtFile(u"tarvik_stub_app"));
     const ProgramRun r = run({}, {}, QStringLiteral("no-such-windowing-system"));
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 1);

@@ -16,10 +16,7 @@ target_compile_definitions(tarvik_stub_app_no_entry PRIVATE TARVIK_STUB_WITHOUT_
 target_link_libraries(host_text_test PRIVATE tarvik_host)
 target_link_libraries(host_plugin_rules_test PRIVATE tarvik_host)
 target_link_libraries(host_program_test PRIVATE tarvik_host)
-target_compile_definitions(host_program_test PRIVATE
-    TARVIK_HOST_EXE="$<TARGET_FILE:tarvik_mobile>"
-    TARVIK_STUB_APP="$<TARGET_FILE:tarvik_stub_app>"
-    TARVIK_STUB_APP_NO_ENTRY="$<TARGET_FILE:tarvik_stub_app_no_entry>")
+tarvik_test_built_file(tarvik_mobile tarvik_stub_app tarvik_stub_app_no_entry)
 if(TARVIK_ALL_PLUGINS)
     target_compile_definitions(host_program_test PRIVATE TARVIK_EXPECT_ALL_PLUGINS)
 endif()

@@ -1,6 +1,7 @@
 #include "modules/access_denied/access_denied.h"
 
 #include "support/recording_navigator.h"
+#include "support/test_paths.h"
 #include "theme/assets.h"
 #include "theme/theme.h"
 
@@ -15,7 +16,7 @@ using tarvik::testing::RecordingNavigator;
 
 TEST(AccessDenied, ShowsThePictureAndTheTitle)
 {
-    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    loadAssets(tarvik::testing::sourcePath(u"assets"));
     AccessDenied page(nullptr, {});
     page.resize(390, 760);
     page.show();

@@ -32,6 +32,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/test_paths.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -590,7 +591,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
 
 TEST_F(AppContentTest, TheMenuSwitchesToTheUsersLanguageAndAnEmptyOneDeniesAccess)
 {
-    TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), "fr_FR");
+    TranslationService translations(tarvik::testing::sourcePath(u"assets"), "fr_FR");
     startContent(&translations);
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));

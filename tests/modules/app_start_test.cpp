@@ -18,6 +18,7 @@
 #include "modules/splash/splash_view.h"
 #include "platform/fakes/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     StartContext context;
     context.window = &window;
     context.platform = &platform.registry;
-    context.assetsDir = QStringLiteral(TARVIK_SOURCE_DIR "/assets");
+    context.assetsDir = tarvik::testing::sourcePath(u"assets");
     context.settingsFile = ini;
     Environment::resetForTesting();
 
@@ -215,7 +216,7 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     EXPECT_EQ(platform.secureStore.values.value(QStringLiteral("k")), QStringLiteral("v"));
 
     // The screens find their pictures and fonts in the program's assets.
-    EXPECT_EQ(assetPath(u"images"), QStringLiteral(TARVIK_SOURCE_DIR "/assets/images"));
+    EXPECT_EQ(assetPath(u"images"), tarvik::testing::sourcePath(u"assets/images"));
     EXPECT_NE(window.layout()->indexOf(root.get()), -1);
     ASSERT_NE(rootNavigator(), nullptr);
     EXPECT_EQ(rootNavigator()->currentRoute(), QStringLiteral("/"));

@@ -25,6 +25,7 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
+#include "support/test_paths.h"
 #include "support/test_store.h"
 
 #include <QGuiApplication>
@@ -167,8 +168,7 @@ public:
     PermissionRepository permissionRepository;
     LanguageRepository languageRepository;
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
-    TranslationService translations{QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
-                                    QStringLiteral("fr")};
+    TranslationService translations{tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr")};
     Registry registry;
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;
@@ -213,7 +213,7 @@ TEST(DrawerLogic, PersonalEntriesFollowTheRightsOfTheirMenuSlugs)
 
 TEST(DrawerLogic, LabelsAccountsAndLanguageNames)
 {
-    const TranslationService translations(QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
+    const TranslationService translations(tarvik::testing::sourcePath(u"assets"),
                                           QStringLiteral("en"));
     DrawerItem plain;
     plain.name = QStringLiteral("Profil");

@@ -1,6 +1,7 @@
 #include "modules/splash/splash_view.h"
 
 #include "components/shared/progress.h"
+#include "support/test_paths.h"
 #include "theme/assets.h"
 #include "theme/theme.h"
 
@@ -13,7 +14,7 @@ using namespace tarvik;
 
 TEST(SplashView, ShowsTheLogoAnIndicatorAndWhatLoadsWithoutAControl)
 {
-    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    loadAssets(tarvik::testing::sourcePath(u"assets"));
     SplashView view;
     view.resize(390, 760);
     view.show();
@@ -38,7 +39,7 @@ TEST(SplashView, ShowsTheLogoAnIndicatorAndWhatLoadsWithoutAControl)
 
 TEST(SplashView, TakesTheLogoThatSuitsThePage)
 {
-    loadAssets(QStringLiteral(TARVIK_SOURCE_DIR "/assets"));
+    loadAssets(tarvik::testing::sourcePath(u"assets"));
     EXPECT_NE(SplashView::logoPath(false), SplashView::logoPath(true));
     SplashView view;
     const QImage light = view.findChild<QLabel *>(QStringLiteral("splashLogo"))->pixmap().toImage();

@@ -1,6 +1,7 @@
 #include "theme/assets.h"
 
 #include "components/core/tarvik_icons.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace tarvik;
 
 namespace {
 
-const QString kAssets = QStringLiteral(TARVIK_SOURCE_DIR "/assets");
+const QString kAssets = tarvik::testing::sourcePath(u"assets");
 
 } // namespace
 

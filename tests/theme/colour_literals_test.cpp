@@ -1,6 +1,8 @@
 // Screens and kit widgets take their colours from the theme table, never from literals, so the
 // two themes stay the one place a colour is decided.
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -15,7 +17,7 @@ TEST(Theme, NoColourLiteralsOutsideTheThemeTable)
                            R"(darkGray|lightGray|transparent)\b|\bQColorConstants::))"));
     QStringList found;
     for (const char *folder : {"/app/components", "/app/modules"}) {
-        QDirIterator it(QStringLiteral(TARVIK_SOURCE_DIR) + QLatin1String(folder),
+        QDirIterator it(tarvik::testing::sourcePath() + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -8,6 +8,7 @@
 #include "components/shared/tiles.h"
 #include "components/shared/toolbar.h"
 #include "core/translation_service.h"
+#include "support/test_paths.h"
 #include "theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST(Avatar, ShowsTheTranslatedTextOrAPersonWithoutOne)
     EXPECT_FALSE(initial.showsFallback());
     EXPECT_EQ(initial.size(), QSize(36, 36));
 
-    TranslationService arabic(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), QStringLiteral("ar"));
+    TranslationService arabic(tarvik::testing::sourcePath(u"assets"), QStringLiteral("ar"));
     setCurrentTranslations(&arabic);
     Avatar translated(QColor::fromRgb(0x04, 0x61, 0x97), QStringLiteral("Rechercher"));
     setCurrentTranslations(nullptr);

@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "core/translation_service.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ QHash<QString, QString> lookedUpTexts()
             QStringLiteral(R"re(\bui(?:Text|Key)\(\s*((?:u"(?:[^"\\]|\\.)*"\s*)+)\))re"));
     static const QRegularExpression piece(QStringLiteral(R"re(u"((?:[^"\\]|\\.)*)")re"));
     QHash<QString, QString> texts;
-    QDirIterator it(QStringLiteral(TARVIK_SOURCE_DIR "/app"), {"*.cpp", "*.h"}, QDir::Files,
+    QDirIterator it(tarvik::testing::sourcePath(u"app"), {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -54,7 +55,7 @@ QHash<QString, QString> lookedUpTexts()
                 text += unescape(p.capturedView(1));
             const int line = int(source.left(m.capturedStart()).count(u'\n')) + 1;
             texts.insert(text,
-                         path.mid(qsizetype(sizeof(TARVIK_SOURCE_DIR))) + u':'
+                         path.mid(tarvik::testing::sourcePath().size() + 1) + u':'
                                  + QString::number(line));
         }
     }
@@ -75,7 +76,7 @@ TEST(TranslationCoverage, EveryLanguageHasEveryText)
 {
     const auto texts = lookedUpTexts();
     for (const QString &code : TranslationService::supportedLocales()) {
-        const QString path = QStringLiteral(TARVIK_SOURCE_DIR "/assets/i18n/") + code + ".json";
+        const QString path = tarvik::testing::sourcePath(u"assets/i18n/") + code + ".json";
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         Value root;

@@ -1,5 +1,6 @@
 #include "core/json.h"
 #include "core/translation_service.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,7 @@ TEST_F(TranslationFiles, DamagedFilesFallBackToFrench)
 TEST(TranslationAssets, EveryLanguageFileIsAValidTextMap)
 {
     for (const QString &code : TranslationService::supportedLocales()) {
-        QFile file(QStringLiteral(TARVIK_SOURCE_DIR "/assets/i18n/") + code
-                   + QStringLiteral(".json"));
+        QFile file(tarvik::testing::sourcePath(u"assets/i18n/") + code + QStringLiteral(".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << code.toStdString();
         const Value root = parseJson(file.readAll());
         ASSERT_TRUE(root.isMap()) << code.toStdString();
@@ -117,6 +117,6 @@ TEST(TranslationAssets, EveryLanguageFileIsAValidTextMap)
             EXPECT_TRUE(key.isText() && value.isText() && !value.toText().isEmpty())
                     << code.toStdString() << ": " << key.toString().toStdString();
     }
-    TranslationService service(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), QStringLiteral("en"));
+    TranslationService service(tarvik::testing::sourcePath(u"assets"), QStringLiteral("en"));
     EXPECT_EQ(service.tr(QStringLiteral("Valider")), QStringLiteral("Validate"));
 }

@@ -1,5 +1,6 @@
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,7 @@ TEST(GetName, FollowsLanguageThenFirstLanguageThenDefault)
 
 TEST(TranslationHelpers, UseTheServiceLanguage)
 {
-    TranslationService service(QStringLiteral(TARVIK_SOURCE_DIR "/assets"),
-                               QStringLiteral("en_US"));
+    TranslationService service(tarvik::testing::sourcePath(u"assets"), QStringLiteral("en_US"));
     EXPECT_EQ(getLocale(service), QStringLiteral("en"));
     EXPECT_EQ(getTxtTranslate(service, QStringLiteral("Pompe"), texts({{"en", "Pump"}})),
               QStringLiteral("Pump"));
