@@ -1,0 +1,29 @@
+# A compiler cache, when installed, serves every clone of this tree on the machine: paths below
+# the source folder are hashed relative to it and the build folder is left out of the hash, so a
+# clean clone elsewhere reuses the objects of the working copy. What makes that work, and what
+# would defeat it:
+# - no compile command may hold an absolute path of the clone other than those ccache rewrites
+#   (-I, the source, the output): a -D with a path makes every other clone miss (the tests look
+#   their paths up at run time, see tests/support/test_paths.h);
+# - precompiled headers list only system headers (<...>), so the generated header is the same in
+#   every clone, and ccache is told to accept them (pch_defines, time_macros); each header gets
+#   a checksum file beside it (cmake/compile-cached), which ccache hashes instead of the header:
+#   hashing a header of some hundred megabytes for every source made a cache hit cost seconds;
+# - the debug information names the build folder "." instead of its absolute path, so an object
+#   built in one clone and its split .dwo (cached with it) are right in every other.
+option(TARVIK_CCACHE "Compile through ccache when it is installed" ON)
+find_program(TARVIK_CCACHE_PROGRAM ccache)
+if(TARVIK_CCACHE AND TARVIK_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+        CCACHE_NOHASHDIR=true
+        CCACHE_MAXSIZE=20G
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_PCH_EXTSUM=true
+        ${CMAKE_CURRENT_LIST_DIR}/compile-cached ${TARVIK_CCACHE_PROGRAM})
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
+endif()
