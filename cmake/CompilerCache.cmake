@@ -9,8 +9,8 @@
 #   every clone, and ccache is told to accept them (pch_defines, time_macros); each header gets
 #   a checksum file beside it (cmake/compile-cached), which ccache hashes instead of the header:
 #   hashing a header of some hundred megabytes for every source made a cache hit cost seconds;
-# - the debug information names the build folder "." instead of its absolute path, so an object
-#   built in one clone and its split .dwo (cached with it) are right in every other.
+# - the split debug information (.dwo) is cached and restored with its object; it names the
+#   build folder of the clone that compiled it first, which only a debugger notices.
 option(TARVIK_CCACHE "Compile through ccache when it is installed" ON)
 find_program(TARVIK_CCACHE_PROGRAM ccache)
 if(TARVIK_CCACHE AND TARVIK_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -22,8 +22,4 @@ if(TARVIK_CCACHE AND TARVIK_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         CCACHE_PCH_EXTSUM=true
         ${CMAKE_CURRENT_LIST_DIR}/compile-cached ${TARVIK_CCACHE_PROGRAM})
-endif()
-
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
 endif()

@@ -2,8 +2,13 @@
 # the layer reads, parsed once per layer instead of once per source. Each layer's list holds only
 # what that layer may include (a lower layer never includes a higher one), and only system
 # headers in <...> form: the header CMake generates from the list is then the same in every
-# clone, which the compiler cache needs (see CompilerCache.cmake). Off with
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON, which also shows a source that forgot an include.
+# clone, which the compiler cache needs (see CompilerCache.cmake). Off by default until a cold
+# and a warm CI run have been timed with them on a quiet machine: they change every object's cache
+# key, and a build without them also shows a source that forgot an include.
+option(TARVIK_PCH "Precompile each layer's common headers" OFF)
+if(NOT TARVIK_PCH)
+    set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 set(TARVIK_PCH_CORE
     <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QPointer> <QString> <QStringList> <QUrl>
     <QCoro/QCoroTask>
