@@ -12,13 +12,20 @@
 # - the split debug information (.dwo) is cached and restored with its object; it names the
 #   build folder of the clone that compiled it first, which only a debugger notices.
 option(TARVIK_CCACHE "Compile through ccache when it is installed" ON)
+# One full ci build's objects take about 1 GB in the cache (compressed) and a dev build about as
+# much: 3G holds both with room for a day's changed objects, on a disk that also holds the build
+# folders. Empty leaves ccache's own setting (ccache -M).
+set(TARVIK_CCACHE_MAXSIZE 3G CACHE STRING "Size limit of the compiler cache; empty: ccache's own")
 find_program(TARVIK_CCACHE_PROGRAM ccache)
 if(TARVIK_CCACHE AND TARVIK_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(cache_size)
+    if(TARVIK_CCACHE_MAXSIZE)
+        set(cache_size CCACHE_MAXSIZE=${TARVIK_CCACHE_MAXSIZE})
+    endif()
     set(CMAKE_CXX_COMPILER_LAUNCHER
-        ${CMAKE_COMMAND} -E env
+        ${CMAKE_COMMAND} -E env ${cache_size}
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
         CCACHE_NOHASHDIR=true
-        CCACHE_MAXSIZE=20G
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         CCACHE_PCH_EXTSUM=true
         ${CMAKE_CURRENT_LIST_DIR}/compile-cached ${TARVIK_CCACHE_PROGRAM})
