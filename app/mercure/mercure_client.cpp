@@ -284,9 +284,9 @@ void MercureClient::closeConnection()
     if (!m_reply && !m_network)
         return;
     if (m_reply) {
+        // Deleting the reply ends its connection; an abort from inside one of its own signals
+        // would report its end twice.
         m_reply->disconnect(this);
-        if (m_reply->isRunning())
-            m_reply->abort();
         m_reply->deleteLater();
     }
     if (m_network)
@@ -307,8 +307,7 @@ void MercureClient::retryLater(const QString &why)
         return;
     const int delay = m_backoff.nextDelayMs();
     qCInfo(lcHub).noquote() << QStringLiteral("Mercure: connection lost (%1), next try in %2 ms")
-                                       .arg(why)
-                                       .arg(delay);
+                                       .arg(why, QString::number(delay));
     m_phase = Phase::Waiting;
     const quint64 generation = ++m_generation;
     QPointer<MercureClient> self(this);

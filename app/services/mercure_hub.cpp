@@ -107,8 +107,7 @@ private:
     {
         const int delay = m_backoff.nextDelayMs();
         qCInfo(lcHub).noquote() << QStringLiteral("Mercure: %1, the grant is asked again in %2 ms")
-                                           .arg(why)
-                                           .arg(delay);
+                                           .arg(why, QString::number(delay));
         std::weak_ptr<Follow> weak = weak_from_this();
         m_timers->singleShot(delay, [weak] {
             if (auto self = weak.lock(); self && !self->m_cancelled)

@@ -107,7 +107,7 @@ TEST_F(MercureClientTest, TheFirstRequestCarriesTheTopicsAndItsHeadersInOrder)
     hub.add(streamOf({"data: a\n\n"}));
     start({QStringLiteral("/conversation/ab c"), QStringLiteral("/x")}, QByteArray("a=1; b=2; "));
     ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
-    const testing::HubConnection &c = hub.connections().at(0);
+    const tarvik::testing::HubConnection &c = hub.connections().at(0);
     EXPECT_EQ(c.requestLine(),
               "GET /.well-known/mercure?topic=%2Fconversation%2Fab%20c&topic=%2Fx HTTP/1.1");
     QList<QByteArray> ours;
@@ -186,15 +186,18 @@ TEST_F(MercureClientTest, ACleanEndReconnectsAtOnceAndAnEmptyBodyWaits)
 
 TEST_F(MercureClientTest, WaitsGrowWithEachFailureInARowAndStartAgainAfterAnAcceptedConnection)
 {
+    // A hub that is restarting. (A reset before the answer would make the network layer send
+    // the request again by itself, so each try would take more than one script.)
+    const HubScript broken{HubStep::head(503, "text/plain"), HubStep::end()};
     for (int i = 0; i < 4; ++i)
-        hub.add(HubScript{HubStep::drop()});
+        hub.add(broken);
     hub.add(streamOf({"data: a\n\n"}, HubStep::drop()));
-    hub.add(HubScript{HubStep::drop()});
+    hub.add(broken);
     hub.add(streamOf({}));
     start();
     for (int failures = 1; failures <= 6; ++failures) {
         ASSERT_TRUE(waitFor([&] { return timers.reconnectWaits().size() == failures; }))
-                << failures;
+                << failures << " after " << hub.connections().size() << " connections";
         passLastWait();
     }
     ASSERT_TRUE(waitFor([&] { return hub.connections().size() == 7 && client->isConnected(); }));
@@ -315,7 +318,7 @@ TEST_F(MercureClientTest, TheHubsRetrySetsTheFirstWait)
 
 TEST_F(MercureClientTest, CorruptedEventsAreRejectedWithALogAndTheStreamGoesOn)
 {
-    testing::LogCapture logs;
+    tarvik::testing::LogCapture logs;
     MercureClientOptions small = options();
     small.maxBlockBytes = 64;
     hub.add(streamOf({"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n",
@@ -349,8 +352,8 @@ TEST_F(MercureClientTest, OverHttpsTheHubsCertificateIsChecked)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const testing::TestCertificate made
-            = testing::makeTestCertificate(dir.path(), QStringLiteral("IP:127.0.0.1"));
+    const tarvik::testing::TestCertificate made
+            = tarvik::testing::makeTestCertificate(dir.path(), QStringLiteral("IP:127.0.0.1"));
     if (!made.problem.isEmpty())
         TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -360,7 +363,7 @@ TEST_F(MercureClientTest, OverHttpsTheHubsCertificateIsChecked)
     FakeServer server;
     ASSERT_TRUE(server.listenTls(tls));
     server.sseRoute(QStringLiteral("/m"),
-                    [](const testing::RecordedRequest &, std::shared_ptr<testing::SseStream> s) {
+                    [](const tarvik::testing::RecordedRequest &, std::shared_ptr<tarvik::testing::SseStream> s) {
                         s->send("hello");
                     });
     const QString address = server.baseUrl().toString() + QStringLiteral("/m");

@@ -41,11 +41,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        EnvironmentConfig config = testing::defaultTestEnvironment();
+        EnvironmentConfig config = tarvik::testing::defaultTestEnvironment();
         config.apiHost = server.baseUrl().toString();
         config.mercureHost = config.apiHost + QString::fromLatin1(TopicHub::kDefaultPath);
-        environment = std::make_unique<testing::ScopedEnvironment>(config);
-        testing::pointSharedClientAt(server.baseUrl());
+        environment = std::make_unique<tarvik::testing::ScopedEnvironment>(config);
+        tarvik::testing::pointSharedClientAt(server.baseUrl());
         AppCookieJar::instance().resetForTesting();
         ApiClient::shared().addHook(std::make_shared<CookieHook>());
         // The company server grants what it is asked for, on the hub's cookie.
@@ -91,7 +91,7 @@ protected:
 
     FakeServer server;
     TopicHub hub{server};
-    std::unique_ptr<testing::ScopedEnvironment> environment;
+    std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
@@ -129,7 +129,10 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
 TEST_F(MercureHubTest, DropsLoseNothingAndDoubleNothing)
 {
     subscribe();
-    QList<QByteArray> expected;
+    // The hub sends what was missed after the last event the client got: it needs one.
+    hub.publish(kTopic, "first");
+    QList<QByteArray> expected{"first\n"};
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 5; ++i) {
             const QByteArray data = QByteArray::number(round * 10 + i);
@@ -147,7 +150,7 @@ TEST_F(MercureHubTest, DropsLoseNothingAndDoubleNothing)
 
 TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
 {
-    testing::LogCapture logs;
+    tarvik::testing::LogCapture logs;
     options.maxRefusedGrants = 2;
     subscribe();
     // From now on every grant is refused by the hub.
@@ -164,16 +167,18 @@ TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
 
 TEST_F(MercureHubTest, AGrantTheServerCannotReachIsTriedAgainAndOneItRefusesEndsIt)
 {
+    tarvik::testing::LogCapture logs;
     subscribe();
     FakeAnswer unreachable;
     unreachable.closeWithoutAnswer = true;
     server.route("GET", kGrantPath, unreachable);
     hub.expireGrants();
     hub.dropStreams();
-    ASSERT_TRUE(runUntil([&] { return grants() == 2; }));
-    ASSERT_TRUE(runUntil([&] { return grants() == 3; }));
+    // (The network layer may send a request whose connection closed unanswered twice.)
+    const QString notRenewed = QStringLiteral("the grant could not be renewed");
+    ASSERT_TRUE(runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').count(notRenewed) >= 2; }));
+    EXPECT_EQ(hub.openStreams(), 0);
 
-    testing::LogCapture logs;
     server.route("GET", kGrantPath, FakeAnswer::json(QByteArray("{}"), 401));
     const QString stopped = "the server no longer grants " + kTopic + " (401)";
     ASSERT_TRUE(runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));

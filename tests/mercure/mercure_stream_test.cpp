@@ -206,8 +206,8 @@ TEST(MercureRequest, SendsItsHeadersInOrderAndOnlyThoseItHas)
                  {"Keep-Alive", "timeout=5, max=1000"}};
     EXPECT_EQ(MercureRequest::headers(std::nullopt, std::nullopt), base);
     H all = base;
-    all.append({"Cookie", "a=1; "});
-    all.append({"Last-Event-ID", ""});
+    all.append(qMakePair(QByteArray("Cookie"), QByteArray("a=1; ")));
+    all.append(qMakePair(QByteArray("Last-Event-ID"), QByteArray("")));
     EXPECT_EQ(MercureRequest::headers(QByteArray("a=1; "), QString()), all);
 }
 

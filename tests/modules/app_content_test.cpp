@@ -737,7 +737,8 @@ TEST_F(AppContentTest, SigningOutEndsTheHubSubscription)
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
-    status(S::unauthenticated);
+    // What logout sends.
+    status(S::unknown);
     ASSERT_TRUE(waitFor([&] { return !content->hasHubSubscription(); }));
     EXPECT_FALSE(*subscriber->open);
 }

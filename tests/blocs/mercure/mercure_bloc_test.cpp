@@ -33,10 +33,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = testing::openTestStore(dir.path());
+        store = tarvik::testing::openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        testing::pointSharedClientAt(server.baseUrl());
+        tarvik::testing::pointSharedClientAt(server.baseUrl());
         server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     }
     void TearDown() override
@@ -174,7 +174,8 @@ TEST_F(MercureBlocTest, APushedProcessTakesItsShortNameFromItsFirstElement)
 {
     parse(R"({"type": "workflow", "content": [{"id": 12, "nomProcess": "DI-1",
               "processModele": {"id": 1, "libelle": "Demande"}, "nomCourt": "old",
-              "etapes": [{"metriques": [{"id": 5, "dataType": "short_text"}]}],
+              "etapes": [{"id": 101, "nom": "Déclaration", "ordre": 1,
+                          "metriques": [{"id": 5, "nom": "Objet", "dataType": "short_text"}]}],
               "rawData": {"5": "Fuite vérin"}}]})");
     const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(12)));
     ASSERT_TRUE(stored);
