@@ -90,20 +90,11 @@ bool EventStreamFramer::endBlock(const std::function<bool(const EventBlock &)> &
         return true;
     EventBlock block;
     block.damaged = std::exchange(m_damaged, false);
-    bool hasData = false;
-    for (const QString &line : m_lines) {
-        const EventField field = splitEventLine(line);
-        if (field.name == u"id" && !field.value.contains(QChar(u'\0'))) {
-            block.id = field.value.toString();
-        } else if (field.name == u"data") {
-            hasData = true;
-        } else if (field.name == u"retry") {
-            if (const std::optional<qint64> retry = parseRetry(field.value))
-                block.retry = retry;
-        }
-    }
-    if (hasData)
-        block.event = MercureEvent::fromLines(m_lines);
+    BlockFields fields = readBlockLines(m_lines);
+    block.id = std::move(fields.id);
+    block.retry = fields.retry;
+    if (fields.hasData)
+        block.event = std::move(fields.event);
     m_lines.clear();
     m_blockBytes = 0;
     return onBlock(block);

@@ -24,9 +24,10 @@ std::optional<qint64> parseRetry(QStringView value)
     return ok ? std::optional<qint64>(retry) : std::nullopt;
 }
 
-MercureEvent MercureEvent::fromLines(const QStringList &lines)
+BlockFields readBlockLines(const QStringList &lines)
 {
-    MercureEvent event;
+    BlockFields out;
+    MercureEvent &event = out.event;
     for (const QString &line : lines) {
         const EventField field = splitEventLine(line);
         if (field.name.isEmpty())
@@ -36,14 +37,25 @@ MercureEvent MercureEvent::fromLines(const QStringList &lines)
         } else if (field.name == u"data") {
             event.data += field.value;
             event.data += u'\n';
+            out.hasData = true;
         } else if (field.name == u"id") {
             event.id = field.value.toString();
+            // As the event-stream format says, an id holding U+0000 is not a last event id.
+            if (!field.value.contains(QChar(u'\0')))
+                out.id = event.id;
         } else if (field.name == u"retry") {
-            if (const std::optional<qint64> retry = parseRetry(field.value))
+            if (const std::optional<qint64> retry = parseRetry(field.value)) {
                 event.retry = *retry;
+                out.retry = retry;
+            }
         }
     }
-    return event;
+    return out;
+}
+
+MercureEvent MercureEvent::fromLines(const QStringList &lines)
+{
+    return readBlockLines(lines).event;
 }
 
 MercureEvent MercureEvent::raw(const QString &block)

@@ -43,6 +43,18 @@ EventField splitEventLine(QStringView line);
 // A "retry" value: decimal digits only, else none.
 std::optional<qint64> parseRetry(QStringView value);
 
+// What the lines of one block say: the event they make and which fields they set.
+struct BlockFields
+{
+    MercureEvent event;
+    bool hasData = false;
+    // The last "id" line's value that holds no U+0000, when the block has one.
+    std::optional<QString> id;
+    // The last "retry" line that holds a decimal integer.
+    std::optional<qint64> retry;
+};
+BlockFields readBlockLines(const QStringList &lines);
+
 class MercureException : public std::runtime_error
 {
 public:
