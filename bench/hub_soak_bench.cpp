@@ -58,7 +58,8 @@ long residentKb()
 
 QByteArray eventText(qint64 id)
 {
-    return "id: " + QByteArray::number(id) + "\ndata: {\"type\": \"workflow\", \"content\": [{\"id\": "
+    return "id: " + QByteArray::number(id)
+            + "\ndata: {\"type\": \"workflow\", \"content\": [{\"id\": "
             + QByteArray::number(id % 977) + ", \"status\": {\"desc\": \"Intervention\"}}]}\n\n";
 }
 
@@ -94,7 +95,9 @@ private:
                 qint64 after = 0;
                 const qsizetype at = head->toLower().indexOf("last-event-id:");
                 if (at >= 0)
-                    after = head->mid(at + 14, head->indexOf("\r\n", at) - at - 14).trimmed().toLongLong();
+                    after = head->mid(at + 14, head->indexOf("\r\n", at) - at - 14)
+                                    .trimmed()
+                                    .toLongLong();
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
                               "Connection: close\r\n\r\n");
                 send(socket, after + 1, 0);
@@ -123,7 +126,8 @@ private:
         if (next > m_events)
             return; // everything sent: the line stays open
         // Lets the other side read before the next write.
-        QTimer::singleShot(0, socket, [this, socket, next, sentHere] { send(socket, next, sentHere); });
+        QTimer::singleShot(0, socket,
+                           [this, socket, next, sentHere] { send(socket, next, sentHere); });
     }
 
     QTcpServer m_server;
@@ -203,7 +207,10 @@ Outcome runFloor(qint64 events, qint64 dropEvery)
             buffer += reply->readAll();
             qsizetype start = 0;
             for (qsizetype end; (end = buffer.indexOf("\n\n", start)) >= 0; start = end + 2) {
-                const qint64 id = QByteArrayView(buffer).sliced(start + 4, buffer.indexOf('\n', start) - start - 4).toLongLong();
+                const qint64 id
+                        = QByteArrayView(buffer)
+                                  .sliced(start + 4, buffer.indexOf('\n', start) - start - 4)
+                                  .toLongLong();
                 track(out, id, last, events, [&] {
                     finished = true;
                     loop.quit();
@@ -230,8 +237,8 @@ void print(const char *name, const Outcome &o, qint64 events)
 {
     std::printf("%-12s %9lld %11lld %8lld %6d %9.3f %9.3f %10ld %10ld\n", name,
                 static_cast<long long>(o.received), static_cast<long long>(events - o.received),
-                static_cast<long long>(o.outOfOrder), o.connections, o.cpu, o.wall,
-                o.rssAtTenthKb, o.rssAtEndKb);
+                static_cast<long long>(o.outOfOrder), o.connections, o.cpu, o.wall, o.rssAtTenthKb,
+                o.rssAtEndKb);
 }
 
 } // namespace
@@ -253,7 +260,8 @@ int main(int argc, char **argv)
         return 2;
     }
     // The client's own connection lines would flood the run.
-    QLoggingCategory::setFilterRules(QStringLiteral("tarvik.hub.debug=false\ntarvik.hub.info=false"));
+    QLoggingCategory::setFilterRules(
+            QStringLiteral("tarvik.hub.debug=false\ntarvik.hub.info=false"));
     // The floor first, so that the client does not start on a heap the floor warmed.
     const Outcome floor = runFloor(events, dropEvery);
     const Outcome client = runClient(events, dropEvery);

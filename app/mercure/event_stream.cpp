@@ -55,8 +55,8 @@ void EventStreamFramer::feed(QByteArrayView bytes,
             ++end;
         if (end > i) {
             if (pendingBytes() + (end - i) > m_maxBlockBytes)
-                throw MercureEventException(
-                        QStringLiteral("of more than %1 bytes without an end").arg(m_maxBlockBytes));
+                throw MercureEventException(QStringLiteral("of more than %1 bytes without an end")
+                                                    .arg(m_maxBlockBytes));
             m_line.append(bytes.sliced(i, end - i));
         }
         if (end == bytes.size())

@@ -33,11 +33,8 @@ bool isPassingRefusal(int status)
 
 MercureClient::MercureClient(QString hub, QStringList topics, std::optional<QByteArray> cookie,
                              MercureClientOptions options, QObject *parent)
-    : QObject(parent),
-      m_hub(std::move(hub)),
-      m_topics(std::move(topics)),
-      m_cookie(std::move(cookie)),
-      m_options(std::move(options)),
+    : QObject(parent), m_hub(std::move(hub)), m_topics(std::move(topics)),
+      m_cookie(std::move(cookie)), m_options(std::move(options)),
       m_ownTimers(m_options.timers ? nullptr : std::make_unique<EventLoopTimers>()),
       m_timers(m_options.timers ? m_options.timers : m_ownTimers.get()),
       m_backoff(m_options.backoff, m_options.random)

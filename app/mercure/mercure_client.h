@@ -85,7 +85,10 @@ public:
     void resume();
     void cancel();
     // Told each time the hub accepts a connection (status 200, event stream).
-    void setOnConnected(std::function<void()> onConnected) { m_onConnected = std::move(onConnected); }
+    void setOnConnected(std::function<void()> onConnected)
+    {
+        m_onConnected = std::move(onConnected);
+    }
 
     bool isClosed() const { return m_closed; }
     bool isConnected() const { return m_phase == Phase::Reading; }

@@ -91,8 +91,7 @@ public:
         : MercureException(QStringLiteral("Mercure: Connection failed with %1 status code for %2")
                                    .arg(status)
                                    .arg(QString::fromUtf8(url.toEncoded()))),
-          m_status(status),
-          m_url(std::move(url))
+          m_status(status), m_url(std::move(url))
     { }
     int status() const { return m_status; }
     const QUrl &url() const { return m_url; }
@@ -110,8 +109,7 @@ public:
         : MercureException(QStringLiteral("Mercure: Response content-type is %1 while "
                                           "\"text/event-stream\" was expected for %2")
                                    .arg(contentType, QString::fromUtf8(url.toEncoded()))),
-          m_contentType(std::move(contentType)),
-          m_url(std::move(url))
+          m_contentType(std::move(contentType)), m_url(std::move(url))
     { }
     const QString &contentType() const { return m_contentType; }
 

@@ -14,8 +14,8 @@ QString encodeUriComponent(const QString &text)
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*'
-                || c == '\'' || c == '(' || c == ')';
+                || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\''
+                || c == '(' || c == ')';
         if (kept) {
             out += QLatin1Char(char(c));
         } else {

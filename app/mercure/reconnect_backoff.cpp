@@ -10,7 +10,9 @@ ReconnectBackoff::ReconnectBackoff(Settings settings, std::function<double()> ra
     : m_settings(settings), m_random(std::move(random))
 {
     if (!m_random)
-        m_random = [] { return QRandomGenerator::global()->generateDouble(); };
+        m_random = [] {
+            return QRandomGenerator::global()->generateDouble();
+        };
 }
 
 int ReconnectBackoff::nextDelayMs()

@@ -41,9 +41,7 @@ class Follow : public std::enable_shared_from_this<Follow>
 public:
     Follow(QStringList topics, std::function<void(const QByteArray &)> onEvent,
            MercureHub::GrantCall grant, MercureHub::Options options)
-        : m_topics(std::move(topics)),
-          m_onEvent(std::move(onEvent)),
-          m_grant(std::move(grant)),
+        : m_topics(std::move(topics)), m_onEvent(std::move(onEvent)), m_grant(std::move(grant)),
           m_options(std::move(options)),
           m_ownTimers(m_options.client.timers ? nullptr : std::make_unique<EventLoopTimers>()),
           m_timers(m_options.client.timers ? m_options.client.timers : m_ownTimers.get()),

@@ -7,16 +7,16 @@
 #include "cookie/app_cookie_jar.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "mercure/mercure_client.h"
+#include "mercure/mercure_subscriber.h"
 #include "models/access/permission_rules.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/equipment_repository.h"
-#include "mercure/mercure_client.h"
-#include "mercure/mercure_subscriber.h"
 #include "repositories/language_repository.h"
-#include "repositories/mercure_repository.h"
 #include "repositories/location_repository.h"
+#include "repositories/mercure_repository.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
@@ -383,7 +383,8 @@ public:
 
 TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
 {
-    const QString topic = QStringLiteral("/") + demoFile("company.json")["companySecretCode"].toText();
+    const QString topic
+            = QStringLiteral("/") + demoFile("company.json")["companySecretCode"].toText();
     const ValueMap grant{{"topics", ValueList{Value(topic)}}};
     // No grant before the sign-in.
     EXPECT_THROW(runSync(repository->getMecureToken(grant)), ApiError);
@@ -400,19 +401,20 @@ TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
     const std::optional<QByteArray> cookie = getCookie(QUrl(config.mercureHost), jar);
     ASSERT_TRUE(cookie);
     EXPECT_TRUE(cookie->contains("tarvikHubGrant="));
-    for (const QNetworkCookie &c : jar.cookiesForUrl(QUrl(baseUrl.toString() + QStringLiteral("/api/x"))))
+    for (const QNetworkCookie &c :
+         jar.cookiesForUrl(QUrl(baseUrl.toString() + QStringLiteral("/api/x"))))
         EXPECT_NE(c.name(), "tarvikHubGrant");
     QStringList refusals;
     MercureClient stranger(config.mercureHost, {topic}, std::nullopt);
-    const Subscription refused = stranger.listen(
-            {}, [&](const MercureException &e) { refusals.append(e.text()); });
+    const Subscription refused
+            = stranger.listen({}, [&](const MercureException &e) { refusals.append(e.text()); });
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !refusals.isEmpty(); }));
     EXPECT_TRUE(refusals.first().contains("401")) << refusals.first().toStdString();
 
     QList<ValueMap> events;
     MercureClient client(config.mercureHost, {topic}, cookie);
-    const Subscription listening
-            = client.listen([&](const MercureEvent &e) { events.append(parseJson(e.data.toUtf8()).toMap()); });
+    const Subscription listening = client.listen(
+            [&](const MercureEvent &e) { events.append(parseJson(e.data.toUtf8()).toMap()); });
     runSync(MercureRepository().startMercure());
     const auto typed = [&](const char *type) {
         for (const ValueMap &e : events) {

@@ -68,7 +68,9 @@ protected:
     {
         MercureClientOptions o;
         o.timers = &timers;
-        o.random = [] { return 0.5; };
+        o.random = [] {
+            return 0.5;
+        };
         o.connectTimeoutMs = kConnectTimeoutMs;
         o.idleTimeoutMs = kIdleTimeoutMs;
         return o;
@@ -82,8 +84,7 @@ protected:
                                                  std::move(cookie), given.value_or(options()));
         subscription = client->listen(
                 [this](const MercureEvent &e) { events.append(e.data); },
-                [this](const MercureException &e) { errors.append(e.text()); },
-                [this] { ++done; });
+                [this](const MercureException &e) { errors.append(e.text()); }, [this] { ++done; });
     }
 
     // Moves virtual time by the last wait asked between connections.
@@ -117,8 +118,9 @@ TEST_F(MercureClientTest, TheFirstRequestCarriesTheTopicsAndItsHeadersInOrder)
                 ours.append(h.first + ": " + h.second);
         }
     }
-    EXPECT_EQ(ours, (QList<QByteArray>{"Accept: text/event-stream", "Cache-Control: no-cache",
-                                       "Keep-Alive: timeout=5, max=1000", "Cookie: a=1; b=2;"}));
+    EXPECT_EQ(ours,
+              (QList<QByteArray>{"Accept: text/event-stream", "Cache-Control: no-cache",
+                                 "Keep-Alive: timeout=5, max=1000", "Cookie: a=1; b=2;"}));
     EXPECT_FALSE(c.hasHeader("Last-Event-ID"));
     EXPECT_TRUE(client->isConnected());
 }
@@ -134,7 +136,8 @@ TEST_F(MercureClientTest, EventsArriveWholeWhateverTheChunksOnTheWire)
     const Case cases[] = {
             {"blank line split", {"data: a\n", "\n"}, {"a\n"}},
             {"character split", {"data: \xC3", "\xA9t\xC3", "\xA9\n\n"}, {"\u00E9t\u00E9\n"}},
-            {"CR then LF in the next chunk", {"data: a\r", "\n\r", "\ndata: b\r\n\r\n"},
+            {"CR then LF in the next chunk",
+             {"data: a\r", "\n\r", "\ndata: b\r\n\r\n"},
              {"a\n", "b\n"}},
             {"comments and two data lines", {": hi\n", "data: 1\ndata: 2\n\n"}, {"1\n2\n"}},
     };
@@ -308,6 +311,19 @@ TEST_F(MercureClientTest, AHubThatHangsIsLeftAndTriedAgain)
     ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
 }
 
+TEST_F(MercureClientTest, APausedClientHoldsItsEventsUntilItResumes)
+{
+    hub.add(HubScript{HubStep::head(), HubStep::chunk("data: a\n\n"), HubStep::wait(300),
+                      HubStep::chunk("data: b\n\n"), HubStep::hang()});
+    start();
+    ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+    client->pause();
+    pause(600);
+    EXPECT_EQ(events, QStringList{"a\n"});
+    client->resume();
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+}
+
 TEST_F(MercureClientTest, TheHubsRetrySetsTheFirstWait)
 {
     hub.add(streamOf({"retry: 5000\n\n"}, HubStep::drop()));
@@ -321,14 +337,15 @@ TEST_F(MercureClientTest, CorruptedEventsAreRejectedWithALogAndTheStreamGoesOn)
     tarvik::testing::LogCapture logs;
     MercureClientOptions small = options();
     small.maxBlockBytes = 64;
-    hub.add(streamOf({"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n",
-                      "data: " + QByteArray(100, 'x')}));
+    hub.add(streamOf(
+            {"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n", "data: " + QByteArray(100, 'x')}));
     hub.add(streamOf({"data: after\n\n"}));
     start({QStringLiteral("/t")}, std::nullopt, small);
     ASSERT_TRUE(waitFor([&] { return !timers.reconnectWaits().isEmpty(); }));
     EXPECT_EQ(events, QStringList{"ok\n"});
     const QString log = logs.messages("tarvik.hub").join(u'\n');
-    EXPECT_TRUE(log.contains("Mercure: Invalid event dropped: its bytes are not UTF-8 (event id \"1\")"))
+    EXPECT_TRUE(log.contains(
+            "Mercure: Invalid event dropped: its bytes are not UTF-8 (event id \"1\")"))
             << log.toStdString();
     EXPECT_TRUE(log.contains("Mercure: Invalid event of more than 64 bytes without an end"))
             << log.toStdString();
@@ -342,8 +359,7 @@ TEST_F(MercureClientTest, AnEmptyTopicListFailsWithoutARequest)
 {
     start({});
     ASSERT_TRUE(waitFor([&] { return done == 1; }));
-    EXPECT_EQ(errors,
-              QStringList{"Missing one or many expression matching one or several topics"});
+    EXPECT_EQ(errors, QStringList{"Missing one or many expression matching one or several topics"});
     pause(50);
     EXPECT_TRUE(hub.connections().isEmpty());
 }
@@ -363,9 +379,8 @@ TEST_F(MercureClientTest, OverHttpsTheHubsCertificateIsChecked)
     FakeServer server;
     ASSERT_TRUE(server.listenTls(tls));
     server.sseRoute(QStringLiteral("/m"),
-                    [](const tarvik::testing::RecordedRequest &, std::shared_ptr<tarvik::testing::SseStream> s) {
-                        s->send("hello");
-                    });
+                    [](const tarvik::testing::RecordedRequest &,
+                       std::shared_ptr<tarvik::testing::SseStream> s) { s->send("hello"); });
     const QString address = server.baseUrl().toString() + QStringLiteral("/m");
 
     // Unknown certificate: a failed connection like any other, tried again later.

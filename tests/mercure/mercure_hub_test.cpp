@@ -50,11 +50,14 @@ protected:
         ApiClient::shared().addHook(std::make_shared<CookieHook>());
         // The company server grants what it is asked for, on the hub's cookie.
         server.route("GET", kGrantPath, [this](const RecordedRequest &r) {
-            return FakeAnswer::json(QByteArray("{}")).withHeader(
-                    "Set-Cookie", hub.grantCookie(r.queryValues(QStringLiteral("topics"))));
+            return FakeAnswer::json(QByteArray("{}"))
+                    .withHeader("Set-Cookie",
+                                hub.grantCookie(r.queryValues(QStringLiteral("topics"))));
         });
         options.client.timers = &timers;
-        options.client.random = [] { return 0.5; };
+        options.client.random = [] {
+            return 0.5;
+        };
     }
     void TearDown() override
     {
@@ -66,8 +69,7 @@ protected:
     // As every subscriber does: the grant first, then the subscription.
     void subscribe()
     {
-        runSync(repository.getMecureToken(
-                ValueMap{{"topics", ValueList{Value(kTopic)}}}));
+        runSync(repository.getMecureToken(ValueMap{{"topics", ValueList{Value(kTopic)}}}));
         hubSubscriber = std::make_unique<MercureHub>(MercureHub::serverGrant(repository), options);
         subscription = hubSubscriber->subscribe(
                 {kTopic}, [this](const QByteArray &data) { received.append(data); });
@@ -121,8 +123,9 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
     hub.publish(kTopic, "3");
     ASSERT_TRUE(waitFor([&] { return received.size() == 3; }));
     EXPECT_EQ(received, (QList<QByteArray>{"1\n", "2\n", "3\n"}));
-    EXPECT_EQ(server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath)).last().header(
-                      "last-event-id"),
+    EXPECT_EQ(server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath))
+                      .last()
+                      .header("last-event-id"),
               "1");
 }
 
@@ -159,7 +162,8 @@ TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
     hub.dropStreams();
     const QString stopped = "the hub refused 2 fresh grants in a row for " + kTopic
             + ": real-time updates stopped";
-    ASSERT_TRUE(runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
+    ASSERT_TRUE(
+            runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
     runUntil([] { return false; }, 120);
     EXPECT_EQ(grants(), 3);
     EXPECT_EQ(streams(), 4);
@@ -176,12 +180,14 @@ TEST_F(MercureHubTest, AGrantTheServerCannotReachIsTriedAgainAndOneItRefusesEnds
     hub.dropStreams();
     // (The network layer may send a request whose connection closed unanswered twice.)
     const QString notRenewed = QStringLiteral("the grant could not be renewed");
-    ASSERT_TRUE(runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').count(notRenewed) >= 2; }));
+    ASSERT_TRUE(runUntil(
+            [&] { return logs.messages("tarvik.hub").join(u'\n').count(notRenewed) >= 2; }));
     EXPECT_EQ(hub.openStreams(), 0);
 
     server.route("GET", kGrantPath, FakeAnswer::json(QByteArray("{}"), 401));
     const QString stopped = "the server no longer grants " + kTopic + " (401)";
-    ASSERT_TRUE(runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
+    ASSERT_TRUE(
+            runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
     const qsizetype asked = grants();
     runUntil([] { return false; }, 120);
     EXPECT_EQ(grants(), asked);

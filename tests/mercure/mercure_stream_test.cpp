@@ -62,29 +62,45 @@ TEST(EventStreamFramer, CutsEventsWhereverTheChunksEnd)
         std::optional<QString> lastId;
     };
     const Case cases[] = {
-            {"two blocks in one chunk", {"id: 7\ndata: a\n\nid: 8\ndata: b\n\n"}, {"a\n", "b\n"},
+            {"two blocks in one chunk",
+             {"id: 7\ndata: a\n\nid: 8\ndata: b\n\n"},
+             {"a\n", "b\n"},
              QStringLiteral("8")},
             {"blank line split over chunks", {"data: a\n", "\n"}, {"a\n"}, std::nullopt},
-            {"every byte its own chunk", {"d", "a", "t", "a", ":", " ", "x", "\n", "\n"}, {"x\n"},
+            {"every byte its own chunk",
+             {"d", "a", "t", "a", ":", " ", "x", "\n", "\n"},
+             {"x\n"},
              std::nullopt},
             {"CRLF endings", {"data: a\r\n\r\ndata: b\r\n\r\n"}, {"a\n", "b\n"}, std::nullopt},
             {"CR endings", {"data: a\r\rdata: b\r\r"}, {"a\n", "b\n"}, std::nullopt},
             {"mixed endings", {"data: a\r\n\ndata: b\n\r\n"}, {"a\n", "b\n"}, std::nullopt},
             {"CRLF split between CR and LF", {"data: a\r", "\n\r", "\n"}, {"a\n"}, std::nullopt},
             {"multi-line data", {"data: one\ndata: two\n\n"}, {"one\ntwo\n"}, std::nullopt},
-            {"comment only keeps the id", {"id: 3\ndata: a\n\n:\n\n: ping\n\n"}, {"a\n"},
+            {"comment only keeps the id",
+             {"id: 3\ndata: a\n\n:\n\n: ping\n\n"},
+             {"a\n"},
              QStringLiteral("3")},
-            {"comments between lines", {"data: a\n: keep-alive\ndata: b\n\n"}, {"a\nb\n"},
+            {"comments between lines",
+             {"data: a\n: keep-alive\ndata: b\n\n"},
+             {"a\nb\n"},
              std::nullopt},
             {"id without data delivers nothing", {"id: 9\n\n"}, {}, QStringLiteral("9")},
             {"data line without colon", {"data\n\n"}, {"\n"}, std::nullopt},
             {"two spaces keep one", {"data:  x\n\n"}, {" x\n"}, std::nullopt},
             {"no space after colon", {"data:x\n\n"}, {"x\n"}, std::nullopt},
-            {"two-byte character split", {"data: caf\xC3", "\xA9\n\n"}, {"caf\u00E9\n"},
+            {"two-byte character split",
+             {"data: caf\xC3", "\xA9\n\n"},
+             {"caf\u00E9\n"},
              std::nullopt},
-            {"four-byte character split thrice", {"data: \xF0\x9F", "\x94", "\xA5\n\n"},
-             {QString::fromUtf8("\xF0\x9F\x94\xA5\n")}, std::nullopt},
-            {"byte-order mark at the start, split", {"\xEF\xBB", "\xBF" "data: a\n\n"}, {"a\n"},
+            {"four-byte character split thrice",
+             {"data: \xF0\x9F", "\x94", "\xA5\n\n"},
+             {QString::fromUtf8("\xF0\x9F\x94\xA5\n")},
+             std::nullopt},
+            {"byte-order mark at the start, split",
+             {"\xEF\xBB",
+              "\xBF"
+              "data: a\n\n"},
+             {"a\n"},
              std::nullopt},
             {"unfinished block stays out", {"data: a\n\ndata: half"}, {"a\n"}, std::nullopt},
             {"an id holding NUL is ignored", {"id: 1\n\nid: a\0b\n\n"}, {}, QStringLiteral("1")},
@@ -124,7 +140,9 @@ TEST(EventStreamFramer, AnEventWhoseBytesAreNotUtf8IsMarkedAndTheNextOneIsNot)
 TEST(EventStreamFramer, ABlockThatNeverEndsFailsOnceOverTheLimit)
 {
     EventStreamFramer framer(64);
-    const auto ignore = [](const EventBlock &) { return true; };
+    const auto ignore = [](const EventBlock &) {
+        return true;
+    };
     framer.feed("data: " + QByteArray(40, 'x') + "\n", ignore);
     EXPECT_THROW(framer.feed("data: " + QByteArray(40, 'y'), ignore), MercureEventException);
 
@@ -148,15 +166,17 @@ TEST(EventStreamFramer, AListenerThatStopsDropsTheRestOfTheChunk)
 
 TEST(MercureEvent, RawSplitsABlockAtEveryLineEnding)
 {
-    const MercureEvent event = MercureEvent::raw(QStringLiteral("id: 5\r\ndata: a\rdata: b\nevent: t"));
+    const MercureEvent event
+            = MercureEvent::raw(QStringLiteral("id: 5\r\ndata: a\rdata: b\nevent: t"));
     EXPECT_EQ(event, (MercureEvent{"5", "a\nb\n", "t", 0}));
     EXPECT_EQ(MercureEvent::raw(QString()), MercureEvent{});
 }
 
 TEST(MercureRequest, EncodesEachTopicAsOneComponent)
 {
-    const QUrl url = MercureRequest::build(QStringLiteral("https://hub.example/.well-known/mercure"),
-                                           {QStringLiteral("/conversation/ab c"), QStringLiteral("/x")});
+    const QUrl url
+            = MercureRequest::build(QStringLiteral("https://hub.example/.well-known/mercure"),
+                                    {QStringLiteral("/conversation/ab c"), QStringLiteral("/x")});
     EXPECT_EQ(url.toEncoded(),
               "https://hub.example/.well-known/mercure?topic=%2Fconversation%2Fab%20c&topic=%2Fx");
     EXPECT_EQ(encodeUriComponent(QStringLiteral("a-_.!~*'()&=+#é")),
@@ -172,15 +192,21 @@ TEST(MercureRequest, RefusesWhatCannotBeSentSafely)
         const char *text;
     };
     const Case cases[] = {
-            {"https://hub.example/.well-known/mercure", {},
+            {"https://hub.example/.well-known/mercure",
+             {},
              "Missing one or many expression matching one or several topics"},
-            {"https://hub.example", {"/a"},
+            {"https://hub.example",
+             {"/a"},
              "Mercure: Malformed Uniform Resource Identifier (URI): https://hub.example"},
-            {"hub.example/.well-known/mercure", {"/a"},
-             "Mercure: Malformed Uniform Resource Identifier (URI): hub.example/.well-known/mercure"},
-            {"ftp://hub.example/m", {"/a"},
+            {"hub.example/.well-known/mercure",
+             {"/a"},
+             "Mercure: Malformed Uniform Resource Identifier (URI): "
+             "hub.example/.well-known/mercure"},
+            {"ftp://hub.example/m",
+             {"/a"},
              "Mercure: Malformed Uniform Resource Identifier (URI): ftp://hub.example/m"},
-            {"http://hub.example/m", {"/a"},
+            {"http://hub.example/m",
+             {"/a"},
              "Mercure: the hub address must use HTTPS (plain HTTP only to this machine): "
              "http://hub.example/m"},
     };

@@ -12,8 +12,8 @@ namespace tarvik::testing {
 
 HubStep HubStep::head(int status, const QByteArray &contentType)
 {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + wire::reasonPhrase(status)
-            + "\r\n";
+    QByteArray bytes
+            = "HTTP/1.1 " + QByteArray::number(status) + ' ' + wire::reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         bytes += "Content-Type: " + contentType + "\r\n";
     bytes += "Cache-Control: no-cache\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -83,6 +83,7 @@ bool HubConnection::hasHeader(const QByteArray &name) const
 struct ScriptedHub::Impl
 {
     QTcpServer *server = nullptr;
+    quint16 port = 0;
     QList<HubScript> scripts;
     QList<HubConnection> connections;
     QList<QPointer<QTcpSocket>> sockets;
@@ -101,21 +102,19 @@ void ScriptedHub::Impl::accept(ScriptedHub *q)
         sockets.append(socket);
         auto buffer = std::make_shared<QByteArray>();
         auto started = std::make_shared<bool>(false);
-        QObject::connect(socket, &QTcpSocket::disconnected, q, [this, index] {
-            connections[index].closedByClient = true;
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, q,
-                         [this, q, socket, index, buffer, started] {
-                             *buffer += socket->readAll();
-                             if (*started || !buffer->contains("\r\n\r\n"))
-                                 return;
-                             *started = true;
-                             connections[index].head = buffer->left(buffer->indexOf("\r\n\r\n"));
-                             const HubScript script = index < scripts.size()
-                                     ? scripts.at(index)
-                                     : HubScript{HubStep::hang()};
-                             play(q, socket, script, 0);
-                         });
+        QObject::connect(socket, &QTcpSocket::disconnected, q,
+                         [this, index] { connections[index].closedByClient = true; });
+        QObject::connect(
+                socket, &QTcpSocket::readyRead, q, [this, q, socket, index, buffer, started] {
+                    *buffer += socket->readAll();
+                    if (*started || !buffer->contains("\r\n\r\n"))
+                        return;
+                    *started = true;
+                    connections[index].head = buffer->left(buffer->indexOf("\r\n\r\n"));
+                    const HubScript script = index < scripts.size() ? scripts.at(index)
+                                                                    : HubScript{HubStep::hang()};
+                    play(q, socket, script, 0);
+                });
     }
 }
 
@@ -164,12 +163,15 @@ bool ScriptedHub::listen()
     d->server = new QTcpServer(this);
     QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, this,
                      [this] { d->accept(this); });
-    return d->server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    if (!d->server->listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return false;
+    d->port = d->server->serverPort();
+    return true;
 }
 
 quint16 ScriptedHub::port() const
 {
-    return d->server ? d->server->serverPort() : 0;
+    return d->port;
 }
 
 QUrl ScriptedHub::url(const QString &path) const

@@ -667,11 +667,12 @@ void DemoCompany::pushProcessStep()
     const QString current = process.value("status")["desc"].toText();
     const qsizetype at = names.indexOf(current);
     // A closed process opens again at the first step, so that the demo goes on for ever.
-    const QString next = at < 0 ? names.first()
+    const QString next = at < 0     ? names.first()
             : at + 1 < names.size() ? names.at(at + 1)
                                     : QStringLiteral("Clôturé");
 
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString when
+            = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     process.insert("status", ValueMap{{"desc", next}});
     process.insert("lastUpdatedAt", when);
     process.insert("version", process.value("version").toInt(0) + 1);

@@ -159,7 +159,8 @@ int main(int argc, char **argv)
     bool pushOk = false;
     const int pushInterval = parser.value(pushOption).toInt(&pushOk);
     if (!pushOk || pushInterval < 0) {
-        printLine(stderr, "fake-server: --push-interval must be a number of milliseconds, 0 or more");
+        printLine(stderr,
+                  "fake-server: --push-interval must be a number of milliseconds, 0 or more");
         return 2;
     }
 

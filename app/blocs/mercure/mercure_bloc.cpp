@@ -146,9 +146,8 @@ QCoro::Task<void> MercureBloc::onStart(const MercureStartEvent &)
             throw std::runtime_error("the stored replay time is not an integer");
         co_await m_repository.startMercure(lastUpdated);
         const qint64 now = m_clock.nowMs();
-        co_await boxStore()
-                .box(kCacheBox)
-                .put(MapKey(QString::fromLatin1(kLastUpdatedKey)), Value(now));
+        co_await boxStore().box(kCacheBox).put(MapKey(QString::fromLatin1(kLastUpdatedKey)),
+                                               Value(now));
     } catch (const std::exception &e) {
         qCWarning(lcHub) << "Replay of the pushed changes not started:" << e.what();
         emitState(MercureState{false, StatusEnum::error});
@@ -177,9 +176,9 @@ QCoro::Task<void> MercureBloc::onParse(const MercureParseEvent &event)
     try {
         co_await storePushedRecords(m);
     } catch (const std::exception &e) {
-        qCWarning(lcHub).noquote() << "Pushed records of type"
-                                   << (type.isText() ? type.toText() : QStringLiteral("?"))
-                                   << "not stored:" << e.what();
+        qCWarning(lcHub).noquote()
+                << "Pushed records of type" << (type.isText() ? type.toText() : QStringLiteral("?"))
+                << "not stored:" << e.what();
     }
 }
 

@@ -145,25 +145,33 @@ TEST_F(MercureBlocTest, PushedRecordsGoIntoTheirBoxesUnderTheirIds)
     };
     const Case cases[] = {
             {R"({"type": "user", "content": [{"id": 5, "nom": "Benali", "prenom": "Karim"}]})",
-             "user", {MapKey(qint64(5))}},
-            {R"({"type": "risk", "content": [{"id": 8, "name": "Chute"}]})", "risk",
+             "user",
+             {MapKey(qint64(5))}},
+            {R"({"type": "risk", "content": [{"id": 8, "name": "Chute"}]})",
+             "risk",
              {MapKey(qint64(8))}},
-            {R"({"type": "equipment_risks", "content": [{"object_propriete_id": 9}]})", "risk",
+            {R"({"type": "equipment_risks", "content": [{"object_propriete_id": 9}]})",
+             "risk",
              {MapKey(qint64(8)), MapKey(qint64(9))}},
             {R"({"type": "activity_equipment", "content": {"activiteEquipements": []}})",
-             "activityCapture", {MapKey(QStringLiteral("activityCapture"))}},
+             "activityCapture",
+             {MapKey(QStringLiteral("activityCapture"))}},
             {R"({"type": "activity_instance", "content": {"instances": [
                    {"id": 31, "activite_id": 4}], "activites": {"4": {"id": 4,
                    "equipements": [{"id": 70, "properties": []}]}}}})",
-             "activityInstance", {MapKey(qint64(31))}},
+             "activityInstance",
+             {MapKey(qint64(31))}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.event);
         parse(c.event);
-        EXPECT_EQ(store->box(QString::fromLatin1(c.box), storeBox(QString::fromLatin1(c.box))->kind).keys(), c.keys);
+        EXPECT_EQ(store->box(QString::fromLatin1(c.box), storeBox(QString::fromLatin1(c.box))->kind)
+                          .keys(),
+                  c.keys);
     }
     // The run carries its activity's equipment; the activity is stored beside it.
-    const std::optional<ActivityInstance> run = ActivityInstanceBox::instance().get(MapKey(qint64(31)));
+    const std::optional<ActivityInstance> run
+            = ActivityInstanceBox::instance().get(MapKey(qint64(31)));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->equipmentIds.values(), ValueList{Value(qint64(70))});
     EXPECT_TRUE(ActivityBox::instance().get(MapKey(qint64(4))));
