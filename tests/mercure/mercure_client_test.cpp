@@ -289,26 +289,26 @@ TEST_F(MercureClientTest, CancellingClosesTheSocketAndEndsTheReconnections)
 
 TEST_F(MercureClientTest, AHubThatHangsIsLeftAndTriedAgain)
 {
-    // No answer at all, then headers and one keep-alive comment, then silence.
+    // No answer at all; then headers and one event, then silence.
     hub.add(HubScript{HubStep::hang()});
-    hub.add(HubScript{HubStep::head(), HubStep::wait(30), HubStep::chunk(":\n"), HubStep::hang()});
-    hub.add(streamOf({"data: a\n\n"}));
+    hub.add(HubScript{HubStep::head(), HubStep::chunk("data: a\n\n"), HubStep::hang()});
+    hub.add(streamOf({"data: b\n\n"}));
     start();
     ASSERT_TRUE(hub.waitForConnections(1));
     timers.manual.advance(kConnectTimeoutMs);
     ASSERT_EQ(timers.reconnectWaits(), QList<int>{1000});
     ASSERT_TRUE(waitFor([&] { return hub.connections().at(0).closedByClient; }));
     passLastWait();
-    ASSERT_TRUE(waitFor([&] { return client->isConnected(); }));
-    pause(100);
-    // The comment counts as life: one more silent period is needed.
+    ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+    // What came after the silence check was set counts as life: one more silent period is
+    // needed.
     timers.manual.advance(kIdleTimeoutMs);
     EXPECT_TRUE(client->isConnected());
     timers.manual.advance(kIdleTimeoutMs);
     EXPECT_FALSE(client->isConnected());
     ASSERT_EQ(timers.reconnectWaits(), (QList<int>{1000, 1000}));
     passLastWait();
-    ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
 }
 
 TEST_F(MercureClientTest, APausedClientHoldsItsEventsUntilItResumes)
