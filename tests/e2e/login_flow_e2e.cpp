@@ -1,7 +1,8 @@
 // The program as a user meets it: the real host code runs the real application library from
 // data/app.so against the demo company (fake-server --demo on a free loopback port), and the
 // test drives the window in-process with QTest: sign-in, the second factor, the first menu
-// entry, the navigation drawer and the log-out. Screenshots of the sign-in screen, the
+// entry, a change the demo's hub pushes reaching the stored copy, the navigation drawer and the
+// log-out. Screenshots of the sign-in screen, the
 // second-factor screen and the drawer go to the build's e2e-shots folder, per language.
 
 #include "host_run.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -64,8 +66,9 @@ public:
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
             close(fd);
+            // A change pushed every second, so that real time shows within the run.
             execl(server.constData(), server.constData(), "--demo", "--port", "0",
-                  static_cast<char *>(nullptr));
+                  "--push-interval", "1000", static_cast<char *>(nullptr));
             _exit(127);
         }
         const std::string prefix = "listening on ";
@@ -229,6 +232,43 @@ public Q_SLOTS:
 };
 
 RouteRecorder *g_routes = nullptr;
+// The device's folder and the demo server's log.
+QString g_home;
+QString g_demoLog;
+
+// The update times of the process changes the demo's hub has pushed so far.
+QList<QByteArray> pushedStamps()
+{
+    QFile log(g_demoLog);
+    QList<QByteArray> stamps;
+    if (!log.open(QIODevice::ReadOnly))
+        return stamps;
+    const QByteArray marker = "\", lastUpdatedAt ";
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(marker);
+        if (line.startsWith("hub: pushed process ") && at > 0)
+            stamps.append(line.mid(at + marker.size()).trimmed());
+    }
+    return stamps;
+}
+
+// Whether the stored copy of the processes (the store's "process" box file) holds one of them.
+bool storedProcessesHoldOneOf(const QList<QByteArray> &stamps)
+{
+    QDirIterator files(g_home, {QStringLiteral("process.box")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile box(files.next());
+        if (!box.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = box.readAll();
+        for (const QByteArray &stamp : stamps) {
+            if (bytes.contains(stamp))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool attachRoutes()
 {
@@ -280,6 +320,13 @@ void scenario()
     // The menu is built and its first entry opened.
     ASSERT_TRUE(QTest::qWaitFor([] { return !isSignInRoute(lastRoute()); }, kScreenTimeoutMs))
             << "no menu entry was opened; routes: " << g_routes->routes.join(u", ").toStdString();
+
+    // Real time: the demo's hub pushes process changes while the company's topic is followed,
+    // and the shell writes them into the stored copy.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !pushedStamps().isEmpty(); }, kScreenTimeoutMs))
+            << "the demo's hub pushed nothing: no subscription to the company's topic";
+    ASSERT_TRUE(QTest::qWaitFor([] { return storedProcessesHoldOneOf(pushedStamps()); }, 30000))
+            << "no pushed process change reached the stored copy";
 
     if (!QTest::qWaitFor([] { return shown("drawerToggle") != nullptr; }, 10000))
         GTEST_SKIP() << "no navigation drawer (no widget \"drawerToggle\" on the menu entry)";
@@ -334,8 +381,9 @@ TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
 
     DemoServer server;
     std::string error;
-    const auto url
-            = server.start(home.filePath(QStringLiteral("demo-server.log")).toStdString(), error);
+    g_home = home.path();
+    g_demoLog = home.filePath(QStringLiteral("demo-server.log"));
+    const auto url = server.start(g_demoLog.toStdString(), error);
     ASSERT_TRUE(url) << error;
     qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
     qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));

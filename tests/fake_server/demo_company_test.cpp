@@ -7,6 +7,8 @@
 #include "cookie/app_cookie_jar.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "mercure/mercure_client.h"
+#include "mercure/mercure_subscriber.h"
 #include "models/access/permission_rules.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
@@ -14,6 +16,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/location_repository.h"
+#include "repositories/mercure_repository.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
@@ -26,9 +29,12 @@
 #include "repositories/workflow_repository.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_environment.h"
 #include "support/test_paths.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QProcess>
 #include <QSet>
 
@@ -93,9 +99,11 @@ std::vector<DemoUser> demoUsers()
 class DemoCompanyTest : public ::testing::Test
 {
 public:
+    virtual QStringList serverArguments() const { return {QStringLiteral("--demo")}; }
+
     void SetUp() override
     {
-        server.start(tarvik::testing::builtFile(u"fake-server"), {QStringLiteral("--demo")});
+        server.start(tarvik::testing::builtFile(u"fake-server"), serverArguments());
         ASSERT_TRUE(server.waitForStarted());
         QByteArray out;
         ASSERT_TRUE(FakeServer::waitUntil(
@@ -108,8 +116,8 @@ public:
         ASSERT_TRUE(out.startsWith("listening on ")) << out.constData();
         ApiClient::shared().clearHooks();
         ApiClient::shared().addHook(std::make_shared<CookieHook>(jar));
-        ApiClient::shared().setBaseUrl(
-                QUrl(QString::fromUtf8(out.mid(13, out.indexOf('\n') - 13))));
+        baseUrl = QUrl(QString::fromUtf8(out.mid(13, out.indexOf('\n') - 13)));
+        ApiClient::shared().setBaseUrl(baseUrl);
         ApiClient::shared().setTimeouts(10000, 10000);
         newSession();
     }
@@ -155,6 +163,7 @@ public:
     }
 
     QProcess server;
+    QUrl baseUrl;
     AppCookieJar jar;
     std::unique_ptr<MemorySecureStore> secure;
     std::unique_ptr<Storage> storage;
@@ -363,6 +372,79 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
 
 // The files refer to one another by id; a dangling id would show as a missing step, column or
 // right in the program rather than as a read failure.
+// The demo with its hub pushing a change every few tenths of a second.
+class DemoHubTest : public DemoCompanyTest
+{
+public:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--demo"), QStringLiteral("--push-interval"), QStringLiteral("300")};
+    }
+};
+
+TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
+{
+    const QString topic
+            = QStringLiteral("/") + demoFile("company.json")["companySecretCode"].toText();
+    const ValueMap grant{{"topics", ValueList{Value(topic)}}};
+    // No grant before the sign-in.
+    EXPECT_THROW(runSync(repository->getMecureToken(grant)), ApiError);
+
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    runSync(repository->getMecureToken(grant));
+    EnvironmentConfig config = tarvik::testing::defaultTestEnvironment();
+    config.apiHost = baseUrl.toString();
+    config.mercureHost = baseUrl.toString() + QStringLiteral("/.well-known/mercure");
+    const tarvik::testing::ScopedEnvironment environment(config);
+
+    // The hub's cookie goes to the hub's path only, and only it opens the stream.
+    const std::optional<QByteArray> cookie = getCookie(QUrl(config.mercureHost), jar);
+    ASSERT_TRUE(cookie);
+    EXPECT_TRUE(cookie->contains("tarvikHubGrant="));
+    for (const QNetworkCookie &c :
+         jar.cookiesForUrl(QUrl(baseUrl.toString() + QStringLiteral("/api/x"))))
+        EXPECT_NE(c.name(), "tarvikHubGrant");
+    QStringList refusals;
+    MercureClient stranger(config.mercureHost, {topic}, std::nullopt);
+    const Subscription refused
+            = stranger.listen({}, [&](const MercureException &e) { refusals.append(e.text()); });
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !refusals.isEmpty(); }));
+    EXPECT_TRUE(refusals.first().contains("401")) << refusals.first().toStdString();
+
+    QList<ValueMap> events;
+    MercureClient client(config.mercureHost, {topic}, cookie);
+    const Subscription listening = client.listen(
+            [&](const MercureEvent &e) { events.append(parseJson(e.data.toUtf8()).toMap()); });
+    runSync(MercureRepository().startMercure());
+    const auto typed = [&](const char *type) {
+        for (const ValueMap &e : events) {
+            if (e.value("type").toText() == QLatin1String(type))
+                return e;
+        }
+        return ValueMap();
+    };
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("completed").isEmpty(); }, 10000));
+    EXPECT_EQ(typed("completed").value("content"), Value(true));
+
+    // A process moves on; the server's own copy says the same.
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("workflow").isEmpty(); }, 10000));
+    const Value pushed = typed("workflow").value("content").toList().value(0);
+    const qint64 id = pushed["id"].toInt();
+    const Value served = runSync(ApiClient::shared().get(QStringLiteral("/api/v3/process/get/")
+                                                         + QString::number(id)))
+                                 .data;
+    EXPECT_EQ(served["status"], pushed["status"]);
+    EXPECT_EQ(served["lastUpdatedAt"], pushed["lastUpdatedAt"]);
+
+    // A later replay names what changed since the last one.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() - 60000;
+    events.clear();
+    runSync(MercureRepository().startMercure(before));
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("completed").isEmpty(); }, 10000));
+    EXPECT_FALSE(typed("workflow").isEmpty());
+}
+
 TEST(DemoCompanyData, FilesReferToWhatExists)
 {
     const ValueList workflows = demoList("workflows.json");

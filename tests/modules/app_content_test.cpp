@@ -733,6 +733,17 @@ TEST_F(AppContentTest, OfflineSignInWaitsForTheNetworkToSyncAndStartTheHub)
     EXPECT_EQ(shownOnline, (std::vector<bool>{false, true, false, true, false}));
 }
 
+TEST_F(AppContentTest, SigningOutEndsTheHubSubscription)
+{
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
+    // What logout sends.
+    status(S::unknown);
+    ASSERT_TRUE(waitFor([&] { return !content->hasHubSubscription(); }));
+    EXPECT_FALSE(*subscriber->open);
+}
+
 TEST_F(AppContentTest, UnreadableConnectivityIsReported)
 {
     connectivity.failCheck = true;

@@ -1,5 +1,7 @@
 #include "modules/app/root_providers.h"
 
+#include "blocs/mercure/mercure_bloc.h"
+#include "blocs/mercure/mercure_calls.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "core/async.h"
@@ -65,4 +67,23 @@ TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
     provideRootServices(registry);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
+}
+
+TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
+    const ScopedBoxStore scoped(*store);
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    HubCalls &hub = registry.get<HubCalls>();
+    ASSERT_NE(dynamic_cast<MercureBlocCalls *>(&hub), nullptr);
+    int heard = 0;
+    const Subscription listening = hub.onChanged([&] { ++heard; });
+    hub.parse(ValueMap{{"type", "completed"}, {"content", true}});
+    runSync(registry.get<MercureBloc>().idle());
+    EXPECT_TRUE(hub.isCompleted());
+    EXPECT_EQ(hub.status(), StatusEnum::success);
+    EXPECT_EQ(heard, 1);
 }

@@ -1,12 +1,15 @@
 #include "demo_company.h"
 
 #include "core/json.h"
+#include "support/fake_server/topic_hub.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tarvik::demo {
@@ -14,6 +17,7 @@ namespace tarvik::demo {
 using testing::FakeAnswer;
 using testing::FakeServer;
 using testing::RecordedRequest;
+using testing::TopicHub;
 
 namespace {
 
@@ -390,6 +394,39 @@ void DemoCompany::serve(FakeServer &server)
                                             refusal(401, "Aucune connexion en attente de code."));
                      return withCookies(cookies, jsonAnswer(ValueMap{{"message", "Code envoyé."}}));
                  });
+    // The real-time hub on the same port, and what grants and feeds it.
+    m_hub = new TopicHub(server);
+    m_hub->setHeartbeat(15000);
+    m_hub->setOnOpened([this](const QStringList &topics) {
+        bool company = false;
+        for (const QString &topic : topics)
+            company = company || m_companyTopics.contains(topic);
+        if (!company || m_pendingReplays.isEmpty())
+            return;
+        // After the stream's own answer has gone out.
+        QTimer::singleShot(0, m_hub, [this] {
+            const QList<ValueList> replays = std::exchange(m_pendingReplays, {});
+            for (const ValueList &events : replays) {
+                for (const Value &event : events)
+                    publishToCompany(event);
+            }
+        });
+    });
+    server.route("GET", QStringLiteral("/api/auth/get_mercure_token"),
+                 [this](const RecordedRequest &r) {
+                     return grantTopics(r, r.queryValues(QStringLiteral("topics")),
+                                        ValueMap{{"message", "ok"}});
+                 });
+    server.route("POST", QStringLiteral("/api/auth/register_mercure_token"),
+                 [this](const RecordedRequest &r) { return registerTopics(r); });
+    server.route("GET", QStringLiteral("/api/mercure/dispatch"),
+                 [this](const RecordedRequest &r) { return dispatch(r); });
+    if (m_pushIntervalMs > 0) {
+        m_pushTimer = new QTimer(m_hub);
+        QObject::connect(m_pushTimer, &QTimer::timeout, m_hub, [this] { pushChange(); });
+        m_pushTimer->start(m_pushIntervalMs);
+    }
+
     server.route("GET", QStringLiteral("/logout"), [this](const RecordedRequest &r) {
         FakeAnswer answer = FakeAnswer::empty(200);
         Session &s = session(r, answer);
@@ -417,14 +454,20 @@ void DemoCompany::serve(FakeServer &server)
     list("GET", QStringLiteral("/api/v2/permission/get"), m_permissions);
     list("GET", QStringLiteral("/api/v2/tableau/get_by_entreprise_logiciel"), m_pages);
     list("GET", QStringLiteral("/api/v3/workflow/get"), m_workflows);
-    list("GET", QStringLiteral("/api/entreprise_setting/get_all"), m_settings);
+    // Read at each request: the hub's pushes change them.
+    server.route("GET", QStringLiteral("/api/entreprise_setting/get_all"),
+                 [this](const RecordedRequest &r) { return signedIn(r, m_settings); });
     list("GET", QStringLiteral("/api/entreprise_setting/language_code/get"), m_language);
 
     server.route("POST", QStringLiteral("/api/v3/process/get"),
                  [this](const RecordedRequest &r) { return signedIn(r, processesFor(r)); });
     for (const Value &p : m_processes) {
-        list("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
-             withSteps(p.toMap()));
+        const qint64 id = p["id"].toInt();
+        server.route("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
+                     [this, id](const RecordedRequest &r) {
+                         const ValueMap *process = findById(m_processes, id);
+                         return signedIn(r, process ? Value(withSteps(*process)) : Value());
+                     });
         // The form asks for a process's risks each time it opens one; the demo has none.
         list("GET", QStringLiteral("/api/risque_processes/get/") + p["id"].textForm(), ValueList());
     }
@@ -486,6 +529,178 @@ void DemoCompany::serve(FakeServer &server)
                      }
                      return signedIn(r, people);
                  });
+}
+
+} // namespace tarvik::demo
+
+namespace tarvik::demo {
+
+// ---- the real-time hub ----
+
+void DemoCompany::log(const QByteArray &line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+bool DemoCompany::mayFollow(const QString &topic) const
+{
+    const QString secret = m_company.value("companySecretCode").toText();
+    return (!secret.isEmpty() && topic.startsWith(u'/') && topic.endsWith(secret))
+            || topic.startsWith(u"/workflow_creation");
+}
+
+FakeAnswer DemoCompany::grantTopics(const RecordedRequest &request, const QStringList &topics,
+                                    const Value &answer)
+{
+    FakeAnswer cookies;
+    Session &s = session(request, cookies);
+    if (!s.user)
+        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+    if (topics.isEmpty())
+        return withCookies(cookies, refusal(400, "Aucun sujet demandé."));
+    for (const QString &topic : topics) {
+        if (!mayFollow(topic))
+            return withCookies(cookies, refusal(403, "Sujet non autorisé."));
+    }
+    const QString secret = m_company.value("companySecretCode").toText();
+    for (const QString &topic : topics) {
+        if (!s.hubTopics.contains(topic))
+            s.hubTopics.append(topic);
+        if (topic.endsWith(secret) && !m_companyTopics.contains(topic))
+            m_companyTopics.append(topic);
+    }
+    FakeAnswer out = withCookies(cookies, jsonAnswer(answer));
+    out.withHeader("Set-Cookie", m_hub->grantCookie(s.hubTopics));
+    return out;
+}
+
+FakeAnswer DemoCompany::registerTopics(const RecordedRequest &request)
+{
+    QStringList topics;
+    for (const Value &descriptor : bodyOf(request).value("topics").toList()) {
+        const QString topic = descriptor["topic"].toText();
+        const Value &process = descriptor["processId"];
+        topics.append(process.isNull() ? topic : topic + u'/' + process.textForm());
+    }
+    ValueList content;
+    for (const QString &topic : topics)
+        content.append(topic);
+    return grantTopics(request, topics, ValueMap{{"content", content}});
+}
+
+FakeAnswer DemoCompany::dispatch(const RecordedRequest &request)
+{
+    FakeAnswer cookies;
+    if (!session(request, cookies).user)
+        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+    // What changed since the last replay; nothing before the first one.
+    const std::optional<qint64> since = queryInt(request, QStringLiteral("lastUpdated"));
+    ValueList changed;
+    if (since) {
+        for (const Value &p : m_processes) {
+            if (m_changedAtMs.value(p["id"].toInt(), 0) > *since)
+                changed.append(withSteps(p.toMap()));
+        }
+    }
+    ValueList events;
+    if (!changed.isEmpty())
+        events.append(ValueMap{{"type", "workflow"}, {"content", changed}});
+    events.append(ValueMap{{"type", "completed"}, {"content", true}});
+    log("hub: replay of " + QByteArray::number(changed.size()) + " changed processes");
+    if (companyFollowed()) {
+        for (const Value &event : events)
+            publishToCompany(event);
+    } else {
+        m_pendingReplays.append(events);
+    }
+    return withCookies(cookies, jsonAnswer(ValueMap{{"message", "ok"}}));
+}
+
+bool DemoCompany::companyFollowed() const
+{
+    for (const QString &topic : m_companyTopics) {
+        if (m_hub->isFollowed(topic))
+            return true;
+    }
+    return false;
+}
+
+void DemoCompany::publishToCompany(const Value &event)
+{
+    const QByteArray data = toJson(event);
+    for (const QString &topic : m_companyTopics)
+        m_hub->publish(topic, data);
+}
+
+void DemoCompany::pushChange()
+{
+    if (!companyFollowed())
+        return;
+    ++m_pushes;
+    if (m_pushes % 4 == 0)
+        pushSetting();
+    else
+        pushProcessStep();
+}
+
+void DemoCompany::pushProcessStep()
+{
+    if (m_processes.isEmpty())
+        return;
+    const qsizetype index = m_nextProcess;
+    m_nextProcess = (m_nextProcess + 1) % m_processes.size();
+    ValueMap process = m_processes.at(index).toMap();
+
+    // The step names of its workflow, in their order.
+    QList<QPair<qint64, QString>> steps;
+    if (const ValueMap *w = findById(m_workflows, process.value("processModele")["id"].toInt(-1))) {
+        for (const auto &[key, step] : w->value("etapes").toMap())
+            steps.append({step["ordre"].toInt(0), step["nom"].toText()});
+    }
+    std::sort(steps.begin(), steps.end());
+    QStringList names;
+    for (const auto &step : steps)
+        names.append(step.second);
+    if (names.isEmpty())
+        return;
+    const QString current = process.value("status")["desc"].toText();
+    const qsizetype at = names.indexOf(current);
+    // A closed process opens again at the first step, so that the demo goes on for ever.
+    const QString next = at < 0     ? names.first()
+            : at + 1 < names.size() ? names.at(at + 1)
+                                    : QStringLiteral("Clôturé");
+
+    const QString when
+            = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    process.insert("status", ValueMap{{"desc", next}});
+    process.insert("lastUpdatedAt", when);
+    process.insert("version", process.value("version").toInt(0) + 1);
+    m_processes[index] = Value(process);
+    m_changedAtMs.insert(process.value("id").toInt(), QDateTime::currentMSecsSinceEpoch());
+    publishToCompany(ValueMap{{"type", "workflow"}, {"content", ValueList{withSteps(process)}}});
+    log("hub: pushed process " + process.value("nomProcess").textForm().toUtf8() + " at step \""
+        + next.toUtf8() + "\", lastUpdatedAt " + when.toUtf8());
+}
+
+void DemoCompany::pushSetting()
+{
+    ValueMap root = m_settings.toMap();
+    ValueMap software = root.value("entrepriseLogiciel").toMap();
+    ValueMap setting = software.value("setting").toMap();
+    ValueMap display = setting.value("display").toMap();
+    ValueMap mobile = display.value("mobile").toMap();
+    const QString code = mobile.value("searchCode").toText() == u"qr_code"
+            ? QStringLiteral("code_rfid")
+            : QStringLiteral("qr_code");
+    mobile.insert("searchCode", code);
+    display.insert("mobile", mobile);
+    setting.insert("display", display);
+    software.insert("setting", setting);
+    root.insert("entrepriseLogiciel", software);
+    m_settings = Value(root);
+    publishToCompany(ValueMap{{"type", "settings"}, {"content", m_settings}});
+    log("hub: pushed the setting mobile.searchCode = " + code.toUtf8());
 }
 
 } // namespace tarvik::demo

@@ -9,6 +9,11 @@
 //   - processes.json: each process is sent with "etapes", the steps of its workflow in
 //     workflows.json, unless it carries its own.
 // The connected-user answer is built from company.json and the signed-in user.
+//
+// The company's real-time hub (see TopicHub) serves the hub address on the same port: the grant
+// calls set its cookie, a replay request sends the changes made since the time it names and then
+// "completed", and while someone follows the company's topic a change is pushed now and then: a
+// process moves to its next step, or the scan setting switches.
 
 #include "core/value.h"
 #include "support/fake_server/fake_server.h"
@@ -17,8 +22,16 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QTimer;
+
+namespace tarvik::testing {
+class TopicHub;
+}
 
 namespace tarvik::demo {
 
@@ -28,9 +41,16 @@ public:
     // Reads every file of `folder`; throws std::runtime_error naming the file and the fault.
     explicit DemoCompany(const QString &folder);
 
-    // Installs the company's routes. The routes refer to this object: it must outlive the
-    // server's listening.
+    // Installs the company's routes and its hub. The routes refer to this object: it must
+    // outlive the server's listening.
     void serve(testing::FakeServer &server);
+
+    // How often a change is pushed while the company's topic is followed (0: never); before
+    // serve(). 30 s unless told.
+    void setPushIntervalMs(int ms) { m_pushIntervalMs = ms; }
+    // Where the lines that tell what the hub pushed go.
+    void setLog(std::function<void(const QByteArray &line)> log) { m_log = std::move(log); }
+    testing::TopicHub *hub() const { return m_hub; }
 
     // The folder of the demo files in the source tree.
     static QString defaultFolder();
@@ -43,6 +63,9 @@ private:
         // until the server stops.
         QSet<qint64> verified;
         std::optional<qint64> user; // signed in
+        // Every hub topic granted to this session: each new grant covers them all, as one hub
+        // cookie holds the whole grant.
+        QStringList hubTopics;
     };
 
     Session &session(const testing::RecordedRequest &request, testing::FakeAnswer &answer);
@@ -59,6 +82,19 @@ private:
     // Answers `value` to a signed-in session, 401 to any other.
     testing::FakeAnswer signedIn(const testing::RecordedRequest &request, const Value &value);
 
+    testing::FakeAnswer grantTopics(const testing::RecordedRequest &request,
+                                    const QStringList &topics, const Value &answer);
+    testing::FakeAnswer registerTopics(const testing::RecordedRequest &request);
+    testing::FakeAnswer dispatch(const testing::RecordedRequest &request);
+    bool mayFollow(const QString &topic) const;
+    // Sends the event to every company topic granted so far.
+    void publishToCompany(const Value &event);
+    bool companyFollowed() const;
+    void pushChange();
+    void pushProcessStep();
+    void pushSetting();
+    void log(const QByteArray &line) const;
+
     ValueMap m_company;
     ValueList m_users;
     ValueList m_permissions;
@@ -71,6 +107,19 @@ private:
     Value m_language;
     qint64 m_trustedVersion = 0;
     QHash<QByteArray, Session> m_sessions;
+
+    testing::TopicHub *m_hub = nullptr;
+    QTimer *m_pushTimer = nullptr;
+    int m_pushIntervalMs = 30000;
+    std::function<void(const QByteArray &)> m_log;
+    // The application-wide topics granted, one per spelling of the site key.
+    QStringList m_companyTopics;
+    // Replays asked while nobody followed the topic yet: sent when a stream opens.
+    QList<ValueList> m_pendingReplays;
+    // When each process was last changed by a push, in milliseconds since the epoch.
+    QHash<qint64, qint64> m_changedAtMs;
+    int m_pushes = 0;
+    qsizetype m_nextProcess = 0;
 };
 
 } // namespace tarvik::demo

@@ -1,8 +1,10 @@
-// fake-server [--port N] [--routes FILE] [--demo]
+// fake-server [--port N] [--routes FILE] [--demo] [--push-interval MS]
 //
 // Serves the routes of a JSON file on 127.0.0.1 and prints each request line as it arrives.
-// With --demo it serves the demo company of demo/ (see demo_company.h); routes of a file given
-// as well take precedence over the company's.
+// With --demo it serves the demo company of demo/ (see demo_company.h) and its real-time hub at
+// /.well-known/mercure, which pushes a change every --push-interval milliseconds (30000; 0:
+// never) while the company's topic is followed, and prints a line for each; routes of a file
+// given as well take precedence over the company's.
 // The file holds an array (or an object with a "routes" array) of routes:
 //   {"method": "GET", "path": "/api/x", "status": 200,
 //    "headers": {"X-Name": "value"}, "body": {"any": "JSON"} or "raw text"}
@@ -138,15 +140,27 @@ int main(int argc, char **argv)
             QStringLiteral("demo"),
             QStringLiteral(
                     "Serve the demo company (sign-in, rights, boards, processes, equipment)."));
+    const QCommandLineOption pushOption(
+            QStringLiteral("push-interval"),
+            QStringLiteral("Demo: milliseconds between the changes the hub pushes (0: none)."),
+            QStringLiteral("MS"), QStringLiteral("30000"));
     parser.addOption(portOption);
     parser.addOption(routesOption);
     parser.addOption(demoOption);
+    parser.addOption(pushOption);
     parser.process(app);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535) {
         printLine(stderr, "fake-server: --port must be a number from 0 to 65535");
+        return 2;
+    }
+    bool pushOk = false;
+    const int pushInterval = parser.value(pushOption).toInt(&pushOk);
+    if (!pushOk || pushInterval < 0) {
+        printLine(stderr,
+                  "fake-server: --push-interval must be a number of milliseconds, 0 or more");
         return 2;
     }
 
@@ -161,6 +175,8 @@ int main(int argc, char **argv)
             printLine(stderr, QByteArray("fake-server: demo: ") + e.what());
             return 2;
         }
+        demo->setPushIntervalMs(pushInterval);
+        demo->setLog([](const QByteArray &line) { printLine(stdout, line); });
         demo->serve(server);
     }
     if (parser.isSet(routesOption)) {

@@ -260,6 +260,9 @@ void AppContent::onAuthenticationChanged()
 
 QCoro::Task<void> AppContent::route(AuthenticationState state)
 {
+    // The hub's grant and topics were the signed-out user's: nothing of theirs reaches the next.
+    if (signedOut(state.status))
+        m_hub.cancel();
     const std::optional<qint64> softwareId = formsSoftwareId(state.authentication);
     if (state.status == AuthenticationStatus::authenticated && state.authentication) {
         m_services.registry.get<MessagingCalls>().startChatManager();

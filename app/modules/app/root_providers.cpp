@@ -6,6 +6,8 @@
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
+#include "blocs/mercure/mercure_bloc.h"
+#include "blocs/mercure/mercure_calls.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -22,6 +24,7 @@
 #include "repositories/activity_planning_repository.h"
 #include "repositories/activity_repository.h"
 #include "repositories/asset_repository.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/chat_repository.h"
 #include "repositories/data_repository.h"
@@ -59,6 +62,7 @@
 #include "repositories/user_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "repositories/workflow_repository.h"
+#include "services/mercure_hub.h"
 #include "services/offline/process_replay_service.h"
 #include "storages/equipment_general_tab_repository.h"
 #include "storages/sign_in_records.h"
@@ -152,6 +156,8 @@ void provideRootServices(Registry &registry)
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
     });
+    registry.factory<MercureBloc>(
+            [](Registry &r) { return std::make_unique<MercureBloc>(r.get<MercureRepository>()); });
 
     // What the shell asks of the features whose state holders come later; each feature
     // replaces its entry with a factory of its own.
@@ -187,8 +193,13 @@ void provideRootServices(Registry &registry)
     registry.factory<ProcessEngineCalls>([](Registry &r) {
         return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());
     });
-    registry.provide<HubCalls>();
-    registry.provide<HubSubscriber>();
+    registry.factory<HubCalls>(
+            [](Registry &r) { return std::make_unique<MercureBlocCalls>(r.get<MercureBloc>()); });
+    // A grant the hub refuses is asked again of the server through the sign-in repository.
+    registry.factory<HubSubscriber>([](Registry &r) {
+        return std::make_unique<MercureHub>(
+                MercureHub::serverGrant(r.get<AuthenticationRepository>()));
+    });
     registry.provide<MessagingCalls>();
 }
 

@@ -129,6 +129,7 @@ struct Route
     QList<QPair<QString, QString>> query;
     FakeServer::Handler handler;
     FakeServer::SseHandler sseHandler; // set for event streams
+    FakeServer::SseGate sseGate; // may refuse an event stream
     bool prefix = false; // `path` is a prefix of the paths it matches
 };
 
@@ -137,7 +138,9 @@ class Stream final : public SseStream
 public:
     explicit Stream(Connection *connection) : m_connection(connection) { }
     void send(const QByteArray &data, const QByteArray &event, const QByteArray &id) override;
+    void sendRaw(const QByteArray &text) override;
     void close() override;
+    void drop() override;
     bool isOpen() const override;
 
 private:
@@ -309,12 +312,19 @@ private:
     {
         const RecordedRequest &request = pending.request;
         const Route *route = m_server->match(request);
-        if (route && route->sseHandler) {
+        std::optional<FakeAnswer> refusal;
+        if (route && route->sseHandler && route->sseGate) {
+            const FakeServer::SseGate gate = route->sseGate;
+            refusal = gate(request);
+        }
+        if (route && route->sseHandler && !refusal) {
             openStream(request, route->sseHandler);
             return;
         }
         FakeAnswer answer;
-        if (!route) {
+        if (refusal) {
+            answer = *refusal;
+        } else if (!route) {
             answer = FakeAnswer::text(
                     "no route for " + request.method + ' ' + request.path.toUtf8() + '\n', 404);
         } else {
@@ -410,6 +420,22 @@ void Stream::send(const QByteArray &data, const QByteArray &event, const QByteAr
         return;
     const QByteArray text = wire::encodeEvent(data, event, id);
     m_connection->write(QByteArray::number(text.size(), 16) + "\r\n" + text + "\r\n");
+}
+
+void Stream::sendRaw(const QByteArray &text)
+{
+    if (!isOpen() || text.isEmpty())
+        return;
+    m_connection->write(QByteArray::number(text.size(), 16) + "\r\n" + text + "\r\n");
+}
+
+void Stream::drop()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_connection)
+        m_connection->abortSocket();
 }
 
 void Stream::close()
@@ -550,10 +576,16 @@ void FakeServer::routePrefix(const QByteArray &method, const QString &prefix, Ha
 
 void FakeServer::sseRoute(const QString &path, SseHandler handler)
 {
+    sseRoute(path, SseGate(), std::move(handler));
+}
+
+void FakeServer::sseRoute(const QString &path, SseGate gate, SseHandler handler)
+{
     Route r;
     r.method = "GET";
     r.path = path;
     r.sseHandler = std::move(handler);
+    r.sseGate = std::move(gate);
     d->routes.append(std::move(r));
 }
 

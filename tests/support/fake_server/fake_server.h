@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSslConfiguration;
 
@@ -75,7 +76,12 @@ public:
     virtual void send(const QByteArray &data, const QByteArray &event = {},
                       const QByteArray &id = {})
             = 0;
+    // Event-stream text as it is (a comment, a retry line, part of an event).
+    virtual void sendRaw(const QByteArray &text) = 0;
+    // Ends the body cleanly.
     virtual void close() = 0;
+    // Resets the connection mid-body.
+    virtual void drop() = 0;
     virtual bool isOpen() const = 0;
 };
 
@@ -85,6 +91,8 @@ class FakeServer : public QObject
 public:
     using Handler = std::function<FakeAnswer(const RecordedRequest &)>;
     using SseHandler = std::function<void(const RecordedRequest &, std::shared_ptr<SseStream>)>;
+    // Refuses a stream with an answer of its own, or lets it open (none).
+    using SseGate = std::function<std::optional<FakeAnswer>(const RecordedRequest &)>;
 
     explicit FakeServer(QObject *parent = nullptr);
     ~FakeServer() override;
@@ -111,6 +119,7 @@ public:
     void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
     // Answers with "text/event-stream" and hands the open stream to the handler.
     void sseRoute(const QString &path, SseHandler handler);
+    void sseRoute(const QString &path, SseGate gate, SseHandler handler);
     void clearRoutes();
 
     const QList<RecordedRequest> &requests() const;

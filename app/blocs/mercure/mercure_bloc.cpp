@@ -1,0 +1,185 @@
+#include "blocs/mercure/mercure_bloc.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "models/activity/activity.h"
+#include "models/activity/survey.h"
+#include "models/document/document.h"
+#include "models/document/log.h"
+#include "models/location/location.h"
+#include "models/people/user.h"
+#include "models/process/process.h"
+#include "models/risk/mode_operatoire.h"
+#include "models/risk/risk.h"
+#include "models/routine/gamme.h"
+#include "repositories/answer_shapes.h"
+#include "repositories/mercure_repository.h"
+#include "services/activity/activity_helpers.h"
+#include "services/process/form_utils.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
+
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+const QString kCacheBox = QStringLiteral("cache");
+
+// A list content read whole by the entity's reader, or a throw.
+template<class T>
+QList<T> readAll(const Value &content, const QString &type)
+{
+    if (!content.isList())
+        throw AnswerShapeError(QStringLiteral("the content of a \"%1\" event is not a list")
+                                       .arg(type)
+                                       .toStdString());
+    return answer::readList<T>(content, [](const ValueMap &json) { return T::fromJson(json); });
+}
+
+// One write of the records under their ids, awaited.
+template<class T>
+QCoro::Task<void> writeById(const QString &boxName, const BoxKind &kind, const QList<T> &records)
+{
+    ValueMap entries;
+    entries.reserve(records.size());
+    for (const T &record : records)
+        entries.insert(MapKey(record.id), Value::fromRecord(record));
+    co_await boxStore().box(boxName, kind).putAll(std::move(entries));
+}
+
+template<class Box, class T>
+QCoro::Task<void> storeList(const Value &content, const QString &type)
+{
+    const QList<T> records = readAll<T>(content, type);
+    co_await writeById<T>(Box::name(), Box::kind(), records);
+}
+
+QList<Process> readProcesses(const Value &content)
+{
+    if (!content.isList())
+        throw AnswerShapeError("the content of a \"workflow\" event is not a list");
+    QList<Process> processes;
+    for (const Value &item : content.toList()) {
+        ValueMap json = answer::object(item);
+        json.insert(MapKey(QStringLiteral("nomCourt")), Value(getFirstMetricData(json)));
+        processes.append(Process::fromJson(json));
+    }
+    return processes;
+}
+
+const Clock &systemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+bool hasContent(const Value &content)
+{
+    return (content.isList() && !content.toList().isEmpty())
+            || (content.isMap() && !content.toMap().isEmpty());
+}
+
+} // namespace
+
+QCoro::Task<void> storePushedRecords(const ValueMap &event)
+{
+    const Value &typeValue = event.value("type");
+    const QString type = typeValue.isText() ? typeValue.toText() : QString();
+    const Value content = event.value("content");
+    if (!hasContent(content))
+        co_return;
+    if (type == u"workflow") {
+        co_await ProcessBox::instance().addAll(readProcesses(content));
+    } else if (type == u"mode_operator") {
+        co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type);
+    } else if (type == u"activity_instance") {
+        if (!content.isMap())
+            throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
+                                   "object");
+        const QList<ActivityInstance> instances = getActivityInstances(content);
+        co_await writeById<ActivityInstance>(ActivityInstanceBox::name(),
+                                             ActivityInstanceBox::kind(), instances);
+    } else if (type == u"activity_equipment") {
+        const ActivityCapture capture = ActivityCapture::fromJson(answer::object(content));
+        co_await boxStore()
+                .box(ActivityCaptureBox::name(), ActivityCaptureBox::kind())
+                .put(ActivityCaptureBox::recordKey(), Value::fromRecord(capture));
+    } else if (type == u"gamme") {
+        co_await storeList<GammeModeleBox, GammeModele>(content, type);
+    } else if (type == u"risk" || type == u"equipment_risks") {
+        co_await storeList<RiskBox, Risk>(content, type);
+    } else if (type == u"equipment_releves") {
+        co_await storeList<SurveyBox, Survey>(content, type);
+    } else if (type == u"equipment_documents") {
+        co_await storeList<DocumentBox, Document>(content, type);
+    } else if (type == u"equipment_logs") {
+        co_await storeList<LogBox, Log>(content, type);
+    } else if (type == u"equipment_locations") {
+        co_await storeList<LocationBox, Location>(content, type);
+    } else if (type == u"user") {
+        co_await storeList<UserBox, User>(content, type);
+    }
+}
+
+MercureBloc::MercureBloc(MercureRepository &repository, const Clock *clock)
+    : m_repository(repository), m_clock(clock ? *clock : systemClock())
+{
+    on<MercureStartEvent>(&MercureBloc::onStart);
+    on<MercureParseEvent>(&MercureBloc::onParse);
+}
+
+QCoro::Task<void> MercureBloc::onStart(const MercureStartEvent &)
+{
+    const quint64 completionsBefore = m_completions;
+    try {
+        Box &cache = boxStore().box(kCacheBox);
+        const Value stored = cache.get(MapKey(QString::fromLatin1(kLastUpdatedKey)));
+        std::optional<qint64> lastUpdated;
+        if (stored.isInt())
+            lastUpdated = stored.toInt();
+        else if (!stored.isNull())
+            throw std::runtime_error("the stored replay time is not an integer");
+        co_await m_repository.startMercure(lastUpdated);
+        const qint64 now = m_clock.nowMs();
+        co_await boxStore().box(kCacheBox).put(MapKey(QString::fromLatin1(kLastUpdatedKey)),
+                                               Value(now));
+    } catch (const std::exception &e) {
+        qCWarning(lcHub) << "Replay of the pushed changes not started:" << e.what();
+        emitState(MercureState{false, StatusEnum::error});
+        co_return;
+    }
+    // The replay's end came through the hub before this answer: it stays completed.
+    if (m_completions != completionsBefore && state().isCompleted)
+        co_return;
+    emitState(MercureState{false, StatusEnum::loading});
+}
+
+QCoro::Task<void> MercureBloc::onParse(const MercureParseEvent &event)
+{
+    const ValueMap &m = event.event;
+    if (m.isEmpty())
+        co_return;
+    const Value &type = m.value("type");
+    if (type.isText() && type.toText() == u"completed") {
+        const Value &content = m.value("content");
+        if (content.isBool() && content.toBool()) {
+            ++m_completions;
+            emitState(MercureState{true, StatusEnum::success});
+            co_return;
+        }
+    }
+    try {
+        co_await storePushedRecords(m);
+    } catch (const std::exception &e) {
+        qCWarning(lcHub).noquote()
+                << "Pushed records of type" << (type.isText() ? type.toText() : QStringLiteral("?"))
+                << "not stored:" << e.what();
+    }
+}
+
+} // namespace tarvik

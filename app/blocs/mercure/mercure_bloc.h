@@ -1,0 +1,60 @@
+#pragma once
+
+// `MercureBloc`: keeps the local store in step with the changes the server pushes through the
+// hub. A start asks the server to replay every change since the last replay; the records of each
+// pushed event the shell hands here are written into their boxes, and a "completed" event marks
+// the end of a replay.
+
+#include "core/state_holder.h"
+#include "core/status_enum.h"
+#include "core/value.h"
+
+namespace tarvik {
+
+class Clock;
+class MercureRepository;
+
+struct MercureState
+{
+    bool isCompleted = false;
+    StatusEnum status = StatusEnum::unknown;
+
+    friend bool operator==(const MercureState &, const MercureState &) = default;
+};
+
+struct MercureStartEvent
+{ };
+
+struct MercureParseEvent
+{
+    ValueMap event;
+};
+
+class MercureBloc : public StateHolder<MercureState>
+{
+public:
+    // Both must outlive the holder; the system clock when none is given.
+    explicit MercureBloc(MercureRepository &repository, const Clock *clock = nullptr);
+
+    // The key of the box "cache" that holds the last replay time, in milliseconds since the
+    // epoch.
+    static constexpr const char *kLastUpdatedKey = "lastUpdated";
+
+private:
+    QCoro::Task<void> onStart(const MercureStartEvent &event);
+    QCoro::Task<void> onParse(const MercureParseEvent &event);
+
+    MercureRepository &m_repository;
+    const Clock &m_clock;
+    // Counts the "completed" events, so that a start whose answer comes after one does not
+    // take the completed replay back to loading.
+    quint64 m_completions = 0;
+};
+
+// Writes the records of one pushed event (a map with "type" and "content") into their boxes:
+// all of them, or none when the content has the wrong shape for its type or a record is refused
+// by its reader (then it throws). Unknown types and empty contents store nothing. Completes once
+// the store has the records.
+QCoro::Task<void> storePushedRecords(const ValueMap &event);
+
+} // namespace tarvik

@@ -1,0 +1,179 @@
+#include "services/mercure_hub.h"
+
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/timers.h"
+#include "mercure/mercure_subscriber.h"
+#include "mercure/reconnect_backoff.h"
+#include "repositories/authentication_repository.h"
+
+#include <memory>
+
+namespace tarvik {
+
+namespace {
+
+ValueMap topicsQuery(const QStringList &topics)
+{
+    ValueList list;
+    for (const QString &topic : topics)
+        list.append(Value(topic));
+    ValueMap query;
+    query.insert(MapKey(QStringLiteral("topics")), Value(std::move(list)));
+    return query;
+}
+
+QCoro::Task<void> askServer(AuthenticationRepository *repository, QStringList topics)
+{
+    co_await repository->getMecureToken(topicsQuery(topics));
+}
+
+struct ClientDeleter
+{
+    // A client may be dropped from inside one of its own handlers.
+    void operator()(MercureClient *client) const { client->deleteLater(); }
+};
+
+// One subscription: its client of the moment and what carries over to the next one.
+class Follow : public std::enable_shared_from_this<Follow>
+{
+public:
+    Follow(QStringList topics, std::function<void(const QByteArray &)> onEvent,
+           MercureHub::GrantCall grant, MercureHub::Options options)
+        : m_topics(std::move(topics)), m_onEvent(std::move(onEvent)), m_grant(std::move(grant)),
+          m_options(std::move(options)),
+          m_ownTimers(m_options.client.timers ? nullptr : std::make_unique<EventLoopTimers>()),
+          m_timers(m_options.client.timers ? m_options.client.timers : m_ownTimers.get()),
+          m_backoff(m_options.client.backoff, m_options.client.random)
+    { }
+
+    void start()
+    {
+        if (m_cancelled)
+            return;
+        m_client.reset(getSubscriber(m_topics, m_options.client).release());
+        m_client->setLastEventId(m_lastEventId);
+        std::weak_ptr<Follow> weak = weak_from_this();
+        m_client->setOnConnected([weak] {
+            if (auto self = weak.lock()) {
+                self->m_refusedGrants = 0;
+                self->m_backoff.reset();
+            }
+        });
+        m_listening = m_client->listen(
+                [weak](const MercureEvent &event) {
+                    if (auto self = weak.lock())
+                        self->m_onEvent(event.data.toUtf8());
+                },
+                [weak](const MercureException &error) {
+                    if (auto self = weak.lock())
+                        self->onClosed(error);
+                });
+    }
+
+    void cancel()
+    {
+        m_cancelled = true;
+        m_listening.cancel();
+        m_client.reset();
+    }
+
+private:
+    void onClosed(const MercureException &error)
+    {
+        m_lastEventId = m_client ? m_client->lastEventId() : m_lastEventId;
+        const auto *refused = dynamic_cast<const MercureResponseException *>(&error);
+        if (!refused || (refused->status() != 401 && refused->status() != 403)) {
+            qCWarning(lcHub).noquote()
+                    << QStringLiteral("Mercure: real-time updates stopped for %1: %2")
+                               .arg(m_topics.join(u", "), error.text());
+            return;
+        }
+        if (++m_refusedGrants > m_options.maxRefusedGrants) {
+            qCWarning(lcHub).noquote()
+                    << QStringLiteral("Mercure: the hub refused %1 fresh grants in a row for %2: "
+                                      "real-time updates stopped")
+                               .arg(m_refusedGrants - 1)
+                               .arg(m_topics.join(u", "));
+            return;
+        }
+        renewLater(QStringLiteral("the hub refused the grant (%1)").arg(refused->status()));
+    }
+
+    void renewLater(const QString &why)
+    {
+        const int delay = m_backoff.nextDelayMs();
+        qCInfo(lcHub).noquote() << QStringLiteral("Mercure: %1, the grant is asked again in %2 ms")
+                                           .arg(why, QString::number(delay));
+        std::weak_ptr<Follow> weak = weak_from_this();
+        m_timers->singleShot(delay, [weak] {
+            if (auto self = weak.lock(); self && !self->m_cancelled)
+                startDetached(renew(self), "hub grant renewal");
+        });
+    }
+
+    static QCoro::Task<void> renew(std::shared_ptr<Follow> self)
+    {
+        try {
+            co_await self->m_grant(self->m_topics);
+        } catch (const ApiError &e) {
+            if (self->m_cancelled)
+                co_return;
+            // The session itself is over: signing in again starts a new subscription.
+            if (e.status() == 401 || e.status() == 403) {
+                qCWarning(lcHub).noquote()
+                        << QStringLiteral("Mercure: the server no longer grants %1 (%2): "
+                                          "real-time updates stopped")
+                                   .arg(self->m_topics.join(u", "))
+                                   .arg(e.status());
+                co_return;
+            }
+            self->renewLater(QStringLiteral("the grant could not be renewed (%1)")
+                                     .arg(QString::fromUtf8(e.what())));
+            co_return;
+        } catch (const std::exception &e) {
+            if (!self->m_cancelled)
+                self->renewLater(QStringLiteral("the grant could not be renewed (%1)")
+                                         .arg(QString::fromUtf8(e.what())));
+            co_return;
+        }
+        self->start();
+    }
+
+    QStringList m_topics;
+    std::function<void(const QByteArray &)> m_onEvent;
+    MercureHub::GrantCall m_grant;
+    MercureHub::Options m_options;
+    std::unique_ptr<Timers> m_ownTimers;
+    Timers *m_timers;
+    ReconnectBackoff m_backoff;
+    std::unique_ptr<MercureClient, ClientDeleter> m_client;
+    Subscription m_listening;
+    std::optional<QString> m_lastEventId;
+    int m_refusedGrants = 0;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+MercureHub::MercureHub(GrantCall grant, Options options)
+    : m_grant(std::move(grant)), m_options(std::move(options))
+{ }
+
+MercureHub::GrantCall MercureHub::serverGrant(AuthenticationRepository &repository)
+{
+    return [repository = &repository](QStringList topics) {
+        return askServer(repository, std::move(topics));
+    };
+}
+
+Subscription MercureHub::subscribe(const QStringList &topics,
+                                   std::function<void(const QByteArray &)> onEvent)
+{
+    auto follow = std::make_shared<Follow>(topics, std::move(onEvent), m_grant, m_options);
+    follow->start();
+    return Subscription([follow] { follow->cancel(); });
+}
+
+} // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+
+// The hub subscriptions of the program: each one asks nothing of the server itself (its
+// subscriber asked for the grant before), makes a hub client for its topics and hands the data
+// of each event on. When the hub refuses the grant (401 or 403, a grant that expired), it asks
+// the server to grant the topics again and, after a wait that grows with each refusal in a row,
+// opens a new client that carries on from the last event id. Whatever else ends a client for
+// good is logged as a warning: real time never stops without a word.
+
+#include "blocs/shell/feature_calls.h"
+#include "mercure/mercure_client.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace tarvik {
+
+class AuthenticationRepository;
+
+struct MercureHubOptions
+{
+    MercureClientOptions client{};
+    // Fresh grants the hub may refuse in a row, with no accepted connection between them,
+    // before the subscription gives up.
+    int maxRefusedGrants = 3;
+};
+
+class MercureHub final : public HubSubscriber
+{
+public:
+    // Asks the server to grant `topics` on the hub (its answer sets the hub's cookies).
+    using GrantCall = std::function<QCoro::Task<void>(QStringList topics)>;
+    using Options = MercureHubOptions;
+
+    explicit MercureHub(GrantCall grant, Options options = Options());
+
+    // The sign-in repository's hub token call with {"topics": topics}.
+    static GrantCall serverGrant(AuthenticationRepository &repository);
+
+    Subscription subscribe(const QStringList &topics,
+                           std::function<void(const QByteArray &data)> onEvent) override;
+
+private:
+    GrantCall m_grant;
+    Options m_options;
+};
+
+} // namespace tarvik

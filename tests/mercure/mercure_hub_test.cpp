@@ -1,0 +1,206 @@
+// The program's hub subscriptions against the fake company server and its hub: grants the hub
+// refuses are asked for again, drops lose nothing the hub kept, and an end is always logged.
+
+#include "services/mercure_hub.h"
+
+#include "config/api_client.h"
+#include "config/cookie_hook.h"
+#include "config/secure_storage.h"
+#include "cookie/app_cookie_jar.h"
+#include "core/timers.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
+#include "storages/sign_in_records.h"
+#include "support/api_test_helpers.h"
+#include "support/fake_server/fake_server.h"
+#include "support/fake_server/topic_hub.h"
+#include "support/log_capture.h"
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+using tarvik::testing::FakeAnswer;
+using tarvik::testing::FakeServer;
+using tarvik::testing::RecordedRequest;
+using tarvik::testing::TopicHub;
+
+namespace {
+
+const QString kTopic = QStringLiteral("/tarvik_devsecret");
+const QString kGrantPath = QStringLiteral("/api/auth/get_mercure_token");
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    return FakeServer::waitUntil(condition, 5000);
+}
+
+class MercureHubTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        EnvironmentConfig config = tarvik::testing::defaultTestEnvironment();
+        config.apiHost = server.baseUrl().toString();
+        config.mercureHost = config.apiHost + QString::fromLatin1(TopicHub::kDefaultPath);
+        environment = std::make_unique<tarvik::testing::ScopedEnvironment>(config);
+        tarvik::testing::pointSharedClientAt(server.baseUrl());
+        AppCookieJar::instance().resetForTesting();
+        ApiClient::shared().addHook(std::make_shared<CookieHook>());
+        // The company server grants what it is asked for, on the hub's cookie.
+        server.route("GET", kGrantPath, [this](const RecordedRequest &r) {
+            return FakeAnswer::json(QByteArray("{}"))
+                    .withHeader("Set-Cookie",
+                                hub.grantCookie(r.queryValues(QStringLiteral("topics"))));
+        });
+        options.client.timers = &timers;
+        options.client.random = [] {
+            return 0.5;
+        };
+    }
+    void TearDown() override
+    {
+        subscription.cancel();
+        ApiClient::shared().clearHooks();
+        AppCookieJar::instance().resetForTesting();
+    }
+
+    // As every subscriber does: the grant first, then the subscription.
+    void subscribe()
+    {
+        runSync(repository.getMecureToken(ValueMap{{"topics", ValueList{Value(kTopic)}}}));
+        hubSubscriber = std::make_unique<MercureHub>(MercureHub::serverGrant(repository), options);
+        subscription = hubSubscriber->subscribe(
+                {kTopic}, [this](const QByteArray &data) { received.append(data); });
+        ASSERT_TRUE(waitFor([&] { return hub.openStreams() == 1; }));
+    }
+    // Moves virtual time on, a second at a time, while the network does its work, until the
+    // condition holds.
+    bool runUntil(const std::function<bool()> &condition, int seconds = 300)
+    {
+        for (int i = 0; i < seconds && !condition(); ++i) {
+            timers.advance(1000);
+            FakeServer::waitUntil(condition, 20);
+        }
+        return condition();
+    }
+    qsizetype grants() const { return server.requestsTo(kGrantPath).size(); }
+    qsizetype streams() const
+    {
+        return server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath)).size();
+    }
+
+    FakeServer server;
+    TopicHub hub{server};
+    std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
+    MemorySecureStore secure;
+    Storage storage{secure};
+    SignInRecords records{storage, QStringLiteral("_TEST")};
+    AuthenticationRepository repository{records, nullptr};
+    ManualTimers timers;
+    MercureHub::Options options;
+    std::unique_ptr<MercureHub> hubSubscriber;
+    Subscription subscription;
+    QList<QByteArray> received;
+};
+
+TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
+{
+    subscribe();
+    hub.publish(kTopic, "1");
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+
+    // The grant expires while the network is down; an event is sent meanwhile.
+    hub.expireGrants();
+    hub.dropStreams();
+    hub.publish(kTopic, "2");
+    // The hub refuses the old grant; the server is asked again, after a wait.
+    ASSERT_TRUE(runUntil([&] { return streams() == 2; }));
+    EXPECT_EQ(grants(), 1);
+    ASSERT_TRUE(runUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(grants(), 2);
+    hub.publish(kTopic, "3");
+    ASSERT_TRUE(waitFor([&] { return received.size() == 3; }));
+    EXPECT_EQ(received, (QList<QByteArray>{"1\n", "2\n", "3\n"}));
+    EXPECT_EQ(server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath))
+                      .last()
+                      .header("last-event-id"),
+              "1");
+}
+
+TEST_F(MercureHubTest, DropsLoseNothingAndDoubleNothing)
+{
+    subscribe();
+    // The hub sends what was missed after the last event the client got: it needs one.
+    hub.publish(kTopic, "first");
+    QList<QByteArray> expected{"first\n"};
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray data = QByteArray::number(round * 10 + i);
+            hub.publish(kTopic, data);
+            expected.append(data + '\n');
+            if (i == 2)
+                hub.dropStreams();
+        }
+        ASSERT_TRUE(runUntil([&] { return received.size() == expected.size(); })) << round;
+    }
+    FakeServer::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(grants(), 1);
+}
+
+TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
+{
+    tarvik::testing::LogCapture logs;
+    options.maxRefusedGrants = 2;
+    subscribe();
+    // From now on every grant is refused by the hub.
+    server.route("GET", kGrantPath, FakeAnswer::json(QByteArray("{}")));
+    hub.expireGrants();
+    hub.dropStreams();
+    const QString stopped = "the hub refused 2 fresh grants in a row for " + kTopic
+            + ": real-time updates stopped";
+    ASSERT_TRUE(
+            runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
+    runUntil([] { return false; }, 120);
+    EXPECT_EQ(grants(), 3);
+    EXPECT_EQ(streams(), 4);
+}
+
+TEST_F(MercureHubTest, AGrantTheServerCannotReachIsTriedAgainAndOneItRefusesEndsIt)
+{
+    tarvik::testing::LogCapture logs;
+    subscribe();
+    FakeAnswer unreachable;
+    unreachable.closeWithoutAnswer = true;
+    server.route("GET", kGrantPath, unreachable);
+    hub.expireGrants();
+    hub.dropStreams();
+    // (The network layer may send a request whose connection closed unanswered twice.)
+    const QString notRenewed = QStringLiteral("the grant could not be renewed");
+    ASSERT_TRUE(runUntil(
+            [&] { return logs.messages("tarvik.hub").join(u'\n').count(notRenewed) >= 2; }));
+    EXPECT_EQ(hub.openStreams(), 0);
+
+    server.route("GET", kGrantPath, FakeAnswer::json(QByteArray("{}"), 401));
+    const QString stopped = "the server no longer grants " + kTopic + " (401)";
+    ASSERT_TRUE(
+            runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
+    const qsizetype asked = grants();
+    runUntil([] { return false; }, 120);
+    EXPECT_EQ(grants(), asked);
+}
+
+TEST_F(MercureHubTest, ACancelledSubscriptionClosesItsStream)
+{
+    subscribe();
+    subscription.cancel();
+    ASSERT_TRUE(waitFor([&] { return hub.openStreams() == 0; }));
+    hub.publish(kTopic, "late");
+    FakeServer::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(received.isEmpty());
+}
+
+} // namespace
