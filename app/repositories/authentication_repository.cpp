@@ -1,6 +1,7 @@
 #include "repositories/authentication_repository.h"
 
 #include "config/api_client.h"
+#include "config/logger.h"
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -49,6 +50,16 @@ bool isSocketFailure(std::exception_ptr e)
     } catch (...) {
         return false;
     }
+}
+
+void info(const QString &line)
+{
+    signInLog(LogLevel::Info, line);
+}
+
+void failure(const QString &line)
+{
+    signInLog(LogLevel::Error, line);
 }
 
 // A single sign-on remembers who signed in and nothing else: no password of an earlier user,
@@ -188,7 +199,7 @@ void AuthenticationRepository::dispose()
 
 void AuthenticationRepository::report(AuthenticationStatus status)
 {
-    qCInfo(lcData) << "Authentication status:" << statusName(status);
+    info(QStringLiteral("Authentication status: ") + QLatin1String(statusName(status)));
     m_stream->deliver(status);
 }
 
@@ -199,10 +210,13 @@ QUrl AuthenticationRepository::apiHost() const
 
 // ---- sign-in decision ----
 
-QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password)
+QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password,
+                                                     bool rememberChecked)
 {
-    qCInfo(lcData).noquote() << "Validating user:" << username;
-    std::exception_ptr failure;
+    info(QStringLiteral("Validating user: ") + username);
+    // A new decision: the code screens of an earlier one are over.
+    m_pending.reset();
+    std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call = ApiClient::shared().post(
                 QStringLiteral("/api/auth/validate_user"),
@@ -219,25 +233,30 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
         if (answer.authTypes.contains(kOpenId) || answer.authTypes.contains(kSaml))
             co_await signInWithProvider(answer);
         else
-            co_await decideSecondFactor(answer, password);
+            co_await decideSecondFactor(answer, password, rememberChecked);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure)
+    if (!error)
         co_return;
 
-    if (isSocketFailure(failure)) {
-        qCWarning(lcData).noquote() << "Network error during validation:" << describe(failure);
+    const bool unreachable = isSocketFailure(error);
+    if (unreachable) {
+        failure(QStringLiteral("Network error during validation: ") + describe(error));
         if (co_await signInOffline(username, password)) {
+            info(QStringLiteral("Signed in offline: ") + username);
             report(AuthenticationStatus::authenticated);
             co_return;
         }
     }
-    qCWarning(lcData).noquote() << "Failed to validate user:" << describe(failure);
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    failure(QStringLiteral("Failed to validate user: ") + describe(error));
+    // The server refused nothing it could not be asked: the remembered user keeps their
+    // offline sign-in, whoever typed other credentials meanwhile.
+    if (!unreachable)
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    qCWarning(lcData) << "Authentication failed, user is unknown.";
-    std::rethrow_exception(failure);
+    failure(QStringLiteral("Authentication failed, user is unknown."));
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QString password)
@@ -252,7 +271,7 @@ QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QStr
 QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
 {
     if (answer.authTypes.contains(kOpenId)) {
-        qCInfo(lcData) << "Sign-in kind: openid";
+        info(QStringLiteral("Sign-in kind: openid"));
         co_await m_records.deleteAuthUserStorage();
         std::optional<ValueMap> set = co_await m_records.getToken();
         // A stored set is reused for its own user only.
@@ -269,7 +288,7 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
         co_return;
     }
 
-    qCInfo(lcData) << "Sign-in kind: saml";
+    info(QStringLiteral("Sign-in kind: saml"));
     std::optional<QString> token = co_await m_records.getSamlToken();
     if (!token && m_sso) {
         QUrl start = apiHost();
@@ -279,25 +298,27 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
                                                apiHost().toString() + QStringLiteral("/app"));
     }
     if (!token) {
-        qCWarning(lcData) << "SAML token is null, cannot proceed with SAML login.";
+        failure(QStringLiteral("SAML token is null, cannot proceed with SAML login."));
         throw std::runtime_error("SAML token is null, cannot proceed with SAML login.");
     }
     startDetached(loginSaml(*token, answer.idp), "SAML sign-in");
 }
 
 QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer,
-                                                               QString password)
+                                                               QString password,
+                                                               bool rememberChecked)
 {
     QString authType = answer.authType;
     if (authType.isEmpty() && !answer.authTypes.isEmpty())
         authType = answer.authTypes.first();
-    qCInfo(lcData).noquote() << "Second factor:" << (authType.isEmpty() ? "none" : authType);
+    info(QStringLiteral("Sign-in kind: ")
+         + (authType.isEmpty() ? QStringLiteral("password") : authType));
 
     if (authType.isEmpty()) {
         co_await m_records.deleteAuthUserStorage();
         co_await m_records.deleteTrustedDeviceStorage();
         co_await m_records.deleteRememberMeStorage();
-        startLogin(answer.username, password);
+        startLogin(answer.username, password, rememberChecked);
         co_return;
     }
 
@@ -306,14 +327,17 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
     const bool remembered = co_await m_records.isDARememberMe(answer.username);
     const bool trustedHere = trusted.isTrusted && trusted.username == answer.username
             && trusted.trustedVersion == answer.trustedVersion;
-    qCInfo(lcData) << "Trusted account:" << trustedHere << "remembered:" << remembered;
+    info(QStringLiteral("Trusted account: %1, remembered: %2")
+                 .arg(trustedHere ? "yes" : "no", remembered ? "yes" : "no"));
     if (trustedHere || remembered) {
-        startLogin(answer.username, password);
+        startLogin(answer.username, password, rememberChecked);
         co_return;
     }
 
     const PendingTwoFactor pending{authType,        answer.authTypes,      answer.isLogin,
                                    answer.username, answer.trustedVersion, true};
+    // What the code and phone screens sign in with once the factor is passed.
+    m_pending = SignInCredentials{answer.username, password};
     if (answer.tel.isEmpty()) {
         report(AuthenticationStatus::authenticatedPhone);
     } else if (answer.isLogin || authType == u"email" || authType == u"sms") {
@@ -326,16 +350,18 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
     }
 }
 
-void AuthenticationRepository::startLogin(QString username, QString password)
+void AuthenticationRepository::startLogin(QString username, QString password, bool rememberChecked)
 {
-    startDetached(login(std::move(username), std::move(password)), "password sign-in");
+    startDetached(login(std::move(username), std::move(password), rememberChecked),
+                  "password sign-in");
 }
 
 // ---- sign-in requests ----
 
-QCoro::Task<void> AuthenticationRepository::login(QString username, QString password)
+QCoro::Task<void> AuthenticationRepository::login(QString username, QString password,
+                                                  bool rememberChecked)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call
                 = ApiClient::shared().post(QStringLiteral("/login"),
@@ -353,26 +379,32 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
         }
         const bool known = username == r.username || (p.username && username == *p.username);
         const bool isDA = known && (r.isDA || p.authType.has_value());
-        const bool isDARemember = username == r.username && (r.isRememberChecked || r.isDARemember);
+        // "Rester connecté" ticked for this sign-in counts now that the server accepted it.
+        const bool isDARemember = rememberChecked
+                || (username == r.username && (r.isRememberChecked || r.isDARemember));
+        const std::optional<bool> checked
+                = rememberChecked ? std::optional<bool>(true) : std::nullopt;
         // Named: GCC 12 destroys a braced temporary inside co_await twice.
-        const RememberMeChange change{username, password, isDA, isDARemember, std::nullopt};
+        const RememberMeChange change{username, password, isDA, isDARemember, checked};
         co_await m_records.addRememberMeStorage(change);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        m_pending.reset();
+        info(QStringLiteral("Signed in: ") + username);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "Sign-in failed:" << describe(failure);
+    failure(QStringLiteral("Sign-in failed: ") + describe(error));
     startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
     const QString email = tokenSet.value("email").toText();
     try {
         QCoro::Task<ApiResponse> call
@@ -382,50 +414,62 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
         const RememberMeChange change = singleSignOnRecord(email);
         co_await m_records.addRememberMeStorage(change);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        info(QStringLiteral("Signed in with Microsoft: ") + email);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "Microsoft sign-in failed:" << describe(failure);
+    failure(QStringLiteral("Microsoft sign-in failed: ") + describe(error));
     // A set the server refused would be refused again: the next sign-in gets a fresh one.
-    if (!isSocketFailure(failure))
+    if (!isSocketFailure(error))
         co_await m_records.removeToken();
     startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
+    QString mail;
     try {
         QCoro::Task<ApiResponse> call
                 = ApiClient::shared().get(QStringLiteral("/saml/auth"),
                                           auth_fields::object("access_token", token, "idp", idp));
         const ApiResponse response = co_await call;
         requireOk(response, "SAML sign-in refused: ");
-        const QString mail = response.data.toMap().value("mail").toText();
+        mail = response.data.toMap().value("mail").toText();
         const RememberMeChange change = singleSignOnRecord(mail);
         co_await m_records.addRememberMeStorage(change);
         co_await m_records.setAuthType();
         co_await m_records.setSamlToken(token);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        info(QStringLiteral("Signed in with SAML: ") + mail);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "SAML sign-in failed:" << describe(failure);
+    failure(QStringLiteral("SAML sign-in failed: ") + describe(error));
+    // A token the server refused would be refused again: the next sign-in opens the window.
+    if (!isSocketFailure(error)) {
+        try {
+            co_await m_records.removeSamlToken();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Refused SAML token not deleted:" << e.what();
+        }
+    }
     startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::logout()
 {
+    m_pending.reset();
     if (m_sso) {
         try {
             co_await m_sso->endSession();

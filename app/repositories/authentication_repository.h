@@ -74,6 +74,15 @@ public:
     virtual QCoro::Task<std::optional<QString>> openSamlWindow(QUrl start, QString endPrefix) = 0;
 };
 
+// The user name and password a sign-in decision ran with.
+struct SignInCredentials
+{
+    QString username;
+    QString password;
+
+    friend bool operator==(const SignInCredentials &, const SignInCredentials &) = default;
+};
+
 class AuthenticationRepository
 {
 public:
@@ -92,8 +101,14 @@ public:
     void dispose();
 
     // The sign-in decision. Completes once it is taken; a sign-in it starts reports on the stream.
-    QCoro::Task<void> validate(QString username, QString password);
-    QCoro::Task<void> login(QString username, QString password);
+    // `rememberChecked`: "Rester connecté" was ticked; recorded only once the server accepted the
+    // password sign-in.
+    QCoro::Task<void> validate(QString username, QString password, bool rememberChecked = false);
+    QCoro::Task<void> login(QString username, QString password, bool rememberChecked = false);
+    // The credentials of the decision that last asked for a second factor (a code, a phone
+    // number or an authenticator), until a sign-in or a logout ends it. The second-factor
+    // screens sign in with these, never with a remembered user's.
+    std::optional<SignInCredentials> pendingSignIn() const { return m_pending; }
     QCoro::Task<void> loginOpenId(ValueMap tokenSet);
     QCoro::Task<void> loginSaml(QString token, QString idp);
     // Never throws.
@@ -115,15 +130,17 @@ public:
 private:
     void report(AuthenticationStatus status);
     QCoro::Task<void> signInWithProvider(AuthenticationValidate answer);
-    QCoro::Task<void> decideSecondFactor(AuthenticationValidate answer, QString password);
+    QCoro::Task<void> decideSecondFactor(AuthenticationValidate answer, QString password,
+                                         bool rememberChecked);
     QCoro::Task<bool> signInOffline(QString username, QString password);
-    void startLogin(QString username, QString password);
+    void startLogin(QString username, QString password, bool rememberChecked);
     QUrl apiHost() const;
 
     struct Stream;
     SignInRecords &m_records;
     SingleSignOn *m_sso;
     std::shared_ptr<Stream> m_stream;
+    std::optional<SignInCredentials> m_pending;
 };
 
 } // namespace tarvik

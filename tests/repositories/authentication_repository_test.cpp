@@ -234,6 +234,22 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              [](AuthTest &t) {
                  EXPECT_TRUE(t.sso.windows.isEmpty());
              }},
+            {"saml, refused stored token is dropped",
+             R"({"authTypes":["saml"],"idp":"i"})",
+             200,
+             [](AuthTest &t) {
+                 t.store("samlToken", "kept");
+                 t.store("authType", "saml");
+                 t.server.route("GET", "/saml/auth", FakeAnswer::json(QByteArray("{}"), 401));
+             },
+             {"GET /saml/auth?access_token=kept&idp=i"},
+             {S::unknown},
+             false,
+             [](AuthTest &t) {
+                 // The next sign-in opens the window for a fresh token.
+                 EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("samlToken"); }));
+                 EXPECT_FALSE(t.stored("authType"));
+             }},
             {"saml, window gives no token",
              R"({"authTypes":["saml"]})",
              200,
@@ -250,6 +266,8 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              false,
              [](AuthTest &t) {
                  EXPECT_EQ(runSync(t.records.getAuthUserStorageValue()).authType, "sms");
+                 // The code screen signs in with the user the decision ran for.
+                 EXPECT_EQ(t.repository.pendingSignIn(), (SignInCredentials{"ana@x.test", "pw"}));
              }},
             {"authenticator not set up",
              R"({"authTypes":["authenticator"],"tel":"+100"})",
@@ -327,14 +345,17 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              [](AuthTest &t) {
                  EXPECT_TRUE(t.stored(kRemember));
              }},
-            {"offline with another password",
+            {"offline with another password: the remembered user stays",
              "",
              200,
              [](AuthTest &t) { rememberAna(t, false); },
              {},
              {S::unknown},
              true,
-             {},
+             [](AuthTest &t) {
+                 runSync(delay(20));
+                 EXPECT_TRUE(t.stored(kRemember));
+             },
              "other"},
             {"offline after a single sign-on: no password to match",
              "",
@@ -365,6 +386,7 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
         QString remember;
         QString pending;
         const char *expected;
+        bool ticked = false; // "Rester connecté" of the sign-in form
     };
     const QList<Row> rows = {
             {"first sign-in",
@@ -382,6 +404,11 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
             {"another user's choices", R"({"username":"bob","isDA":true,"isDARemember":true})",
              R"({"authType":"sms","username":"bob"})",
              R"("isDA":false,"isDARemember":false,"isRememberChecked":false)"},
+            {"ticked on another user's trusted device",
+             R"({"username":"bob","isDA":true,"isDARemember":true})",
+             {},
+             R"("isDA":false,"isDARemember":true,"isRememberChecked":true)",
+             true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -391,7 +418,7 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
             store(kRemember, row.remember);
         if (!row.pending.isEmpty())
             store("auth_user", row.pending);
-        runSync(repository.login("ana", "pw"));
+        runSync(repository.login("ana", "pw", row.ticked));
         EXPECT_EQ(stored(kRemember),
                   QStringLiteral(R"({"username":"ana","password":"pw",%1})").arg(row.expected));
     }

@@ -8,7 +8,8 @@
 //     sent; it is what the sign-in checks against;
 //   - processes.json: each process is sent with "etapes", the steps of its workflow in
 //     workflows.json, unless it carries its own.
-// The connected-user answer is built from company.json and the signed-in user.
+// The connected-user answer is built from company.json and the signed-in user, with the
+// language the user last chose.
 
 #include "core/value.h"
 #include "support/fake_server/fake_server.h"
@@ -71,6 +72,8 @@ private:
     Value m_language;
     qint64 m_trustedVersion = 0;
     QHash<QByteArray, Session> m_sessions;
+    // The interface language each user chose, kept until the server stops.
+    QHash<qint64, QString> m_languages;
 };
 
 } // namespace tarvik::demo
