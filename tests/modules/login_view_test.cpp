@@ -3,6 +3,7 @@
 #include "../repositories/auth_fixture.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
+#include "components/inputs/base_input.h"
 #include "components/shared/buttons.h"
 #include "components/shared/tiles.h"
 #include "core/registry.h"
