@@ -213,7 +213,7 @@ QUrl AuthenticationRepository::apiHost() const
 QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password,
                                                      bool rememberChecked)
 {
-    info(QStringLiteral("Validating user: ") + username);
+    info(QStringLiteral("User check: ") + username);
     // A new decision: the code screens of an earlier one are over.
     m_pending.reset();
     std::exception_ptr error;
@@ -245,6 +245,7 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
         failure(QStringLiteral("Network error during validation: ") + describe(error));
         if (co_await signInOffline(username, password)) {
             info(QStringLiteral("Signed in offline: ") + username);
+            m_offline = true;
             report(AuthenticationStatus::authenticated);
             co_return;
         }
@@ -392,6 +393,7 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
     }
     if (!error) {
         m_pending.reset();
+        m_offline = false;
         info(QStringLiteral("Signed in: ") + username);
         report(AuthenticationStatus::authenticated);
         co_return;
@@ -417,6 +419,7 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
         error = std::current_exception();
     }
     if (!error) {
+        m_offline = false;
         info(QStringLiteral("Signed in with Microsoft: ") + email);
         report(AuthenticationStatus::authenticated);
         co_return;
@@ -449,6 +452,7 @@ QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp
         error = std::current_exception();
     }
     if (!error) {
+        m_offline = false;
         info(QStringLiteral("Signed in with SAML: ") + mail);
         report(AuthenticationStatus::authenticated);
         co_return;

@@ -109,6 +109,9 @@ public:
     // number or an authenticator), until a sign-in or a logout ends it. The second-factor
     // screens sign in with these, never with a remembered user's.
     std::optional<SignInCredentials> pendingSignIn() const { return m_pending; }
+    // The last sign-in was the offline one (the server could not be reached), until another
+    // sign-in reaches the server.
+    bool signedInOffline() const { return m_offline; }
     QCoro::Task<void> loginOpenId(ValueMap tokenSet);
     QCoro::Task<void> loginSaml(QString token, QString idp);
     // Never throws.
@@ -141,6 +144,7 @@ private:
     SingleSignOn *m_sso;
     std::shared_ptr<Stream> m_stream;
     std::optional<SignInCredentials> m_pending;
+    bool m_offline = false;
 };
 
 } // namespace tarvik

@@ -57,6 +57,8 @@ public:
     std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0)
     {
         const std::string portText = std::to_string(port);
+        // A file left by an earlier start must not answer for this one.
+        unlink(logFile.c_str());
         m_pid = fork();
         if (m_pid < 0) {
             error = "fork failed";

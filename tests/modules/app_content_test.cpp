@@ -572,6 +572,41 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
     setRootNavigator(nullptr);
 }
 
+TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsTheAttempt)
+{
+    setRootNavigator(&navigator);
+    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    LoginBloc &login = registry.get<LoginBloc>();
+    const auto signIn = [&] {
+        login.add(LoginEventUsernameChanged{QStringLiteral("ana")});
+        login.add(LoginEventPasswordChanged{QStringLiteral("pw")});
+        login.add(LoginEventSubmitted{});
+    };
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+
+    // The server ends the session, then cannot be reached: Ana signs in again offline.
+    server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
+    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
+              401);
+    ASSERT_EQ(navigator.currentRoute(), "login");
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    clock.advance(60 * 1000);
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }))
+            << navigator.routeNames().join(u", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return login.state().status != FormSubmissionStatus::inProgress; }));
+    // The user is told the program works offline.
+    EXPECT_TRUE(std::any_of(notify.calls().cbegin(), notify.calls().cend(), [](const auto &c) {
+        return c.text.contains(QStringLiteral("hors ligne"));
+    }));
+    setRootNavigator(nullptr);
+}
+
 TEST_F(AppContentTest, TheAccessDeniedButtonSignsOut)
 {
     server.route("GET", "/logout", FakeAnswer::empty(200));

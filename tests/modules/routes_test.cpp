@@ -33,8 +33,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    QStringList names{"/",      "maintenance", "/accessDenied", "login",
-                      "/saml",  "/twoFa",      "/twoFaPhone",   "/authLogin"};
+    QStringList names{"/",     "maintenance", "/accessDenied", "login",
+                      "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);
@@ -51,10 +51,9 @@ TEST(Routes, NamesMatchExactlyAndAnyOtherNameSaysTheScreenIsNotAvailable)
     // The start shows the splash until the first sign-in status.
     auto start = screenOf(table, "/");
     EXPECT_NE(qobject_cast<SplashView *>(start.get()), nullptr);
-    for (const char *name :
-         {"", "Maintenance", "/maintenance", "maintenance ", "Process", "/process",
-          "/evaluer-aces", "Login", "saml", "accessDenied", "/accessdenied", "/processSyncing",
-          "/processModel", "/chatV2"}) {
+    for (const char *name : {"", "Maintenance", "/maintenance", "maintenance ", "Process",
+                             "/process", "/evaluer-aces", "Login", "saml", "accessDenied",
+                             "/accessdenied", "/processSyncing", "/processModel", "/chatV2"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
         EXPECT_NE(qobject_cast<ScreenNotAvailable *>(screen.get()), nullptr) << name;

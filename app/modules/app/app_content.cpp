@@ -43,6 +43,7 @@ const QString kLink = QStringLiteral("link");
 const QString kNavigateChat = QStringLiteral("navigateChat");
 const QString kOfflineMode = QStringLiteral("offlineMode");
 constexpr int kConnectivityNoticeMs = 4000;
+constexpr int kOfflineNoticeMs = 6000;
 
 Box *openBox(const QString &name)
 {
@@ -336,6 +337,13 @@ QCoro::Task<void> AppContent::navigateLogin(AuthenticationState state,
             navigator.pushAndRemoveAll(shell_routes::accessDenied);
             co_return;
         }
+        // Opened on what this device stored: the user is told, as the loads will not refresh.
+        if (m_services.registry.get<AuthenticationRepository>().signedInOffline()
+            && m_services.notify)
+            m_services.notify->showGlobalSnackBar(
+                    uiText(u"Le serveur ne peut pas être joint : vous travaillez hors ligne, "
+                           u"sur les données de cet appareil."),
+                    NoticeKind::Info, kOfflineNoticeMs);
         runTasks(*state.authentication, *softwareId);
         navigateDeepLink(cachedText(kLink), true);
         navigateChat(cachedInt(kNavigateChat));
