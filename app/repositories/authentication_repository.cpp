@@ -217,6 +217,7 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
     // A new decision: the code screens of an earlier one are over.
     m_pending.reset();
     std::exception_ptr error;
+    ChosenSignIn chosen;
     try {
         QCoro::Task<ApiResponse> call = ApiClient::shared().post(
                 QStringLiteral("/api/auth/validate_user"),
@@ -231,14 +232,18 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
                 = AuthenticationValidate::formJson(response.data.toMap())
                           .copyWith(std::nullopt, username);
         if (answer.authTypes.contains(kOpenId) || answer.authTypes.contains(kSaml))
-            co_await signInWithProvider(answer);
+            chosen = co_await signInWithProvider(answer);
         else
-            co_await decideSecondFactor(answer, password, rememberChecked);
+            chosen = co_await decideSecondFactor(answer, password, rememberChecked);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!error)
+    if (!error) {
+        // Awaited, so that a sign-in the server refuses ends the attempt as a failure; it
+        // reports and cleans up after itself.
+        co_await run(std::move(chosen));
         co_return;
+    }
 
     const bool unreachable = isSocketFailure(error);
     if (unreachable) {
@@ -269,7 +274,8 @@ QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QStr
     co_return constantTimeEquals(r.password, password);
 }
 
-QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
+QCoro::Task<AuthenticationRepository::ChosenSignIn>
+AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
 {
     if (answer.authTypes.contains(kOpenId)) {
         info(QStringLiteral("Sign-in kind: openid"));
@@ -285,8 +291,10 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
         }
         set->insert("navigation_type", "app");
         set->insert("loginType", "microsoft");
-        startDetached(loginOpenId(std::move(*set)), "Microsoft sign-in");
-        co_return;
+        ChosenSignIn chosen;
+        chosen.kind = ChosenSignIn::Kind::openId;
+        chosen.tokenSet = std::move(*set);
+        co_return chosen;
     }
 
     info(QStringLiteral("Sign-in kind: saml"));
@@ -302,13 +310,22 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
         failure(QStringLiteral("SAML token is null, cannot proceed with SAML login."));
         throw std::runtime_error("SAML token is null, cannot proceed with SAML login.");
     }
-    startDetached(loginSaml(*token, answer.idp), "SAML sign-in");
+    ChosenSignIn chosen;
+    chosen.kind = ChosenSignIn::Kind::saml;
+    chosen.token = *token;
+    chosen.idp = answer.idp;
+    co_return chosen;
 }
 
-QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer,
-                                                               QString password,
-                                                               bool rememberChecked)
+QCoro::Task<AuthenticationRepository::ChosenSignIn>
+AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer, QString password,
+                                             bool rememberChecked)
 {
+    ChosenSignIn passwordSignIn;
+    passwordSignIn.kind = ChosenSignIn::Kind::password;
+    passwordSignIn.username = answer.username;
+    passwordSignIn.password = password;
+    passwordSignIn.rememberChecked = rememberChecked;
     QString authType = answer.authType;
     if (authType.isEmpty() && !answer.authTypes.isEmpty())
         authType = answer.authTypes.first();
@@ -319,8 +336,7 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
         co_await m_records.deleteAuthUserStorage();
         co_await m_records.deleteTrustedDeviceStorage();
         co_await m_records.deleteRememberMeStorage();
-        startLogin(answer.username, password, rememberChecked);
-        co_return;
+        co_return passwordSignIn;
     }
 
     const TrustedAccount trusted
@@ -330,10 +346,8 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
             && trusted.trustedVersion == answer.trustedVersion;
     info(QStringLiteral("Trusted account: %1, remembered: %2")
                  .arg(trustedHere ? "yes" : "no", remembered ? "yes" : "no"));
-    if (trustedHere || remembered) {
-        startLogin(answer.username, password, rememberChecked);
-        co_return;
-    }
+    if (trustedHere || remembered)
+        co_return passwordSignIn;
 
     const PendingTwoFactor pending{authType,        answer.authTypes,      answer.isLogin,
                                    answer.username, answer.trustedVersion, true};
@@ -349,12 +363,24 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
         report(answer.isLogin ? AuthenticationStatus::doubleAuthenticatedCode
                               : AuthenticationStatus::doubleAuthenticated);
     }
+    co_return ChosenSignIn{};
 }
 
-void AuthenticationRepository::startLogin(QString username, QString password, bool rememberChecked)
+QCoro::Task<void> AuthenticationRepository::run(ChosenSignIn chosen)
 {
-    startDetached(login(std::move(username), std::move(password), rememberChecked),
-                  "password sign-in");
+    switch (chosen.kind) {
+    case ChosenSignIn::Kind::none:
+        co_return;
+    case ChosenSignIn::Kind::password:
+        co_await login(chosen.username, chosen.password, chosen.rememberChecked);
+        co_return;
+    case ChosenSignIn::Kind::openId:
+        co_await loginOpenId(std::move(chosen.tokenSet));
+        co_return;
+    case ChosenSignIn::Kind::saml:
+        co_await loginSaml(chosen.token, chosen.idp);
+        co_return;
+    }
 }
 
 // ---- sign-in requests ----
@@ -399,7 +425,9 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
         co_return;
     }
     failure(QStringLiteral("Sign-in failed: ") + describe(error));
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    // A sign-in that never reached the server refused nobody.
+    if (!isSocketFailure(error))
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
     std::rethrow_exception(error);
 }

@@ -100,7 +100,9 @@ public:
     // Ends the stream: nothing is delivered afterwards.
     void dispose();
 
-    // The sign-in decision. Completes once it is taken; a sign-in it starts reports on the stream.
+    // The sign-in decision, and the sign-in it chose: completes with that sign-in, and fails
+    // when the server refused it (its outcome also reports on the stream). A decision that
+    // asks for a second factor completes once the factor is asked for.
     // `rememberChecked`: "Rester connecté" was ticked; recorded only once the server accepted the
     // password sign-in.
     QCoro::Task<void> validate(QString username, QString password, bool rememberChecked = false);
@@ -132,11 +134,22 @@ public:
 
 private:
     void report(AuthenticationStatus status);
-    QCoro::Task<void> signInWithProvider(AuthenticationValidate answer);
-    QCoro::Task<void> decideSecondFactor(AuthenticationValidate answer, QString password,
-                                         bool rememberChecked);
+    // The sign-in a decision chose, run once the decision is taken.
+    struct ChosenSignIn
+    {
+        enum class Kind { none, password, openId, saml } kind = Kind::none;
+        QString username;
+        QString password;
+        bool rememberChecked = false;
+        ValueMap tokenSet;
+        QString token;
+        QString idp;
+    };
+    QCoro::Task<ChosenSignIn> signInWithProvider(AuthenticationValidate answer);
+    QCoro::Task<ChosenSignIn> decideSecondFactor(AuthenticationValidate answer, QString password,
+                                                 bool rememberChecked);
     QCoro::Task<bool> signInOffline(QString username, QString password);
-    void startLogin(QString username, QString password, bool rememberChecked);
+    QCoro::Task<void> run(ChosenSignIn chosen);
     QUrl apiHost() const;
 
     struct Stream;

@@ -419,7 +419,9 @@ QCoro::Task<void> SignInRecords::removeSamlData()
 QCoro::Task<void> SignInRecords::removeSamlToken()
 {
     co_await m_storage.remove(kSamlToken);
-    if (co_await getAuthType() == QStringLiteral("saml"))
+    // Named: GCC 12 leaks the frame of a task awaited inside a condition.
+    const std::optional<QString> kind = co_await getAuthType();
+    if (kind == QStringLiteral("saml"))
         co_await m_storage.remove(kAuthType);
 }
 

@@ -124,6 +124,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
                  EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored(kRemember); }));
              }},
             {"user check without an object", "[1]", 200, {}, {}, {S::unknown}, true},
+            // The attempt ends with the refusal: no spinner waits for a sign-in that failed.
             {"refused password sign-in",
              R"({})",
              200,
@@ -131,7 +132,8 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
                  t.server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 403));
              },
              {"POST /login"},
-             {S::unknown}},
+             {S::unknown},
+             true},
             {"openid, nothing stored: a fresh sign-in posts the tenant",
              R"({"authTypes":["saml","openid"]})",
              200,
@@ -194,7 +196,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              },
              {"POST /login/social"},
              {S::unknown},
-             false,
+             true,
              [](AuthTest &t) {
                  EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("accessToken"); }));
              }},
@@ -244,7 +246,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              },
              {"GET /saml/auth?access_token=kept&idp=i"},
              {S::unknown},
-             false,
+             true,
              [](AuthTest &t) {
                  // The next sign-in opens the window for a fresh token.
                  EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("samlToken"); }));
