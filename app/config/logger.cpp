@@ -136,6 +136,24 @@ void initLogger()
     slot = std::make_unique<Logger>(isDevelopmentBuild(), file);
 }
 
+void signInLog(LogLevel level, const QString &message)
+{
+    if (const std::unique_ptr<Logger> &slot = loggerSlot()) {
+        slot->log(level, message);
+        return;
+    }
+    switch (level) {
+    case LogLevel::Debug:
+    case LogLevel::Info:
+        qCInfo(lcData).noquote() << message;
+        return;
+    case LogLevel::Warning:
+    case LogLevel::Error:
+        qCWarning(lcData).noquote() << message;
+        return;
+    }
+}
+
 Logger &logger()
 {
     std::unique_ptr<Logger> &slot = loggerSlot();

@@ -57,4 +57,8 @@ void initLogger();
 // Throws std::logic_error before initLogger.
 Logger &logger();
 
+// A line of the sign-in flow: to `logger` once start-up made it (so development builds keep it
+// in the daily file), else to the console. Never a password, token, code or phone number.
+void signInLog(LogLevel level, const QString &message);
+
 } // namespace tarvik

@@ -13,7 +13,19 @@ const QString kSessionBox = QStringLiteral("session");
 const QString kConnectKey = QStringLiteral("isConnect");
 const QString kSessionKey = QStringLiteral("session");
 const QString kPut = QStringLiteral("put");
+const QString kLoginRoute = QStringLiteral("login");
+
+Listeners<> &sessionExpiredListeners()
+{
+    static Listeners<> listeners;
+    return listeners;
+}
 } // namespace
+
+Subscription onSessionExpired(std::function<void()> listener)
+{
+    return sessionExpiredListeners().add(std::move(listener));
+}
 
 Box *Logging::openBox(const QString &name) const
 {
@@ -73,8 +85,10 @@ void Logging::onError(ApiError &error)
         return;
     }
     if (error.status() == 401) {
-        if (auto *navigator = rootNavigator())
-            navigator->pushAndRemoveAll(QStringLiteral("login"));
+        sessionExpiredListeners().notify();
+        auto *navigator = rootNavigator();
+        if (navigator && navigator->currentRoute() != kLoginRoute)
+            navigator->pushAndRemoveAll(kLoginRoute);
     }
 }
 

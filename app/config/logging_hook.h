@@ -2,11 +2,18 @@
 
 // Marks every request as coming from the mobile client, records whether the server answers,
 // keeps the server's session cookies for the real-time hub and sends the user back to sign-in
-// on a 401.
+// on a 401 (unless it is there already, so that what the user typed stays).
 
 #include "config/api_client.h"
+#include "platform/subscription.h"
+
+#include <functional>
 
 namespace tarvik {
+
+// Told of every 401 answer, before the sign-in screen opens: the server ended the session, so
+// whatever was routed for it is over.
+Subscription onSessionExpired(std::function<void()> listener);
 
 class Box;
 class Store;

@@ -93,4 +93,26 @@ inline QString statusEnumName(StatusEnum status)
     return QStringLiteral("unknown");
 }
 
+// The value's text form: "StatusEnum." followed by its name ("StatusEnum.codeSuccess").
+inline QString statusEnumText(StatusEnum status)
+{
+    return QStringLiteral("StatusEnum.") + statusEnumName(status);
+}
+
+// The status of the NFC check reading of the activity capture; every NFC element and icon
+// starts with `unknow` (spelt so).
+enum class NfcStatusEnum {
+    unknow,
+};
+
+// "NfcStatusEnum." followed by the value's name.
+inline QString nfcStatusEnumText(NfcStatusEnum status)
+{
+    switch (status) {
+    case NfcStatusEnum::unknow:
+        break;
+    }
+    return QStringLiteral("NfcStatusEnum.unknow");
+}
+
 } // namespace tarvik

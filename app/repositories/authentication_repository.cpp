@@ -1,6 +1,7 @@
 #include "repositories/authentication_repository.h"
 
 #include "config/api_client.h"
+#include "config/logger.h"
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -49,6 +50,16 @@ bool isSocketFailure(std::exception_ptr e)
     } catch (...) {
         return false;
     }
+}
+
+void info(const QString &line)
+{
+    signInLog(LogLevel::Info, line);
+}
+
+void failure(const QString &line)
+{
+    signInLog(LogLevel::Error, line);
 }
 
 // A single sign-on remembers who signed in and nothing else: no password of an earlier user,
@@ -188,7 +199,7 @@ void AuthenticationRepository::dispose()
 
 void AuthenticationRepository::report(AuthenticationStatus status)
 {
-    qCInfo(lcData) << "Authentication status:" << statusName(status);
+    info(QStringLiteral("Authentication status: ") + QLatin1String(statusName(status)));
     m_stream->deliver(status);
 }
 
@@ -199,10 +210,14 @@ QUrl AuthenticationRepository::apiHost() const
 
 // ---- sign-in decision ----
 
-QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password)
+QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password,
+                                                     bool rememberChecked)
 {
-    qCInfo(lcData).noquote() << "Validating user:" << username;
-    std::exception_ptr failure;
+    info(QStringLiteral("User check: ") + username);
+    // A new decision: the code screens of an earlier one are over.
+    m_pending.reset();
+    std::exception_ptr error;
+    ChosenSignIn chosen;
     try {
         QCoro::Task<ApiResponse> call = ApiClient::shared().post(
                 QStringLiteral("/api/auth/validate_user"),
@@ -217,27 +232,37 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
                 = AuthenticationValidate::formJson(response.data.toMap())
                           .copyWith(std::nullopt, username);
         if (answer.authTypes.contains(kOpenId) || answer.authTypes.contains(kSaml))
-            co_await signInWithProvider(answer);
+            chosen = co_await signInWithProvider(answer);
         else
-            co_await decideSecondFactor(answer, password);
+            chosen = co_await decideSecondFactor(answer, password, rememberChecked);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure)
+    if (!error) {
+        // Awaited, so that a sign-in the server refuses ends the attempt as a failure; it
+        // reports and cleans up after itself.
+        co_await run(std::move(chosen));
         co_return;
+    }
 
-    if (isSocketFailure(failure)) {
-        qCWarning(lcData).noquote() << "Network error during validation:" << describe(failure);
+    const bool unreachable = isSocketFailure(error);
+    if (unreachable) {
+        failure(QStringLiteral("Network error during validation: ") + describe(error));
         if (co_await signInOffline(username, password)) {
+            info(QStringLiteral("Signed in offline: ") + username);
+            m_offline = true;
             report(AuthenticationStatus::authenticated);
             co_return;
         }
     }
-    qCWarning(lcData).noquote() << "Failed to validate user:" << describe(failure);
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    failure(QStringLiteral("Failed to validate user: ") + describe(error));
+    // The server refused nothing it could not be asked: the remembered user keeps their
+    // offline sign-in, whoever typed other credentials meanwhile.
+    if (!unreachable)
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    qCWarning(lcData) << "Authentication failed, user is unknown.";
-    std::rethrow_exception(failure);
+    failure(QStringLiteral("Authentication failed, user is unknown."));
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QString password)
@@ -249,10 +274,11 @@ QCoro::Task<bool> AuthenticationRepository::signInOffline(QString username, QStr
     co_return constantTimeEquals(r.password, password);
 }
 
-QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
+QCoro::Task<AuthenticationRepository::ChosenSignIn>
+AuthenticationRepository::signInWithProvider(AuthenticationValidate answer)
 {
     if (answer.authTypes.contains(kOpenId)) {
-        qCInfo(lcData) << "Sign-in kind: openid";
+        info(QStringLiteral("Sign-in kind: openid"));
         co_await m_records.deleteAuthUserStorage();
         std::optional<ValueMap> set = co_await m_records.getToken();
         // A stored set is reused for its own user only.
@@ -265,11 +291,13 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
         }
         set->insert("navigation_type", "app");
         set->insert("loginType", "microsoft");
-        startDetached(loginOpenId(std::move(*set)), "Microsoft sign-in");
-        co_return;
+        ChosenSignIn chosen;
+        chosen.kind = ChosenSignIn::Kind::openId;
+        chosen.tokenSet = std::move(*set);
+        co_return chosen;
     }
 
-    qCInfo(lcData) << "Sign-in kind: saml";
+    info(QStringLiteral("Sign-in kind: saml"));
     std::optional<QString> token = co_await m_records.getSamlToken();
     if (!token && m_sso) {
         QUrl start = apiHost();
@@ -279,26 +307,36 @@ QCoro::Task<void> AuthenticationRepository::signInWithProvider(AuthenticationVal
                                                apiHost().toString() + QStringLiteral("/app"));
     }
     if (!token) {
-        qCWarning(lcData) << "SAML token is null, cannot proceed with SAML login.";
+        failure(QStringLiteral("SAML token is null, cannot proceed with SAML login."));
         throw std::runtime_error("SAML token is null, cannot proceed with SAML login.");
     }
-    startDetached(loginSaml(*token, answer.idp), "SAML sign-in");
+    ChosenSignIn chosen;
+    chosen.kind = ChosenSignIn::Kind::saml;
+    chosen.token = *token;
+    chosen.idp = answer.idp;
+    co_return chosen;
 }
 
-QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer,
-                                                               QString password)
+QCoro::Task<AuthenticationRepository::ChosenSignIn>
+AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer, QString password,
+                                             bool rememberChecked)
 {
+    ChosenSignIn passwordSignIn;
+    passwordSignIn.kind = ChosenSignIn::Kind::password;
+    passwordSignIn.username = answer.username;
+    passwordSignIn.password = password;
+    passwordSignIn.rememberChecked = rememberChecked;
     QString authType = answer.authType;
     if (authType.isEmpty() && !answer.authTypes.isEmpty())
         authType = answer.authTypes.first();
-    qCInfo(lcData).noquote() << "Second factor:" << (authType.isEmpty() ? "none" : authType);
+    info(QStringLiteral("Sign-in kind: ")
+         + (authType.isEmpty() ? QStringLiteral("password") : authType));
 
     if (authType.isEmpty()) {
         co_await m_records.deleteAuthUserStorage();
         co_await m_records.deleteTrustedDeviceStorage();
         co_await m_records.deleteRememberMeStorage();
-        startLogin(answer.username, password);
-        co_return;
+        co_return passwordSignIn;
     }
 
     const TrustedAccount trusted
@@ -306,14 +344,15 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
     const bool remembered = co_await m_records.isDARememberMe(answer.username);
     const bool trustedHere = trusted.isTrusted && trusted.username == answer.username
             && trusted.trustedVersion == answer.trustedVersion;
-    qCInfo(lcData) << "Trusted account:" << trustedHere << "remembered:" << remembered;
-    if (trustedHere || remembered) {
-        startLogin(answer.username, password);
-        co_return;
-    }
+    info(QStringLiteral("Trusted account: %1, remembered: %2")
+                 .arg(trustedHere ? "yes" : "no", remembered ? "yes" : "no"));
+    if (trustedHere || remembered)
+        co_return passwordSignIn;
 
     const PendingTwoFactor pending{authType,        answer.authTypes,      answer.isLogin,
                                    answer.username, answer.trustedVersion, true};
+    // What the code and phone screens sign in with once the factor is passed.
+    m_pending = SignInCredentials{answer.username, password};
     if (answer.tel.isEmpty()) {
         report(AuthenticationStatus::authenticatedPhone);
     } else if (answer.isLogin || authType == u"email" || authType == u"sms") {
@@ -324,18 +363,32 @@ QCoro::Task<void> AuthenticationRepository::decideSecondFactor(AuthenticationVal
         report(answer.isLogin ? AuthenticationStatus::doubleAuthenticatedCode
                               : AuthenticationStatus::doubleAuthenticated);
     }
+    co_return ChosenSignIn{};
 }
 
-void AuthenticationRepository::startLogin(QString username, QString password)
+QCoro::Task<void> AuthenticationRepository::run(ChosenSignIn chosen)
 {
-    startDetached(login(std::move(username), std::move(password)), "password sign-in");
+    switch (chosen.kind) {
+    case ChosenSignIn::Kind::none:
+        co_return;
+    case ChosenSignIn::Kind::password:
+        co_await login(chosen.username, chosen.password, chosen.rememberChecked);
+        co_return;
+    case ChosenSignIn::Kind::openId:
+        co_await loginOpenId(std::move(chosen.tokenSet));
+        co_return;
+    case ChosenSignIn::Kind::saml:
+        co_await loginSaml(chosen.token, chosen.idp);
+        co_return;
+    }
 }
 
 // ---- sign-in requests ----
 
-QCoro::Task<void> AuthenticationRepository::login(QString username, QString password)
+QCoro::Task<void> AuthenticationRepository::login(QString username, QString password,
+                                                  bool rememberChecked)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call
                 = ApiClient::shared().post(QStringLiteral("/login"),
@@ -353,26 +406,35 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
         }
         const bool known = username == r.username || (p.username && username == *p.username);
         const bool isDA = known && (r.isDA || p.authType.has_value());
-        const bool isDARemember = username == r.username && (r.isRememberChecked || r.isDARemember);
+        // "Rester connecté" ticked for this sign-in counts now that the server accepted it.
+        const bool isDARemember = rememberChecked
+                || (username == r.username && (r.isRememberChecked || r.isDARemember));
+        const std::optional<bool> checked
+                = rememberChecked ? std::optional<bool>(true) : std::nullopt;
         // Named: GCC 12 destroys a braced temporary inside co_await twice.
-        const RememberMeChange change{username, password, isDA, isDARemember, std::nullopt};
+        const RememberMeChange change{username, password, isDA, isDARemember, checked};
         co_await m_records.addRememberMeStorage(change);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        m_pending.reset();
+        m_offline = false;
+        info(QStringLiteral("Signed in: ") + username);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "Sign-in failed:" << describe(failure);
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    failure(QStringLiteral("Sign-in failed: ") + describe(error));
+    // A sign-in that never reached the server refused nobody.
+    if (!isSocketFailure(error))
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
     const QString email = tokenSet.value("email").toText();
     try {
         QCoro::Task<ApiResponse> call
@@ -382,50 +444,64 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
         const RememberMeChange change = singleSignOnRecord(email);
         co_await m_records.addRememberMeStorage(change);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        m_offline = false;
+        info(QStringLiteral("Signed in with Microsoft: ") + email);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "Microsoft sign-in failed:" << describe(failure);
+    failure(QStringLiteral("Microsoft sign-in failed: ") + describe(error));
     // A set the server refused would be refused again: the next sign-in gets a fresh one.
-    if (!isSocketFailure(failure))
+    if (!isSocketFailure(error))
         co_await m_records.removeToken();
     startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp)
 {
-    std::exception_ptr failure;
+    std::exception_ptr error;
+    QString mail;
     try {
         QCoro::Task<ApiResponse> call
                 = ApiClient::shared().get(QStringLiteral("/saml/auth"),
                                           auth_fields::object("access_token", token, "idp", idp));
         const ApiResponse response = co_await call;
         requireOk(response, "SAML sign-in refused: ");
-        const QString mail = response.data.toMap().value("mail").toText();
+        mail = response.data.toMap().value("mail").toText();
         const RememberMeChange change = singleSignOnRecord(mail);
         co_await m_records.addRememberMeStorage(change);
         co_await m_records.setAuthType();
         co_await m_records.setSamlToken(token);
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    if (!failure) {
+    if (!error) {
+        m_offline = false;
+        info(QStringLiteral("Signed in with SAML: ") + mail);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
-    qCWarning(lcData).noquote() << "SAML sign-in failed:" << describe(failure);
+    failure(QStringLiteral("SAML sign-in failed: ") + describe(error));
+    // A token the server refused would be refused again: the next sign-in opens the window.
+    if (!isSocketFailure(error)) {
+        try {
+            co_await m_records.removeSamlToken();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Refused SAML token not deleted:" << e.what();
+        }
+    }
     startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<void> AuthenticationRepository::logout()
 {
+    m_pending.reset();
     if (m_sso) {
         try {
             co_await m_sso->endSession();

@@ -74,6 +74,15 @@ public:
     virtual QCoro::Task<std::optional<QString>> openSamlWindow(QUrl start, QString endPrefix) = 0;
 };
 
+// The user name and password a sign-in decision ran with.
+struct SignInCredentials
+{
+    QString username;
+    QString password;
+
+    friend bool operator==(const SignInCredentials &, const SignInCredentials &) = default;
+};
+
 class AuthenticationRepository
 {
 public:
@@ -91,9 +100,20 @@ public:
     // Ends the stream: nothing is delivered afterwards.
     void dispose();
 
-    // The sign-in decision. Completes once it is taken; a sign-in it starts reports on the stream.
-    QCoro::Task<void> validate(QString username, QString password);
-    QCoro::Task<void> login(QString username, QString password);
+    // The sign-in decision, and the sign-in it chose: completes with that sign-in, and fails
+    // when the server refused it (its outcome also reports on the stream). A decision that
+    // asks for a second factor completes once the factor is asked for.
+    // `rememberChecked`: "Rester connecté" was ticked; recorded only once the server accepted the
+    // password sign-in.
+    QCoro::Task<void> validate(QString username, QString password, bool rememberChecked = false);
+    QCoro::Task<void> login(QString username, QString password, bool rememberChecked = false);
+    // The credentials of the decision that last asked for a second factor (a code, a phone
+    // number or an authenticator), until a sign-in or a logout ends it. The second-factor
+    // screens sign in with these, never with a remembered user's.
+    std::optional<SignInCredentials> pendingSignIn() const { return m_pending; }
+    // The last sign-in was the offline one (the server could not be reached), until another
+    // sign-in reaches the server.
+    bool signedInOffline() const { return m_offline; }
     QCoro::Task<void> loginOpenId(ValueMap tokenSet);
     QCoro::Task<void> loginSaml(QString token, QString idp);
     // Never throws.
@@ -114,16 +134,30 @@ public:
 
 private:
     void report(AuthenticationStatus status);
-    QCoro::Task<void> signInWithProvider(AuthenticationValidate answer);
-    QCoro::Task<void> decideSecondFactor(AuthenticationValidate answer, QString password);
+    // The sign-in a decision chose, run once the decision is taken.
+    struct ChosenSignIn
+    {
+        enum class Kind { none, password, openId, saml } kind = Kind::none;
+        QString username;
+        QString password;
+        bool rememberChecked = false;
+        ValueMap tokenSet;
+        QString token;
+        QString idp;
+    };
+    QCoro::Task<ChosenSignIn> signInWithProvider(AuthenticationValidate answer);
+    QCoro::Task<ChosenSignIn> decideSecondFactor(AuthenticationValidate answer, QString password,
+                                                 bool rememberChecked);
     QCoro::Task<bool> signInOffline(QString username, QString password);
-    void startLogin(QString username, QString password);
+    QCoro::Task<void> run(ChosenSignIn chosen);
     QUrl apiHost() const;
 
     struct Stream;
     SignInRecords &m_records;
     SingleSignOn *m_sso;
     std::shared_ptr<Stream> m_stream;
+    std::optional<SignInCredentials> m_pending;
+    bool m_offline = false;
 };
 
 } // namespace tarvik

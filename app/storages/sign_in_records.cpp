@@ -165,7 +165,10 @@ QCoro::Task<RememberMe> SignInRecords::getRememberMeStorageValue()
 
 QCoro::Task<void> SignInRecords::addRememberMeStorage(RememberMeChange change)
 {
-    const RememberMe current = co_await getRememberMeStorageValue();
+    RememberMe current = co_await getRememberMeStorageValue();
+    // Another user starts a record of their own: nothing of the last user's choices carries over.
+    if (change.username && *change.username != current.username)
+        current = RememberMe{};
     const ValueMap m = auth_fields::object(
             "username", change.username.value_or(current.username), "password",
             change.password.value_or(current.password), "isDA", change.isDA.value_or(current.isDA),
@@ -411,6 +414,15 @@ QCoro::Task<void> SignInRecords::removeSamlData()
 {
     co_await m_storage.remove(kSamlToken);
     co_await m_storage.remove(kAuthType);
+}
+
+QCoro::Task<void> SignInRecords::removeSamlToken()
+{
+    co_await m_storage.remove(kSamlToken);
+    // Named: GCC 12 leaks the frame of a task awaited inside a condition.
+    const std::optional<QString> kind = co_await getAuthType();
+    if (kind == QStringLiteral("saml"))
+        co_await m_storage.remove(kAuthType);
 }
 
 } // namespace tarvik

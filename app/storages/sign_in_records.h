@@ -79,6 +79,7 @@ public:
     // The empty record on any failure of reading or decoding.
     QCoro::Task<RememberMe> getRememberMeStorageValue();
     // Reads, merges and writes; completes once the write is done (callers may drop the task).
+    // A user name other than the stored one starts from the empty record.
     QCoro::Task<void> addRememberMeStorage(RememberMeChange change);
     QCoro::Task<void> deleteRememberMeStorage();
     QCoro::Task<bool> isDARememberMe(QString username);
@@ -122,6 +123,8 @@ public:
     QCoro::Task<void> setAuthType();
     QCoro::Task<std::optional<QString>> getAuthType();
     QCoro::Task<void> removeSamlData();
+    // Deletes "samlToken", and "authType" while it names SAML (a Microsoft kind stays).
+    QCoro::Task<void> removeSamlToken();
 
 private:
     QCoro::Task<void> writeTrustedAccounts(QList<TrustedAccount> accounts);

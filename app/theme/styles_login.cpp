@@ -20,13 +20,17 @@ QString loginStyles(const ThemeData &t)
                         "padding: 4px %2px 0; }\n")
                  .arg(cssColour(t.error))
                  .arg(t.inputPadding);
-    s += QStringLiteral("QPushButton#loginRfid { color: %1; background: transparent; border: none; "
+    s += QStringLiteral("QPushButton#loginRfid, QPushButton#loginBadgeCancel { color: %1; "
+                        "background: transparent; border: none; "
                         "font-size: %2px; font-weight: 500; padding: 8px; }\n")
                  .arg(cssColour(t.primary))
                  .arg(t.loginLinkFontSize);
     s += QStringLiteral("QWidget#page QLabel#loginVersion { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.loginVersion))
                  .arg(t.loginVersionFontSize);
+    s += QStringLiteral("QWidget#page QLabel#loginBadgeHint { color: %1; font-size: %2px; }\n")
+                 .arg(cssColour(t.inputText))
+                 .arg(t.loginLinkFontSize);
     s += QStringLiteral("QWidget#page QLabel#loginRememberLoading { color: %1; }\n")
                  .arg(cssColour(t.loginVersion));
     s += QStringLiteral("QListWidget#loginSuggestions { background: %1; color: %2; "

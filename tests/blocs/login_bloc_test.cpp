@@ -77,6 +77,19 @@ TEST_F(LoginBlocTest, SubmitValidatesAndRemembersTheNameOnce)
     EXPECT_EQ(login.state().status, F::success);
 }
 
+TEST_F(LoginBlocTest, ASignInRefusedAfterTheUserCheckEndsTheAttemptAndSuggestsNothing)
+{
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 403));
+    send(LoginEventUsernameChanged{"ana"});
+    send(LoginEventPasswordChanged{"pw"});
+    send(LoginEventSubmitted{});
+    ASSERT_EQ(server.requestsTo("/login").size(), 1);
+    EXPECT_EQ(login.state().status, F::failure);
+    EXPECT_EQ(login.state().failure, LoginFailure::refused);
+    runSync(suggestions.idle());
+    EXPECT_TRUE(suggestions.state().emails.isEmpty());
+}
+
 TEST_F(LoginBlocTest, BadgeSendsThePasswordFieldAndResetsTheForm)
 {
     send(LoginEventPasswordChanged{"typed"});

@@ -166,7 +166,7 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
     EXPECT_EQ(bloc.state().status, StatusEnum::error);
 }
 
-TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureStaysLoading)
+TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
 {
     LanguageRepository repository;
     LanguageBloc bloc(repository);
@@ -186,8 +186,13 @@ TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureStaysLoading)
     LanguageBloc failing(repository);
     failing.add(LanguageGetEvent{});
     runSync(failing.idle());
-    EXPECT_EQ(failing.state().status, StatusEnum::loading);
+    EXPECT_EQ(failing.state().status, StatusEnum::error);
     EXPECT_FALSE(failing.state().language.has_value());
+    // A later failure keeps what was loaded.
+    bloc.add(LanguageGetEvent{});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+    EXPECT_EQ(availableLanguages(bloc).size(), 2);
 }
 
 QList<qint64> idsOf(const QList<Status> &statuses)
@@ -262,14 +267,16 @@ TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
     EXPECT_FALSE(UserService::getUser().has_value());
     Authentication session = technician();
     session.firstName = QStringLiteral("Ana");
+    session.lastName = QStringLiteral("Lima");
     session.fullName = QStringLiteral("Ana Lima");
     session.userColor = QStringLiteral("#123456");
     AuthenticationBox::instance().put(session);
     const std::optional<User> user = UserService::getUser();
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->id, 21);
-    EXPECT_EQ(user->nom, "Ana");
-    EXPECT_EQ(user->prenom, "");
+    // The family name is "nom", the given name "prenom".
+    EXPECT_EQ(user->nom, "Lima");
+    EXPECT_EQ(user->prenom, "Ana");
     EXPECT_EQ(user->fullName, QStringLiteral("Ana Lima"));
     EXPECT_EQ(user->color, QStringLiteral("#123456"));
     EXPECT_FALSE(user->isSuperAdmin);

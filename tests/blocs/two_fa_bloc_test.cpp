@@ -67,6 +67,19 @@ TEST_F(TwoFaBlocTest, CodeChecks)
     }
 }
 
+TEST_F(TwoFaBlocTest, TypingAgainClearsARefusedCodesError)
+{
+    server.route("PUT", "/api/auth/mobile/2fa/check", jsonAnswer(R"({"isSuccess":false})"));
+    send(TwoFaSaveAuthTypeEvent{"sms", {"sms"}, true});
+    send(TwoFaSaveCodeEvent{QStringLiteral("123456")});
+    send(TwoFaSubmitEvent{});
+    ASSERT_EQ(bloc.state().status, StatusEnum::codeError);
+    send(TwoFaSaveCodeEvent{QStringLiteral("123456")});
+    EXPECT_EQ(bloc.state().status, StatusEnum::codeError) << "the same code: nothing typed";
+    send(TwoFaSaveCodeEvent{QStringLiteral("12345")});
+    EXPECT_EQ(bloc.state().status, StatusEnum::unknown);
+}
+
 TEST_F(TwoFaBlocTest, PhoneIsSavedOnlyOnCreated)
 {
     send(TwoFaAddPhoneEvent{"+33 6"});

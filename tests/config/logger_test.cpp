@@ -82,6 +82,11 @@ TEST(Logger, StartUpPrintsTodaysFileInTheDocumentsFolderAndSetsTheLoggerOnce)
 
     EXPECT_THROW(initLogger(), std::logic_error);
     EXPECT_EQ(&logger(), &logger());
+
+    // The sign-in flow's lines go to it, so a development build keeps them in the day's file.
+    signInLog(LogLevel::Info, QStringLiteral("Validating user: ana"));
+    EXPECT_EQ(readAll(path).contains(QStringLiteral("| Validating user: ana\n")),
+              isDevelopmentBuild());
 }
 
 TEST(Logger, TheFilterFollowsTheBuild)

@@ -334,10 +334,18 @@ TEST_F(RequestHooksTest, FailedCacheAndSessionWritesAreReportedAndTheAnswerStand
 TEST_F(RequestHooksTest, UnauthorizedSendsToLoginAndStillFails)
 {
     server.route("POST", "/login", FakeAnswer::json(QByteArray(R"({"message":"bad"})"), 401));
+    int expired = 0;
+    const Subscription listening = onSessionExpired([&] { ++expired; });
     navigator.push(QStringLiteral("process"));
     const ApiError e = failureOf(client.post(QStringLiteral("/login"), Value(ValueMap{})));
     EXPECT_EQ(e.status(), 401);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    EXPECT_EQ(expired, 1);
+    // The sign-in screen already open stays, with what the user typed in it.
+    navigator.clearCalls();
+    EXPECT_EQ(failureOf(client.post(QStringLiteral("/login"), Value(ValueMap{}))).status(), 401);
+    EXPECT_TRUE(navigator.calls().isEmpty());
+    EXPECT_EQ(expired, 2);
 
     setRootNavigator(nullptr);
     EXPECT_EQ(failureOf(client.post(QStringLiteral("/login"), Value(ValueMap{}))).status(), 401);

@@ -1,4 +1,5 @@
 #include "core/state_holder.h"
+#include "core/status_enum.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,12 @@ TEST(StateHolderTest, EventWithoutHandlerIsReportedAndIgnored)
     ASSERT_EQ(warnings.messages().size(), 1);
     EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("no handler")));
     runSync(holder.idle(), 5000);
+}
+
+TEST(StatusText, IsTheEnumerationsNameADotAndTheValuesName)
+{
+    EXPECT_EQ(statusEnumText(StatusEnum::codeSuccess), QStringLiteral("StatusEnum.codeSuccess"));
+    // Spelt as in the system, though "signed" is a C++ keyword.
+    EXPECT_EQ(statusEnumText(StatusEnum::signed_), QStringLiteral("StatusEnum.signed"));
+    EXPECT_EQ(nfcStatusEnumText(NfcStatusEnum::unknow), QStringLiteral("NfcStatusEnum.unknow"));
 }

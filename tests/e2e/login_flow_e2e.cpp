@@ -1,9 +1,10 @@
 // The program as a user meets it: the real host code runs the real application library from
 // data/app.so against the demo company (fake-server --demo on a free loopback port), and the
-// test drives the window in-process with QTest: sign-in, the second factor, the first menu
-// entry, a change the demo's hub pushes reaching the stored copy, the navigation drawer and the
-// log-out. Screenshots of the sign-in screen, the
-// second-factor screen and the drawer go to the build's e2e-shots folder, per language.
+// test drives the window in-process with QTest: a refused password told in the run's language,
+// a first user's sign-in, the server ending that session (it restarts), a second user's sign-in
+// with the second factor, a change the demo's hub pushes reaching the stored copy, the navigation
+// drawer, the log-out, and, with the server down, a stranger's credentials refused. Screenshots
+// go to the build's e2e-shots folder, per language.
 
 #include "host_run.h"
 #include "host_window.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -42,6 +46,8 @@ constexpr int kScreenTimeoutMs = 60000;
 const QString kUser = QStringLiteral("j.marchetti@forgerand.fr");
 const QString kPassword = QStringLiteral("forgerand-demo");
 const QString kCode = QStringLiteral("123456");
+// A technician without a second factor, who signs in first.
+const QString kFirstUser = QStringLiteral("k.benali@forgerand.fr");
 
 // The demo server as a child process; it writes its lines to a file, whose first line gives
 // its address.
@@ -50,10 +56,13 @@ class DemoServer
 public:
     ~DemoServer() { stop(); }
 
-    // The server's base address, or none with `error` saying why.
-    std::optional<std::string> start(const std::string &logFile, std::string &error)
+    // The server's base address, or none with `error` saying why. `port` 0: any free one.
+    std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0)
     {
         const QByteArray server = QFile::encodeName(tarvik::testing::builtFile(u"fake-server"));
+        const std::string portText = std::to_string(port);
+        // A file left by an earlier start must not answer for this one.
+        unlink(logFile.c_str());
         m_pid = fork();
         if (m_pid < 0) {
             error = "fork failed";
@@ -67,14 +76,14 @@ public:
             dup2(fd, STDERR_FILENO);
             close(fd);
             // A change pushed every second, so that real time shows within the run.
-            execl(server.constData(), server.constData(), "--demo", "--port", "0",
+            execl(server.constData(), server.constData(), "--demo", "--port", portText.c_str(),
                   "--push-interval", "1000", static_cast<char *>(nullptr));
             _exit(127);
         }
         const std::string prefix = "listening on ";
         QFile log(QString::fromStdString(logFile));
         std::string first;
-        // No application object yet: a plain poll of the file.
+        // A plain poll of the file, which works with or without an application object.
         bool started = false;
         for (int tries = 0; tries < 200 && !started; ++tries) {
             if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
@@ -191,7 +200,8 @@ QWidget *shownWith(const char *key, const QString &value)
 
 // The company's language follows the sign-in; the drawer's language entry switches the
 // interface to the run's own.
-void switchLanguageInTheDrawer(const QString &code)
+// `waitForSwitch` false: the interface keeps its language (the code is the current one).
+void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true)
 {
     QWidget *row = shownWith("rowKind", QStringLiteral("language"));
     ASSERT_NE(row, nullptr) << "the drawer has no language entry";
@@ -202,6 +212,8 @@ void switchLanguageInTheDrawer(const QString &code)
     QWidget *tile = shownWith("code", code);
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
     click("languageValidate");
+    if (!waitForSwitch)
+        return;
     const Qt::LayoutDirection direction = code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
     ASSERT_TRUE(QTest::qWaitFor(
             [direction] { return QGuiApplication::layoutDirection() == direction; }, 10000))
@@ -295,6 +307,83 @@ bool isSignInRoute(const QString &route)
             || route == u"/authLogin" || route == u"maintenance" || route == u"/accessDenied";
 }
 
+DemoServer *g_server = nullptr;
+std::string g_serverLog;
+int g_serverPort = 0;
+
+// The texts of the run's language.
+QString wrongPasswordText()
+{
+    return language() == u"ar" ? QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة.")
+                               : QStringLiteral("Identifiant ou mot de passe incorrect.");
+}
+
+QString unreachableText()
+{
+    return language() == u"ar"
+            ? QStringLiteral("تعذّر الوصول إلى الخادم. تحقّق من الاتصال وأعد المحاولة.")
+            : QStringLiteral("Le serveur ne peut pas être joint. Vérifiez la connexion et "
+                             "réessayez.");
+}
+
+// A snack bar showing that text, now or within the time.
+bool noticeShows(const QString &text, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor(
+            [&text] {
+                QWidget *window = hostWindow();
+                if (!window)
+                    return false;
+                for (QFrame *bar : window->findChildren<QFrame *>(QStringLiteral("snackBar"))) {
+                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                    if (bar->isVisible() && label && label->text() == text)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
+}
+
+void clearField(const char *name)
+{
+    QWidget *named = shown(name);
+    ASSERT_NE(named, nullptr) << name;
+    if (auto *line = qobject_cast<QLineEdit *>(editorOf(named)))
+        line->clear();
+}
+
+void signInWith(const QString &user, const QString &password)
+{
+    clearField("loginEmail");
+    typeInto("loginEmail", user);
+    clearField("loginPassword");
+    typeInto("loginPassword", password);
+    click("loginSubmit");
+}
+
+bool menuOpened()
+{
+    return QTest::qWaitFor([] { return !isSignInRoute(lastRoute()); }, kScreenTimeoutMs);
+}
+
+void openDrawer()
+{
+    if (shown("navigationDrawer"))
+        return;
+    ASSERT_TRUE(waitShown("drawerToggle", 10000)) << "no navigation drawer";
+    click("drawerToggle");
+    ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
+}
+
+// The demo server stops and starts again on its address: every session it held is over, so
+// the next request of the signed-in program is answered 401.
+void restartServer()
+{
+    g_server->stop();
+    std::string error;
+    ASSERT_TRUE(g_server->start(g_serverLog, error, g_serverPort)) << error;
+}
+
 // Runs inside the host's event loop.
 void scenario()
 {
@@ -303,9 +392,37 @@ void scenario()
     ASSERT_TRUE(attachRoutes());
     screenshot(QStringLiteral("login"));
 
-    typeInto("loginEmail", kUser);
-    typeInto("loginPassword", kPassword);
-    click("loginSubmit");
+    // A wrong password is told in the interface's language; the name stays, the password goes.
+    signInWith(kUser, QStringLiteral("not-the-password"));
+    ASSERT_TRUE(noticeShows(wrongPasswordText()))
+            << "no refusal notice in " << language().toStdString();
+    screenshot(QStringLiteral("login-refused"));
+    ASSERT_NE(shown<QLineEdit>("loginEmail"), nullptr);
+    EXPECT_EQ(shown<QLineEdit>("loginEmail")->text(), kUser);
+    EXPECT_TRUE(shown<QLineEdit>("loginPassword")->text().isEmpty());
+
+    // A first user without a second factor reaches the menu.
+    signInWith(kFirstUser, kPassword);
+    ASSERT_TRUE(menuOpened()) << "the first user reached no menu; routes: "
+                              << g_routes->routes.join(u", ").toStdString();
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return shown<QLabel>("drawerName")
+                        && shown<QLabel>("drawerName")->text() == u"Karim Benali";
+            },
+            10000));
+
+    // The server ends the session: the next request is refused and leads to sign-in.
+    restartServer();
+    switchLanguageInTheDrawer(QStringLiteral("fr"), false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
+            << "the ended session did not lead to sign-in; routes: "
+            << g_routes->routes.join(u", ").toStdString();
+    ASSERT_TRUE(waitShown("loginEmail"));
+
+    // Another user signs in with their own password and code.
+    signInWith(kUser, kPassword);
 
     // The user has a second factor by SMS: the shell asks for the code.
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/twoFa"; }, kScreenTimeoutMs))
@@ -317,9 +434,9 @@ void scenario()
     typeInto("twoFaCode", kCode);
     click("twoFaSubmit");
 
-    // The menu is built and its first entry opened.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !isSignInRoute(lastRoute()); }, kScreenTimeoutMs))
-            << "no menu entry was opened; routes: " << g_routes->routes.join(u", ").toStdString();
+    // The menu is built and its first entry opened, in the second user's session.
+    ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: "
+                              << g_routes->routes.join(u", ").toStdString();
 
     // Real time: the demo's hub pushes process changes while the company's topic is followed,
     // and the shell writes them into the stored copy.
@@ -328,15 +445,18 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return storedProcessesHoldOneOf(pushedStamps()); }, 30000))
             << "no pushed process change reached the stored copy";
 
-    if (!QTest::qWaitFor([] { return shown("drawerToggle") != nullptr; }, 10000))
-        GTEST_SKIP() << "no navigation drawer (no widget \"drawerToggle\" on the menu entry)";
-    click("drawerToggle");
-    ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return shown<QLabel>("drawerName")
+                        && shown<QLabel>("drawerName")->text() == u"Julien Marchetti";
+            },
+            10000))
+            << "the second user's session is not the one open";
     ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
-        if (!shown("navigationDrawer"))
-            click("drawerToggle");
+        openDrawer();
         ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer did not come back";
     }
     screenshot(QStringLiteral("drawer"));
@@ -346,6 +466,18 @@ void scenario()
             << "the log-out did not lead back to sign-in; routes: "
             << g_routes->routes.join(u", ").toStdString();
     ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen did not show again";
+
+    // The server is down: a stranger's credentials with "Rester connecté" ticked on this
+    // trusted device open nothing, and the notice says why.
+    g_server->stop();
+    ASSERT_TRUE(waitShown("loginRememberBox", 10000)) << "the device is not trusted";
+    click("loginRememberBox");
+    signInWith(QStringLiteral("intrus@example.org"), QStringLiteral("devine"));
+    ASSERT_TRUE(noticeShows(unreachableText(), 20000)) << "no unreachable notice";
+    screenshot(QStringLiteral("login-offline"));
+    QTest::qWait(2000);
+    EXPECT_TRUE(isSignInRoute(lastRoute()))
+            << "a stranger got in; routes: " << g_routes->routes.join(u", ").toStdString();
 }
 
 void driveThenClose()
@@ -383,8 +515,11 @@ TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
     std::string error;
     g_home = home.path();
     g_demoLog = home.filePath(QStringLiteral("demo-server.log"));
-    const auto url = server.start(g_demoLog.toStdString(), error);
+    g_serverLog = g_demoLog.toStdString();
+    const auto url = server.start(g_serverLog, error);
     ASSERT_TRUE(url) << error;
+    g_server = &server;
+    g_serverPort = QUrl(QString::fromStdString(*url)).port();
     qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
     qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));
     qputenv("TARVIK_SPEED_PROBE_URL", QByteArray::fromStdString(*url + "/speed-probe.png"));
@@ -398,6 +533,7 @@ TEST(LoginFlow, SignInSecondFactorMenuDrawerAndLogOut)
     int argc = 1;
     const int status = tarvik::host::runHost(argc, argv.data(), {});
     g_routes = nullptr;
+    g_server = nullptr;
     EXPECT_EQ(status, 0);
 }
 

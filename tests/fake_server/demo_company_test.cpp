@@ -277,6 +277,34 @@ TEST_F(DemoCompanyTest, WrongPasswordsAreRefusedAndABadgeSignsIn)
     EXPECT_EQ(session->idUser, badgeHolder);
 }
 
+TEST_F(DemoCompanyTest, AChosenLanguageIsKeptForTheUsersNextSignIn)
+{
+    std::vector<DemoUser> users;
+    for (const DemoUser &u : demoUsers()) {
+        if (!u.secondFactor)
+            users.push_back(u);
+    }
+    ASSERT_GE(users.size(), 2u);
+    const DemoUser &user = users[0];
+    signIn(user.login, user.password);
+    const QString company = runSync(repository->getUser())->languageCode.value_or(QString());
+    ASSERT_NE(company, "ar");
+    AuthenticationRepository::updateLanguage(QStringLiteral("ar"));
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return runSync(repository->getUser())->languageCode == u"ar"; }, 10000));
+
+    runSync(repository->logout());
+    newSession();
+    signIn(user.login, user.password);
+    EXPECT_EQ(runSync(repository->getUser())->languageCode, "ar");
+    // Another user keeps the company's.
+    runSync(repository->logout());
+    newSession();
+    const DemoUser &other = users[1];
+    signIn(other.login, other.password);
+    EXPECT_EQ(runSync(repository->getUser())->languageCode, company);
+}
+
 TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
 {
     const DemoUser user = demoUsers().front();

@@ -12,13 +12,18 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
+#include "config/logging_hook.h"
 #include "config/secure_storage.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/navigator.h"
+#include "core/online_status.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "database/box.h"
+#include "modules/access_denied/access_denied.h"
 #include "modules/app/root_providers.h"
+#include "modules/app/routes.h"
 #include "modules/app/speed_probe.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
@@ -35,6 +40,7 @@
 #include "support/test_paths.h"
 #include "support/test_store.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,16 +281,17 @@ public:
     }
 };
 
-QByteArray sessionJson(qint64 client = 5)
+QByteArray sessionJson(qint64 client = 5, qint64 user = 21)
 {
     return QStringLiteral(
                    R"({"codeLogiciel":"formulaires","idLogiciel":4,)"
                    R"("logiciels":[{"id":4,"nom":"Formulaires","code":"formulaires"}],)"
-                   R"("profil":{"id":1,"libelle":"Technicien"},"idUser":21,"idCompany":3,)"
+                   R"("profil":{"id":1,"libelle":"Technicien"},"idUser":%2,"idCompany":3,)"
                    R"("client":%1,"serviceModele":{"id":2,"libelle":"S"},"languageCode":"de",)"
                    R"("companySecretCode":"sec","settings":{"menu":["menu-3"]},)"
                    R"("menuItems":[{"id":3,"name":"Documents","slug":"/document"}]})")
             .arg(client)
+            .arg(user)
             .toUtf8();
 }
 
@@ -518,6 +525,125 @@ TEST_F(AppContentTest, PendingSmsFactorAsksForTheCode)
     runSync(registry.get<TwoFaBloc>().idle());
     EXPECT_EQ(registry.get<TwoFaBloc>().state().authType, "sms");
     EXPECT_FALSE(registry.get<TwoFaBloc>().state().isLogin);
+}
+
+TEST_F(AppContentTest, TheCodeScreenSignsInAsTheUserTheDecisionRanFor)
+{
+    // Ana signed in on this device before, with her second factor.
+    runSync(records.addRememberMeStorage(
+            RememberMeChange{QStringLiteral("ana"), QStringLiteral("anas-password"), true, false}));
+    server.route("POST", "/api/auth/validate_user",
+                 FakeAnswer::json(QByteArray(R"({"authTypes":["authenticator"],"isLogin":true,)"
+                                             R"("tel":"0600000000"})")));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    runSync(repository.validate(QStringLiteral("bob"), QStringLiteral("bobs-password")));
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/twoFa"; }));
+    const ValueMap arguments = navigator.currentArguments().toMap();
+    EXPECT_EQ(arguments.value("username"), Value("bob"));
+    EXPECT_EQ(arguments.value("password"), Value("bobs-password"));
+}
+
+TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
+{
+    setRootNavigator(&navigator);
+    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    ASSERT_TRUE(signedInAndMenuBuilt());
+
+    // The server ends the session: any answer 401 leads to sign-in.
+    server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
+    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
+              401);
+    EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    // The old session's loads finishing meanwhile build no menu behind the sign-in screen.
+    engine->report(StatusEnum::success);
+    settle();
+    EXPECT_EQ(navigator.currentRoute(), "login");
+
+    // Another user of the same company signs in: routed again, loaded, menu opened.
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson(5, 22)));
+    log->clear();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    EXPECT_TRUE(log->contains("Permission"));
+    EXPECT_EQ(readUserId(auth()), 22);
+    setRootNavigator(nullptr);
+}
+
+TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsTheAttempt)
+{
+    setRootNavigator(&navigator);
+    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    LoginBloc &login = registry.get<LoginBloc>();
+    const auto signIn = [&] {
+        login.add(LoginEventUsernameChanged{QStringLiteral("ana")});
+        login.add(LoginEventPasswordChanged{QStringLiteral("pw")});
+        login.add(LoginEventSubmitted{});
+    };
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+
+    // The server ends the session, then cannot be reached: Ana signs in again offline.
+    server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
+    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
+              401);
+    ASSERT_EQ(navigator.currentRoute(), "login");
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    clock.advance(60 * 1000);
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }))
+            << navigator.routeNames().join(u", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return login.state().status != FormSubmissionStatus::inProgress; }));
+    // The user is told the program works offline.
+    EXPECT_TRUE(std::any_of(notify.calls().cbegin(), notify.calls().cend(), [](const auto &c) {
+        return c.text.contains(QStringLiteral("hors ligne"));
+    }));
+    setRootNavigator(nullptr);
+}
+
+TEST_F(AppContentTest, TheAccessDeniedButtonSignsOut)
+{
+    server.route("GET", "/logout", FakeAnswer::empty(200));
+    ScreenServices screens;
+    screens.registry = &registry;
+    const RouteTable table = Routes::registerRoutes(screens);
+    std::unique_ptr<QWidget> screen(table.build(QStringLiteral("/accessDenied"), Value()));
+    auto *denied = qobject_cast<AccessDenied *>(screen.get());
+    ASSERT_NE(denied, nullptr);
+    setRootNavigator(&navigator);
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{true});
+    denied->loginButton()->click();
+    setRootNavigator(nullptr);
+    EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    EXPECT_FALSE(registry.get<LoginBloc>().state().isNavigated);
+    EXPECT_TRUE(waitFor([&] { return !server.requestsTo("/logout").isEmpty(); }));
+}
+
+TEST(OnlineStatus, FollowsTheLatestResultAndCountsNoResultAsOnline)
+{
+    OnlineStatus without(nullptr);
+    EXPECT_TRUE(without.isOnline());
+
+    fakes::FakeConnectivity connectivity;
+    connectivity.current = {ConnectionKind::none};
+    QObject view;
+    OnlineStatus *status = useOnlineStatus(view, &connectivity);
+    // The result read at the start.
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !status->isOnline(); }));
+    std::vector<bool> heard;
+    QObject::connect(status, &OnlineStatus::changed, [&](bool online) { heard.push_back(online); });
+    connectivity.change({ConnectionKind::wifi, ConnectionKind::vpn});
+    EXPECT_TRUE(status->isOnline());
+    connectivity.change({ConnectionKind::none});
+    EXPECT_FALSE(status->isOnline());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 TEST_F(AppContentTest, MaintenanceWinsOverASignInAndNothingLoads)
@@ -883,6 +1009,13 @@ TEST(SpeedProbe, MeasuresAPlainGetAgainstTheClock)
     address.setPath(QStringLiteral("/probe.png"));
     HttpSpeedProbe probe(address, clock);
     EXPECT_DOUBLE_EQ(runSync(probe.measure()), 6.0);
+
+    // An error answer's body is no rate.
+    server.route("GET", "/probe.png", [&clock](const RecordedRequest &) {
+        clock.advance(500);
+        return FakeAnswer::text(QByteArray(3072, 'x'), 404);
+    });
+    EXPECT_DOUBLE_EQ(runSync(probe.measure()), 0.0);
 
     server.close();
     EXPECT_DOUBLE_EQ(runSync(probe.measure()), 0.0);

@@ -351,6 +351,9 @@ TEST_F(DrawerTest, TheLanguageDialogSwitchesTheLanguageOrLeavesTheChoicePending)
     EXPECT_TRUE(registry.get<DrawerBloc>().state().selectedId.isEmpty());
     ASSERT_TRUE(waitFor(
             [&] { return !server.requestsTo("/api/utilisateur/update_language").isEmpty(); }));
+    // The session carries the choice, held and stored: the next menu build keeps it.
+    runSync(auth->idle());
+    EXPECT_EQ(selectLanguageCode(*auth), "en");
 }
 
 TEST_F(DrawerTest, ALanguageDialogOpenedBeforeTheLanguagesArriveFillsInWhenTheyDo)

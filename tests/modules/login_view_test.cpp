@@ -3,6 +3,7 @@
 #include "../repositories/auth_fixture.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
+#include "components/inputs/base_input.h"
 #include "components/shared/buttons.h"
 #include "components/shared/tiles.h"
 #include "core/registry.h"
@@ -139,12 +140,22 @@ public:
         QTest::keyClicks(field, text);
         settle();
     }
-    int failureNotices() const
+    int failureNotices(const QString &text
+                       = QStringLiteral("Identifiant ou mot de passe incorrect.")) const
     {
         int n = 0;
         for (const auto &c : notify.calls())
-            n += c.kind == NoticeKind::Error && c.text == u"Identifiant ou mot de passe incorrect.";
+            n += c.kind == NoticeKind::Error && c.text == text;
         return n;
+    }
+    // Ticks "Rester connecté" on a device that a user trusted.
+    void tickStaySignedIn(LoginView &v)
+    {
+        auto *box = v.rememberRow()->findChild<CheckboxTile *>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->box(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(login.state().isRemember);
     }
 
     QTemporaryDir dir;
@@ -202,11 +213,66 @@ TEST_F(LoginViewTest, AFailedSignInTellsTheUserAtEachFailingState)
     settle();
     ASSERT_EQ(login.state().status, F::failure);
     EXPECT_EQ(failureNotices(), 1);
+    // The name stays for the next attempt; only the password is typed again.
+    EXPECT_EQ(v.usernameInput()->lineEdit()->text(), QStringLiteral("ana"));
+    EXPECT_TRUE(v.passwordInput()->lineEdit()->text().isEmpty());
+    EXPECT_TRUE(v.passwordInput()->errorText().isEmpty());
     // Another change that keeps the failure says it again.
     login.add(LoginEventRememberChange{true});
     settle();
     EXPECT_EQ(failureNotices(), 2);
     EXPECT_FALSE(v.buttonShowsLoading());
+}
+
+TEST_F(LoginViewTest, AServerThatCannotBeReachedIsToldAsSuch)
+{
+    serverUnreachable();
+    LoginView &v = open();
+    type(v.usernameInput()->lineEdit(), "ana");
+    type(v.passwordInput()->lineEdit(), "pw");
+    QTest::mouseClick(v.loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return login.state().status == F::failure; }));
+    settle();
+    EXPECT_EQ(login.state().failure, LoginFailure::unreachable);
+    EXPECT_EQ(failureNotices(loginFailureText(LoginFailure::unreachable)), 1);
+    EXPECT_EQ(failureNotices(), 0);
+}
+
+TEST_F(LoginViewTest, OfflineAStrangersCredentialsWithStaySignedInTickedOpenNothing)
+{
+    // Ana signed in on this device before; the server is down now.
+    runSync(records.addRememberMeStorage(
+            RememberMeChange{QStringLiteral("ana"), QStringLiteral("anas-password"), false}));
+    runSync(records.addTrustedDeviceStorage(true, 1, QStringLiteral("ana")));
+    serverUnreachable();
+    LoginView &v = open();
+    tickStaySignedIn(v);
+    type(v.usernameInput()->lineEdit(), "mallory");
+    type(v.passwordInput()->lineEdit(), "guess");
+    QTest::mouseClick(v.loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return login.state().status == F::failure; }));
+    settle();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), AuthenticationStatus::authenticated), 0);
+    // Ana's record is neither overwritten nor lost: she still signs in offline.
+    EXPECT_EQ(runSync(records.getRememberMeStorageValue()).username, QStringLiteral("ana"));
+    statuses.clear();
+    runSync(repository.validate(QStringLiteral("ana"), QStringLiteral("anas-password")));
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(statuses.back(), AuthenticationStatus::authenticated);
+}
+
+TEST_F(LoginViewTest, EnterMovesToThePasswordThenSignsIn)
+{
+    LoginView &v = open();
+    type(v.usernameInput()->lineEdit(), "ana");
+    QTest::keyClick(v.usernameInput()->lineEdit(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(v.passwordInput()->lineEdit()->hasFocus());
+    EXPECT_TRUE(server.requests().isEmpty());
+    type(v.passwordInput()->lineEdit(), "pw");
+    QTest::keyClick(v.passwordInput()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return !server.requestsTo("/api/auth/validate_user").isEmpty(); }));
 }
 
 TEST_F(LoginViewTest, WhileASignInRunsTheButtonShowsLoadingAndIgnoresPresses)
@@ -237,6 +303,26 @@ TEST_F(LoginViewTest, TheMenuLoadingAlsoShowsOnTheButton)
     EXPECT_FALSE(v.buttonShowsLoading());
 }
 
+TEST_F(LoginViewTest, ABadgeReadingSaysWhatToDoAndCanBeCancelled)
+{
+    LoginView &v = open();
+    EXPECT_FALSE(v.badgeRow()->isVisible());
+    QTest::mouseClick(v.rfidButton(), Qt::LeftButton);
+    EXPECT_TRUE(v.badgeListener()->hasFocus());
+    EXPECT_TRUE(v.badgeRow()->isVisible());
+    QTest::mouseClick(v.badgeCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(v.badgeListener()->hasFocus());
+    EXPECT_FALSE(v.badgeRow()->isVisible());
+    // Escape ends it too, and types nothing into the badge.
+    QTest::mouseClick(v.rfidButton(), Qt::LeftButton);
+    QTest::keyClick(v.badgeListener(), Qt::Key_Escape);
+    EXPECT_FALSE(v.badgeRow()->isVisible());
+    QTest::mouseClick(v.rfidButton(), Qt::LeftButton);
+    QTest::keyClick(v.badgeListener(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(LoginViewTest, ABadgeSignsInWithTheTypedCharactersAndThePasswordField)
 {
     LoginView &v = open();
@@ -257,7 +343,7 @@ TEST_F(LoginViewTest, ABadgeSignsInWithTheTypedCharactersAndThePasswordField)
     EXPECT_FALSE(badge->hasFocus());
 }
 
-TEST_F(LoginViewTest, StaySignedInShowsOnlyOnATrustedDeviceAndIsRememberedAtSubmit)
+TEST_F(LoginViewTest, StaySignedInShowsOnlyOnATrustedDeviceAndIsRecordedOnceTheServerAccepts)
 {
     {
         LoginView &v = open();
@@ -274,18 +360,21 @@ TEST_F(LoginViewTest, StaySignedInShowsOnlyOnATrustedDeviceAndIsRememberedAtSubm
     ASSERT_NE(v.rememberRow()->findChild<CheckboxTile *>(), nullptr) << "checked again";
     type(v.usernameInput()->lineEdit(), "ana");
     type(v.passwordInput()->lineEdit(), "pw");
-    // The press writes the record at once; the sign-in decides later what becomes of it.
-    FakeAnswer hanging;
-    hanging.hang = true;
-    server.route("POST", "/api/auth/validate_user", hanging);
+    // Nothing is written before the server accepted the sign-in.
+    FakeAnswer slow = FakeAnswer::json(QByteArray("{}"));
+    slow.delayMs = 300;
+    server.route("POST", "/api/auth/validate_user", slow);
     QTest::mouseClick(v.loginButton(), Qt::LeftButton);
     ASSERT_TRUE(FakeServer::waitUntil(
             [&] { return !server.requestsTo("/api/auth/validate_user").isEmpty(); }));
+    EXPECT_FALSE(runSync(records.getRememberMeStorageValue()).hasValue);
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(statuses.back(), AuthenticationStatus::authenticated);
     const RememberMe remembered = runSync(records.getRememberMeStorageValue());
-    EXPECT_TRUE(remembered.hasValue);
     EXPECT_EQ(remembered.username, QStringLiteral("ana"));
     EXPECT_EQ(remembered.password, QStringLiteral("pw"));
     EXPECT_TRUE(remembered.isRememberChecked);
+    EXPECT_TRUE(remembered.isDARemember);
 }
 
 TEST_F(LoginViewTest, SuggestionsFollowTheTypingAndRowsChooseOrDelete)
@@ -332,6 +421,23 @@ TEST_F(LoginViewTest, SuggestionsFollowTheTypingAndRowsChooseOrDelete)
     settle();
     EXPECT_EQ(suggestions.state().emails, (QStringList{"bob@x.fr", "ana@y.fr"}));
     EXPECT_EQ(field->text(), QStringLiteral("ana")) << "a long press chooses nothing";
+}
+
+TEST_F(LoginViewTest, TheSuggestionsNeverCoverThePasswordField)
+{
+    for (const char *name : {"a1@x.fr", "a2@x.fr", "a3@x.fr", "a4@x.fr", "a5@x.fr", "a6@x.fr"})
+        suggestions.add(EmailSuggestionAddEvent{QString::fromLatin1(name)});
+    LoginView &v = open();
+    v.usernameInput()->lineEdit()->setFocus();
+    settle();
+    QListWidget *list = v.suggestionList();
+    ASSERT_NE(list, nullptr);
+    const QRect shown(list->mapTo(&v, QPoint()), list->size());
+    const QRect password(v.passwordInput()->mapTo(&v, QPoint()), v.passwordInput()->size());
+    const QRect name(v.usernameInput()->box()->mapTo(&v, QPoint()),
+                     v.usernameInput()->box()->size());
+    EXPECT_FALSE(shown.intersects(password));
+    EXPECT_GE(shown.top(), name.bottom()) << "under the name field";
 }
 
 TEST_F(LoginViewTest, TheSignInRouteBuildsTheScreenOverTheRootServices)

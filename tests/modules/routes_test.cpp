@@ -1,10 +1,16 @@
 #include "modules/app/routes.h"
 
 #include "blocs/menu/menu_bloc.h"
+#include "components/shared/buttons.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
+#include "modules/error/screen_not_available.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
+#include "support/recording_navigator.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +33,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    QStringList names{"maintenance", "/accessDenied", "login",     "/saml",
-                      "/twoFa",      "/twoFaPhone",   "/authLogin"};
+    QStringList names{"/",     "maintenance", "/accessDenied", "login",
+                      "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);
@@ -38,16 +44,59 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     EXPECT_NE(qobject_cast<AccessDenied *>(denied.get()), nullptr);
 }
 
-TEST(Routes, NamesMatchExactlyAndAnyOtherNameShowsTheSplashScreen)
+TEST(Routes, NamesMatchExactlyAndAnyOtherNameSaysTheScreenIsNotAvailable)
 {
     const ScreenServices services;
     const RouteTable table = Routes::registerRoutes(services);
-    for (const char *name :
-         {"/", "", "Maintenance", "/maintenance", "maintenance ", "Process", "/process",
-          "/evaluer-aces", "Login", "saml", "accessDenied", "/accessdenied"}) {
+    // The start shows the splash until the first sign-in status.
+    auto start = screenOf(table, "/");
+    EXPECT_NE(qobject_cast<SplashView *>(start.get()), nullptr);
+    for (const char *name : {"", "Maintenance", "/maintenance", "maintenance ", "Process",
+                             "/process", "/evaluer-aces", "Login", "saml", "accessDenied",
+                             "/accessdenied", "/processSyncing", "/processModel", "/chatV2"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
-        EXPECT_NE(qobject_cast<SplashView *>(screen.get()), nullptr) << name;
+        EXPECT_NE(qobject_cast<ScreenNotAvailable *>(screen.get()), nullptr) << name;
+    }
+}
+
+TEST(Routes, AScreenNotAvailableLeadsBack)
+{
+    MenuBloc menu;
+    Registry registry;
+    registry.use<MenuBloc>(menu);
+    ScreenServices services;
+    services.registry = &registry;
+    const RouteTable table = Routes::registerRoutes(services);
+    struct Case
+    {
+        const char *name;
+        QStringList stack;
+        QList<DrawerItem> menu;
+        QStringList after;
+    };
+    DrawerItem documents;
+    documents.key = QStringLiteral("menu-3");
+    documents.route = QStringLiteral("/document");
+    const Case cases[] = {
+            {"over another screen: closes", {"/document", "/chatV2"}, {}, {"/document"}},
+            {"alone, with a menu: its first entry", {"/chatV2"}, {documents}, {"/document"}},
+            {"alone, without a menu: sign-in", {"/chatV2"}, {}, {"login"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        menu.add(MenuAddEvent{c.menu});
+        runSync(menu.idle());
+        tarvik::testing::RecordingNavigator navigator(c.stack.first());
+        for (const QString &route : c.stack.mid(1))
+            navigator.push(route);
+        auto screen = screenOf(table, "/chatV2");
+        setRootNavigator(&navigator);
+        auto *page = qobject_cast<ScreenNotAvailable *>(screen.get());
+        ASSERT_NE(page, nullptr);
+        page->backButton()->click();
+        setRootNavigator(nullptr);
+        EXPECT_EQ(navigator.routeNames(), c.after);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "support/recording_notify.h"
 #include "support/test_store.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -195,6 +196,7 @@ TEST_F(TwoFaScreensTest, TheCodeInputKeepsSixDigitsAndSavesEveryChange)
 
 TEST_F(TwoFaScreensTest, AnAcceptedCodeSignsInAndStoresTheChoices)
 {
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
     struct Case
     {
         bool untickTrust;
@@ -211,7 +213,9 @@ TEST_F(TwoFaScreensTest, AnAcceptedCodeSignsInAndStoresTheChoices)
             QTest::mouseClick(view->body()->rememberAction()->remember(), Qt::LeftButton);
         EXPECT_EQ(view->body()->rememberAction()->trustDevice()->value(), !c.untickTrust);
         QTest::mouseClick(named<QPushButton>(*view, "twoFaSubmit"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return runSync(records.getRememberMeStorageValue()).hasValue; }));
+        // Recorded once the sign-in that follows the code was accepted.
+        ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/login").isEmpty(); }));
+        runSync(registry.get<LoginBloc>().idle());
         EXPECT_EQ(twoFa->checked.last(), "123456/sms");
         const TrustedAccount device = runSync(records.getTrustedDeviceStorageValue());
         EXPECT_TRUE(device.hasValue);
@@ -225,13 +229,38 @@ TEST_F(TwoFaScreensTest, AnAcceptedCodeSignsInAndStoresTheChoices)
         EXPECT_TRUE(remembered.isDA);
         EXPECT_EQ(remembered.isDARemember, !c.untickRemember);
         // Signed in with the screen's credentials, once.
-        ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/login").isEmpty(); }));
         settle();
         EXPECT_EQ(server.requestsTo("/login").size(), 1);
         EXPECT_EQ(bloc().state().status, StatusEnum::loading);
         EXPECT_TRUE(view->progress()->isVisible());
         server.clearRequests();
     }
+}
+
+TEST_F(TwoFaScreensTest, TheChoicesAreRecordedOnlyOnceTheServerAcceptedTheSignIn)
+{
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 403));
+    startEpisode(QStringLiteral("sms"), {QStringLiteral("sms")});
+    auto view = codeScreen(3);
+    QTest::keyClicks(named<OtpInput>(*view, "twoFaCode"), QStringLiteral("123456"));
+    QTest::mouseClick(named<QPushButton>(*view, "twoFaSubmit"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/login").isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return registry.get<LoginBloc>().state().status == FormSubmissionStatus::failure;
+    }));
+    settle();
+    EXPECT_FALSE(runSync(records.getRememberMeStorageValue()).hasValue);
+    EXPECT_FALSE(runSync(records.getTrustedDeviceStorageValue()).hasValue);
+    EXPECT_TRUE(runSync(records.getTrustedAccountsStorageValue()).isEmpty());
+}
+
+TEST_F(TwoFaScreensTest, TheFirstCellTakesTheFocus)
+{
+    startEpisode(QStringLiteral("sms"), {QStringLiteral("sms")});
+    auto view = codeScreen();
+    QApplication::setActiveWindow(view.get());
+    settle();
+    EXPECT_TRUE(view->body()->codeInput()->hasFocus());
 }
 
 TEST_F(TwoFaScreensTest, ARefusedCodeShowsTheErrorAndKeepsTheCode)
@@ -248,6 +277,10 @@ TEST_F(TwoFaScreensTest, ARefusedCodeShowsTheErrorAndKeepsTheCode)
     EXPECT_EQ(view->body()->codeInput()->text(), "654321");
     EXPECT_EQ(view->body()->prompt()->text(), "Veuillez entrer le code généré sur Authenticator :");
     EXPECT_FALSE(runSync(records.getTrustedDeviceStorageValue()).hasValue);
+    // Typing again takes the old error away.
+    QTest::keyClick(view->body()->codeInput(), Qt::Key_Backspace);
+    settle();
+    EXPECT_FALSE(view->body()->errorBox()->isVisible());
 }
 
 TEST_F(TwoFaScreensTest, TheLinksFollowTheFactors)

@@ -124,6 +124,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
                  EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored(kRemember); }));
              }},
             {"user check without an object", "[1]", 200, {}, {}, {S::unknown}, true},
+            // The attempt ends with the refusal: no spinner waits for a sign-in that failed.
             {"refused password sign-in",
              R"({})",
              200,
@@ -131,7 +132,8 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
                  t.server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 403));
              },
              {"POST /login"},
-             {S::unknown}},
+             {S::unknown},
+             true},
             {"openid, nothing stored: a fresh sign-in posts the tenant",
              R"({"authTypes":["saml","openid"]})",
              200,
@@ -194,7 +196,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              },
              {"POST /login/social"},
              {S::unknown},
-             false,
+             true,
              [](AuthTest &t) {
                  EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("accessToken"); }));
              }},
@@ -234,6 +236,22 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              [](AuthTest &t) {
                  EXPECT_TRUE(t.sso.windows.isEmpty());
              }},
+            {"saml, refused stored token is dropped",
+             R"({"authTypes":["saml"],"idp":"i"})",
+             200,
+             [](AuthTest &t) {
+                 t.store("samlToken", "kept");
+                 t.store("authType", "saml");
+                 t.server.route("GET", "/saml/auth", FakeAnswer::json(QByteArray("{}"), 401));
+             },
+             {"GET /saml/auth?access_token=kept&idp=i"},
+             {S::unknown},
+             true,
+             [](AuthTest &t) {
+                 // The next sign-in opens the window for a fresh token.
+                 EXPECT_TRUE(FakeServer::waitUntil([&] { return !t.stored("samlToken"); }));
+                 EXPECT_FALSE(t.stored("authType"));
+             }},
             {"saml, window gives no token",
              R"({"authTypes":["saml"]})",
              200,
@@ -250,6 +268,8 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              false,
              [](AuthTest &t) {
                  EXPECT_EQ(runSync(t.records.getAuthUserStorageValue()).authType, "sms");
+                 // The code screen signs in with the user the decision ran for.
+                 EXPECT_EQ(t.repository.pendingSignIn(), (SignInCredentials{"ana@x.test", "pw"}));
              }},
             {"authenticator not set up",
              R"({"authTypes":["authenticator"],"tel":"+100"})",
@@ -327,14 +347,17 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
              [](AuthTest &t) {
                  EXPECT_TRUE(t.stored(kRemember));
              }},
-            {"offline with another password",
+            {"offline with another password: the remembered user stays",
              "",
              200,
              [](AuthTest &t) { rememberAna(t, false); },
              {},
              {S::unknown},
              true,
-             {},
+             [](AuthTest &t) {
+                 runSync(delay(20));
+                 EXPECT_TRUE(t.stored(kRemember));
+             },
              "other"},
             {"offline after a single sign-on: no password to match",
              "",
@@ -365,6 +388,7 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
         QString remember;
         QString pending;
         const char *expected;
+        bool ticked = false; // "Rester connecté" of the sign-in form
     };
     const QList<Row> rows = {
             {"first sign-in",
@@ -382,6 +406,11 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
             {"another user's choices", R"({"username":"bob","isDA":true,"isDARemember":true})",
              R"({"authType":"sms","username":"bob"})",
              R"("isDA":false,"isDARemember":false,"isRememberChecked":false)"},
+            {"ticked on another user's trusted device",
+             R"({"username":"bob","isDA":true,"isDARemember":true})",
+             {},
+             R"("isDA":false,"isDARemember":true,"isRememberChecked":true)",
+             true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -391,7 +420,7 @@ TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfThe
             store(kRemember, row.remember);
         if (!row.pending.isEmpty())
             store("auth_user", row.pending);
-        runSync(repository.login("ana", "pw"));
+        runSync(repository.login("ana", "pw", row.ticked));
         EXPECT_EQ(stored(kRemember),
                   QStringLiteral(R"({"username":"ana","password":"pw",%1})").arg(row.expected));
     }

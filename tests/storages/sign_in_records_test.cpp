@@ -41,6 +41,20 @@ TEST_F(SignInRecordsTest, RememberMeMergesGivenFieldsOverStoredOnes)
     EXPECT_FALSE(runSync(records.isDARememberMe(QStringLiteral("bob"))));
 }
 
+TEST_F(SignInRecordsTest, AnotherUserStartsAFreshRememberMeRecord)
+{
+    put(QStringLiteral("remember_me_TEST"),
+        R"({"username":"bob","password":"bobs","isDA":true,"isDARemember":true,)"
+        R"("isRememberChecked":true})");
+    runSync(records.addRememberMeStorage({.username = QStringLiteral("ana"),
+                                          .password = QStringLiteral("pw"),
+                                          .isRememberChecked = true}));
+    // Bob's trusted choices stay Bob's: Ana is asked for her code.
+    EXPECT_EQ(runSync(records.getRememberMeStorageValue()),
+              (RememberMe{"ana", "pw", false, false, true, true}));
+    EXPECT_FALSE(runSync(records.isDARememberMe(QStringLiteral("ana"))));
+}
+
 TEST_F(SignInRecordsTest, UnreadableRememberMeReadsAsEmpty)
 {
     for (const char *text : {"not json", R"({"username":3})", "[]"}) {

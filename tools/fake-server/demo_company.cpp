@@ -245,7 +245,9 @@ ValueMap DemoCompany::connectedUser(const ValueMap &user) const
     a.insert("settings", ValueMap{{"menu", m_company.value("menu")}});
     a.insert("companySecretCode", m_company.value("companySecretCode"));
     a.insert("privateCode", QStringLiteral("demo-user-") + user.value("id").textForm());
-    a.insert("languageCode", m_company.value("languageCode"));
+    const auto chosen = m_languages.constFind(user.value("id").toInt());
+    a.insert("languageCode",
+             chosen != m_languages.cend() ? Value(*chosen) : m_company.value("languageCode"));
     a.insert("userColor", user.value("color"));
     a.insert("switchableUsers", ValueList());
     return a;
@@ -444,7 +446,14 @@ void DemoCompany::serve(FakeServer &server)
         return withCookies(cookies, jsonAnswer(connectedUser(*user)));
     });
     server.route("POST", QStringLiteral("/api/utilisateur/update_language"),
-                 [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });
+                 [this](const RecordedRequest &r) {
+                     FakeAnswer cookies;
+                     const Session &s = session(r, cookies);
+                     const Value code = bodyOf(r).value("languageCode");
+                     if (s.user && code.isText() && !code.toText().isEmpty())
+                         m_languages.insert(*s.user, code.toText());
+                     return signedIn(r, ValueMap());
+                 });
 
     const auto list = [this, &server](const QByteArray &method, const QString &path,
                                       const Value &value) {

@@ -8,7 +8,8 @@
 //     sent; it is what the sign-in checks against;
 //   - processes.json: each process is sent with "etapes", the steps of its workflow in
 //     workflows.json, unless it carries its own.
-// The connected-user answer is built from company.json and the signed-in user.
+// The connected-user answer is built from company.json and the signed-in user, with the
+// language the user last chose.
 //
 // The company's real-time hub (see TopicHub) serves the hub address on the same port: the grant
 // calls set its cookie, a replay request sends the changes made since the time it names and then
@@ -120,6 +121,8 @@ private:
     QHash<qint64, qint64> m_changedAtMs;
     int m_pushes = 0;
     qsizetype m_nextProcess = 0;
+    // The interface language each user chose, kept until the server stops.
+    QHash<qint64, QString> m_languages;
 };
 
 } // namespace tarvik::demo

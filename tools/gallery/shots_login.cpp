@@ -1,5 +1,6 @@
 // The sign-in screens: the form empty, filled with an error and the suggestion list, on a
-// trusted device, while signing in; and the SAML screen without a web engine.
+// trusted device, while signing in, refused or with the server out of reach, while a badge is
+// awaited; and the SAML screen without a web engine.
 
 #include "gallery.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -110,6 +112,8 @@ bool filled(Shot &shot)
     erase(password);
     waitFor(world.login);
     QLineEdit *user = view->usernameInput()->lineEdit();
+    // The focus goes only to an active window.
+    QApplication::setActiveWindow(&shot.window());
     user->setFocus();
     typeInto(user, QStringLiteral("forgerand"));
     waitFor(world.login);
@@ -128,10 +132,38 @@ bool failed(Shot &shot)
     shot.setPage(view);
     view->usernameInput()->lineEdit()->setText(QStringLiteral("ana@forgerand.fr"));
     view->passwordInput()->lineEdit()->setText(QStringLiteral("wrong"));
-    world.login.emitState(LoginState{FormSubmissionStatus::failure,
-                                     FormText::dirty(QStringLiteral("ana@forgerand.fr")),
-                                     FormText::dirty(QStringLiteral("wrong")), false, false});
+    LoginState refused;
+    refused.status = FormSubmissionStatus::failure;
+    refused.username = FormText::dirty(QStringLiteral("ana@forgerand.fr"));
+    refused.failure = LoginFailure::refused;
+    world.login.emitState(refused);
     return done(shot, shot.capture(QStringLiteral("login-failed")));
+}
+
+bool unreachable(Shot &shot)
+{
+    SignInWorld world;
+    LoginView *view = world.view(shot);
+    shot.setPage(view);
+    view->usernameInput()->lineEdit()->setText(QStringLiteral("ana@forgerand.fr"));
+    LoginState failed;
+    failed.status = FormSubmissionStatus::failure;
+    failed.username = FormText::dirty(QStringLiteral("ana@forgerand.fr"));
+    failed.failure = LoginFailure::unreachable;
+    world.login.emitState(failed);
+    return done(shot, shot.capture(QStringLiteral("login-unreachable")));
+}
+
+bool badge(Shot &shot)
+{
+    SignInWorld world;
+    LoginView *view = world.view(shot);
+    shot.setPage(view);
+    waitFor(world.login);
+    QApplication::setActiveWindow(&shot.window());
+    view->rfidButton()->click();
+    Shot::settle();
+    return done(shot, shot.capture(QStringLiteral("login-badge")));
 }
 
 bool saml(Shot &shot)
@@ -146,6 +178,8 @@ const Registrar r1("login-1-empty", empty);
 const Registrar r2("login-2-filled", filled);
 const Registrar r3("login-3-failed", failed);
 const Registrar r4("login-4-saml", saml);
+const Registrar r5("login-5-badge", badge);
+const Registrar r6("login-6-unreachable", unreachable);
 
 } // namespace
 

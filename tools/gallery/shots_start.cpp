@@ -1,4 +1,5 @@
-// The start screens (splash, maintenance, access denied) and every glyph of the icon font.
+// The start screens (splash, maintenance, access denied, a screen not available yet) and every
+// glyph of the icon font.
 
 #include "gallery.h"
 
@@ -25,8 +26,16 @@ bool splash(Shot &shot)
 {
     auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
     shot.setPage(navigator);
-    navigator->pushAndRemoveAll(QStringLiteral("/no-such-route"));
+    navigator->pushAndRemoveAll(QStringLiteral("/"));
     return shot.capture(QStringLiteral("splash"));
+}
+
+bool notAvailable(Shot &shot)
+{
+    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
+    shot.setPage(navigator);
+    navigator->pushAndRemoveAll(QStringLiteral("/processSyncing"));
+    return shot.capture(QStringLiteral("screen-not-available"));
 }
 
 bool maintenance(Shot &shot)
@@ -120,6 +129,7 @@ const Registrar b("start-2-maintenance", maintenance);
 const Registrar c("start-3-access-denied", accessDenied);
 const Registrar d("start-4-icons", iconSheet);
 const Registrar e("start-5-reading-panel", readingPanel);
+const Registrar f("start-6-not-available", notAvailable);
 
 } // namespace
 

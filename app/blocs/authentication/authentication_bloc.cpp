@@ -62,6 +62,7 @@ AuthenticationBloc::AuthenticationBloc(AuthenticationRepository &repository, con
     on<AuthenticationAutoLoginEvent>(&AuthenticationBloc::onAutoLogin);
     on<AuthenticationGetMecureTokenEvent>(&AuthenticationBloc::onGetMecureToken);
     on<AuthenticationSetLoginTimeEvent>(&AuthenticationBloc::onSetLoginTime);
+    on<AuthenticationLanguageChangedEvent>(&AuthenticationBloc::onLanguageChanged);
     m_status = m_repository.listenStatus(
             [this](AuthenticationStatus s) { add(AuthenticationStatusChangedEvent{s}); },
             firstStatusDelayMs);
@@ -240,6 +241,24 @@ QCoro::Task<void> AuthenticationBloc::onSetLoginTime(const AuthenticationSetLogi
     if (s.status == AuthenticationStatus::authenticated && s.authentication)
         emitState(
                 s.copyWith(std::nullopt, s.authentication->copyWith(m_clock.now().toLocalTime())));
+    co_return;
+}
+
+QCoro::Task<void>
+AuthenticationBloc::onLanguageChanged(const AuthenticationLanguageChangedEvent &event)
+{
+    const AuthenticationState &s = state();
+    if (s.status != AuthenticationStatus::authenticated || !s.authentication)
+        co_return;
+    Authentication held = *s.authentication;
+    held.languageCode = event.languageCode;
+    // The stored copy of the same user only: it carries no login time.
+    std::optional<Authentication> stored = AuthenticationBox::instance().get();
+    if (stored && stored->idUser == held.idUser) {
+        stored->languageCode = event.languageCode;
+        AuthenticationBox::instance().put(*stored);
+    }
+    emitState(s.copyWith(std::nullopt, std::move(held)));
     co_return;
 }
 

@@ -71,6 +71,17 @@ struct AuthenticationSetLoginTimeEvent
             = default;
 };
 
+// The user chose another interface language (the drawer), which the server was told: the
+// session, held and stored, carries it, so that neither the menu nor an offline sign-in brings
+// the old one back.
+struct AuthenticationLanguageChangedEvent
+{
+    QString languageCode;
+    friend bool operator==(const AuthenticationLanguageChangedEvent &,
+                           const AuthenticationLanguageChangedEvent &)
+            = default;
+};
+
 class AuthenticationBloc : public StateHolder<AuthenticationState>
 {
 public:
@@ -94,6 +105,7 @@ private:
     QCoro::Task<void> onAutoLogin(const AuthenticationAutoLoginEvent &event);
     QCoro::Task<void> onGetMecureToken(const AuthenticationGetMecureTokenEvent &event);
     QCoro::Task<void> onSetLoginTime(const AuthenticationSetLoginTimeEvent &event);
+    QCoro::Task<void> onLanguageChanged(const AuthenticationLanguageChangedEvent &event);
     QCoro::Task<void> signedIn();
     void publish(AuthenticationState s);
 

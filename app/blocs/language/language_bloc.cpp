@@ -40,8 +40,9 @@ QCoro::Task<void> LanguageBloc::onGet(const LanguageGetEvent &)
         Language language = co_await m_repository.getLanguage();
         emitState(state().copyWith(StatusEnum::success, std::move(language)));
     } catch (const std::exception &e) {
-        // No stored copy to fall back on: the state stays loading.
+        // No stored copy to fall back on: the languages loaded before, if any, stay.
         qCWarning(lcData) << "Company languages not loaded:" << e.what();
+        emitState(state().copyWith(StatusEnum::error));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "blocs/login/login_bloc.h"
 
+#include "config/api_client.h"
+#include "config/logger.h"
 #include "core/log.h"
 #include "repositories/authentication_repository.h"
 #include "storages/messaging_boxes.h"
@@ -13,6 +15,28 @@ FormSubmissionStatus editStatus(const FormText &username, const FormText &passwo
 {
     return username.isValid() && password.isValid() ? FormSubmissionStatus::success
                                                     : FormSubmissionStatus::canceled;
+}
+
+LoginFailure failureOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError &e) {
+        return e.isSocketError() ? LoginFailure::unreachable : LoginFailure::refused;
+    } catch (...) {
+        return LoginFailure::refused;
+    }
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 } // namespace
@@ -85,6 +109,17 @@ void LoginBloc::emitStatus(FormSubmissionStatus status)
     emitState(std::move(s));
 }
 
+void LoginBloc::emitFailure(std::exception_ptr error)
+{
+    signInLog(LogLevel::Error, QStringLiteral("Sign-in failed: ") + describe(error));
+    LoginState s = state();
+    s.status = FormSubmissionStatus::failure;
+    s.failure = failureOf(error);
+    // Typed again; the user name stays for the next attempt.
+    s.password = {};
+    emitState(std::move(s));
+}
+
 QCoro::Task<void> LoginBloc::onUsernameChanged(const LoginEventUsernameChanged &event)
 {
     LoginState s = state();
@@ -125,16 +160,22 @@ QCoro::Task<void> LoginBloc::onSubmitted(const LoginEventSubmitted &)
         co_return;
     const QString username = state().username.value;
     const QString password = state().password.value;
+    // Recorded by the sign-in itself once the server accepted it, never before.
+    const bool remember = state().isRemember;
     emitStatus(FormSubmissionStatus::inProgress);
-    qCInfo(lcData).noquote() << "Validating user:" << username;
+    signInLog(LogLevel::Info, QStringLiteral("Validating user: ") + username);
+    std::exception_ptr error;
     try {
-        co_await m_repository.validate(username, password);
-        qCInfo(lcData).noquote() << "User validated successfully:" << username;
-        m_suggestions.add(EmailSuggestionAddEvent{username});
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Sign-in failed:" << e.what();
-        emitStatus(FormSubmissionStatus::failure);
+        co_await m_repository.validate(username, password, remember);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error) {
+        emitFailure(error);
+        co_return;
+    }
+    signInLog(LogLevel::Info, QStringLiteral("User validated successfully: ") + username);
+    m_suggestions.add(EmailSuggestionAddEvent{username});
 }
 
 QCoro::Task<void> LoginBloc::onRfid(const LoginWithRfidEvent &event)
@@ -143,17 +184,21 @@ QCoro::Task<void> LoginBloc::onRfid(const LoginWithRfidEvent &event)
         co_return;
     const QString password = state().password.value;
     emitStatus(FormSubmissionStatus::inProgress);
+    std::exception_ptr error;
     try {
         co_await m_repository.login(event.code, password);
-        LoginState s = state();
-        s.status = FormSubmissionStatus::success;
-        s.username = {};
-        s.password = {};
-        emitState(std::move(s));
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Badge sign-in failed:" << e.what();
-        emitStatus(FormSubmissionStatus::failure);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error) {
+        emitFailure(error);
+        co_return;
+    }
+    LoginState s = state();
+    s.status = FormSubmissionStatus::success;
+    s.username = {};
+    s.password = {};
+    emitState(std::move(s));
 }
 
 QCoro::Task<void> LoginBloc::onInit(const LoginEventInit &)
@@ -162,12 +207,14 @@ QCoro::Task<void> LoginBloc::onInit(const LoginEventInit &)
     if (!remembered.hasValue)
         co_return;
     emitStatus(FormSubmissionStatus::inProgress);
+    std::exception_ptr error;
     try {
         co_await m_repository.validate(remembered.username, remembered.password);
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Automatic sign-in failed:" << e.what();
-        emitStatus(FormSubmissionStatus::failure);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error)
+        emitFailure(error);
 }
 
 QCoro::Task<void> LoginBloc::onLogin(const LoginEventLogin &event)
@@ -175,23 +222,52 @@ QCoro::Task<void> LoginBloc::onLogin(const LoginEventLogin &event)
     if (event.username.isEmpty() || event.password.isEmpty())
         co_return;
     emitStatus(FormSubmissionStatus::inProgress);
+    std::exception_ptr error;
     try {
         co_await m_repository.login(event.username, event.password);
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Sign-in failed:" << e.what();
-        emitStatus(FormSubmissionStatus::failure);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error) {
+        emitFailure(error);
+        co_return;
+    }
+    if (event.accepted) {
+        try {
+            co_await recordChoices(event.username, event.password, *event.accepted);
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Second-factor choices not recorded:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<void> LoginBloc::recordChoices(QString username, QString password,
+                                           TwoFactorChoices choices)
+{
+    // The device's trust is written whatever the choice: the choice is its "isTrusted".
+    co_await m_records.addTrustedDeviceStorage(choices.isTrustDevice, choices.trustedVersion,
+                                               username);
+    co_await m_records.addTrustedAccountStorage(choices.isTrustDevice, choices.trustedVersion,
+                                                username);
+    RememberMeChange change;
+    change.username = username;
+    change.password = password;
+    change.isDA = true;
+    change.isDARemember = choices.isRemember;
+    co_await m_records.addRememberMeStorage(change);
 }
 
 QCoro::Task<void> LoginBloc::onValidate(const ValidateEventLogin &event)
 {
     emitStatus(FormSubmissionStatus::inProgress);
+    std::exception_ptr error;
     try {
         co_await m_repository.validate(event.username, event.password);
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Sign-in failed:" << e.what();
-        emitStatus(FormSubmissionStatus::failure);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error)
+        emitFailure(error);
 }
 
 QCoro::Task<void> LoginBloc::onRefresh(const LoginEventRefresh &)

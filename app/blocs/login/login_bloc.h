@@ -10,12 +10,19 @@
 
 #include <QStringList>
 
+#include <exception>
+#include <optional>
+
 namespace tarvik {
 
 class AuthenticationRepository;
 class SignInRecords;
 
 enum class FormSubmissionStatus { initial, inProgress, success, failure, canceled };
+
+// Why the last attempt failed: the server said no (or answered with an error), or it could not
+// be reached and the credentials were not those of the last sign-in on this device.
+enum class LoginFailure { none, refused, unreachable };
 
 // A text input that is pure until its first change, and valid when not empty.
 struct FormText
@@ -37,6 +44,8 @@ struct LoginState
     FormText password;
     bool isNavigated = false;
     bool isRemember = false;
+    // Set with the status failure.
+    LoginFailure failure = LoginFailure::none;
 
     friend bool operator==(const LoginState &, const LoginState &) = default;
 };
@@ -65,10 +74,22 @@ struct LoginWithRfidEvent
 };
 struct LoginEventInit
 { };
+// What the second-factor screen chose, recorded once the server accepted the sign-in that
+// follows the code.
+struct TwoFactorChoices
+{
+    bool isTrustDevice = true;
+    qint64 trustedVersion = 0;
+    bool isRemember = true;
+};
+
 struct LoginEventLogin
 {
     QString username;
     QString password;
+    // Given by the code screen: the device's trust, the account's trust and the remember-me
+    // choice are written, in that order, after the sign-in succeeded.
+    std::optional<TwoFactorChoices> accepted = {};
 };
 struct ValidateEventLogin
 {
@@ -129,6 +150,9 @@ private:
     QCoro::Task<void> onRefresh(const LoginEventRefresh &event);
 
     void emitStatus(FormSubmissionStatus status);
+    // Status failure with its reason; the password is cleared, the user name kept.
+    void emitFailure(std::exception_ptr error);
+    QCoro::Task<void> recordChoices(QString username, QString password, TwoFactorChoices choices);
 
     AuthenticationRepository &m_repository;
     SignInRecords &m_records;

@@ -11,8 +11,9 @@ std::optional<User> UserService::getUser()
         return std::nullopt;
     User user;
     user.id = session->idUser;
-    user.nom = session->firstName.value_or(QString());
-    user.prenom = session->lastName.value_or(QString());
+    // "nom" is the family name, "prenom" the given one.
+    user.nom = session->lastName.value_or(QString());
+    user.prenom = session->firstName.value_or(QString());
     user.fullName = session->fullName;
     user.color = session->userColor;
     user.isSuperAdmin = false;

@@ -43,6 +43,9 @@ QCoro::Task<void> TwoFaBloc::onSaveAuth(const TwoFaSaveAuthTypeEvent &event)
 QCoro::Task<void> TwoFaBloc::onSaveCode(const TwoFaSaveCodeEvent &event)
 {
     TwoFaState s = state();
+    // A refused code's error goes once the user types again.
+    if (s.status == StatusEnum::codeError && event.code != s.code)
+        s.status = StatusEnum::unknown;
     s.code = event.code;
     emitState(std::move(s));
     co_return;

@@ -171,10 +171,10 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     QVBoxLayout *column = cardColumn(layer->card);
     auto *edit = new QTimeEdit(layer->card);
     edit->setObjectName(QStringLiteral("timePickerEdit"));
-    const QLocale locale(request.language);
-    edit->setLocale(locale);
-    // The language's own hour format, twelve or twenty-four hours.
-    edit->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+    // The field's own form, hours then minutes, read left to right in every language.
+    edit->setLocale(QLocale::c());
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setTime(QTime(request.initial.hour, request.initial.minute));
     edit->setAlignment(Qt::AlignCenter);
     // Typed, or stepped with the wheel and the arrow keys; the small arrows are too small to touch.

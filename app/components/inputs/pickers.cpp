@@ -58,7 +58,8 @@ DatePickRequest datePickRequest(const std::optional<QDate> &first, const std::op
     request.last = last.value_or(defaultLastPickableDate());
     if (request.last < request.first)
         request.last = request.first;
-    request.initial = first ? *first : selected.date();
+    // On the field's own day, so that confirming the dialog keeps it.
+    request.initial = selected.date();
     // A value outside the bounds would leave the calendar on a day it cannot show.
     request.initial = qBound(request.first, request.initial, request.last);
     request.language = language;

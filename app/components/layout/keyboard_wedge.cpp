@@ -11,7 +11,7 @@ namespace tarvik {
 void listenForNFCEvents(QWidget &field, Notify &notify)
 {
     field.setFocus(Qt::OtherFocusReason);
-    notify.showSnackBar(uiKey(u"Démarrage de la lecture NFC…").toString(), NoticeKind::Success,
+    notify.showSnackBar(uiText(u"Démarrage de la lecture NFC…"), NoticeKind::Success,
                         Notify::DefaultDurationMs);
 }
 

@@ -10,6 +10,7 @@
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "config/environment.h"
+#include "config/logging_hook.h"
 #include "config/maintenance_hook.h"
 #include "core/async.h"
 #include "core/json.h"
@@ -17,6 +18,7 @@
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
 #include "database/box.h"
 #include "database/store.h"
 #include "modules/app/speed_probe.h"
@@ -41,6 +43,7 @@ const QString kLink = QStringLiteral("link");
 const QString kNavigateChat = QStringLiteral("navigateChat");
 const QString kOfflineMode = QStringLiteral("offlineMode");
 constexpr int kConnectivityNoticeMs = 4000;
+constexpr int kOfflineNoticeMs = 6000;
 
 Box *openBox(const QString &name)
 {
@@ -225,6 +228,7 @@ void AppContent::start()
         m_deepLinkSubscription
                 = m_services.deepLinks->onLink([this](const QUrl &url) { openAppLink(url); });
     m_services.registry.get<MessagingCalls>().startNotificationListeners();
+    m_sessionExpiredSubscription = onSessionExpired([this] { sessionExpired(); });
 }
 
 QString AppContent::hubTopic() const
@@ -246,6 +250,15 @@ void AppContent::notifyError(const QString &text, int durationMs)
 }
 
 // ---- sign-in routing ----
+
+void AppContent::sessionExpired()
+{
+    // What was routed for the ended session is over: the next sign-in, of this user or of
+    // another of the same company, is routed again and builds its own menu.
+    m_lastAuthentication = AuthenticationState{};
+    m_sessionExpired = true;
+    m_services.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+}
 
 void AppContent::onAuthenticationChanged()
 {
@@ -289,14 +302,14 @@ QCoro::Task<void> AppContent::navigateLogin(AuthenticationState state,
                                             std::optional<qint64> softwareId)
 {
     QPointer<AppContent> self(this);
-    const RememberMe remembered = co_await m_services.records.getRememberMeStorageValue();
-    if (!self)
-        co_return;
+    // The second-factor screens sign in as the user the decision ran for: never with the
+    // remembered user's credentials, which may be another user's.
     QString username;
     QString password;
-    if (remembered.hasValue) {
-        username = remembered.username;
-        password = remembered.password;
+    if (const std::optional<SignInCredentials> pending
+        = m_services.registry.get<AuthenticationRepository>().pendingSignIn()) {
+        username = pending->username;
+        password = pending->password;
     } else {
         const LoginState &login = m_services.registry.get<LoginBloc>().state();
         username = login.username.value;
@@ -327,6 +340,13 @@ QCoro::Task<void> AppContent::navigateLogin(AuthenticationState state,
             navigator.pushAndRemoveAll(shell_routes::accessDenied);
             co_return;
         }
+        // Opened on what this device stored: the user is told, as the loads will not refresh.
+        if (m_services.registry.get<AuthenticationRepository>().signedInOffline()
+            && m_services.notify)
+            m_services.notify->showGlobalSnackBar(
+                    uiText(u"Le serveur ne peut pas être joint : vous travaillez hors ligne, "
+                           u"sur les données de cet appareil."),
+                    NoticeKind::Info, kOfflineNoticeMs);
         runTasks(*state.authentication, *softwareId);
         navigateDeepLink(cachedText(kLink), true);
         navigateChat(cachedInt(kNavigateChat));
@@ -415,6 +435,7 @@ void AppContent::issueTasks(const Authentication &authentication, qint64 softwar
     if (!hasNone(m_connectivity))
         syncTasks();
     m_tasksStarted = true;
+    m_sessionExpired = false;
     rebuild();
 }
 
@@ -492,7 +513,7 @@ void AppContent::buildOnce()
     // The loads of a signed-out session stay in their holders: they build no menu.
     const bool signedIn
             = r.get<AuthenticationBloc>().state().status == AuthenticationStatus::authenticated;
-    if (signedIn && !inCache(kLink) && !inCache(kNavigateChat) && ready
+    if (signedIn && !m_sessionExpired && !inCache(kLink) && !inCache(kNavigateChat) && ready
         && !r.get<LoginBloc>().state().isNavigated)
         addMenu(r, m_services.navigator, m_services.translations, true);
     processSyncStatus(r.get<ProcessEngineCalls>().status(), ready);
@@ -510,7 +531,7 @@ QCoro::Task<void> AppContent::startMercure()
         co_return;
     if (rate <= 2.0) {
         m_hub.cancel();
-        notifyError(QStringLiteral("Slow connection, unable to load data from server."),
+        notifyError(uiText(u"Slow connection, unable to load data from server."),
                     kConnectivityNoticeMs);
         co_return;
     }
@@ -566,7 +587,7 @@ void AppContent::onHubChanged()
         return;
     m_services.registry.get<EquipmentCalls>().get();
     if (m_services.notify)
-        m_services.notify->showSnackBar(QStringLiteral("Data loaded successfully"));
+        m_services.notify->showSnackBar(uiText(u"Data loaded successfully"));
 }
 
 // ---- connectivity ----
@@ -576,7 +597,7 @@ QCoro::Task<void> AppContent::initConnectivity()
     QPointer<AppContent> self(this);
     if (!m_services.connectivity) {
         qCWarning(lcApp) << "No connectivity service: the device counts as offline";
-        notifyError(QStringLiteral("Couldn't check connectivity status"), kConnectivityNoticeMs);
+        notifyError(uiText(u"Couldn't check connectivity status"), kConnectivityNoticeMs);
         co_return;
     }
     ConnectivityResult result;
@@ -585,8 +606,7 @@ QCoro::Task<void> AppContent::initConnectivity()
     } catch (const PlatformError &e) {
         qCWarning(lcApp) << "Connectivity not read:" << e.what();
         if (self)
-            notifyError(QStringLiteral("Couldn't check connectivity status"),
-                        kConnectivityNoticeMs);
+            notifyError(uiText(u"Couldn't check connectivity status"), kConnectivityNoticeMs);
         co_return;
     }
     if (!self)

@@ -94,6 +94,7 @@ public:
 
 private:
     void onAuthenticationChanged();
+    void sessionExpired();
     void onHolderStatusChanged();
     void onHubChanged();
     QCoro::Task<void> route(AuthenticationState state);
@@ -121,6 +122,8 @@ private:
     bool m_shownOnline = true;
     bool m_remembered = false;
     bool m_tasksStarted = false;
+    // The server ended the session (a 401): no menu until a new sign-in issues its tasks.
+    bool m_sessionExpired = false;
     AuthenticationState m_lastAuthentication;
     StatusEnum m_permissionStatus = StatusEnum::unknown;
     StatusEnum m_pageStatus = StatusEnum::unknown;
@@ -133,6 +136,7 @@ private:
     Subscription m_hub;
     Subscription m_engineChanges;
     Subscription m_hubChanges;
+    Subscription m_sessionExpiredSubscription;
 };
 
 } // namespace tarvik

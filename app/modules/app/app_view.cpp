@@ -3,6 +3,7 @@
 #include "components/core/window_notify.h"
 #include "core/navigator.h"
 #include "core/notify.h"
+#include "core/translation_service.h"
 #include "database/store.h"
 #include "modules/app/app_content.h"
 #include "modules/app/root_providers.h"
@@ -36,9 +37,8 @@ AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationServ
     // A write nobody waits for has no one else to tell the user that it was lost.
     connect(&store.writeReports(), &StoreWriteReports::writeFailed, this, [](const QString &box) {
         if (Notify *notify = rootNotify())
-            notify->showGlobalSnackBar(
-                    QStringLiteral("Enregistrement local impossible : %1").arg(box),
-                    NoticeKind::Error);
+            notify->showGlobalSnackBar(uiText(u"Enregistrement local impossible : %1").arg(box),
+                                       NoticeKind::Error);
     });
     if (shell.authentication && shell.records && shell.clock) {
         provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);

@@ -1,12 +1,15 @@
 #include "modules/app/routes.h"
 
 #include "blocs/menu/menu_bloc.h"
+#include "blocs/shell/logout.h"
 #include "components/shared/placeholders.h"
 #include "config/maintenance_hook.h"
 #include "core/log.h"
+#include "core/navigator.h"
 #include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/drawer/drawer_scaffold.h"
+#include "modules/error/screen_not_available.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
@@ -65,13 +68,23 @@ QWidget *RouteTable::build(const QString &name, const Value &arguments) const
 RouteTable Routes::registerRoutes(const ScreenServices &services)
 {
     RouteTable table;
+    // The start, while the first sign-in status is on its way.
+    table.add(QStringLiteral("/"), [](const Value &) -> QWidget * { return new SplashView; });
     // Opened by the maintenance hook, replacing every screen.
     table.add(QString(Maintenance::kRoute), [services](const Value &) -> QWidget * {
         return new MaintenancePage(services.webViews, services.apiHost, services.translations);
     });
     // Opened when the signed-in user's menu is empty.
     table.add(QStringLiteral("/accessDenied"), [services](const Value &) -> QWidget * {
-        return new AccessDenied(nullptr, services.signOut);
+        std::function<void()> signOut = services.signOut;
+        // The sign-in side signs the user out itself.
+        if (!signOut && services.registry && services.registry->peek<SignInRecords>()) {
+            Registry *registry = services.registry;
+            signOut = [registry] {
+                onLogout(*registry);
+            };
+        }
+        return new AccessDenied(nullptr, std::move(signOut));
     });
     // Where the shell sends every signed-out session.
     table.add(QStringLiteral("login"), [services](const Value &) -> QWidget * {
@@ -125,7 +138,20 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     // (QCM), "gamme" GammeView (name, gammeModeleId, pageId), "/fournisseurs" SupplierView,
     // "/articles" ArticleView (menuId), "/message" MessageCollationView, "/edition"
     // ActivityView (as "activity"), "/indicateur" DataView, "/evaluer_aces" EvaluerView (ACES).
-    table.setFallback([](const Value &) -> QWidget * { return new SplashView; });
+    // A route whose screen this version does not have yet says so and leads back: to the
+    // screen below, else to the first menu entry, else to sign-in.
+    table.setFallback([services](const Value &) -> QWidget * {
+        Registry *registry = services.registry;
+        return new ScreenNotAvailable(nullptr, [registry](Navigator &navigator) {
+            const MenuBloc *menu = registry ? registry->peek<MenuBloc>() : nullptr;
+            const std::optional<DrawerItem> first = menu ? readFirstMenuItem(*menu) : std::nullopt;
+            if (first)
+                navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")),
+                                           Value(first->arguments));
+            else
+                navigator.pushAndRemoveAll(QStringLiteral("login"));
+        });
+    });
     return table;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The named screens of the application: route name to the builder of its screen. Names are
-// compared exactly, case included; a name the table does not know opens the splash screen.
+// compared exactly, case included; a name the table does not know opens a screen that says it
+// is not available yet and leads back.
 
 #include "core/value.h"
 
@@ -62,8 +63,8 @@ struct ScreenServices
 class Routes
 {
 public:
-    // A new table at each call, always with the same entries; the splash screen answers
-    // unknown names. What the services point to must outlive the table.
+    // A new table at each call, always with the same entries; unknown names get the screen that
+    // says it is not available. What the services point to must outlive the table.
     static RouteTable registerRoutes(const ScreenServices &services);
 };
 

@@ -46,7 +46,9 @@ QCoro::Task<double> HttpSpeedProbe::measure()
     // Deleted once this coroutine has left the reply's finished signal.
     reply->deleteLater();
     const qint64 elapsed = m_clock.nowMs() - started;
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    // Any failure is a rate of 0.0, an error answer with a body included.
+    if (reply->error() != QNetworkReply::NoError
+        || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         qCInfo(lcHttp) << "Speed probe failed:" << reply->errorString();
         co_return 0.0;
     }

@@ -480,6 +480,8 @@ void DrawerView::chooseLanguage()
                     (*dialog)->close();
                 r->get<DrawerBloc>().add(DrawerChangeEvent{QString()});
                 AuthenticationRepository::updateLanguage(code);
+                // The session carries the choice, so the next menu or sign-in keeps it.
+                r->get<AuthenticationBloc>().add(AuthenticationLanguageChangedEvent{code});
             });
 }
 

@@ -50,8 +50,8 @@ QFont glyphFont(const QWidget &w)
     return f;
 }
 
-// Repeated key presses of a held key are not part of a badge.
-class AutoRepeatFilter final : public QObject
+// Repeated key presses of a held key are not part of a badge; Escape ends the reading.
+class BadgeKeyFilter final : public QObject
 {
 public:
     using QObject::QObject;
@@ -59,8 +59,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->isAutoRepeat())
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->isAutoRepeat())
+                return true;
+            if (key->key() == Qt::Key_Escape) {
+                if (auto *w = qobject_cast<QWidget *>(watched))
+                    w->clearFocus();
+                return true;
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -178,7 +186,20 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_username->lineEdit()->setObjectName(QStringLiteral("loginEmail"));
     m_username->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase
                                                 | Qt::ImhNoPredictiveText);
+    // The name of an attempt that failed stays for the next one.
+    m_username->lineEdit()->setText(m_services.login.state().username.value);
     column->addWidget(m_username);
+
+    // One list for the screen's life, shown under the field when there are suggestions. It
+    // takes its own room in the form, so that it never hides the password field.
+    m_list = new QListWidget(m_form);
+    m_list->setObjectName(QStringLiteral("loginSuggestions"));
+    // Taps on the list leave the focus in the field.
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
+    m_list->hide();
+    column->addWidget(m_list);
 
     m_password = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-cadenas")),
                                 uiText(u"Mot de passe"), true, m_form);
@@ -211,6 +232,26 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_rfid->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_rfid, 0, Qt::AlignHCenter);
 
+    // While the reader listens: what to do, and a way out.
+    m_badgeRow = new QWidget(m_form);
+    m_badgeRow->setObjectName(QStringLiteral("loginBadgeRow"));
+    auto *badgeColumn = new QVBoxLayout(m_badgeRow);
+    badgeColumn->setContentsMargins(0, 0, 0, 0);
+    m_badgeHint = new QLabel(uiText(u"Passez votre badge devant le lecteur."), m_badgeRow);
+    m_badgeHint->setObjectName(QStringLiteral("loginBadgeHint"));
+    m_badgeHint->setAlignment(Qt::AlignCenter);
+    m_badgeHint->setWordWrap(true);
+    badgeColumn->addWidget(m_badgeHint);
+    m_badgeCancel = new QPushButton(uiText(u"Annuler"), m_badgeRow);
+    m_badgeCancel->setObjectName(QStringLiteral("loginBadgeCancel"));
+    m_badgeCancel->setProperty("kind", QStringLiteral("loginLink"));
+    m_badgeCancel->setCursor(Qt::PointingHandCursor);
+    m_badgeCancel->setFocusPolicy(Qt::NoFocus);
+    m_badgeCancel->setMinimumHeight(t.loginFieldHeight);
+    badgeColumn->addWidget(m_badgeCancel, 0, Qt::AlignHCenter);
+    m_badgeRow->hide();
+    column->addWidget(m_badgeRow);
+
     // The badge reader types into this field, which takes the focus and shows nothing.
     m_badge = new QWidget(m_form);
     m_badge->setObjectName(QStringLiteral("loginBadgeListener"));
@@ -220,7 +261,9 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
         m_services.login.add(LoginWithRfidEvent{code});
     });
     // Filters run newest first: this one sees the keys before the reader.
-    m_badge->installEventFilter(new AutoRepeatFilter(m_badge));
+    m_badge->installEventFilter(new BadgeKeyFilter(m_badge));
+    m_badge->installEventFilter(this);
+    connect(m_badgeCancel, &QPushButton::clicked, m_badge, [this] { m_badge->clearFocus(); });
     connect(m_rfid, &QPushButton::clicked, this, [this] {
         if (Notify *n = notify())
             listenForNFCEvents(*m_badge, *n);
@@ -249,6 +292,15 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     });
     connect(m_password->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_services.login.add(LoginEventPasswordChanged{text}); });
+    // Enter signs in; in the name field it first moves on to a password not typed yet.
+    connect(m_username->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        hideSuggestions();
+        if (m_password->lineEdit()->text().isEmpty())
+            m_password->lineEdit()->setFocus(Qt::TabFocusReason);
+        else
+            submit();
+    });
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginView::submit);
 
     connect(&m_services.login, &StateHolderBase::changed, this, &LoginView::onLoginChanged);
     if (m_services.menu)
@@ -266,14 +318,6 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
         m_heldItem = nullptr;
         m_services.suggestions.add(EmailSuggestionDeleteEvent{name});
     });
-    // One list for the screen's life, shown under the field when there are suggestions.
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("loginSuggestions"));
-    // Taps on the list leave the focus in the field.
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(true);
-    m_list->hide();
     qApp->installEventFilter(this);
     m_services.suggestions.add(EmailSuggestionGetEvent{});
 
@@ -308,6 +352,11 @@ bool LoginView::buttonShowsLoading() const
 void LoginView::showFormState()
 {
     const LoginState &s = m_services.login.state();
+    // Inputs the state emptied (a failed attempt clears the password, a refresh both).
+    if (s.username.pure && s.username.value.isEmpty() && !m_username->lineEdit()->text().isEmpty())
+        m_username->lineEdit()->clear();
+    if (s.password.pure && s.password.value.isEmpty() && !m_password->lineEdit()->text().isEmpty())
+        m_password->lineEdit()->clear();
     m_username->setErrorText(s.username.showsError() ? uiText(u"E-mail invalide") : QString());
     m_password->setErrorText(s.password.showsError() ? uiText(u"Mot de passe invalide")
                                                      : QString());
@@ -325,8 +374,8 @@ void LoginView::onLoginChanged()
     // Only states published while the screen is there, not the one it starts with.
     if (s.status == FormSubmissionStatus::failure) {
         if (Notify *n = notify())
-            n->showSnackBar(uiKey(u"Identifiant ou mot de passe incorrect.").toString(),
-                            NoticeKind::Error, Notify::DefaultDurationMs);
+            n->showSnackBar(loginFailureText(s.failure), NoticeKind::Error,
+                            Notify::DefaultDurationMs);
     }
 }
 
@@ -351,18 +400,18 @@ void LoginView::updateButton()
 
 void LoginView::submit()
 {
-    const LoginState &s = m_services.login.state();
-    if (s.status == FormSubmissionStatus::inProgress)
+    if (m_services.login.state().status == FormSubmissionStatus::inProgress)
         return;
+    // The "stay signed in" choice goes with the attempt: the sign-in records it once the
+    // server has accepted it.
     m_services.login.add(LoginEventSubmitted{});
-    if (s.isRemember) {
-        RememberMeChange change;
-        change.username = m_username->lineEdit()->text();
-        change.password = m_password->lineEdit()->text();
-        change.isRememberChecked = true;
-        startDetached(m_services.records.addRememberMeStorage(std::move(change)),
-                      "remember-me record");
-    }
+}
+
+QString loginFailureText(LoginFailure failure)
+{
+    if (failure == LoginFailure::unreachable)
+        return uiText(u"Le serveur ne peut pas être joint. Vérifiez la connexion et réessayez.");
+    return uiText(u"Identifiant ou mot de passe incorrect.");
 }
 
 void LoginView::checkTrustedDevice()
@@ -473,6 +522,9 @@ void LoginView::changeEvent(QEvent *event)
 bool LoginView::eventFilter(QObject *watched, QEvent *event)
 {
     QLineEdit *field = m_username->lineEdit();
+    if (watched == m_badge
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_badgeRow->setVisible(event->type() == QEvent::FocusIn);
     if (watched == m_button && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &LoginView::updateButton);
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
@@ -560,11 +612,9 @@ void LoginView::hideSuggestions()
 void LoginView::placeSuggestions()
 {
     const ThemeData &t = theme();
-    InputBox *box = m_username->box();
-    const QPoint below = box->mapTo(this, QPoint(0, box->height()));
     const int rows = m_list->count();
-    const int h = std::min(t.loginSuggestionMaxHeight, rows * t.loginSuggestionRowHeight + 2);
-    m_list->setGeometry(below.x(), below.y(), box->width(), h);
+    m_list->setFixedHeight(
+            std::min(t.loginSuggestionMaxHeight, rows * t.loginSuggestionRowHeight + 2));
 }
 
 void LoginView::chooseSuggestion(const QString &name)

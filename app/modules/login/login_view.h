@@ -26,6 +26,7 @@ class EmailSuggestionBloc;
 class InputBox;
 class KeyboardWedgeReader;
 class LoginBloc;
+enum class LoginFailure;
 class MenuBloc;
 class Notify;
 class Registry;
@@ -78,6 +79,9 @@ private:
     QLabel *m_error;
 };
 
+// The notice of a failed attempt.
+QString loginFailureText(LoginFailure failure);
+
 class LoginView final : public QWidget
 {
     Q_OBJECT
@@ -91,6 +95,9 @@ public:
     bool buttonShowsLoading() const;
     QPushButton *rfidButton() const { return m_rfid; }
     QWidget *badgeListener() const { return m_badge; }
+    // What to do while the reader listens, with its cancel button; hidden otherwise.
+    QWidget *badgeRow() const { return m_badgeRow; }
+    QPushButton *badgeCancelButton() const { return m_badgeCancel; }
     // The "stay signed in" row: "Loading..." during the check, the check box for a trusted
     // device, nothing otherwise.
     QWidget *rememberRow() const { return m_remember; }
@@ -135,6 +142,9 @@ private:
     BusyIndicator *m_busy;
     QPushButton *m_rfid;
     QWidget *m_badge;
+    QWidget *m_badgeRow;
+    QLabel *m_badgeHint;
+    QPushButton *m_badgeCancel;
     KeyboardWedgeReader *m_reader;
     QLabel *m_version;
     QListWidget *m_list;

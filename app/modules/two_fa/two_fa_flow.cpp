@@ -56,24 +56,13 @@ bool canApplyPhone(const QString &phone)
     return phone.size() >= kPhoneLength;
 }
 
-QCoro::Task<void> acceptCode(Registry &registry, TwoFaArguments arguments, bool isTrustDevice,
-                             bool isRemember)
+void acceptCode(Registry &registry, const TwoFaArguments &arguments, bool isTrustDevice,
+                bool isRemember)
 {
-    registry.get<LoginBloc>().add(LoginEventLogin{arguments.username, arguments.password});
+    registry.get<LoginBloc>().add(
+            LoginEventLogin{arguments.username, arguments.password,
+                            TwoFactorChoices{isTrustDevice, arguments.trustedVersion, isRemember}});
     registry.get<TwoFaBloc>().add(TwoFaLoadingEvent{});
-    // The records live as long as the program; the screen may be gone after each write.
-    SignInRecords &records = registry.get<SignInRecords>();
-    co_await records.addTrustedDeviceStorage(isTrustDevice, arguments.trustedVersion,
-                                             arguments.username);
-    co_await records.addTrustedAccountStorage(isTrustDevice, arguments.trustedVersion,
-                                              arguments.username);
-    // Named: GCC 12 destroys a braced temporary inside co_await twice.
-    RememberMeChange change;
-    change.username = arguments.username;
-    change.password = arguments.password;
-    change.isDA = true;
-    change.isDARemember = isRemember;
-    co_await records.addRememberMeStorage(change);
 }
 
 void backToLogin(Registry &registry)

@@ -6,7 +6,6 @@
 
 #include "core/value.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace tarvik {
@@ -46,11 +45,11 @@ inline constexpr int kPhoneLength = 10;
 QString phoneError(const QString &phone);
 bool canApplyPhone(const QString &phone);
 
-// Once a code is accepted: signs in with the screen's credentials, marks the success as handled,
-// then writes the device's trust, the account's trust and the remember-me choice, in that order.
-// Holds nothing of the screen, which may go while the records are written.
-QCoro::Task<void> acceptCode(Registry &registry, TwoFaArguments arguments, bool isTrustDevice,
-                             bool isRemember);
+// Once a code is accepted: signs in with the screen's credentials and marks the success as
+// handled. The login state holder writes the device's trust, the account's trust and the
+// remember-me choice once the server accepted that sign-in.
+void acceptCode(Registry &registry, const TwoFaArguments &arguments, bool isTrustDevice,
+                bool isRemember);
 
 // Leaves the second-factor flow for the sign-in screen: forgets the pending factor and the
 // remembered user, signs out and resets the flow's state.

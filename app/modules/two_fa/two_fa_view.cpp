@@ -113,8 +113,7 @@ void TwoFaView::onState()
         m_progress->raise();
     // A screen under another one (the authenticator notice) leaves the success to the top one.
     if (state.status == StatusEnum::codeSuccess && isVisible())
-        startDetached(acceptCode(m_registry, m_arguments, state.isTrustDevice, state.isRemember),
-                      "accepted code");
+        acceptCode(m_registry, m_arguments, state.isTrustDevice, state.isRemember);
 }
 
 void TwoFaView::fitContent()
@@ -133,6 +132,8 @@ void TwoFaView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitContent();
+    // The code is typed at once, from its first cell.
+    m_body->codeInput()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -195,8 +196,28 @@ TEST(DatePickerRules, TheOpeningDayAndTheBounds)
         QDate initial, earliest, latest;
     };
     const Case cases[] = {
-            {"first date wins", march10, {}, value, march10, march10, QDate(2050, 1, 1)},
-            {"else the value", {}, {}, value, march20, QDate(2000, 1, 1), QDate(2050, 1, 1)},
+            // Confirming the dialog as it opens keeps the field's day.
+            {"on the value within the bounds",
+             march10,
+             {},
+             value,
+             march20,
+             march10,
+             QDate(2050, 1, 1)},
+            {"a value before the first day opens on the first day",
+             QDate(2024, 3, 25),
+             {},
+             value,
+             QDate(2024, 3, 25),
+             QDate(2024, 3, 25),
+             QDate(2050, 1, 1)},
+            {"without a first date the value",
+             {},
+             {},
+             value,
+             march20,
+             QDate(2000, 1, 1),
+             QDate(2050, 1, 1)},
             {"last date kept",
              {},
              QDate(2024, 12, 31),
@@ -246,7 +267,7 @@ TEST_F(InputsTest, TheDatePickerReportsADifferentDayOnlyAndWritesItsText)
         tap(picker->input()->editor()->viewport());
     }
     ASSERT_EQ(dates.requests.size(), 3);
-    EXPECT_EQ(dates.requests.front().initial, QDate(2024, 3, 10));
+    EXPECT_EQ(dates.requests.front().initial, QDate(2024, 3, 20));
     ASSERT_EQ(changed.size(), 2) << "the day already selected changes nothing";
     EXPECT_EQ(changed.at(0).at(0).toDateTime().date(), QDate(2024, 3, 21));
     EXPECT_EQ(changed.at(1).at(0).toDateTime().date(), QDate(2024, 3, 20));
@@ -369,4 +390,26 @@ TEST_F(InputsTest, TheWindowsCalendarKeepsToTheBoundsAndAnswersOnce)
     QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(2, 2));
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers.back(), std::nullopt);
+}
+
+TEST_F(InputsTest, TheTimeDialogShowsTheFieldsFormHoursFirstInEveryLanguage)
+{
+    for (const char *language : {"fr", "ar", "en"}) {
+        SCOPED_TRACE(language);
+        // The window mirrors in Arabic; the time does not.
+        QGuiApplication::setLayoutDirection(qstrcmp(language, "ar") == 0 ? Qt::RightToLeft
+                                                                         : Qt::LeftToRight);
+        showTimePickerDialog(&window, {TimeOfDay{7, 5}, QString::fromLatin1(language)},
+                             [](std::optional<TimeOfDay>) {});
+        QTimeEdit *edit = nullptr;
+        for (QTimeEdit *e : window.findChildren<QTimeEdit *>(QStringLiteral("timePickerEdit"))) {
+            if (e->isVisible())
+                edit = e;
+        }
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("07:05"));
+        EXPECT_EQ(edit->layoutDirection(), Qt::LeftToRight);
+        QTest::keyClick(edit, Qt::Key_Escape);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

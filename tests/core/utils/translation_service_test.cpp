@@ -120,3 +120,14 @@ TEST(TranslationAssets, EveryLanguageFileIsAValidTextMap)
     TranslationService service(tarvik::testing::sourcePath(u"assets"), QStringLiteral("en"));
     EXPECT_EQ(service.tr(QStringLiteral("Valider")), QStringLiteral("Validate"));
 }
+
+TEST(TranslationAssets, NoticesKeyedInEnglishShowInFrenchInTheFrenchInterface)
+{
+    TranslationService service(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), QStringLiteral("fr"));
+    for (const char *key : {"Send code success", "Update error", "Data loaded successfully",
+                            "Slow connection, unable to load data from server.",
+                            "Couldn't check connectivity status"}) {
+        const QString english = QString::fromLatin1(key);
+        EXPECT_NE(service.tr(english), english) << key;
+    }
+}

@@ -1,0 +1,64 @@
+#include "modules/error/screen_not_available.h"
+
+#include "components/shared/buttons.h"
+#include "components/shared/placeholders.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/translation_service.h"
+#include "theme/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(Navigator &)> home,
+                                       QWidget *parent)
+    : QWidget(parent), m_navigator(navigator), m_home(std::move(home))
+{
+    setObjectName(QStringLiteral("page"));
+    setProperty("kind", QStringLiteral("screenNotAvailable"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeData &t = theme();
+
+    auto *picture = new NoneItem(this);
+    auto *text = new QLabel(uiText(u"Cet écran n'est pas encore disponible."), this);
+    text->setObjectName(QStringLiteral("notAvailableText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    m_back = new ReturnButton({.label = uiText(u"Retour"),
+                               .width = t.languageButtonWidth,
+                               .onPressed =
+                                       [this] {
+                                           goBack();
+                                       }},
+                              this);
+    m_back->setObjectName(QStringLiteral("notAvailableBack"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(t.deniedMargin, t.deniedMargin, t.deniedMargin, t.deniedMargin);
+    layout->addStretch();
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    layout->addSpacing(t.deniedTitleGap);
+    layout->addWidget(text);
+    layout->addSpacing(t.deniedButtonGap);
+    layout->addWidget(m_back, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+void ScreenNotAvailable::goBack()
+{
+    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
+    if (!navigator) {
+        qCWarning(lcUi) << "No navigator: the screen cannot be left";
+        return;
+    }
+    if (navigator->canPop())
+        navigator->pop();
+    else if (m_home)
+        m_home(*navigator);
+    else
+        navigator->pushAndRemoveAll(QStringLiteral("login"));
+}
+
+} // namespace tarvik
