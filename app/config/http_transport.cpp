@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -287,18 +288,81 @@ void HttpExchange::send()
         fail(HttpWireFailure::Unreachable, m_socket->errorString());
 }
 
+namespace {
+
+// Room for `size` bytes, growing by doubling so that many small appends copy little.
+void growTo(QByteArray &bytes, qsizetype size)
+{
+    if (bytes.capacity() < size)
+        bytes.reserve(std::max(size, bytes.capacity() * 2));
+    bytes.resize(size);
+}
+
+} // namespace
+
+bool HttpExchange::readsStraightIntoTheBody() const
+{
+    return m_stage == Stage::Body && m_pos == m_in.size()
+            && (m_framing == Framing::Length || m_framing == Framing::UntilClose
+                || (m_framing == Framing::Chunked && m_chunkStage == ChunkStage::Data));
+}
+
 void HttpExchange::readSome()
 {
-    if (m_done)
-        return;
-    const QByteArray data = m_socket->readAll();
-    if (data.isEmpty())
-        return;
-    m_received = true;
-    restartTimer(m_settings.receiveMs);
-    m_in.append(data);
-    if (m_stage == Stage::Head || m_stage == Stage::Body)
-        parse();
+    bool any = false;
+    while (!m_done && m_socket->bytesAvailable() > 0) {
+        any = true;
+        m_received = true;
+        const qint64 available = m_socket->bytesAvailable();
+        if (readsStraightIntoTheBody()) {
+            // The bulk of a body is copied once, from the socket into the answer.
+            const qint64 want = m_framing == Framing::UntilClose ? available
+                                                                 : std::min(available, m_remaining);
+            if (m_wireBytes + want > m_settings.maxAnswerBytes) {
+                fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
+                return;
+            }
+            qint64 got = 0;
+            if (m_framing != Framing::Length && want == available) {
+                // The socket's own block, most often, handed over without a copy (Qt does so
+                // when asked for exactly the block).
+                QByteArray block = m_socket->read(available);
+                got = block.size();
+                m_pieces.append(std::move(block));
+            } else {
+                qsizetype room = 0;
+                char *at = bodyRoom(want, room);
+                got = std::max<qint64>(0, m_socket->read(at, room));
+                bodyWritten(room, got);
+            }
+            if (got == 0)
+                break;
+            m_wireBytes += got;
+            if (m_framing == Framing::UntilClose)
+                continue;
+            m_remaining -= got;
+            if (m_remaining > 0)
+                continue;
+            if (m_framing == Framing::Length)
+                complete();
+            else
+                m_chunkStage = ChunkStage::DataEnd;
+            continue;
+        }
+        // Heads and chunk lines go through the buffer, a piece at a time, so that the body
+        // after them can go straight to its place again.
+        const qint64 want = std::min<qint64>(available, 16 * 1024);
+        const qsizetype old = m_in.size();
+        growTo(m_in, old + want);
+        const qint64 got = std::max<qint64>(0, m_socket->read(m_in.data() + old, want));
+        m_in.resize(old + got);
+        if (got == 0)
+            break;
+        if (m_stage == Stage::Head || m_stage == Stage::Body)
+            parse();
+    }
+    if (any)
+        restartTimer(m_settings.receiveMs);
 }
 
 void HttpExchange::parse()
@@ -317,7 +381,7 @@ void HttpExchange::parse()
     if (m_done)
         return;
     if (m_pos == m_in.size()) {
-        m_in.clear();
+        m_in.resize(0);
         m_pos = 0;
     } else if (m_pos >= kCompactFrom) {
         m_in.remove(0, m_pos);
@@ -379,9 +443,10 @@ bool HttpExchange::parseHead()
     };
     const QByteArray statusLine = line(0);
     const QList<QByteArray> words = statusLine.split(' ');
-    const std::optional<qint64> status
-            = words.size() >= 2 && words.at(1).size() == 3 ? decimal(words.at(1)) : std::nullopt;
-    if (!words.at(0).startsWith("HTTP/1.") || words.at(0).size() != 8 || !status || *status < 100) {
+    qint64 status = 0;
+    if (words.size() >= 2 && words.at(1).size() == 3)
+        status = decimal(words.at(1)).value_or(0);
+    if (!words.at(0).startsWith("HTTP/1.") || words.at(0).size() != 8 || status < 100) {
         fail(HttpWireFailure::Malformed,
              QStringLiteral("The answer does not start with an HTTP status line"));
         return false;
@@ -404,8 +469,8 @@ bool HttpExchange::parseHead()
         headers.append({name.toLower(), l.mid(colon + 1).trimmed()});
     }
 
-    if (*status < 200) {
-        if (*status == 101) {
+    if (status < 200) {
+        if (status == 101) {
             fail(HttpWireFailure::Malformed, QStringLiteral("The server switched protocols"));
             return false;
         }
@@ -413,7 +478,7 @@ bool HttpExchange::parseHead()
         return true;
     }
 
-    m_answer.status = int(*status);
+    m_answer.status = int(status);
     m_answer.headers = std::move(headers);
     QByteArray connection;
     QByteArray transferEncoding;
@@ -477,6 +542,38 @@ bool HttpExchange::parseHead()
     return true;
 }
 
+char *HttpExchange::bodyRoom(qint64 want, qsizetype &room)
+{
+    // A body of a known length has all its room from the head on.
+    if (m_framing == Framing::Length) {
+        const qsizetype old = m_answer.body.size();
+        room = qsizetype(want);
+        m_answer.body.resize(old + room);
+        return m_answer.body.data() + old;
+    }
+    // Others grow by pieces joined once at the end: nothing already received is copied again
+    // while the body grows.
+    if (m_pieces.isEmpty() || m_pieces.last().size() == m_pieces.last().capacity()) {
+        constexpr qsizetype kFirst = 64 * 1024;
+        constexpr qsizetype kLargest = 4 * 1024 * 1024;
+        QByteArray piece;
+        piece.reserve(m_pieces.isEmpty() ? kFirst
+                                         : std::min(kLargest, m_pieces.last().capacity() * 2));
+        m_pieces.append(std::move(piece));
+    }
+    QByteArray &last = m_pieces.last();
+    const qsizetype old = last.size();
+    room = qsizetype(std::min<qint64>(want, last.capacity() - old));
+    last.resize(old + room);
+    return last.data() + old;
+}
+
+void HttpExchange::bodyWritten(qsizetype room, qint64 written)
+{
+    QByteArray &into = m_framing == Framing::Length ? m_answer.body : m_pieces.last();
+    into.resize(into.size() - room + qsizetype(written));
+}
+
 void HttpExchange::appendBody(const char *data, qsizetype n)
 {
     m_wireBytes += n;
@@ -484,7 +581,13 @@ void HttpExchange::appendBody(const char *data, qsizetype n)
         fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
         return;
     }
-    m_answer.body.append(data, n);
+    while (n > 0) {
+        qsizetype room = 0;
+        char *at = bodyRoom(n, room);
+        std::memcpy(at, data, size_t(room));
+        data += room;
+        n -= room;
+    }
 }
 
 bool HttpExchange::parseBody()
@@ -647,6 +750,17 @@ void HttpExchange::complete()
 {
     if (m_done)
         return;
+    if (m_pieces.size() == 1) {
+        m_answer.body = std::move(m_pieces.first());
+    } else if (!m_pieces.isEmpty()) {
+        qsizetype total = 0;
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            total += piece.size();
+        m_answer.body.reserve(total);
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            m_answer.body.append(piece);
+    }
+    m_pieces.clear();
     if (m_gzip && !m_answer.body.isEmpty()) {
         QByteArray coding;
         for (const auto &[name, value] : std::as_const(m_answer.headers)) {
@@ -706,15 +820,9 @@ void HttpExchange::closed()
     if (m_done)
         return;
     // What came with the end of the connection is still the answer's.
-    const QByteArray rest = m_socket->readAll();
-    if (!rest.isEmpty()) {
-        m_received = true;
-        m_in.append(rest);
-        if (m_stage == Stage::Head || m_stage == Stage::Body)
-            parse();
-        if (m_done)
-            return;
-    }
+    readSome();
+    if (m_done)
+        return;
     if (m_stage == Stage::Body && m_framing == Framing::UntilClose) {
         complete();
         return;

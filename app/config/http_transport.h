@@ -137,11 +137,16 @@ private:
     void connected();
     void send();
     void readSome();
+    bool readsStraightIntoTheBody() const;
     void parse();
     bool parseHead();
     bool parseBody();
     bool parseChunks();
     void appendBody(const char *data, qsizetype n);
+    // Where the next body bytes go, up to `want` of them: `room` says how many fit there.
+    char *bodyRoom(qint64 want, qsizetype &room);
+    // Of the room given, only `written` bytes were filled.
+    void bodyWritten(qsizetype room, qint64 written);
     void complete();
     void socketError();
     void closed();
@@ -166,6 +171,8 @@ private:
     QByteArray m_in;
     qsizetype m_pos = 0;
     HttpWireAnswer m_answer;
+    // The body of an answer without a length, as it came.
+    QList<QByteArray> m_pieces;
     bool m_keepAlive = true;
     bool m_gzip = false;
     Framing m_framing = Framing::None;

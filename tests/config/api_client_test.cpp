@@ -533,7 +533,17 @@ TEST_F(ApiClientTest, ChunkedAnswersAreReadStrictly)
         QByteArray wire;
         std::optional<QByteArray> body; // none: the request fails as a bad response
     };
+    // Larger than the first pieces the body is gathered in, in chunks of uneven sizes.
+    QByteArray large;
+    QByteArray largeWire;
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray chunk(1000 + i * 50000, char('a' + i));
+        large += chunk;
+        largeWire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    largeWire += "0\r\n\r\n";
     const Case cases[] = {
+            {"many large chunks", largeWire, large},
             {"chunks, an extension and a trailer",
              "5;name=x\r\nhello\r\n6\r\n world\r\n0\r\nX-Checked: 1\r\n\r\n", "hello world"},
             {"upper-case hex and leading zeros", "000A\r\n0123456789\r\n0\r\n\r\n", "0123456789"},
