@@ -279,12 +279,14 @@ void HttpExchange::send()
     if (m_request.body)
         out += "Content-Length: " + QByteArray::number(m_request.body->size()) + "\r\n";
     out += "\r\n";
-    if (m_request.body)
-        out += *m_request.body;
 
     m_stage = Stage::Head;
     restartTimer(m_settings.receiveMs);
-    if (m_socket->write(out) != out.size())
+    // The body on its own: a large upload is not copied once more behind the head.
+    const bool written = m_socket->write(out) == out.size()
+            && (!m_request.body || m_request.body->isEmpty()
+                || m_socket->write(*m_request.body) == m_request.body->size());
+    if (!written)
         fail(HttpWireFailure::Unreachable, m_socket->errorString());
 }
 
@@ -780,7 +782,9 @@ void HttpExchange::complete()
             m_answer.body = std::move(*plain);
         }
     }
+    // Bytes after the answer were asked by nobody: such a connection is not trusted again.
     m_reusable = m_keepAlive && m_framing != Framing::UntilClose && m_pos == m_in.size()
+            && m_socket->bytesAvailable() == 0
             && m_socket->state() == QAbstractSocket::ConnectedState;
     m_stage = Stage::Finished;
     answer = std::move(m_answer);
