@@ -1,19 +1,15 @@
 #include "config/api_client.h"
 
 #include "config/environment.h"
+#include "config/http_transport.h"
 #include "core/async.h"
 #include "core/json.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QTimer>
+#include <QRegularExpression>
 
 namespace tarvik {
 
@@ -27,15 +23,22 @@ bool sameName(const QByteArray &a, const QByteArray &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Every header of that name gives way, so that none of an earlier value escapes the change.
 void setHeaderIn(HttpHeaders &headers, const QByteArray &name, const QByteArray &value)
 {
-    for (auto &h : headers) {
-        if (sameName(h.first, name)) {
-            h.second = value;
-            return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < headers.size();) {
+        if (!sameName(headers[i].first, name)) {
+            ++i;
+        } else if (at < 0) {
+            headers[i].second = value;
+            at = i++;
+        } else {
+            headers.removeAt(i);
         }
     }
-    headers.append({name, value});
+    if (at < 0)
+        headers.append({name, value});
 }
 
 QString fieldText(const Value &value)
@@ -168,47 +171,10 @@ const char *kindName(ApiErrorKind kind)
     return "error";
 }
 
-bool isSocketLevel(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Errors Qt raises for an answer that did arrive (a 4xx or 5xx status): the status rule decides.
-bool isAnswerError(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::NoError
-            || (error >= QNetworkReply::ContentAccessDenied
-                && error <= QNetworkReply::UnknownContentError)
-            || error == QNetworkReply::ProtocolInvalidOperationError
-            || (error >= QNetworkReply::InternalServerError
-                && error <= QNetworkReply::UnknownServerError);
-}
-
 bool declaresJson(const QByteArray &contentType)
 {
     return contentType.isEmpty() || contentType.toLower().contains("json");
 }
-
-// Shared by the reply's signal handlers and the awaiting coroutine.
-struct Transfer
-{
-    bool cancelled = false;
-    bool timedOut = false;
-};
 
 bool isRedirect(int status)
 {
@@ -228,20 +194,37 @@ std::optional<QString> refusedRedirect(const QUrl &from, const QUrl &to)
     return std::nullopt;
 }
 
-HttpHeaders answerHeaders(const QNetworkReply &reply)
+// Scheme, host and port, as the web counts an origin.
+bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    HttpHeaders out;
-    for (const auto &[name, value] : reply.rawHeaderPairs()) {
-        const QByteArray lower = name.toLower();
-        // Qt joins repeated set-cookie headers with newlines.
-        if (lower == "set-cookie") {
-            for (const QByteArray &one : value.split('\n'))
-                out.append({lower, one});
-        } else {
-            out.append({lower, value});
-        }
+    const auto port = [](const QUrl &u) {
+        return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                           : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+// Headers that prove who the caller is: never sent to another origin than the request's own.
+bool isCredentialHeader(const QByteArray &name)
+{
+    for (const char *credential : {"authorization", "proxy-authorization", "cookie", "x-api-key"}) {
+        if (sameName(name, credential))
+            return true;
     }
-    return out;
+    return false;
+}
+
+// An address as error texts show it: no query (tokens, phone numbers), no fragment, no user.
+QString addressForErrors(const QUrl &url)
+{
+    QString text = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                           .toString();
+    // What Qt could not read keeps its text whole: cut it by hand.
+    const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        text.truncate(cut);
+    return text;
 }
 
 } // namespace
@@ -284,6 +267,23 @@ QByteArray ApiRequest::header(const QByteArray &name) const
             found = h.second;
     }
     return found;
+}
+
+QList<QByteArray> ApiRequest::headerValues(const QByteArray &name) const
+{
+    QList<QByteArray> byHook;
+    for (const auto &h : headers) {
+        if (sameName(h.first, name))
+            byHook = {h.second};
+    }
+    if (!byHook.isEmpty())
+        return byHook;
+    QList<QByteArray> out;
+    for (const auto &h : options.headers) {
+        if (sameName(h.first, name))
+            out.append(h.second);
+    }
+    return out;
 }
 
 QList<QByteArray> ApiResponse::headerValues(const QByteArray &lowerName) const
@@ -338,25 +338,17 @@ QString encodeQueryValue(const Value &value)
 
 // ---- client ----
 
-namespace {
-
-std::shared_ptr<QNetworkAccessManager> ownManager()
-{
-    // A request may end inside one of the manager's signals: never delete it there.
-    return std::shared_ptr<QNetworkAccessManager>(
-            new QNetworkAccessManager(), [](QNetworkAccessManager *m) { m->deleteLater(); });
-}
-
-} // namespace
+constexpr qint64 kDefaultMaxAnswerBytes = 64 * 1024 * 1024;
 
 struct ApiClient::Impl
 {
     QUrl baseUrl;
     // Held by the running requests too: one replaced meanwhile stays until they end.
-    std::shared_ptr<QNetworkAccessManager> network;
+    std::shared_ptr<HttpTransport> transport;
     QList<std::shared_ptr<RequestHook>> hooks;
     int connectMs = kDefaultTimeoutMs;
     int receiveMs = kDefaultTimeoutMs;
+    qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
     QList<QSslCertificate> extraCas;
 };
 
@@ -366,12 +358,8 @@ namespace {
 struct Exchange
 {
     QList<std::shared_ptr<RequestHook>> hooks;
-    std::shared_ptr<QNetworkAccessManager> keep;
-    // A borrowed manager may go away with its owner.
-    QPointer<QNetworkAccessManager> network;
-    int connectMs = kDefaultTimeoutMs;
-    int receiveMs = kDefaultTimeoutMs;
-    QList<QSslCertificate> extraCas;
+    std::shared_ptr<HttpTransport> transport;
+    HttpWireSettings settings;
 };
 
 // A hop step's rejection: it ends the request as it is, without the error steps.
@@ -401,112 +389,79 @@ ApiError cancelledError(const ApiRequest &request)
     return ApiError(ApiErrorKind::Cancelled, QStringLiteral("Request cancelled"), request);
 }
 
-QNetworkRequest buildRequest(const Exchange &exchange, const ApiRequest &request, const ApiHop &hop,
-                             bool bodyDropped)
+// The headers of one hop. On a hop to another origin than the request's own, and on every hop
+// after one, none of the caller's headers go: only those the hooks add to every request (the
+// platform, the content type) and those a hook gave this very hop (its own cookies). A hook's
+// credential header does not go there either.
+HttpHeaders hopHeaders(const ApiRequest &request, const ApiHop &hop, bool bodyDropped)
 {
-    QNetworkRequest out(hop.url);
-    // The cookie hook owns cookies; the manager's own jar must add or keep none.
-    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Redirects are followed here, hop by hop, so that the hooks see each one.
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::ManualRedirectPolicy);
-    out.setTransferTimeout(exchange.receiveMs);
-
-    HttpHeaders headers = request.options.headers;
-    for (const auto &h : request.headers)
-        setHeaderIn(headers, h.first, h.second);
+    HttpHeaders headers;
+    if (!hop.crossedOrigin)
+        headers = request.options.headers;
+    for (const auto &h : request.headers) {
+        if (!hop.crossedOrigin || !isCredentialHeader(h.first))
+            setHeaderIn(headers, h.first, h.second);
+    }
     for (const auto &h : hop.headers)
         setHeaderIn(headers, h.first, h.second);
-    for (const auto &h : headers) {
+    HttpHeaders out;
+    for (const auto &h : std::as_const(headers)) {
         if (h.second.isNull() || (bodyDropped && sameName(h.first, "content-type")))
             continue;
-        out.setRawHeader(h.first, h.second);
-    }
-
-    if (!exchange.extraCas.isEmpty() && hop.url.scheme() == QLatin1String("https")) {
-        QSslConfiguration tls = out.sslConfiguration();
-        tls.addCaCertificates(exchange.extraCas);
-        out.setSslConfiguration(tls);
+        out.append(h);
     }
     return out;
 }
 
-using ReplyHandle = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
+ApiErrorKind kindOf(HttpWireFailure failure)
+{
+    switch (failure) {
+    case HttpWireFailure::Unreachable:
+        return ApiErrorKind::Connection;
+    case HttpWireFailure::Timeout:
+        return ApiErrorKind::Timeout;
+    case HttpWireFailure::Cancelled:
+        return ApiErrorKind::Cancelled;
+    case HttpWireFailure::Malformed:
+    case HttpWireFailure::TooLarge:
+        return ApiErrorKind::BadResponse;
+    case HttpWireFailure::Tls:
+    case HttpWireFailure::BadRequest:
+        break;
+    }
+    return ApiErrorKind::Other;
+}
 
 // Sends one hop and waits for its answer; throws ApiError when no answer came.
-QCoro::Task<ReplyHandle> sendHop(Exchange exchange, QNetworkRequest netRequest, QByteArray method,
-                                 std::optional<QByteArray> body, ApiRequest request)
+QCoro::Task<HttpWireAnswer> sendHop(Exchange exchange, HttpWireRequest wire, ApiRequest request)
 {
     const auto token = request.cancelToken;
     if (token && token->isCancelled())
         throw cancelledError(request);
-    if (!exchange.network)
-        throw cancelledError(request);
-
-    QNetworkReply *reply = body ? exchange.network->sendCustomRequest(netRequest, method, *body)
-                                : exchange.network->sendCustomRequest(netRequest, method);
-    // Deleted once the request is done with it, never inside its own signals.
-    ReplyHandle owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    auto state = std::make_shared<Transfer>();
-    if (token) {
-        QObject::connect(token.get(), &CancelToken::cancelled, reply,
-                         [state, reply = QPointer<QNetworkReply>(reply)] {
-                             if (reply && !reply->isFinished()) {
-                                 state->cancelled = true;
-                                 reply->abort();
-                             }
-                         });
+    try {
+        co_return co_await exchange.transport->exchange(std::move(wire), exchange.settings, token);
+    } catch (const HttpWireError &e) {
+        if (e.kind() == HttpWireFailure::Cancelled)
+            throw cancelledError(request);
+        throw ApiError(kindOf(e.kind()), QString::fromUtf8(e.what()), request);
     }
-    // Until the request is on the wire, the connect time-out applies.
-    auto *connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [state, reply] {
-        if (!reply->isFinished()) {
-            state->timedOut = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::encrypted, connectTimer, &QTimer::stop);
-    connectTimer->start(exchange.connectMs);
+}
 
-    const QPointer<QNetworkReply> alive(reply);
-    if (!reply->isFinished())
-        co_await nextSignal(reply, &QNetworkReply::finished);
-    if (!alive) {
-        // The network manager went away with the reply.
-        (void)owner.release();
-        throw cancelledError(request);
+QByteArray firstValue(const HttpHeaders &headers, const char *lowerName)
+{
+    for (const auto &h : headers) {
+        if (h.first == lowerName)
+            return h.second;
     }
-    connectTimer->stop();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    if (state->cancelled)
-        throw cancelledError(request);
-    if (state->timedOut || error == QNetworkReply::TimeoutError
-        || error == QNetworkReply::ProxyTimeoutError
-        || error == QNetworkReply::OperationCanceledError) {
-        // Nobody else aborts our replies: a cancel here is Qt's transfer time-out.
-        throw ApiError(ApiErrorKind::Timeout, QStringLiteral("No answer within the time-out"),
-                       request);
-    }
-    if (isSocketLevel(error))
-        throw ApiError(ApiErrorKind::Connection, reply->errorString(), request);
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-        || !isAnswerError(error))
-        throw ApiError(ApiErrorKind::Other, reply->errorString(), request);
-    co_return owner;
+    return {};
 }
 
 // The last hop's answer as the caller gets it, or the failure it makes.
-ApiResponse finalAnswer(QNetworkReply &reply, ApiHop hop, QString finalUrl, ApiRequest request)
+ApiResponse finalAnswer(HttpWireAnswer answer, ApiHop hop, QString finalUrl, ApiRequest request)
 {
     ApiResponse response;
     response.status = hop.status;
-    response.rawBody = reply.readAll();
+    response.rawBody = std::move(answer.body);
     response.headers = std::move(hop.answerHeaders);
     response.finalUrl = std::move(finalUrl);
     response.request = request;
@@ -531,7 +486,7 @@ ApiResponse finalAnswer(QNetworkReply &reply, ApiHop hop, QString finalUrl, ApiR
         } catch (const JsonParseError &e) {
             // A page that does not claim to be JSON (a maintenance page, an error page) is
             // handed over as text.
-            if (declaresJson(reply.header(QNetworkRequest::ContentTypeHeader).toByteArray()))
+            if (declaresJson(firstValue(response.headers, "content-type")))
                 decodeError = e.reason();
             else
                 response.data = QString::fromUtf8(response.rawBody);
@@ -574,17 +529,22 @@ QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
         }
     }
 
-    QUrl url = request.url();
-    if (!url.isValid() || url.isRelative()) {
+    const QUrl origin = request.url();
+    if (!origin.isValid() || origin.isRelative() || origin.host().isEmpty()
+        || (origin.scheme() != QLatin1String("http")
+            && origin.scheme() != QLatin1String("https"))) {
         throw ApiError(ApiErrorKind::Other,
-                       QStringLiteral("Invalid request address: %1").arg(url.toString()), request);
+                       QStringLiteral("Invalid request address: %1").arg(addressForErrors(origin)),
+                       request);
     }
 
+    QUrl url = origin;
     QByteArray method = request.method;
     // POST and PUT always carry a body, if only an empty one, so a length goes out.
     bool withBody
             = request.multipart || !request.body.isNull() || method == "POST" || method == "PUT";
     bool bodyDropped = false;
+    bool crossed = false;
     // The location of the last redirect followed, as the server gave it.
     QString lastLocation;
 
@@ -593,20 +553,23 @@ QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
         hop.index = index;
         hop.method = method;
         hop.url = url;
+        crossed = crossed || !sameOrigin(url, origin);
+        hop.crossedOrigin = crossed;
         for (const auto &hook : exchange.hooks) {
             if (auto rejected = runStep([&] { hook->onHopRequest(request, hop); }, request))
                 throw HopRejected{std::move(*rejected)};
         }
 
-        const QNetworkRequest netRequest = buildRequest(exchange, request, hop, bodyDropped);
-        std::optional<QByteArray> hopBody;
+        HttpWireRequest wire;
+        wire.method = method;
+        wire.url = hop.url;
+        wire.headers = hopHeaders(request, hop, bodyDropped);
         if (withBody)
-            hopBody = body;
-        const ReplyHandle reply
-                = co_await sendHop(exchange, netRequest, method, std::move(hopBody), request);
+            wire.body = body;
+        HttpWireAnswer answer = co_await sendHop(exchange, std::move(wire), request);
 
-        hop.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        hop.answerHeaders = answerHeaders(*reply);
+        hop.status = answer.status;
+        hop.answerHeaders = answer.headers;
         std::optional<QString> refused;
         QByteArray location;
         if (request.options.followRedirects && isRedirect(hop.status)) {
@@ -614,10 +577,15 @@ QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
             if (!locations.isEmpty() && !locations.first().isEmpty()) {
                 location = locations.first();
                 const QUrl target = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+                const bool keepsBody = hop.status == 307 || hop.status == 308;
                 if (index >= kMaxRedirects)
                     refused = QStringLiteral("Too many redirects");
                 else
                     refused = refusedRedirect(url, target);
+                // The body was meant for the server asked, not for whoever it sends us to.
+                if (!refused && keepsBody && withBody && !sameOrigin(target, origin))
+                    refused = QStringLiteral(
+                            "Redirect of the request body to another server refused");
                 if (!refused)
                     hop.next = target;
             }
@@ -632,7 +600,7 @@ QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
 
         if (hop.next.isEmpty()) {
             QString finalUrl = lastLocation.isEmpty() ? url.toString() : lastLocation;
-            co_return finalAnswer(*reply, std::move(hop), std::move(finalUrl), request);
+            co_return finalAnswer(std::move(answer), std::move(hop), std::move(finalUrl), request);
         }
 
         lastLocation = QString::fromUtf8(location);
@@ -650,14 +618,10 @@ QCoro::Task<ApiResponse> transfer(Exchange exchange, ApiRequest request)
 
 } // namespace
 
-ApiClient::ApiClient(QUrl baseUrl, QNetworkAccessManager *network) : d(std::make_unique<Impl>())
+ApiClient::ApiClient(QUrl baseUrl) : d(std::make_unique<Impl>())
 {
     d->baseUrl = std::move(baseUrl);
-    if (network)
-        d->network
-                = std::shared_ptr<QNetworkAccessManager>(network, [](QNetworkAccessManager *) {});
-    else
-        d->network = ownManager();
+    d->transport = std::make_shared<HttpTransport>();
 }
 
 ApiClient::~ApiClient() = default;
@@ -667,7 +631,11 @@ ApiClient &ApiClient::shared()
     // Never destroyed: requests may still be finishing while the process exits, after the
     // application object is gone. The base address is the environment's, which must be set by
     // then (Environment::config() throws otherwise, and the client is not made).
-    static ApiClient *client = new ApiClient(QUrl(Environment::instance().apiHost()));
+    static ApiClient *client = [] {
+        auto *made = new ApiClient(QUrl(Environment::instance().apiHost()));
+        made->setMaxAnswerBytes(Environment::instance().config().maxAnswerBytes);
+        return made;
+    }();
     return *client;
 }
 
@@ -698,15 +666,19 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
     d->receiveMs = receiveMs;
 }
 
+void ApiClient::setMaxAnswerBytes(qint64 bytes)
+{
+    d->maxAnswerBytes = bytes;
+}
+
 void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificates)
 {
     if (certificates.isEmpty())
         return;
     d->extraCas.append(certificates);
-    // Qt reuses a connection by address alone, whatever trust it was made with, and clearing
-    // its cache stalls the requests running on it: later requests get a fresh manager, and the
-    // old one goes once its last request ends.
-    d->network = ownManager();
+    // Connections are kept by address: later requests get a fresh transport, so that none uses
+    // a connection made with the old trust, and the old one goes once its last request ends.
+    d->transport = std::make_shared<HttpTransport>(d->extraCas);
 }
 
 namespace {
@@ -763,11 +735,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     // while it is on its way, and the client may go.
     Exchange exchange;
     exchange.hooks = d->hooks;
-    exchange.keep = d->network;
-    exchange.network = d->network.get();
-    exchange.connectMs = d->connectMs;
-    exchange.receiveMs = d->receiveMs;
-    exchange.extraCas = d->extraCas;
+    exchange.transport = d->transport;
+    exchange.settings.connectMs = d->connectMs;
+    exchange.settings.receiveMs = d->receiveMs;
+    exchange.settings.maxAnswerBytes = d->maxAnswerBytes;
     request.baseUrl = d->baseUrl;
     const auto hooks = exchange.hooks;
 

@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QSslCertificate;
 
 namespace tarvik {
@@ -83,9 +82,11 @@ struct RequestOptions
     // Which statuses count as success; 200 to 299 when unset.
     std::function<bool(int)> acceptStatus;
     // At most 5 redirects, never from HTTPS to a less safe address. 301, 302 and 303 go on as a
-    // GET without body; 307 and 308 keep the method and body.
+    // GET without body; 307 and 308 keep the method and body, and fail the request when they
+    // would take a body to another origin (scheme, host, port) than the request's.
     bool followRedirects = true;
-    // Sent as they are (the hooks may overwrite some).
+    // Sent as they are (the hooks may overwrite some), to the request's own origin only: a hop
+    // to another origin, and every hop after it, carries none of them.
     HttpHeaders headers;
 };
 
@@ -101,8 +102,9 @@ struct ApiRequest
     Value body;
     std::optional<MultipartForm> multipart;
     RequestOptions options;
-    // Header changes made by hooks (content type, platform, cookie). Later entries of one name
-    // replace earlier ones.
+    // Header changes made by hooks (content type, platform, cookie). A change replaces every
+    // earlier header of its name, the caller's included. On a hop to another origin they go
+    // out too, but for credentials (Authorization, Proxy-Authorization, Cookie, X-Api-Key).
     HttpHeaders headers;
     // Attached by the maintenance hook.
     std::shared_ptr<CancelToken> cancelToken;
@@ -115,6 +117,8 @@ struct ApiRequest
     void setHeader(const QByteArray &name, const QByteArray &value);
     // The value that goes out: a hook's change, else the caller's; empty when absent.
     QByteArray header(const QByteArray &name) const;
+    // Every value of that name that goes out: a hook's change, else all of the caller's.
+    QList<QByteArray> headerValues(const QByteArray &name) const;
 };
 
 struct ApiResponse
@@ -176,6 +180,9 @@ struct ApiHop
     int index = 0;
     QByteArray method;
     QUrl url;
+    // This hop, or one before it, goes to another origin than the request's: the caller's own
+    // headers stay behind from here on.
+    bool crossedOrigin = false;
     // Sent on this hop only, over the request's headers; a null value sends none of that name.
     HttpHeaders headers;
 
@@ -223,9 +230,7 @@ QString encodeQueryValue(const Value &value);
 class ApiClient
 {
 public:
-    // `network` is borrowed until the trusted certificates change, then the client uses a
-    // manager of its own; it makes its own from the start when null.
-    explicit ApiClient(QUrl baseUrl = QUrl(), QNetworkAccessManager *network = nullptr);
+    explicit ApiClient(QUrl baseUrl = QUrl());
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
@@ -239,8 +244,12 @@ public:
     const QUrl &baseUrl() const;
     void addHook(std::shared_ptr<RequestHook> hook);
     void clearHooks();
-    // 50 s each unless changed (tests shorten them).
+    // 50 s each unless changed (tests shorten them). The receive time-out is the longest silence
+    // of the server once connected.
     void setTimeouts(int connectMs, int receiveMs);
+    // An answer larger than this, on the wire or once unpacked, fails as a bad response before
+    // it is read whole. 64 MB unless changed; the shared client takes the environment's.
+    void setMaxAnswerBytes(qint64 bytes);
     // Trusted for HTTPS on top of the system's authorities (a private company authority, a test
     // one). Certificate and host-name checks always stay on. Requests started later use it, on
     // new connections; running requests finish with the trust they started with.

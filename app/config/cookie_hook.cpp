@@ -4,17 +4,6 @@
 
 namespace tarvik {
 
-namespace {
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
-    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultA) == b.port(defaultB);
-}
-
-} // namespace
-
 AppCookieJar &CookieHook::jar(const ApiRequest &request) const
 {
     if (!m_jar)
@@ -24,11 +13,18 @@ AppCookieJar &CookieHook::jar(const ApiRequest &request) const
 
 void CookieHook::onHopRequest(const ApiRequest &request, ApiHop &hop)
 {
-    // The caller's own cookies were meant for the address it asked for, not for another
-    // server a redirect leads to.
+    // The caller's own cookies, all of them, were meant for the address it asked for, not for
+    // another server a redirect leads to, nor for anything after it.
     QByteArray header;
-    if (sameOrigin(hop.url, request.url()))
-        header = request.header("cookie");
+    if (!hop.crossedOrigin) {
+        for (const QByteArray &value : request.headerValues("cookie")) {
+            if (value.isEmpty())
+                continue;
+            if (!header.isEmpty())
+                header += "; ";
+            header += value;
+        }
+    }
     for (const QNetworkCookie &cookie : jar(request).cookiesForUrl(hop.url)) {
         if (!header.isEmpty())
             header += "; ";

@@ -121,7 +121,8 @@ EnvironmentConfig testConfig()
             ConfigKind::Test,
             QStringLiteral("https://login.microsoftonline.com/common/v2.0"),
             QString(),
-            QString()};
+            QString(),
+            64 * 1024 * 1024};
 }
 
 QString kindName(ConfigKind kind)
@@ -184,6 +185,15 @@ EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
     if (auto tenant
         = lookUp(variables, Names::openIdTenantIdVariable, file, Names::openIdTenantIdKey))
         config.openIdTenantId = tenant->text;
+    if (auto limit = lookUp(variables, Names::maxAnswerVariable, file, Names::maxAnswerKey)) {
+        bool ok = false;
+        const int megabytes = limit->text.toInt(&ok);
+        if (!ok || megabytes < 1 || megabytes > 2048)
+            refuse(*limit,
+                   QStringLiteral("\"%1\" is not a size in megabytes from 1 to 2048")
+                           .arg(limit->text));
+        config.maxAnswerBytes = qint64(megabytes) * 1024 * 1024;
+    }
     return config;
 }
 

@@ -32,6 +32,8 @@ struct EnvironmentConfig
     QString openIdAuthority;
     QString openIdClientId;
     QString openIdTenantId;
+    // The largest answer of the company server the HTTP client reads.
+    qint64 maxAnswerBytes = 64 * 1024 * 1024;
 
     bool operator==(const EnvironmentConfig &) const = default;
 };
@@ -55,19 +57,22 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdAuthorityVariable = "TARVIK_OPENID_AUTHORITY";
     static constexpr const char *openIdClientIdVariable = "TARVIK_OPENID_CLIENT_ID";
     static constexpr const char *openIdTenantIdVariable = "TARVIK_OPENID_TENANT_ID";
+    static constexpr const char *maxAnswerVariable = "TARVIK_MAX_ANSWER_MB";
     static constexpr const char *apiHostKey = "apiHost";
     static constexpr const char *mercureHostKey = "mercureHost";
     static constexpr const char *kindKey = "environment";
     static constexpr const char *openIdAuthorityKey = "openIdAuthority";
     static constexpr const char *openIdClientIdKey = "openIdClientId";
     static constexpr const char *openIdTenantIdKey = "openIdTenantId";
+    static constexpr const char *maxAnswerKey = "maxAnswerMb";
     static constexpr const char *fileName = "tarvik.ini";
 };
 
 // The configuration from `variables` (an empty one counts as unset), then the INI file at
 // `settingsFile` (a missing file counts as empty), then testConfig(). Throws EnvironmentError
-// for a file that cannot be read, an unknown kind, or an address that is not HTTPS; plain HTTP
-// passes only to this machine (127.0.0.0/8, ::1, localhost).
+// for a file that cannot be read, an unknown kind, an answer limit that is not a whole number
+// of megabytes from 1 to 2048, or an address that is not HTTPS; plain HTTP passes only to this
+// machine (127.0.0.0/8, ::1, localhost).
 EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                                         const QString &settingsFile);
 

@@ -86,8 +86,7 @@ Box::~Box()
 std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKind kind,
                                const TypeCodec &codec)
 {
-    if (!QDir().mkpath(folder))
-        throw StoreIoError("cannot create the store folder " + folder.toStdString());
+    BoxFile::makeFolder(folder);
     std::unique_ptr<Box> box(new Box(name, kind, codec, BoxPaths(folder, name)));
     const BoxPaths &paths = box->m_paths;
 

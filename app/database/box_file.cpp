@@ -1,5 +1,8 @@
 #include "database/box_file.h"
 
+#include "core/log.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -27,6 +30,32 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// The store holds sessions and people's data: its files are the user's only, also those an
+// older version made readable by others.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
+bool makePrivate(int fd, mode_t mode)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if ((st.st_mode & 07777) == mode)
+        return true;
+    int r;
+    do {
+        r = ::fchmod(fd, mode);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// Only a file or folder of another owner refuses: its owner decides who reads it.
+void warnNotPrivate(const QString &path)
+{
+    qCWarning(lcStore).noquote() << "Cannot make" << path
+                                 << "readable by this user only:" << std::strerror(errno);
+}
+
 } // namespace
 
 void BoxFile::fail(const char *what) const
@@ -45,11 +74,13 @@ void BoxFile::open(const QString &path, bool create, bool truncate)
         flags |= O_TRUNC;
     int fd;
     do {
-        fd = ::open(encoded(path).constData(), flags, 0644);
+        fd = ::open(encoded(path).constData(), flags, kFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         fail("cannot open");
     m_fd = fd;
+    if (!makePrivate(fd, kFileMode))
+        warnNotPrivate(path);
 }
 
 void BoxFile::close()
@@ -163,6 +194,18 @@ void BoxFile::sync()
         fail("cannot flush");
 }
 
+void BoxFile::makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw StoreIoError("cannot create the store folder " + path.toStdString());
+    const QByteArray name = encoded(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        throw StoreIoError(describe("cannot read the mode of", path, errno));
+    if ((st.st_mode & 07777) != kFolderMode && ::chmod(name.constData(), kFolderMode) != 0)
+        warnNotPrivate(path);
+}
+
 bool BoxFile::exists(const QString &path)
 {
     struct stat st;
@@ -202,10 +245,12 @@ BoxLock BoxLock::take(const QString &path)
 {
     int fd;
     do {
-        fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw StoreIoError(describe("cannot open", path, errno));
+    if (!makePrivate(fd, kFileMode))
+        warnNotPrivate(path);
     // flock locks belong to the open file, so a second opening inside one process conflicts too.
     int r;
     do {

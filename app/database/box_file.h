@@ -77,6 +77,10 @@ public:
         m_path.swap(other.m_path);
     }
 
+    // Creates the folder (and its parents) when absent and makes it the user's only (0700), as
+    // every box file is made (0600); one the user does not own stays as it is, with a warning.
+    // Throws StoreIoError when the folder cannot be made.
+    static void makeFolder(const QString &path);
     static bool exists(const QString &path);
     // Replaces `to` atomically.
     static void rename(const QString &from, const QString &to);

@@ -130,8 +130,7 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
         if (home.isEmpty())
             throw StoreIoError("no application-support folder");
         store.setHomePath(home);
-        if (!QDir().mkpath(store.homePath()))
-            throw StoreIoError("cannot create the store folder " + home.toStdString());
+        BoxFile::makeFolder(store.homePath());
         if (setup.registerAdapters) {
             try {
                 setup.registerAdapters(store.codec());

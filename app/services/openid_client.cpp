@@ -1,5 +1,6 @@
 #include "services/openid_client.h"
 
+#include "config/environment.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/json.h"
@@ -26,6 +27,18 @@ namespace tarvik {
 namespace {
 
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+// How far the issuer's clock and ours may disagree, on "exp" and on "nbf" alike: a desktop clock
+// a little behind must not refuse a token issued a moment ago.
+constexpr qint64 kClockSkewSeconds = 300;
+
+// The multi-tenant authorities of the identity platform: their issuer names the tenant by the
+// "{tenantid}" placeholder, which the token's "tid" fills in.
+const QStringList &multiTenantSegments()
+{
+    static const QStringList segments{QStringLiteral("common"), QStringLiteral("organizations")};
+    return segments;
+}
 
 QString randomText()
 {
@@ -67,7 +80,39 @@ ValueMap objectOf(const QByteArray &json, const char *what)
 QUrl urlOf(const ValueMap &m, const char *key)
 {
     const Value &v = m.value(key);
-    return v.isText() ? QUrl(v.toText()) : QUrl();
+    return v.isText() ? QUrl(v.toText(), QUrl::StrictMode) : QUrl();
+}
+
+// Codes, verifiers, tokens and keys travel to these addresses: HTTPS only, plain HTTP only to
+// this machine (the tests' issuer).
+bool isSafeAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host()));
+}
+
+QString withoutTrailingSlash(QString text)
+{
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+// The issuer a discovery of `authority` must name: the authority itself, or for a multi-tenant
+// authority the same address with its tenant segment as "{tenantid}".
+QString issuerOfAuthority(const QUrl &authority)
+{
+    const QString text = withoutTrailingSlash(authority.toString(QUrl::FullyEncoded));
+    QStringList segments = authority.path().split(u'/', Qt::SkipEmptyParts);
+    if (segments.isEmpty()
+        || !multiTenantSegments().contains(segments.first(), Qt::CaseInsensitive))
+        return text;
+    segments.first() = QStringLiteral("{tenantid}");
+    const QUrl origin
+            = authority.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return origin.toString(QUrl::FullyEncoded) + u'/' + segments.join(u'/');
 }
 
 // ---- RS256 ----
@@ -199,6 +244,26 @@ QCoro::Task<OpenIdMetadata> OpenIdClient::discover()
         || meta.authorizationEndpoint.isEmpty() || meta.tokenEndpoint.isEmpty()
         || meta.jwksUri.isEmpty())
         throw OpenIdError(QStringLiteral("discovery: the issuer's metadata is incomplete"));
+    // Metadata that names another issuer than the one asked is someone else's.
+    if (meta.issuer != issuerOfAuthority(d->settings.authority))
+        throw OpenIdError(QStringLiteral("discovery: the issuer %1 is not the authority %2")
+                                  .arg(meta.issuer, d->settings.authority.toString()));
+    const std::pair<const char *, QUrl> addresses[] = {
+            {"issuer", QUrl(meta.issuer)},
+            {"authorization_endpoint", meta.authorizationEndpoint},
+            {"token_endpoint", meta.tokenEndpoint},
+            {"jwks_uri", meta.jwksUri},
+            {"userinfo_endpoint", meta.userinfoEndpoint},
+            {"end_session_endpoint", meta.endSessionEndpoint},
+    };
+    for (const auto &[key, address] : addresses) {
+        const bool optional = address.isEmpty() && m.value(key).isNull();
+        if (!optional && !isSafeAddress(address))
+            throw OpenIdError(
+                    QStringLiteral("discovery: %1 must be an https address (plain http only to "
+                                   "this machine): %2")
+                            .arg(QLatin1String(key), address.toString(QUrl::RemoveQuery)));
+    }
     d->metadata = meta;
     co_return meta;
 }
@@ -283,6 +348,9 @@ QCoro::Task<Token> OpenIdClient::authenticate()
         QNetworkRequest info(meta.userinfoEndpoint);
         info.setRawHeader("Authorization", "Bearer " + token.accessToken->toUtf8());
         const ValueMap user = objectOf(co_await d->fetch(info, std::nullopt), "user info");
+        // User info of another subject says nothing about the one who signed in.
+        if (user.value("sub").toText() != claims.subject)
+            throw OpenIdError(QStringLiteral("user info is not the signed-in user's (sub)"));
         if (user.value("email").isText())
             token.email = user.value("email").toText();
     }
@@ -340,7 +408,7 @@ IdTokenClaims OpenIdClient::checkIdToken(const QString &idToken, const QByteArra
     QString expectedIssuer = metadata.issuer;
     if (expectedIssuer.contains(u"{tenantid}")) {
         const QString tid = claims.value("tid").toText();
-        if (tid.isEmpty())
+        if (tid.isEmpty() || tid.contains(u'/'))
             throw OpenIdError(QStringLiteral("ID token: no tenant"));
         expectedIssuer.replace(QStringLiteral("{tenantid}"), tid);
     }
@@ -351,8 +419,14 @@ IdTokenClaims OpenIdClient::checkIdToken(const QString &idToken, const QByteArra
     if (claims.value("nonce").toText() != nonce || nonce.isEmpty())
         throw OpenIdError(QStringLiteral("ID token: wrong nonce"));
     const Value &exp = claims.value("exp");
-    if (!exp.isNumber() || qint64(exp.toDouble()) <= nowSeconds)
+    if (!exp.isNumber() || qint64(exp.toDouble()) + kClockSkewSeconds <= nowSeconds)
         throw OpenIdError(QStringLiteral("ID token: expired"));
+    const Value &nbf = claims.value("nbf");
+    if (!nbf.isNull()
+        && (!nbf.isNumber() || qint64(nbf.toDouble()) - kClockSkewSeconds > nowSeconds))
+        throw OpenIdError(QStringLiteral("ID token: not valid yet"));
+    if (claims.value("sub").toText().isEmpty())
+        throw OpenIdError(QStringLiteral("ID token: no subject"));
 
     IdTokenClaims out;
     out.issuer = expectedIssuer;

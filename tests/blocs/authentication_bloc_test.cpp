@@ -1,6 +1,7 @@
 #include "blocs/authentication/authentication_bloc.h"
 
 #include "../repositories/auth_fixture.h"
+#include "config/logging_hook.h"
 #include "core/clock.h"
 #include "database/box.h"
 #include "models/process/status.h"
@@ -9,6 +10,7 @@
 #include "storages/store_layout.h"
 #include "support/test_store.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace tarvik;
@@ -16,6 +18,12 @@ using namespace tarvik::testing;
 using S = AuthenticationStatus;
 
 namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QByteArray userJson(int id)
 {
@@ -163,6 +171,29 @@ TEST_F(AuthenticationBlocTest, FailedLogoutNeverComesBackAuthenticated)
     EXPECT_TRUE(FakeServer::waitUntil([&] { return box("status").isEmpty(); }));
     // What logout keeps: the general cache.
     EXPECT_TRUE(box("cache").containsKey(MapKey(QStringLiteral("userId"))));
+}
+
+TEST_F(AuthenticationBlocTest, LogoutLeavesNoSessionCookieInTheStoreFile)
+{
+    ApiClient::shared().addHook(std::make_shared<Logging>(*storeHolder));
+    server.route("GET", "/api/ping",
+                 FakeAnswer::json(QByteArray("{}"))
+                         .withHeader("Set-Cookie", "PHPSESSID=sess-7f3a91; Path=/"));
+    server.route("GET", "/logout",
+                 FakeAnswer::json(QByteArray("{}"))
+                         .withHeader("Set-Cookie", "PHPSESSID=after-logout-52c0; Path=/"));
+    runSync(ApiClient::shared().get(QStringLiteral("/api/ping")));
+    const QString file = storeHolder->pathsOf(QStringLiteral("session")).data;
+    ASSERT_TRUE(readFile(file).contains("sess-7f3a91"));
+
+    bloc->add(AuthenticationLogoutEvent{});
+    settle();
+    ApiClient::shared().clearHooks();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/logout")).size(), 1);
+    EXPECT_TRUE(box("session").isEmpty());
+    const QByteArray bytes = readFile(file);
+    EXPECT_FALSE(bytes.contains("sess-7f3a91")) << bytes.toHex().toStdString();
+    EXPECT_FALSE(bytes.contains("after-logout-52c0")) << bytes.toHex().toStdString();
 }
 
 TEST_F(AuthenticationBlocTest, SwitchAccountWaitsForTheNewSession)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
@@ -401,6 +403,241 @@ TEST_F(ApiClientTest, HookHeadersReplaceCallerHeaders)
     const RecordedRequest &sent = server.lastRequest();
     EXPECT_EQ(sent.headerValues("x-mode"), QList<QByteArray>{"hook"});
     EXPECT_EQ(sent.header("x-extra"), "1");
+}
+
+// Two servers on two loopback addresses are two origins.
+class ApiClientRedirectTest : public ApiClientTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiClientTest::SetUp();
+        ASSERT_TRUE(other.listen(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+    }
+    QByteArray otherUrl(const char *path) const { return other.baseUrl().toEncoded() + path; }
+
+    FakeServer other;
+};
+
+TEST_F(ApiClientRedirectTest, AHopToAnotherOriginCarriesNoneOfTheCallersHeaders)
+{
+    // A hook's own headers go to every origin, but for a credential.
+    struct Marks : RequestHook
+    {
+        void onRequest(ApiRequest &r) override
+        {
+            r.setHeader("platform", "mobile");
+            r.setHeader("Authorization", "Bearer from-hook");
+        }
+    };
+    client.addHook(std::make_shared<Marks>());
+    server.route("GET", "/away", FakeAnswer::redirect(otherUrl("/bounce")));
+    other.route("GET", "/bounce",
+                FakeAnswer::redirect(server.baseUrl().toEncoded() + "/home", 307));
+    server.route("GET", "/home", FakeAnswer::json(QByteArray("{}")));
+    RequestOptions options;
+    options.headers = {{"Authorization", "Bearer caller"},
+                       {"X-Api-Key", "key-1"},
+                       {"Cookie", "a=1"},
+                       {"Cookie", "b=2"},
+                       {"Proxy-Authorization", "Basic p"},
+                       {"X-Trace", "t-9"}};
+    runSync(client.get(QStringLiteral("/away"), {}, options));
+
+    const RecordedRequest first = server.requestsTo(QStringLiteral("/away")).value(0);
+    EXPECT_EQ(first.headerValues("authorization"), QList<QByteArray>{"Bearer from-hook"});
+    EXPECT_EQ(first.header("x-api-key"), "key-1");
+    EXPECT_EQ(first.headerValues("cookie"), (QList<QByteArray>{"a=1", "b=2"}));
+    EXPECT_EQ(first.header("x-trace"), "t-9");
+
+    // The other server, and the hop back home after it.
+    ASSERT_EQ(other.requests().size(), 1);
+    const QList<RecordedRequest> later{other.lastRequest(),
+                                       server.requestsTo(QStringLiteral("/home")).value(0)};
+    for (const RecordedRequest &r : later) {
+        SCOPED_TRACE(r.path.toStdString());
+        for (const char *name :
+             {"authorization", "x-api-key", "cookie", "proxy-authorization", "x-trace"})
+            EXPECT_TRUE(r.headerValues(name).isEmpty()) << name;
+        EXPECT_EQ(r.header("platform"), "mobile");
+    }
+}
+
+TEST_F(ApiClientRedirectTest, ABodyIsNeverSentOnToAnotherOrigin)
+{
+    other.route("POST", "/landing", FakeAnswer::json(QByteArray("{}")));
+    other.route("GET", "/landing", FakeAnswer::json(QByteArray("{}")));
+    const Value password(ValueMap{{"password", "s3cret"}});
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server.route("POST", "/login", FakeAnswer::redirect(otherUrl("/landing"), status));
+        const ApiError e
+                = tarvik::testing::failureOf(client.post(QStringLiteral("/login"), password));
+        EXPECT_EQ(e.kind(), ApiErrorKind::Other);
+        EXPECT_TRUE(e.payload().contains(QLatin1String("another server"))) << e.what();
+        EXPECT_TRUE(other.requests().isEmpty());
+    }
+    // A redirect that turns the request into a GET leaves the body behind, as it always does.
+    server.route("POST", "/login", FakeAnswer::redirect(otherUrl("/landing"), 303));
+    runSync(client.post(QStringLiteral("/login"), password));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_EQ(other.lastRequest().method, "GET");
+    EXPECT_TRUE(other.lastRequest().body.isEmpty());
+    // Without a body, a 307 elsewhere is followed.
+    other.clearRequests();
+    server.route("GET", "/moved", FakeAnswer::redirect(otherUrl("/landing"), 307));
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/moved"))).status, 200);
+    EXPECT_EQ(other.requests().size(), 1);
+}
+
+TEST_F(ApiClientTest, ErrorTextsLeaveTheQueryOut)
+{
+    const ValueMap query{{"phone", "+33612345678"}};
+    const QString path = QStringLiteral("/api/check?token=tok-51f2");
+    struct Case
+    {
+        const char *name;
+        QUrl base;
+    };
+    const Case cases[] = {
+            {"relative", QUrl()},
+            {"unreachable", tarvik::testing::unreachableBaseUrl()},
+            {"another scheme", QUrl(QStringLiteral("ftp://h.example"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client.setBaseUrl(c.base);
+        const ApiError e = tarvik::testing::failureOf(client.get(path, query));
+        const std::string text = e.what();
+        EXPECT_EQ(text.find("tok-51f2"), std::string::npos) << text;
+        EXPECT_EQ(text.find("612345678"), std::string::npos) << text;
+    }
+    client.setBaseUrl(QUrl());
+    EXPECT_TRUE(tarvik::testing::failureOf(client.get(path, query))
+                        .payload()
+                        .endsWith(QLatin1String(": /api/check")));
+}
+
+FakeAnswer chunked(const QByteArray &wire)
+{
+    FakeAnswer a = FakeAnswer::text(wire);
+    a.headers = {{"Content-Type", "text/plain"}, {"Transfer-Encoding", "chunked"}};
+    return a;
+}
+
+TEST_F(ApiClientTest, ChunkedAnswersAreReadStrictly)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray wire;
+        std::optional<QByteArray> body; // none: the request fails as a bad response
+    };
+    // Larger than the first pieces the body is gathered in, in chunks of uneven sizes.
+    QByteArray large;
+    QByteArray largeWire;
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray chunk(1000 + i * 50000, char('a' + i));
+        large += chunk;
+        largeWire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    largeWire += "0\r\n\r\n";
+    const Case cases[] = {
+            {"many large chunks", largeWire, large},
+            {"chunks, an extension and a trailer",
+             "5;name=x\r\nhello\r\n6\r\n world\r\n0\r\nX-Checked: 1\r\n\r\n", "hello world"},
+            {"upper-case hex and leading zeros", "000A\r\n0123456789\r\n0\r\n\r\n", "0123456789"},
+            {"bare line feeds", "3\nabc\n0\n\n", "abc"},
+            {"a malformed first size", "zz\r\nhello\r\n0\r\n\r\n", std::nullopt},
+            {"a malformed later size", "5\r\nhello\r\n5x\r\nworld\r\n0\r\n\r\n", std::nullopt},
+            {"an empty size line", "\r\nhello\r\n0\r\n\r\n", std::nullopt},
+            {"a negative size", "-5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+            {"a size too large for any number", "fffffffffffffffff\r\nx\r\n0\r\n\r\n",
+             std::nullopt},
+            {"a chunk longer than its size", "3\r\nhello\r\n0\r\n\r\n", std::nullopt},
+    };
+    RequestOptions text;
+    text.responseType = ResponseType::PlainText;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/chunks", chunked(c.wire));
+        if (c.body) {
+            EXPECT_EQ(runSync(client.get(QStringLiteral("/chunks"), {}, text)).data.toText(),
+                      QString::fromLatin1(*c.body));
+            continue;
+        }
+        const ApiError e
+                = tarvik::testing::failureOf(client.get(QStringLiteral("/chunks"), {}, text));
+        EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse) << e.what();
+        EXPECT_FALSE(e.response());
+    }
+}
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(ApiClientTest, GzipAnswersAreUnpacked)
+{
+    server.route(
+            "GET", "/packed",
+            FakeAnswer::json(gzipped(R"({"a":[1,2,3]})")).withHeader("Content-Encoding", "gzip"));
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/packed"))).data["a"], Value(ValueList{1, 2, 3}));
+    EXPECT_EQ(server.lastRequest().header("accept-encoding"), "gzip");
+
+    server.route("GET", "/damaged",
+                 FakeAnswer::json(gzipped("{}").left(8)).withHeader("Content-Encoding", "gzip"));
+    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/damaged"))).kind(),
+              ApiErrorKind::BadResponse);
+}
+
+TEST_F(ApiClientTest, AnAnswerAboveTheLimitIsRefusedBeforeItIsReadWhole)
+{
+    client.setMaxAnswerBytes(64 * 1024);
+    client.setTimeouts(5000, 5000);
+    const QByteArray big(64 * 1024 + 1, 'x');
+    RequestOptions bytes;
+    bytes.responseType = ResponseType::Bytes;
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+    };
+    // Announced far larger than what follows, on a connection that stays open: only a refusal
+    // at the announcement ends the request before the time-out.
+    FakeAnswer announced = FakeAnswer::text("partial");
+    announced.headers = {{"Content-Length", "500000000"}};
+    const Case cases[] = {
+            {"announced", announced},
+            {"counted in chunks",
+             chunked("8000\r\n" + big.left(0x8000) + "\r\n8001\r\n" + big.left(0x8001)
+                     + "\r\n0\r\n\r\n")},
+            {"once unpacked",
+             FakeAnswer::json(gzipped(QByteArray(1024 * 1024, '0')))
+                     .withHeader("Content-Encoding", "gzip")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/big", c.answer);
+        const ApiError e
+                = tarvik::testing::failureOf(client.get(QStringLiteral("/big"), {}, bytes));
+        EXPECT_EQ(e.kind(), ApiErrorKind::BadResponse) << e.what();
+        EXPECT_TRUE(e.payload().contains(QLatin1String("larger than the limit"))) << e.what();
+    }
+    // At the limit it is read.
+    server.route("GET", "/fits", FakeAnswer::text(big.left(64 * 1024)));
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/fits"), {}, bytes)).rawBody.size(), 64 * 1024);
 }
 
 } // namespace

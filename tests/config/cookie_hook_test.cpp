@@ -89,6 +89,12 @@ TEST_F(CookieHookTest, CallerCookiesAreKept)
     options.headers = {{"cookie", "mine=2"}};
     runSync(client.get(QStringLiteral("/echo"), {}, options));
     EXPECT_EQ(server.lastRequest().headerValues("cookie"), QList<QByteArray>{"mine=2; s=1"});
+
+    // Two headers of the caller become the one cookie header.
+    options.headers = {{"cookie", "mine=2"}, {"Cookie", "more=3"}};
+    runSync(client.get(QStringLiteral("/echo"), {}, options));
+    EXPECT_EQ(server.lastRequest().headerValues("cookie"),
+              QList<QByteArray>{"mine=2; more=3; s=1"});
 }
 
 // Two servers on two loopback addresses are two hosts for the cookie rules.
@@ -112,9 +118,10 @@ TEST_F(CookieRedirectTest, ARedirectToAnotherHostCarriesNoneOfTheFirstHostsCooki
     jar.setCookiesFromUrl({QNetworkCookie("sid", "secret")}, server.baseUrl());
     server.route("GET", "/away", FakeAnswer::redirect(otherUrl("/landing")));
     RequestOptions options;
-    options.headers = {{"cookie", "mine=2"}};
+    options.headers = {{"cookie", "mine=2"}, {"Cookie", "also=3"}};
     runSync(client.get(QStringLiteral("/away"), {}, options));
-    EXPECT_EQ(server.lastRequest().headerValues("cookie"), QList<QByteArray>{"mine=2; sid=secret"});
+    EXPECT_EQ(server.lastRequest().headerValues("cookie"),
+              QList<QByteArray>{"mine=2; also=3; sid=secret"});
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_TRUE(other.lastRequest().headerValues("cookie").isEmpty());
 

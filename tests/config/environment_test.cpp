@@ -61,6 +61,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
     signIn.openIdAuthority = QStringLiteral("https://login.tarvik.example/tenant/v2.0");
     signIn.openIdClientId = QStringLiteral("client-1");
     signIn.openIdTenantId = QStringLiteral("tenant-1");
+    EnvironmentConfig limited = builtIn;
+    limited.maxAnswerBytes = 8 * 1024 * 1024;
     const Case cases[] = {
             {"nothing set", {}, nullptr, builtIn},
             {"the file",
@@ -87,6 +89,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
              variables({{"TARVIK_OPENID_AUTHORITY", "https://login.tarvik.example/tenant/v2.0"},
                         {"TARVIK_OPENID_TENANT_ID", "tenant-1"}}),
              "openIdClientId=client-1\nopenIdTenantId=other\n", signIn},
+            {"the answer limit", variables({{"TARVIK_MAX_ANSWER_MB", "8"}}), "maxAnswerMb=512\n",
+             limited},
     };
     for (const Case &c : cases) {
         Settings settings;
@@ -159,6 +163,9 @@ TEST(Environment, UnusableSettingsStopWithAMessageNamingThem)
              {},
              "apiHost=https://a.example,https://b.example\n",
              "apiHost in"},
+            {"an answer limit that is no size", variables({{"TARVIK_MAX_ANSWER_MB", "64MB"}}),
+             nullptr, "TARVIK_MAX_ANSWER_MB: \"64MB\" is not a size in megabytes"},
+            {"an answer limit of nothing", {}, "maxAnswerMb=0\n", "is not a size in megabytes"},
     };
     for (const Case &c : cases) {
         Settings settings;

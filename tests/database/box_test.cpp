@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarvik;
@@ -86,6 +87,49 @@ TEST_F(BoxTest, FilesOfABoxAndItsLifetime)
     // The lock file stays, free for the next opener.
     EXPECT_TRUE(QFile::exists(paths.lock));
     EXPECT_TRUE(BoxLock::take(paths.lock).isHeld());
+}
+
+// Another local user must not read the store: its folder is 0700 and its files 0600, also those
+// an earlier version left readable by everyone.
+TEST_F(BoxTest, TheFolderAndTheFilesAreTheUsersOnly)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st;
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 07777;
+    };
+    const mode_t oldMask = ::umask(022);
+    const QString home = dir.filePath(QStringLiteral("older/store"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
+    const BoxPaths old(home, QStringLiteral("session"));
+    writeFile(old.data, frame(QStringLiteral("session"), Value(QStringLiteral("sid"))));
+    writeFile(old.lock, QByteArray());
+    for (const QString &path : {old.data, old.lock})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+    store->setHomePath(home);
+    Box &existing = open(QStringLiteral("session"));
+    EXPECT_EQ(existing.get(QStringLiteral("session")), Value(QStringLiteral("sid")));
+    Box &fresh = open(QStringLiteral("cache"));
+    EXPECT_EQ(modeOf(home), 0700u);
+    const BoxPaths made(home, QStringLiteral("cache"));
+    for (const QString &path : {old.data, old.lock, made.data, made.lock})
+        EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+
+    // A compaction writes a new data file: it is the user's only too.
+    for (int i = 0; i < 62; ++i)
+        runSync(fresh.put(1, i));
+    ASSERT_EQ(fresh.deadFrames(), 0);
+    EXPECT_EQ(modeOf(made.data), 0600u);
+
+    // A fresh folder, parents included, is made private at once.
+    const QString another = dir.filePath(QStringLiteral("new/inner"));
+    store->closeAll();
+    store->setHomePath(another);
+    open(QStringLiteral("cache"));
+    EXPECT_EQ(modeOf(another), 0700u);
+    ::umask(oldMask);
 }
 
 // A program that opened the lock file just before the holder closed the box, and locks it just

@@ -113,17 +113,18 @@ public:
     {
         ASSERT_TRUE(issuer.listen());
         const QString base = issuer.baseUrl().toString();
-        issuer.route("GET", "/.well-known/openid-configuration",
-                     FakeAnswer::json(QJsonObject{{"issuer", base + "/{tenantid}/v2.0"},
-                                                  {"authorization_endpoint", base + "/authorize"},
-                                                  {"token_endpoint", base + "/token"},
-                                                  {"userinfo_endpoint", base + "/userinfo"},
-                                                  {"end_session_endpoint", base + "/logout"},
-                                                  {"jwks_uri", base + "/keys"}}));
+        discovery = QJsonObject{{"issuer", base + "/{tenantid}/v2.0"},
+                                {"authorization_endpoint", base + "/authorize"},
+                                {"token_endpoint", base + "/token"},
+                                {"userinfo_endpoint", base + "/userinfo"},
+                                {"end_session_endpoint", base + "/logout"},
+                                {"jwks_uri", base + "/keys"}};
+        serveDiscovery();
         issuer.route("GET", "/keys", FakeAnswer::json(key.jwks("k1")));
-        issuer.route("GET", "/userinfo", [](const RecordedRequest &r) {
+        issuer.route("GET", "/userinfo", [this](const RecordedRequest &r) {
             return r.header("authorization") == "Bearer acc"
-                    ? FakeAnswer::json(QByteArray(R"({"email":"ana@x.test"})"))
+                    ? FakeAnswer::json(
+                            QJsonObject{{"sub", userInfoSubject}, {"email", "ana@x.test"}})
                     : FakeAnswer::json(QByteArray("{}"), 401);
         });
         issuer.route("POST", "/token", [this](const RecordedRequest &r) {
@@ -150,10 +151,18 @@ public:
                              {"sub", "u"}};
     }
 
+    // The multi-tenant authority: its discovery names the "{tenantid}" issuer.
+    QUrl authority() const { return QUrl(issuer.baseUrl().toString() + "/common/v2.0"); }
+    void serveDiscovery()
+    {
+        issuer.route("GET", "/common/v2.0/.well-known/openid-configuration",
+                     FakeAnswer::json(discovery));
+    }
+
     OpenIdSettings settings()
     {
         OpenIdSettings s;
-        s.authority = issuer.baseUrl();
+        s.authority = authority();
         s.clientId = QStringLiteral("client-1");
         s.redirectPort = freePort();
         s.redirectTimeoutMs = 5000;
@@ -175,7 +184,9 @@ public:
     IssuerKey key;
     FakeBrowser browser;
     FixedClock clock{QDateTime::currentDateTimeUtc()};
+    QJsonObject discovery;
     QJsonObject claims;
+    QString userInfoSubject = QStringLiteral("u");
 };
 
 TEST_F(OpenIdClientTest, SignsInWithPkceStateAndNonce)
@@ -193,7 +204,7 @@ TEST_F(OpenIdClientTest, SignsInWithPkceStateAndNonce)
     EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), "openid profile email");
     EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
     EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), client.redirectUri());
-    EXPECT_EQ(issuer.requestsTo("/.well-known/openid-configuration").size(), 1);
+    EXPECT_EQ(issuer.requestsTo("/common/v2.0/.well-known/openid-configuration").size(), 1);
 }
 
 TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
@@ -208,11 +219,20 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
             {"wrong state", [](OpenIdClientTest &t) { t.browser.stateOverride = "forged"; },
              "(state)"},
             {"wrong nonce", [](OpenIdClientTest &t) { t.claims["nonce"] = "old"; }, "nonce"},
-            {"expired",
+            {"expired beyond the clock allowance",
              [](OpenIdClientTest &t) {
-                 t.claims["exp"] = double(t.clock.now().toSecsSinceEpoch() - 1);
+                 t.claims["exp"] = double(t.clock.now().toSecsSinceEpoch() - 301);
              },
              "expired"},
+            {"not valid yet beyond the clock allowance",
+             [](OpenIdClientTest &t) {
+                 t.claims["nbf"] = double(t.clock.now().toSecsSinceEpoch() + 301);
+             },
+             "not valid yet"},
+            {"user info of another subject", [](OpenIdClientTest &t) { t.userInfoSubject = "v"; },
+             "(sub)"},
+            {"user info without a subject", [](OpenIdClientTest &t) { t.userInfoSubject = ""; },
+             "(sub)"},
             {"wrong audience", [](OpenIdClientTest &t) { t.claims["aud"] = "other"; }, "audience"},
             {"wrong issuer", [](OpenIdClientTest &t) { t.claims["tid"] = "T2"; }, "issuer"},
             {"other key",
@@ -228,12 +248,75 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         claims = original;
+        userInfoSubject = QStringLiteral("u");
         browser.stateOverride.reset();
         browser.accept = true;
         issuer.route("GET", "/keys", FakeAnswer::json(key.jwks("k1")));
         row.change(*this);
         EXPECT_NE(failureOf().find(row.error), std::string::npos) << failureOf();
     }
+}
+
+TEST_F(OpenIdClientTest, ClockAllowanceOnExpiryAndStart)
+{
+    const qint64 now = clock.now().toSecsSinceEpoch();
+    claims["exp"] = double(now - 60);
+    claims["nbf"] = double(now + 60);
+    EXPECT_EQ(failureOf(), "(signed in)");
+}
+
+TEST_F(OpenIdClientTest, DiscoveryNamingAnotherIssuerOrAPlainAddressIsRefused)
+{
+    struct Row
+    {
+        const char *key;
+        QString value;
+    };
+    const QString base = issuer.baseUrl().toString();
+    const QList<Row> rows = {
+            // A token endpoint in the clear on another host would get the code and the verifier.
+            {"token_endpoint", "http://idp.example/token"},
+            {"jwks_uri", "http://idp.example/keys"},
+            {"authorization_endpoint", "http://idp.example/authorize"},
+            {"userinfo_endpoint", "http://idp.example/userinfo"},
+            {"end_session_endpoint", "http://idp.example/logout"},
+            {"token_endpoint", "ftp://idp.example/token"},
+            {"issuer", "https://idp.example/{tenantid}/v2.0"},
+            {"issuer", base + "/T1/v2.0"},
+            {"issuer", base + "/common/v2.0"},
+    };
+    const QJsonObject original = discovery;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " " + row.value.toStdString());
+        discovery = original;
+        discovery[row.key] = row.value;
+        serveDiscovery();
+        issuer.clearRequests();
+        const std::string error = failureOf();
+        EXPECT_NE(error.find("discovery"), std::string::npos) << error;
+        EXPECT_NE(error.find(row.key), std::string::npos) << error;
+        EXPECT_TRUE(browser.opened.isEmpty());
+        EXPECT_EQ(issuer.requests().size(), 1);
+    }
+}
+
+TEST_F(OpenIdClientTest, ATenantAuthorityNeedsItsOwnIssuerAndHttpsElsewhere)
+{
+    // A single-tenant authority: the issuer is the authority itself.
+    const QString base = issuer.baseUrl().toString();
+    discovery["issuer"] = base + "/T1/v2.0";
+    issuer.route("GET", "/T1/v2.0/.well-known/openid-configuration", FakeAnswer::json(discovery));
+    OpenIdSettings s = settings();
+    s.authority = QUrl(base + "/T1/v2.0/");
+    OpenIdClient client(s, browser, clock);
+    EXPECT_EQ(runSync(client.discover()).issuer, base + "/T1/v2.0");
+    const Token token = runSync(client.authenticate());
+    EXPECT_EQ(token.email, "ana@x.test");
+
+    // The same metadata read for the common authority is another issuer's.
+    discovery["issuer"] = base + "/T1/v2.0";
+    serveDiscovery();
+    EXPECT_NE(failureOf().find("is not the authority"), std::string::npos);
 }
 
 TEST_F(OpenIdClientTest, EndSessionOpensTheIssuersPage)

@@ -111,6 +111,19 @@ void AuthenticationBloc::emptyPerCompanyBoxes()
     }
 }
 
+void AuthenticationBloc::forgetSessionCookies()
+{
+    // After the server's logout answer, whose cookies the request hooks keep there too. Clearing
+    // empties the file itself: the ended session's cookie is not left readable on disk.
+    const QString name = QStringLiteral("session");
+    Box *box = openBox(name);
+    if (!box) {
+        qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
+        return;
+    }
+    detachWrite(clearBox(*box), name, "clear");
+}
+
 void AuthenticationBloc::publish(AuthenticationState s)
 {
     // The first status is news even when it equals the initial state: the shell routes on it.
@@ -193,6 +206,7 @@ QCoro::Task<void> AuthenticationBloc::onLogout(const AuthenticationLogoutEvent &
     co_await m_repository.logout();
     AuthenticationBox::instance().removeAll();
     emptyPerCompanyBoxes();
+    forgetSessionCookies();
     emitState(stateOf(AuthenticationStatus::unknown));
     // Statuses reach this holder from the event loop: the logout's own ones are still queued
     // ahead of this, and are ignored.

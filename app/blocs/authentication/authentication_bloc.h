@@ -97,6 +97,9 @@ public:
     static const QStringList &perCompanyBoxes();
     // Starts the clearing of every per-company box that is open; does not wait for it.
     static void emptyPerCompanyBoxes();
+    // Empties the box "session" (the server's cookies kept for the real-time hub), file
+    // included, at logout.
+    static void forgetSessionCookies();
 
 private:
     QCoro::Task<void> onStatusChanged(const AuthenticationStatusChangedEvent &event);

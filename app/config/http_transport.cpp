@@ -1,0 +1,979 @@
+#include "config/http_transport.h"
+
+#include "config/api_client.h"
+#include "core/async.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace tarvik {
+
+namespace {
+
+// An answer's head, and each chunk-size or trailer line, are never longer than these.
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+constexpr qsizetype kMaxLineBytes = 8 * 1024;
+// The buffer drops what it has read once that much is behind it.
+constexpr qsizetype kCompactFrom = 64 * 1024;
+// Idle connections: how long one is kept, and how many for one origin.
+constexpr int kIdleMs = 30000;
+constexpr int kMaxIdlePerOrigin = 6;
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(isHttps(url) ? 443 : 80);
+}
+
+QString originKey(const QUrl &url)
+{
+    return url.scheme().toLower() + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower()
+            + u':' + QString::number(portOf(url));
+}
+
+bool sameName(const QByteArray &a, const char *b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(const QByteArray &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+// A value that would end the header line, or the head, early.
+bool isSafeValue(const QByteArray &value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+bool hasToken(const QByteArray &list, const char *token)
+{
+    for (const QByteArray &part : list.split(',')) {
+        if (sameName(part.trimmed(), token))
+            return true;
+    }
+    return false;
+}
+
+// Qt's own default, which the servers have always seen.
+QByteArray acceptLanguage()
+{
+    QString locale = QLocale::system().name().replace(u'_', u'-');
+    if (locale == u"C")
+        locale = QStringLiteral("en,*");
+    else if (!locale.startsWith(QLatin1String("en-")))
+        locale += QLatin1String(",en,*");
+    return locale.toLatin1();
+}
+
+QByteArray hostHeader(const QUrl &url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int port = url.port();
+    if (port >= 0 && port != (isHttps(url) ? 443 : 80))
+        host += ':' + QByteArray::number(port);
+    return host;
+}
+
+// The size of a chunk: hex digits, then an extension after ";" that is ignored.
+std::optional<qint64> chunkSize(QByteArray line)
+{
+    const qsizetype semicolon = line.indexOf(';');
+    if (semicolon >= 0)
+        line.truncate(semicolon);
+    while (!line.isEmpty() && (line.endsWith(' ') || line.endsWith('\t')))
+        line.chop(1);
+    if (line.isEmpty())
+        return std::nullopt;
+    qsizetype first = 0;
+    while (first < line.size() - 1 && line.at(first) == '0')
+        ++first;
+    // 15 digits stay below the largest qint64.
+    if (line.size() - first > 15)
+        return std::nullopt;
+    qint64 size = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        size = size * 16 + digit;
+    }
+    return size;
+}
+
+std::optional<qint64> decimal(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', bytes % (1024 * 1024) ? 1 : 0);
+}
+
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral("The answer is larger than the limit of %1 MB").arg(megabytes(limit));
+}
+
+} // namespace
+
+// ---- one exchange ----
+
+HttpExchange::HttpExchange(QAbstractSocket *socket, bool reused, HttpWireRequest request,
+                           HttpWireSettings settings)
+    : m_socket(socket), m_reused(reused), m_request(std::move(request)),
+      m_settings(std::move(settings))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        fail(HttpWireFailure::Timeout,
+             m_stage == Stage::Connecting ? QStringLiteral("No connection within the time-out")
+                                          : QStringLiteral("No answer within the time-out"));
+    });
+    connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readSome);
+    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
+        if (m_stage != Stage::Connecting)
+            restartTimer(m_settings.receiveMs);
+    });
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::socketError);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::closed);
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::connected);
+        connect(tls, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
+    } else {
+        connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::connected);
+    }
+}
+
+HttpExchange::~HttpExchange()
+{
+    if (m_socket) {
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+        delete m_socket;
+    }
+}
+
+void HttpExchange::start()
+{
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        connected();
+        return;
+    }
+    restartTimer(m_settings.connectMs);
+    const QString host = m_request.url.host(QUrl::FullyEncoded);
+    const quint16 port = quint16(portOf(m_request.url));
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
+        tls->connectToHostEncrypted(host, port);
+    else
+        m_socket->connectToHost(host, port);
+}
+
+void HttpExchange::cancel()
+{
+    fail(HttpWireFailure::Cancelled, QStringLiteral("Request cancelled"));
+}
+
+QAbstractSocket *HttpExchange::takeSocket()
+{
+    if (m_socket)
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+    return std::exchange(m_socket, nullptr);
+}
+
+void HttpExchange::restartTimer(int ms)
+{
+    if (!m_done)
+        m_timer.start(ms);
+}
+
+void HttpExchange::connected()
+{
+    if (m_done || m_stage != Stage::Connecting)
+        return;
+    m_stage = Stage::Sending;
+    send();
+}
+
+void HttpExchange::send()
+{
+    const QUrl &url = m_request.url;
+    QByteArray target
+            = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    if (!isToken(m_request.method) || !isSafeValue(target) || target.contains(' ')) {
+        fail(HttpWireFailure::BadRequest, QStringLiteral("The request line cannot be written"));
+        return;
+    }
+
+    QByteArray out
+            = m_request.method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
+    bool userAgent = false;
+    bool language = false;
+    bool encoding = false;
+    for (const auto &[name, value] : std::as_const(m_request.headers)) {
+        if (sameName(name, "host") || sameName(name, "content-length")
+            || sameName(name, "transfer-encoding") || sameName(name, "connection"))
+            continue;
+        if (!isToken(name) || !isSafeValue(value)) {
+            fail(HttpWireFailure::BadRequest,
+                 QStringLiteral("The header %1 cannot be sent: it is not one header line")
+                         .arg(QString::fromLatin1(name.left(40))));
+            return;
+        }
+        userAgent = userAgent || sameName(name, "user-agent");
+        language = language || sameName(name, "accept-language");
+        encoding = encoding || sameName(name, "accept-encoding");
+        out += name + ": " + value + "\r\n";
+    }
+    if (!userAgent)
+        out += "User-Agent: Mozilla/5.0\r\n";
+    if (!language)
+        out += "Accept-Language: " + acceptLanguage() + "\r\n";
+    // A caller that asks for a coding itself gets the body as it came.
+    if (!encoding) {
+        out += "Accept-Encoding: gzip\r\n";
+        m_gzip = true;
+    }
+    if (m_request.body)
+        out += "Content-Length: " + QByteArray::number(m_request.body->size()) + "\r\n";
+    out += "\r\n";
+
+    m_stage = Stage::Head;
+    restartTimer(m_settings.receiveMs);
+    // The body on its own: a large upload is not copied once more behind the head.
+    const bool written = m_socket->write(out) == out.size()
+            && (!m_request.body || m_request.body->isEmpty()
+                || m_socket->write(*m_request.body) == m_request.body->size());
+    if (!written)
+        fail(HttpWireFailure::Unreachable, m_socket->errorString());
+}
+
+namespace {
+
+// Room for `size` bytes, growing by doubling so that many small appends copy little.
+void growTo(QByteArray &bytes, qsizetype size)
+{
+    if (bytes.capacity() < size)
+        bytes.reserve(std::max(size, bytes.capacity() * 2));
+    bytes.resize(size);
+}
+
+} // namespace
+
+bool HttpExchange::readsStraightIntoTheBody() const
+{
+    return m_stage == Stage::Body && m_pos == m_in.size()
+            && (m_framing == Framing::Length || m_framing == Framing::UntilClose
+                || (m_framing == Framing::Chunked && m_chunkStage == ChunkStage::Data));
+}
+
+void HttpExchange::readSome()
+{
+    bool any = false;
+    while (!m_done && m_socket->bytesAvailable() > 0) {
+        any = true;
+        m_received = true;
+        const qint64 available = m_socket->bytesAvailable();
+        if (readsStraightIntoTheBody()) {
+            // The bulk of a body is copied once, from the socket into the answer.
+            const qint64 want = m_framing == Framing::UntilClose ? available
+                                                                 : std::min(available, m_remaining);
+            if (m_wireBytes + want > m_settings.maxAnswerBytes) {
+                fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
+                return;
+            }
+            qint64 got = 0;
+            if (m_framing != Framing::Length && want == available) {
+                // The socket's own block, most often, handed over without a copy (Qt does so
+                // when asked for exactly the block).
+                QByteArray block = m_socket->read(available);
+                got = block.size();
+                m_pieces.append(std::move(block));
+            } else {
+                qsizetype room = 0;
+                char *at = bodyRoom(want, room);
+                got = std::max<qint64>(0, m_socket->read(at, room));
+                bodyWritten(room, got);
+            }
+            if (got == 0)
+                break;
+            m_wireBytes += got;
+            if (m_framing == Framing::UntilClose)
+                continue;
+            m_remaining -= got;
+            if (m_remaining > 0)
+                continue;
+            if (m_framing == Framing::Length)
+                complete();
+            else
+                m_chunkStage = ChunkStage::DataEnd;
+            continue;
+        }
+        // Heads and chunk lines go through the buffer, a piece at a time, so that the body
+        // after them can go straight to its place again.
+        const qint64 want = std::min<qint64>(available, 16 * 1024);
+        const qsizetype old = m_in.size();
+        growTo(m_in, old + want);
+        const qint64 got = std::max<qint64>(0, m_socket->read(m_in.data() + old, want));
+        m_in.resize(old + got);
+        if (got == 0)
+            break;
+        if (m_stage == Stage::Head || m_stage == Stage::Body)
+            parse();
+    }
+    if (any)
+        restartTimer(m_settings.receiveMs);
+}
+
+void HttpExchange::parse()
+{
+    while (!m_done) {
+        if (m_stage == Stage::Head) {
+            if (!parseHead())
+                break;
+        } else if (m_stage == Stage::Body) {
+            if (!parseBody())
+                break;
+        } else {
+            break;
+        }
+    }
+    if (m_done)
+        return;
+    if (m_pos == m_in.size()) {
+        m_in.resize(0);
+        m_pos = 0;
+    } else if (m_pos >= kCompactFrom) {
+        m_in.remove(0, m_pos);
+        m_pos = 0;
+    }
+}
+
+bool HttpExchange::takeLine(QByteArray &line, qsizetype limit, const char *what)
+{
+    const qsizetype end = m_in.indexOf('\n', m_pos);
+    if (end < 0 || end - m_pos > limit) {
+        if (end >= 0 || m_in.size() - m_pos > limit)
+            fail(HttpWireFailure::Malformed,
+                 QStringLiteral("The answer has a %1 line that is too long")
+                         .arg(QLatin1String(what)));
+        return false;
+    }
+    line = m_in.mid(m_pos, end - m_pos);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    m_pos = end + 1;
+    return true;
+}
+
+bool HttpExchange::parseHead()
+{
+    // Line ends left over before the status line are no part of it.
+    while (m_pos < m_in.size() && (m_in.at(m_pos) == '\r' || m_in.at(m_pos) == '\n'))
+        ++m_pos;
+    qsizetype end = -1;
+    qsizetype after = 0;
+    for (qsizetype i = m_in.indexOf('\n', m_pos); i >= 0; i = m_in.indexOf('\n', i + 1)) {
+        if (i + 1 < m_in.size() && m_in.at(i + 1) == '\n') {
+            end = i;
+            after = i + 2;
+            break;
+        }
+        if (i + 2 < m_in.size() && m_in.at(i + 1) == '\r' && m_in.at(i + 2) == '\n') {
+            end = i;
+            after = i + 3;
+            break;
+        }
+        if (i - m_pos > kMaxHeadBytes)
+            break;
+    }
+    if (end < 0 || end - m_pos > kMaxHeadBytes) {
+        if (end >= 0 || m_in.size() - m_pos > kMaxHeadBytes)
+            fail(HttpWireFailure::Malformed, QStringLiteral("The answer's head is too large"));
+        return false;
+    }
+    const QList<QByteArray> lines = m_in.mid(m_pos, end - m_pos).split('\n');
+    m_pos = after;
+
+    auto line = [&](qsizetype i) {
+        QByteArray l = lines.at(i);
+        if (l.endsWith('\r'))
+            l.chop(1);
+        return l;
+    };
+    const QByteArray statusLine = line(0);
+    const QList<QByteArray> words = statusLine.split(' ');
+    qint64 status = 0;
+    if (words.size() >= 2 && words.at(1).size() == 3)
+        status = decimal(words.at(1)).value_or(0);
+    if (!words.at(0).startsWith("HTTP/1.") || words.at(0).size() != 8 || status < 100) {
+        fail(HttpWireFailure::Malformed,
+             QStringLiteral("The answer does not start with an HTTP status line"));
+        return false;
+    }
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray l = line(i);
+        if ((l.startsWith(' ') || l.startsWith('\t')) && !headers.isEmpty()) {
+            // An old-style continuation of the previous value.
+            headers.last().second += ' ' + l.trimmed();
+            continue;
+        }
+        const qsizetype colon = l.indexOf(':');
+        const QByteArray name = colon > 0 ? l.left(colon) : QByteArray();
+        if (!isToken(name)) {
+            fail(HttpWireFailure::Malformed,
+                 QStringLiteral("The answer has a header line that is not one"));
+            return false;
+        }
+        headers.append({name.toLower(), l.mid(colon + 1).trimmed()});
+    }
+
+    if (status < 200) {
+        if (status == 101) {
+            fail(HttpWireFailure::Malformed, QStringLiteral("The server switched protocols"));
+            return false;
+        }
+        // An interim answer: the real one follows.
+        return true;
+    }
+
+    m_answer.status = int(status);
+    m_answer.headers = std::move(headers);
+    QByteArray connection;
+    QByteArray transferEncoding;
+    QList<QByteArray> lengths;
+    for (const auto &[name, value] : std::as_const(m_answer.headers)) {
+        if (name == "connection")
+            connection += ',' + value;
+        else if (name == "transfer-encoding")
+            transferEncoding += ',' + value;
+        else if (name == "content-length")
+            lengths += value.split(',');
+    }
+    m_keepAlive = words.at(0) == "HTTP/1.1" ? !hasToken(connection, "close")
+                                            : hasToken(connection, "keep-alive");
+
+    if (m_request.method == "HEAD" || m_answer.status == 204 || m_answer.status == 304) {
+        m_framing = Framing::None;
+    } else if (!transferEncoding.isEmpty()) {
+        QList<QByteArray> codings;
+        for (const QByteArray &c : transferEncoding.split(',')) {
+            if (!c.trimmed().isEmpty())
+                codings.append(c.trimmed().toLower());
+        }
+        if (codings != QList<QByteArray>{"chunked"}) {
+            fail(HttpWireFailure::Malformed,
+                 QStringLiteral("The answer uses a transfer coding other than chunked"));
+            return false;
+        }
+        m_framing = Framing::Chunked;
+        // A length beside the chunks is ignored, and the connection not trusted again.
+        if (!lengths.isEmpty())
+            m_keepAlive = false;
+    } else if (!lengths.isEmpty()) {
+        std::optional<qint64> length;
+        for (const QByteArray &text : std::as_const(lengths)) {
+            const std::optional<qint64> one = decimal(text.trimmed());
+            if (!one || (length && *length != *one)) {
+                fail(HttpWireFailure::Malformed,
+                     QStringLiteral("The answer's length is not one number"));
+                return false;
+            }
+            length = one;
+        }
+        if (*length > m_settings.maxAnswerBytes) {
+            fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
+            return false;
+        }
+        m_framing = Framing::Length;
+        m_remaining = *length;
+        m_answer.body.reserve(*length);
+    } else {
+        m_framing = Framing::UntilClose;
+        m_keepAlive = false;
+    }
+
+    m_stage = Stage::Body;
+    if (m_framing == Framing::None || (m_framing == Framing::Length && m_remaining == 0)) {
+        complete();
+        return false;
+    }
+    return true;
+}
+
+char *HttpExchange::bodyRoom(qint64 want, qsizetype &room)
+{
+    // A body of a known length has all its room from the head on.
+    if (m_framing == Framing::Length) {
+        const qsizetype old = m_answer.body.size();
+        room = qsizetype(want);
+        m_answer.body.resize(old + room);
+        return m_answer.body.data() + old;
+    }
+    // Others grow by pieces joined once at the end: nothing already received is copied again
+    // while the body grows.
+    if (m_pieces.isEmpty() || m_pieces.last().size() == m_pieces.last().capacity()) {
+        constexpr qsizetype kFirst = 64 * 1024;
+        constexpr qsizetype kLargest = 4 * 1024 * 1024;
+        QByteArray piece;
+        piece.reserve(m_pieces.isEmpty() ? kFirst
+                                         : std::min(kLargest, m_pieces.last().capacity() * 2));
+        m_pieces.append(std::move(piece));
+    }
+    QByteArray &last = m_pieces.last();
+    const qsizetype old = last.size();
+    room = qsizetype(std::min<qint64>(want, last.capacity() - old));
+    last.resize(old + room);
+    return last.data() + old;
+}
+
+void HttpExchange::bodyWritten(qsizetype room, qint64 written)
+{
+    QByteArray &into = m_framing == Framing::Length ? m_answer.body : m_pieces.last();
+    into.resize(into.size() - room + qsizetype(written));
+}
+
+void HttpExchange::appendBody(const char *data, qsizetype n)
+{
+    m_wireBytes += n;
+    if (m_wireBytes > m_settings.maxAnswerBytes) {
+        fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
+        return;
+    }
+    while (n > 0) {
+        qsizetype room = 0;
+        char *at = bodyRoom(n, room);
+        std::memcpy(at, data, size_t(room));
+        data += room;
+        n -= room;
+    }
+}
+
+bool HttpExchange::parseBody()
+{
+    const qsizetype available = m_in.size() - m_pos;
+    switch (m_framing) {
+    case Framing::Length: {
+        const qsizetype n = qsizetype(std::min<qint64>(available, m_remaining));
+        appendBody(m_in.constData() + m_pos, n);
+        m_pos += n;
+        m_remaining -= n;
+        if (!m_done && m_remaining == 0)
+            complete();
+        return false;
+    }
+    case Framing::UntilClose:
+        appendBody(m_in.constData() + m_pos, available);
+        m_pos = m_in.size();
+        return false;
+    case Framing::Chunked:
+        return parseChunks();
+    case Framing::None:
+        break;
+    }
+    return false;
+}
+
+bool HttpExchange::parseChunks()
+{
+    while (!m_done) {
+        switch (m_chunkStage) {
+        case ChunkStage::Size: {
+            QByteArray line;
+            if (!takeLine(line, kMaxLineBytes, "chunk size"))
+                return false;
+            const std::optional<qint64> size = chunkSize(line);
+            if (!size) {
+                fail(HttpWireFailure::Malformed,
+                     QStringLiteral("The answer has a malformed chunk size"));
+                return false;
+            }
+            if (*size == 0) {
+                m_chunkStage = ChunkStage::Trailers;
+                m_remaining = kMaxHeadBytes;
+                break;
+            }
+            if (m_wireBytes + *size > m_settings.maxAnswerBytes) {
+                fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
+                return false;
+            }
+            m_remaining = *size;
+            m_chunkStage = ChunkStage::Data;
+            break;
+        }
+        case ChunkStage::Data: {
+            const qsizetype n = qsizetype(std::min<qint64>(m_in.size() - m_pos, m_remaining));
+            appendBody(m_in.constData() + m_pos, n);
+            m_pos += n;
+            m_remaining -= n;
+            if (m_remaining > 0)
+                return false;
+            m_chunkStage = ChunkStage::DataEnd;
+            break;
+        }
+        case ChunkStage::DataEnd: {
+            const qsizetype available = m_in.size() - m_pos;
+            if (available >= 1 && m_in.at(m_pos) == '\n') {
+                m_pos += 1;
+            } else if (available >= 2 && m_in.at(m_pos) == '\r' && m_in.at(m_pos + 1) == '\n') {
+                m_pos += 2;
+            } else if (available == 0 || (available == 1 && m_in.at(m_pos) == '\r')) {
+                return false;
+            } else {
+                fail(HttpWireFailure::Malformed,
+                     QStringLiteral("A chunk of the answer is longer than its size"));
+                return false;
+            }
+            m_chunkStage = ChunkStage::Size;
+            break;
+        }
+        case ChunkStage::Trailers: {
+            const qsizetype before = m_pos;
+            QByteArray line;
+            if (!takeLine(line, kMaxLineBytes, "trailer"))
+                return false;
+            m_remaining -= m_pos - before;
+            if (m_remaining < 0) {
+                fail(HttpWireFailure::Malformed,
+                     QStringLiteral("The answer's trailers are too large"));
+                return false;
+            }
+            if (line.isEmpty()) {
+                complete();
+                return false;
+            }
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Every gzip member of `in`, or why not.
+std::optional<QByteArray> gunzip(const QByteArray &in, qint64 limit, bool &overLimit)
+{
+    overLimit = false;
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(std::min<qint64>(limit, in.size() * 4));
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    const auto *next = reinterpret_cast<const Bytef *>(in.constData());
+    qint64 left = in.size();
+    bool ok = true;
+    int r = Z_OK;
+    while (ok) {
+        if (z.avail_in == 0 && left > 0) {
+            const uInt n = uInt(std::min<qint64>(left, std::numeric_limits<uInt>::max()));
+            z.next_in = const_cast<Bytef *>(next);
+            z.avail_in = n;
+            next += n;
+            left -= n;
+        }
+        z.next_out = reinterpret_cast<Bytef *>(piece.data());
+        z.avail_out = uInt(piece.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        out.append(piece.constData(), piece.size() - qsizetype(z.avail_out));
+        if (out.size() > limit) {
+            overLimit = true;
+            ok = false;
+            break;
+        }
+        if (r == Z_STREAM_END) {
+            if (z.avail_in == 0 && left == 0)
+                break;
+            // Another member follows.
+            if (inflateReset(&z) != Z_OK)
+                ok = false;
+        } else if (z.avail_in == 0 && left == 0 && z.avail_out != 0) {
+            // Cut off before the end of the stream.
+            ok = false;
+        }
+    }
+    inflateEnd(&z);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+void HttpExchange::complete()
+{
+    if (m_done)
+        return;
+    if (m_pieces.size() == 1) {
+        m_answer.body = std::move(m_pieces.first());
+    } else if (!m_pieces.isEmpty()) {
+        qsizetype total = 0;
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            total += piece.size();
+        m_answer.body.reserve(total);
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            m_answer.body.append(piece);
+    }
+    m_pieces.clear();
+    if (m_gzip && !m_answer.body.isEmpty()) {
+        QByteArray coding;
+        for (const auto &[name, value] : std::as_const(m_answer.headers)) {
+            if (name == "content-encoding")
+                coding = value.trimmed().toLower();
+        }
+        if (coding == "gzip" || coding == "x-gzip") {
+            bool overLimit = false;
+            std::optional<QByteArray> plain
+                    = gunzip(m_answer.body, m_settings.maxAnswerBytes, overLimit);
+            if (!plain) {
+                fail(overLimit ? HttpWireFailure::TooLarge : HttpWireFailure::Malformed,
+                     overLimit ? tooLarge(m_settings.maxAnswerBytes)
+                               : QStringLiteral("The answer's gzip body is damaged"));
+                return;
+            }
+            m_answer.body = std::move(*plain);
+        }
+    }
+    // Bytes after the answer were asked by nobody: such a connection is not trusted again.
+    m_reusable = m_keepAlive && m_framing != Framing::UntilClose && m_pos == m_in.size()
+            && m_socket->bytesAvailable() == 0
+            && m_socket->state() == QAbstractSocket::ConnectedState;
+    m_stage = Stage::Finished;
+    answer = std::move(m_answer);
+    finish();
+}
+
+void HttpExchange::socketError()
+{
+    if (m_done)
+        return;
+    switch (m_socket->error()) {
+    case QAbstractSocket::RemoteHostClosedError:
+        closed();
+        return;
+    case QAbstractSocket::SocketTimeoutError:
+        fail(HttpWireFailure::Timeout, QStringLiteral("No answer within the time-out"));
+        return;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: {
+        QStringList why;
+        for (const QSslError &e : std::as_const(m_sslErrors))
+            why.append(e.errorString());
+        fail(HttpWireFailure::Tls,
+             QStringLiteral("No secure connection: %1")
+                     .arg(why.isEmpty() ? m_socket->errorString() : why.join(QLatin1String("; "))));
+        return;
+    }
+    default:
+        fail(HttpWireFailure::Unreachable, m_socket->errorString());
+        return;
+    }
+}
+
+void HttpExchange::closed()
+{
+    if (m_done)
+        return;
+    // What came with the end of the connection is still the answer's.
+    readSome();
+    if (m_done)
+        return;
+    if (m_stage == Stage::Body && m_framing == Framing::UntilClose) {
+        complete();
+        return;
+    }
+    fail(HttpWireFailure::Unreachable,
+         m_received ? QStringLiteral("The server closed the connection in the middle of its answer")
+                    : QStringLiteral("The server closed the connection before it answered"));
+}
+
+void HttpExchange::fail(HttpWireFailure kind, const QString &message)
+{
+    if (m_done)
+        return;
+    m_stale = kind == HttpWireFailure::Unreachable && m_reused && !m_received;
+    failure.emplace(kind, message);
+    m_reusable = false;
+    m_stage = Stage::Finished;
+    QObject::disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->abort();
+    finish();
+}
+
+void HttpExchange::finish()
+{
+    m_done = true;
+    m_timer.stop();
+    if (m_socket)
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+    Q_EMIT done();
+}
+
+// ---- the transport ----
+
+struct HttpTransport::Pool
+{
+    explicit Pool(QList<QSslCertificate> cas) : extraAuthorities(std::move(cas)) { }
+    ~Pool()
+    {
+        // Nothing of theirs is running: deleting them at once is safe, and leaves nothing
+        // behind for an event loop that may not run again.
+        for (const auto &list : std::as_const(idle))
+            qDeleteAll(list);
+    }
+
+    QAbstractSocket *make(const QUrl &url) const
+    {
+        if (!isHttps(url))
+            return new QTcpSocket;
+        auto *socket = new QSslSocket;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!extraAuthorities.isEmpty())
+            tls.addCaCertificates(extraAuthorities);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+        socket->setSslConfiguration(tls);
+        return socket;
+    }
+
+    QAbstractSocket *take(const QString &key)
+    {
+        auto it = idle.find(key);
+        while (it != idle.end() && !it->isEmpty()) {
+            QAbstractSocket *socket = it->takeLast();
+            delete socket->findChild<QObject *>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly);
+            socket->setParent(nullptr);
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+                return socket;
+            delete socket;
+        }
+        return nullptr;
+    }
+
+    void giveBack(const QString &key, QAbstractSocket *socket)
+    {
+        QList<QAbstractSocket *> &list = idle[key];
+        if (list.size() >= kMaxIdlePerOrigin) {
+            socket->deleteLater();
+            return;
+        }
+        socket->setParent(&owner);
+        // The watch ends with the idle time: taking the connection deletes it.
+        auto *watch = new QObject(socket);
+        watch->setObjectName(QStringLiteral("idle"));
+        auto *timer = new QTimer(watch);
+        timer->setSingleShot(true);
+        const auto drop = [this, key, socket] {
+            idle[key].removeOne(socket);
+            socket->disconnect();
+            socket->deleteLater();
+        };
+        QObject::connect(timer, &QTimer::timeout, watch, drop);
+        QObject::connect(socket, &QAbstractSocket::disconnected, watch, drop);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, watch, drop);
+        // Nothing is asked on an idle connection: whatever comes is not to be trusted.
+        QObject::connect(socket, &QIODevice::readyRead, watch, drop);
+        timer->start(kIdleMs);
+        list.append(socket);
+    }
+
+    QList<QSslCertificate> extraAuthorities;
+    QObject owner;
+    QHash<QString, QList<QAbstractSocket *>> idle;
+};
+
+HttpTransport::HttpTransport(QList<QSslCertificate> extraAuthorities)
+    : d(std::make_unique<Pool>(std::move(extraAuthorities)))
+{ }
+
+HttpTransport::~HttpTransport() = default;
+
+int HttpTransport::idleConnections() const
+{
+    int n = 0;
+    for (const auto &list : std::as_const(d->idle))
+        n += int(list.size());
+    return n;
+}
+
+QCoro::Task<HttpWireAnswer> HttpTransport::exchange(HttpWireRequest request,
+                                                    HttpWireSettings settings,
+                                                    std::shared_ptr<CancelToken> cancel)
+{
+    const QString key = originKey(request.url);
+    for (int attempt = 0;; ++attempt) {
+        if (cancel && cancel->isCancelled())
+            throw HttpWireError(HttpWireFailure::Cancelled, QStringLiteral("Request cancelled"));
+        QAbstractSocket *socket = attempt == 0 ? d->take(key) : nullptr;
+        const bool reused = socket != nullptr;
+        if (!socket)
+            socket = d->make(request.url);
+        HttpExchange one(socket, reused, request, settings);
+        if (cancel) {
+            QObject::connect(cancel.get(), &CancelToken::cancelled, &one, [&one] { one.cancel(); });
+        }
+        one.start();
+        if (!one.isDone())
+            co_await nextSignal(&one, &HttpExchange::done);
+        // A connection the server had closed meanwhile: once more on a fresh one, as browsers do.
+        if (one.staleConnection())
+            continue;
+        if (one.failure)
+            throw *one.failure;
+        HttpWireAnswer answer = std::move(*one.answer);
+        if (one.reusable())
+            d->giveBack(key, one.takeSocket());
+        co_return answer;
+    }
+}
+
+} // namespace tarvik
