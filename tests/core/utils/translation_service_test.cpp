@@ -123,7 +123,7 @@ TEST(TranslationAssets, EveryLanguageFileIsAValidTextMap)
 
 TEST(TranslationAssets, NoticesKeyedInEnglishShowInFrenchInTheFrenchInterface)
 {
-    TranslationService service(QStringLiteral(TARVIK_SOURCE_DIR "/assets"), QStringLiteral("fr"));
+    TranslationService service(tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr"));
     for (const char *key : {"Send code success", "Update error", "Data loaded successfully",
                             "Slow connection, unable to load data from server.",
                             "Couldn't check connectivity status"}) {
