@@ -784,10 +784,10 @@ TEST_F(ProcessFormSignTest, ASigningCutOffIsQueuedAsWhatTheServerDidNotGet)
         bool signedOnServer;
     };
     const Case cases[] = {
-            {"connection lost at the signing", "/api/v3/process/sign", false, false},
-            {"signing answered too late", "/api/v3/process/sign", true, false},
             {"connection lost at the save after signing", "/api/v3/process/update", false, true},
             {"save after signing answered too late", "/api/v3/process/update", true, true},
+            {"connection lost at the signing", "/api/v3/process/sign", false, false},
+            {"signing answered too late", "/api/v3/process/sign", true, false},
     };
     const MapKey validation(QStringLiteral("600-40-validated"));
     const MapKey save(offline::dataKey(600));
