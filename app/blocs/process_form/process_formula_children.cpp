@@ -130,7 +130,7 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
         if (captures.isList() && !captures.toList().isEmpty())
             map.insert("defaultValue",
                        equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-        const process_form::QueueWriteWatch watch({offline::kCreationBox});
+        process_form::QueueWriteWatch watch({offline::kCreationBox});
         created = ProcessService::createProcess(std::move(map), UserService::getUser(), clock(),
                                                 {});
         if (watch.failed()) {
@@ -286,7 +286,7 @@ void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, co
                                        const QList<Process> &chosen)
 {
     {
-        const process_form::QueueWriteWatch watch({offline::kCacheBox});
+        process_form::QueueWriteWatch watch({offline::kCacheBox});
         ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
         if (watch.failed()) {
             qCWarning(lcStore).noquote() << "Parents of element" << elementId

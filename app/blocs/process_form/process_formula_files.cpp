@@ -165,7 +165,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
                 = upload.uploadType == ProcessUploadFileService::kRecordingUpload
                 ? std::nullopt
                 : std::optional<QString>(QStringLiteral("image"));
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        process_form::QueueWriteWatch watch({offline::kFileBox});
         QList<ProcessFile> files = ProcessUploadFileService::saveLocalFile(
                 queued, map, fileFrame(processId), type, clock());
         if (watch.failed()) {
@@ -220,7 +220,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdate
         queued.sourceFile = update.baseFile;
         queued.drawnFile = update.drawnFile;
         queued.eventData = update.data;
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        process_form::QueueWriteWatch watch({offline::kFileBox});
         QList<ProcessFile> files = ProcessUploadFileService::updateLocalFile(
                 file.id, queued, uploadMap, fileFrame(processId), clock());
         if (watch.failed()) {
@@ -274,7 +274,7 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
             fileChangeFailed(processId, "updated", e.what());
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        process_form::QueueWriteWatch watch({offline::kFileBox});
         ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
                                                       processId);
         if (watch.failed()) {
@@ -326,7 +326,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
             fileChangeFailed(processId, "linked", "offline without the document's file");
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        process_form::QueueWriteWatch watch({offline::kFileBox});
         QList<ProcessFile> files = ProcessUploadFileService::saveLocalPDF(
                 processId, link.metriqueId, fields, *link.fileId, fileFrame(processId), link.files,
                 clock());
@@ -355,7 +355,7 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
             co_return;
         }
         // The server hears of it on the next file replay.
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        process_form::QueueWriteWatch watch({offline::kFileBox});
         ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
                                                    removal.elementId);
         if (watch.failed()) {

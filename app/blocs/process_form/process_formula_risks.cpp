@@ -196,7 +196,7 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
         }
         // Queued under the process it was made for, even when the form has moved on since.
         if (processId) {
-            const process_form::QueueWriteWatch watch({offline::kCacheBox});
+            process_form::QueueWriteWatch watch({offline::kCacheBox});
             ProcessRiskService::saveRiskProcess(payload, *processId);
             if (watch.failed()) {
                 qCWarning(lcStore).noquote() << "Risk of process" << *processId

@@ -273,7 +273,7 @@ QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &
             emitState(refused(state(), e));
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
+        process_form::QueueWriteWatch watch({offline::kSignatureBox});
         signature = ProcessSignatureService::saveLocalSignature(
                 OfflineElementSignature{event.processId, event.elementId, event.signer,
                                         event.comment, tabFromJson(event.tab)},
@@ -336,7 +336,7 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
             emitState(refused(state(), e));
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
+        process_form::QueueWriteWatch watch({offline::kSignatureBox});
         ProcessSignatureService::saveLocalValidSignature(
                 OfflineStepSignature{event.processId, event.stepId, tab}, body);
         if (watch.failed()) {
