@@ -130,12 +130,13 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
         if (captures.isList() && !captures.toList().isEmpty())
             map.insert("defaultValue",
                        equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-        process_form::QueueWriteWatch watch({offline::kCreationBox});
-        created = ProcessService::createProcess(std::move(map), UserService::getUser(), clock(),
-                                                {});
-        if (watch.failed()) {
+        if (const std::optional<QString> failure
+            = process_form::queueWriteFailure({offline::kCreationBox}, [&] {
+                  created = ProcessService::createProcess(std::move(map), UserService::getUser(),
+                                                          clock(), {});
+              })) {
             qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
-                                         << "not kept on the device:" << watch.reason();
+                                         << "not kept on the device:" << *failure;
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
@@ -285,16 +286,15 @@ QCoro::Task<void> ProcessFormulaBloc::onAssignProcesses(const ProcessAssignEvent
 void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
                                        const QList<Process> &chosen)
 {
-    {
-        process_form::QueueWriteWatch watch({offline::kCacheBox});
-        ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
-        if (watch.failed()) {
-            qCWarning(lcStore).noquote() << "Parents of element" << elementId
-                                         << "not kept on the device:" << watch.reason();
-            if (showsProcess(sent.id))
-                emitState(state().copyWith({.status = StatusEnum::error}));
-            return;
-        }
+    if (const std::optional<QString> failure
+        = process_form::queueWriteFailure({offline::kCacheBox}, [&] {
+              ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
+          })) {
+        qCWarning(lcStore).noquote()
+                << "Parents of element" << elementId << "not kept on the device:" << *failure;
+        if (showsProcess(sent.id))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        return;
     }
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace tarvik::process_form {
 
@@ -45,6 +48,24 @@ private:
     QString m_reason;
     QMetaObject::Connection m_connection;
 };
+
+// Runs `write`, a queue service's write of the user's work, and tells why the work is not kept
+// on the device: the failure the write threw, or one the store reported for the named boxes
+// meanwhile; none when it is kept.
+template<class Write>
+std::optional<QString> queueWriteFailure(std::initializer_list<const char *> boxNames,
+                                         Write &&write)
+{
+    QueueWriteWatch watch(boxNames);
+    try {
+        std::forward<Write>(write)();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    if (watch.failed())
+        return watch.reason();
+    return std::nullopt;
+}
 
 // `merged` (the values of `theirs` over the form's, or `theirs` itself) with the values of `mine`
 // that the user changed since the last save (`changedIds`) and that are later, by their

@@ -196,11 +196,12 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
         }
         // Queued under the process it was made for, even when the form has moved on since.
         if (processId) {
-            process_form::QueueWriteWatch watch({offline::kCacheBox});
-            ProcessRiskService::saveRiskProcess(payload, *processId);
-            if (watch.failed()) {
-                qCWarning(lcStore).noquote() << "Risk of process" << *processId
-                                             << "not kept on the device:" << watch.reason();
+            if (const std::optional<QString> failure
+                = process_form::queueWriteFailure({offline::kCacheBox}, [&] {
+                      ProcessRiskService::saveRiskProcess(payload, *processId);
+                  })) {
+                qCWarning(lcStore).noquote()
+                        << "Risk of process" << *processId << "not kept on the device:" << *failure;
                 if (showsProcess(processId))
                     emitState(state().copyWith({.status = StatusEnum::error}));
                 co_return;

@@ -273,14 +273,15 @@ QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &
             emitState(refused(state(), e));
             co_return;
         }
-        process_form::QueueWriteWatch watch({offline::kSignatureBox});
-        signature = ProcessSignatureService::saveLocalSignature(
-                OfflineElementSignature{event.processId, event.elementId, event.signer,
-                                        event.comment, tabFromJson(event.tab)},
-                body);
-        if (watch.failed()) {
+        if (const std::optional<QString> failure
+            = process_form::queueWriteFailure({offline::kSignatureBox}, [&] {
+                  signature = ProcessSignatureService::saveLocalSignature(
+                          OfflineElementSignature{event.processId, event.elementId, event.signer,
+                                                  event.comment, tabFromJson(event.tab)},
+                          body);
+              })) {
             qCWarning(lcStore).noquote() << "The signature of element" << event.elementId
-                                         << "could not be kept on the device:" << watch.reason();
+                                         << "could not be kept on the device:" << *failure;
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
@@ -336,13 +337,14 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
             emitState(refused(state(), e));
             co_return;
         }
-        process_form::QueueWriteWatch watch({offline::kSignatureBox});
-        ProcessSignatureService::saveLocalValidSignature(
-                OfflineStepSignature{event.processId, event.stepId, tab}, body);
-        if (watch.failed()) {
+        if (const std::optional<QString> failure
+            = process_form::queueWriteFailure({offline::kSignatureBox}, [&] {
+                  ProcessSignatureService::saveLocalValidSignature(
+                          OfflineStepSignature{event.processId, event.stepId, tab}, body);
+              })) {
             // Not kept: going on would validate or forward the step without its signature.
             qCWarning(lcStore).noquote() << "The signature of step" << event.stepId
-                                         << "could not be kept on the device:" << watch.reason();
+                                         << "could not be kept on the device:" << *failure;
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
