@@ -379,6 +379,19 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
     }
 }
 
+TEST_F(AuthenticationRepositoryTest, AUserCheckThatTimesOutSignsInOfflineWithTheRememberedUser)
+{
+    rememberAna(*this, false);
+    ApiClient::shared().setTimeouts(300, 300);
+    FakeAnswer hang;
+    hang.hang = true;
+    server.route("POST", "/api/auth/validate_user", hang);
+    runSync(repository.validate(QStringLiteral("ana@x.test"), QStringLiteral("pw")));
+    waitForStatuses(1);
+    EXPECT_EQ(statuses, std::vector<S>{S::authenticated});
+    EXPECT_TRUE(stored(kRemember));
+}
+
 TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfTheSameUser)
 {
     server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));

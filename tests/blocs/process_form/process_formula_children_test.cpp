@@ -6,6 +6,8 @@
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 
+#include <functional>
+
 using namespace tarvik;
 using namespace tarvik::testing;
 
@@ -282,6 +284,44 @@ TEST_F(ProcessFormChildrenTest, OfflineWithoutTheStoredModelTheCreationFails)
     EXPECT_EQ(statuses(), (QList<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
     EXPECT_FALSE(state().subProcessId);
     EXPECT_TRUE(offline::OfflineQueue(offline::kCreationBox).isEmpty());
+}
+
+TEST_F(ProcessFormChildrenTest, OfflineWorkWhoseQueueWriteFailsIsAnErrorNotShownAsDone)
+{
+    struct Case
+    {
+        const char *name;
+        const char *box;
+        bool candidates;
+        std::function<void(ProcessFormulaBloc &)> act;
+    };
+    const Case cases[] = {
+            {"child creation", offline::kCreationBox, false,
+             [](ProcessFormulaBloc &b) {
+                 b.add(SubProcessCreateEvent{3, std::nullopt, QString(),
+                                             QStringLiteral("linkWorkflow"), 77, std::nullopt});
+             }},
+            {"parent assignment", offline::kCacheBox, true,
+             [](ProcessFormulaBloc &b) {
+                 b.add(ProcessAssignEvent{70, ValueList{qint64(13)}});
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pointSharedClientAt(server.baseUrl());
+        loadOpen();
+        if (c.candidates)
+            loadCandidates();
+        WorkflowBox::instance().addAll({Workflow::fromJson(jm(kChildModel))});
+        goOffline();
+        boxStore().box(c.box).close();
+        c.act(*bloc);
+        settle();
+        EXPECT_EQ(statuses(), (QList<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
+        EXPECT_FALSE(state().subProcessId);
+        EXPECT_TRUE(state().assignedProcesses.isEmpty());
+        EXPECT_EQ(state().process->parentId, 4);
+    }
 }
 
 TEST_F(ProcessFormChildrenTest, AChildCreatedOfflineReachesTheServerOnceUnderItsParent)

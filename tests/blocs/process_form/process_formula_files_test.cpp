@@ -393,6 +393,45 @@ TEST_F(ProcessFormFilesTest, ARefusedOrEmptyAnswerIsAnErrorAndChangesNothing)
     }
 }
 
+TEST_F(ProcessFormFilesTest, OfflineChangesWhoseQueueWriteFailsAreAnErrorAndChangeNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+            {"upload",
+             [this] {
+                 send(photo());
+             }},
+            {"drawing update",
+             [this] {
+                 send(drawingUpdate());
+             }},
+            {"recording update",
+             [this] {
+                 send(recordingUpdate());
+             }},
+            {"removal",
+             [this] {
+                 send(ProcessFileRemoveEvent{12, 31});
+             }},
+    };
+    boxStore().box(offline::kFileBox).close();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        load(700);
+        offline();
+        published.clear();
+        c.act();
+        EXPECT_EQ(statuses(), (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
+        EXPECT_EQ(idsOf(selectProcessFiles(state())), (QList<qint64>{12, 13}));
+        EXPECT_EQ(listed(13).file->id, 71);
+    }
+}
+
 TEST_F(ProcessFormFilesTest, WithoutAnOpenProcessNothingIsSentAndTheChangeFails)
 {
     bloc->add(ProcessResetEvent{});

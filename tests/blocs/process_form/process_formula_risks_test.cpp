@@ -335,6 +335,20 @@ TEST_F(ProcessFormRisksTest, CreateOfflineQueuesThePayloadUnderItsProcessAndShow
     EXPECT_EQ(idsOf(state().risks), (QList<qint64>{tmpId}));
 }
 
+TEST_F(ProcessFormRisksTest, AnOfflineRiskWhoseQueueWriteFailsIsAnErrorAndNotListed)
+{
+    storeRegistry();
+    openProcess(500);
+    const QList<qint64> before = idsOf(state().risks);
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    boxStore().box(offline::kCacheBox).close();
+    bloc->add(createEvent(7, {2}, {}));
+    settle();
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_EQ(idsOf(state().risks), before);
+    EXPECT_FALSE(state().validator.contains("31"));
+}
+
 TEST_F(ProcessFormRisksTest, ARiskWhoseFormClosedDuringTheRequestIsStillQueuedForItsProcess)
 {
     openProcess(500);
