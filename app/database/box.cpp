@@ -12,11 +12,18 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarvik {
@@ -218,6 +225,78 @@ void runAll(std::vector<std::function<void()>> &work)
 
 } // namespace
 
+namespace {
+// The tables of shared records of one opening, each held by one part at a time. A thread takes
+// back the table it gave last when no other part took it meanwhile.
+class SpareSharedRecords
+{
+public:
+    class Lease
+    {
+    public:
+        explicit Lease(SpareSharedRecords &spare) : m_spare(spare), m_records(spare.take())
+        {
+            if (m_records)
+                m_scope.emplace(*m_records);
+        }
+        ~Lease()
+        {
+            m_scope.reset();
+            m_spare.give(std::move(m_records));
+        }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+
+    private:
+        SpareSharedRecords &m_spare;
+        std::unique_ptr<SharedRecords> m_records;
+        std::optional<SharedRecords::Scope> m_scope;
+    };
+
+private:
+    // Null when there is no memory for one: the part then decodes every record itself.
+    std::unique_ptr<SharedRecords> take() noexcept
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto mine = std::find_if(m_free.begin(), m_free.end(), [](const Free &f) {
+                return f.thread == QThread::currentThreadId();
+            });
+            const auto it = mine != m_free.end() ? mine : m_free.begin();
+            if (it != m_free.end()) {
+                std::unique_ptr<SharedRecords> records = std::move(it->records);
+                m_free.erase(it);
+                return records;
+            }
+        }
+        try {
+            return std::make_unique<SharedRecords>();
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    void give(std::unique_ptr<SharedRecords> records) noexcept
+    {
+        if (!records)
+            return;
+        const std::lock_guard lock(m_mutex);
+        try {
+            m_free.push_back({QThread::currentThreadId(), std::move(records)});
+        } catch (const std::bad_alloc &) {
+            // Dropped: a later part makes its own.
+        }
+    }
+
+    struct Free
+    {
+        Qt::HANDLE thread;
+        std::unique_ptr<SharedRecords> records;
+    };
+    std::mutex m_mutex;
+    std::vector<Free> m_free;
+};
+} // namespace
+
 // What the opening keeps of a frame until the index is built; its value goes straight to the
 // slot of the same number. A text key is kept apart, with its frame's number.
 struct Box::FrameHead
@@ -276,8 +355,12 @@ void Box::load()
                                          4 * (decodePool().maxThreadCount() + 1)));
     std::vector<PartEnd> ends(parts);
     std::vector<std::vector<TextFrame>> texts(parts);
+    // Nested records seen before on a thread are shared for the whole opening: each part takes
+    // a table no other running part holds, most often the one its thread had.
+    SpareSharedRecords spare;
     // A part writes only its own frames' heads and slots: the parts share nothing else.
     const auto decodePart = [&](size_t part, Mark from, Mark to) noexcept {
+        const SpareSharedRecords::Lease shared(spare);
         PartEnd &out = ends[part];
         size_t i = from.frame;
         qint64 offset = from.offset;

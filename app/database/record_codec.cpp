@@ -643,7 +643,10 @@ bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index en
     if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
         return false;
     try {
-        adapter->readInto(in, *this, entity);
+        if (SharedRecords *shared = SharedRecords::current())
+            shared->read(*adapter, in, *this, entity);
+        else
+            adapter->readInto(in, *this, entity);
     } catch (const StoreDecodeError &) {
         throw;
     } catch (const std::exception &e) {
@@ -673,6 +676,112 @@ void TypeAdapter::readInto(BinaryReader &, const TypeCodec &, void *) const
 void TypeAdapter::writeFrom(BinaryWriter &, const void *, const TypeCodec &) const
 {
     throw std::logic_error("this adapter does not write in place");
+}
+
+void TypeAdapter::copy(const void *, void *) const
+{
+    throw std::logic_error("this adapter does not copy in place");
+}
+
+std::shared_ptr<const void> TypeAdapter::keep(const void *) const
+{
+    throw std::logic_error("this adapter does not copy in place");
+}
+
+// ---- SharedRecords ----
+
+namespace {
+// Records are found by their adapter and first bytes (a record's count, first index and first
+// value: mostly its id) in a table of this many places, and compared whole.
+constexpr size_t kSharedPlaces = 1024;
+constexpr qsizetype kSharedHeadBytes = 16;
+// Larger records are decoded each time: their bytes are not kept for comparing.
+constexpr qsizetype kSharedLargest = 16 * 1024;
+
+thread_local SharedRecords *t_sharedRecords = nullptr;
+
+quint64 sharedKey(const TypeAdapter &adapter, const char *p, qsizetype n)
+{
+    quint64 h = (quint64(adapter.typeId()) + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n);
+    for (qsizetype i = 0; i < n; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, p + i, size_t(std::min<qsizetype>(8, n - i)));
+        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+    }
+    return h ^ (h >> 31);
+}
+} // namespace
+
+struct SharedRecords::Entry
+{
+    const TypeAdapter *adapter = nullptr;
+    const TypeCodec *codec = nullptr;
+    quint64 key = 0;
+    // The levels its reading went down: a copy serves only where the record would decode.
+    int levels = 0;
+    std::vector<char> bytes;
+    std::shared_ptr<const void> entity; // once the bytes came twice
+};
+
+SharedRecords::SharedRecords() = default;
+
+SharedRecords::~SharedRecords() = default;
+
+SharedRecords::Scope::Scope(SharedRecords &records) : m_outer(t_sharedRecords)
+{
+    t_sharedRecords = &records;
+}
+
+SharedRecords::Scope::~Scope()
+{
+    t_sharedRecords = m_outer;
+}
+
+SharedRecords *SharedRecords::current()
+{
+    return t_sharedRecords;
+}
+
+void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+                         void *entity)
+{
+    // Made at the first nested record: most boxes hold none.
+    if (!m_entries)
+        m_entries = std::make_unique<Entry[]>(kSharedPlaces);
+    const char *start = in.position();
+    const qsizetype left = in.remaining();
+    const quint64 key = sharedKey(adapter, start, std::min(left, kSharedHeadBytes));
+    Entry &e = m_entries[key % kSharedPlaces];
+    // Decoding depends on nothing but the bytes it takes: the same bytes give an equal entity.
+    const bool same = e.adapter == &adapter && e.codec == &codec && e.key == key
+            && qsizetype(e.bytes.size()) <= left
+            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0;
+    if (same && e.entity && DecodeDepth::fits(e.levels)) {
+        adapter.copy(e.entity.get(), entity);
+        in.take(qsizetype(e.bytes.size()));
+        ++m_copies;
+        return;
+    }
+    int levels = 0;
+    {
+        const DecodeDepth::Reach reach;
+        adapter.readInto(in, codec, entity);
+        levels = reach.levels();
+    }
+    const qsizetype length = in.position() - start;
+    if (length > kSharedLargest)
+        return;
+    if (same && qsizetype(e.bytes.size()) == length) {
+        e.entity = adapter.keep(entity);
+        e.levels = levels;
+        return;
+    }
+    e.adapter = &adapter;
+    e.codec = &codec;
+    e.key = key;
+    e.levels = levels;
+    e.entity.reset();
+    e.bytes.assign(start, start + length);
 }
 
 // ---- typed pieces ----
