@@ -125,6 +125,39 @@ namespace {
 constexpr qsizetype kParallelFrom = 256 * 1024;
 constexpr qsizetype kPartBytes = 64 * 1024;
 
+// glibc grows each thread's heap a page at a time, with an mprotect() each, and the decoding
+// threads wait on one another for those (the process's memory map has one lock). While a large
+// box is decoded, a new thread heap starts with 32 MB ready and the main heap grows 32 MB at a
+// time: address space only, memory is still taken as it is touched. After the last such opening
+// glibc's own step (128 KB) is back, so that memory freed later goes back to the system as
+// before. (Once this is set, glibc keeps its threshold for mapping large blocks apart at 128 KB
+// instead of raising it as they are freed.)
+class LargeHeapSteps
+{
+public:
+    LargeHeapSteps()
+    {
+        if (s_openings.fetch_add(1) == 0)
+            setTopPad(32 << 20);
+    }
+    ~LargeHeapSteps()
+    {
+        if (s_openings.fetch_sub(1) == 1)
+            setTopPad(128 << 10);
+    }
+    LargeHeapSteps(const LargeHeapSteps &) = delete;
+    LargeHeapSteps &operator=(const LargeHeapSteps &) = delete;
+
+private:
+    static void setTopPad([[maybe_unused]] int bytes)
+    {
+#if defined(__GLIBC__)
+        ::mallopt(M_TOP_PAD, bytes);
+#endif
+    }
+    static inline std::atomic<int> s_openings{0};
+};
+
 // The opening thread takes a part too.
 struct DecodePool : QThreadPool
 {
@@ -398,6 +431,9 @@ void Box::load()
             stop(std::current_exception());
         }
     };
+    std::optional<LargeHeapSteps> heapSteps;
+    if (parts > 1)
+        heapSteps.emplace();
     std::vector<std::function<void()>> work;
     work.reserve(parts);
     Mark begin{0, 0};
