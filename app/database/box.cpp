@@ -689,6 +689,14 @@ void releaseLargeFrameBuffer()
 // the cache and the memory of a large batch is not held twice. The buffer has room for twice as
 // much from the start, so that the writer's doubling never moves it.
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// Whether n bytes written at `offset` lie in one page of the file: a kill cannot tear such a
+// write (the system copies it whole or not at all).
+bool withinOnePage(qint64 offset, qsizetype n)
+{
+    constexpr qint64 kPage = 4096;
+    return offset / kPage == (offset + n - 1) / kPage;
+}
+
 // A batch of records this large is copied into the box on the decoding workers, in parts of at
 // least kCopyPartRecords.
 constexpr qsizetype kCopiedApartFrom = 32768;
@@ -966,25 +974,41 @@ void Box::write(Changes &changes)
 
     // 2. Encode and append chunk by chunk. Memory changes only once the last chunk is in the
     // file, so a failure has nothing there to undo: the file is cut back to where it ended.
+    // Several frames that a kill could tear apart (they span more than one page of the file)
+    // are whole or nothing: the length of the first goes in last, and until then the file holds
+    // there the zeros of its new end, where an opening stops.
     QByteArray &buffer = frameBuffer();
     buffer.resize(0);
     buffer.reserve(2 * kChunkBytes);
     qint64 at = m_end;
     bool appended = false;
+    char firstLength[4];
+    bool heldBack = false;
     try {
         BinaryWriter w(buffer, BinaryWriter::Ahead{});
-        const auto append = [&] {
+        const auto append = [&](bool last) {
+            const char *p = w.constData();
+            const qsizetype n = w.size();
+            if (!appended && changes.size() > 1 && !(last && withinOnePage(at, n))) {
+                std::memcpy(firstLength, p, sizeof firstLength);
+                heldBack = true;
+                m_file.writeAt(at + qint64(sizeof firstLength), p + sizeof firstLength,
+                               n - qsizetype(sizeof firstLength));
+            } else {
+                m_file.writeAt(at, p, n);
+            }
             appended = true;
-            m_file.writeAt(at, w.constData(), w.size());
-            at += w.size();
+            at += n;
             w.truncate(0);
         };
         changes.encode(w, m_codec, [&] {
             if (w.size() >= kChunkBytes)
-                append();
+                append(false);
         });
         if (w.size() > 0)
-            append();
+            append(true);
+        if (heldBack)
+            m_file.writeAt(m_end, firstLength, sizeof firstLength);
     } catch (...) {
         if (appended) {
             try {
