@@ -700,15 +700,19 @@ constexpr qsizetype kSharedLargest = 16 * 1024;
 
 thread_local SharedRecords *t_sharedRecords = nullptr;
 
-quint64 sharedKey(const TypeAdapter &adapter, const char *p, qsizetype n)
+quint64 mixBytes(quint64 h, const char *p, qsizetype n)
 {
-    quint64 h = (quint64(adapter.typeId()) + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n);
     for (qsizetype i = 0; i < n; i += 8) {
         quint64 word = 0;
         std::memcpy(&word, p + i, size_t(std::min<qsizetype>(8, n - i)));
         h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
     }
     return h ^ (h >> 31);
+}
+
+quint64 sharedKey(const TypeAdapter &adapter, const char *p, qsizetype n)
+{
+    return mixBytes((quint64(adapter.typeId()) + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n), p, n);
 }
 } // namespace
 
@@ -717,10 +721,15 @@ struct SharedRecords::Entry
     const TypeAdapter *adapter = nullptr;
     const TypeCodec *codec = nullptr;
     quint64 key = 0;
-    // The levels its reading went down: a copy serves only where the record would decode.
-    int levels = 0;
+    // The record met once: its length and a hash of its bytes, which only decide whether the
+    // next one alike is kept.
+    qsizetype length = 0;
+    quint64 hash = 0;
+    // Once kept: its bytes, which a copy must match, the levels its reading went down (a copy
+    // serves only where the record would decode) and the entity.
     std::vector<char> bytes;
-    std::shared_ptr<const void> entity; // once the bytes came twice
+    int levels = 0;
+    std::shared_ptr<const void> entity;
 };
 
 SharedRecords::SharedRecords() = default;
@@ -752,11 +761,10 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     const qsizetype left = in.remaining();
     const quint64 key = sharedKey(adapter, start, std::min(left, kSharedHeadBytes));
     Entry &e = m_entries[key % kSharedPlaces];
+    const bool mine = e.adapter == &adapter && e.codec == &codec && e.key == key;
     // Decoding depends on nothing but the bytes it takes: the same bytes give an equal entity.
-    const bool same = e.adapter == &adapter && e.codec == &codec && e.key == key
-            && qsizetype(e.bytes.size()) <= left
-            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0;
-    if (same && e.entity && DecodeDepth::fits(e.levels)) {
+    if (mine && e.entity && qsizetype(e.bytes.size()) <= left
+        && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0 && DecodeDepth::fits(e.levels)) {
         adapter.copy(e.entity.get(), entity);
         in.take(qsizetype(e.bytes.size()));
         ++m_copies;
@@ -771,17 +779,20 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     const qsizetype length = in.position() - start;
     if (length > kSharedLargest)
         return;
-    if (same && qsizetype(e.bytes.size()) == length) {
-        e.entity = adapter.keep(entity);
+    const quint64 hash = mixBytes(quint64(length), start, length);
+    if (mine && !e.entity && e.length == length && e.hash == hash) {
+        e.bytes.assign(start, start + length);
         e.levels = levels;
+        e.entity = adapter.keep(entity);
         return;
     }
     e.adapter = &adapter;
     e.codec = &codec;
     e.key = key;
-    e.levels = levels;
+    e.length = length;
+    e.hash = hash;
+    e.bytes.clear();
     e.entity.reset();
-    e.bytes.assign(start, start + length);
 }
 
 // ---- typed pieces ----

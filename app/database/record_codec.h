@@ -266,11 +266,11 @@ inline size_t qHash(const TypeAdapter &adapter, size_t seed = 0) noexcept
 }
 
 // Identical nested records read in place on one thread, decoded once: while a scope of it is
-// open on a thread, a nested record whose bytes are those of one read before on that thread (seen
-// twice, so that records found once cost only their bytes) is copied from the first with the
-// adapter's copy() and its bytes skipped. Every reader gets the entity it would have decoded, and
-// the stored bytes are untouched. A box opens its records under such scopes: workflows, steps and
-// users stand in thousands of processes.
+// open on a thread, a nested record whose bytes are those of one kept before on that thread is
+// copied from it with the adapter's copy() and its bytes skipped. A record is kept the second time
+// its bytes come, so that records met once cost only a hash of their bytes. Every reader gets the
+// entity it would have decoded, and the stored bytes are untouched. A box opens its records under
+// such scopes: workflows, steps and users stand in thousands of processes.
 class SharedRecords
 {
 public:
@@ -294,8 +294,7 @@ public:
 
     // The record at `in` into `entity` (of the adapter's type, value-initialised): copied from
     // one read before with the same bytes, or decoded by the adapter.
-    void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
-              void *entity);
+    void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec, void *entity);
     // The records copied so far, for tests and diagnostics.
     qint64 copies() const { return m_copies; }
 
