@@ -129,8 +129,8 @@ class Meter
 {
 public:
     Meter()
-        : m_faults(minorFaults()), m_hugeKb(anonHugeKb()), m_systemMs(systemMs()),
-          m_cpuMs(cpuMs()), m_wallMs(nowMs())
+        : m_faults(minorFaults()), m_hugeKb(anonHugeKb()), m_systemMs(systemMs()), m_cpuMs(cpuMs()),
+          m_wallMs(nowMs())
     { }
 
     void report(const char *prefix = "") const

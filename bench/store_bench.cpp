@@ -553,8 +553,9 @@ Row timeRow(std::string figure, Cache cache, const Figures &box, const Figures &
             + (boxOnOne && peerOnOne ? ratio(boxOnOne->at("ms"), peerOnOne->at("ms"))
                                      : std::string("-"))
             + (faster ? "x faster" : "x");
-    return {std::move(figure), nameOf(cache), times(box, boxOnOne),
-            peerName + ' ' + times(peer, peerOnOne), std::move(ratios), std::move(goal)};
+    return {std::move(figure),    nameOf(cache),
+            times(box, boxOnOne), peerName + ' ' + times(peer, peerOnOne),
+            std::move(ratios),    std::move(goal)};
 }
 
 struct Sizes
@@ -635,8 +636,8 @@ int runParent(int argc, char **argv)
             printRun(format("%.0f threads", r[run.name][0].at("threads")) + ", " + run.name, names,
                      r[run.name]);
         }
-        const std::string figure = format("start-up: 72 boxes + first screen, %.1f MB",
-                                          double(companyBytes) / 1e6);
+        const std::string figure
+                = format("start-up: 72 boxes + first screen, %.1f MB", double(companyBytes) / 1e6);
         table.push_back(timeRow(figure, Cache::Warm, r[warm.name][0], r[warm.name][1],
                                 &r[onOne.name][0], &r[onOne.name][1], "read the files", false,
                                 "within 4x wall, 8x CPU"));
@@ -696,11 +697,11 @@ int runParent(int argc, char **argv)
         if (f[warm.name].size() < 3)
             continue;
         for (size_t side : {0, 1}) {
-            putRows.push_back(timeRow(
-                    side == 0 ? "putAll " + count(n) + ", fresh file"
-                              : "  the same through a map of values",
-                    Cache::Warm, f[warm.name][side], f[warm.name][2], &f[onOne.name][side],
-                    &f[onOne.name][2], "SQLite one transaction", true, "3x faster"));
+            putRows.push_back(timeRow(side == 0 ? "putAll " + count(n) + ", fresh file"
+                                                : "  the same through a map of values",
+                                      Cache::Warm, f[warm.name][side], f[warm.name][2],
+                                      &f[onOne.name][side], &f[onOne.name][2],
+                                      "SQLite one transaction", true, "3x faster"));
         }
     }
 

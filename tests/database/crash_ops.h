@@ -33,7 +33,8 @@ inline ValueMap entriesOf(int i)
 {
     ValueMap m;
     if (isLarge(i)) {
-        const QString text = QStringLiteral("batch %1 ").arg(i).leftJustified(100, QLatin1Char('.'));
+        const QString text
+                = QStringLiteral("batch %1 ").arg(i).leftJustified(100, QLatin1Char('.'));
         for (int k = 0; k < kLargeEntries; ++k)
             m.insert(QStringLiteral("large-%1").arg(k), text);
         m.insert("n", i);

@@ -240,8 +240,8 @@ TEST(AdapterIdentityTest, AdaptersOfOneClassAreEqualAndHashAlikeOthersAreNot)
         const TypeAdapter &b;
         bool equal;
     } cases[] = {
-            {equipment, equipment, true},      {equipment, secondEquipment, true},
-            {equipment, general, false},       {workflow, status, false},
+            {equipment, equipment, true},     {equipment, secondEquipment, true},
+            {equipment, general, false},      {workflow, status, false},
             {workflow, secondWorkflow, true}, {file, equipment, false},
     };
     for (const auto &c : cases) {
