@@ -780,7 +780,9 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     if (length > kSharedLargest)
         return;
     const quint64 hash = mixBytes(quint64(length), start, length);
-    if (mine && !e.entity && e.length == length && e.hash == hash) {
+    // The records inside this one may have taken its place meanwhile.
+    const bool stillMine = e.adapter == &adapter && e.codec == &codec && e.key == key;
+    if (stillMine && !e.entity && e.length == length && e.hash == hash) {
         e.bytes.assign(start, start + length);
         e.levels = levels;
         e.entity = adapter.keep(entity);
