@@ -131,7 +131,8 @@ constexpr qsizetype kPartBytes = 64 * 1024;
 // time: address space only, memory is still taken as it is touched. After the last such opening
 // glibc's own step (128 KB) is back, so that memory freed later goes back to the system as
 // before. (Once this is set, glibc keeps its threshold for mapping large blocks apart at 128 KB
-// instead of raising it as they are freed.)
+// instead of raising it as they are freed.) The company's start-up on 4 CPUs made 15,633
+// mprotect() and 435 brk() calls without this, 37 and 17 with it, and took a fifth less CPU time.
 class LargeHeapSteps
 {
 public:
