@@ -730,6 +730,8 @@ struct SharedRecords::Entry
     std::vector<char> bytes;
     int levels = 0;
     std::shared_ptr<const void> entity;
+    // In the first of two places: which one the last record met once took.
+    int turn = 0;
 };
 
 SharedRecords::SharedRecords() = default;
@@ -760,15 +762,23 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     const char *start = in.position();
     const qsizetype left = in.remaining();
     const quint64 key = sharedKey(adapter, start, std::min(left, kSharedHeadBytes));
-    Entry &e = m_entries[key % kSharedPlaces];
-    const bool mine = e.adapter == &adapter && e.codec == &codec && e.key == key;
+    // Two places for each key: records that begin alike (one workflow in two versions) do not
+    // push each other out.
+    Entry *const ways = &m_entries[(key % (kSharedPlaces / 2)) * 2];
+    const auto same = [&](const Entry &e) {
+        return e.adapter == &adapter && e.codec == &codec && e.key == key;
+    };
     // Decoding depends on nothing but the bytes it takes: the same bytes give an equal entity.
-    if (mine && e.entity && qsizetype(e.bytes.size()) <= left
-        && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0 && DecodeDepth::fits(e.levels)) {
-        adapter.copy(e.entity.get(), entity);
-        in.take(qsizetype(e.bytes.size()));
-        ++m_copies;
-        return;
+    for (int w = 0; w < 2; ++w) {
+        const Entry &e = ways[w];
+        if (same(e) && e.entity && qsizetype(e.bytes.size()) <= left
+            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0
+            && DecodeDepth::fits(e.levels)) {
+            adapter.copy(e.entity.get(), entity);
+            in.take(qsizetype(e.bytes.size()));
+            ++m_copies;
+            return;
+        }
     }
     int levels = 0;
     {
@@ -780,14 +790,20 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     if (length > kSharedLargest)
         return;
     const quint64 hash = mixBytes(quint64(length), start, length);
-    // The records inside this one may have taken its place meanwhile.
-    const bool stillMine = e.adapter == &adapter && e.codec == &codec && e.key == key;
-    if (stillMine && !e.entity && e.length == length && e.hash == hash) {
-        e.bytes.assign(start, start + length);
-        e.levels = levels;
-        e.entity = adapter.keep(entity);
-        return;
+    // The records inside this one may have taken its places meanwhile.
+    for (int w = 0; w < 2; ++w) {
+        Entry &e = ways[w];
+        if (same(e) && !e.entity && e.length == length && e.hash == hash) {
+            e.bytes.assign(start, start + length);
+            e.levels = levels;
+            e.entity = adapter.keep(entity);
+            return;
+        }
     }
+    // A record met once goes where nothing is kept, else where the one met before it did not.
+    int &turn = ways[0].turn;
+    turn = ways[0].entity && !ways[1].entity ? 1 : ways[1].entity && !ways[0].entity ? 0 : turn ^ 1;
+    Entry &e = ways[turn];
     e.adapter = &adapter;
     e.codec = &codec;
     e.key = key;

@@ -248,10 +248,12 @@ TEST(AdapterIdentityTest, AdaptersOfOneClassAreEqualAndHashAlikeOthersAreNot)
         SCOPED_TRACE(::testing::Message() << c.a.typeId() << " and " << c.b.typeId());
         EXPECT_EQ(c.a == c.b, c.equal);
         EXPECT_EQ(c.a != c.b, !c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(qHash(c.a, 5), qHash(c.b, 5));
+        }
     }
-    EXPECT_EQ(qHash(equipment, 5), qHash(EquipmentAdapter::kTypeId, 5));
+    EXPECT_EQ(qHash(static_cast<const TypeAdapter &>(equipment), 5),
+              qHash(EquipmentAdapter::kTypeId, 5));
     // A sub-class with the number of another still is another adapter.
     struct Renumbered : TabChoiceAdapter
     {

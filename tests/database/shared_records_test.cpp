@@ -70,7 +70,7 @@ protected:
 Metric chain(int depth)
 {
     Metric m;
-    m.id = 7;
+    m.id = depth;
     m.name = QStringLiteral("champ");
     if (depth > 0)
         m.children = QList<Metric>{chain(depth - 1)};
@@ -129,11 +129,12 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     read.forEach([&](const MapKey &, const Value &v) {
         const Process &p = *v.record<Process>();
         workflowSteps.insert(p.workflow.etapes.constData());
-        stepConfigs.insert(p.processSteps.front().config->entries().constData());
-        stepConfigs.insert(p.processDetails.front().etape->config->entries().constData());
+        stepConfigs.insert(p.processSteps.front().config.toMap().entries().constData());
+        stepConfigs.insert(p.processDetails.front().etape->config.toMap().entries().constData());
         userProfils.insert(p.userCreated->possibleProfils->constData());
     });
-    const qsizetype threads = QThread::idealThreadCount();
+    // The decoding threads and the opening one.
+    const qsizetype threads = QThread::idealThreadCount() + 1;
     EXPECT_LE(workflowSteps.size(), 3 * 2 * threads);
     EXPECT_LE(stepConfigs.size(), 3 * 2 * threads);
     EXPECT_LE(userProfils.size(), 7 * 2 * threads);
