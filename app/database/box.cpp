@@ -990,7 +990,10 @@ void Box::write(Changes &changes)
         const auto append = [&](bool last) {
             const char *p = w.constData();
             const qsizetype n = w.size();
-            if (!appended && changes.size() > 1 && !(last && withinOnePage(at, n))) {
+            const bool first = !appended;
+            // Set before writing: a write that fails may still have put part of it in the file.
+            appended = true;
+            if (first && changes.size() > 1 && !(last && withinOnePage(at, n))) {
                 std::memcpy(firstLength, p, sizeof firstLength);
                 heldBack = true;
                 m_file.writeAt(at + qint64(sizeof firstLength), p + sizeof firstLength,
@@ -998,7 +1001,6 @@ void Box::write(Changes &changes)
             } else {
                 m_file.writeAt(at, p, n);
             }
-            appended = true;
             at += n;
             w.truncate(0);
         };
