@@ -1,10 +1,11 @@
 #pragma once
 
 // Measurements that each run in a fresh process: the bench program starts itself again with a
-// hidden first argument, the child does one measured piece of work, prints its figures on
-// stdout and leaves without tearing anything down (no destructors, no free(), no deferred
-// freeing of the allocator), so that only the work itself is in the figures. The parent runs
-// each measurement several times, takes the median and prints it against its peer.
+// hidden first argument, the child sets itself up (the CPUs it may run on, huge pages or not),
+// does one measured piece of work, prints its figures on stdout and leaves without tearing
+// anything down (no destructors, no free(), no deferred freeing of the allocator), so that only
+// the work itself is in the figures. The parent runs each measurement several times, takes the
+// median and prints it against its peer.
 
 #include <QByteArray>
 #include <QFile>
@@ -18,15 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <malloc.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,8 +40,9 @@ extern char **environ;
 namespace tarvik::bench {
 
 constexpr const char *kChildFlag = "--tarvik-bench-child";
-// Given to a child before its measurement: see pretouchHeap().
-constexpr const char *kPretouchFlag = "--pretouch-mb=";
+// Given to a child before its measurement: the number of CPUs it runs on, and huge pages off.
+constexpr const char *kCpusFlag = "--cpus=";
+constexpr const char *kNoHugePagesFlag = "--no-huge-pages";
 
 using Figures = std::map<std::string, double>;
 
@@ -63,37 +67,98 @@ inline double nowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Kilobytes of one "VmRSS:"-like line of /proc/self/status.
-inline double statusKb(const char *field)
+// The CPU time of every thread of the process so far, those that ended included.
+inline double cpuMs()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        fail("cannot read /proc/self/status");
-    const QByteArray status = f.readAll();
-    const QByteArray key = QByteArray(field) + ':';
-    const qsizetype at = status.indexOf(key);
-    if (at < 0)
-        fail(std::string("no ") + field + " in /proc/self/status");
-    return std::strtod(status.constData() + at + key.size(), nullptr);
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The resident memory now, and the highest it has been.
+// The CPU time spent in the kernel so far (page faults, mapping and protecting memory, reads).
+inline double systemMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Kilobytes of one "Name:" line of a /proc/self file.
+inline double procKb(const char *file, const char *field)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(std::string("cannot read ") + file);
+    const QByteArray text = f.readAll();
+    const QByteArray key = QByteArray(field) + ':';
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        fail(std::string("no ") + field + " in " + file);
+    return std::strtod(text.constData() + at + key.size(), nullptr);
+}
+
+// The resident memory now, and the highest it has been (huge pages count whole).
 inline double residentKb()
 {
-    return statusKb("VmRSS");
+    return procKb("/proc/self/status", "VmRSS");
 }
 inline double peakKb()
 {
-    return statusKb("VmHWM");
+    return procKb("/proc/self/status", "VmHWM");
 }
 
-// Page faults served without reading a file: mostly the first touch of fresh memory.
+// Page faults served without reading a file: mostly the first touch of fresh memory. A fault
+// that a huge page served counts once, like one of a small page.
 inline double minorFaults()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_minflt);
 }
+
+inline double anonHugeKb()
+{
+    return procKb("/proc/self/smaps_rollup", "AnonHugePages");
+}
+
+// The figures of one measured piece of work, from construction to report(): wall time, CPU time
+// of all threads (and its kernel share), and the fresh memory first touched, each huge page
+// counted at its size (from the growth of the process's huge pages, so those given back meanwhile
+// are missed: a lower bound).
+class Meter
+{
+public:
+    Meter()
+        : m_faults(minorFaults()), m_hugeKb(anonHugeKb()), m_systemMs(systemMs()), m_cpuMs(cpuMs()),
+          m_wallMs(nowMs())
+    { }
+
+    void report(const char *prefix = "") const
+    {
+        const double wall = nowMs() - m_wallMs;
+        const double cpu = cpuMs() - m_cpuMs;
+        const double system = systemMs() - m_systemMs;
+        const double pageKb = double(::sysconf(_SC_PAGESIZE)) / 1024;
+        const double hugeFaults = std::max(0.0, anonHugeKb() - m_hugeKb) / 2048;
+        const double faults = minorFaults() - m_faults;
+        const double touchedKb = std::max(0.0, faults - hugeFaults) * pageKb + hugeFaults * 2048;
+        const auto out = [prefix](const char *name, double v) {
+            std::printf("%s%s %.17g\n", prefix, name, v);
+        };
+        out("ms", wall);
+        out("cpu_ms", cpu);
+        out("sys_ms", system);
+        out("touched_mb", touchedKb / 1024);
+        out("huge_faults", hugeFaults);
+    }
+
+private:
+    double m_faults;
+    double m_hugeKb;
+    double m_systemMs;
+    double m_cpuMs;
+    double m_wallMs;
+};
 
 // Times the first and the second touch of fresh memory: the price of growing, which every
 // measurement in a fresh process pays for what it allocates.
@@ -112,20 +177,49 @@ inline void measureFirstTouch()
                 (t2 - t1) / 64, p[kBytes / 2]);
 }
 
-// Serves the allocations that follow from memory touched now, so that the measured work pays no
-// first touch: the allocator takes everything from its main heap and keeps what is freed there.
-// Shows the work without the price of growing, which differs much from one machine to another.
-inline void pretouchHeap(size_t megabytes)
+// Keeps the process on the first `cpus` CPUs it may use, before it starts any thread: Qt's
+// thread count, and so the store's, follows.
+inline void runOnCpus(int cpus)
 {
-    ::mallopt(M_MMAP_MAX, 0);
-    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    const size_t bytes = megabytes << 20;
-    auto *p = static_cast<char *>(std::malloc(bytes));
-    if (!p)
-        fail("no memory");
-    std::memset(p, 1, bytes);
-    asm volatile("" : : "r"(p) : "memory"); // the touch is the point: keep it
-    std::free(p);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        fail("sched_getaffinity failed");
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    if (taken < cpus)
+        fail("fewer CPUs than asked for");
+    if (::sched_setaffinity(0, sizeof chosen, &chosen) != 0)
+        fail("sched_setaffinity failed");
+}
+
+inline void withoutHugePages()
+{
+    if (::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0)
+        fail("cannot turn huge pages off");
+}
+
+// Takes the set-up flags off the front of the child's arguments and applies them.
+inline void setUpChild(int &argc, char **&argv)
+{
+    const size_t cpusLength = std::strlen(kCpusFlag);
+    while (argc >= 1) {
+        if (std::strncmp(argv[0], kCpusFlag, cpusLength) == 0)
+            runOnCpus(std::atoi(argv[0] + cpusLength));
+        else if (std::strcmp(argv[0], kNoHugePagesFlag) == 0)
+            withoutHugePages();
+        else
+            break;
+        --argc;
+        ++argv;
+    }
 }
 
 inline void report(const char *name, double value)
@@ -285,38 +379,22 @@ inline double prepareCache(const std::vector<QString> &files, Cache cache)
     return most;
 }
 
-// The median of each figure over `runs` children; `before` runs ahead of each child.
-template<class Before>
-Figures medianOf(int runs, const std::vector<std::string> &args, Before before)
-{
-    std::map<std::string, std::vector<double>> all;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        for (const auto &[name, value] : runChild(args))
-            all[name].push_back(value);
-    }
-    Figures m;
-    for (const auto &[name, values] : all)
-        m[name] = median(values);
-    return m;
-}
-
 // ---- the table at the end ----
 
 struct Row
 {
     std::string figure;
     std::string cache;
-    std::string mine; // the box's figure, with its unit
-    std::string peer; // the peer's figure, with its name and unit
-    double ratio = NAN;
-    std::string ratioMeaning;
+    std::string mine; // the box's figures, with their unit
+    std::string peer; // the peer's, with its name and unit
+    std::string ratio;
     std::string goal;
-    double pretouchedRatio = NAN; // the same with the heap touched before the work
 };
 
 inline std::string format(const char *pattern, double value)
 {
+    if (std::isnan(value))
+        return "-";
     char out[64];
     std::snprintf(out, sizeof out, pattern, value);
     return out;
@@ -324,15 +402,10 @@ inline std::string format(const char *pattern, double value)
 
 inline void printTable(const std::vector<Row> &rows)
 {
-    const auto ratioText = [](double r, const std::string &meaning) {
-        return std::isnan(r) ? std::string("-") : format("%.2fx", r) + ' ' + meaning;
-    };
-    const std::vector<std::string> head{"figure", "cache",       "box", "peer",
-                                        "ratio",  "pre-touched", "goal"};
+    const std::vector<std::string> head{"figure", "cache", "box", "peer", "ratio", "goal"};
     std::vector<std::vector<std::string>> cells;
     for (const Row &r : rows)
-        cells.push_back({r.figure, r.cache, r.mine, r.peer, ratioText(r.ratio, r.ratioMeaning),
-                         ratioText(r.pretouchedRatio, r.ratioMeaning), r.goal});
+        cells.push_back({r.figure, r.cache, r.mine, r.peer, r.ratio, r.goal});
     std::vector<size_t> w;
     for (const std::string &h : head)
         w.push_back(h.size());
@@ -342,7 +415,7 @@ inline void printTable(const std::vector<Row> &rows)
     }
     const auto print = [&](const std::vector<std::string> &line) {
         for (size_t i = 0; i < line.size(); ++i)
-            std::printf(i == 2 ? "| %*s " : "| %-*s ", int(w[i]), line[i].c_str());
+            std::printf("| %-*s ", int(w[i]), line[i].c_str());
         std::printf("|\n");
     };
     print(head);

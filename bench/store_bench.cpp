@@ -1,21 +1,27 @@
 // The box store against its peers, every measured piece of work in a fresh process (see
-// fresh_process.h), with the page cache warm and cold:
+// fresh_process.h), each run three ways: with the page cache warm on a few CPUs (4 unless told),
+// the store using its threads there; the same on one CPU; and with the page cache cold on those
+// few CPUs. Each run gives the wall time and the CPU time of all the process's threads. The
+// figures:
 //   - start-up of a realistic company's store (open all 72 boxes, then the first screen's reads)
-//     against reading every box file;
+//     against the floor of reading every box file;
 //   - open and load of N `Sample` records against SQLite reading the same records into a map,
 //     once with QStrings like the box's entities and once with plain strings, and against the
-//     floor of reading the box file (and of mapping it, as the box does) and checking each
-//     frame's CRC;
+//     floor of reading the box file;
 //   - putAll of N records into a fresh box (straight from the records, and through the map of
 //     values that callers may hand over) against SQLite's one-transaction insert;
 //   - the peak memory per record of each load.
-// N is 10,000 and 100,000, and 1,000,000 with --1m. The figures that the first touch of fresh
-// memory weighs on are measured again with the heap touched before the timed work. Prints the
-// details as it goes, then one table of every figure as a ratio against its peer.
+// The floor reads a file as the store does, a piece of the store's size at a time into one buffer
+// it reuses, and checks every frame's checksum: the least any reader of the file must do before
+// it decodes anything. N is 10,000 and 100,000, and 1,000,000 with --1m. Prints the details as
+// it goes, then one table of every figure against its peer.
 //
-// Usage: store_bench [--runs N] [--1m]
-//   N children per figure (5), the median kept; --1m adds the 1,000,000 sizes (3 children at most
+// Usage: store_bench [--runs N] [--cpus N] [--no-huge-pages] [--1m]
+//   N children per figure and run (5), the median kept; the CPUs of the threaded runs (4); huge
+//   pages turned off in every child (prctl); --1m adds the 1,000,000 sizes (3 children at most
 //   each), which take some minutes more.
+// store_bench --write-company FOLDER writes the company's store there and stops, so that one
+// child can be profiled by hand: store_bench --tarvik-bench-child [--cpus=N] startup FOLDER.
 //
 // What each side guarantees when its timed writes end: neither flushes to the disk. The box
 // appends its frames with write() and never calls fsync() on a write; SQLite runs with a WAL
@@ -34,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #ifdef TARVIK_HAVE_SQLITE
@@ -213,46 +220,81 @@ size_t loadAll(sqlite3 *db, Text text)
 
 // ---- the children: one measured piece of work each ----
 
-// The memory first touched since `faults` was taken, in megabytes.
-double faultMb(double faults)
+// What the store reads of a file at a time.
+constexpr qsizetype kPieceBytes = 64 * 1024;
+
+// The floor: the intact frames of the file from its start, read a piece at a time into one
+// reused buffer (a frame that a piece cuts off is read again from its start with the next, as the
+// store does), each frame's checksum checked. Gives the frames.
+int floorFrames(const QString &path, std::vector<char> &buffer)
 {
-    return (minorFaults() - faults) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open " + path.toStdString());
+    if (buffer.size() < size_t(kPieceBytes))
+        buffer.resize(size_t(kPieceBytes));
+    qint64 start = 0; // of the piece in the buffer
+    qsizetype length = 0;
+    qint64 pos = 0;
+    int frames = 0;
+    // The `n` bytes at `pos`, null where the file ends first.
+    const auto at = [&](qsizetype n) -> const char * {
+        if (pos >= start && pos + n <= start + length)
+            return buffer.data() + (pos - start);
+        if (buffer.size() < size_t(n))
+            buffer.resize(size_t(n));
+        const ssize_t got = ::pread(fd, buffer.data(), std::max(n, kPieceBytes), pos);
+        if (got < 0)
+            fail("cannot read " + path.toStdString());
+        start = pos;
+        length = qsizetype(got);
+        return length >= n ? buffer.data() : nullptr;
+    };
+    for (;;) {
+        const char *p = at(4);
+        const quint32 frame = p ? qFromLittleEndian<quint32>(p) : 0;
+        p = frame >= 8 ? at(qsizetype(frame)) : nullptr;
+        if (!p || qFromLittleEndian<quint32>(p + frame - 4) != crc32(p, frame - 4))
+            break;
+        pos += frame;
+        ++frames;
+    }
+    ::close(fd);
+    return frames;
+}
+
+void childFirstTouch()
+{
+    measureFirstTouch();
 }
 
 void childStartup(const QString &folder)
 {
     auto *store = new Store; // left to the process's end
     const double base = residentKb();
-    const double faults = minorFaults();
+    const Meter meter;
     const double t0 = nowMs();
     company::openAll(*store, folder);
     const double t1 = nowMs();
     if (company::readFirstScreen(*store) < company::kProcesses)
         fail("the first screen read too little");
-    const double t2 = nowMs();
+    meter.report();
     report("open_ms", t1 - t0);
-    report("ms", t2 - t0);
-    report("fault_mb", faultMb(faults));
     report("peak_kb", peakKb() - base);
+    report("threads", QThread::idealThreadCount());
 }
 
 void childReadFiles(const QString &folder)
 {
     const QStringList files = company::boxFiles(folder);
-    const double faults = minorFaults();
-    const double t0 = nowMs();
-    qint64 total = 0;
-    for (const QString &name : files) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            fail("cannot open " + name.toStdString());
-        total += f.readAll().size();
-    }
-    const double t1 = nowMs();
-    if (total == 0)
+    const Meter meter;
+    std::vector<char> buffer;
+    int frames = 0;
+    for (const QString &name : files)
+        frames += floorFrames(name, buffer);
+    meter.report();
+    if (frames == 0)
         fail("the company store is empty");
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
 }
 
 // The caller's records into the box: straight from them, or (`viaMap`) through the map of values
@@ -263,8 +305,7 @@ void childBoxPut(const QString &folder, int n, bool viaMap)
     auto *store = new Store; // left to the process's end
     prepareStore(*store, folder);
     Box &box = store->openBox(kBoxName, kKind);
-    const double faults = minorFaults();
-    const double t0 = nowMs();
+    const Meter meter;
     if (viaMap) {
         ValueMap entries;
         entries.reserve(n);
@@ -276,9 +317,7 @@ void childBoxPut(const QString &folder, int n, bool viaMap)
                                [](const Sample &s) { return s.id; }));
     }
     box.close();
-    const double t1 = nowMs();
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
+    meter.report();
 }
 
 void childBoxLoad(const QString &folder, int n)
@@ -286,61 +325,24 @@ void childBoxLoad(const QString &folder, int n)
     auto *store = new Store; // left to the process's end
     prepareStore(*store, folder);
     const double base = residentKb();
-    const double faults = minorFaults();
-    const double t0 = nowMs();
+    const Meter meter;
     Box &box = store->openBox(kBoxName, kKind);
-    const double t1 = nowMs();
+    meter.report();
     if (box.size() != n || !box.find(n / 2))
         fail("the box did not load every record");
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
     report("peak_kb", peakKb() - base);
     report("kept_kb", residentKb() - base);
 }
 
-// The intact frames from the start, each one's CRC checked: what any reader of the file must do
-// before it decodes anything.
-int checkFrames(const char *p, qsizetype size)
-{
-    qsizetype pos = 0;
-    int frames = 0;
-    while (size - pos >= 8) {
-        const quint32 length = qFromLittleEndian<quint32>(p + pos);
-        if (length < 8 || length > size - pos)
-            break;
-        if (qFromLittleEndian<quint32>(p + pos + length - 4) != crc32(p + pos, length - 4))
-            break;
-        pos += length;
-        ++frames;
-    }
-    return frames;
-}
-
-// The floor: the whole file read into memory, or mapped as the box maps it, and its frames
-// checked.
-void childFloor(const QString &file, int n, bool mapped)
+void childFloor(const QString &file, int n)
 {
     const double base = residentKb();
-    const double faults = minorFaults();
-    const double t0 = nowMs();
-    int frames = 0;
-    if (mapped) {
-        auto *f = new BoxFile; // left to the process's end, as the box keeps its file
-        f->open(file, false);
-        const BoxFile::Contents bytes = f->contents();
-        frames = checkFrames(bytes.data(), bytes.size());
-    } else {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            fail("cannot open " + file.toStdString());
-        const QByteArray bytes = f.readAll();
-        frames = checkFrames(bytes.constData(), bytes.size());
-    }
-    const double t1 = nowMs();
+    const Meter meter;
+    std::vector<char> buffer;
+    const int frames = floorFrames(file, buffer);
+    meter.report();
     if (frames != n)
         fail("the floor found " + std::to_string(frames) + " frames");
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
     report("peak_kb", peakKb() - base);
 }
 
@@ -353,8 +355,7 @@ void childSqlitePut(const QString &path, int n)
     exec(db,
          "CREATE TABLE sample(id INTEGER PRIMARY KEY, name TEXT, code TEXT, description TEXT, "
          "score REAL, active INTEGER, status INTEGER, owner_id INTEGER, tags BLOB, note TEXT)");
-    const double faults = minorFaults();
-    const double t0 = nowMs();
+    const Meter meter;
     exec(db, "BEGIN");
     {
         Insert insert(db);
@@ -363,25 +364,20 @@ void childSqlitePut(const QString &path, int n)
     }
     exec(db, "COMMIT");
     check(sqlite3_close(db), nullptr);
-    const double t1 = nowMs();
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
+    meter.report();
 }
 
 void childSqliteLoad(const QString &path, int n, bool plain)
 {
     const double base = residentKb();
-    const double faults = minorFaults();
-    const double t0 = nowMs();
+    const Meter meter;
     sqlite3 *db = openSqlite(path);
     const size_t loaded = plain
             ? loadAll<PlainSample, decltype(&columnString), std::vector<qint64>>(db, &columnString)
             : loadAll<Sample, decltype(&columnText), QList<qint64>>(db, &columnText);
-    const double t1 = nowMs();
+    meter.report();
     if (loaded != size_t(n))
         fail("SQLite did not load every record");
-    report("ms", t1 - t0);
-    report("fault_mb", faultMb(faults));
     report("peak_kb", peakKb() - base);
     report("kept_kb", residentKb() - base);
 }
@@ -389,19 +385,14 @@ void childSqliteLoad(const QString &path, int n, bool plain)
 
 void runChildMeasurement(int argc, char **argv)
 {
-    const size_t flagLength = std::strlen(kPretouchFlag);
-    if (argc >= 1 && std::strncmp(argv[0], kPretouchFlag, flagLength) == 0) {
-        pretouchHeap(size_t(std::atol(argv[0] + flagLength)));
-        --argc;
-        ++argv;
-    }
+    setUpChild(argc, argv);
     if (argc < 1)
         fail("a child needs a measurement");
     const std::string what = argv[0];
     const QString path = argc > 1 ? arg(argv[1]) : QString();
     const int n = argc > 2 ? std::atoi(argv[2]) : 0;
     if (what == "first-touch")
-        measureFirstTouch();
+        childFirstTouch();
     else if (what == "startup")
         childStartup(path);
     else if (what == "read-files")
@@ -413,9 +404,7 @@ void runChildMeasurement(int argc, char **argv)
     else if (what == "box-load")
         childBoxLoad(path, n);
     else if (what == "floor")
-        childFloor(path, n, false);
-    else if (what == "floor-map")
-        childFloor(path, n, true);
+        childFloor(path, n);
 #ifdef TARVIK_HAVE_SQLITE
     else if (what == "sqlite-put")
         childSqlitePut(path, n);
@@ -440,6 +429,22 @@ void runChildMeasurement(int argc, char **argv)
 
 // ---- the parent ----
 
+struct Options
+{
+    int runs = 5;
+    int cpus = 4;
+    bool hugePages = true;
+    bool million = false;
+};
+
+// One way of running the measurements: the page cache, and the CPUs each child may use.
+struct Run
+{
+    const char *name;
+    Cache cache;
+    int cpus;
+};
+
 struct Measurement
 {
     std::vector<std::string> args;
@@ -449,8 +454,9 @@ struct Measurement
 // Runs the measurements in turn, `runs` rounds, so that a slow moment of the machine falls on
 // every side alike; gives each one's medians. For a cold cache, `stillCached` gets the largest
 // share of a file the system kept despite being asked to drop it.
-std::vector<Figures> interleaved(int runs, const std::vector<Measurement> &measurements,
-                                 Cache cache, double *stillCached = nullptr,
+std::vector<Figures> interleaved(const Options &options, int runs,
+                                 const std::vector<Measurement> &measurements, const Run &run,
+                                 double *stillCached = nullptr,
                                  const std::function<void(size_t)> &before = {})
 {
     std::vector<std::map<std::string, std::vector<double>>> all(measurements.size());
@@ -458,10 +464,14 @@ std::vector<Figures> interleaved(int runs, const std::vector<Measurement> &measu
         for (size_t i = 0; i < measurements.size(); ++i) {
             if (before)
                 before(i);
-            const double kept = prepareCache(measurements[i].files, cache);
+            const double kept = prepareCache(measurements[i].files, run.cache);
             if (stillCached)
                 *stillCached = std::max(*stillCached, kept);
-            for (const auto &[name, value] : runChild(measurements[i].args))
+            std::vector<std::string> args{kCpusFlag + std::to_string(run.cpus)};
+            if (!options.hugePages)
+                args.emplace_back(kNoHugePagesFlag);
+            args.insert(args.end(), measurements[i].args.begin(), measurements[i].args.end());
+            for (const auto &[name, value] : runChild(args))
                 all[i][name].push_back(value);
         }
     }
@@ -475,7 +485,7 @@ std::vector<Figures> interleaved(int runs, const std::vector<Measurement> &measu
 
 std::string ms(double v)
 {
-    return format(v < 10 ? "%.2f ms" : "%.1f ms", v);
+    return format(v < 10 ? "%.2f" : "%.1f", v);
 }
 
 std::string bytesPerRecord(double kb, int n)
@@ -501,18 +511,51 @@ void removeSqlite(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// The same measurements in children that touch their heap first (see pretouchHeap()), with room
-// for half as much again as the plain run touched, and `setupMb` for what a child builds before
-// its timed work.
-std::vector<Measurement> pretouched(const std::vector<Measurement> &plain,
-                                    const std::vector<Figures> &figures, double setupMb)
+// The details of one run of a group of measurements, a line per side.
+void printRun(const std::string &title, const std::vector<std::string> &names,
+              const std::vector<Figures> &f, int perRecord = 0)
 {
-    std::vector<Measurement> m = plain;
-    for (size_t i = 0; i < m.size(); ++i) {
-        const double mb = std::ceil(1.5 * figures[i].at("fault_mb") + setupMb + 16);
-        m[i].args.insert(m[i].args.begin(), kPretouchFlag + std::to_string(long(mb)));
+    std::printf("  %s:\n", title.c_str());
+    for (size_t i = 0; i < f.size(); ++i) {
+        const Figures &s = f[i];
+        std::printf("    %-22s %8s ms wall, %8s ms CPU (%s in the kernel), %4.0f MB touched "
+                    "(%.0f huge pages)",
+                    names[i].c_str(), ms(s.at("ms")).c_str(), ms(s.at("cpu_ms")).c_str(),
+                    ms(s.at("sys_ms")).c_str(), s.at("touched_mb"), s.at("huge_faults"));
+        if (perRecord > 0 && s.count("peak_kb")) {
+            std::printf(", %s peak", bytesPerRecord(s.at("peak_kb"), perRecord).c_str());
+            if (s.count("kept_kb"))
+                std::printf(", %s kept", bytesPerRecord(s.at("kept_kb"), perRecord).c_str());
+            std::printf(" per record");
+        } else if (s.count("peak_kb")) {
+            std::printf(", peak %.0f MB", s.at("peak_kb") / 1024);
+        }
+        std::printf("\n");
     }
-    return m;
+}
+
+// A row of times: the wall and CPU time of the threaded run and the wall time on one CPU (none
+// for a cold run), of the box and of its peer. `faster`: the ratios are the peer's time over the
+// box's, else the box's over the peer's.
+Row timeRow(std::string figure, Cache cache, const Figures &box, const Figures &peer,
+            const Figures *boxOnOne, const Figures *peerOnOne, const std::string &peerName,
+            bool faster, std::string goal)
+{
+    const auto times = [](const Figures &f, const Figures *one) {
+        return ms(f.at("ms")) + " / " + ms(f.at("cpu_ms")) + " / "
+                + (one ? ms(one->at("ms")) : std::string("-")) + " ms";
+    };
+    const auto ratio = [faster](double b, double p) {
+        return format("%.2f", faster ? p / b : b / p);
+    };
+    std::string ratios = ratio(box.at("ms"), peer.at("ms")) + " / "
+            + ratio(box.at("cpu_ms"), peer.at("cpu_ms")) + " / "
+            + (boxOnOne && peerOnOne ? ratio(boxOnOne->at("ms"), peerOnOne->at("ms"))
+                                     : std::string("-"))
+            + (faster ? "x faster" : "x");
+    return {std::move(figure),    nameOf(cache),
+            times(box, boxOnOne), peerName + ' ' + times(peer, peerOnOne),
+            std::move(ratios),    std::move(goal)};
 }
 
 struct Sizes
@@ -525,17 +568,28 @@ struct Sizes
 
 int runParent(int argc, char **argv)
 {
-    int runs = 5;
-    bool million = false;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--cpus") == 0 && i + 1 < argc)
+            options.cpus = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--no-huge-pages") == 0)
+            options.hugePages = false;
         else if (std::strcmp(argv[i], "--1m") == 0)
-            million = true;
-        else
-            fail(std::string("unknown argument ") + argv[i] + "; use [--runs N] [--1m]");
+            options.million = true;
+        else if (std::strcmp(argv[i], "--write-company") == 0 && i + 1 < argc) {
+            company::write(arg(argv[++i]));
+            return 0;
+        } else
+            fail(std::string("unknown argument ") + argv[i]
+                 + "; use [--runs N] [--cpus N] [--no-huge-pages] [--1m]");
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int runs = options.runs;
+    const Run warm{"warm", Cache::Warm, options.cpus};
+    const Run onOne{"warm, 1 CPU", Cache::Warm, 1};
+    const Run cold{"cold", Cache::Cold, options.cpus};
 
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -547,15 +601,19 @@ int runParent(int argc, char **argv)
 #else
     const char *sqliteNote = " SQLite was not found at build time: its figures are missing.";
 #endif
+    double load[3] = {};
+    ::getloadavg(load, 3);
     std::printf("Every figure is the median of %d fresh processes (3 at most for 1,000,000).%s\n"
-                "warm: the files were just read; cold: fsync'd and dropped from the page cache "
-                "(posix_fadvise) before the child started.\n",
-                runs, sqliteNote);
-    const Figures touch = interleaved(runs, {{{"first-touch"}, {}}}, Cache::Warm)[0];
+                "Runs: warm (the files were just read) on %d CPUs, the store using its threads; "
+                "the same on 1 CPU; cold (fsync'd and\ndropped from the page cache with "
+                "posix_fadvise before the child started) on %d CPUs. Huge pages %s.\n"
+                "Load of the machine at the start: %.1f %.1f %.1f.\n",
+                runs, sqliteNote, options.cpus, options.cpus,
+                options.hugePages ? "as the system gives them" : "off (prctl)", load[0], load[1],
+                load[2]);
+    const Figures touch = interleaved(options, runs, {{{"first-touch"}, {}}}, warm)[0];
     std::printf("This machine: the first touch of fresh memory costs %.2f ms per MB (a second "
-                "touch %.2f ms). What a side allocates\nweighs in its time (\"touched\" below); "
-                "\"pre-touched\" runs the same work in children whose heap was touched before\n"
-                "the timed work, to show it without that price.\n\n",
+                "touch %.2f ms).\n\n",
                 touch.at("first_ms_per_mb"), touch.at("second_ms_per_mb"));
 
     // ---- start-up ----
@@ -571,35 +629,26 @@ int runParent(int argc, char **argv)
         const std::vector<QString> files(companyFiles.begin(), companyFiles.end());
         const std::vector<Measurement> m{{{"startup", companyFolder.toStdString()}, files},
                                          {{"read-files", companyFolder.toStdString()}, files}};
-        std::vector<Figures> warm;
-        for (Cache cache : {Cache::Warm, Cache::Cold}) {
-            const std::vector<Figures> r = interleaved(runs, m, cache, &stillCached);
-            if (cache == Cache::Warm)
-                warm = r;
-            const double first = r[0].at("ms"), read = r[1].at("ms");
-            std::printf("  %s: open 72 boxes %s, + first screen %s (peak %.0f MB, %.0f MB "
-                        "touched); read every file %s (%.0f MB touched)\n",
-                        nameOf(cache), ms(r[0].at("open_ms")).c_str(), ms(first).c_str(),
-                        r[0].at("peak_kb") / 1024, r[0].at("fault_mb"), ms(read).c_str(),
-                        r[1].at("fault_mb"));
-            table.push_back({format("start-up: 72 boxes + first screen, %.1f MB",
-                                    double(companyBytes) / 1e6),
-                             nameOf(cache), ms(first), "read the files " + ms(read), first / read,
-                             "the read", "within 4x"});
+        const std::vector<std::string> names{"open 72 boxes + read", "read every file"};
+        std::map<std::string, std::vector<Figures>> r;
+        for (const Run &run : {warm, onOne, cold}) {
+            r[run.name] = interleaved(options, runs, m, run, &stillCached);
+            printRun(format("%.0f threads", r[run.name][0].at("threads")) + ", " + run.name, names,
+                     r[run.name]);
         }
-        const std::vector<Figures> p
-                = interleaved(runs, pretouched(m, warm, 0), Cache::Warm, &stillCached);
-        std::printf("  pre-touched, warm: open 72 boxes %s, + first screen %s (%.0f MB touched); "
-                    "read every file %s (%.0f MB touched)\n",
-                    ms(p[0].at("open_ms")).c_str(), ms(p[0].at("ms")).c_str(), p[0].at("fault_mb"),
-                    ms(p[1].at("ms")).c_str(), p[1].at("fault_mb"));
-        table[table.size() - 2].pretouchedRatio = p[0].at("ms") / p[1].at("ms");
+        const std::string figure
+                = format("start-up: 72 boxes + first screen, %.1f MB", double(companyBytes) / 1e6);
+        table.push_back(timeRow(figure, Cache::Warm, r[warm.name][0], r[warm.name][1],
+                                &r[onOne.name][0], &r[onOne.name][1], "read the files", false,
+                                "within 4x wall, 8x CPU"));
+        table.push_back(timeRow(figure, Cache::Cold, r[cold.name][0], r[cold.name][1], nullptr,
+                                nullptr, "read the files", false, "within 4x wall, 8x CPU"));
     }
 
     // ---- putAll, which also writes the files the loads read ----
     std::vector<Sizes> sizes;
     for (int n : {10000, 100000, 1000000}) {
-        if (n == 1000000 && !million)
+        if (n == 1000000 && !options.million)
             continue;
         const QString tag = QString::number(n);
         Sizes s{n,
@@ -609,154 +658,118 @@ int runParent(int argc, char **argv)
         s.boxFile = BoxPaths(s.boxFolder, kBoxName).data;
         sizes.push_back(s);
     }
-    // The 1,000,000 sizes are not pre-touched: touching a heap of gigabytes per child would
-    // make the program too slow.
-    constexpr int kPretouchedUpTo = 100000;
     std::printf("\nputAll of N records into a fresh box / SQLite's one-transaction insert "
                 "(close and checkpoint included), nothing flushed to the disk:\n");
+    std::vector<Row> putRows;
     for (const Sizes &s : sizes) {
         const int n = s.n;
         const int r = n >= 1000000 ? std::min(runs, 3) : runs;
-        // In the order of the figures: the box from the records, SQLite, the box through a map.
+        // In the order of `names`: the box from the records, the box through a map, SQLite.
         const QString mapFolder = s.boxFolder + QStringLiteral("-map");
-        std::vector<Measurement> m{{{"box-put", s.boxFolder.toStdString(), std::to_string(n)}, {}}};
+        std::vector<Measurement> m{
+                {{"box-put", s.boxFolder.toStdString(), std::to_string(n)}, {}},
+                {{"box-put-map", mapFolder.toStdString(), std::to_string(n)}, {}}};
+        std::vector<std::string> names{"box", "box through a map"};
 #ifdef TARVIK_HAVE_SQLITE
         m.push_back({{"sqlite-put", s.sqliteFile.toStdString(), std::to_string(n)}, {}});
+        names.emplace_back("SQLite");
 #endif
-        m.push_back({{"box-put-map", mapFolder.toStdString(), std::to_string(n)}, {}});
-        const size_t viaMap = m.size() - 1;
         const auto fresh = [&](size_t i) {
             if (i == 0)
                 QDir(s.boxFolder).removeRecursively();
-            else if (i == viaMap)
+            else if (i == 1)
                 QDir(mapFolder).removeRecursively();
             else
                 removeSqlite(s.sqliteFile);
         };
-        const auto line = [&](const char *label, const std::vector<Figures> &f) {
-            const auto at = [&](size_t i, const char *name) {
-                return i < f.size() ? f[i].at(name) : NAN;
-            };
-            const double sqlite = viaMap > 1 ? at(1, "ms") : NAN;
-            std::printf("  %9s%s: box %s (%.0f MB touched), through a map %s (%.0f MB touched), "
-                        "SQLite %s (%.0f MB touched): %.2fx and %.2fx faster\n",
-                        count(n).c_str(), label, ms(at(0, "ms")).c_str(), at(0, "fault_mb"),
-                        ms(at(viaMap, "ms")).c_str(), at(viaMap, "fault_mb"), ms(sqlite).c_str(),
-                        viaMap > 1 ? at(1, "fault_mb") : NAN, sqlite / at(0, "ms"),
-                        sqlite / at(viaMap, "ms"));
-            return std::pair(sqlite / at(0, "ms"), sqlite / at(viaMap, "ms"));
-        };
-        const std::vector<Figures> f = interleaved(r, m, Cache::Warm, nullptr, fresh);
-        const auto ratio = line("", f);
-        std::pair<double, double> pretouchedRatio{NAN, NAN};
-        if (n <= kPretouchedUpTo) {
-            // Room for the input records the child builds before the timed work.
-            const double inputMb = double(n) * 1024 / (1 << 20);
-            pretouchedRatio
-                    = line(", pre-touched",
-                           interleaved(r, pretouched(m, f, inputMb), Cache::Warm, nullptr, fresh));
+        std::map<std::string, std::vector<Figures>> f;
+        for (const Run &run : {warm, onOne}) {
+            f[run.name] = interleaved(options, r, m, run, nullptr, fresh);
+            printRun(count(n) + ", " + run.name, names, f[run.name]);
         }
         QFile direct(s.boxFile);
         QFile mapped(BoxPaths(mapFolder, kBoxName).data);
         if (!direct.open(QIODevice::ReadOnly) || !mapped.open(QIODevice::ReadOnly)
             || direct.readAll() != mapped.readAll())
             fail("the two puts wrote different files");
-        std::printf("  %9s  files: box %.0f, SQLite %.0f bytes per record\n", "",
+        std::printf("    files: box %.0f, SQLite %.0f bytes per record\n",
                     double(QFile(s.boxFile).size()) / n, double(QFile(s.sqliteFile).size()) / n);
-        const std::string sqlite = "SQLite one transaction " + ms(viaMap > 1 ? f[1].at("ms") : NAN);
-        table.push_back({"putAll " + count(n) + ", fresh process", "fresh file", ms(f[0].at("ms")),
-                         sqlite, ratio.first, "faster", "3x faster", pretouchedRatio.first});
-        table.push_back({"  the same through a map of values", "fresh file", ms(f[viaMap].at("ms")),
-                         sqlite, ratio.second, "faster", "3x faster", pretouchedRatio.second});
+        if (f[warm.name].size() < 3)
+            continue;
+        for (size_t side : {0, 1}) {
+            putRows.push_back(timeRow(side == 0 ? "putAll " + count(n) + ", fresh file"
+                                                : "  the same through a map of values",
+                                      Cache::Warm, f[warm.name][side], f[warm.name][2],
+                                      &f[onOne.name][side], &f[onOne.name][2],
+                                      "SQLite one transaction", true, "3x faster"));
+        }
     }
-    const size_t putRows = 2 * sizes.size();
 
     // ---- open and load ----
     std::printf("\nOpen and load N records (memory above the start: the peak, and what is kept "
                 "after the load):\n");
     constexpr int kLoad = 100000;
-    std::map<std::pair<int, Cache>, std::vector<Figures>> loads;
-    std::vector<Figures> pretouchedLoad;
-    const char *names[] = {"box", "read + frame CRCs", "map + frame CRCs", "SQLite QString + map",
-                           "SQLite plain strings"};
+    std::vector<Row> memoryRows;
     for (const Sizes &s : sizes) {
         const int n = s.n;
         const int r = n >= 1000000 ? std::min(runs, 3) : runs;
         const std::string nText = std::to_string(n);
         // In the order of `names`.
         std::vector<Measurement> m{{{"box-load", s.boxFolder.toStdString(), nText}, {s.boxFile}},
-                                   {{"floor", s.boxFile.toStdString(), nText}, {s.boxFile}},
-                                   {{"floor-map", s.boxFile.toStdString(), nText}, {s.boxFile}}};
+                                   {{"floor", s.boxFile.toStdString(), nText}, {s.boxFile}}};
+        std::vector<std::string> names{"box", "read + frame CRCs"};
 #ifdef TARVIK_HAVE_SQLITE
         const std::vector<QString> sqliteFiles{s.sqliteFile, s.sqliteFile + QStringLiteral("-wal")};
         m.push_back({{"sqlite-load", s.sqliteFile.toStdString(), nText, "qstring"}, sqliteFiles});
         m.push_back({{"sqlite-load", s.sqliteFile.toStdString(), nText, "plain"}, sqliteFiles});
+        names.emplace_back("SQLite QString + map");
+        names.emplace_back("SQLite plain strings");
 #endif
-        const auto print = [&](const char *label, const std::vector<Figures> &f) {
-            std::printf("  %s records, %s:\n", count(n).c_str(), label);
-            for (size_t i = 0; i < f.size(); ++i) {
-                const auto kept = f[i].find("kept_kb");
-                std::printf("    %-21s %10s  %5s peak, %5s kept per record, %5.0f MB touched\n",
-                            names[i], ms(f[i].at("ms")).c_str(),
-                            bytesPerRecord(f[i].at("peak_kb"), n).c_str(),
-                            kept == f[i].end() ? "-" : bytesPerRecord(kept->second, n).c_str(),
-                            f[i].at("fault_mb"));
-            }
-        };
-        for (Cache cache : {Cache::Warm, Cache::Cold}) {
-            const std::vector<Figures> f = interleaved(r, m, cache, &stillCached);
-            loads[{n, cache}] = f;
-            print(nameOf(cache), f);
+        std::map<std::string, std::vector<Figures>> f;
+        for (const Run &run : {warm, onOne, cold}) {
+            f[run.name] = interleaved(options, r, m, run, &stillCached);
+            printRun(count(n) + " records, " + run.name, names, f[run.name], n);
         }
+        const std::vector<Figures> &w = f[warm.name];
+        const std::vector<Figures> &one = f[onOne.name];
         if (n == kLoad) {
-            pretouchedLoad = interleaved(r, pretouched(m, loads[{n, Cache::Warm}], 0), Cache::Warm,
-                                         &stillCached);
-            print("warm, pre-touched (the memory figures then mean nothing)", pretouchedLoad);
+            // Against SQLite first, then against the floor.
+            for (const size_t peer : {size_t(2), size_t(1)}) {
+                for (const Run &run : {warm, cold}) {
+                    const std::vector<Figures> &x = f[run.name];
+                    const bool isWarm = run.cache == Cache::Warm;
+                    if (peer >= x.size())
+                        continue;
+                    const Figures *boxOnOne = isWarm ? &one[0] : nullptr;
+                    const Figures *peerOnOne = isWarm ? &one[peer] : nullptr;
+                    if (peer == 2)
+                        table.push_back(timeRow("open + load 100,000 vs SQLite", run.cache, x[0],
+                                                x[2], boxOnOne, peerOnOne, "SQLite QString + map",
+                                                true, "1.2x faster wall; faster CPU, 1 CPU"));
+                    else
+                        table.push_back(timeRow("open + load 100,000 vs read + CRC", run.cache,
+                                                x[0], x[1], boxOnOne, peerOnOne,
+                                                "read + frame CRCs", false, "within 1.5x wall"));
+                }
+            }
         }
+        if (w.size() > 2)
+            memoryRows.push_back({"peak memory per record, " + count(n), "warm",
+                                  bytesPerRecord(w[0].at("peak_kb"), n),
+                                  "SQLite QString + map " + bytesPerRecord(w[2].at("peak_kb"), n),
+                                  format("%.2fx", w[0].at("peak_kb") / w[2].at("peak_kb")),
+                                  "below 1x"});
     }
     std::printf("\nCold runs: at most %.1f%% of a file was still in the page cache when a child "
                 "started.\n",
                 stillCached * 100);
+    ::getloadavg(load, 3);
+    std::printf("Load of the machine at the end: %.1f %.1f %.1f.\n\n", load[0], load[1], load[2]);
 
-    // ---- the table ----
-    const auto at = [&](int n, Cache c, size_t side, const char *name) {
-        const auto it = loads.find({n, c});
-        if (it == loads.end() || side >= it->second.size())
-            return double(NAN);
-        return it->second[side].at(name);
-    };
-    const auto pretouchedAt = [&](size_t side) {
-        return side < pretouchedLoad.size() ? pretouchedLoad[side].at("ms") : double(NAN);
-    };
-    std::vector<Row> loadRows;
-    for (Cache cache : {Cache::Warm, Cache::Cold}) {
-        const double box = at(kLoad, cache, 0, "ms");
-        const double sqlite = at(kLoad, cache, 3, "ms");
-        loadRows.push_back({"open + load 100,000 vs SQLite", nameOf(cache), ms(box),
-                            "SQLite QString + map " + ms(sqlite), sqlite / box, "faster",
-                            "1.2x faster",
-                            cache == Cache::Warm ? pretouchedAt(3) / pretouchedAt(0) : NAN});
-    }
-    for (Cache cache : {Cache::Warm, Cache::Cold}) {
-        const double box = at(kLoad, cache, 0, "ms");
-        const double floor = at(kLoad, cache, 1, "ms");
-        loadRows.push_back({"open + load 100,000 vs read + CRC", nameOf(cache), ms(box),
-                            "read + frame CRCs " + ms(floor), box / floor, "the floor",
-                            "within 1.5x",
-                            cache == Cache::Warm ? pretouchedAt(0) / pretouchedAt(1) : NAN});
-    }
     // In the order of the figures: start-up, the loads, putAll, memory.
-    table.insert(table.end() - std::ptrdiff_t(putRows), loadRows.begin(), loadRows.end());
-    const double boxPeak = at(kLoad, Cache::Warm, 0, "peak_kb");
-    const double qtPeak = at(kLoad, Cache::Warm, 3, "peak_kb");
-    const double plainPeak = at(kLoad, Cache::Warm, 4, "peak_kb");
-    table.push_back({"peak memory per record, 100,000", "warm", bytesPerRecord(boxPeak, kLoad),
-                     "SQLite QString + map " + bytesPerRecord(qtPeak, kLoad), boxPeak / qtPeak,
-                     "the peer's", "-"});
-    table.push_back({"peak memory per record, 100,000", "warm", bytesPerRecord(boxPeak, kLoad),
-                     "SQLite plain strings " + bytesPerRecord(plainPeak, kLoad),
-                     boxPeak / plainPeak, "the peer's", "-"});
-    std::printf("\n");
+    table.insert(table.end(), putRows.begin(), putRows.end());
+    table.insert(table.end(), memoryRows.begin(), memoryRows.end());
+    std::printf("Times: wall / CPU of all threads on %d CPUs / wall on 1 CPU.\n", options.cpus);
     printTable(table);
     return 0;
 }

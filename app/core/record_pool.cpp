@@ -18,6 +18,12 @@ constexpr std::size_t kClasses = kLargest / kAlignment;
 constexpr std::size_t kRunBytes = 16 * 1024;
 constexpr std::size_t kChunkBytes = std::size_t(32) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Why the store does not leave its records to malloc: where the system gives huge pages only to
+// memory advised for them (the usual setting), malloc's memory never gets them, and the first
+// touch of each fresh 4 KB page is much of what opening a large box costs. Measured against the
+// same build with the records on the heap, under the same load: with huge pages the start-up
+// took a quarter to a third less CPU time with the pool (a load of 100,000 records and a putAll
+// up to a third less, or within noise); without huge pages the two were within noise.
 
 struct Node
 {

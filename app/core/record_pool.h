@@ -23,24 +23,36 @@ void *allocate(std::size_t size);
 // Gives back what allocate(size) gave, with the same size.
 void release(void *p, std::size_t size) noexcept;
 
+// Whether the address sanitizer watches this build: GCC says so by a macro, Clang only through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // What the store's records and containers take: the pool, or with the address sanitizer the
 // heap it watches, so that it still sees every overrun and leak.
 inline void *take(std::size_t size)
 {
-#ifdef __SANITIZE_ADDRESS__
-    return ::operator new(size);
-#else
-    return allocate(size);
-#endif
+    if constexpr (kSanitized)
+        return ::operator new(size);
+    else
+        return allocate(size);
 }
 
 inline void give(void *p, std::size_t size) noexcept
 {
-#ifdef __SANITIZE_ADDRESS__
-    ::operator delete(p, size);
-#else
-    release(p, size);
-#endif
+    if constexpr (kSanitized)
+        ::operator delete(p, size);
+    else
+        release(p, size);
 }
 
 // For the containers a box keeps its values in.

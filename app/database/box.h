@@ -4,6 +4,12 @@
 // data file that only grows at its end. Operations change memory at once and append to the file
 // in request order, before they return; the tasks they give back are already complete and carry
 // a write failure to whoever awaits them.
+//
+// A kill of the program in the middle of a write, however large the batch, leaves the box as
+// it was before that write or with all of it, never a part: the next opening stops at the first
+// frame that is not whole, and a write of several frames puts the length of its first frame into
+// the file last. Nothing is flushed to the disk, so a power cut or a crash of the system may
+// leave less: the frames from the first one the disk did not get are dropped.
 
 #include "core/record_pool.h"
 #include "database/box_file.h"

@@ -521,6 +521,14 @@ public:
     bool inPlace() const override { return true; }
     void readInto(BinaryReader &in, const TypeCodec &codec, void *entity) const override;
     void writeFrom(BinaryWriter &out, const void *entity, const TypeCodec &codec) const override;
+    void copy(const void *from, void *to) const override
+    {
+        *static_cast<T *>(to) = *static_cast<const T *>(from);
+    }
+    std::shared_ptr<const void> keep(const void *entity) const override
+    {
+        return std::make_shared<const T>(*static_cast<const T *>(entity));
+    }
 };
 
 template<class T>

@@ -643,7 +643,10 @@ bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index en
     if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
         return false;
     try {
-        adapter->readInto(in, *this, entity);
+        if (SharedRecords *shared = SharedRecords::current())
+            shared->read(*adapter, in, *this, entity);
+        else
+            adapter->readInto(in, *this, entity);
     } catch (const StoreDecodeError &) {
         throw;
     } catch (const std::exception &e) {
@@ -673,6 +676,141 @@ void TypeAdapter::readInto(BinaryReader &, const TypeCodec &, void *) const
 void TypeAdapter::writeFrom(BinaryWriter &, const void *, const TypeCodec &) const
 {
     throw std::logic_error("this adapter does not write in place");
+}
+
+void TypeAdapter::copy(const void *, void *) const
+{
+    throw std::logic_error("this adapter does not copy in place");
+}
+
+std::shared_ptr<const void> TypeAdapter::keep(const void *) const
+{
+    throw std::logic_error("this adapter does not copy in place");
+}
+
+// ---- SharedRecords ----
+
+namespace {
+// Records are found by their adapter and first bytes (a record's count, first index and first
+// value: mostly its id) in a table of this many places, and compared whole.
+constexpr size_t kSharedPlaces = 1024;
+constexpr qsizetype kSharedHeadBytes = 16;
+// Larger records are decoded each time: their bytes are not kept for comparing.
+constexpr qsizetype kSharedLargest = 16 * 1024;
+
+thread_local SharedRecords *t_sharedRecords = nullptr;
+
+quint64 mixBytes(quint64 h, const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, p + i, size_t(std::min<qsizetype>(8, n - i)));
+        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+    }
+    return h ^ (h >> 31);
+}
+
+quint64 sharedKey(const TypeAdapter &adapter, const char *p, qsizetype n)
+{
+    return mixBytes((quint64(adapter.typeId()) + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n), p, n);
+}
+} // namespace
+
+struct SharedRecords::Entry
+{
+    const TypeAdapter *adapter = nullptr;
+    const TypeCodec *codec = nullptr;
+    quint64 key = 0;
+    // The record met once: its length and a hash of its bytes, which only decide whether the
+    // next one alike is kept.
+    qsizetype length = 0;
+    quint64 hash = 0;
+    // Once kept: its bytes, which a copy must match, the levels its reading went down (a copy
+    // serves only where the record would decode) and the entity.
+    std::vector<char> bytes;
+    int levels = 0;
+    std::shared_ptr<const void> entity;
+    // In the first of two places: which one the last record met once took.
+    int turn = 0;
+};
+
+SharedRecords::SharedRecords() = default;
+
+SharedRecords::~SharedRecords() = default;
+
+SharedRecords::Scope::Scope(SharedRecords &records) : m_outer(t_sharedRecords)
+{
+    t_sharedRecords = &records;
+}
+
+SharedRecords::Scope::~Scope()
+{
+    t_sharedRecords = m_outer;
+}
+
+SharedRecords *SharedRecords::current()
+{
+    return t_sharedRecords;
+}
+
+void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+                         void *entity)
+{
+    // Made at the first nested record: most boxes hold none.
+    if (!m_entries)
+        m_entries = std::make_unique<Entry[]>(kSharedPlaces);
+    const char *start = in.position();
+    const qsizetype left = in.remaining();
+    const quint64 key = sharedKey(adapter, start, std::min(left, kSharedHeadBytes));
+    // Two places for each key: records that begin alike (one workflow in two versions) do not
+    // push each other out.
+    Entry *const ways = &m_entries[(key % (kSharedPlaces / 2)) * 2];
+    const auto same = [&](const Entry &e) {
+        return e.adapter == &adapter && e.codec == &codec && e.key == key;
+    };
+    // Decoding depends on nothing but the bytes it takes: the same bytes give an equal entity.
+    for (int w = 0; w < 2; ++w) {
+        const Entry &e = ways[w];
+        if (same(e) && e.entity && qsizetype(e.bytes.size()) <= left
+            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0
+            && DecodeDepth::fits(e.levels)) {
+            adapter.copy(e.entity.get(), entity);
+            in.take(qsizetype(e.bytes.size()));
+            ++m_copies;
+            return;
+        }
+    }
+    int levels = 0;
+    {
+        const DecodeDepth::Reach reach;
+        adapter.readInto(in, codec, entity);
+        levels = reach.levels();
+    }
+    const qsizetype length = in.position() - start;
+    if (length > kSharedLargest)
+        return;
+    const quint64 hash = mixBytes(quint64(length), start, length);
+    // The records inside this one may have taken its places meanwhile.
+    for (int w = 0; w < 2; ++w) {
+        Entry &e = ways[w];
+        if (same(e) && !e.entity && e.length == length && e.hash == hash) {
+            e.bytes.assign(start, start + length);
+            e.levels = levels;
+            e.entity = adapter.keep(entity);
+            return;
+        }
+    }
+    // A record met once goes where nothing is kept, else where the one met before it did not.
+    int &turn = ways[0].turn;
+    turn = ways[0].entity && !ways[1].entity ? 1 : ways[1].entity && !ways[0].entity ? 0 : turn ^ 1;
+    Entry &e = ways[turn];
+    e.adapter = &adapter;
+    e.codec = &codec;
+    e.key = key;
+    e.length = length;
+    e.hash = hash;
+    e.bytes.clear();
+    e.entity.reset();
 }
 
 // ---- typed pieces ----

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <concepts>
 #include <cstring>
 #include <memory>
@@ -144,6 +145,7 @@ public:
     QString utf8(qsizetype n); // strict: malformed UTF-8 throws
     qsizetype remaining() const { return m_end - m_p; }
     bool atEnd() const { return m_p == m_end; }
+    const char *position() const { return m_p; }
 
 private:
     [[noreturn]] static void throwShort();
@@ -184,15 +186,33 @@ public:
     {
         if (++t_level > kMax)
             tooDeep();
+        t_deepest = std::max(t_deepest, t_level);
     }
     ~DecodeDepth() { --t_level; }
     DecodeDepth(const DecodeDepth &) = delete;
     DecodeDepth &operator=(const DecodeDepth &) = delete;
 
+    // How many levels below the current one the reads made while it lives went down.
+    class Reach
+    {
+    public:
+        Reach() : m_outer(t_deepest) { t_deepest = t_level; }
+        ~Reach() { t_deepest = std::max(m_outer, t_deepest); }
+        Reach(const Reach &) = delete;
+        Reach &operator=(const Reach &) = delete;
+        int levels() const { return t_deepest - t_level; }
+
+    private:
+        int m_outer;
+    };
+    // Whether a read going `levels` below the current level stays within the limit.
+    static bool fits(int levels) { return t_level + levels <= kMax; }
+
 private:
     [[noreturn]] static void tooDeep();
     static constexpr int kMax = 256;
     static inline thread_local int t_level = 0;
+    static inline thread_local int t_deepest = 0;
 };
 
 // Pieces of the value encoding for fields read and written straight from their members: the
@@ -226,6 +246,64 @@ public:
     // `entity` is a value-initialised entity of type().
     virtual void readInto(BinaryReader &in, const TypeCodec &codec, void *entity) const;
     virtual void writeFrom(BinaryWriter &out, const void *entity, const TypeCodec &codec) const;
+    // And they copy one: `to` (an entity of type()) becomes equal to `from`, sharing what its
+    // members share; keep() gives a copy of its own. Identical nested records of one opening are
+    // decoded once and copied from the kept one.
+    virtual void copy(const void *from, void *to) const;
+    virtual std::shared_ptr<const void> keep(const void *entity) const;
+
+    // Adapters of one class are equal (and have one type number); no other two are.
+    friend bool operator==(const TypeAdapter &a, const TypeAdapter &b)
+    {
+        return typeid(a) == typeid(b);
+    }
+};
+
+// The hash of an adapter's type number.
+inline size_t qHash(const TypeAdapter &adapter, size_t seed = 0) noexcept
+{
+    return ::qHash(adapter.typeId(), seed);
+}
+
+// Identical nested records read in place on one thread, decoded once: while a scope of it is
+// open on a thread, a nested record whose bytes are those of one kept before on that thread is
+// copied from it with the adapter's copy() and its bytes skipped. A record is kept the second time
+// its bytes come, so that records met once cost only a hash of their bytes. Every reader gets the
+// entity it would have decoded, and the stored bytes are untouched. A box opens its records under
+// such scopes: workflows, steps and users stand in thousands of processes.
+class SharedRecords
+{
+public:
+    SharedRecords();
+    ~SharedRecords();
+    SharedRecords(const SharedRecords &) = delete;
+    SharedRecords &operator=(const SharedRecords &) = delete;
+
+    // Serves the nested records read on this thread until it ends.
+    class Scope
+    {
+    public:
+        explicit Scope(SharedRecords &records);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        SharedRecords *m_outer;
+    };
+
+    // The record at `in` into `entity` (of the adapter's type, value-initialised): copied from
+    // one read before with the same bytes, or decoded by the adapter.
+    void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec, void *entity);
+    // The records copied so far, for tests and diagnostics.
+    qint64 copies() const { return m_copies; }
+
+    static SharedRecords *current();
+
+private:
+    struct Entry;
+    std::unique_ptr<Entry[]> m_entries;
+    qint64 m_copies = 0;
 };
 
 // The registered adapters and the typed-value encoding that uses them.
@@ -334,6 +412,14 @@ public:
     void writeFrom(BinaryWriter &out, const void *entity, const TypeCodec &codec) const override
     {
         writeFields(out, *static_cast<const T *>(entity), codec);
+    }
+    void copy(const void *from, void *to) const override
+    {
+        *static_cast<T *>(to) = *static_cast<const T *>(from);
+    }
+    std::shared_ptr<const void> keep(const void *entity) const override
+    {
+        return std::make_shared<const T>(*static_cast<const T *>(entity));
     }
 
 protected:

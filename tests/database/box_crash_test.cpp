@@ -2,6 +2,7 @@
 #include "store_fixtures.h"
 #include "support/test_paths.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -21,7 +22,7 @@ std::map<QString, Value> contentsOf(const Box &box)
 
 } // namespace
 
-TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
+TEST(BoxCrashTest, EveryOpeningAfterAKillGivesTheWholeWritesBeforeIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -33,6 +34,7 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
     crash::Model model;
     int modelAt = -1;
     int lastCounter = -1;
+    int cutAppends = 0;
     // Runs on until the writer got far, however slow a loaded machine makes it.
     for (int run = 0; run < 50 || (lastCounter <= 200 && run < 500); ++run) {
         SCOPED_TRACE(::testing::Message() << "run " << run);
@@ -49,7 +51,10 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
         Store store;
         store.setHomePath(dir.path());
         registerTestAdapters(store.codec());
+        const qint64 written = QFileInfo(store.pathsOf(QStringLiteral("crash")).data).size();
         Box &box = store.openBox(QStringLiteral("crash"));
+        // The kill came while an append was under way: the opening cut it off.
+        cutAppends += box.fileLength() < written;
         EXPECT_FALSE(QFile::exists(store.pathsOf(QStringLiteral("crash")).compaction));
 
         // What an earlier opening saw is never lost.
@@ -59,21 +64,17 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesAPrefixOfTheWrites)
         while (modelAt < counter)
             model.apply(++modelAt);
         const std::map<QString, Value> seen = contentsOf(box);
-        // Past the last counted operation, the frames of the next one that landed before the kill
-        // (all but its counter, which comes last): a prefix of its append, never a gap.
+        // Every operation is whole or absent: the counted ones, and past them at most a
+        // deletion, which writes no counter. Never a part of a batch.
         bool matched = seen == model.entries();
-        for (qsizetype f = 1; !matched && f < crash::Model::frameCount(counter + 1); ++f) {
-            crash::Model ahead = model;
-            ahead.applyFrames(counter + 1, f);
-            matched = seen == ahead.entries();
-        }
         if (!matched && crash::isDeletion(counter + 1)) {
             crash::Model ahead = model;
             ahead.apply(counter + 1);
             matched = seen == ahead.entries();
         }
-        ASSERT_TRUE(matched) << "the box is not a prefix of the writes";
+        ASSERT_TRUE(matched) << "the box holds a part of a write";
     }
-    // The writer made real progress, through many compactions.
+    // The writer made real progress, through many compactions, and kills landed inside appends.
     EXPECT_GT(lastCounter, 200);
+    EXPECT_GT(cutAppends, 0);
 }

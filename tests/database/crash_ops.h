@@ -1,10 +1,10 @@
 #pragma once
 
 // The fixed sequence of operations the crash writer performs, and its expected box contents.
-// Operation i either stores a few entries followed by the counter "n" = i in one append, or
-// deletes one key. Applying an operation twice gives the same contents, so a writer restarted
-// after a kill continues from the stored counter. A kill can tear an append between frames, so
-// the counter comes last: when it is there, the whole operation is.
+// Operation i either stores entries followed by the counter "n" = i in one append (a few, or for
+// every tenth a large batch of several hundred kilobytes, where the writer spends most of its
+// time), or deletes one key. Applying an operation twice gives the same contents, so a writer
+// restarted after a kill continues from the stored counter.
 
 #include "test_entities.h"
 
@@ -22,9 +22,24 @@ inline MapKey deletedKey(int i)
     return MapKey(qint64((i * 7) % 300));
 }
 
+inline bool isLarge(int i)
+{
+    return i % 10 == 4;
+}
+
+inline constexpr int kLargeEntries = 3000;
+
 inline ValueMap entriesOf(int i)
 {
     ValueMap m;
+    if (isLarge(i)) {
+        const QString text
+                = QStringLiteral("batch %1 ").arg(i).leftJustified(100, QLatin1Char('.'));
+        for (int k = 0; k < kLargeEntries; ++k)
+            m.insert(QStringLiteral("large-%1").arg(k), text);
+        m.insert("n", i);
+        return m;
+    }
     const qint64 key = (qint64(i) * 7919) % 300;
     if (i % 4 == 0)
         m.insert(key, Value::fromRecord(sample(i)));
@@ -40,20 +55,15 @@ inline ValueMap entriesOf(int i)
 class Model
 {
 public:
-    void apply(int i) { applyFrames(i, frameCount(i)); }
-    // The first `count` frames of operation i, as a torn append leaves them.
-    void applyFrames(int i, qsizetype count)
+    void apply(int i)
     {
         if (isDeletion(i)) {
-            if (count > 0)
-                m_entries.erase(name(deletedKey(i)));
+            m_entries.erase(name(deletedKey(i)));
             return;
         }
-        const ValueMap entries = entriesOf(i);
-        for (qsizetype f = 0; f < count && f < entries.size(); ++f)
-            m_entries[name(entries.entries().at(f).first)] = entries.entries().at(f).second;
+        for (const auto &[key, value] : entriesOf(i))
+            m_entries[name(key)] = value;
     }
-    static qsizetype frameCount(int i) { return isDeletion(i) ? 1 : entriesOf(i).size(); }
     const std::map<QString, Value> &entries() const { return m_entries; }
     static QString name(const MapKey &k)
     {

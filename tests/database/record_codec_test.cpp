@@ -1,5 +1,9 @@
 #include "store_fixtures.h"
 
+#include "models/equipment/equipment.h"
+#include "models/process/status.h"
+#include "models/process/workflow.h"
+
 #include <limits>
 
 using namespace tarvik;
@@ -219,6 +223,43 @@ TEST_F(CodecTest, RegistrationRefusesBadAndRepeatedTypeNumbers)
     EXPECT_TRUE(codec.isRegistered(223));
     // The first adapter registered for a type keeps writing it.
     EXPECT_EQ(codec.adapterFor(typeid(TabChoice))->typeId(), 93);
+}
+
+TEST(AdapterIdentityTest, AdaptersOfOneClassAreEqualAndHashAlikeOthersAreNot)
+{
+    const EquipmentAdapter equipment;
+    const EquipmentAdapter secondEquipment;
+    const GeneralAdapter general;
+    const WorkflowAdapter workflow;
+    const WorkflowAdapter secondWorkflow;
+    const StatusAdapter status;
+    const FileAdapter file;
+    const struct
+    {
+        const TypeAdapter &a;
+        const TypeAdapter &b;
+        bool equal;
+    } cases[] = {
+            {equipment, equipment, true},     {equipment, secondEquipment, true},
+            {equipment, general, false},      {workflow, status, false},
+            {workflow, secondWorkflow, true}, {file, equipment, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.typeId() << " and " << c.b.typeId());
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.a != c.b, !c.equal);
+        if (c.equal) {
+            EXPECT_EQ(qHash(c.a, 5), qHash(c.b, 5));
+        }
+    }
+    EXPECT_EQ(qHash(static_cast<const TypeAdapter &>(equipment), 5),
+              qHash(EquipmentAdapter::kTypeId, 5));
+    // A sub-class with the number of another still is another adapter.
+    struct Renumbered : TabChoiceAdapter
+    {
+        int typeId() const override { return EquipmentAdapter::kTypeId; }
+    };
+    EXPECT_FALSE(Renumbered() == equipment);
 }
 
 TEST_F(CodecTest, RecordReaderIgnoresUnknownIndexesAndDefaultsAbsentOnes)
