@@ -163,6 +163,17 @@ void BoxFile::sync()
         fail("cannot flush");
 }
 
+void BoxFile::syncData()
+{
+#if defined(__linux__)
+    const int r = ::fdatasync(m_fd);
+#else
+    const int r = ::fsync(m_fd);
+#endif
+    if (r != 0)
+        fail("cannot flush");
+}
+
 bool BoxFile::exists(const QString &path)
 {
     struct stat st;
