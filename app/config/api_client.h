@@ -156,8 +156,13 @@ public:
     const std::optional<ApiResponse> &response() const { return m_response; }
     // The answer's status, 0 without an answer.
     int status() const { return m_response ? m_response->status : 0; }
-    // The test the offline paths take: the network or the server could not be reached.
-    bool isSocketError() const { return m_kind == ApiErrorKind::Connection; }
+    // The test the offline paths take: the request did not reach the server, or no answer came
+    // back in time (a weak signal, a dead Wi-Fi, a hanging proxy). Either way the work is kept
+    // on the device, so a time-out counts as unreachable just as a refused connection does.
+    bool isSocketError() const
+    {
+        return m_kind == ApiErrorKind::Connection || m_kind == ApiErrorKind::Timeout;
+    }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -281,8 +281,10 @@ TEST_F(ApiClientTest, FailureKinds)
         return a;
     });
     client.setTimeouts(300, 300);
-    EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/hang"))).kind(),
-              ApiErrorKind::Timeout);
+    const ApiError late = tarvik::testing::failureOf(client.get(QStringLiteral("/hang")));
+    EXPECT_EQ(late.kind(), ApiErrorKind::Timeout);
+    // No answer in time takes the offline path, as a refused connection does.
+    EXPECT_TRUE(late.isSocketError());
 
     // A port nobody listens on.
     client.setBaseUrl(tarvik::testing::unreachableBaseUrl());

@@ -24,6 +24,7 @@ namespace offline {
 struct ReplayView;
 }
 
+class ApiError;
 class Clock;
 class EquipmentRepository;
 struct Fichier;
@@ -135,13 +136,34 @@ private:
     // Starts now the saves still waiting for their time, for the process they belong to, and
     // drops their timers. Called before the form leaves its process, so nothing typed is lost.
     void flushPendingSaves();
-    // The update body, from the current state.
+    // The update body, from the current state or from `s`.
     ValueMap toJson() const;
+    static ValueMap toJson(const ProcessFormulaState &s);
+    // One save of the process of `sent`, with the values of `sent` (at `version` when given);
+    // the version the server answered, if it answered.
+    QCoro::Task<std::optional<qint64>> saveOnce(ProcessFormulaState sent,
+                                                std::optional<qint64> elementId, quint64 builtAt,
+                                                std::optional<qint64> version);
+    // The current state with the save's answer merged in and what was sent off the change lists.
+    ProcessFormulaState mergeSaved(const std::optional<Process> &answer,
+                                   const ProcessFormulaState &sent, const ValueMap &body,
+                                   quint64 builtAt) const;
     // The current state rebuilt locally from the current value map, after a save that could not
     // reach the server. Not published.
     ProcessFormulaState updateLocalState(std::optional<qint64> elementId) const;
-    void saveOffline(ValueMap body, const ProcessFormulaState &sent,
-                     std::optional<qint64> elementId);
+    // Stores the process and queues the body after a save that did not reach the server or that
+    // the server refused; shows updated (error when refused), or error when the store failed.
+    QCoro::Task<void> keepOnDevice(ValueMap body, ProcessFormulaState sent,
+                                   std::optional<qint64> elementId, bool refused);
+    // The save running for a process, and the one asked meanwhile.
+    struct SaveRun
+    {
+        bool waiting = false;
+        ProcessFormulaState latest;
+        std::optional<qint64> elementId;
+        quint64 builtAt = 0;
+    };
+    QHash<qint64, SaveRun> m_saving;
 
     struct PendingSave
     {
@@ -207,9 +229,13 @@ private:
     SignatureGroups updateSignatureProcess(qint64 elementId, qint64 signerId,
                                            const std::optional<QString> &tabId,
                                            const SignatureModel &signature) const;
-    // The step signed without network: queued for the replay and marked valid on the device.
-    // Not published.
-    ProcessFormulaState signLocalProcess() const;
+    // The step signed without network: queued for the replay and marked valid on the device;
+    // published while the form shows the process. Error when the queue could not be written.
+    QCoro::Task<void> signLocalProcess(ValueMap sentBody, ProcessFormulaState sent);
+    // The step signed on the server, the save after it not accepted (`error`): the save is
+    // queued, the step shown signed on the device (refused when the server refused the save).
+    QCoro::Task<void> keepSignedSave(ValueMap body, ProcessFormulaState sent,
+                                     std::optional<Asset> document, ApiError error);
 
     // ---- child processes and assignment ----
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);
@@ -226,9 +252,10 @@ private:
     QCoro::Task<void> onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event);
     QCoro::Task<void> onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event);
     QCoro::Task<void> onBulkCreateProcessLog(const ProcessCreateLogEvent &event);
-    // Appends a change log entry of the shown step of the open process to its stored ones.
-    // Throws without an open process or a shown step.
-    void createLog(const QStringList &changes);
+    // Appends a change log entry of the shown step of the open process to its stored ones;
+    // completes once they are in the store. Throws without an open process or a shown step, and
+    // when the store fails.
+    QCoro::Task<void> createLog(QStringList changes);
     // Sends the open process's stored change log entries, not waited for. One sending per
     // process at a time: a request during a sending makes it go round once more.
     void updateLogs();

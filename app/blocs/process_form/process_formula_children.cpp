@@ -1,9 +1,11 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/shell/user_service.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
+#include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_assign_workflow_service.h"
 #include "services/process/process_service.h"
 #include "storages/process_boxes.h"
@@ -128,8 +130,15 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
         if (captures.isList() && !captures.toList().isEmpty())
             map.insert("defaultValue",
                        equipmentDefault(captures.toList().first()["refer_equipement_id"]));
+        const process_form::QueueWriteWatch watch({offline::kCreationBox});
         created = ProcessService::createProcess(std::move(map), UserService::getUser(), clock(),
                                                 {});
+        if (watch.failed()) {
+            qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
+                                         << "not kept on the device:" << watch.reason();
+            emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
         if (!created) {
             qCWarning(lcData) << "Child process of model" << event.workflowModelId
                               << "not created offline: the model is not stored";
@@ -276,7 +285,17 @@ QCoro::Task<void> ProcessFormulaBloc::onAssignProcesses(const ProcessAssignEvent
 void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
                                        const QList<Process> &chosen)
 {
-    ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
+    {
+        const process_form::QueueWriteWatch watch({offline::kCacheBox});
+        ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
+        if (watch.failed()) {
+            qCWarning(lcStore).noquote() << "Parents of element" << elementId
+                                         << "not kept on the device:" << watch.reason();
+            if (showsProcess(sent.id))
+                emitState(state().copyWith({.status = StatusEnum::error}));
+            return;
+        }
+    }
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.
     const bool shown = showsProcess(sent.id);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -8,6 +9,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_files.h"
+#include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_upload_file_service.h"
 
 #include <algorithm>
@@ -163,9 +165,14 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
                 = upload.uploadType == ProcessUploadFileService::kRecordingUpload
                 ? std::nullopt
                 : std::optional<QString>(QStringLiteral("image"));
-        showFiles(processId,
-                  ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId), type,
-                                                          clock()));
+        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files = ProcessUploadFileService::saveLocalFile(
+                queued, map, fileFrame(processId), type, clock());
+        if (watch.failed()) {
+            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
+            co_return;
+        }
+        showFiles(processId, std::move(files));
         co_return;
     } catch (const std::exception &e) {
         fileChangeFailed(processId, "uploaded", e.what());
@@ -213,9 +220,14 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdate
         queued.sourceFile = update.baseFile;
         queued.drawnFile = update.drawnFile;
         queued.eventData = update.data;
-        showFiles(processId,
-                  ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
-                                                            fileFrame(processId), clock()));
+        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files = ProcessUploadFileService::updateLocalFile(
+                file.id, queued, uploadMap, fileFrame(processId), clock());
+        if (watch.failed()) {
+            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
+            co_return;
+        }
+        showFiles(processId, std::move(files));
         co_return;
     } catch (const std::exception &e) {
         fileChangeFailed(processId, "updated", e.what());
@@ -262,8 +274,13 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
             fileChangeFailed(processId, "updated", e.what());
             co_return;
         }
+        const process_form::QueueWriteWatch watch({offline::kFileBox});
         ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
                                                       processId);
+        if (watch.failed()) {
+            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
+            co_return;
+        }
         showFileStatus(processId, StatusEnum::success);
     } catch (const std::exception &e) {
         fileChangeFailed(processId, "updated", e.what());
@@ -309,10 +326,15 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
             fileChangeFailed(processId, "linked", "offline without the document's file");
             co_return;
         }
-        showFiles(processId,
-                  ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
-                                                         *link.fileId, fileFrame(processId),
-                                                         link.files, clock()));
+        const process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files = ProcessUploadFileService::saveLocalPDF(
+                processId, link.metriqueId, fields, *link.fileId, fileFrame(processId), link.files,
+                clock());
+        if (watch.failed()) {
+            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
+            co_return;
+        }
+        showFiles(processId, std::move(files));
     } catch (const std::exception &e) {
         fileChangeFailed(processId, "linked", e.what());
     }
@@ -333,8 +355,13 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
             co_return;
         }
         // The server hears of it on the next file replay.
+        const process_form::QueueWriteWatch watch({offline::kFileBox});
         ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
                                                    removal.elementId);
+        if (watch.failed()) {
+            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
+            co_return;
+        }
     } catch (const std::exception &e) {
         fileChangeFailed(processId, "removed", e.what());
         co_return;

@@ -1,9 +1,12 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "services/process/process_step_multiple_service.h"
 #include "storages/process_boxes.h"
 
@@ -57,7 +60,37 @@ QCoro::Task<void> ProcessFormulaBloc::onGetProcess(const ProcessGetOneEvent &eve
         co_return;
     }
 
-    ProcessFormulaState s = co_await updateState(*process, StatusEnum::success);
+    // Work kept on the device and not yet on the server shows over the copy, listed as changed,
+    // so that the form shows what the user did and the next save sends it.
+    const std::optional<ValueMap> queued
+            = offline::OfflineQueue(offline::kDataBox).get(MapKey(offline::dataKey(processId)));
+    QList<qint64> queuedIds;
+    if (queued) {
+        queuedIds = process_form::intsOf(queued->value("inputMetriqueIds"));
+        Process::Changes withQueued;
+        withQueued.rawData = process_form::keepUnsavedValues(
+                process->rawData, process->rawData, queued->value("rawData").toMap(), queuedIds);
+        process = process->copyWith(withQueued);
+    }
+
+    ProcessFormulaState s;
+    try {
+        s = co_await updateState(*process, StatusEnum::success);
+    } catch (const std::exception &e) {
+        // A step history that cannot be read: the form says so rather than stay empty.
+        qCWarning(lcData) << "Process" << processId << "not shown:" << e.what();
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (queued) {
+        s.inputMetriqueIds = queuedIds;
+        for (const Value &m : queued->value("changedMetriques").toList()) {
+            if (m.isMap())
+                s.changedMetriques.append(m.toMap());
+        }
+        for (const Value &t : queued->value("inputTypes").toList())
+            s.inputTypes.append(t.toText());
+    }
     QList<ValueMap> tabs = getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
     QMap<qint64, QList<Metric>> stepMetrics = getStepMetrics(process->processSteps, s.groupMetrics);
     emitState(s.copyWith({.stepMetrics = std::move(stepMetrics), .tabs = std::move(tabs)}));

@@ -141,12 +141,18 @@ QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessLog(const ProcessCreate
     // The screen that asked is gone.
     if (!event.context)
         co_return;
-    createLog(event.changes);
+    try {
+        co_await createLog(event.changes);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "A change log could not be kept:" << e.what();
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
     updateLogs();
     emitState(state().copyWith({.status = StatusEnum::success}));
 }
 
-void ProcessFormulaBloc::createLog(const QStringList &changes)
+QCoro::Task<void> ProcessFormulaBloc::createLog(QStringList changes)
 {
     const std::optional<Process> &process = state().process;
     const std::optional<ProcessStep> &step = state().step;
@@ -165,9 +171,10 @@ void ProcessFormulaBloc::createLog(const QStringList &changes)
             {"stepId", Value(step->id)},
             {"platform", Value("mobile")},
     };
-    ValueList entries = storedLogs(process->id);
+    const qint64 processId = process->id;
+    ValueList entries = storedLogs(processId);
     entries.append(Value(ValueMap{{"content", Value(std::move(content))}}));
-    storeLogs(process->id, std::move(entries));
+    co_await loggingBox().put(MapKey(processId), Value(std::move(entries)));
 }
 
 void ProcessFormulaBloc::updateLogs()

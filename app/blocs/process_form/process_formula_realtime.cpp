@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -40,11 +41,15 @@ std::optional<QString> statusText(const ValueMap &payload)
     return json::maybe<QString>(status.toMap(), "desc");
 }
 
-ValueMap overlaid(ValueMap values, const ValueMap &theirs)
+// The pushed values over the form's, except those the user changed since the last save: the
+// next save sends the user's value, unless the pushed copy holds a later edit of it.
+ValueMap overlaid(const ProcessFormulaState &s, const ValueMap &theirs)
 {
+    ValueMap values = s.rawData;
     for (const auto &[key, value] : theirs)
         values.insert(key, value);
-    return values;
+    return process_form::keepUnsavedValues(std::move(values), theirs, s.rawData,
+                                           s.inputMetriqueIds);
 }
 
 Process withSignatures(const Process &process, SignatureGroups signatures)
@@ -195,7 +200,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaBloc &bloc, 
     if (processIdOf(message) != open.id)
         return std::nullopt;
     const Value &theirs = message.value("rawData");
-    ValueMap values = theirs.isMap() ? overlaid(s.rawData, theirs.toMap()) : s.rawData;
+    ValueMap values = theirs.isMap() ? overlaid(s, theirs.toMap()) : s.rawData;
     Process::Changes changes = processChanges(message, values);
     const Value &steps = message.value("etapes");
     if (steps.isList())
@@ -221,7 +226,7 @@ std::optional<Process> steppedProcess(const ProcessFormulaState &s, const Value 
             details.append(ProcessDetail::fromJson(detail));
     }
     const ValueMap theirs = json::optional<ValueMap>(message, "rawData", {});
-    Process::Changes changes = processChanges(message, overlaid(s.rawData, theirs));
+    Process::Changes changes = processChanges(message, overlaid(s, theirs));
     changes.processDetails = std::move(details);
     return s.process->copyWith(changes);
 }
@@ -253,8 +258,13 @@ QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEve
         co_return;
     ProcessBox::instance().add(*p);
     if (type == u"realtime_signed") {
-        // Signed elsewhere: shown as if signed here, the tab chosen included.
-        emitState(signProcess(*p, state().tab, std::nullopt));
+        // Signed elsewhere: shown as if signed here, the tab chosen included. The user's own
+        // unsaved changes are still to be sent.
+        ProcessFormulaState next = signProcess(*p, state().tab, std::nullopt);
+        next.inputTypes = state().inputTypes;
+        next.inputMetriqueIds = state().inputMetriqueIds;
+        next.changedMetriques = state().changedMetriques;
+        emitState(std::move(next));
         co_return;
     }
     const StatusEnum status

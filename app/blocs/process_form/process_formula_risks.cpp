@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
@@ -136,10 +137,19 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
             co_return;
         }
         // Queued under the process it was made for, even when the form has moved on since.
-        if (processId)
+        if (processId) {
+            const process_form::QueueWriteWatch watch({offline::kCacheBox});
             ProcessRiskService::saveRiskProcess(payload, *processId);
-        else
+            if (watch.failed()) {
+                qCWarning(lcStore).noquote() << "Risk of process" << *processId
+                                             << "not kept on the device:" << watch.reason();
+                if (showsProcess(processId))
+                    emitState(state().copyWith({.status = StatusEnum::error}));
+                co_return;
+            }
+        } else {
             qCWarning(lcData) << "A risk made without an open process cannot be queued";
+        }
         if (!showsProcess(processId))
             co_return;
         RiskProcess local = ProcessRiskService::getProcessRisk(payload);

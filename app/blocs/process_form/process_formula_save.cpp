@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -59,16 +60,6 @@ Process withValues(const Process &process, const ValueMap &rawData,
     return process.copyWith(changes);
 }
 
-QList<qint64> idsOf(const Value &list)
-{
-    QList<qint64> out;
-    for (const Value &v : list.toList()) {
-        if (v.isInt())
-            out.append(v.toInt());
-    }
-    return out;
-}
-
 } // namespace
 
 void ProcessFormulaBloc::registerSaveHandlers()
@@ -78,7 +69,11 @@ void ProcessFormulaBloc::registerSaveHandlers()
 
 ValueMap ProcessFormulaBloc::toJson() const
 {
-    const ProcessFormulaState &s = state();
+    return toJson(state());
+}
+
+ValueMap ProcessFormulaBloc::toJson(const ProcessFormulaState &s)
+{
     const std::optional<Process> &p = s.process;
     Value stepId;
     if (s.stepIndex >= 0 && s.stepIndex < s.steps.size() && s.steps.at(s.stepIndex).etape)
@@ -115,45 +110,119 @@ ValueMap ProcessFormulaBloc::toJson() const
     return body;
 }
 
+namespace {
+
+bool hasStepRecord(const ProcessFormulaState &s)
+{
+    return s.process && s.stepIndex >= 0 && s.stepIndex < s.steps.size();
+}
+
+} // namespace
+
 QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &event)
 {
     if (state().status != StatusEnum::changed && !event.force)
         co_return;
     // Without a process or a step record (a reset form) there is nothing to save.
-    const ProcessFormulaState sent = state();
-    if (!sent.process || sent.stepIndex < 0 || sent.stepIndex >= sent.steps.size())
+    if (!hasStepRecord(state()))
         co_return;
+    const qint64 processId = state().process->id;
+
+    // One save of a process at a time, so that an older body can never be answered last. A save
+    // asked meanwhile goes once the running one is answered, with the values of that moment.
+    if (const auto running = m_saving.find(processId); running != m_saving.end()) {
+        running->waiting = true;
+        running->latest = state();
+        running->builtAt = m_changeSerial;
+        if (event.elementId)
+            running->elementId = event.elementId;
+        co_return;
+    }
+    m_saving.insert(processId, SaveRun{});
+
+    ProcessFormulaState sent = state();
+    std::optional<qint64> elementId = event.elementId;
+    quint64 builtAt = m_changeSerial;
+    std::optional<qint64> version;
+    try {
+        for (;;) {
+            version = co_await saveOnce(std::move(sent), elementId, builtAt, version);
+            const SaveRun run = m_saving.value(processId);
+            if (!run.waiting)
+                break;
+            m_saving.insert(processId, SaveRun{});
+            elementId = run.elementId;
+            if (showsProcess(processId) && hasStepRecord(state())) {
+                // The form still shows the process: its values now are the latest.
+                sent = state();
+                builtAt = m_changeSerial;
+                version.reset();
+            } else {
+                // Asked on leaving: the values the process had then, at the version last answered.
+                sent = run.latest;
+                builtAt = run.builtAt;
+            }
+        }
+    } catch (...) {
+        m_saving.remove(processId);
+        throw;
+    }
+    m_saving.remove(processId);
+}
+
+QCoro::Task<std::optional<qint64>> ProcessFormulaBloc::saveOnce(ProcessFormulaState sent,
+                                                                std::optional<qint64> elementId,
+                                                                quint64 builtAt,
+                                                                std::optional<qint64> version)
+{
     const qint64 processId = sent.process->id;
-    const std::optional<qint64> elementId = event.elementId;
-    const quint64 builtAt = m_changeSerial;
-    ValueMap body = toJson();
+    ValueMap body = toJson(sent);
+    if (version)
+        body.insert("version", *version);
+    const MapKey queueKey(offline::dataKey(processId));
+    // What waits in the queue now is sent with this body: the form shows the queued values.
+    const std::optional<ValueMap> queuedBefore
+            = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
     std::optional<Process> answer;
+    bool unreachable = false;
+    QString refusal;
     try {
         answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
-        if (e.isSocketError()) {
-            saveOffline(std::move(body), sent, elementId);
-            co_return;
-        }
+        unreachable = e.isSocketError();
+        refusal = QStringLiteral("status %1").arg(e.status());
+    } catch (const std::exception &e) {
+        // An answer that cannot be read: whether the server took the changes is unknown.
+        refusal = QString::fromUtf8(e.what());
+    }
+    if (unreachable) {
+        co_await keepOnDevice(std::move(body), sent, elementId, false);
+        co_return std::nullopt;
+    }
+    if (!refusal.isEmpty()) {
         qCWarning(lcCore).noquote() << "The server refused the save of process" << processId
-                                    << "with status" << e.status();
-        if (Notify *n = notify())
-            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
-                            NoticeKind::Error);
-        // The changes stay in the form; the next save sends them with the whole value map.
-        if (showsProcess(processId))
-            emitState(state().copyWith({.status = StatusEnum::error}));
-        co_return;
+                                    << "(" + refusal + "); the changes stay on the device";
+        // The changes stay in the form, in the process box and in the queue: the next save
+        // that runs, or the replay, sends them with the whole value map.
+        co_await keepOnDevice(std::move(body), sent, elementId, true);
+        co_return std::nullopt;
     }
 
     // Each accepted save sends the change logs the process has waiting.
     add(LogSendingEvent{processId});
 
-    // The form left the process meanwhile: the server has the changes, the form shows another.
-    if (!showsProcess(processId))
-        co_return;
+    const std::optional<qint64> answeredVersion = answer ? answer->version : std::nullopt;
+    if (showsProcess(processId))
+        emitState(mergeSaved(answer, sent, body, builtAt));
+    co_await process_form::removeQueuedIfUnchanged(offline::kDataBox, queueKey, queuedBefore);
+    co_return answeredVersion;
+}
 
+ProcessFormulaState ProcessFormulaBloc::mergeSaved(const std::optional<Process> &answer,
+                                                   const ProcessFormulaState &sent,
+                                                   const ValueMap &body, quint64 builtAt) const
+{
     const ProcessFormulaState &now = state();
     std::optional<Process> merged = answer;
     if (merged)
@@ -165,7 +234,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
 
     // Only what was sent leaves the change lists: an element changed after the body was built
     // stays listed for the next save.
-    const QList<qint64> sentIds = idsOf(body.value("inputMetriqueIds"));
+    const QList<qint64> sentIds = process_form::intsOf(body.value("inputMetriqueIds"));
     auto stillPending = [&](qint64 id) {
         return !sentIds.contains(id) || m_lastChange.value(id, 0) > builtAt;
     };
@@ -195,7 +264,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
     next.inputMetriqueIds = ids;
     next.changedMetriques = changed;
     next.inputTypes = types;
-    emitState(std::move(next));
+    return next;
 }
 
 ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> elementId) const
@@ -220,26 +289,46 @@ ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> e
     return next;
 }
 
-void ProcessFormulaBloc::saveOffline(ValueMap body, const ProcessFormulaState &sent,
-                                     std::optional<qint64> elementId)
+QCoro::Task<void> ProcessFormulaBloc::keepOnDevice(ValueMap body, ProcessFormulaState sent,
+                                                   std::optional<qint64> elementId, bool refused)
 {
     const qint64 processId = sent.process->id;
+    Process local;
     if (showsProcess(processId)) {
-        const ProcessFormulaState local = updateLocalState(elementId);
-        ProcessBox::instance().put(MapKey(processId), *local.process);
-        body.insert("rawData", Value(local.rawData));
-        emitState(local);
+        const ProcessFormulaState rebuilt = updateLocalState(elementId);
+        local = *rebuilt.process;
+        body.insert("rawData", Value(rebuilt.rawData));
     } else {
         // Sent on leaving: the form shows another process now, so the copy stored for offline
         // work is rebuilt from what was sent.
-        const Process local = withValues(*sent.process, sent.rawData,
-                                         ProcessService::updateProcessSteps(
-                                                 sent.process->processSteps, sent.rawData))
-                                      .derived(ProcessDisplayService());
-        ProcessBox::instance().put(MapKey(processId), local);
+        local = withValues(*sent.process, sent.rawData,
+                           ProcessService::updateProcessSteps(sent.process->processSteps,
+                                                              sent.rawData))
+                        .derived(ProcessDisplayService());
     }
     const MapKey key(offline::dataKey(body.value("processId").toInt()));
-    offline::OfflineQueue(offline::kDataBox).put(key, std::move(body));
+    try {
+        co_await process_form::putQueued(offline::kDataBox, key, std::move(body));
+        co_await ProcessBox::putAwaited(MapKey(processId), std::move(local));
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The changes of process" << processId
+                           << "could not be kept on the device:" << e.what();
+        if (Notify *n = notify())
+            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                            NoticeKind::Error);
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (refused) {
+        if (Notify *n = notify())
+            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                            NoticeKind::Error);
+    }
+    // Read again after the writes: the form shows what is kept, with whatever changed meanwhile.
+    if (showsProcess(processId))
+        emitState(updateLocalState(elementId).copyWith(
+                {.status = refused ? StatusEnum::error : StatusEnum::updated}));
 }
 
 } // namespace tarvik

@@ -1,9 +1,11 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
+#include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_signature_service.h"
 #include "services/process/process_service.h"
 #include "storages/process_boxes.h"
@@ -104,28 +106,34 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
                                 .tab = tab}));
     std::optional<Process> answer;
     std::optional<Asset> document;
+    bool signedOnServer = false;
+    std::optional<ApiError> failure;
     try {
         co_await processRepository().signProcess(body);
+        signedOnServer = true;
         document = co_await generatePdf(config, 1, tab);
         answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
-        if (e.isSocketError()) {
-            // Without a process nothing is signed, nor queued.
-            if (!sent.process)
-                co_return;
-            if (sent.process && showsProcess(sent.process->id)) {
-                emitState(signLocalProcess());
-                co_return;
-            }
-            // The form shows another process now: the step signed is the one that was sent.
-            const std::optional<Process> local = ProcessService::validateProcess(
-                    OfflineValidationFrame{sent.process, tab, sent.tabs}, std::move(body));
-            if (local)
-                ProcessBox::instance().put(MapKey(local->id), *local);
+        failure = e;
+    }
+    if (failure) {
+        // Without a process nothing is signed, nor queued.
+        if (!sent.process) {
+            emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
-        qCInfo(lcData) << "Step signing refused:" << e.what();
-        emitState(refused(state(), e));
+        if (signedOnServer) {
+            // The server has the signature: only the save after it is kept for the replay, so
+            // that the step is not signed a second time.
+            co_await keepSignedSave(std::move(body), sent, std::move(document), *failure);
+            co_return;
+        }
+        if (failure->isSocketError()) {
+            co_await signLocalProcess(std::move(body), sent);
+            co_return;
+        }
+        qCInfo(lcData) << "Step signing refused:" << failure->what();
+        emitState(refused(state(), *failure));
         co_return;
     }
     if (!answer) {
@@ -135,6 +143,46 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
     ProcessBox::instance().put(MapKey(answer->id), *answer);
     if (sent.process && showsProcess(sent.process->id))
         emitState(signProcess(*answer, tab, std::move(document)));
+}
+
+QCoro::Task<void> ProcessFormulaBloc::keepSignedSave(ValueMap body, ProcessFormulaState sent,
+                                                     std::optional<Asset> document, ApiError error)
+{
+    const qint64 processId = sent.process->id;
+    const bool shown = showsProcess(processId);
+    const OfflineValidationFrame frame = shown
+            ? OfflineValidationFrame{state().process, sent.tab, state().tabs}
+            : OfflineValidationFrame{sent.process, sent.tab, sent.tabs};
+    const std::optional<Process> local
+            = ProcessService::validateLocally(frame, body.value("stepId").toInt());
+    if (shown)
+        body.insert("rawData", Value(state().rawData));
+    try {
+        co_await process_form::putQueued(offline::kDataBox, MapKey(offline::dataKey(processId)),
+                                         std::move(body));
+        if (local)
+            co_await ProcessBox::putAwaited(MapKey(local->id), *local);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The save after signing process" << processId
+                           << "could not be kept on the device:" << e.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    if (!error.isSocketError()) {
+        // Signed, but the save after it was refused: kept for the replay, and shown as refused.
+        qCInfo(lcData) << "The save after signing was refused:" << error.what();
+        emitState(refused(state(), error));
+        co_return;
+    }
+    // Signed on the server; the save waits in the queue with its change lists.
+    ProcessFormulaState next = signProcess(local, sent.tab, std::move(document));
+    next.inputTypes = state().inputTypes;
+    next.inputMetriqueIds = state().inputMetriqueIds;
+    next.changedMetriques = state().changedMetriques;
+    emitState(std::move(next));
 }
 
 ProcessFormulaState ProcessFormulaBloc::signProcess(const std::optional<Process> &process,
@@ -160,16 +208,30 @@ ProcessFormulaState ProcessFormulaBloc::signProcess(const std::optional<Process>
     return next;
 }
 
-ProcessFormulaState ProcessFormulaBloc::signLocalProcess() const
+QCoro::Task<void> ProcessFormulaBloc::signLocalProcess(ValueMap sentBody, ProcessFormulaState sent)
 {
-    const ProcessFormulaState &s = state();
-    if (!s.process)
-        return s;
-    const std::optional<Process> local = ProcessService::validateProcess(
-            OfflineValidationFrame{s.process, s.tab, s.tabs}, toJson());
-    if (local)
-        ProcessBox::instance().put(MapKey(local->id), *local);
-    return signProcess(local, s.tab, std::nullopt);
+    const qint64 processId = sent.process->id;
+    // The open process is validated as the form has it now; one the form left, as it was sent.
+    const bool shown = showsProcess(processId);
+    const ProcessFormulaState &from = shown ? state() : sent;
+    auto [key, entry] = ProcessService::validationEntry(shown ? toJson() : std::move(sentBody));
+    const std::optional<Process> local = ProcessService::validateLocally(
+            OfflineValidationFrame{from.process, from.tab, from.tabs},
+            entry.value("stepId").toInt());
+    const std::optional<ProviderService> tab = from.tab;
+    try {
+        co_await process_form::putQueued(offline::kActionBox, std::move(key), std::move(entry));
+        if (local)
+            co_await ProcessBox::putAwaited(MapKey(local->id), *local);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The signing of process" << processId
+                           << "could not be kept on the device:" << e.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (shown && showsProcess(processId))
+        emitState(signProcess(local, tab, std::nullopt));
 }
 
 ValueMap ProcessFormulaBloc::signatureDataJson(const ProcessAddSignature &event)
@@ -211,10 +273,17 @@ QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &
             emitState(refused(state(), e));
             co_return;
         }
+        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
         signature = ProcessSignatureService::saveLocalSignature(
                 OfflineElementSignature{event.processId, event.elementId, event.signer,
                                         event.comment, tabFromJson(event.tab)},
                 body);
+        if (watch.failed()) {
+            qCWarning(lcStore).noquote() << "The signature of element" << event.elementId
+                                         << "could not be kept on the device:" << watch.reason();
+            emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
     }
     if (!signature) {
         qCWarning(lcData) << "Signature of element" << event.elementId
@@ -267,8 +336,16 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
             emitState(refused(state(), e));
             co_return;
         }
+        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
         ProcessSignatureService::saveLocalValidSignature(
                 OfflineStepSignature{event.processId, event.stepId, tab}, body);
+        if (watch.failed()) {
+            // Not kept: going on would validate or forward the step without its signature.
+            qCWarning(lcStore).noquote() << "The signature of step" << event.stepId
+                                         << "could not be kept on the device:" << watch.reason();
+            emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
     } catch (...) {
         // The server took the signature but its answer could not be read: the step goes on,
         // and the failure is reported after.

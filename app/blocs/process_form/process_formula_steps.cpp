@@ -1,16 +1,19 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
 #include "repositories/process_repository.h"
-#include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/process_boxes.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 namespace tarvik {
@@ -333,6 +336,7 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
     const ValueMap sentValues = state().rawData;
     emitState(state().copyWith({.status = StatusEnum::loading}));
 
+    std::exception_ptr failure;
     try {
         const std::optional<Process> answer = co_await processRepository().updateProcess(toJson());
         if (!answer)
@@ -345,24 +349,35 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
                                     .inputTypes = QStringList(),
                                     .inputMetriqueIds = QList<qint64>(),
                                     .changedMetriques = QList<ValueMap>()}));
+        co_return;
     } catch (const std::exception &e) {
         qCWarning(lcData) << "The process was not saved on leaving the form, kept on the device:"
                           << e.what();
-        if (Navigator *n = navigator(); n && n->canPop())
-            n->pop();
-        if (!sentProcess)
-            throw;
-        // The form may show another process by now: then the copy is the one that was sent.
-        const ProcessFormulaState &now = state();
-        const bool same = openProcessId(now) == actedOn;
-        Process::Changes withValues;
-        withValues.rawData = same ? now.rawData : sentValues;
-        ProcessBox::instance().add((same ? *now.process : *sentProcess).copyWith(withValues));
-        const MapKey key(offline::dataKey(kept.value("processId").toInt()));
-        offline::OfflineQueue(offline::kDataBox).put(key, std::move(kept));
-        if (!leftMeanwhile(state(), actedOn))
-            emitState(state().copyWith({.status = StatusEnum::error}));
+        failure = std::current_exception();
     }
+    if (Navigator *n = navigator(); n && n->canPop())
+        n->pop();
+    if (!sentProcess)
+        std::rethrow_exception(failure);
+    // The form may show another process by now: then the copy is the one that was sent.
+    const ProcessFormulaState &now = state();
+    const bool same = openProcessId(now) == actedOn;
+    Process::Changes withValues;
+    withValues.rawData = same ? now.rawData : sentValues;
+    const Process local = (same ? *now.process : *sentProcess).copyWith(withValues);
+    const MapKey key(offline::dataKey(kept.value("processId").toInt()));
+    try {
+        co_await process_form::putQueued(offline::kDataBox, key, std::move(kept));
+        co_await ProcessBox::putAwaited(MapKey(local.id), local);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The process left could not be kept on the device either:"
+                           << e.what();
+        if (Notify *n = notify())
+            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                            NoticeKind::Error);
+    }
+    if (!leftMeanwhile(state(), actedOn))
+        emitState(state().copyWith({.status = StatusEnum::error}));
 }
 
 QCoro::Task<void>

@@ -4,6 +4,9 @@
 #include "services/offline/offline_files.h"
 #include "services/offline/process_upload_file_service.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+
 #include <stdexcept>
 
 namespace tarvik {
@@ -21,8 +24,17 @@ QCoro::Task<QString> ProcessUploadFileService::loadNetwork(qint64 fileId, qint64
         unreachable = e.isSocketError();
     }
     if (!unreachable) {
-        // The base name comes from the server's path: it must not leave the offline folder.
-        const QString name = offline::safeFileName(path, clock);
+        // Kept by the whole address, in a folder of its own, so that two processes'
+        // "IMG_0001.jpg" are two files. The base name comes from the server's path: it must not
+        // leave that folder.
+        const QByteArray address = QByteArray::number(fileId) + '/' + QByteArray::number(elementId)
+                + '/' + path.toUtf8();
+        const QString folder = QStringLiteral("downloads/")
+                + QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Sha256)
+                                              .toHex()
+                                              .left(32));
+        QDir(offline::offlineFolder()).mkpath(folder);
+        const QString name = folder + QLatin1Char('/') + offline::safeFileName(path, clock);
         const std::optional<QString> written = offline::writeOfflineFile(name, bytes);
         if (!written)
             throw std::runtime_error("the downloaded process file could not be written");

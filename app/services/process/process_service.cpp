@@ -285,6 +285,14 @@ std::optional<Process> ProcessService::createProcess(ValueMap map, const std::op
 std::optional<Process> ProcessService::validateProcess(const OfflineValidationFrame &frame,
                                                        ValueMap body)
 {
+    auto [key, entry] = validationEntry(std::move(body));
+    const qint64 stepId = entry.value("stepId").toInt();
+    offline::OfflineQueue(offline::kActionBox).put(std::move(key), std::move(entry));
+    return validateLocally(frame, stepId);
+}
+
+std::pair<MapKey, ValueMap> ProcessService::validationEntry(ValueMap body)
+{
     const Value &tab = body.value("tab");
     std::optional<QString> tabId;
     if (tab.isMap() && !tab["id"].isNull())
@@ -292,9 +300,12 @@ std::optional<Process> ProcessService::validateProcess(const OfflineValidationFr
     const qint64 processId = body.value("id").toInt();
     const qint64 stepId = body.value("stepId").toInt();
     body.insert("actionType", "validated");
-    offline::OfflineQueue(offline::kActionBox)
-            .put(MapKey(offline::validationKey(processId, stepId, tabId)), body);
+    return {MapKey(offline::validationKey(processId, stepId, tabId)), std::move(body)};
+}
 
+std::optional<Process> ProcessService::validateLocally(const OfflineValidationFrame &frame,
+                                                       qint64 stepId)
+{
     if (!frame.process)
         return std::nullopt;
     const Process &p = *frame.process;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tarvik {
 
@@ -55,6 +56,11 @@ public:
     // Always queues the body; none when no process is open or the step is not one of its steps.
     static std::optional<Process> validateProcess(const OfflineValidationFrame &frame,
                                                   ValueMap body);
+    // The two halves of it, for callers that wait for the queue write: the key and entry of the
+    // validation in "processAction", and the process with the step marked valid on the device.
+    static std::pair<MapKey, ValueMap> validationEntry(ValueMap body);
+    static std::optional<Process> validateLocally(const OfflineValidationFrame &frame,
+                                                  qint64 stepId);
 };
 
 } // namespace tarvik

@@ -38,6 +38,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
         ApiClient::shared().setBaseUrl(server.baseUrl());
+        // A test that shortens them for a time-out leaves none behind.
+        ApiClient::shared().setTimeouts(5000, 5000);
         // Every load asks for the process's risks: a company without any, unless a test says.
         server.routePrefix("GET", "/api/risque_processes/get/", [](const RecordedRequest &) {
             return FakeAnswer::json(QByteArray("[]"));

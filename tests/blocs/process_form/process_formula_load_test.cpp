@@ -173,14 +173,34 @@ TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
     Process::Changes page;
     page.pageId = 9;
     runSync(ProcessBox::instance().putAwaited(MapKey(qint64(1)), stored.copyWith(page)));
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    for (const bool timesOut : {false, true}) {
+        SCOPED_TRACE(timesOut ? "no answer in time" : "connection refused");
+        if (timesOut) {
+            ApiClient::shared().setBaseUrl(server.baseUrl());
+            ApiClient::shared().setTimeouts(300, 300);
+            FakeAnswer hang;
+            hang.hang = true;
+            server.route("GET", "/api/v3/process/get/1", hang);
+        } else {
+            ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+        }
 
-    load(1, 4);
-    EXPECT_EQ(state().status, StatusEnum::success);
-    ASSERT_TRUE(state().process);
-    EXPECT_EQ(state().process->pageId, 9);
-    EXPECT_EQ(state().stepIndex, 1);
-    EXPECT_EQ(state().steps.size(), 2);
+        load(1, 4);
+        EXPECT_EQ(state().status, StatusEnum::success);
+        ASSERT_TRUE(state().process);
+        EXPECT_EQ(state().process->pageId, 9);
+        EXPECT_EQ(state().stepIndex, 1);
+        EXPECT_EQ(state().steps.size(), 2);
+    }
+}
+
+TEST_F(ProcessFormTest, AStepHistoryOfTheWrongShapeIsAnError)
+{
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/etape/get_log/1/30",
+                 FakeAnswer::json(QByteArray(R"({"logs": "none"})")));
+    load(1);
+    EXPECT_EQ(state().status, StatusEnum::error);
 }
 
 TEST_F(ProcessFormTest, ProcessNowhereToBeHadIsAnError)

@@ -558,3 +558,55 @@ TEST_F(ProcessFormRealtimeTest, ForwardedStepKeepsOutOfAProcessOpenedDuringItsWa
 }
 
 } // namespace
+
+// ---- the user's unsaved edits ----
+
+TEST_F(ProcessFormRealtimeTest, APushedVersionKeepsTheUsersUnsavedEditUnlessItHoldsALaterOne)
+{
+    server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+        ValueMap process = jsonObject(kProcess);
+        process.insert("rawData", parseJson(r.body)["rawData"]);
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+    });
+    struct Case
+    {
+        const char *name;
+        const char *type;
+        // The "modified" stamp the pushed copy holds for element 20, none when absent.
+        std::optional<qint64> theirStamp;
+        const char *shown;
+    };
+    const Case cases[] = {
+            {"new version without a stamp", "process_updated", std::nullopt, "mine"},
+            {"new version edited before the user", "process_updated", kNowMs - 1000, "mine"},
+            {"new version edited after the user", "process_updated", kNowMs + 1000, "serveur"},
+            {"step signed elsewhere", "realtime_signed", std::nullopt, "mine"},
+            {"step returned elsewhere", "realtime_returned", kNowMs - 1000, "mine"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(500);
+        bloc->add(ProcessValueChangeEvent{20, "mine", std::nullopt, QStringLiteral("short_text")});
+        const bool stepType = QByteArray(c.type).startsWith("realtime_");
+        ValueMap payload
+                = parseJson((stepType ? stepPayload(500) : processPayload(500)).toUtf8()).toMap();
+        if (c.theirStamp) {
+            ValueMap theirs = payload.value("rawData").toMap();
+            theirs.insert("modified", Value(ValueMap{{"20", *c.theirStamp}}));
+            payload.insert("rawData", Value(std::move(theirs)));
+        }
+        push(message(QString::fromLatin1(c.type), QString::fromUtf8(toJson(Value(payload)))));
+
+        EXPECT_EQ(state().rawData.value("20"), Value(c.shown));
+        EXPECT_EQ(state().process->rawData.value("20"), Value(c.shown));
+        // Still listed as changed: the next save sends the user's value.
+        EXPECT_EQ(state().inputMetriqueIds, QList<qint64>{20});
+        server.clearRequests();
+        bloc->add(ProcessUpdateEvent{true, std::nullopt});
+        settle();
+        const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(parseJson(saves[0].body)["rawData"]["20"], Value(c.shown));
+        bloc->add(ProcessResetEvent{});
+    }
+}

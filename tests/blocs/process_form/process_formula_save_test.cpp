@@ -5,7 +5,10 @@
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+
+#include <functional>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -362,7 +365,8 @@ TEST_F(ProcessFormSaveTest, ARefusedSaveIsShownAsRefusedAndKeepsTheChanges)
     EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{11});
     ASSERT_EQ(notify.calls().size(), 1);
     EXPECT_EQ(notify.calls()[0].kind, NoticeKind::Error);
-    EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).isEmpty());
+    // Kept for the replay as well, until a save gets through.
+    EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).get(MapKey(offline::dataKey(500))));
 
     // The next save that runs sends the kept changes.
     echoSaves();
@@ -372,6 +376,7 @@ TEST_F(ProcessFormSaveTest, ARefusedSaveIsShownAsRefusedAndKeepsTheChanges)
     EXPECT_EQ(saves()[1].value("inputMetriqueIds"), Value(ValueList{qint64(11)}));
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
     EXPECT_TRUE(bloc->state().inputMetriqueIds.isEmpty());
+    EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).isEmpty());
 }
 
 TEST_F(ProcessFormSaveTest, EditsMadeWhileASaveIsInFlightSurviveItsAnswer)
@@ -464,4 +469,159 @@ TEST_F(ProcessFormSaveTest, AnEditFlushedOfflineOnLeavingIsStoredAndQueued)
     const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(500)));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rawData.value("11"), Value(ValueList{qint64(5)}));
+}
+
+TEST_F(ProcessFormSaveTest, ASaveThatDoesNotGetThroughIsKeptOnTheDeviceUntilOneIsAccepted)
+{
+    struct Case
+    {
+        const char *name;
+        // Sets the failure up; the save after it goes to a working server.
+        std::function<void()> fail;
+        StatusEnum shown;
+    };
+    const Case cases[] = {
+            {"connection refused", [] { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); },
+             StatusEnum::updated},
+            {"no answer in time",
+             [this] {
+                 ApiClient::shared().setTimeouts(300, 300);
+                 FakeAnswer hang;
+                 hang.hang = true;
+                 server.route("PUT", "/api/v3/process/update", hang);
+             },
+             StatusEnum::updated},
+            {"server error",
+             [this] {
+                 server.route("PUT", "/api/v3/process/update",
+                              FakeAnswer::json(QByteArray(R"({"message":"panne"})"), 500));
+             },
+             StatusEnum::error},
+    };
+    const MapKey key(offline::dataKey(500));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(500);
+        c.fail();
+        change(11, ValueList{qint64(5)}, "article_picker");
+        wait(500);
+        EXPECT_EQ(bloc->state().status, c.shown);
+        EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{11});
+
+        // The form leaves the process: the change stays in the queue and the stored copy.
+        bloc->add(ProcessResetEvent{});
+        settle();
+        const std::optional<ValueMap> queued = offline::OfflineQueue(offline::kDataBox).get(key);
+        ASSERT_TRUE(queued);
+        EXPECT_EQ(queued->value("rawData")["11"], Value(ValueList{qint64(5)}));
+        const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(500)));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->rawData.value("11"), Value(ValueList{qint64(5)}));
+
+        // Reopened online, the server's copy does not have it: the form shows it, still changed.
+        ApiClient::shared().setBaseUrl(server.baseUrl());
+        ApiClient::shared().setTimeouts(5000, 5000);
+        echoSaves();
+        load(500);
+        EXPECT_EQ(rawData().value("11"), Value(ValueList{qint64(5)}));
+        EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{11});
+
+        // The next save that gets through sends it, and the queue lets it go.
+        server.clearRequests();
+        change(13, "nord", "select_field");
+        bloc->add(ProcessUpdateEvent{false, std::nullopt});
+        settle();
+        ASSERT_EQ(saves().size(), 1);
+        EXPECT_EQ(saves()[0].value("rawData")["11"], Value(ValueList{qint64(5)}));
+        EXPECT_EQ(saves()[0].value("inputMetriqueIds"), Value(ValueList{qint64(11), qint64(13)}));
+        EXPECT_EQ(bloc->state().status, StatusEnum::updated);
+        EXPECT_FALSE(offline::OfflineQueue(offline::kDataBox).get(key));
+        bloc->add(ProcessResetEvent{});
+        settle();
+    }
+}
+
+TEST_F(ProcessFormSaveTest, QueuedValuesShowOverTheFetchedCopyUnlessItHoldsALaterEdit)
+{
+    // Queued offline earlier: 8 at kNowMs - 10, 7 at kNowMs - 10; the server's copy has 7 edited
+    // later elsewhere.
+    ValueMap fetched = served.value(500);
+    ValueMap serverValues = fetched.value("rawData").toMap();
+    serverValues.insert("7", "Pompe P7");
+    serverValues.insert("modified", Value(ValueMap{{"7", kNowMs - 5}, {"8", kNowMs - 500}}));
+    fetched.insert("rawData", Value(serverValues));
+    server.route("GET", "/api/v3/process/get/500", FakeAnswer::json(toJson(Value(fetched))));
+    ValueMap queuedValues = served.value(500).value("rawData").toMap();
+    queuedValues.insert("7", "Pompe locale");
+    queuedValues.insert("8", "non");
+    queuedValues.insert("modified", Value(ValueMap{{"7", kNowMs - 10}, {"8", kNowMs - 10}}));
+    ValueMap body;
+    body.insert("processId", qint64(500));
+    body.insert("rawData", Value(queuedValues));
+    body.insert("inputTypes", ValueList{"short_text", "select_field"});
+    body.insert("inputMetriqueIds", ValueList{qint64(7), qint64(8)});
+    body.insert("changedMetriques",
+                ValueList{ValueMap{{"id", qint64(7)}, {"dataType", "short_text"}},
+                          ValueMap{{"id", qint64(8)}, {"dataType", "select_field"}}});
+    runSync(boxStore().box("processData").put(MapKey(offline::dataKey(500)), Value(body)));
+
+    load(500);
+    EXPECT_EQ(rawData().value("8"), Value("non"));
+    EXPECT_EQ(rawData().value("modified")["8"], Value(kNowMs - 10));
+    EXPECT_EQ(rawData().value("7"), Value("Pompe P7"));
+    EXPECT_EQ(bloc->state().inputMetriqueIds, (QList<qint64>{7, 8}));
+    EXPECT_EQ(bloc->state().inputTypes, (QStringList{"short_text", "select_field"}));
+    // The stored copy is the server's.
+    EXPECT_EQ(ProcessBox::instance().get(MapKey(qint64(500)))->rawData.value("8"), Value("oui"));
+}
+
+TEST_F(ProcessFormSaveTest, SavesOfOneProcessGoOneAtATimeAndTheNextSendsTheLatestValues)
+{
+    load(500);
+    QElapsedTimer clockOfServer;
+    clockOfServer.start();
+    qint64 firstAnsweredAt = -1;
+    bool overlapped = false;
+    int seen = 0;
+    server.route("PUT", "/api/v3/process/update", [&, this](const RecordedRequest &r) {
+        const qint64 now = clockOfServer.elapsed();
+        if (seen++ == 0)
+            firstAnsweredAt = now + 300;
+        else
+            overlapped = overlapped || now < firstAnsweredAt;
+        ValueMap process = served.value(500);
+        process.insert("rawData", parseJson(r.body)["rawData"]);
+        FakeAnswer answer = FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        answer.delayMs = seen == 1 ? 300 : 0;
+        return answer;
+    });
+    change(11, ValueList{qint64(5)}, "article_picker");
+    timers.advance(500);
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return seen == 1; }));
+    // While the first is answered: two more saves are asked, the values change in between.
+    change(13, "nord", "select_field");
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    change(13, "sud", "select_field");
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(saves().size(), 2);
+    EXPECT_EQ(saves()[1].value("rawData")["13"], Value("sud"));
+    EXPECT_EQ(rawData().value("13"), Value("sud"));
+    EXPECT_TRUE(bloc->state().inputMetriqueIds.isEmpty());
+}
+
+TEST_F(ProcessFormSaveTest, AQueueWriteThatFailsIsAnErrorNeverUpdated)
+{
+    load(500);
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    boxStore().box("processData").close();
+    change(11, ValueList{qint64(5)}, "article_picker");
+    wait(500);
+    EXPECT_EQ(bloc->state().status, StatusEnum::error);
+    EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{11});
+    EXPECT_EQ(rawData().value("11"), Value(ValueList{qint64(5)}));
+    ASSERT_EQ(notify.calls().size(), 1);
+    EXPECT_EQ(notify.calls()[0].kind, NoticeKind::Error);
 }

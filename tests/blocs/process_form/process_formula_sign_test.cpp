@@ -496,9 +496,20 @@ TEST_F(ProcessFormSignTest, ASigningThatEndsAfterTheFormLeftTheProcessChangesOnl
         const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
         ASSERT_TRUE(stored);
         const offline::OfflineQueue actions(offline::kActionBox);
+        const offline::OfflineQueue saves(offline::kDataBox);
         if (c.lost == Lost::never) {
             EXPECT_TRUE(actions.isEmpty());
             EXPECT_EQ(stored->version, 3);
+        } else if (c.lost == Lost::atUpdate) {
+            // Signed on the server: only the save after it waits, and the step is not signed
+            // a second time.
+            EXPECT_TRUE(actions.isEmpty());
+            const std::optional<ValueMap> queued = saves.get(MapKey(offline::dataKey(600)));
+            ASSERT_TRUE(queued);
+            EXPECT_EQ(queued->value("rawData")["7"], Value("RAS"));
+            ASSERT_EQ(stored->processDetails.size(), 1);
+            EXPECT_TRUE(stored->processDetails[0].isValid);
+            offline::OfflineQueue(offline::kDataBox).remove(MapKey(offline::dataKey(600)));
         } else {
             // The body sent for process 600 waits for the replay, whole.
             const std::optional<ValueMap> queued
@@ -761,4 +772,83 @@ TEST_F(ProcessFormSignTest, AFailedRemovalRemovesNothing)
     EXPECT_TRUE(published.empty());
     EXPECT_EQ(signatureIds("31"), (QList<qint64>{5, 6}));
     EXPECT_EQ(signatureIds("32"), QList<qint64>{8});
+}
+
+TEST_F(ProcessFormSignTest, ASigningCutOffIsQueuedAsWhatTheServerDidNotGet)
+{
+    struct Case
+    {
+        const char *name;
+        const char *path; // the request that does not get through
+        bool hang; // no answer in time, else the connection drops
+        bool signedOnServer;
+    };
+    const Case cases[] = {
+            {"connection lost at the save after signing", "/api/v3/process/update", false, true},
+            {"save after signing answered too late", "/api/v3/process/update", true, true},
+            {"connection lost at the signing", "/api/v3/process/sign", false, false},
+            {"signing answered too late", "/api/v3/process/sign", true, false},
+    };
+    const MapKey validation(QStringLiteral("600-40-validated"));
+    const MapKey save(offline::dataKey(600));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serveAnswers();
+        ApiClient::shared().setTimeouts(300, 300);
+        open(600);
+        bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
+        FakeAnswer cut = FakeAnswer::empty();
+        cut.hang = c.hang;
+        cut.closeWithoutAnswer = !c.hang;
+        server.route("PUT", QString::fromLatin1(c.path), cut);
+        published.clear();
+        bloc->add(ProcessSignEvent{std::nullopt});
+        settle();
+
+        EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::signed_}));
+        EXPECT_TRUE(state().steps.at(0).isValid.value_or(false));
+        const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->processDetails.size(), 1);
+        EXPECT_TRUE(stored->processDetails[0].isValid);
+        const std::optional<ValueMap> queuedSign
+                = offline::OfflineQueue(offline::kActionBox).get(validation);
+        const std::optional<ValueMap> queuedSave
+                = offline::OfflineQueue(offline::kDataBox).get(save);
+        if (c.signedOnServer) {
+            EXPECT_FALSE(queuedSign);
+            ASSERT_TRUE(queuedSave);
+            EXPECT_EQ(queuedSave->value("rawData")["7"], Value("Fuite"));
+            // The save has not reached the server: its change stays listed.
+            EXPECT_EQ(state().inputMetriqueIds, QList<qint64>{7});
+        } else {
+            ASSERT_TRUE(queuedSign);
+            EXPECT_EQ(queuedSign->value("rawData")["7"], Value("Fuite"));
+            EXPECT_FALSE(queuedSave);
+        }
+        offline::OfflineQueue(offline::kActionBox).remove(validation);
+        offline::OfflineQueue(offline::kDataBox).remove(save);
+    }
+}
+
+TEST_F(ProcessFormSignTest, ASigningWhoseQueueWriteFailsIsAnError)
+{
+    open(600);
+    goOffline();
+    boxStore().box("processAction").close();
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+    EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
+    EXPECT_FALSE(state().steps.at(0).isValid.value_or(false));
+}
+
+TEST_F(ProcessFormSignTest, AnElementSignatureWhoseQueueWriteFailsIsAnError)
+{
+    open(600);
+    goOffline();
+    boxStore().box("processSignatureData").close();
+    bloc->add(elementSignature(21, std::nullopt));
+    settle();
+    EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
+    EXPECT_EQ(signatureIds("31"), (QList<qint64>{5, 6}));
 }

@@ -546,8 +546,8 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
                  FakeAnswer::text(QByteArray("bytes")));
     const QString hostile = QStringLiteral("https://files/a/../../etc/evil.png");
     const QString got = runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500));
-    EXPECT_EQ(QFileInfo(got).absolutePath(),
-              QFileInfo(offline::offlineFolder()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(got).absoluteFilePath().startsWith(
+            QFileInfo(offline::offlineFolder()).absoluteFilePath() + u'/'));
     EXPECT_EQ(QFileInfo(got).fileName(), QStringLiteral("evil.png"));
     QFile f(got);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -569,4 +569,24 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
     ASSERT_TRUE(q.open(QIODevice::ReadOnly));
     EXPECT_EQ(q.readAll(), QByteArray("queued"));
     ApiClient::shared().setBaseUrl(server.baseUrl());
+}
+
+TEST_F(OfflineFileDownload, DownloadsOfTwoProcessesWithOneFileNameAreTwoFiles)
+{
+    server.route("GET", "/api/process_detail_fichiers/12/file",
+                 FakeAnswer::text(QByteArray("first process")));
+    server.route("GET", "/api/process_detail_fichiers/13/file",
+                 FakeAnswer::text(QByteArray("second process")));
+    const QString first = runSync(ProcessUploadFileService::loadNetwork(
+            12, 31, QStringLiteral("/uploads/2500/IMG_0001.jpg"), 2500));
+    const QString second = runSync(ProcessUploadFileService::loadNetwork(
+            13, 31, QStringLiteral("/uploads/2600/IMG_0001.jpg"), 2600));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("IMG_0001.jpg"));
+    for (const auto &[path, bytes] : {std::pair{first, QByteArray("first process")},
+                                      std::pair{second, QByteArray("second process")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
 }
