@@ -142,11 +142,16 @@ public:
     // Kills the client now running; set by the run.
     std::function<void()> killClient;
 
-    void newClient() { ++m_client; }
+    void newClient()
+    {
+        ++m_client;
+        m_clientDead = false;
+    }
     // Whatever was answered to the client just before it was killed may not have been read.
     void clientKilled()
     {
         ++m_counts.kills;
+        m_clientDead = true;
         m_counts.events.append(
                 QStringLiteral("client %1 killed at %2 ms").arg(m_client).arg(nowMs() - m_start));
         const qint64 since = nowMs() - kUnreadWindowMs;
@@ -312,7 +317,8 @@ private:
                                 .arg(a.at - m_start));
         }
         ++a.count;
-        a.answerLost = false;
+        // A request the killed client had sent before it died: nobody reads the answer.
+        a.answerLost = m_clientDead;
         a.at = nowMs();
         a.client = m_client;
         m_justApplied.append(name);
@@ -503,6 +509,7 @@ private:
     qint64 m_nextId = 500'000;
     qint64 m_nextFile = 70'000;
     int m_client = 0;
+    bool m_clientDead = false;
     const qint64 m_start = nowMs();
 };
 
@@ -554,6 +561,12 @@ ClientRun runClient(const QString &program, const QStringList &args, HostileServ
     if (child.state() == QProcess::Running)
         loop.exec();
     child.waitForFinished(30000);
+    // Requests the client sent before it ended are still read and handled as its own.
+    QTimer drain;
+    drain.setSingleShot(true);
+    QObject::connect(&drain, &QTimer::timeout, &loop, &QEventLoop::quit);
+    drain.start(300);
+    loop.exec();
     server.killClient = {};
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     run.rounds = int(child.readAllStandardOutput().count("round\n"));

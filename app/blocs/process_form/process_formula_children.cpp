@@ -130,9 +130,11 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
         if (captures.isList() && !captures.toList().isEmpty())
             map.insert("defaultValue",
                        equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-        const process_form::QueueWriteWatch watch({offline::kCreationBox});
-        created = ProcessService::createProcess(std::move(map), UserService::getUser(), clock(),
-                                                {});
+        process_form::QueueWriteWatch watch({offline::kCreationBox});
+        watch.run([&] {
+            created = ProcessService::createProcess(std::move(map), UserService::getUser(),
+                                                    clock(), {});
+        });
         if (watch.failed()) {
             qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
                                          << "not kept on the device:" << watch.reason();
@@ -286,8 +288,8 @@ void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, co
                                        const QList<Process> &chosen)
 {
     {
-        const process_form::QueueWriteWatch watch({offline::kCacheBox});
-        ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
+        process_form::QueueWriteWatch watch({offline::kCacheBox});
+        watch.run([&] { ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body); });
         if (watch.failed()) {
             qCWarning(lcStore).noquote() << "Parents of element" << elementId
                                          << "not kept on the device:" << watch.reason();

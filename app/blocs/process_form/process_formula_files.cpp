@@ -165,9 +165,12 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
                 = upload.uploadType == ProcessUploadFileService::kRecordingUpload
                 ? std::nullopt
                 : std::optional<QString>(QStringLiteral("image"));
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::saveLocalFile(
-                queued, map, fileFrame(processId), type, clock());
+        process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId), type,
+                                                            clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -220,9 +223,12 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdate
         queued.sourceFile = update.baseFile;
         queued.drawnFile = update.drawnFile;
         queued.eventData = update.data;
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::updateLocalFile(
-                file.id, queued, uploadMap, fileFrame(processId), clock());
+        process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
+                                                              fileFrame(processId), clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -274,9 +280,11 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
             fileChangeFailed(processId, "updated", e.what());
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
-        ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
-                                                      processId);
+        process_form::QueueWriteWatch watch({offline::kFileBox});
+        watch.run([&] {
+            ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
+                                                          processId);
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -326,10 +334,13 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
             fileChangeFailed(processId, "linked", "offline without the document's file");
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::saveLocalPDF(
-                processId, link.metriqueId, fields, *link.fileId, fileFrame(processId), link.files,
-                clock());
+        process_form::QueueWriteWatch watch({offline::kFileBox});
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
+                                                           *link.fileId, fileFrame(processId),
+                                                           link.files, clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -355,9 +366,11 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
             co_return;
         }
         // The server hears of it on the next file replay.
-        const process_form::QueueWriteWatch watch({offline::kFileBox});
-        ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
-                                                   removal.elementId);
+        process_form::QueueWriteWatch watch({offline::kFileBox});
+        watch.run([&] {
+            ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
+                                                       removal.elementId);
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;

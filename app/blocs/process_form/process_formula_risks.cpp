@@ -138,8 +138,8 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
         }
         // Queued under the process it was made for, even when the form has moved on since.
         if (processId) {
-            const process_form::QueueWriteWatch watch({offline::kCacheBox});
-            ProcessRiskService::saveRiskProcess(payload, *processId);
+            process_form::QueueWriteWatch watch({offline::kCacheBox});
+            watch.run([&] { ProcessRiskService::saveRiskProcess(payload, *processId); });
             if (watch.failed()) {
                 qCWarning(lcStore).noquote() << "Risk of process" << *processId
                                              << "not kept on the device:" << watch.reason();

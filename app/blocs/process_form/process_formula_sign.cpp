@@ -273,11 +273,13 @@ QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &
             emitState(refused(state(), e));
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
-        signature = ProcessSignatureService::saveLocalSignature(
-                OfflineElementSignature{event.processId, event.elementId, event.signer,
-                                        event.comment, tabFromJson(event.tab)},
-                body);
+        process_form::QueueWriteWatch watch({offline::kSignatureBox});
+        watch.run([&] {
+            signature = ProcessSignatureService::saveLocalSignature(
+                    OfflineElementSignature{event.processId, event.elementId, event.signer,
+                                            event.comment, tabFromJson(event.tab)},
+                    body);
+        });
         if (watch.failed()) {
             qCWarning(lcStore).noquote() << "The signature of element" << event.elementId
                                          << "could not be kept on the device:" << watch.reason();
@@ -336,9 +338,11 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
             emitState(refused(state(), e));
             co_return;
         }
-        const process_form::QueueWriteWatch watch({offline::kSignatureBox});
-        ProcessSignatureService::saveLocalValidSignature(
-                OfflineStepSignature{event.processId, event.stepId, tab}, body);
+        process_form::QueueWriteWatch watch({offline::kSignatureBox});
+        watch.run([&] {
+            ProcessSignatureService::saveLocalValidSignature(
+                    OfflineStepSignature{event.processId, event.stepId, tab}, body);
+        });
         if (watch.failed()) {
             // Not kept: going on would validate or forward the step without its signature.
             qCWarning(lcStore).noquote() << "The signature of step" << event.stepId

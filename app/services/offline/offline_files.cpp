@@ -139,8 +139,12 @@ QString offlineFolder()
 
 std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes)
 {
-    // Names made of a safe one and a prefix may have grown past the limit.
-    const QString path = offlineFolder() + QLatin1Char('/') + safeFileName(name, SystemClock());
+    // Names made of a safe one and a prefix may have grown past the limit. A folder part is the
+    // caller's own (under the offline folder), never text from elsewhere.
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? name.left(slash + 1) : QString();
+    const QString path = offlineFolder() + QLatin1Char('/') + folder
+            + safeFileName(name.mid(slash + 1), SystemClock());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         qCWarning(lcStore) << "offline file not written:" << f.errorString();

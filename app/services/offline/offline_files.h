@@ -30,7 +30,8 @@ QByteArray base64ToBytes(const QString &text);
 
 // The folder of the offline files, created when missing.
 QString offlineFolder();
-// Writes the bytes to `name` (made safe again: a prefix may have made it too long) in the folder,
+// Writes the bytes to `name` (its base name made safe again: a prefix may have made it too long;
+// a folder part before it is the caller's own) in the folder,
 // replacing an old file; the path, or none when the file could not be written.
 std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes);
 
