@@ -206,7 +206,8 @@ TEST_F(ProcessLogsTest, NoEntryWhenTheScreenIsGoneOrNoProcessIsOpen)
     published.clear();
     logChanges({"x"});
     settle();
-    EXPECT_EQ(statuses(), std::vector<StatusEnum>{StatusEnum::loading});
+    // Nothing to log the change of: the form says so rather than stay loading.
+    EXPECT_EQ(statuses(), (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
     EXPECT_TRUE(server.requestsTo(kLogPath).isEmpty());
     EXPECT_TRUE(stored().isNull());
 }
