@@ -132,8 +132,8 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
                        equipmentDefault(captures.toList().first()["refer_equipement_id"]));
         process_form::QueueWriteWatch watch({offline::kCreationBox});
         watch.run([&] {
-            created = ProcessService::createProcess(std::move(map), UserService::getUser(),
-                                                    clock(), {});
+            created = ProcessService::createProcess(std::move(map), UserService::getUser(), clock(),
+                                                    {});
         });
         if (watch.failed()) {
             qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
