@@ -34,6 +34,16 @@ void startDetached(QCoro::Task<void> task, const char *what)
     guardTask(std::move(task), QByteArray(what ? what : "detached task"));
 }
 
+void finishNow(QCoro::Task<void> task)
+{
+    const auto state = std::make_shared<detail::SyncState<void>>();
+    QCoro::Task<void> watch = detail::watchTask(std::move(task), state);
+    if (!state->done)
+        throw std::logic_error("a write that should be complete is still running");
+    if (state->error)
+        std::rethrow_exception(state->error);
+}
+
 RunSyncTimeout::RunSyncTimeout(int timeoutMs)
     : std::runtime_error("task still pending after " + std::to_string(timeoutMs) + " ms")
 { }

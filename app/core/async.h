@@ -28,6 +28,11 @@ namespace tarvik {
 // after the caller drops it, and logs (naming `what`) an exception that escapes it.
 void startDetached(QCoro::Task<void> task, const char *what);
 
+// For a task that is complete by contract when it is handed over (the store's writes change the
+// file before they return): rethrows its failure at the caller at once. A task still running
+// throws std::logic_error, and is left to finish unwatched.
+void finishNow(QCoro::Task<void> task);
+
 // Thrown by runSync when the task is still pending after the timeout.
 class RunSyncTimeout : public std::runtime_error
 {

@@ -79,6 +79,22 @@ BoxPaths::BoxPaths(const QString &folder, const QString &name)
     lock = dir.filePath(base + QLatin1String(".lock"));
 }
 
+namespace {
+
+class DataSync final : public BoxFlush
+{
+public:
+    void flush(BoxFile &file) override { file.syncData(); }
+};
+
+} // namespace
+
+BoxFlush &BoxFlush::dataSync()
+{
+    static DataSync flush;
+    return flush;
+}
+
 // ---- opening ----
 
 Box::Box(QString name, BoxKind kind, const TypeCodec &codec, BoxPaths paths)
@@ -1011,6 +1027,9 @@ void Box::write(Changes &changes)
             append(true);
         if (heldBack)
             m_file.writeAt(m_end, firstLength, sizeof firstLength);
+        // Not done until it is on stable storage: what is reported queued survives a power loss.
+        if (m_flush && appended)
+            m_flush->flush(m_file);
     } catch (...) {
         if (appended) {
             try {
@@ -1239,6 +1258,9 @@ QCoro::Task<int> Box::clear()
     m_nextKey = 0;
     for (const MapKey &key : removed)
         Q_EMIT changed(BoxEvent{key, Value(), true});
+    // Memory and file agree by now; a failure only says the emptying may not be durable.
+    if (m_flush)
+        m_flush->flush(m_file);
     co_return int(removed.size());
 }
 

@@ -98,6 +98,19 @@ struct BoxPaths
     QString lock;
 };
 
+// How a box's appends reach stable storage before its write returns. Only the boxes that hold
+// the user's work ask for it (Store decides which); the others leave it to the system.
+class BoxFlush
+{
+public:
+    virtual ~BoxFlush() = default;
+    // Throws StoreIoError when the data cannot be made durable.
+    virtual void flush(BoxFile &file) = 0;
+
+    // The system's data sync of the file (fdatasync).
+    static BoxFlush &dataSync();
+};
+
 class Box : public QObject
 {
     Q_OBJECT
@@ -182,6 +195,10 @@ public:
                        });
     }
 
+    // From now on every write reaches stable storage through `flush` before it returns (none:
+    // the system writes the file back when it sees fit). A failed flush fails the write.
+    void setFlush(BoxFlush *flush) { m_flush = flush; }
+
     // Closes the files and frees the lock. Later writes fail.
     void close();
     // Closes the files and hands over the lock, so that the caller can change them before
@@ -254,6 +271,7 @@ private:
     qint64 m_dead = 0;
     qint64 m_nextKey = 0;
     qint64 m_compactionRetryAt = 0;
+    BoxFlush *m_flush = nullptr;
 };
 
 } // namespace tarvik

@@ -206,6 +206,17 @@ void BoxFile::makeFolder(const QString &path)
         warnNotPrivate(path);
 }
 
+void BoxFile::syncData()
+{
+#if defined(__linux__)
+    const int r = ::fdatasync(m_fd);
+#else
+    const int r = ::fsync(m_fd);
+#endif
+    if (r != 0)
+        fail("cannot flush");
+}
+
 bool BoxFile::exists(const QString &path)
 {
     struct stat st;

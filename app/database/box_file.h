@@ -67,7 +67,10 @@ public:
     Contents contents() const;
     void writeAt(qint64 offset, const char *data, qsizetype n);
     void truncate(qint64 length);
+    // The data and metadata.
     void sync();
+    // The data and what is needed to read it back (the length), not the times.
+    void syncData();
 
     // Moves this open file to `to`, replacing it atomically; the descriptor stays valid.
     void renameTo(const QString &to);

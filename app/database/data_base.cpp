@@ -110,6 +110,11 @@ bool DataBase::isOfflineQueueBox(const QString &name)
     return queues.contains(name.toLower());
 }
 
+bool DataBase::holdsUsersWork(const QString &name)
+{
+    return isOfflineQueueBox(name) && name.compare(u"logging", Qt::CaseInsensitive) != 0;
+}
+
 QString DataBase::setBoxAside(Store &store, const QString &name)
 {
     const BoxLock lock = store.lockBox(name);

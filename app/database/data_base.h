@@ -60,6 +60,9 @@ public:
     // The boxes holding work done offline and not yet sent. The recovery path never deletes them;
     // one that fails on a frame that does not decode keeps the frames before it.
     static bool isOfflineQueueBox(const QString &name);
+    // The queue boxes that hold the user's own work (all but the log queue): their writes reach
+    // stable storage before they are reported done.
+    static bool holdsUsersWork(const QString &name);
     // Renames the box's data file to "<data file>.broken-<time>" and removes its compaction file,
     // holding the box lock meanwhile (an open box is closed). Gives the new path, or an empty
     // text when there was no data file. Throws StoreLockedError, and changes nothing, when

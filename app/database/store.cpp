@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/log.h"
+#include "database/data_base.h"
 
 #include <QDebug>
 #include <QDir>
@@ -72,6 +73,8 @@ Box &Store::openBox(const QString &name, const BoxKind &kind)
     if (m_home.isEmpty())
         throw StoreUsageError("the store has no home path");
     std::shared_ptr<Box> box = Box::open(m_home, name, kind, m_codec);
+    if (DataBase::holdsUsersWork(name))
+        box->setFlush(m_flush);
     Box &ref = *box;
     m_boxes.insert(key, std::move(box));
     return ref;

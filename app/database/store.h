@@ -53,6 +53,11 @@ public:
     TypeCodec &codec() { return m_codec; }
     const TypeCodec &codec() const { return m_codec; }
 
+    // How the boxes that hold the user's work (DataBase::holdsUsersWork) reach stable storage
+    // before a write returns: the system's data sync unless set otherwise. For boxes opened
+    // afterwards; must outlive the store.
+    void setFlush(BoxFlush &flush) { m_flush = &flush; }
+
     // The writes to this store that nobody awaits report their failures here.
     StoreWriteReports &writeReports() { return m_writeReports; }
 
@@ -81,6 +86,7 @@ private:
     QString m_home;
     TypeCodec m_codec;
     StoreWriteReports m_writeReports;
+    BoxFlush *m_flush = &BoxFlush::dataSync();
     QHash<QString, std::shared_ptr<Box>> m_boxes; // by lowered name
 };
 

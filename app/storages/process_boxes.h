@@ -13,18 +13,23 @@
 namespace tarvik {
 
 // By process id, or by the local id of a process created offline.
+//
+// A process created offline is stored under its server id, once the server has created it, with
+// its local id as trackId: the link by which work queued under the local id finds it. Every later
+// copy stored under that id keeps the link when it brings none of its own (a server answer names
+// the process by its own id).
 class ProcessBox final : public AbstractBox<ProcessBox, Process>
 {
 public:
     static constexpr const char *kBoxName = "process";
-    using AbstractBox::add;
     using AbstractBox::get;
     using AbstractBox::getAll;
     using AbstractBox::getProcessList;
-    using AbstractBox::put;
-    using AbstractBox::putAwaited;
     using AbstractBox::remove;
 
+    void add(Process process);
+    void put(MapKey key, Process process);
+    static QCoro::Task<void> putAwaited(MapKey key, Process process);
     // Complete when the store has written them.
     QCoro::Task<void> addAll(QList<Process> processes);
     QCoro::Task<void> removeAll();
@@ -32,6 +37,10 @@ public:
     // Each stored process under its trackId (-1 when it has none); of several under one key, the
     // last in key order.
     QMap<qint64, Process> groupData() const;
+
+private:
+    // The process with the link of the copy stored under `key`, when it lacks one.
+    static Process withLink(const MapKey &key, Process process);
 };
 
 class PageBox final : public AbstractBox<PageBox, Page>

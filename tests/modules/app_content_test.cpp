@@ -769,6 +769,27 @@ TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusH
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
 }
 
+TEST_F(AppContentTest, AProcessReplayThatEndsInErrorStillHandsOnTheOtherQueues)
+{
+    Box &queue = store->box(QStringLiteral("processData"), storeBox(u"processData")->kind);
+    runSync(queue.put(MapKey(qint64(12)), Value(ValueMap{{"id", qint64(12)}})));
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+
+    log->clear();
+    engine->report(StatusEnum::syncing);
+    engine->report(StatusEnum::syncError);
+    EXPECT_EQ(*log,
+              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
+                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    // Once: a later change of status is not that replay's end.
+    log->clear();
+    engine->report(StatusEnum::success);
+    engine->report(StatusEnum::syncError);
+    EXPECT_FALSE(log->contains("Engine.syncSignatures"));
+}
+
 class AppContentOverTheEngine : public AppContentTest
 {
 public:
@@ -798,6 +819,10 @@ TEST_F(AppContentOverTheEngine, QueuedWorkIsSentByTheEngineAndItsStatusesDriveTh
     server.route("POST", "/api/v3/process/sync", values);
     server.route("GET", "/api/gamme/etape_gamme_process_modele/3",
                  FakeAnswer::json(QByteArray("[]")));
+    // The replay reads the server's values before it sends queued ones.
+    server.route("GET", "/api/v3/process/get/12",
+                 FakeAnswer::json(QByteArray(
+                         R"({"id":12,"processModele":{"id":3,"libelle":"W"},"rawData":{}})")));
     server.route("POST", "/api/v2/signature/register",
                  FakeAnswer::json(QByteArray(R"({"id":900,"content":"ok","processId":12,
                      "utilisateur":{"id":7,"nom":"Dupont","prenom":"Jean"}})")));

@@ -26,7 +26,8 @@ inline ValueMap jm(const char *text)
     return jv(text).toMap();
 }
 
-enum class Fault { none, drop, error500, hang };
+// loseAnswer: the work is applied, then the connection closes before the answer goes out.
+enum class Fault { none, drop, error500, hang, loseAnswer };
 
 // Processes 10 and 11 exist on the server. `work` is what it applied, in order.
 class ProcessServer
@@ -47,6 +48,27 @@ public:
             });
         }
         route("POST", "/api/v3/process/sync", [this](const Value &body) { return sync(body); });
+        route("POST", "/api/v2/signature/register", [this](const Value &b) {
+            const QString what = b["step_id"].isInt()
+                    ? QStringLiteral("step signature ") + b["step_id"].textForm()
+                    : QStringLiteral("signature ") + b["metrique_id"].textForm();
+            return named(b["process_id"], what, Value(),
+                         FakeAnswer::json(toJson(Value(ValueMap{
+                                 {"id", 900},
+                                 {"content", "ok"},
+                                 {"processId", b["process_id"]},
+                                 {"utilisateur", jv(R"({"id":7,"nom":"D","prenom":"J"})")}}))));
+        });
+        // The replay reads a process's values before it sends queued ones.
+        http.routePrefix("GET", "/api/v3/process/get/", [this](const RecordedRequest &r) {
+            const qint64 id = r.path.section(QLatin1Char('/'), -1).toLongLong();
+            if (!knows(Value(id)))
+                return FakeAnswer::json(QByteArray(R"({"message":"unknown process"})"), 404);
+            return FakeAnswer::json(
+                    toJson(Value(ValueMap{{"id", id},
+                                          {"processModele", jv(R"({"id":3,"libelle":"W"})")},
+                                          {"rawData", values.value(id)}})));
+        });
         http.route("GET", "/api/gamme/etape_gamme_process_modele/3",
                    FakeAnswer::json(QByteArray("[]")));
     }
@@ -65,6 +87,11 @@ public:
     // Leaves these processes out of the answer to the saved values.
     QSet<qint64> unanswered;
     QMap<qint64, qint64> createdAs;
+    // The value map of each process as the server holds it.
+    QMap<qint64, ValueMap> values;
+    // The creation key of each creation it applied, and the creations that came again.
+    QSet<QString> creationKeys;
+    int repeatedCreations = 0;
     // Every answer comes this much later.
     int answerDelayMs = 0;
 
@@ -87,6 +114,12 @@ public:
             case Fault::hang: {
                 FakeAnswer a;
                 a.hang = true;
+                return a;
+            }
+            case Fault::loseAnswer: {
+                apply(parseJson(r.body));
+                FakeAnswer a;
+                a.closeWithoutAnswer = true;
                 return a;
             }
             }
@@ -139,13 +172,23 @@ private:
             return FakeAnswer::json(QByteArray(R"({"message":"no"})"), 500);
         // Fixed ids, whatever the order of arrival: 5000 -> 801, 7000 -> 802, 6000 -> 803.
         const qint64 server = local == 5000 ? 801 : (local == 7000 ? 802 : 803);
+        // A creation it has applied already, sent again: the same process, created once.
+        const QString key = body["creationKey"].isText() ? body["creationKey"].toText() : QString();
+        const bool repeated = !key.isEmpty() && creationKeys.contains(key);
+        if (repeated)
+            ++repeatedCreations;
+        else
+            work.append(QStringLiteral("create %1").arg(server));
+        if (!key.isEmpty())
+            creationKeys.insert(key);
         createdAs.insert(local, server);
-        work.append(QStringLiteral("create %1").arg(server));
         // The server creates the activity instance the values name, under an id of its own.
-        ValueMap values = body["rawData"].toMap();
-        if (values.value("55")["41"].isInt())
-            values.insert("55", ValueMap{{"41", 4242}});
-        return content(server, ValueMap{{"rawData", values}});
+        ValueMap created = body["rawData"].toMap();
+        if (created.value("55")["41"].isInt())
+            created.insert("55", ValueMap{{"41", 4242}});
+        if (!repeated)
+            values.insert(server, created);
+        return content(server, ValueMap{{"rawData", created}});
     }
 
     FakeAnswer sync(const Value &bodies)
@@ -157,6 +200,7 @@ private:
         }
         for (const Value &b : bodies.toList()) {
             work.append(QStringLiteral("values ") + b["id"].textForm());
+            values.insert(b["id"].toInt(), b["rawData"].toMap());
             if (!unanswered.contains(b["id"].toInt()))
                 answer.append(ValueMap{{"id", b["id"]},
                                        {"trackId", b["trackId"]},

@@ -166,8 +166,11 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
                 ? std::nullopt
                 : std::optional<QString>(QStringLiteral("image"));
         process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::saveLocalFile(
-                queued, map, fileFrame(processId), type, clock());
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId), type,
+                                                            clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -221,8 +224,11 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdate
         queued.drawnFile = update.drawnFile;
         queued.eventData = update.data;
         process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::updateLocalFile(
-                file.id, queued, uploadMap, fileFrame(processId), clock());
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
+                                                              fileFrame(processId), clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -275,8 +281,10 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
             co_return;
         }
         process_form::QueueWriteWatch watch({offline::kFileBox});
-        ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
-                                                      processId);
+        watch.run([&] {
+            ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
+                                                          processId);
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -327,9 +335,12 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
             co_return;
         }
         process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files = ProcessUploadFileService::saveLocalPDF(
-                processId, link.metriqueId, fields, *link.fileId, fileFrame(processId), link.files,
-                clock());
+        QList<ProcessFile> files;
+        watch.run([&] {
+            files = ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
+                                                           *link.fileId, fileFrame(processId),
+                                                           link.files, clock());
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;
@@ -356,8 +367,10 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
         }
         // The server hears of it on the next file replay.
         process_form::QueueWriteWatch watch({offline::kFileBox});
-        ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
-                                                   removal.elementId);
+        watch.run([&] {
+            ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
+                                                       removal.elementId);
+        });
         if (watch.failed()) {
             fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
             co_return;

@@ -90,6 +90,12 @@ QueueWriteWatch::QueueWriteWatch(std::initializer_list<const char *> boxNames)
             });
 }
 
+void QueueWriteWatch::failedWith(const char *reason)
+{
+    if (m_reason.isEmpty())
+        m_reason = QString::fromUtf8(reason);
+}
+
 QueueWriteWatch::~QueueWriteWatch()
 {
     QObject::disconnect(m_connection);

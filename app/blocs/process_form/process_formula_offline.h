@@ -5,6 +5,7 @@
 // user's unsaved values over a copy of the process from elsewhere.
 
 #include "core/value.h"
+#include "database/store.h"
 
 #include <QCoroTask>
 
@@ -29,9 +30,9 @@ QCoro::Task<void> putQueued(const char *boxName, MapKey key, ValueMap entry);
 QCoro::Task<void> removeQueuedIfUnchanged(const char *boxName, MapKey key,
                                           std::optional<ValueMap> readBefore);
 
-// Hears, while it lives, the store's reports of failed writes to the named boxes. The queue
-// services write without waiting; a write the store cannot make is reported before the call
-// that asked for it returns, so a check right after that call tells whether the work is kept.
+// Whether the queue services kept the work: `run` makes their call and takes the store failure
+// it throws (their writes are complete when they return), and while the watch lives it also
+// hears the store's reports of failed writes to the named boxes that nobody waited for.
 class QueueWriteWatch
 {
 public:
@@ -40,10 +41,24 @@ public:
     QueueWriteWatch(const QueueWriteWatch &) = delete;
     QueueWriteWatch &operator=(const QueueWriteWatch &) = delete;
 
+    template<class Write>
+    void run(Write &&write)
+    {
+        try {
+            write();
+        } catch (const StoreIoError &e) {
+            failedWith(e.what());
+        } catch (const StoreUsageError &e) {
+            failedWith(e.what());
+        }
+    }
+
     bool failed() const { return !m_reason.isEmpty(); }
     const QString &reason() const { return m_reason; }
 
 private:
+    void failedWith(const char *reason);
+
     QStringList m_boxes;
     QString m_reason;
     QMetaObject::Connection m_connection;
@@ -58,7 +73,7 @@ std::optional<QString> queueWriteFailure(std::initializer_list<const char *> box
 {
     QueueWriteWatch watch(boxNames);
     try {
-        std::forward<Write>(write)();
+        watch.run(std::forward<Write>(write));
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }

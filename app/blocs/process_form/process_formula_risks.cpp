@@ -6,7 +6,6 @@
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_assign_workflow_service.h"
-#include "services/offline/queue_replay.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
@@ -32,63 +31,6 @@ QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
     }
     risks.prepend(std::move(risk));
     return risks;
-}
-
-// A risk queued for a process created offline names it by its local id; once the process
-// replay has stored the created process, that id is the stored process's trackId.
-ValueList withServerProcessIds(const ValueList &risks, const QMap<qint64, Process> &byTrackId)
-{
-    ValueList out;
-    out.reserve(risks.size());
-    for (const Value &risk : risks) {
-        const Value &processId = risk["risk_item"]["processId"];
-        const auto found
-                = processId.isInt() ? byTrackId.constFind(processId.toInt()) : byTrackId.cend();
-        if (found == byTrackId.cend()) {
-            out.append(risk);
-            continue;
-        }
-        ValueMap payload = risk.toMap();
-        ValueMap item = payload.value("risk_item").toMap();
-        item.insert("processId", found->id);
-        payload.insert("risk_item", Value(std::move(item)));
-        out.append(Value(std::move(payload)));
-    }
-    return out;
-}
-
-// One request per process. A process's risks leave the queue only once their own request has
-// succeeded, and only those that were sent: a failure keeps them for the next replay, and what
-// was queued meanwhile stays.
-QCoro::Task<ReplayOutcome> replayRisks(ProcessRepository &repository)
-{
-    const QList<std::pair<qint64, ValueList>> queued = ProcessRiskService::getQueuedRisks();
-    if (queued.isEmpty())
-        co_return ReplayOutcome::nothingQueued;
-    const QMap<qint64, Process> byTrackId = ProcessBox::instance().groupData();
-    if (byTrackId.isEmpty())
-        co_return ReplayOutcome::nothingQueued;
-    bool kept = false;
-    for (qsizetype i = 0; i < queued.size(); ++i) {
-        const qint64 processId = queued.at(i).first;
-        const ValueList risks = queued.at(i).second;
-        try {
-            co_await repository.bulkProcessRisks(withServerProcessIds(risks, byTrackId));
-        } catch (const ApiError &e) {
-            qCWarning(lcData) << "Risks queued for process" << processId
-                              << "not sent, kept queued:" << e.what();
-            kept = true;
-            continue;
-        }
-        ProcessRiskService::removeSentRisks(processId, risks);
-    }
-    co_return kept ? ReplayOutcome::failed : ReplayOutcome::allSent;
-}
-
-offline::ReplayGate &riskReplayGate()
-{
-    static offline::ReplayGate gate;
-    return gate;
 }
 
 } // namespace
@@ -245,11 +187,8 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
 
 QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
 {
-    ProcessRepository &repository = processRepository();
     // A replay asked for while one runs joins it rather than sending the queue a second time.
-    const ReplayOutcome outcome = co_await riskReplayGate().run(
-            [&repository](offline::ReplayView) { return replayRisks(repository); },
-            offline::ReplayView{});
+    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks();
     if (outcome == ReplayOutcome::nothingQueued)
         co_return;
     emitState(state().copyWith({.status = outcome == ReplayOutcome::allSent ? StatusEnum::success

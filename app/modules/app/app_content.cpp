@@ -443,11 +443,28 @@ void AppContent::syncTasks()
 {
     Registry &r = m_services.registry;
     ProcessEngineCalls &engine = r.get<ProcessEngineCalls>();
+    // Every queue is replayed on every synchronisation, whatever becomes of the others. Work on
+    // a process created offline needs its server id, so with process work queued the other
+    // replays follow the process replay's end: on synced through processSyncStatus, on syncError
+    // (an entry refused, or the server lost) through the watch below.
     if (isEmptyDataProcessToSync()) {
-        engine.syncSignatures();
-        engine.syncStepValidSignatures();
-        engine.syncUploadFiles();
+        syncDataDepend();
     } else {
+        const auto watch = std::make_shared<Subscription>();
+        QPointer<AppContent> self(this);
+        *watch = engine.onStatusChanged([self, watch] {
+            const StatusEnum status = self
+                    ? self->m_services.registry.get<ProcessEngineCalls>().status()
+                    : StatusEnum::unknown;
+            if (self && status != StatusEnum::synced && status != StatusEnum::syncError)
+                return;
+            // Cancelling may end this very callback's captures: keep what is used after.
+            const QPointer<AppContent> content = self;
+            const std::shared_ptr<Subscription> ending = watch;
+            ending->cancel();
+            if (content && status == StatusEnum::syncError)
+                content->syncDataDepend();
+        });
         engine.sync();
     }
     r.get<GammeTypeCalls>().sync();

@@ -10,6 +10,74 @@
 
 namespace tarvik::offline {
 
+namespace {
+
+// Most file systems take at most this many bytes in one name.
+constexpr qsizetype kMaxNameBytes = 255;
+// A longer tail after the last dot is part of the name, not its extension.
+constexpr qsizetype kMaxExtensionBytes = 32;
+
+// Characters Windows refuses in a file name, beside the control characters.
+bool refusedCharacter(QChar c)
+{
+    return c.unicode() < 0x20 || c == QChar(0x7f) || c == u':' || c == u'<' || c == u'>'
+            || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, whatever their extension.
+bool reservedOnWindows(const QString &name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    if (stem == u"CON" || stem == u"PRN" || stem == u"AUX" || stem == u"NUL")
+        return true;
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT"))
+            && stem.at(3) >= u'1' && stem.at(3) <= u'9';
+}
+
+qsizetype utf8Bytes(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest head of `text` whose UTF-8 form fits in `bytes`, never cut inside a character.
+QString headWithin(const QString &text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        qsizetype n = c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            units = 2;
+            n = 4;
+        }
+        if (used + n > bytes)
+            break;
+        used += n;
+        i += units;
+    }
+    return text.left(i);
+}
+
+// Cut to the byte limit, the extension kept.
+QString bounded(const QString &name)
+{
+    if (utf8Bytes(name) <= kMaxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        const QString extension = name.mid(dot);
+        const qsizetype extensionBytes = utf8Bytes(extension);
+        if (extensionBytes <= kMaxExtensionBytes)
+            return headWithin(name.left(dot), kMaxNameBytes - extensionBytes) + extension;
+    }
+    return headWithin(name, kMaxNameBytes);
+}
+
+} // namespace
+
 QString safeFileName(const QString &text, const Clock &clock)
 {
     QString name = text;
@@ -20,9 +88,8 @@ QString safeFileName(const QString &text, const Clock &clock)
     QString clean;
     clean.reserve(name.size());
     for (QChar c : name) {
-        if (c.unicode() < 0x20 || c == QChar(0x7f) || c == u':')
-            continue;
-        clean.append(c);
+        if (!refusedCharacter(c))
+            clean.append(c);
     }
     clean = clean.trimmed();
     // A name made only of dots would name the folder or its parent.
@@ -31,7 +98,9 @@ QString safeFileName(const QString &text, const Clock &clock)
         onlyDots = onlyDots && c == u'.';
     if (clean.isEmpty() || onlyDots)
         return QStringLiteral("tarvik_%1").arg(nextLocalId(clock));
-    return clean;
+    if (reservedOnWindows(clean))
+        clean.prepend(QLatin1Char('_'));
+    return bounded(clean);
 }
 
 QString mimeSubtype(const QString &path)
@@ -70,7 +139,12 @@ QString offlineFolder()
 
 std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = offlineFolder() + QLatin1Char('/') + name;
+    // Names made of a safe one and a prefix may have grown past the limit. A folder part is the
+    // caller's own (under the offline folder), never text from elsewhere.
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? name.left(slash + 1) : QString();
+    const QString path = offlineFolder() + QLatin1Char('/') + folder
+            + safeFileName(name.mid(slash + 1), SystemClock());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         qCWarning(lcStore) << "offline file not written:" << f.errorString();

@@ -1,5 +1,6 @@
 #include "services/offline/offline_queue.h"
 
+#include "core/async.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
 
@@ -38,12 +39,12 @@ bool OfflineQueue::isEmpty() const
 
 void OfflineQueue::put(MapKey key, ValueMap entry)
 {
-    box_detail::detach(openBox(m_name).put(std::move(key), Value(std::move(entry))), m_name, "put");
+    finishNow(openBox(m_name).put(std::move(key), Value(std::move(entry))));
 }
 
 void OfflineQueue::remove(MapKey key)
 {
-    box_detail::detach(openBox(m_name).deleteKey(std::move(key)), m_name, "remove");
+    finishNow(openBox(m_name).deleteKey(std::move(key)));
 }
 
 void OfflineQueue::removeSent(const QList<std::pair<MapKey, Value>> &sent)
@@ -56,7 +57,7 @@ void OfflineQueue::removeSent(const QList<std::pair<MapKey, Value>> &sent)
             gone.append(key);
     }
     if (!gone.isEmpty())
-        box_detail::detach(box.deleteAll(std::move(gone)), m_name, "removeSent");
+        finishNow(box.deleteAll(std::move(gone)));
 }
 
 Value cacheValue(const char *key)
@@ -67,13 +68,13 @@ Value cacheValue(const char *key)
 void putCacheValue(const char *key, Value value)
 {
     const QString name = QString::fromLatin1(kCacheBox);
-    box_detail::detach(openBox(name).put(MapKey(key), std::move(value)), name, "put");
+    finishNow(openBox(name).put(MapKey(key), std::move(value)));
 }
 
 void removeCacheValue(const char *key)
 {
     const QString name = QString::fromLatin1(kCacheBox);
-    box_detail::detach(openBox(name).deleteKey(MapKey(key)), name, "remove");
+    finishNow(openBox(name).deleteKey(MapKey(key)));
 }
 
 } // namespace tarvik::offline

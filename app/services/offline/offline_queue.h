@@ -21,7 +21,9 @@ public:
     // Every entry in key order.
     QList<std::pair<MapKey, Value>> entries() const;
     bool isEmpty() const;
-    // Unwaited writes: memory changes at once, the file follows in request order.
+    // Each write is complete when it returns: the entry is in the file (on stable storage, for
+    // the boxes of the user's work). A failure throws StoreIoError at the caller, and the box
+    // keeps what it held.
     void put(MapKey key, ValueMap entry);
     void remove(MapKey key);
     // Removes each sent entry that is still stored as it was sent; an entry replaced meanwhile
@@ -32,7 +34,7 @@ private:
     QString m_name;
 };
 
-// One value under a key of the general cache.
+// One value under a key of the general cache; writes as above.
 Value cacheValue(const char *key);
 void putCacheValue(const char *key, Value value);
 void removeCacheValue(const char *key);

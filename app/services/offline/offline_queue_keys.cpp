@@ -1,5 +1,7 @@
 #include "services/offline/offline_queue_keys.h"
 
+#include <QUuid>
+
 namespace tarvik::offline {
 
 namespace {
@@ -69,6 +71,11 @@ QString readingImageKey(qint64 valueId)
 QString assignmentKey(qint64 processId, qint64 elementId)
 {
     return QStringLiteral("%1-%2").arg(processId).arg(elementId);
+}
+
+QString newCreationKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 qint64 nextLocalId(const Clock &clock)

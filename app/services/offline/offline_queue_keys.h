@@ -33,6 +33,13 @@ inline qint64 creationKey(qint64 localProcessId)
     return localProcessId;
 }
 
+// The field of a queued creation that names it across every device: the local id is only this
+// device's, and other devices reuse it. A server that keeps it can tell a creation sent again,
+// after its answer was lost, from a new one.
+inline constexpr const char *kCreationKeyField = "creationKey";
+// A new random key (a version 4 UUID).
+QString newCreationKey();
+
 // A process's update body: its process id, or the local id of a process created offline. One
 // entry per process: the later body holds the whole value map and every change since the last
 // save that reached the server.

@@ -185,4 +185,27 @@ void ProcessRiskService::removeSentRisks(qint64 processId, const ValueList &sent
         offline::putCacheValue(offline::kRisksCacheKey, Value(std::move(all)));
 }
 
+void ProcessRiskService::updateProcessIdForRisks(qint64 localId, qint64 serverId)
+{
+    const Value all = offline::cacheValue(offline::kRisksCacheKey);
+    if (!all.isMap() || localId == serverId)
+        return;
+    ValueMap out = all.toMap();
+    const Value local = out.value(MapKey(localId));
+    if (!local.isList())
+        return;
+    ValueList moved = out.value(MapKey(serverId)).toList();
+    for (const Value &risk : local.toList()) {
+        ValueMap payload = risk.toMap();
+        ValueMap item = payload.value("risk_item").toMap();
+        if (item.value("processId") == Value(localId))
+            item.insert("processId", serverId);
+        payload.insert("risk_item", Value(std::move(item)));
+        moved.append(Value(std::move(payload)));
+    }
+    out.remove(MapKey(localId));
+    out.insert(MapKey(serverId), Value(std::move(moved)));
+    offline::putCacheValue(offline::kRisksCacheKey, Value(std::move(out)));
+}
+
 } // namespace tarvik

@@ -7,6 +7,9 @@
 #include "models/process/metric.h"
 #include "models/process/process.h"
 #include "models/risk/risk.h"
+#include "services/offline/queue_replay.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QList>
 #include <QString>
@@ -42,6 +45,15 @@ public:
     // Takes the sent risks out of the process's queue, which may have grown meanwhile; the
     // process leaves the queue once none of its risks is left.
     static void removeSentRisks(qint64 processId, const ValueList &sent);
+    // The risks queued for a process created offline go under its server id, and name it.
+    static void updateProcessIdForRisks(qint64 localId, qint64 serverId);
+
+    // The replay of the queue: one request per process, in the map's order. A process's risks
+    // leave the queue once their own request has succeeded, and only those that were sent; what
+    // was queued meanwhile stays, and so do the risks of a process whose creation is still
+    // queued. A server that cannot be reached stops the run; any other failure keeps that
+    // process's risks, and the others still go. One replay runs at a time.
+    static QCoro::Task<offline::ReplayOutcome> syncRisks();
 };
 
 } // namespace tarvik

@@ -276,29 +276,44 @@ QCoro::Task<ReplayOutcome> replay(ReplayView view)
         co_return ReplayOutcome::nothingQueued;
     view.publish(StatusEnum::loading);
     bool kept = false;
-    try {
-        for (const auto &[key, value] : entries) {
-            const Sent sent = co_await send(key, value, view);
-            if (sent == Sent::stop) {
-                qCWarning(lcData) << "queued recording update answered without content:"
-                                  << key.toString() << "stays queued, replay stopped";
+    for (const auto &[key, snapshot] : entries) {
+        // As stored now: the process replay may have given it a server id meanwhile.
+        const std::optional<ValueMap> stored = offline::OfflineQueue(offline::kFileBox).get(key);
+        if (!stored)
+            continue;
+        const Value value(*stored);
+        // Its process is not on the server yet: the upload would name a local id.
+        if (offline::awaitsCreation(processIdsOf(key, value.toMap()))) {
+            kept = true;
+            continue;
+        }
+        Sent sent = Sent::kept;
+        try {
+            sent = co_await send(key, value, view);
+        } catch (const ApiError &e) {
+            if (offline::stopsReplay(e)) {
+                qCWarning(lcData) << "queued files not sent, server unreachable:" << e.what();
                 view.publish(StatusEnum::error);
                 co_return ReplayOutcome::failed;
             }
-            if (sent == Sent::kept) {
-                qCWarning(lcData) << "queued file answered without content:" << key.toString()
-                                  << "stays queued";
-                kept = true;
-            }
+            // Refused, or answered with what cannot be read: this file stays for the next
+            // replay, and those after it still go.
+            qCWarning(lcData) << "queued file" << key.toString()
+                              << "not sent, stays queued:" << e.what();
+        } catch (const std::exception &e) {
+            qCWarning(lcData) << "queued file" << key.toString()
+                              << "not sent, stays queued:" << e.what();
         }
-    } catch (const ApiError &e) {
-        qCWarning(lcData) << "queued files not sent:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "queued file replay stopped:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
+        if (sent == Sent::stop) {
+            qCWarning(lcData) << "queued recording update answered without content:"
+                              << key.toString() << "stays queued, replay stopped";
+            view.publish(StatusEnum::error);
+            co_return ReplayOutcome::failed;
+        }
+        if (sent == Sent::kept) {
+            qCWarning(lcData) << "queued file not sent:" << key.toString() << "stays queued";
+            kept = true;
+        }
     }
     view.publish(kept ? StatusEnum::error : StatusEnum::success);
     co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;

@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "core/json_reader.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
@@ -9,6 +10,7 @@
 #include "services/offline/process_assign_workflow_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
+#include "services/offline/queue_replay.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
@@ -104,16 +106,21 @@ private:
     QCoro::Task<void> rekeyLateWork();
     QCoro::Task<void> assignStep();
     QCoro::Task<void> actionStep();
+    QCoro::Task<bool> sendStepSignatures(const ValueMap &validation);
+    QCoro::Task<std::optional<ValueMap>> newestValues(qint64 processId, ValueMap body);
     QCoro::Task<QList<ValueMap>> dataStep();
 
     // Whether an entry of the process must wait: its creation is still queued, or an earlier
     // entry of it failed in this run, so the server never gets a process's work out of order.
     bool waits(const Value &processId) const;
+    bool createdHere(qint64 serverId) const { return m_createdHere.contains(serverId); }
 
     ProcessRepository m_repository;
     ProcessReplayResult m_result;
     bool m_unreachable = false;
     QSet<qint64> m_held;
+    // Server ids of the processes this run created.
+    QSet<qint64> m_createdHere;
 };
 
 QCoro::Task<ProcessReplayResult> Run::go()
@@ -155,7 +162,7 @@ bool Run::waits(const Value &processId) const
 }
 
 // The answer of a request that went through; none when it failed, and from a failure of the
-// network on, the run sends nothing more. Failures that are no HTTP failure propagate.
+// network on, the run sends nothing more. An answer that cannot be read keeps that entry only.
 template<class T>
 QCoro::Task<std::optional<T>> Run::send(QCoro::Task<T> request, QString what)
 {
@@ -163,12 +170,14 @@ QCoro::Task<std::optional<T>> Run::send(QCoro::Task<T> request, QString what)
         T answer = co_await request;
         co_return std::optional<T>(std::move(answer));
     } catch (const ApiError &e) {
-        const ApiErrorKind kind = e.kind();
-        if (kind == ApiErrorKind::Connection || kind == ApiErrorKind::Timeout
-            || kind == ApiErrorKind::Cancelled)
+        if (offline::stopsReplay(e))
             m_unreachable = true;
         qCWarning(lcData).nospace() << "Offline work not sent, kept queued: " << what << " ("
-                                    << kindName(kind) << ", status " << e.status() << ")";
+                                    << kindName(e.kind()) << ", status " << e.status() << ")";
+    } catch (const JsonTypeError &e) {
+        qCWarning(lcData).nospace()
+                << "Offline work kept queued, its answer cannot be read: " << what << " ("
+                << e.what() << ")";
     }
     co_return std::nullopt;
 }
@@ -202,6 +211,11 @@ QCoro::Task<void> Run::createStep()
             ++m_result.left;
             continue;
         }
+        // Stored before the first attempt, so that every attempt names the same creation.
+        if (!entry->value(offline::kCreationKeyField).isText()) {
+            entry->insert(offline::kCreationKeyField, offline::newCreationKey());
+            co_await store(offline::kCreationBox, key, *entry);
+        }
         if (const std::optional<ValueMap> body = current(offline::kDataBox, key)) {
             if (body->contains("rawData") && !body->value("rawData").isNull())
                 entry->insert("rawData", body->value("rawData"));
@@ -231,6 +245,7 @@ QCoro::Task<void> Run::accept(qint64 local, Process created)
     }
     co_await applyCreation(local, server);
     m_result.createdIds.insert(local, server);
+    m_createdHere.insert(server);
     ++m_result.sent;
 }
 
@@ -260,6 +275,7 @@ QCoro::Task<void> Run::rekeyQueues(qint64 local, qint64 server)
     co_await reparentCreations(local, server);
     ProcessUploadFileService::updateProcessIdForUploadFile(local, server);
     ProcessSignatureService::updateProcessIdForSignature(local, server);
+    ProcessRiskService::updateProcessIdForRisks(local, server);
 }
 
 // The form may still show a process created in this run under its local id until the run ends:
@@ -436,6 +452,12 @@ QCoro::Task<void> Run::actionStep()
                 continue;
             }
             const QString type = entry->value("actionType").toText();
+            // The signature that validates the step reaches the server first, as online.
+            if (type == u"validated" && !co_await sendStepSignatures(*entry)) {
+                m_held.insert(process.toInt());
+                ++m_result.left;
+                continue;
+            }
             std::optional<QCoro::Task<std::optional<Process>>> request;
             if (type == u"forwarded")
                 request.emplace(m_repository.forwardStepProcess(*entry));
@@ -466,6 +488,50 @@ QCoro::Task<void> Run::actionStep()
     }
 }
 
+// True when no signature of the validated step is left queued.
+QCoro::Task<bool> Run::sendStepSignatures(const ValueMap &validation)
+{
+    const Value &tab = validation.value("tab");
+    const std::optional<QString> tabId = tab.isMap() && !tab["id"].isNull()
+            ? std::optional<QString>(tab["id"].textForm())
+            : std::nullopt;
+    const auto signatures = ProcessSignatureService::queuedStepSignatures(
+            validation.value("processId").toInt(), validation.value("stepId").toInt(), tabId);
+    for (const auto &[key, value] : signatures) {
+        const std::optional<offline::SendingClaim> sending
+                = offline::SendingClaim::take(offline::kSignatureBox, key);
+        if (!sending)
+            co_return false;
+        const auto answer = co_await send(m_repository.registerSignature(value.toMap()),
+                                          QStringLiteral("step signature %1").arg(key.toString()));
+        if (!answer || !*answer)
+            co_return false;
+        co_await eraseIfUnchanged(offline::kSignatureBox, key, value);
+        ++m_result.sent;
+    }
+    co_return true;
+}
+
+// The body's values, less those the server already holds in a newer state; none when the
+// server's copy could not be read.
+QCoro::Task<std::optional<ValueMap>> Run::newestValues(qint64 processId, ValueMap body)
+{
+    std::optional<std::optional<Process>> server;
+    try {
+        server = co_await send(m_repository.getProcessById(processId),
+                               QStringLiteral("values of process %1 on the server").arg(processId));
+    } catch (const std::exception &e) {
+        // An answer that is no process: its values cannot be compared, so they wait.
+        qCWarning(lcData) << "The server's copy of process" << processId
+                          << "cannot be read:" << e.what();
+    }
+    if (!server)
+        co_return std::nullopt;
+    if (*server && body.value("rawData").isMap())
+        body.insert("rawData", Value(newestOf(body.value("rawData").toMap(), (*server)->rawData)));
+    co_return body;
+}
+
 QCoro::Task<QList<ValueMap>> Run::dataStep()
 {
     struct Sent
@@ -489,6 +555,15 @@ QCoro::Task<QList<ValueMap>> Run::dataStep()
         body.insert("processId", key.toInt());
         if (!body.value("trackId").isInt())
             body.insert("trackId", key.toInt());
+        // Created in this run with these very values: the server has nothing newer.
+        if (!createdHere(key.toInt())) {
+            std::optional<ValueMap> newest = co_await newestValues(key.toInt(), std::move(body));
+            if (!newest) {
+                ++m_result.left;
+                continue;
+            }
+            body = std::move(*newest);
+        }
         bodies.append(body);
         sent.append({key, value, std::move(body)});
     }
@@ -522,6 +597,39 @@ QCoro::Task<QList<ValueMap>> Run::dataStep()
     }
     co_return replayed;
 }
+
+} // namespace
+
+ValueMap newestOf(const ValueMap &queued, const ValueMap &server)
+{
+    const MapKey stampsKey("modified");
+    const ValueMap theirStamps = server.value(stampsKey).toMap();
+    ValueMap out = queued;
+    ValueMap stamps = queued.value(stampsKey).toMap();
+    bool restamped = false;
+    for (const auto &[key, theirs] : server) {
+        if (key == stampsKey)
+            continue;
+        const Value &theirStamp = theirStamps.value(key);
+        if (theirStamp.isInt()) {
+            const Value &myStamp = stamps.value(key);
+            if (myStamp.isInt() && myStamp.toInt() >= theirStamp.toInt())
+                continue;
+            out.insert(key, theirs);
+            stamps.insert(key, theirStamp);
+            restamped = true;
+            continue;
+        }
+        const Value *mine = queued.find(key);
+        if (mine && mine->isMap() && theirs.isMap() && !stamps.value(key).isInt())
+            out.insert(key, Value(newestOf(mine->toMap(), theirs.toMap())));
+    }
+    if (restamped)
+        out.insert(stampsKey, Value(std::move(stamps)));
+    return out;
+}
+
+namespace {
 
 QCoro::Task<ProcessReplayResult> runOnce()
 {

@@ -18,6 +18,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value.h"
+
 #include <QMap>
 #include <QObject>
 
@@ -38,6 +40,14 @@ struct ProcessReplayResult
     int sent = 0;
     int left = 0;
 };
+
+// The queued value map `queued` without what the server's copy `server` holds newer: a value
+// whose "modified" stamp (milliseconds of this device's clock when the user changed it) is older
+// than the server's stamp of that element takes the server's value and stamp, and a stamped value
+// the queued map lacks is added, so that the body sent never takes back a later change. Maps
+// without stamps of their own (the containers of steps filled once per tab) are compared level by
+// level.
+ValueMap newestOf(const ValueMap &queued, const ValueMap &server);
 
 class ProcessReplayService : public QObject
 {

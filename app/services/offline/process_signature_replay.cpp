@@ -59,6 +59,11 @@ std::optional<Process> withSignature(const std::optional<Process> &open, const M
     return open->copyWith(changes);
 }
 
+QList<qint64> processIdsOf(const MapKey &key, const Value &entry)
+{
+    return offline::entryProcessIds(key, {&entry["process_id"]});
+}
+
 QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
 {
     const char *what = kind == SignatureKind::element ? "element" : "step";
@@ -74,36 +79,74 @@ QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
         co_return ReplayOutcome::nothingQueued;
     view.publish(StatusEnum::loading);
     bool kept = false;
-    try {
-        ProcessRepository repo;
-        for (const auto &[key, value] : entries) {
-            const std::optional<SignatureModel> signature
-                    = co_await repo.registerSignature(value.toMap());
-            if (!signature) {
-                qCWarning(lcData) << "queued" << what
-                                  << "signature answered without content:" << key.toString()
-                                  << "stays queued";
-                kept = true;
-                continue;
-            }
-            offline::OfflineQueue(offline::kSignatureBox).removeSent({{key, value}});
-            if (kind != SignatureKind::element)
-                continue;
-            if (std::optional<Process> shown
-                = withSignature(view.open(), key, value.toMap(), *signature))
-                view.publish(StatusEnum::success, std::move(*shown));
+    bool waiting = false;
+    ProcessRepository repo;
+    for (const auto &[key, snapshot] : entries) {
+        // As stored now: the process replay may have given it a server id meanwhile, or sent it.
+        const std::optional<ValueMap> stored
+                = offline::OfflineQueue(offline::kSignatureBox).get(key);
+        if (!stored)
+            continue;
+        const Value value(*stored);
+        // Its process is not on the server yet, or (a step signature) it goes just before the
+        // validation it signs, which the process replay sends.
+        if (offline::awaitsCreation(processIdsOf(key, value))
+            || (kind == SignatureKind::step
+                && ProcessSignatureService::stepSignatureAwaitsValidation(key, value))) {
+            waiting = true;
+            continue;
         }
-    } catch (const ApiError &e) {
-        qCWarning(lcData) << "queued" << what << "signatures not sent:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "queued" << what << "signature replay stopped:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
+        const std::optional<offline::SendingClaim> sending
+                = offline::SendingClaim::take(offline::kSignatureBox, key);
+        if (!sending) {
+            waiting = true;
+            continue;
+        }
+        std::optional<SignatureModel> signature;
+        try {
+            signature = co_await repo.registerSignature(value.toMap());
+        } catch (const ApiError &e) {
+            if (offline::stopsReplay(e)) {
+                qCWarning(lcData) << "queued" << what
+                                  << "signatures not sent, server unreachable:" << e.what();
+                view.publish(StatusEnum::error);
+                co_return ReplayOutcome::failed;
+            }
+            // Refused, or answered with what cannot be read: this one stays, the others go.
+            qCWarning(lcData) << "queued" << what << "signature" << key.toString()
+                              << "not sent, stays queued:" << e.what();
+            kept = true;
+            continue;
+        } catch (const std::exception &e) {
+            qCWarning(lcData) << "queued" << what << "signature" << key.toString()
+                              << "not sent, stays queued:" << e.what();
+            kept = true;
+            continue;
+        }
+        if (!signature) {
+            qCWarning(lcData) << "queued" << what
+                              << "signature answered without content:" << key.toString()
+                              << "stays queued";
+            kept = true;
+            continue;
+        }
+        try {
+            offline::OfflineQueue(offline::kSignatureBox).removeSent({{key, value}});
+        } catch (const std::exception &e) {
+            // The server has it; the entry stays and goes once more with the next replay.
+            qCWarning(lcStore) << "sent" << what << "signature" << key.toString()
+                               << "not taken out of its queue:" << e.what();
+            view.publish(StatusEnum::error);
+            co_return ReplayOutcome::failed;
+        }
+        if (kind != SignatureKind::element)
+            continue;
+        if (std::optional<Process> shown
+            = withSignature(view.open(), key, value.toMap(), *signature))
+            view.publish(StatusEnum::success, std::move(*shown));
     }
     view.publish(kept ? StatusEnum::error : StatusEnum::updated);
-    co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
+    co_return kept || waiting ? ReplayOutcome::someKept : ReplayOutcome::allSent;
 }
 
 QCoro::Task<ReplayOutcome> replayElements(ReplayView view)

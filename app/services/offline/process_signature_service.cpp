@@ -69,6 +69,52 @@ void ProcessSignatureService::updateProcessIdForSignature(std::optional<qint64> 
     }
 }
 
+namespace {
+
+// "2500-step-40-p7" gives "p7"; none without a tab.
+std::optional<QString> stepSignatureTab(const QString &key)
+{
+    const QString tab = key.section(QLatin1Char('-'), 3);
+    if (tab.isEmpty())
+        return std::nullopt;
+    return tab;
+}
+
+} // namespace
+
+QList<std::pair<MapKey, Value>>
+ProcessSignatureService::queuedStepSignatures(qint64 processId, qint64 stepId,
+                                              const std::optional<QString> &tabId)
+{
+    QList<std::pair<MapKey, Value>> out;
+    const std::optional<QString> tab = tabId && !tabId->isEmpty() ? tabId : std::nullopt;
+    for (auto &entry : signatures().entries()) {
+        const auto &[key, value] = entry;
+        if (!key.isText() || !value.isMap()
+            || offline::signatureKindOf(key.toText()) != offline::SignatureKind::step)
+            continue;
+        if (value["step_id"] != Value(stepId) || stepSignatureTab(key.toText()) != tab)
+            continue;
+        if (!offline::entryProcessIds(key, {&value["process_id"]}).contains(processId))
+            continue;
+        out.append(std::move(entry));
+    }
+    return out;
+}
+
+bool ProcessSignatureService::stepSignatureAwaitsValidation(const MapKey &key, const Value &entry)
+{
+    if (!key.isText() || !entry["step_id"].isInt())
+        return false;
+    const offline::OfflineQueue actions(offline::kActionBox);
+    const std::optional<QString> tab = stepSignatureTab(key.toText());
+    for (const qint64 id : offline::entryProcessIds(key, {&entry["process_id"]})) {
+        if (actions.get(MapKey(offline::validationKey(id, entry["step_id"].toInt(), tab))))
+            return true;
+    }
+    return false;
+}
+
 ValueMap ProcessGammeTypeService::saveImageToLocal(const QString &imagePath, qint64 processId,
                                                    qint64 elementId, const Clock &clock)
 {
@@ -76,7 +122,9 @@ ValueMap ProcessGammeTypeService::saveImageToLocal(const QString &imagePath, qin
     const QString base = offline::safeFileName(imagePath, clock);
     ValueMap record;
     record.insert("id", key);
-    record.insert("name", base + QLatin1Char('.') + offline::mimeSubtype(imagePath));
+    record.insert("name",
+                  offline::safeFileName(base + QLatin1Char('.') + offline::mimeSubtype(imagePath),
+                                        clock));
     record.insert("image", offline::fileToBase64(imagePath).value_or(QString()));
     offline::OfflineQueue(offline::kRoutineImageBox).put(MapKey(key), std::move(record));
 

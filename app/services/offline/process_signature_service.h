@@ -14,8 +14,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QCoro/QCoroTask>
-
 #include <QList>
 #include <QString>
 
@@ -49,6 +47,15 @@ public:
                                              const ValueMap &body);
     static void saveLocalValidSignature(const OfflineStepSignature &event, const ValueMap &body);
     static void updateProcessIdForSignature(std::optional<qint64> localId, qint64 serverId);
+
+    // The queued signatures validating the step of the process (under its id now, local or the
+    // server's), one tab's only when a tab is given: the process replay sends them just before
+    // the validation, as the form does online.
+    static QList<std::pair<MapKey, Value>>
+    queuedStepSignatures(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
+    // Whether a queued step signature goes with a validation still queued: the replay of
+    // step signatures leaves it to the process replay.
+    static bool stepSignatureAwaitsValidation(const MapKey &key, const Value &entry);
 
     // The replays of the form engine. Each sends only its own kind of queued signature, one
     // request at a time in key order, and removes each entry once the server has registered it;

@@ -55,7 +55,7 @@ QString ProcessUploadFileService::uploadName(const OfflineUpload &upload, const 
 {
     QString ext = offline::mimeSubtype(upload.secondFile.value_or(QString()));
     ext.replace(QStringLiteral("mp4"), QStringLiteral("mp3"));
-    return titre(upload.eventData, clock) + QLatin1Char('.') + ext;
+    return offline::safeFileName(titre(upload.eventData, clock) + QLatin1Char('.') + ext, clock);
 }
 
 QString ProcessUploadFileService::documentName(const Document &document, const Clock &clock)
@@ -132,8 +132,10 @@ QList<ProcessFile> ProcessUploadFileService::updateLocalFile(qint64 fileId,
                                                              const OfflineFileFrame &frame,
                                                              const Clock &clock)
 {
-    const QString name = titre(update.eventData, clock) + QLatin1Char('.')
-            + offline::mimeSubtype(update.sourceFile.value_or(QString()));
+    const QString name = offline::safeFileName(
+            titre(update.eventData, clock) + QLatin1Char('.')
+                    + offline::mimeSubtype(update.sourceFile.value_or(QString())),
+            clock);
     const std::optional<QString> source = offline::fileToBase64(update.sourceFile);
     const std::optional<QString> drawn = offline::fileToBase64(update.drawnFile);
     const std::optional<QString> path = writeDisplayFile(fileId, name, drawn ? drawn : source);

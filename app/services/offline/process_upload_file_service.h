@@ -86,10 +86,11 @@ public:
     // The form engine's replay of the queue, in key order, one request at a time: new files,
     // linked documents, drawing updates, recording updates and removals, each sent as its kind
     // and removed once the server answered it with content (a removal: once it succeeded); one
-    // answered without stays queued. Shows
-    // loading, each sent file in place of its placeholder in the open process (when the entry is
-    // of that process), then success (error when an entry stayed). A failure, or a recording
-    // update answered without content, stops the run with error.
+    // answered without stays queued, and so does one of a process whose creation is still
+    // queued. Shows loading, each sent file in place of its placeholder in the open process (when
+    // the entry is of that process), then success (error when an entry stayed). A server that
+    // cannot be reached, or a recording update answered without content, stops the run with
+    // error; any other failure of one entry keeps that entry and the run goes on.
     static QCoro::Task<offline::ReplayOutcome> syncFiles(offline::ReplayView view);
     // Ask the application's form engine for the replay.
     static void onSyncProcessUploadFile(Registry &registry);

@@ -1,5 +1,11 @@
 #include "services/offline/queue_replay.h"
 
+#include "config/api_client.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+
+#include <QSet>
+
 namespace tarvik::offline {
 
 std::optional<Process> ReplayView::open() const
@@ -56,6 +62,55 @@ QList<qint64> entryProcessIds(const MapKey &key, const QList<const Value *> &fie
 bool isOpenProcess(const std::optional<Process> &open, const QList<qint64> &ids)
 {
     return open && ids.contains(open->id);
+}
+
+namespace {
+
+QSet<QString> &entriesBeingSent()
+{
+    static QSet<QString> sending;
+    return sending;
+}
+
+} // namespace
+
+std::optional<SendingClaim> SendingClaim::take(const char *box, const MapKey &key)
+{
+    QString name = QString::fromLatin1(box) + QLatin1Char('/') + key.toString();
+    if (entriesBeingSent().contains(name))
+        return std::nullopt;
+    entriesBeingSent().insert(name);
+    return SendingClaim(std::move(name));
+}
+
+SendingClaim::~SendingClaim()
+{
+    if (!m_name.isEmpty())
+        entriesBeingSent().remove(m_name);
+}
+
+bool awaitsCreation(const QList<qint64> &ids)
+{
+    const OfflineQueue creations(kCreationBox);
+    for (const qint64 id : ids) {
+        if (creations.get(MapKey(creationKey(id))))
+            return true;
+    }
+    return false;
+}
+
+bool stopsReplay(const ApiError &e)
+{
+    switch (e.kind()) {
+    case ApiErrorKind::Connection:
+    case ApiErrorKind::Timeout:
+    case ApiErrorKind::Cancelled:
+        return true;
+    case ApiErrorKind::BadResponse:
+    case ApiErrorKind::Other:
+        break;
+    }
+    return false;
 }
 
 } // namespace tarvik::offline

@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+namespace tarvik {
+class ApiError;
+}
+
 namespace tarvik::offline {
 
 // The form engine as a replay sees it. Without a holder (or once it is gone) the replay runs
@@ -63,5 +67,31 @@ private:
 QList<qint64> entryProcessIds(const MapKey &key, const QList<const Value *> &fields);
 // Whether the open process is the entry's.
 bool isOpenProcess(const std::optional<Process> &open, const QList<qint64> &ids);
+
+// One queued entry being sent, by whichever replay: another replay that meets it leaves it alone
+// until the claim ends, so two replays running at once never send it twice.
+class SendingClaim
+{
+public:
+    // None when the entry is being sent already.
+    static std::optional<SendingClaim> take(const char *box, const MapKey &key);
+    SendingClaim(SendingClaim &&other) noexcept : m_name(std::move(other.m_name)) { }
+    SendingClaim &operator=(SendingClaim &&) = delete;
+    ~SendingClaim();
+
+private:
+    explicit SendingClaim(QString name) : m_name(std::move(name)) { }
+    QString m_name;
+};
+
+// Whether one of the ids names a process whose creation is still queued: its work waits until
+// the process replay has created it and given every queue its server id, or it would reach the
+// server under a local id.
+bool awaitsCreation(const QList<qint64> &ids);
+
+// Whether a failure means the server cannot be reached now (refused, reset, host not found, no
+// answer in time, cancelled): a replay stops there and keeps the rest for the next one. Any other
+// failure (an error answer, an answer that cannot be read) keeps only that entry.
+bool stopsReplay(const ApiError &e);
 
 } // namespace tarvik::offline

@@ -251,6 +251,7 @@ std::optional<Process> ProcessService::createProcess(ValueMap map, const std::op
     const ValueMap values = fillInputRelation(localId, workflow->etapes, {}, map, makeInstance);
     const QList<ProcessStep> steps = updateProcessSteps(workflow->etapes, values);
     map.insert("processId", localId);
+    map.insert(offline::kCreationKeyField, offline::newCreationKey());
     offline::OfflineQueue(offline::kCreationBox).put(MapKey(offline::creationKey(localId)), map);
 
     Process p;

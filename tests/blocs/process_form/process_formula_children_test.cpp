@@ -252,8 +252,11 @@ TEST_F(ProcessFormChildrenTest, OfflineTheChildIsQueuedWithTheSendersOriginAndPa
 
         const offline::OfflineQueue queue(offline::kCreationBox);
         ASSERT_EQ(queue.entries().size(), 1);
-        const std::optional<ValueMap> queued = queue.get(MapKey(offline::creationKey(1500)));
+        std::optional<ValueMap> queued = queue.get(MapKey(offline::creationKey(1500)));
         ASSERT_TRUE(queued);
+        // Beside the fields given, a key that names this creation on every device.
+        EXPECT_EQ(queued->value(offline::kCreationKeyField).toText().size(), 36);
+        queued->remove(offline::kCreationKeyField);
         EXPECT_EQ(toJson(Value(*queued)), QByteArray(c.map));
 
         EXPECT_EQ(statuses(), (QList<StatusEnum>{StatusEnum::loading, StatusEnum::created}));

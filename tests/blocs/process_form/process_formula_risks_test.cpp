@@ -501,7 +501,7 @@ TEST_F(ProcessFormRisksTest, BulkReplayWithNothingToSendSendsAndPublishesNothing
         bool queued;
         bool processesStored;
     };
-    const QList<Case> cases = {{"empty queue", false, true}, {"no process stored", true, false}};
+    const QList<Case> cases = {{"empty queue", false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         offline::removeCacheValue(offline::kRisksCacheKey);
@@ -516,4 +516,20 @@ TEST_F(ProcessFormRisksTest, BulkReplayWithNothingToSendSendsAndPublishesNothing
         EXPECT_TRUE(server.requestsTo("/api/process/bulk_risks").isEmpty());
         EXPECT_TRUE(published.empty());
     }
+}
+
+// The queue names each risk's process by the id it has on the server (the process replay
+// rewrites it once the process is created): no stored copy is needed to send it.
+TEST_F(ProcessFormRisksTest, BulkReplayWithoutStoredProcessesStillSendsTheQueue)
+{
+    offline::removeCacheValue(offline::kRisksCacheKey);
+    runSync(ProcessBox::instance().removeAll());
+    server.route("POST", "/api/process/bulk_risks", FakeAnswer::json(QByteArray("[]")));
+    queue(500, {queuedRisk(1, 500)});
+    bloc->add(ProcessRiskBulkCreateEvent{});
+    settle();
+    const QList<RecordedRequest> sent = server.requestsTo("/api/process/bulk_risks");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(parseJson(sent[0].body).toList().value(0)["risk_item"]["processId"], Value(500));
+    EXPECT_FALSE(offline::cacheValue(offline::kRisksCacheKey).isMap());
 }

@@ -161,18 +161,17 @@ public:
         makeShell();
     }
 
-    // What the shell does on reconnection, and on hearing that the process queues are sent.
+    // What the shell does on reconnection: the process queues, then, whatever their outcome,
+    // the queues of work that may name the processes they create.
     void reconnect()
     {
-        const qsizetype before = heard.size();
         shell->sync();
         settle();
-        if (heard.mid(before).contains(StatusEnum::synced)) {
-            shell->syncSignatures();
-            shell->syncStepValidSignatures();
-            shell->syncUploadFiles();
-            settle();
-        }
+        shell->riskBulkCreate();
+        shell->syncSignatures();
+        shell->syncStepValidSignatures();
+        shell->syncUploadFiles();
+        settle();
     }
 
     QList<StatusEnum> publishedStatuses() const
@@ -353,6 +352,37 @@ TEST_F(ProcessFormSyncTest, QueuedSignaturesHandedOverByTheShellShowInTheOpenPro
     EXPECT_EQ(state().process->id, 10);
 }
 
+TEST_F(ProcessFormSyncTest, ARiskOfAProcessCreatedAndSignedOfflineGoesOutUnderItsServerId)
+{
+    ValueList bulk;
+    work.route("POST", "/api/process/bulk_risks", [&bulk](const Value &body) {
+        bulk.append(body);
+        return FakeAnswer::json(QByteArray("[]"));
+    });
+    work.http.routePrefix("GET", "/api/risque_processes/get/", [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray("[]"));
+    });
+    load(10);
+    const qint64 local = createOffline();
+    offline();
+    load(local, 9);
+    bloc->add(ProcessRiskCreateEvent{7, -1, {}, QStringLiteral("Chute"), {}, {}});
+    settle();
+    validateOffline(local);
+    online();
+
+    reconnect();
+
+    EXPECT_EQ(work.work, (QStringList{"create 803", "sign 40 803"}));
+    ASSERT_EQ(bulk.size(), 1);
+    EXPECT_EQ(bulk[0].toList().value(0)["risk_item"]["processId"], Value(803));
+    EXPECT_FALSE(offline::cacheValue(offline::kRisksCacheKey).isMap());
+    // The signed copy the server answered still names the process it was created as.
+    const std::optional<Process> stored = ProcessBox::instance().get(MapKey(803));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->trackId, local);
+}
+
 // Work done offline through the engine and the services it uses, then replayed on each
 // reconnection while the server drops connections, answers 500 and hangs past the time-out,
 // with a restart of the program in between. In the end the server has applied each piece once,
@@ -370,8 +400,8 @@ TEST_F(ProcessFormSyncTest, OfflineWorkReachesTheServerOnceThroughFaultsAndARest
     };
     const Case cases[] = {
             {"everything accepted in the end", {}, {}, {}, 0},
-            // The replay does not end synced, so the shell keeps the signature for later.
-            {"the server keeps refusing one validation", {10}, {"10-40-validated"}, {"10"}, 1},
+            // One refused entry holds back only the work of its own process.
+            {"the server keeps refusing one validation", {10}, {"10-40-validated"}, {"10"}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,12 +480,7 @@ TEST_F(ProcessFormSyncTest, OfflineWorkReachesTheServerOnceThroughFaultsAndARest
         const QList<std::pair<MapKey, Value>> signatures
                 = offline::OfflineQueue(offline::kSignatureBox).entries();
         ASSERT_EQ(signatures.size(), c.leftSignatures);
-        if (c.leftSignatures == 0) {
-            EXPECT_EQ(registered, QStringList{"element 7 of 803"});
-        } else {
-            EXPECT_TRUE(registered.isEmpty());
-            EXPECT_EQ(signatures[0].second["process_id"], Value(803));
-        }
+        EXPECT_EQ(registered, QStringList{"element 7 of 803"});
         EXPECT_EQ(work.createdAs, (QMap<qint64, qint64>{{local, 803}}));
     }
 }

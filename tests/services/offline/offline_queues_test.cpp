@@ -5,6 +5,7 @@
 #include "services/offline/process_releves_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
+#include "services/process/process_service.h"
 
 #include "../process/process_fixture.h"
 #include "storages/process_boxes.h"
@@ -142,6 +143,88 @@ TEST(OfflineFiles, HostileNamesStayInTheirFolder)
             EXPECT_TRUE(name.startsWith(QStringLiteral("tarvik_"))) << name.toStdString();
         EXPECT_FALSE(name.contains(QLatin1Char('/')));
         EXPECT_NE(name, QStringLiteral(".."));
+    }
+}
+
+TEST(OfflineFiles, NamesFitEverySystemTheProgramRunsOn)
+{
+    const FixedClock clock(kNow);
+    const QString accented = QString(130, QChar(0xe9)); // 260 bytes of UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA7").repeated(70); // 280 bytes
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString expected; // empty: only the limits are checked
+        QString ending;
+    };
+    const QList<Case> cases = {
+            {"device name", "CON", "_CON", {}},
+            {"device name with an extension", "nul.txt", "_nul.txt", {}},
+            {"numbered device, two extensions", "Lpt9.tar.gz", "_Lpt9.tar.gz", {}},
+            {"port with a trailing blank", "COM1 .png", "_COM1 .png", {}},
+            {"longer word is no device", "CONSOLE.txt", "CONSOLE.txt", {}},
+            {"port without its digit", "COM0.png", "COM0.png", {}},
+            {"port of two digits", "COM10", "COM10", {}},
+            {"characters Windows refuses", "a<b>c\"d|e?f*.png", "abcdef.png", {}},
+            {"accented title, extension kept", accented + ".png", {}, ".png"},
+            {"accented title without extension", accented, {}, QString(QChar(0xe9))},
+            {"four-byte characters", emoji + ".jpg", {}, ".jpg"},
+            {"a tail too long for an extension", "a." + accented, {}, QString(QChar(0xe9))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = offline::safeFileName(c.text, clock);
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_LE(bytes.size(), 255);
+        // Cut between characters: the bytes read back as the same text.
+        EXPECT_EQ(QString::fromUtf8(bytes), name);
+        EXPECT_FALSE(name.isEmpty());
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(name, c.expected);
+        } else {
+            EXPECT_GE(bytes.size(), 252) << "cut no shorter than needed";
+        }
+        if (!c.ending.isEmpty()) {
+            EXPECT_TRUE(name.endsWith(c.ending)) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(OfflineQueues, AQueueWriteThatFailsIsAnErrorItsCallerSees)
+{
+    struct Case
+    {
+        const char *name;
+        const char *box;
+        std::function<void()> write;
+    };
+    const QList<Case> cases = {
+            {"step signature", offline::kSignatureBox,
+             [] {
+                 ProcessSignatureService::saveLocalValidSignature({2500, 40, std::nullopt},
+                                                                  ValueMap{{"process_id", 2500}});
+             }},
+            {"validation", offline::kActionBox,
+             [] {
+                 ProcessService::validateProcess(
+                         {}, ValueMap{{"id", 2500}, {"processId", 2500}, {"stepId", 40}});
+             }},
+            {"file removal", offline::kFileBox,
+             [] {
+                 ProcessUploadFileService::saveLocalRemoval(12, 2500, 33);
+             }},
+            {"risk", offline::kCacheBox,
+             [] {
+                 ProcessRiskService::saveRiskProcess(ValueMap{{"risk_item", ValueMap{}}}, 2500);
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A box whose file can no longer be written.
+        boxStore().box(QString::fromLatin1(c.box)).close();
+        EXPECT_THROW(c.write(), StoreIoError);
+        EXPECT_TRUE(boxStore().box(QString::fromLatin1(c.box)).isEmpty());
     }
 }
 

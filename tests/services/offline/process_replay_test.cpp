@@ -203,7 +203,9 @@ TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
     EXPECT_EQ(paths.mid(3, 2), QStringList(2, QStringLiteral("POST /api/process/assign_parents")));
     EXPECT_EQ(paths.at(5), QStringLiteral("PUT /api/v3/process/forward_step"));
     EXPECT_EQ(paths.mid(6, 4), QStringList(4, QStringLiteral("PUT /api/v3/process/sign")));
-    EXPECT_EQ(paths.at(10), QStringLiteral("POST /api/v3/process/sync"));
+    // The server's values of the process not created in this run are read first.
+    EXPECT_EQ(paths.at(10), QStringLiteral("GET /api/v3/process/get/10"));
+    EXPECT_EQ(paths.at(11), QStringLiteral("POST /api/v3/process/sync"));
 
     // The creation carries the values saved offline and the parent's server id.
     const QList<RecordedRequest> creations = server.http.requestsTo("/api/v3/process/create");
@@ -234,6 +236,118 @@ TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
             = ActivityInstanceBox::instance().get(MapKey(4242));
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->trackId, 900);
+}
+
+TEST_F(ReplayTest, ACreationWhoseAnswerWasLostIsNotCreatedAgain)
+{
+    put(offline::kCreationBox, 5000, R"({"processModeleId":3,"processId":5000,"tableauId":2})");
+    // The server creates it, and the answer is lost: twice, as the client sends a request once
+    // more when its connection closes unanswered.
+    int arrivals = 0;
+    server.fault = [&arrivals](const QString &path) {
+        return path.endsWith(u"create") && arrivals++ < 2 ? Fault::loseAnswer : Fault::none;
+    };
+    EXPECT_EQ(replay().status, StatusEnum::syncError);
+    EXPECT_EQ(keys(offline::kCreationBox), QStringList{"5000"});
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+
+    // Every attempt named the same creation, by a key no other device has.
+    QSet<QString> sentKeys;
+    for (const RecordedRequest &r : server.http.requestsTo("/api/v3/process/create"))
+        sentKeys.insert(parseJson(r.body)["creationKey"].toText());
+    EXPECT_EQ(server.http.requestsTo("/api/v3/process/create").size(), 3);
+    ASSERT_EQ(sentKeys.size(), 1);
+    EXPECT_EQ(sentKeys.begin()->size(), 36);
+    EXPECT_EQ(server.work, QStringList{"create 801"});
+    EXPECT_EQ(server.repeatedCreations, 2);
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(ReplayTest, AStepSignatureReachesTheServerBeforeItsValidation)
+{
+    put(offline::kCreationBox, 5000, R"({"processModeleId":3,"processId":5000,"tableauId":2})");
+    put(offline::kActionBox, offline::validationKey(5000, 41, std::nullopt),
+        R"({"id":5000,"processId":5000,"stepId":41,"actionType":"validated"})");
+    put(offline::kActionBox, offline::validationKey(10, 44, QStringLiteral("p7")),
+        R"({"id":10,"processId":10,"stepId":44,"actionType":"validated","tab":{"id":"p7"}})");
+    put(offline::kSignatureBox, offline::stepSignatureKey(5000, 41, std::nullopt),
+        R"({"etat_etape":"sign","process_id":5000,"step_id":41,"tab":null})");
+    put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, QStringLiteral("p7")),
+        R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
+    // Another tab's signature is not this validation's.
+    put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, QStringLiteral("p9")),
+        R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
+
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+    EXPECT_EQ(server.work,
+              (QStringList{"create 801", "step signature 44 10", "sign 44 10",
+                           "step signature 41 801", "sign 41 801"}))
+            << server.work.join(u' ').toStdString();
+    EXPECT_TRUE(server.refused.isEmpty()) << server.refused.join(u'\n').toStdString();
+    EXPECT_EQ(keys(offline::kSignatureBox), QStringList{"10-step-44-p9"});
+}
+
+TEST_F(ReplayTest, AValidationWaitsWhileItsStepSignatureIsRefused)
+{
+    put(offline::kActionBox, offline::validationKey(10, 44, std::nullopt),
+        R"({"id":10,"processId":10,"stepId":44,"actionType":"validated"})");
+    put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, std::nullopt),
+        R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
+    int signatures = 0;
+    server.fault = [&signatures](const QString &path) {
+        return path.endsWith(u"register") && signatures++ == 0 ? Fault::error500 : Fault::none;
+    };
+    EXPECT_EQ(replay().status, StatusEnum::syncError);
+    EXPECT_TRUE(server.work.isEmpty());
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+    EXPECT_EQ(server.work, (QStringList{"step signature 44 10", "sign 44 10"}));
+}
+
+// Saved offline at 1000 ms; saved online later, at 2000 ms, before the replay.
+TEST_F(ReplayTest, AReplayNeverTakesBackANewerValueTheServerHas)
+{
+    server.values.insert(10, jm(R"({"7":"online","9":"theirs","modified":{"7":2000,"9":1500}})"));
+    put(offline::kDataBox, 10, R"({"id":10,"processId":10,"processModeleId":3,
+        "rawData":{"7":"offline","8":"kept","modified":{"7":1000,"8":1000}}})");
+
+    EXPECT_EQ(replay().status, StatusEnum::synced);
+    const Value sent = parseJson(server.http.requestsTo("/api/v3/process/sync")[0].body);
+    EXPECT_EQ(sent.toList()[0]["rawData"],
+              jv(R"({"7":"online","8":"kept","modified":{"7":2000,"8":1000,"9":1500},
+                    "9":"theirs"})"));
+}
+
+TEST(NewestValues, StampsDecideElementByElementAndTabByTab)
+{
+    struct Case
+    {
+        const char *name;
+        const char *queued;
+        const char *server;
+        const char *sent;
+    };
+    const Case cases[] = {
+            {"ours newer", R"({"7":"a","modified":{"7":5}})", R"({"7":"b","modified":{"7":4}})",
+             R"({"7":"a","modified":{"7":5}})"},
+            {"same stamp keeps ours", R"({"7":"a","modified":{"7":5}})",
+             R"({"7":"b","modified":{"7":5}})", R"({"7":"a","modified":{"7":5}})"},
+            {"theirs newer", R"({"7":"a","modified":{"7":5}})", R"({"7":"b","modified":{"7":6}})",
+             R"({"7":"b","modified":{"7":6}})"},
+            {"ours unstamped", R"({"7":"a"})", R"({"7":"b","modified":{"7":6}})",
+             R"({"7":"b","modified":{"7":6}})"},
+            {"theirs unstamped", R"({"7":"a","modified":{"7":5}})", R"({"7":"b"})",
+             R"({"7":"a","modified":{"7":5}})"},
+            {"a tab of a multi-tab step",
+             R"({"12":{"3":{"7":"a","8":"c","modified":{"7":5,"8":9}}}})",
+             R"({"12":{"3":{"7":"b","8":"d","modified":{"7":6,"8":8}},"4":{"7":"e"}}})",
+             R"({"12":{"3":{"7":"b","8":"c","modified":{"7":6,"8":9}}}})"},
+            {"server has nothing", R"({"7":"a","modified":{"7":5}})", R"({})",
+             R"({"7":"a","modified":{"7":5}})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Value(newestOf(jm(c.queued), jm(c.server))), jv(c.sent));
+    }
 }
 
 TEST_F(ReplayTest, FailedEntriesStayAndOnlyThey)

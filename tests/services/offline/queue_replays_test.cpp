@@ -249,10 +249,8 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
              Fault::socket,
              ReplayOutcome::failed,
              {"2500-element-32", "2500-element-33", "2500-step-40"}},
-            {"500",
-             Fault::status500,
-             ReplayOutcome::failed,
-             {"2500-element-32", "2500-element-33", "2500-step-40"}},
+            // Refused: only that one stays, the others still go.
+            {"500", Fault::status500, ReplayOutcome::someKept, {"2500-element-32", "2500-step-40"}},
             {"empty answer",
              Fault::empty,
              ReplayOutcome::someKept,
@@ -293,6 +291,33 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         EXPECT_EQ(engine.statuses.size(), shown);
         EXPECT_EQ(server.requests().size(), sent);
     }
+}
+
+TEST_F(SignatureReplay, WorkOfAProcessStillToBeCreatedOrAValidationStillQueuedWaits)
+{
+    offline::OfflineQueue(offline::kCreationBox)
+            .put(MapKey(qint64(5000)), jsonObject(R"({"processId": 5000})"));
+    offline::OfflineQueue(offline::kActionBox)
+            .put(MapKey(offline::validationKey(2500, 41, std::nullopt)),
+                 jsonObject(R"({"id": 2500, "processId": 2500, "stepId": 41,
+                     "actionType": "validated"})"));
+    queueElement(5000, 31);
+    queueElement(2500, 32);
+    queueStep(5000, 40);
+    queueStep(2500, 40);
+    // Its validation is queued: the process replay sends it right before that validation.
+    queueStep(2500, 41);
+
+    RecordingView engine;
+    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
+              ReplayOutcome::someKept);
+    EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(engine.view())),
+              ReplayOutcome::someKept);
+    EXPECT_EQ(accepted, (QMap<QString, int>{{"e32", 1}, {"s40", 1}}));
+    EXPECT_EQ(keys(offline::kSignatureBox),
+              (QStringList{"2500-step-41", "5000-element-31", "5000-step-40"}));
+    // Nothing failed: waiting is no error.
+    EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
 }
 
 TEST_F(SignatureReplay, BothReplaysStartedTogetherSendEachEntryOnce)
@@ -575,11 +600,8 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
              Fault::socket,
              ReplayOutcome::failed,
              {kDocument, kDrawing, kRecording}},
-            {"500",
-             kDocument,
-             Fault::status500,
-             ReplayOutcome::failed,
-             {kDocument, kDrawing, kRecording}},
+            // Refused: only that one stays, the others still go.
+            {"500", kDocument, Fault::status500, ReplayOutcome::someKept, {kDocument}},
             {"empty answer", kDocument, Fault::empty, ReplayOutcome::someKept, {kDocument}},
             {"drawing answered empty", kDrawing, Fault::empty, ReplayOutcome::someKept, {kDrawing}},
             {"recording answered empty",
@@ -639,6 +661,45 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     EXPECT_TRUE(temp.entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
 }
 
+TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)
+{
+    const QString title = QString(130, QChar(0xe9)) + QStringLiteral(".png");
+    for (const qint64 id : {77, 78}) {
+        ValueMap entry = jsonObject(R"({"uploadType": 1, "type": "image", "metricId": 31,
+            "stepId": 40, "processId": 2500,
+            "map": {"process_id": 2500, "tracks": [{"type": "image"}]}})");
+        entry.insert("id", id);
+        entry.insert("name", id == 77 ? title : QStringLiteral("b.png"));
+        entry.insert("file", QString::fromLatin1(QByteArray("SRC").toBase64()));
+        entry.insert("drawedFile", QString::fromLatin1(QByteArray("DRAWN").toBase64()));
+        offline::OfflineQueue(offline::kFileBox)
+                .put(MapKey(offline::fileKey(2500, 31, id)), std::move(entry));
+    }
+    offline::OfflineQueue(offline::kCreationBox)
+            .put(MapKey(qint64(5000)), jsonObject(R"({"processId": 5000})"));
+    ValueMap waiting = jsonObject(R"({"uploadType": 1, "type": "image", "metricId": 31,
+        "stepId": 40, "processId": 5000, "id": 79, "name": "c.png",
+        "map": {"process_id": 5000, "processId": 5000}})");
+    offline::OfflineQueue(offline::kFileBox).put(MapKey(offline::fileKey(5000, 31, 79)), waiting);
+
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::someKept);
+    const QList<RecordedRequest> uploads = server.requestsTo(kNewFile);
+    ASSERT_EQ(uploads.size(), 2);
+    const auto fileNameOf = [](const RecordedRequest &r) {
+        for (const auto &part : r.parts) {
+            if (!part.fileName.isEmpty())
+                return part.fileName;
+        }
+        return QString();
+    };
+    const QString sentName = fileNameOf(uploads[0]);
+    EXPECT_LE(sentName.toUtf8().size(), 255);
+    EXPECT_TRUE(sentName.endsWith(QStringLiteral(".png"))) << sentName.toStdString();
+    EXPECT_EQ(fileNameOf(uploads[1]), QStringLiteral("b.png"));
+    // The file of the process still to be created waits for it.
+    EXPECT_EQ(keys(offline::kFileBox), QStringList{offline::fileKey(5000, 31, 79)});
+}
+
 TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
 {
     const QString remove12 = QStringLiteral("/api/v3/process_file/remove/12");
@@ -655,7 +716,7 @@ TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
     EXPECT_EQ(keys(offline::kFileBox).size(), 3);
 
     faults = {{remove12, Fault::status500}};
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::failed);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::someKept);
     EXPECT_TRUE(keys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
 
     faults.clear();

@@ -1,0 +1,312 @@
+// The client of the offline fault run (see fault_run.h), one program run per step:
+//
+//   fault_client queue  STORE URL EXISTING CREATED MANIFEST
+//       loads EXISTING processes (ids 10, 11, ...) from the server at URL, then, with the server
+//       out of reach, works on each of them and on CREATED processes made on the device: values
+//       typed and saved, an element signed, a file added, a risk added, the step signed and
+//       validated, and a child process made from the form and worked on in the same way. Writes
+//       what was queued to MANIFEST.
+//   fault_client replay STORE URL ROUNDS TIMEOUT_MS EDIT_PERCENT SEED EXISTING
+//       replays the queues ROUNDS times as the shell does on reconnection; prints "round" after
+//       each and "empty" once every queue is empty. Before a round, EDIT_PERCENT of the times,
+//       the user opens one of the server's processes and changes a value, online as far as the
+//       server lets it; each change is written to STORE/typed.log ("typed" before it is made,
+//       "kept" once the form has kept it). Exit code 0 when empty, 2 when work is left.
+
+#include "fault_model.h"
+
+#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_calls.h"
+#include "config/api_client.h"
+#include "config/environment.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "repositories/equipment_repository.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/process/process_service.h"
+#include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
+#include "storages/store_layout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+using namespace tarvik;
+using namespace tarvik::faults;
+
+namespace {
+
+std::unique_ptr<Store> openStore(const QString &folder)
+{
+    QDir().mkpath(folder);
+    auto store = std::make_unique<Store>();
+    store->setHomePath(folder);
+    registerStoreAdapters(store->codec());
+    for (const BoxLayoutEntry &entry : storeBoxes())
+        store->openBox(entry.name, entry.kind);
+    return store;
+}
+
+QUrl unreachable()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+void pointAt(const QUrl &url, int timeoutMs)
+{
+    ApiClient::shared().clearHooks();
+    ApiClient::shared().setBaseUrl(url);
+    ApiClient::shared().setTimeouts(timeoutMs, timeoutMs);
+}
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "fault_client: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+class Client
+{
+public:
+    Client()
+        : m_engine(m_equipment, m_fichiers, m_processes,
+                   ProcessFormulaServices{nullptr, nullptr, &m_clock, nullptr}),
+          m_calls(m_engine)
+    { }
+
+    void settle() { runSync(m_engine.idle(), 600000); }
+
+    void open(qint64 processId)
+    {
+        m_engine.add(ProcessGetOneEvent{processId, kBoardId});
+        settle();
+        if (!m_engine.state().process || m_engine.state().process->id != processId)
+            fail(QStringLiteral("process %1 did not open").arg(processId));
+    }
+
+    // Everything a user does on the open process; `withChild` also makes a child from the form
+    // and works on it.
+    void work(qint64 processId, bool withChild, const QString &folder)
+    {
+        open(processId);
+        const QString tag = QString::number(processId);
+        type(kTitleElement, QStringLiteral("titre %1").arg(tag));
+        type(kNoteElement, QStringLiteral("note %1").arg(tag));
+        type(kTitleElement, QStringLiteral("titre %1 revu").arg(tag));
+
+        ProcessAddSignature signature;
+        signature.elementId = kSignatureElement;
+        signature.processId = processId;
+        signature.userId = 7;
+        signature.signature = QStringLiteral("signature-%1.png").arg(tag);
+        signature.signedAt = QStringLiteral("2026-01-01 10:00");
+        signature.signer.id = 7;
+        m_engine.add(signature);
+        settle();
+
+        const QString picture = folder + QStringLiteral("/picture-%1.png").arg(tag);
+        QFile f(picture);
+        if (!f.open(QIODevice::WriteOnly) || f.write(fileContent(processId)) < 0)
+            fail(QStringLiteral("picture not written"));
+        f.close();
+        ProcessFichierUploadEvent upload;
+        upload.file = picture;
+        upload.elementId = kFileElement;
+        upload.data = ValueMap{{"titre", QStringLiteral("photo %1").arg(tag)},
+                               {"tracks", ValueList{ValueMap{{"type", "image"}}}}};
+        m_engine.add(upload);
+        settle();
+
+        m_engine.add(ProcessRiskCreateEvent{
+                kRiskElement, -1, {}, QStringLiteral("chute %1").arg(tag), {}, {}});
+        settle();
+
+        ProcessSignatureValidateStepEvent sign;
+        sign.processId = processId;
+        sign.stepId = kFirstStep;
+        sign.signature = QStringLiteral("visa-%1.png").arg(tag);
+        sign.signedAt = QStringLiteral("2026-01-01 10:05");
+        sign.action = QStringLiteral("valid");
+        m_engine.add(sign);
+        settle();
+
+        if (!withChild)
+            return;
+        SubProcessCreateEvent child;
+        child.workflowModelId = kWorkflowId;
+        child.origin = QStringLiteral("journal");
+        m_engine.add(child);
+        settle();
+        const std::optional<qint64> made = m_engine.state().subProcessId;
+        if (!made)
+            fail(QStringLiteral("no child made from process %1").arg(processId));
+        work(*made, false, folder);
+    }
+
+    void type(qint64 element, const QString &text)
+    {
+        m_engine.add(
+                ProcessValueChangeEvent{element, text, std::nullopt, QStringLiteral("short_text")});
+        m_engine.add(ProcessUpdateEvent{true, element});
+        settle();
+    }
+
+    // A value changed by the user on the open process, saved as the form saves it; the log
+    // says what the server should end up with.
+    void edit(qint64 processId, qint64 element, const QString &text, QFile &log)
+    {
+        const QString line = QStringLiteral("id:%1 %2 ").arg(processId).arg(element) + text;
+        log.write(("typed " + line + QLatin1Char('\n')).toUtf8());
+        log.flush();
+        m_engine.add(ProcessGetOneEvent{processId, kBoardId});
+        settle();
+        if (!m_engine.state().process || m_engine.state().process->id != processId)
+            return;
+        type(element, text);
+        log.write(("kept " + line + QLatin1Char('\n')).toUtf8());
+        log.flush();
+    }
+
+    // One synchronisation as the shell makes it: the process queues, then, at their end
+    // whatever it is, every queue of work that may name the processes they create.
+    void synchronise()
+    {
+        if (!processQueuesEmpty()) {
+            m_calls.sync();
+            settle();
+        }
+        m_calls.riskBulkCreate();
+        m_calls.syncSignatures();
+        m_calls.syncStepValidSignatures();
+        m_calls.syncUploadFiles();
+        settle();
+    }
+
+private:
+    SystemClock m_clock;
+    EquipmentRepository m_equipment;
+    FichierRepository m_fichiers;
+    ProcessRepository m_processes;
+    ProcessFormulaBloc m_engine;
+    ProcessFormulaCalls m_calls;
+};
+
+int queue(const QStringList &args)
+{
+    const QString folder = args.value(0);
+    const QUrl url(args.value(1));
+    const int existing = args.value(2).toInt();
+    const int created = args.value(3).toInt();
+    const QString manifestPath = args.value(4);
+    const std::unique_ptr<Store> store = openStore(folder);
+    ScopedBoxStore use(*store);
+    QTemporaryDir files;
+
+    // What an earlier session stored: the workflow, and the processes opened online.
+    WorkflowBox::instance().addAll({Workflow::fromJson(parseJson(workflowJson()).toMap())});
+    pointAt(url, 5000);
+    Client client;
+    for (int i = 0; i < existing; ++i)
+        client.open(kFirstExistingId + i);
+
+    pointAt(unreachable(), 2000);
+    for (int i = 0; i < existing; ++i)
+        client.work(kFirstExistingId + i, true, files.path());
+    for (int i = 0; i < created; ++i) {
+        const std::optional<Process> made = ProcessService::createProcess(
+                ValueMap{{"processModeleId", kWorkflowId},
+                         {"tableauId", kBoardId},
+                         {"description", QString()},
+                         {"dateDebut", QStringLiteral("2026-01-01")}},
+                std::nullopt, SystemClock(), {});
+        if (!made)
+            fail(QStringLiteral("no process made on the device"));
+        ProcessBox::instance().put(MapKey(made->id), *made);
+        client.work(made->id, true, files.path());
+    }
+
+    const Manifest manifest = Manifest::fromQueues();
+    const QString problem = manifest.check(existing, created);
+    if (!problem.isEmpty())
+        fail(problem);
+    QFile out(manifestPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(toJson(Value(manifest.toMap()))) < 0)
+        fail(QStringLiteral("manifest not written"));
+    return 0;
+}
+
+int replay(const QStringList &args)
+{
+    const QString folder = args.value(0);
+    const QUrl url(args.value(1));
+    const int rounds = args.value(2).toInt();
+    const int timeoutMs = args.value(3).toInt();
+    const int editPercent = args.value(4).toInt();
+    std::mt19937 random(args.value(5).toUInt());
+    const std::unique_ptr<Store> store = openStore(folder);
+    ScopedBoxStore use(*store);
+    pointAt(url, timeoutMs);
+    QFile log(folder + QStringLiteral("/typed.log"));
+    if (!log.open(QIODevice::Append))
+        fail(QStringLiteral("no log of the values typed"));
+    const int existing = args.value(6).toInt();
+    Client client;
+    for (int i = 0; i < rounds; ++i) {
+        if (existing > 0 && int(random() % 100) < editPercent) {
+            const qint64 processId = kFirstExistingId + qint64(random() % quint32(existing));
+            const qint64 element = random() % 2 ? kTitleElement : kNoteElement;
+            client.edit(processId, element,
+                        QStringLiteral("changed online %1").arg(random() % 1000000), log);
+        }
+        client.synchronise();
+        std::printf("round\n");
+        std::fflush(stdout);
+        if (allQueuesEmpty()) {
+            std::printf("empty\n");
+            std::fflush(stdout);
+            return 0;
+        }
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // As in the program, the environment is set before anything can make the shared client; the
+    // server's address comes with each mode.
+    EnvironmentConfig config;
+    config.apiHost = QStringLiteral("http://127.0.0.1:9");
+    config.mercureHost = QStringLiteral("http://127.0.0.1:9/.well-known/mercure");
+    Environment::instance().initConfig(config);
+    // The replays log every refused and lost request: this run makes thousands.
+    QLoggingCategory::setFilterRules(QStringLiteral("tarvik.*.warning=false\ntarvik.*.info=false"));
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == u"queue")
+        return queue(args.mid(1));
+    if (mode == u"replay")
+        return replay(args.mid(1));
+    std::fprintf(stderr, "usage: fault_client queue|replay ...\n");
+    return 1;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// A run of offline work against a hostile company server: a client program queues realistic work
+// through the process form engine and its services while the server cannot be reached, then
+// replays it round after round, as the shell does on each reconnection, while the server drops
+// connections, answers 500, hangs past the client's time-out, loses answers after applying the
+// work, and kills the client in the middle; each new client opens the store the last one left.
+// The server counts every piece of work it was given.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarvik::faults {
+
+struct FaultPlan
+{
+    quint32 seed = 1;
+    // Processes on the server that the user works on, and processes created offline; each gets
+    // one child process created from its form.
+    int existingProcesses = 2;
+    int createdProcesses = 2;
+    // Replay rounds with faults before calm rounds drain what is left.
+    int faultRounds = 12;
+    int calmRounds = 4;
+    // Rounds one client process replays before it ends by itself.
+    int roundsPerClient = 3;
+    // Per request, in percent: each fault in turn.
+    int dropPercent = 6;
+    int error500Percent = 6;
+    int hangPercent = 2;
+    int loseAnswerPercent = 6;
+    int killPercent = 3;
+    // A kill at a random moment of a client's run, in percent per client.
+    int randomKillPercent = 30;
+    // The client's time-out for a request, in milliseconds.
+    int clientTimeoutMs = 2000;
+    // Rounds before which the user changes a value of a server's process, online when the server
+    // lets it, in percent.
+    int editPercent = 40;
+};
+
+struct FaultCounts
+{
+    int pieces = 0; // queued by the client
+    int received = 0; // pieces the server applied at least once
+    int lost = 0; // pieces never applied
+    int duplicated = 0; // applied again although every earlier answer reached the client
+    int repeatsAfterLostAnswer = 0; // sent again after an answer that never reached the client
+    int localIds = 0; // requests naming a process the server does not know
+    int reverted = 0; // values sent older than one the server already had from this device
+    int outOfOrder = 0; // a validation before its signature, or work before its process's creation
+    int wrongValues = 0; // final values that are not the last ones the user typed
+    int rounds = 0;
+    int clients = 0;
+    int kills = 0;
+    int faults = 0;
+    QStringList problems; // what each failure count is made of, for the report
+    QStringList events; // kills and the like, shown with the problems
+
+    bool clean() const
+    {
+        return lost == 0 && duplicated == 0 && localIds == 0 && reverted == 0 && outOfOrder == 0
+                && wrongValues == 0 && pieces > 0;
+    }
+    QString summary() const;
+};
+
+// Runs the whole scenario in a new temporary folder; `clientProgram` is the path of the client.
+// `progress` (optional) hears a line per client.
+FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan,
+                             const std::function<void(const QString &)> &progress = {});
+
+} // namespace tarvik::faults
