@@ -29,21 +29,22 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesTheWholeWritesBeforeIt)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayMs(0, 25);
 
     crash::Model model;
     int modelAt = -1;
     int lastCounter = -1;
     int cutAppends = 0;
-    // Runs on until the writer got far, however slow a loaded machine makes it.
-    for (int run = 0; run < 50 || (lastCounter <= 200 && run < 500); ++run) {
+    // Runs on until the writer got far and a kill landed inside an append, however slow a loaded
+    // machine makes it.
+    for (int run = 0; run < 50 || ((lastCounter <= 200 || cutAppends == 0) && run < 500); ++run) {
         SCOPED_TRACE(::testing::Message() << "run " << run);
         QProcess child;
         child.start(tarvik::testing::builtFile(u"store_crash_writer"), {dir.path()});
         ASSERT_TRUE(child.waitForStarted());
         // Killed at a random point once it writes.
         ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().data();
-        QThread::msleep(delayMs(rng));
+        // Later kills as the runs go on, so that a slow machine still lets the writer get far.
+        QThread::msleep(std::uniform_int_distribution<int>(0, 25 + run / 4)(rng));
         child.kill();
         ASSERT_TRUE(child.waitForFinished());
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().data();

@@ -301,11 +301,18 @@ ValueList DemoCompany::processesFor(const RecordedRequest &request) const
     return matching.mid(qMin<qint64>(offset, matching.size()), qMax<qint64>(0, limit));
 }
 
+// A refusal for a session this server does not know sets no cookie: a stale request answered
+// after a sign-in must not replace that sign-in's session at the client.
+static FakeAnswer sessionExpired()
+{
+    return refusal(401, "Session expirée, veuillez vous reconnecter.");
+}
+
 FakeAnswer DemoCompany::signedIn(const RecordedRequest &request, const Value &value)
 {
     FakeAnswer cookies;
     if (!session(request, cookies).user)
-        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+        return sessionExpired();
     return withCookies(cookies, jsonAnswer(value));
 }
 
@@ -441,8 +448,7 @@ void DemoCompany::serve(FakeServer &server)
         const Session &s = session(r, cookies);
         const ValueMap *user = s.user ? userById(*s.user) : nullptr;
         if (!user)
-            return withCookies(cookies,
-                               refusal(401, "Session expirée, veuillez vous reconnecter."));
+            return sessionExpired();
         return withCookies(cookies, jsonAnswer(connectedUser(*user)));
     });
     server.route("POST", QStringLiteral("/api/utilisateur/update_language"),
@@ -565,7 +571,7 @@ FakeAnswer DemoCompany::grantTopics(const RecordedRequest &request, const QStrin
     FakeAnswer cookies;
     Session &s = session(request, cookies);
     if (!s.user)
-        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+        return sessionExpired();
     if (topics.isEmpty())
         return withCookies(cookies, refusal(400, "Aucun sujet demandé."));
     for (const QString &topic : topics) {
@@ -602,7 +608,7 @@ FakeAnswer DemoCompany::dispatch(const RecordedRequest &request)
 {
     FakeAnswer cookies;
     if (!session(request, cookies).user)
-        return withCookies(cookies, refusal(401, "Session expirée, veuillez vous reconnecter."));
+        return sessionExpired();
     // What changed since the last replay; nothing before the first one.
     const std::optional<qint64> since = queryInt(request, QStringLiteral("lastUpdated"));
     ValueList changed;

@@ -241,14 +241,15 @@ TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
 TEST_F(ReplayTest, ACreationWhoseAnswerWasLostIsNotCreatedAgain)
 {
     put(offline::kCreationBox, 5000, R"({"processModeleId":3,"processId":5000,"tableauId":2})");
-    // The server creates it, and the answer is lost: twice, as the client sends a request once
-    // more when its connection closes unanswered.
+    // The server creates it, and the answer is lost: twice, over two replays.
     int arrivals = 0;
     server.fault = [&arrivals](const QString &path) {
         return path.endsWith(u"create") && arrivals++ < 2 ? Fault::loseAnswer : Fault::none;
     };
-    EXPECT_EQ(replay().status, StatusEnum::syncError);
-    EXPECT_EQ(keys(offline::kCreationBox), QStringList{"5000"});
+    for (int lost = 0; lost < 2; ++lost) {
+        EXPECT_EQ(replay().status, StatusEnum::syncError);
+        EXPECT_EQ(keys(offline::kCreationBox), QStringList{"5000"});
+    }
     EXPECT_EQ(replay().status, StatusEnum::synced);
 
     // Every attempt named the same creation, by a key no other device has.

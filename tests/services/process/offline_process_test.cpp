@@ -70,6 +70,9 @@ TEST_F(OfflineProcess, FirstProcessIsQueuedUnderItsLocalId)
     const auto queued = offline::OfflineQueue(offline::kCreationBox).get(MapKey(1));
     ASSERT_TRUE(queued);
     map.insert("processId", 1);
+    // Each creation carries a key of its own, so that a server can tell a repeat.
+    EXPECT_EQ(queued->value("creationKey").toText().size(), 36);
+    map.insert("creationKey", queued->value("creationKey"));
     EXPECT_EQ(*queued, map);
 }
 
