@@ -22,7 +22,7 @@ QString loginStyles(const ThemeData &t)
                  .arg(t.inputPadding);
     s += QStringLiteral("QPushButton#loginRfid { color: %1; background: transparent; border: none; "
                         "font-size: %2px; font-weight: 500; padding: 8px; }\n")
-                 .arg(cssColour(t.primary))
+                 .arg(cssColour(t.link))
                  .arg(t.loginLinkFontSize);
     s += QStringLiteral("QWidget#page QLabel#loginVersion { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.loginVersion))

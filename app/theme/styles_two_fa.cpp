@@ -27,6 +27,8 @@ QString twoFaStyles(const ThemeData &t)
                  .arg(t.twoFaOptionSize);
     s += QStringLiteral("QWidget#page QLabel#optionLabel { font-size: %1px; }\n")
                  .arg(t.twoFaOptionSize);
+    s += QStringLiteral("QWidget#page QLabel[kind=\"twoFaLink\"] { min-height: %1px; }\n")
+                 .arg(t.touchTarget);
     s += QStringLiteral("QWidget#page QLabel[kind=\"twoFaLink\"] { color: %1; font-size: %2px; "
                         "text-decoration: underline; }\n")
                  .arg(cssColour(t.twoFaLink))

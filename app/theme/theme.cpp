@@ -31,14 +31,16 @@ ThemeData baseTheme()
     t.pageBackground = QColor(Qt::white);
     t.fontFamily = QStringLiteral("Roboto");
     t.appBarHeight = 70;
+    t.touchTarget = 48;
+    t.placeholder = QColor(0x75, 0x75, 0x75);
 
-    t.noticeSuccess = QColor(0x4C, 0xAF, 0x50);
-    t.noticeError = QColor(0xFF, 0x52, 0x52);
+    t.noticeSuccess = QColor(0x39, 0x84, 0x3C);
+    t.noticeError = QColor(0xD3, 0x2F, 0x2F);
     t.noticeInfo = QColor(0x21, 0x21, 0x21);
     t.onNotice = QColor(Qt::white);
     t.noticeShadow = QColor(0, 0, 0, 64);
     t.dialogBarrier = QColor(0, 0, 0, 138);
-    t.neutralButton = QColor(0x9E, 0x9E, 0x9E);
+    t.neutralButton = QColor(0x75, 0x75, 0x75);
     t.onNeutralButton = QColor(Qt::white);
 
     t.noticeFontSize = 14;
@@ -52,7 +54,7 @@ ThemeData baseTheme()
     t.dialogMargin = 20;
     t.buttonRadius = 8;
     t.dialogButtonWidth = 120;
-    t.dialogButtonHeight = 35;
+    t.dialogButtonHeight = 48;
     t.dialogButtonGap = 10;
     t.messageDialogHeight = 150;
     t.messageDialogWidthPercent = 60;
@@ -65,10 +67,10 @@ ThemeData baseTheme()
     t.infoCardFill = QColor(Qt::white);
     t.infoCardBorder = QColor(0xE0, 0xE0, 0xE0);
     t.infoLabel = QColor(Qt::black);
-    t.infoValue = QColor(0x21, 0x96, 0xF3);
+    t.infoValue = QColor(0x0B, 0x77, 0xCD);
     t.infoIcon = QColor(0x04, 0x61, 0x97);
     t.placeholderTint = QColor(0xB3, 0xB3, 0xB3);
-    t.placeholderText = QColor(0x9E, 0x9E, 0x9E);
+    t.placeholderText = QColor(0x75, 0x75, 0x75);
     t.buttonDisabled = QColor(0, 0, 0, 31);
     t.onButtonDisabled = QColor(0, 0, 0, 97);
     t.buttonShadow = QColor(0, 0, 0, 80);
@@ -102,11 +104,11 @@ ThemeData baseTheme()
     t.buttonIconGap = 4;
     t.buttonPaddingH = 16;
     t.buttonElevation = 2;
-    t.controlButtonHeight = 40;
+    t.controlButtonHeight = 48;
     t.saveButtonWidth = 150;
     t.incidentPaddingV = 10;
     t.outlineButtonRadius = 5;
-    t.outlineButtonMinSize = 40;
+    t.outlineButtonMinSize = 48;
     t.outlineButtonIconGap = 5;
     t.tileIndicatorSize = 18;
     t.tileGap = 12;
@@ -126,7 +128,7 @@ ThemeData baseTheme()
     t.deniedTitleGap = 20;
     t.deniedTitleSize = 25;
     t.deniedButtonGap = 40;
-    t.deniedButtonHeight = 40;
+    t.deniedButtonHeight = 48;
     t.deniedButtonPaddingH = 20;
     t.deniedMargin = 16;
     t.sidePanelBarrier = QColor(0, 0, 0, 128);
@@ -136,7 +138,7 @@ ThemeData baseTheme()
     t.inputLabel = QColor(0x42, 0x42, 0x42);
     t.inputInvalid = QColor(0xB7, 0x1C, 0x1C);
     t.inputBorder = QColor(Qt::black);
-    t.inputDisabled = QColor(0x9E, 0x9E, 0x9E);
+    t.inputDisabled = QColor(0x75, 0x75, 0x75);
     t.inputAreaBorder = QColor(0, 0, 0, 97);
     t.sheetBackground = QColor(Qt::white);
     t.sheetBarrier = QColor(0, 0, 0, 128);
@@ -146,7 +148,7 @@ ThemeData baseTheme()
     t.deleteAction = QColor(0xD3, 0x2F, 0x2F);
     t.deleteCancel = QColor(0xF2, 0xF2, 0xF2);
     t.onDeleteCancel = QColor(0, 0, 0, 179);
-    t.toastError = QColor(0xF4, 0x43, 0x36);
+    t.toastError = QColor(0xD3, 0x2F, 0x2F);
     t.inputBorderWidth = 0.7;
     t.inputInvalidBorderWidth = 1.2;
     t.inputFocusBorderWidth = 1.0;
@@ -174,10 +176,10 @@ ThemeData baseTheme()
     t.titledDialogWidthPercent = 75;
     t.titledDialogMaxWidth = 425;
     t.titledDialogButtonWidth = 110;
-    t.titledDialogButtonHeight = 45;
+    t.titledDialogButtonHeight = 48;
     t.titledDialogHeadingGap = 16;
     t.actionDialogButtonGap = 45;
-    t.dialogCloseSize = 28;
+    t.dialogCloseSize = 48;
     t.buttonGlyphSize = 18;
     t.buttonGlyphGap = 4;
     t.toastFontSize = 14;
@@ -185,7 +187,7 @@ ThemeData baseTheme()
     t.treeBranchLabel = QColor(0x42, 0x42, 0x42);
     t.treeExpander = QColor(0x42, 0x42, 0x42);
     t.treeOnSelected = QColor(Qt::white);
-    t.treeCompletedLabel = QColor(0x9E, 0x9E, 0x9E);
+    t.treeCompletedLabel = QColor(0x75, 0x75, 0x75);
     t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
     t.treeFieldBorder = QColor(Qt::black);
     t.treeFieldLabel = QColor(0x42, 0x42, 0x42);
@@ -206,10 +208,10 @@ ThemeData baseTheme()
     t.treeFieldRadius = 8;
     t.treeFieldHeight = 48;
     // Second-factor screens.
-    t.twoFaCancel = QColor(0xE5, 0x39, 0x35);
-    t.twoFaValid = QColor(0x43, 0xA0, 0x47);
+    t.twoFaCancel = QColor(0xC6, 0x28, 0x28);
+    t.twoFaValid = QColor(0x37, 0x84, 0x3B);
     t.twoFaErrorFill = QColor(0xFF, 0xEB, 0xEE);
-    t.twoFaErrorText = QColor(0xD3, 0x2F, 0x2F);
+    t.twoFaErrorText = QColor(0xC6, 0x28, 0x28);
     t.twoFaCellFill = QColor(Qt::white);
     t.twoFaCellBorder = QColor(0xBD, 0xBD, 0xBD);
     t.twoFaCellText = QColor(0x21, 0x21, 0x21);
@@ -233,7 +235,7 @@ ThemeData baseTheme()
     t.twoFaLinkSize = 14;
     t.twoFaFooterGap = 12;
     t.twoFaPhoneButtonWidth = 150;
-    t.twoFaPhoneButtonHeight = 40;
+    t.twoFaPhoneButtonHeight = 48;
     // Navigation drawer.
     t.drawerFill = QColor(Qt::white);
     t.drawerText = QColor(0x21, 0x21, 0x21);
@@ -248,7 +250,7 @@ ThemeData baseTheme()
     t.languageSelected = QColor(224, 236, 241, 100);
     t.drawerBarFont = QStringLiteral("RobotoMono");
     t.appBarPadding = 12;
-    t.appBarButtonSize = 44;
+    t.appBarButtonSize = 48;
     t.appBarIconSize = 24;
     t.appBarTitleSize = 20;
     t.drawerWidth = 304;
@@ -259,11 +261,11 @@ ThemeData baseTheme()
     t.drawerLogoSize = 54;
     t.drawerNameSize = 20;
     t.drawerCompanySize = 15;
-    t.drawerBackSize = 30;
+    t.drawerBackSize = 48;
     t.drawerBackMargin = 10;
     t.drawerListTop = 12;
     t.drawerListEnd = 20;
-    t.drawerRowHeight = 40;
+    t.drawerRowHeight = 48;
     t.drawerRowRadius = 20;
     t.drawerRowGap = 16;
     t.drawerRowFontSize = 14;
@@ -286,7 +288,7 @@ ThemeData baseTheme()
     t.languageTileHeight = 48;
     t.languageGap = 30;
     t.languageButtonWidth = 150;
-    t.languageButtonHeight = 40;
+    t.languageButtonHeight = 48;
     t.languageDialogPadding = 16;
     t.languageDialogRadius = 8;
     // Sign-in screens.
@@ -303,7 +305,7 @@ ThemeData baseTheme()
     t.loginGlyphSize = 20;
     t.loginFieldHeight = 48;
     t.loginLinkFontSize = 14;
-    t.loginSuggestionRowHeight = 36;
+    t.loginSuggestionRowHeight = 48;
     t.loginSuggestionMaxHeight = 150;
     t.loginVersionFontSize = 12;
     t.loginVersionMargin = 12;
@@ -318,7 +320,8 @@ ThemeData makeOnline()
     t.primary = QColor(0x04, 0x61, 0x97);
     t.primaryDark = t.primary;
     t.primaryLight = t.primary;
-    t.secondary = QColor(0x00, 0x96, 0x88);
+    t.secondary = QColor(0x00, 0x83, 0x77);
+    t.link = t.primary;
     return t;
 }
 
@@ -330,7 +333,9 @@ ThemeData makeOffline()
     t.primary = QColor(0x60, 0x7D, 0x8B);
     t.primaryDark = QColor(0x45, 0x5A, 0x64);
     t.primaryLight = QColor(0xCF, 0xD8, 0xDC);
-    t.secondary = QColor(0x9E, 0x9E, 0x9E);
+    t.secondary = QColor(0x75, 0x75, 0x75);
+    // The blue-grey itself is too light for text on white.
+    t.link = t.primaryDark;
     return t;
 }
 
@@ -346,6 +351,10 @@ ThemeData darkened(ThemeData t)
     t.onSecondary = QColor(Qt::white);
     t.neutralButton = QColor(0x61, 0x61, 0x61);
     t.noticeInfo = QColor(0x42, 0x42, 0x42);
+    // Light tones that read on the dark surfaces.
+    t.error = QColor(0xF2, 0x8B, 0x82);
+    t.link = QColor(0x8A, 0xB4, 0xF8);
+    t.placeholder = QColor(0xBD, 0xC1, 0xC6);
 
     // Lists.
     t.searchFill = QColor(0x3A, 0x3C, 0x41);
@@ -370,7 +379,7 @@ ThemeData darkened(ThemeData t)
     t.inputLabel = QColor(0xBD, 0xC1, 0xC6);
     t.inputInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.inputBorder = QColor(0x9A, 0xA0, 0xA6);
-    t.inputDisabled = QColor(0x75, 0x75, 0x75);
+    t.inputDisabled = QColor(0x95, 0x95, 0x95);
     t.inputAreaBorder = QColor(0x9A, 0xA0, 0xA6);
     t.sheetBackground = QColor(0x2B, 0x2D, 0x31);
     t.sheetHandle = QColor(0x5F, 0x63, 0x68);
@@ -392,6 +401,8 @@ ThemeData darkened(ThemeData t)
     t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
     t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
     t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
+    t.twoFaCancel = QColor(0xEF, 0x9A, 0x9A);
+    t.twoFaValid = QColor(0x81, 0xC7, 0x84);
     // Navigation drawer.
     t.drawerFill = QColor(0x2B, 0x2D, 0x31);
     t.drawerText = QColor(0xE8, 0xEA, 0xED);
@@ -459,11 +470,11 @@ QPalette paletteOf(const ThemeData &t)
     p.setColor(QPalette::ButtonText, t.onPrimary);
     p.setColor(QPalette::Highlight, t.primary);
     p.setColor(QPalette::HighlightedText, t.onPrimary);
-    p.setColor(QPalette::Link, t.primary);
+    p.setColor(QPalette::Link, t.link);
     p.setColor(QPalette::BrightText, t.onError);
     p.setColor(QPalette::ToolTipBase, t.noticeInfo);
     p.setColor(QPalette::ToolTipText, t.onNotice);
-    p.setColor(QPalette::PlaceholderText, t.neutralButton);
+    p.setColor(QPalette::PlaceholderText, t.placeholder);
     p.setColor(QPalette::Dark, t.primaryDark);
     p.setColor(QPalette::Light, t.primaryLight);
     return p;
@@ -499,8 +510,9 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(cssColour(t.onSurface));
     s += QStringLiteral("QLabel#dialogTitle { font-weight: 700; font-size: 16px; }\n");
     s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
-                        "color: %1; font-size: 20px; }\n")
-                 .arg(cssColour(t.onSurface));
+                        "color: %1; font-size: 20px; min-width: %2px; min-height: %2px; }\n")
+                 .arg(cssColour(t.onSurface))
+                 .arg(t.touchTarget);
     s += listsStyles(t);
     s += startStyles(t);
     s += sheetsStyles(t);

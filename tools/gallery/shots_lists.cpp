@@ -89,7 +89,7 @@ InfoCard *equipmentCard(const Shot &shot, int index)
                          .flex = 65};
     const InfoItem state{.label = sample(shot, "Statut", "الحالة"),
                          .value = sample(shot, "En panne", "معطل"),
-                         .valueStyle = InfoTextStyle{.colour = t.noticeError},
+                         .valueStyle = InfoTextStyle{.colour = t.error},
                          .flex = 35};
     const InfoItem pin{.kind = QStringLiteral("icon"), .icon = glyph("icon-loupe")};
     return new InfoCard({InfoGroup{{name, code, pin}}, InfoGroup{{place, state}}});
