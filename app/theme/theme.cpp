@@ -9,7 +9,10 @@
 #include "theme/styles_two_fa.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace tarvik {
@@ -84,7 +87,7 @@ ThemeData baseTheme()
     t.listGap = 20;
     t.listIndicatorMargin = 20;
     t.toolbarSpacing = 16;
-    t.searchHeight = 45;
+    t.searchHeight = 48;
     t.searchRadius = 8;
     t.searchInset = 8;
     t.searchFontSize = 16;
@@ -299,7 +302,7 @@ ThemeData baseTheme()
     t.loginSuggestionBorder = QColor(0xE0, 0xE0, 0xE0);
     t.loginRowGap = 16;
     t.loginLogoGap = 32;
-    t.loginButtonHeight = 44;
+    t.loginButtonHeight = 48;
     t.loginButtonFontSize = 14;
     t.loginBusySize = 18;
     t.loginGlyphSize = 20;
@@ -421,6 +424,35 @@ ThemeData darkened(ThemeData t)
     return t;
 }
 
+// A style sheet that sets a field's colour also sets its hint to that colour at half strength,
+// too faint to read; the hint gets its own colour back once the field is styled.
+class PlaceholderColour final : public QObject
+{
+public:
+    using QObject::QObject;
+    QColor colour;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A repolish (a state property changed) gives the palette back without a polish event.
+        const bool styled
+                = event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange;
+        if (styled && !colour.isValid())
+            return false;
+        if (styled
+            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched))) {
+            auto *w = static_cast<QWidget *>(watched);
+            QPalette p = w->palette();
+            if (p.color(QPalette::PlaceholderText) != colour) {
+                p.setColor(QPalette::PlaceholderText, colour);
+                w->setPalette(p);
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QString cssColour(const QColor &c)
@@ -496,7 +528,9 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QFrame#snackBar[kind=\"info\"], QFrame#globalSnackBar[kind=\"info\"] "
                         "{ background: %1; }\n")
                  .arg(cssColour(t.noticeInfo));
-    s += QStringLiteral("QLabel#noticeText { color: %1; font-size: %2px; padding: %3px %4px; "
+    // Named under the page too, or the page's label colour would win over the notice's.
+    s += QStringLiteral("QLabel#noticeText, QWidget#page QLabel#noticeText { color: %1; font-size: "
+                        "%2px; padding: %3px %4px; "
                         "background: transparent; }\n")
                  .arg(cssColour(t.onNotice))
                  .arg(t.noticeFontSize)
@@ -532,6 +566,12 @@ void applyTheme(QWidget &root, const ThemeData &data)
     // Screens are made apart from the window and put in later; the style sheet fixes their
     // fonts before they join it, so they would keep the system's family.
     QApplication::setFont(font);
+    static PlaceholderColour *placeholders = [] {
+        auto *filter = new PlaceholderColour(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    placeholders->colour = data.placeholder;
     root.setStyleSheet(styleSheetOf(data));
 }
 

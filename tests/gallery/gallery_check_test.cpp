@@ -112,8 +112,8 @@ TEST(KitAudit, FindsSmallTargetsButNotWhatAModalLayerCovers)
 
 TEST(GalleryCheck, EveryScreenIsReadableAndTouchable)
 {
-    const RunResult result = runGallery(
-            {QStringLiteral(TARVIK_BINARY_DIR "/gallery"), QString(), /*check=*/true});
+    const RunResult result
+            = runGallery({QStringLiteral(TARVIK_BINARY_DIR "/gallery"), QString(), /*check=*/true});
     EXPECT_TRUE(result.ok);
     EXPECT_GT(result.shots, 0);
     EXPECT_TRUE(result.faults.isEmpty()) << result.faults.join(u'\n').toStdString();

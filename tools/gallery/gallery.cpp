@@ -89,8 +89,8 @@ void Shot::settle(int ms)
 bool Shot::capture(const QString &name)
 {
     settle();
-    const QString shown = m_look.language + u'-' + m_look.themeName + u'-' + m_look.widthName + u'-'
-            + name;
+    const QString shown
+            = m_look.language + u'-' + m_look.themeName + u'-' + m_look.widthName + u'-' + name;
     if (m_faults) {
         for (const QString &fault : auditWindow(d->window))
             m_faults->append(shown + QStringLiteral(": ") + fault);
@@ -103,8 +103,6 @@ bool Shot::capture(const QString &name)
     std::printf("%s\n", qPrintable(path));
     return true;
 }
-
-
 
 RunResult runGallery(const RunOptions &options)
 {

@@ -32,6 +32,13 @@ QColor over(const QColor &top, const QColor &under)
                             float(top.blueF() * a + under.blueF() * (1 - a)));
 }
 
+QColor mixed(const QColor &a, const QColor &b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
 bool near(QRgb a, const QColor &b)
 {
     constexpr int slack = 24;
@@ -96,8 +103,9 @@ QString describe(const QWidget *w, const QString &text)
     if (!w->objectName().isEmpty())
         out += u'#' + w->objectName();
     else if (const QWidget *parent = w->parentWidget())
-        out += QStringLiteral(" in %1#%2").arg(QString::fromLatin1(parent->metaObject()->className()),
-                                               parent->objectName());
+        out += QStringLiteral(" in %1#%2")
+                       .arg(QString::fromLatin1(parent->metaObject()->className()),
+                            parent->objectName());
     if (!text.isEmpty())
         out += QStringLiteral(" \"%1\"").arg(text.left(40).simplified());
     return out;
@@ -194,7 +202,9 @@ private:
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
             for (int x = box.left(); x <= box.right(); ++x) {
-                if (painted && near(line[x], wanted))
+                // Thin strokes seldom cover a whole pixel: a pixel most of the way from the
+                // background to the colour shows the colour is drawn.
+                if (painted && (near(line[x], wanted) || near(line[x], mixed(wanted, bg, 0.7))))
                     return wanted;
                 const QColor c = QColor::fromRgb(line[x] | 0xFF000000u);
                 const double ratio = contrastRatio(c, bg);
@@ -214,6 +224,9 @@ private:
             return;
         const QColor bg = background(shown);
         const QColor fg = foreground(w->palette().color(QPalette::Active, text->role), bg, shown);
+        // Scrolled nearly out of sight, with none of its text in the part still shown.
+        if (fg == bg && shown.height() < w->height())
+            return;
         const double ratio = contrastRatio(fg, bg);
         if (ratio + 1e-9 < kMinTextContrast)
             m_faults << QStringLiteral("%1: contrast %2:1 (%3 on %4)")

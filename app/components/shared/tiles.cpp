@@ -108,8 +108,8 @@ TileMark::TileMark(Shape shape, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     // The mark is drawn small, but the finger gets a full target around it.
-    const int side = qMax(theme().tileIndicatorSize + 2 * (theme().tileGap / 2),
-                          theme().touchTarget);
+    const int side
+            = qMax(theme().tileIndicatorSize + 2 * (theme().tileGap / 2), theme().touchTarget);
     setFixedSize(side, side);
 }
 
