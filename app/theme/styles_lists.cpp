@@ -52,11 +52,13 @@ QString listsStyles(const ThemeData &t)
                  .arg(cssColour(t.neutralButton), cssColour(t.onNeutralButton));
     s += QStringLiteral("tarvik--BaseButton:disabled { background: %1; color: %2; }\n")
                  .arg(cssColour(t.buttonDisabled), cssColour(t.onButtonDisabled));
-    s += QStringLiteral("QPushButton#outlineButton { background: %1; color: %2; "
-                        "border: 1px solid %3; border-radius: %4px; padding: 0; }\n")
-                 .arg(cssColour(t.outlineButtonFill), cssColour(t.onButtonDisabled),
-                      cssColour(t.outlineButtonBorder))
+    // The label's colour is each button's own (its palette); only a disabled one is greyed.
+    s += QStringLiteral("QPushButton#outlineButton { background: %1; "
+                        "border: 1px solid %2; border-radius: %3px; padding: 0; }\n")
+                 .arg(cssColour(t.outlineButtonFill), cssColour(t.outlineButtonBorder))
                  .arg(t.outlineButtonRadius);
+    s += QStringLiteral("QPushButton#outlineButton:disabled { color: %1; }\n")
+                 .arg(cssColour(t.onButtonDisabled));
 
     s += QStringLiteral("QAbstractButton#tileBox, QAbstractButton#tileRadio { "
                         "qproperty-activeColour: %1; qproperty-markColour: %2; "

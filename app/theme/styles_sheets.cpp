@@ -13,6 +13,7 @@ QString sheetsStyles(const ThemeData &t)
                         "qproperty-disabledColor: %5; qproperty-errorColor: %6; }\n")
                  .arg(cssColour(t.inputFill), cssColour(t.inputBorder), cssColour(t.inputInvalid),
                       cssColour(t.primary), cssColour(t.inputDisabled), cssColour(t.error));
+    s += QStringLiteral("QFrame#inputBox { min-height: %1px; }\n").arg(t.touchTarget);
     s += QStringLiteral("QFrame#inputBox[look=\"area\"] { qproperty-borderColor: %1; }\n")
                  .arg(cssColour(t.inputAreaBorder));
     s += QStringLiteral("QFrame#inputBox[fill=\"none\"] { qproperty-fillColor: rgba(0, 0, 0, 0); "
@@ -71,6 +72,12 @@ QString sheetsStyles(const ThemeData &t)
     s += QStringLiteral(
                  "QFrame#dialogCard[kind=\"action\"] QLabel#titledDialogTitle { color: %1; }\n")
                  .arg(cssColour(t.onSurface));
+    // The date picker's month bar: the brand colour, and arrows and menus a finger can hit.
+    s += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n"
+                        "QCalendarWidget QToolButton { color: %2; background: transparent; "
+                        "border: none; min-width: %3px; min-height: %3px; }\n")
+                 .arg(cssColour(t.primary), cssColour(t.onPrimary))
+                 .arg(t.touchTarget);
     s += QStringLiteral("QToolButton#dialogClose[kind=\"titled\"] { font-size: 22px; "
                         "min-width: %1px; min-height: %1px; border-radius: %2px; }\n")
                  .arg(t.dialogCloseSize)

@@ -27,16 +27,18 @@ QString twoFaStyles(const ThemeData &t)
                  .arg(t.twoFaOptionSize);
     s += QStringLiteral("QWidget#page QLabel#optionLabel { font-size: %1px; }\n")
                  .arg(t.twoFaOptionSize);
+    s += QStringLiteral("QWidget#page QLabel[kind=\"twoFaLink\"] { min-height: %1px; }\n")
+                 .arg(t.touchTarget);
     s += QStringLiteral("QWidget#page QLabel[kind=\"twoFaLink\"] { color: %1; font-size: %2px; "
                         "text-decoration: underline; }\n")
                  .arg(cssColour(t.twoFaLink))
                  .arg(t.twoFaLinkSize);
     s += QStringLiteral("QPushButton#twoFaCancel { background: %1; border: 1px solid %2; "
-                        "border-radius: %3px; padding: 0; }\n")
+                        "border-radius: %3px; padding: 0; qproperty-colour: %2; }\n")
                  .arg(cssColour(t.outlineButtonFill), cssColour(t.twoFaCancel))
                  .arg(t.outlineButtonRadius);
     s += QStringLiteral("QPushButton#twoFaSubmit { background: %1; border: 1px solid %2; "
-                        "border-radius: %3px; padding: 0; }\n")
+                        "border-radius: %3px; padding: 0; qproperty-colour: %2; }\n")
                  .arg(cssColour(t.outlineButtonFill), cssColour(t.twoFaValid))
                  .arg(t.outlineButtonRadius);
     return s;

@@ -9,7 +9,10 @@
 #include "theme/styles_two_fa.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace tarvik {
@@ -31,14 +34,16 @@ ThemeData baseTheme()
     t.pageBackground = QColor(Qt::white);
     t.fontFamily = QStringLiteral("Roboto");
     t.appBarHeight = 70;
+    t.touchTarget = 48;
+    t.placeholder = QColor(0x75, 0x75, 0x75);
 
-    t.noticeSuccess = QColor(0x4C, 0xAF, 0x50);
-    t.noticeError = QColor(0xFF, 0x52, 0x52);
+    t.noticeSuccess = QColor(0x39, 0x84, 0x3C);
+    t.noticeError = QColor(0xD3, 0x2F, 0x2F);
     t.noticeInfo = QColor(0x21, 0x21, 0x21);
     t.onNotice = QColor(Qt::white);
     t.noticeShadow = QColor(0, 0, 0, 64);
     t.dialogBarrier = QColor(0, 0, 0, 138);
-    t.neutralButton = QColor(0x9E, 0x9E, 0x9E);
+    t.neutralButton = QColor(0x75, 0x75, 0x75);
     t.onNeutralButton = QColor(Qt::white);
 
     t.noticeFontSize = 14;
@@ -52,7 +57,7 @@ ThemeData baseTheme()
     t.dialogMargin = 20;
     t.buttonRadius = 8;
     t.dialogButtonWidth = 120;
-    t.dialogButtonHeight = 35;
+    t.dialogButtonHeight = 48;
     t.dialogButtonGap = 10;
     t.messageDialogHeight = 150;
     t.messageDialogWidthPercent = 60;
@@ -65,10 +70,10 @@ ThemeData baseTheme()
     t.infoCardFill = QColor(Qt::white);
     t.infoCardBorder = QColor(0xE0, 0xE0, 0xE0);
     t.infoLabel = QColor(Qt::black);
-    t.infoValue = QColor(0x21, 0x96, 0xF3);
+    t.infoValue = QColor(0x0B, 0x77, 0xCD);
     t.infoIcon = QColor(0x04, 0x61, 0x97);
     t.placeholderTint = QColor(0xB3, 0xB3, 0xB3);
-    t.placeholderText = QColor(0x9E, 0x9E, 0x9E);
+    t.placeholderText = QColor(0x75, 0x75, 0x75);
     t.buttonDisabled = QColor(0, 0, 0, 31);
     t.onButtonDisabled = QColor(0, 0, 0, 97);
     t.buttonShadow = QColor(0, 0, 0, 80);
@@ -82,7 +87,7 @@ ThemeData baseTheme()
     t.listGap = 20;
     t.listIndicatorMargin = 20;
     t.toolbarSpacing = 16;
-    t.searchHeight = 45;
+    t.searchHeight = 48;
     t.searchRadius = 8;
     t.searchInset = 8;
     t.searchFontSize = 16;
@@ -102,11 +107,11 @@ ThemeData baseTheme()
     t.buttonIconGap = 4;
     t.buttonPaddingH = 16;
     t.buttonElevation = 2;
-    t.controlButtonHeight = 40;
+    t.controlButtonHeight = 48;
     t.saveButtonWidth = 150;
     t.incidentPaddingV = 10;
     t.outlineButtonRadius = 5;
-    t.outlineButtonMinSize = 40;
+    t.outlineButtonMinSize = 48;
     t.outlineButtonIconGap = 5;
     t.tileIndicatorSize = 18;
     t.tileGap = 12;
@@ -126,7 +131,7 @@ ThemeData baseTheme()
     t.deniedTitleGap = 20;
     t.deniedTitleSize = 25;
     t.deniedButtonGap = 40;
-    t.deniedButtonHeight = 40;
+    t.deniedButtonHeight = 48;
     t.deniedButtonPaddingH = 20;
     t.deniedMargin = 16;
     t.sidePanelBarrier = QColor(0, 0, 0, 128);
@@ -136,7 +141,7 @@ ThemeData baseTheme()
     t.inputLabel = QColor(0x42, 0x42, 0x42);
     t.inputInvalid = QColor(0xB7, 0x1C, 0x1C);
     t.inputBorder = QColor(Qt::black);
-    t.inputDisabled = QColor(0x9E, 0x9E, 0x9E);
+    t.inputDisabled = QColor(0x75, 0x75, 0x75);
     t.inputAreaBorder = QColor(0, 0, 0, 97);
     t.sheetBackground = QColor(Qt::white);
     t.sheetBarrier = QColor(0, 0, 0, 128);
@@ -146,7 +151,7 @@ ThemeData baseTheme()
     t.deleteAction = QColor(0xD3, 0x2F, 0x2F);
     t.deleteCancel = QColor(0xF2, 0xF2, 0xF2);
     t.onDeleteCancel = QColor(0, 0, 0, 179);
-    t.toastError = QColor(0xF4, 0x43, 0x36);
+    t.toastError = QColor(0xD3, 0x2F, 0x2F);
     t.inputBorderWidth = 0.7;
     t.inputInvalidBorderWidth = 1.2;
     t.inputFocusBorderWidth = 1.0;
@@ -174,10 +179,10 @@ ThemeData baseTheme()
     t.titledDialogWidthPercent = 75;
     t.titledDialogMaxWidth = 425;
     t.titledDialogButtonWidth = 110;
-    t.titledDialogButtonHeight = 45;
+    t.titledDialogButtonHeight = 48;
     t.titledDialogHeadingGap = 16;
     t.actionDialogButtonGap = 45;
-    t.dialogCloseSize = 28;
+    t.dialogCloseSize = 48;
     t.buttonGlyphSize = 18;
     t.buttonGlyphGap = 4;
     t.toastFontSize = 14;
@@ -185,7 +190,7 @@ ThemeData baseTheme()
     t.treeBranchLabel = QColor(0x42, 0x42, 0x42);
     t.treeExpander = QColor(0x42, 0x42, 0x42);
     t.treeOnSelected = QColor(Qt::white);
-    t.treeCompletedLabel = QColor(0x9E, 0x9E, 0x9E);
+    t.treeCompletedLabel = QColor(0x75, 0x75, 0x75);
     t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
     t.treeFieldBorder = QColor(Qt::black);
     t.treeFieldLabel = QColor(0x42, 0x42, 0x42);
@@ -206,10 +211,10 @@ ThemeData baseTheme()
     t.treeFieldRadius = 8;
     t.treeFieldHeight = 48;
     // Second-factor screens.
-    t.twoFaCancel = QColor(0xE5, 0x39, 0x35);
-    t.twoFaValid = QColor(0x43, 0xA0, 0x47);
+    t.twoFaCancel = QColor(0xC6, 0x28, 0x28);
+    t.twoFaValid = QColor(0x37, 0x84, 0x3B);
     t.twoFaErrorFill = QColor(0xFF, 0xEB, 0xEE);
-    t.twoFaErrorText = QColor(0xD3, 0x2F, 0x2F);
+    t.twoFaErrorText = QColor(0xC6, 0x28, 0x28);
     t.twoFaCellFill = QColor(Qt::white);
     t.twoFaCellBorder = QColor(0xBD, 0xBD, 0xBD);
     t.twoFaCellText = QColor(0x21, 0x21, 0x21);
@@ -233,7 +238,7 @@ ThemeData baseTheme()
     t.twoFaLinkSize = 14;
     t.twoFaFooterGap = 12;
     t.twoFaPhoneButtonWidth = 150;
-    t.twoFaPhoneButtonHeight = 40;
+    t.twoFaPhoneButtonHeight = 48;
     // Navigation drawer.
     t.drawerFill = QColor(Qt::white);
     t.drawerText = QColor(0x21, 0x21, 0x21);
@@ -248,7 +253,7 @@ ThemeData baseTheme()
     t.languageSelected = QColor(224, 236, 241, 100);
     t.drawerBarFont = QStringLiteral("RobotoMono");
     t.appBarPadding = 12;
-    t.appBarButtonSize = 44;
+    t.appBarButtonSize = 48;
     t.appBarIconSize = 24;
     t.appBarTitleSize = 20;
     t.drawerWidth = 304;
@@ -259,11 +264,11 @@ ThemeData baseTheme()
     t.drawerLogoSize = 54;
     t.drawerNameSize = 20;
     t.drawerCompanySize = 15;
-    t.drawerBackSize = 30;
+    t.drawerBackSize = 48;
     t.drawerBackMargin = 10;
     t.drawerListTop = 12;
     t.drawerListEnd = 20;
-    t.drawerRowHeight = 40;
+    t.drawerRowHeight = 48;
     t.drawerRowRadius = 20;
     t.drawerRowGap = 16;
     t.drawerRowFontSize = 14;
@@ -286,7 +291,7 @@ ThemeData baseTheme()
     t.languageTileHeight = 48;
     t.languageGap = 30;
     t.languageButtonWidth = 150;
-    t.languageButtonHeight = 40;
+    t.languageButtonHeight = 48;
     t.languageDialogPadding = 16;
     t.languageDialogRadius = 8;
     // Sign-in screens.
@@ -297,13 +302,13 @@ ThemeData baseTheme()
     t.loginSuggestionBorder = QColor(0xE0, 0xE0, 0xE0);
     t.loginRowGap = 16;
     t.loginLogoGap = 32;
-    t.loginButtonHeight = 44;
+    t.loginButtonHeight = 48;
     t.loginButtonFontSize = 14;
     t.loginBusySize = 18;
     t.loginGlyphSize = 20;
     t.loginFieldHeight = 48;
     t.loginLinkFontSize = 14;
-    t.loginSuggestionRowHeight = 36;
+    t.loginSuggestionRowHeight = 48;
     t.loginSuggestionMaxHeight = 150;
     t.loginVersionFontSize = 12;
     t.loginVersionMargin = 12;
@@ -318,7 +323,8 @@ ThemeData makeOnline()
     t.primary = QColor(0x04, 0x61, 0x97);
     t.primaryDark = t.primary;
     t.primaryLight = t.primary;
-    t.secondary = QColor(0x00, 0x96, 0x88);
+    t.secondary = QColor(0x00, 0x83, 0x77);
+    t.link = t.primary;
     return t;
 }
 
@@ -330,7 +336,9 @@ ThemeData makeOffline()
     t.primary = QColor(0x60, 0x7D, 0x8B);
     t.primaryDark = QColor(0x45, 0x5A, 0x64);
     t.primaryLight = QColor(0xCF, 0xD8, 0xDC);
-    t.secondary = QColor(0x9E, 0x9E, 0x9E);
+    t.secondary = QColor(0x75, 0x75, 0x75);
+    // The blue-grey itself is too light for text on white.
+    t.link = t.primaryDark;
     return t;
 }
 
@@ -346,6 +354,10 @@ ThemeData darkened(ThemeData t)
     t.onSecondary = QColor(Qt::white);
     t.neutralButton = QColor(0x61, 0x61, 0x61);
     t.noticeInfo = QColor(0x42, 0x42, 0x42);
+    // Light tones that read on the dark surfaces.
+    t.error = QColor(0xF2, 0x8B, 0x82);
+    t.link = QColor(0x8A, 0xB4, 0xF8);
+    t.placeholder = QColor(0xBD, 0xC1, 0xC6);
 
     // Lists.
     t.searchFill = QColor(0x3A, 0x3C, 0x41);
@@ -370,7 +382,7 @@ ThemeData darkened(ThemeData t)
     t.inputLabel = QColor(0xBD, 0xC1, 0xC6);
     t.inputInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.inputBorder = QColor(0x9A, 0xA0, 0xA6);
-    t.inputDisabled = QColor(0x75, 0x75, 0x75);
+    t.inputDisabled = QColor(0x95, 0x95, 0x95);
     t.inputAreaBorder = QColor(0x9A, 0xA0, 0xA6);
     t.sheetBackground = QColor(0x2B, 0x2D, 0x31);
     t.sheetHandle = QColor(0x5F, 0x63, 0x68);
@@ -392,6 +404,8 @@ ThemeData darkened(ThemeData t)
     t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
     t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
     t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
+    t.twoFaCancel = QColor(0xEF, 0x9A, 0x9A);
+    t.twoFaValid = QColor(0x81, 0xC7, 0x84);
     // Navigation drawer.
     t.drawerFill = QColor(0x2B, 0x2D, 0x31);
     t.drawerText = QColor(0xE8, 0xEA, 0xED);
@@ -409,6 +423,35 @@ ThemeData darkened(ThemeData t)
     t.loginSuggestionBorder = QColor(0x5F, 0x63, 0x68);
     return t;
 }
+
+// A style sheet that sets a field's colour also sets its hint to that colour at half strength,
+// too faint to read; the hint gets its own colour back once the field is styled.
+class PlaceholderColour final : public QObject
+{
+public:
+    using QObject::QObject;
+    QColor colour;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A repolish (a state property changed) gives the palette back without a polish event.
+        const bool styled
+                = event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange;
+        if (styled && !colour.isValid())
+            return false;
+        if (styled
+            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched))) {
+            auto *w = static_cast<QWidget *>(watched);
+            QPalette p = w->palette();
+            if (p.color(QPalette::PlaceholderText) != colour) {
+                p.setColor(QPalette::PlaceholderText, colour);
+                w->setPalette(p);
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -459,11 +502,11 @@ QPalette paletteOf(const ThemeData &t)
     p.setColor(QPalette::ButtonText, t.onPrimary);
     p.setColor(QPalette::Highlight, t.primary);
     p.setColor(QPalette::HighlightedText, t.onPrimary);
-    p.setColor(QPalette::Link, t.primary);
+    p.setColor(QPalette::Link, t.link);
     p.setColor(QPalette::BrightText, t.onError);
     p.setColor(QPalette::ToolTipBase, t.noticeInfo);
     p.setColor(QPalette::ToolTipText, t.onNotice);
-    p.setColor(QPalette::PlaceholderText, t.neutralButton);
+    p.setColor(QPalette::PlaceholderText, t.placeholder);
     p.setColor(QPalette::Dark, t.primaryDark);
     p.setColor(QPalette::Light, t.primaryLight);
     return p;
@@ -485,7 +528,9 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QFrame#snackBar[kind=\"info\"], QFrame#globalSnackBar[kind=\"info\"] "
                         "{ background: %1; }\n")
                  .arg(cssColour(t.noticeInfo));
-    s += QStringLiteral("QLabel#noticeText { color: %1; font-size: %2px; padding: %3px %4px; "
+    // Named under the page too, or the page's label colour would win over the notice's.
+    s += QStringLiteral("QLabel#noticeText, QWidget#page QLabel#noticeText { color: %1; font-size: "
+                        "%2px; padding: %3px %4px; "
                         "background: transparent; }\n")
                  .arg(cssColour(t.onNotice))
                  .arg(t.noticeFontSize)
@@ -499,8 +544,9 @@ QString styleSheetOf(const ThemeData &t)
     s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(cssColour(t.onSurface));
     s += QStringLiteral("QLabel#dialogTitle { font-weight: 700; font-size: 16px; }\n");
     s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
-                        "color: %1; font-size: 20px; }\n")
-                 .arg(cssColour(t.onSurface));
+                        "color: %1; font-size: 20px; min-width: %2px; min-height: %2px; }\n")
+                 .arg(cssColour(t.onSurface))
+                 .arg(t.touchTarget);
     s += listsStyles(t);
     s += startStyles(t);
     s += sheetsStyles(t);
@@ -520,6 +566,12 @@ void applyTheme(QWidget &root, const ThemeData &data)
     // Screens are made apart from the window and put in later; the style sheet fixes their
     // fonts before they join it, so they would keep the system's family.
     QApplication::setFont(font);
+    static PlaceholderColour *placeholders = [] {
+        auto *filter = new PlaceholderColour(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    placeholders->colour = data.placeholder;
     root.setStyleSheet(styleSheetOf(data));
 }
 

@@ -33,6 +33,10 @@ struct ThemeData
     QColor pageBackground;
     QString fontFamily;
     int appBarHeight = 0;
+    // The smallest side of anything a finger taps.
+    int touchTarget = 0;
+    QColor link; // text buttons and links on the page
+    QColor placeholder; // the hint in an empty field
 
     // Notices and dialogs, the same in both themes.
     QColor noticeSuccess;

@@ -120,7 +120,7 @@ TEST_F(WindowNotifyTest, ConfirmRunsItsCallbackBeforeTheDialogCloses)
     ASSERT_NE(button("validateButton"), nullptr);
     EXPECT_EQ(button("validateButton")->text(), QStringLiteral("VALIDER"));
     EXPECT_EQ(button("returnButton")->text(), QStringLiteral("ANNULER"));
-    EXPECT_EQ(button("validateButton")->size(), QSize(120, 35));
+    EXPECT_EQ(button("validateButton")->size(), QSize(120, 48));
 
     QPushButton *validate = button("validateButton");
     QTest::mouseClick(validate, Qt::LeftButton);
@@ -241,7 +241,7 @@ TEST_F(WindowNotifyTest, TheTitledConfirmDialogRunsItsCallbackBeforeClosingAndIg
     EXPECT_NE(layer->findChild<QLabel *>(QStringLiteral("callerContent")), nullptr);
     QPushButton *confirm = button("confirmButton");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->size(), QSize(110, 45));
+    EXPECT_EQ(confirm->size(), QSize(110, 48));
     EXPECT_EQ(labelOf(confirm), QStringLiteral("DUPLIQUER"));
     EXPECT_EQ(glyphsOf(confirm),
               QStringList{QString(TarvikIcons::getIconData(QStringLiteral("icon-dupliquer")))});

@@ -27,10 +27,13 @@
 #include "support/recording_navigator.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
+#include "theme/theme.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -295,6 +298,38 @@ TEST_F(DrawerTest, TheOptionsFollowTheRightsAndEndWithTheLanguage)
     settle();
     EXPECT_EQ(texts(view.rows("option")), (QStringList{"Notifications", "Profil"}));
     EXPECT_EQ(texts(view.rows("language")), QStringList{"Français"});
+}
+
+TEST_F(DrawerTest, ALongMenuScrollsWhileTheLanguageRowAndLogoutStayInA720PxWindow)
+{
+    signIn();
+    QList<DrawerItem> menu;
+    for (int i = 0; i < 20; ++i)
+        menu.append(DrawerItem{QStringLiteral("menu-%1").arg(i),
+                               QStringLiteral("Entrée %1").arg(i),
+                               QStringLiteral("icon-document"),
+                               QStringLiteral("/document"),
+                               i,
+                               ValueMap{},
+                               {}});
+    setMenu(menu, "menu-0");
+    window.resize(390, 720);
+    DrawerView &view = showDrawer();
+    const QRect shown = view.rect();
+    const auto onScreen = [&view, &shown](QWidget *w) {
+        return shown.contains(QRect(w->mapTo(&view, QPoint(0, 0)), w->size()));
+    };
+    ASSERT_EQ(view.rows("language").size(), 1);
+    EXPECT_TRUE(onScreen(view.rows("language")[0]));
+    EXPECT_TRUE(onScreen(view.logoutButton()));
+    // The last menu entry is below the fold, reachable by scrolling.
+    DrawerRow *last = view.rows("menu").last();
+    EXPECT_LT(last->visibleRegion().boundingRect().height(), last->height());
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("drawerScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    for (DrawerRow *row : view.rows("menu"))
+        EXPECT_GE(row->height(), theme().touchTarget);
 }
 
 TEST_F(DrawerTest, AnOptionOpensItsPanelThatOnlyItsBackArrowCloses)

@@ -8,6 +8,7 @@
 #include "modules/app/routes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -35,7 +36,9 @@ struct Look
 class Shot
 {
 public:
-    Shot(const Look &look, const ScreenServices &services, QString outDir);
+    // With `faults`, each capture also checks the window's texts and targets into it.
+    Shot(const Look &look, const ScreenServices &services, QString outDir,
+         QStringList *faults = nullptr);
     ~Shot();
     Shot(const Shot &) = delete;
     Shot &operator=(const Shot &) = delete;
@@ -61,6 +64,7 @@ private:
     Look m_look;
     ScreenServices m_services;
     QString m_outDir;
+    QStringList *m_faults;
     std::unique_ptr<Impl> d;
 };
 
@@ -71,5 +75,22 @@ struct Registrar
 {
     Registrar(const char *group, ShotFunction function);
 };
+
+struct RunOptions
+{
+    QString outDir;
+    QString only; // keeps the groups whose name contains it
+    bool check = false;
+};
+
+struct RunResult
+{
+    bool ok = true; // every shot rendered and was written
+    int shots = 0;
+    QStringList faults; // with `check`: "<look>-<shot>: <widget>: <measure>"
+};
+
+// Renders every registered shot in every look; needs a QApplication.
+RunResult runGallery(const RunOptions &options);
 
 } // namespace tarvik::gallery

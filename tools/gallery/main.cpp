@@ -1,157 +1,35 @@
-// `gallery [OUTPUT_DIR] [--only TEXT]`: renders every registered shot in every look into PNG
-// files; --only keeps the groups whose name contains TEXT.
+// `gallery [OUTPUT_DIR] [--only TEXT] [--check]`: renders every registered shot in every look into
+// PNG files; --only keeps the groups whose name contains TEXT; --check also fails on a text below
+// the contrast floor or a target below the size floor, and lists them.
 
 #include "gallery.h"
 
-#include "components/core/window_notify.h"
-#include "core/translation_service.h"
-#include "platform/fakes/fake_web.h"
-#include "theme/assets.h"
-#include "theme/theme.h"
-
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
-#include <map>
-
-namespace tarvik::gallery {
-
-namespace {
-
-std::map<QString, ShotFunction> &groups()
-{
-    static std::map<QString, ShotFunction> all;
-    return all;
-}
-
-} // namespace
-
-Registrar::Registrar(const char *group, ShotFunction function)
-{
-    groups().emplace(QString::fromUtf8(group), std::move(function));
-}
-
-struct Shot::Impl
-{
-    QWidget window;
-    QVBoxLayout *layout = nullptr;
-    QWidget *page = nullptr;
-    std::unique_ptr<WindowNotify> notify;
-};
-
-Shot::Shot(const Look &look, const ScreenServices &services, QString outDir)
-    : m_look(look), m_services(services), m_outDir(std::move(outDir)), d(std::make_unique<Impl>())
-{
-    d->window.setAttribute(Qt::WA_DontShowOnScreen);
-    d->window.setObjectName(QStringLiteral("page"));
-    d->window.setAttribute(Qt::WA_StyledBackground);
-    applyTheme(d->window, *look.theme);
-    d->layout = new QVBoxLayout(&d->window);
-    d->layout->setContentsMargins(0, 0, 0, 0);
-    d->window.resize(look.width, look.height);
-    d->window.show();
-}
-
-Shot::~Shot() = default;
-
-Notify &Shot::notify()
-{
-    if (!d->notify)
-        d->notify = std::make_unique<WindowNotify>(d->window, m_services.translations);
-    return *d->notify;
-}
-
-QWidget &Shot::window()
-{
-    return d->window;
-}
-
-void Shot::setPage(QWidget *page, int height)
-{
-    delete d->page;
-    d->page = page;
-    if (page)
-        d->layout->addWidget(page);
-    d->window.resize(m_look.width, height > 0 ? height : m_look.height);
-}
-
-void Shot::settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool Shot::capture(const QString &name)
-{
-    settle();
-    const QString path = QDir(m_outDir).filePath(m_look.language + u'-' + m_look.themeName + u'-'
-                                                 + m_look.widthName + u'-' + name + ".png");
-    if (!d->window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace tarvik::gallery
-
-using namespace tarvik;
-using namespace tarvik::gallery;
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString outDir = QStringLiteral("gallery");
-    QString only;
+    tarvik::gallery::RunOptions options;
+    options.outDir = QStringLiteral("gallery");
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == u"--only" && i + 1 < args.size())
-            only = args.at(++i);
+            options.only = args.at(++i);
+        else if (args.at(i) == u"--check")
+            options.check = true;
         else
-            outDir = args.at(i);
+            options.outDir = args.at(i);
     }
-    if (!QDir(outDir).mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(outDir));
-        return 1;
-    }
-    loadAssets(QStringLiteral(TARVIK_ASSETS_DIR));
-    fakes::FakeInAppWebViewFactory webViews;
-    bool ok = true;
-    int shots = 0;
-    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
-        QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
-        setCurrentTranslations(&translations);
-        const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
-                                      &translations};
-        for (const auto &[themeName, data] : {std::pair{QStringLiteral("light"), &theme()},
-                                              std::pair{QStringLiteral("dark"), &darkTheme()}}) {
-            for (const auto &[widthName, width, height] :
-                 {std::tuple{QStringLiteral("phone"), 390, 760},
-                  std::tuple{QStringLiteral("desktop"), 1024, 640}}) {
-                const Look look{language, themeName, data, widthName, width, height};
-                for (const auto &[group, function] : groups()) {
-                    if (!only.isEmpty() && !group.contains(only))
-                        continue;
-                    Shot shot(look, services, outDir);
-                    ok &= function(shot);
-                    ++shots;
-                }
-            }
-        }
-        setCurrentTranslations(nullptr);
-    }
-    if (shots == 0) {
+    const tarvik::gallery::RunResult result = tarvik::gallery::runGallery(options);
+    if (result.shots == 0 && result.ok) {
         std::fprintf(stderr, "no shots matched\n");
         return 1;
     }
-    return ok ? 0 : 1;
+    for (const QString &fault : result.faults)
+        std::fprintf(stderr, "%s\n", qPrintable(fault));
+    return result.ok && result.faults.isEmpty() ? 0 : 1;
 }

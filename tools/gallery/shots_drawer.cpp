@@ -121,6 +121,9 @@ bool drawerOpen(Shot &shot)
     ok &= shot.capture(QStringLiteral("frame"));
     frame->openDrawer();
     ok &= shot.capture(QStringLiteral("drawer"));
+    // A window 720 px high: the language row and log-out stay on screen, the rows scroll.
+    shot.window().resize(shot.look().width, 720);
+    ok &= shot.capture(QStringLiteral("drawer-720"));
     // The page goes before the holders it shows.
     shot.setPage(nullptr);
     return ok;

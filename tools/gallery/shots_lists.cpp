@@ -48,6 +48,7 @@ QToolButton *glyphButton(const char *name)
     button->setFont(font);
     button->setText(QString(glyph(name)));
     button->setAutoRaise(true);
+    button->setMinimumSize(theme().touchTarget, theme().touchTarget);
     return button;
 }
 
@@ -89,7 +90,7 @@ InfoCard *equipmentCard(const Shot &shot, int index)
                          .flex = 65};
     const InfoItem state{.label = sample(shot, "Statut", "الحالة"),
                          .value = sample(shot, "En panne", "معطل"),
-                         .valueStyle = InfoTextStyle{.colour = t.noticeError},
+                         .valueStyle = InfoTextStyle{.colour = t.error},
                          .flex = 35};
     const InfoItem pin{.kind = QStringLiteral("icon"), .icon = glyph("icon-loupe")};
     return new InfoCard({InfoGroup{{name, code, pin}}, InfoGroup{{place, state}}});
@@ -181,13 +182,14 @@ bool buttons(Shot &shot)
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     const int w = shot.wide() ? 200 : 170;
-    grid->addWidget(
-            new ValidateButton(
-                    {.label = uiText(u"Valider"), .width = w, .height = 40, .onPressed = none}),
-            0, 0);
     grid->addWidget(new ValidateButton({.label = uiText(u"Valider"),
                                         .width = w,
-                                        .height = 40,
+                                        .height = theme().touchTarget,
+                                        .onPressed = none}),
+                    0, 0);
+    grid->addWidget(new ValidateButton({.label = uiText(u"Valider"),
+                                        .width = w,
+                                        .height = theme().touchTarget,
                                         .disabled = true,
                                         .onPressed = none}),
                     0, 1);
@@ -218,7 +220,7 @@ bool buttons(Shot &shot)
     c.layout->addWidget(
             new BaseButton({.label = sample(shot, "Glyphe avant le libellé", "الرمز قبل النص"),
                             .icon = glyph("icon-valider"),
-                            .height = 40,
+                            .height = theme().touchTarget,
                             .onPressed = none,
                             .iconPosition = QStringLiteral("left")}));
     c.layout->addWidget(new BaseButton(
@@ -228,14 +230,14 @@ bool buttons(Shot &shot)
                              "تأكيد التدخل وإغلاق الطلب وإبلاغ مسؤول الموقع وفريق الصيانة"),
              .icon = glyph("icon-valider"),
              .width = w,
-             .height = 40,
+             .height = theme().touchTarget,
              .onPressed = none}));
     auto *outline = new QHBoxLayout;
     outline->setSpacing(12);
     outline->addWidget(new OutlineButton(uiText(u"Annuler").toUpper(), glyph("icon-annuler"),
                                          shot.look().theme->error, none));
     outline->addWidget(new OutlineButton(uiText(u"Valider").toUpper(), glyph("icon-valider"),
-                                         shot.look().theme->noticeSuccess, none));
+                                         shot.look().theme->twoFaValid, none));
     outline->addStretch(1);
     c.layout->addLayout(outline);
     c.finish();
@@ -314,9 +316,11 @@ bool avatarsAndProgress(Shot &shot)
     row->addStretch(1);
     c.layout->addLayout(row);
     c.layout->addWidget(equipmentCard(shot, 3));
-    c.layout->addWidget(new ValidateButton(
-            {.label = uiText(u"Valider"), .width = 200, .height = 40, .onPressed = [] {
-             }}));
+    c.layout->addWidget(new ValidateButton({.label = uiText(u"Valider"),
+                                            .width = 200,
+                                            .height = theme().touchTarget,
+                                            .onPressed = [] {
+                                            }}));
     c.finish();
     shot.setPage(c.page);
     ok &= shot.capture(QStringLiteral("lists-avatars"));

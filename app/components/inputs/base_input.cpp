@@ -9,11 +9,51 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace tarvik {
+
+namespace {
+
+// Turns a tap on the box around a tap-only field into the field's tap, so that the whole box,
+// not only its line of text, is the target.
+class BoxTap final : public QObject
+{
+public:
+    BoxTap(FieldEditor &editor, QObject *parent) : QObject(parent), m_editor(&editor) { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The editor goes first when the box is taken down.
+        if (!m_editor || !m_editor->isTapOnly() || !m_editor->isEnabled())
+            return false;
+        auto *box = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+            return m_pressed;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool tap = m_pressed && mouse->button() == Qt::LeftButton
+                    && box->rect().contains(mouse->position().toPoint());
+            m_pressed = false;
+            if (tap)
+                Q_EMIT m_editor->tapped();
+            return tap;
+        }
+        return false;
+    }
+
+private:
+    QPointer<FieldEditor> m_editor;
+    bool m_pressed = false;
+};
+
+} // namespace
 
 // ---- InputBox
 
@@ -166,7 +206,11 @@ void FieldEditor::setTapOnly(bool tapOnly)
 {
     m_tapOnly = tapOnly;
     setTextInteractionFlags(tapOnly ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
-    viewport()->setCursor(tapOnly ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    // A tap-only field shows the box's pointing hand: the whole box takes the tap.
+    if (tapOnly)
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(Qt::IBeamCursor);
 }
 
 int FieldEditor::visualLines() const
@@ -523,6 +567,15 @@ void BaseInput::setTapOnly(bool tapOnly)
 {
     setReadOnly(tapOnly || m_readOnly);
     m_editor->setTapOnly(tapOnly);
+    if (tapOnly) {
+        if (!m_boxTap) {
+            m_boxTap = new BoxTap(*m_editor, m_box);
+            m_box->installEventFilter(m_boxTap);
+        }
+        m_box->setCursor(Qt::PointingHandCursor);
+    } else {
+        m_box->unsetCursor();
+    }
 }
 
 bool BaseInput::validate()

@@ -223,6 +223,7 @@ private:
     QVBoxLayout *m_column;
     LabelRow *m_labelRow;
     InputBox *m_box;
+    QObject *m_boxTap = nullptr;
     QHBoxLayout *m_boxRow;
     FieldEditor *m_editor;
     QLabel *m_suffixText;

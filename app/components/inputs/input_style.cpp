@@ -37,13 +37,16 @@ void KitGlyph::setGlyphColor(const QColor &color)
 void KitGlyph::setClickable(bool clickable)
 {
     m_clickable = clickable;
+    // A glyph that takes taps gets a full target; it draws at the same size.
+    const int size = clickable ? theme().touchTarget : theme().inputGlyphSize;
+    setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QSize KitGlyph::sizeHint() const
 {
-    return {theme().inputGlyphSize, theme().inputGlyphSize};
+    return size();
 }
 
 void KitGlyph::mousePressEvent(QMouseEvent *event)
@@ -67,7 +70,7 @@ void KitGlyph::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Drawn on a 24 unit grid, as the platform's icons are.
-    const qreal unit = qMin(width(), height()) / 24.0;
+    const qreal unit = qMin(qMin(width(), height()), theme().inputGlyphSize) / 24.0;
     p.translate((width() - 24 * unit) / 2, (height() - 24 * unit) / 2);
     p.scale(unit, unit);
     QPen pen(m_color, 2.0);

@@ -150,6 +150,9 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
     calendar->setSelectedDate(request.initial);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setLayoutDirection(locale.textDirection());
+    // Seven columns of day cells, and the month bar, a row of day names and six weeks, each a
+    // full target (the bar with room for its margins).
+    calendar->setMinimumSize(7 * theme().touchTarget, 9 * theme().touchTarget);
     column->addWidget(calendar);
     // The names of the days in the colours of the days themselves.
     if (auto *days = calendar->findChild<QAbstractItemView *>()) {

@@ -234,6 +234,7 @@ OutlineButton::OutlineButton(const QString &label, QChar icon, const QColor &col
 {
     setObjectName(QStringLiteral("outlineButton"));
     setCursor(Qt::PointingHandCursor);
+    setColour(colour);
     const int min = theme().outlineButtonMinSize;
     setMinimumSize(min, min);
     setEnabled(bool(onPressed));
@@ -251,6 +252,17 @@ QFont OutlineButton::labelFont() const
     f.setPixelSize(theme().buttonFontSize);
     f.setWeight(QFont::Weight(kDefaultWeight));
     return f;
+}
+
+void OutlineButton::setColour(const QColor &colour)
+{
+    m_colour = colour;
+    // The label is drawn in this colour while enabled; the palette says so too.
+    QPalette own = palette();
+    own.setColor(QPalette::Active, QPalette::ButtonText, colour);
+    own.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
+    setPalette(own);
+    update();
 }
 
 QSize OutlineButton::sizeHint() const

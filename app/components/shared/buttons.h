@@ -42,7 +42,7 @@ public:
         QString label{};
         QChar icon{}; // a glyph of the TarvikIcons font; null for none
         int width = kFill;
-        int height = 40;
+        int height = 48;
         std::optional<int> fontSize{}; // 13
         bool disabled = false;
         std::optional<QColor> background{}; // the theme's primary
@@ -82,7 +82,7 @@ public:
     {
         QString label{};
         int width = kFill;
-        int height = 40;
+        int height = 48;
         bool disabled = false;
         std::optional<int> elevation{};
         std::optional<QMargins> insets{};
@@ -118,7 +118,7 @@ public:
     {
         QString label{};
         int width = kFill;
-        int height = 40;
+        int height = 48;
         bool disabled = false;
         std::optional<QMargins> insets{};
         std::function<void()> onPressed{};
@@ -164,6 +164,8 @@ public:
 class OutlineButton : public QPushButton
 {
     Q_OBJECT
+    // A style sheet may set it, for the colour of its theme.
+    Q_PROPERTY(QColor colour READ colour WRITE setColour)
 
 public:
     OutlineButton(const QString &label, QChar icon, const QColor &colour,
@@ -172,6 +174,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     ButtonContent content() const;
+    QColor colour() const { return m_colour; }
+    void setColour(const QColor &colour);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -107,7 +107,9 @@ TileMark::TileMark(Shape shape, QWidget *parent)
     setObjectName(shape == Shape::Box ? QStringLiteral("tileBox") : QStringLiteral("tileRadio"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    const int side = theme().tileIndicatorSize + 2 * (theme().tileGap / 2);
+    // The mark is drawn small, but the finger gets a full target around it.
+    const int side
+            = qMax(theme().tileIndicatorSize + 2 * (theme().tileGap / 2), theme().touchTarget);
     setFixedSize(side, side);
 }
 

@@ -27,6 +27,7 @@ public:
         : QWidget(parent), m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
+        setMinimumSize(theme().touchTarget, theme().touchTarget);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "components/core/tarvik_icons.h"
 #include "core/translation_service.h"
+#include "theme/theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -35,7 +36,6 @@ QString toString(ExpanderModifier)
 namespace {
 
 // Height of the checkbox's tap target; the box drawn inside is smaller.
-constexpr int kCheckTarget = 40;
 constexpr int kCheckBox = 18;
 
 // A picture drawn as given, in place of a node's icon.
@@ -169,7 +169,7 @@ public:
         setObjectName(QStringLiteral("treeCheck"));
         setCheckable(true);
         setFocusPolicy(Qt::NoFocus);
-        setFixedSize(kCheckTarget, kCheckTarget);
+        setFixedSize(theme().touchTarget, theme().touchTarget);
     }
     void setColours(const QColor &fill, const QColor &mark, const QColor &border)
     {

@@ -281,16 +281,24 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     m_logout->setFixedWidth(t.drawerLogoutWidth);
     connect(m_logout, &QPushButton::clicked, this, &DrawerView::logout);
 
+    // The language row and log-out stay at the bottom however short the window; the rows
+    // above them scroll.
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("drawerFooter"));
+    auto *footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, t.drawerLogoutMargin);
+    footer->setSpacing(t.drawerDividerGap);
+    auto *logoutBox = new QHBoxLayout;
+    logoutBox->setContentsMargins(t.drawerLogoutMargin, 0, t.drawerLogoutMargin, 0);
+    logoutBox->addWidget(m_logout, 0, Qt::AlignHCenter);
+    footer->addLayout(logoutBox);
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_bar);
     column->addWidget(scroll, 1);
-    auto *logoutBox = new QHBoxLayout;
-    logoutBox->setContentsMargins(t.drawerLogoutMargin, 0, t.drawerLogoutMargin,
-                                  t.drawerLogoutMargin);
-    logoutBox->addWidget(m_logout, 0, Qt::AlignHCenter);
-    column->addLayout(logoutBox);
+    column->addWidget(m_footer);
 
     // Rebuilt once per turn of the event loop, however many holders changed.
     const auto queue = [this] {
@@ -319,7 +327,7 @@ Navigator *DrawerView::navigator() const
 QList<DrawerRow *> DrawerView::rows(const QString &kind) const
 {
     QList<DrawerRow *> out;
-    for (DrawerRow *row : m_list->findChildren<DrawerRow *>()) {
+    for (DrawerRow *row : findChildren<DrawerRow *>()) {
         if (row->property("rowKind").toString() == kind)
             out.append(row);
     }
@@ -349,6 +357,7 @@ void DrawerView::rebuild()
     addAccountRows(column);
     addOptionRows(column);
     column->addStretch();
+    addLanguageRow();
 }
 
 void DrawerView::addMenuRows(QVBoxLayout *column)
@@ -416,11 +425,21 @@ void DrawerView::addOptionRows(QVBoxLayout *column)
         row->setProperty("option", option.name);
         column->addWidget(row);
     }
-    auto *language = new DrawerRow(
+}
+
+void DrawerView::addLanguageRow()
+{
+    auto *footer = qobject_cast<QVBoxLayout *>(m_footer->layout());
+    delete m_language;
+    m_language = new DrawerRow(
             TarvikIcons::getIconData(QStringLiteral("icon-globe")), languageText(currentLanguage()),
-            false, false, [this] { chooseLanguage(); }, m_list);
-    language->setProperty("rowKind", QStringLiteral("language"));
-    column->addWidget(language);
+            false, false, [this] { chooseLanguage(); }, m_footer);
+    m_language->setProperty("rowKind", QStringLiteral("language"));
+    const ThemeData &t = theme();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The same end gap as the rows of the list above.
+    m_language->setContentsMargins(rtl ? t.drawerListEnd : 0, 0, rtl ? 0 : t.drawerListEnd, 0);
+    footer->insertWidget(0, m_language);
 }
 
 void DrawerView::openMenuItem(const DrawerItem &item)

@@ -114,6 +114,7 @@ private:
     void addMenuRows(QVBoxLayout *column);
     void addAccountRows(QVBoxLayout *column);
     void addOptionRows(QVBoxLayout *column);
+    void addLanguageRow();
     QWidget *divider();
     void openMenuItem(const DrawerItem &item);
     void switchAccount(std::optional<qint64> id);
@@ -125,6 +126,8 @@ private:
     DrawerContext m_context;
     DrawerBar *m_bar;
     QWidget *m_list;
+    QWidget *m_footer;
+    DrawerRow *m_language = nullptr;
     QPushButton *m_logout;
     bool m_rebuildQueued = false;
 };

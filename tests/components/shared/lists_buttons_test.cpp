@@ -123,14 +123,14 @@ TEST(BaseButton, PresetsFixGlyphSizeColourAndWhetherTheyCanBeDisabled)
     EXPECT_EQ(incident.params().icon, glyph("icon-incident"));
     EXPECT_EQ(incident.params().insets, QMargins(0, 10, 0, 10));
     for (BaseButton *b : std::initializer_list<BaseButton *>{&cancel, &incident}) {
-        EXPECT_EQ(b->height(), 40);
+        EXPECT_EQ(b->height(), 48);
         EXPECT_TRUE(b->isEnabled());
         EXPECT_EQ(b->property("kind").toString(), QStringLiteral("neutral"));
     }
 
     SaveButton save({.label = QStringLiteral("Enregistrer"), .disabled = true, .onPressed = [] {
                      }});
-    EXPECT_EQ(save.size(), QSize(150, 40));
+    EXPECT_EQ(save.size(), QSize(150, 48));
     EXPECT_FALSE(save.isEnabled());
     EXPECT_EQ(save.params().icon, glyph("icon-sauvegarder"));
 }
@@ -163,7 +163,7 @@ TEST(OutlineButton, APressCallsBackAndTheGlyphFollowsTheLabel)
     button.resize(button.sizeHint());
     button.show();
     EXPECT_GE(button.width(), 40);
-    EXPECT_EQ(button.height(), 40);
+    EXPECT_EQ(button.height(), 48);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
     const ButtonContent content = button.content();

@@ -34,7 +34,7 @@ TEST(Toolbar, EachEditOfTheSearchTextIsReported)
     bar.resize(390, bar.sizeHint().height());
     bar.show();
     EXPECT_EQ(bar.sizeHint().height(), 70);
-    EXPECT_EQ(bar.search()->height(), 45);
+    EXPECT_EQ(bar.search()->height(), 48);
     EXPECT_EQ(bar.search()->field()->placeholderText(), QStringLiteral("Rechercher"));
     QTest::keyClicks(bar.search()->field(), QStringLiteral("pom"));
     EXPECT_EQ(edits,

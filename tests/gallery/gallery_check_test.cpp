@@ -1,0 +1,123 @@
+// Every screen of the gallery, in both languages, both themes and both widths, must keep its texts
+// at 4.5:1 against what is painted behind them and its targets at 48 px; the check itself is shown
+// on small windows first, so that a check that sees nothing cannot pass.
+
+#include "gallery.h"
+#include "kit_audit.h"
+
+#include "theme/theme.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tarvik::gallery {
+namespace {
+
+struct Window
+{
+    QWidget root;
+    QVBoxLayout *column = new QVBoxLayout(&root);
+
+    Window(const QString &style = {})
+    {
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.setAutoFillBackground(true);
+        QPalette p = root.palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
+        root.setPalette(p);
+        root.setStyleSheet(style);
+        root.resize(300, 400);
+    }
+    QStringList audit()
+    {
+        root.show();
+        Shot::settle(20);
+        return auditWindow(root);
+    }
+};
+
+TEST(KitAudit, ContrastFollowsTheWcagFormula)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+}
+
+TEST(KitAudit, FindsFaintTextOnItsPaintedBackground)
+{
+    // The style sheet paints the backgrounds: grey on white fails, white on the dark card passes,
+    // and a text that would pass on the window's white fails on the card it sits on.
+    Window w(QStringLiteral("QLabel#faint { color: #9e9e9e; }"
+                            "QFrame#card { background: #1e1f22; }"
+                            "QFrame#card QLabel { color: white; }"
+                            "QFrame#card QLabel#dark { color: #202124; }"));
+    auto *faint = new QLabel(QStringLiteral("Annuler"));
+    faint->setObjectName(QStringLiteral("faint"));
+    w.column->addWidget(faint);
+    w.column->addWidget(new QLabel(QStringLiteral("Lisible")));
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("card"));
+    auto *inner = new QVBoxLayout(card);
+    inner->addWidget(new QLabel(QStringLiteral("Sur la carte")));
+    auto *dark = new QLabel(QStringLiteral("Perdu"));
+    dark->setObjectName(QStringLiteral("dark"));
+    inner->addWidget(dark);
+    w.column->addWidget(card);
+    // An icon glyph is a picture, not text.
+    w.column->addWidget(new QLabel(QString(QChar(0xE900))));
+
+    const QStringList faults = w.audit();
+    ASSERT_EQ(faults.size(), 2) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.at(0).contains(u"\"Annuler\": contrast 2.68:1"))
+            << faults.at(0).toStdString();
+    EXPECT_TRUE(faults.at(1).contains(u"\"Perdu\"")) << faults.at(1).toStdString();
+}
+
+TEST(KitAudit, FindsSmallTargetsButNotWhatAModalLayerCovers)
+{
+    Window w;
+    auto *small = new QPushButton(QStringLiteral("OK"));
+    small->setFixedSize(120, 35);
+    w.column->addWidget(small);
+    auto *fine = new QPushButton(QStringLiteral("Valider"));
+    fine->setFixedSize(120, 48);
+    w.column->addWidget(fine);
+    auto *row = new QLabel(QStringLiteral("Une ligne"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setFixedHeight(40);
+    w.column->addWidget(row);
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("Suggestion")});
+    w.column->addWidget(list);
+    // A layer hides what is under it, the way a dialog's barrier does.
+    w.root.resize(300, 600);
+    w.column->setContentsMargins(0, 0, 0, 200);
+    auto *hidden = new QPushButton(QStringLiteral("Sous le voile"), &w.root);
+    hidden->setGeometry(10, 450, 100, 20);
+    auto *barrier = new QWidget(&w.root);
+    barrier->setGeometry(0, 420, 300, 180);
+
+    const QStringList faults = w.audit();
+    const QString all = faults.join(u'\n');
+    ASSERT_EQ(faults.size(), 3) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"\"OK\": target 120x35 px")) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"\"Une ligne\": target")) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"cell 0,0 \"Suggestion\"")) << all.toStdString();
+}
+
+TEST(GalleryCheck, EveryScreenIsReadableAndTouchable)
+{
+    const RunResult result
+            = runGallery({QStringLiteral(TARVIK_BINARY_DIR "/gallery"), QString(), /*check=*/true});
+    EXPECT_TRUE(result.ok);
+    EXPECT_GT(result.shots, 0);
+    EXPECT_TRUE(result.faults.isEmpty()) << result.faults.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace tarvik::gallery

@@ -1,0 +1,145 @@
+#include "gallery.h"
+
+#include "kit_audit.h"
+
+#include "components/core/window_notify.h"
+#include "core/translation_service.h"
+#include "platform/fakes/fake_web.h"
+#include "theme/assets.h"
+#include "theme/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <map>
+
+namespace tarvik::gallery {
+
+namespace {
+
+std::map<QString, ShotFunction> &groups()
+{
+    static std::map<QString, ShotFunction> all;
+    return all;
+}
+
+} // namespace
+
+Registrar::Registrar(const char *group, ShotFunction function)
+{
+    groups().emplace(QString::fromUtf8(group), std::move(function));
+}
+
+struct Shot::Impl
+{
+    QWidget window;
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = nullptr;
+    std::unique_ptr<WindowNotify> notify;
+};
+
+Shot::Shot(const Look &look, const ScreenServices &services, QString outDir, QStringList *faults)
+    : m_look(look), m_services(services), m_outDir(std::move(outDir)), m_faults(faults),
+      d(std::make_unique<Impl>())
+{
+    d->window.setAttribute(Qt::WA_DontShowOnScreen);
+    d->window.setObjectName(QStringLiteral("page"));
+    d->window.setAttribute(Qt::WA_StyledBackground);
+    applyTheme(d->window, *look.theme);
+    d->layout = new QVBoxLayout(&d->window);
+    d->layout->setContentsMargins(0, 0, 0, 0);
+    d->window.resize(look.width, look.height);
+    d->window.show();
+}
+
+Shot::~Shot() = default;
+
+Notify &Shot::notify()
+{
+    if (!d->notify)
+        d->notify = std::make_unique<WindowNotify>(d->window, m_services.translations);
+    return *d->notify;
+}
+
+QWidget &Shot::window()
+{
+    return d->window;
+}
+
+void Shot::setPage(QWidget *page, int height)
+{
+    delete d->page;
+    d->page = page;
+    if (page)
+        d->layout->addWidget(page);
+    d->window.resize(m_look.width, height > 0 ? height : m_look.height);
+}
+
+void Shot::settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Shot::capture(const QString &name)
+{
+    settle();
+    const QString shown
+            = m_look.language + u'-' + m_look.themeName + u'-' + m_look.widthName + u'-' + name;
+    if (m_faults) {
+        for (const QString &fault : auditWindow(d->window))
+            m_faults->append(shown + QStringLiteral(": ") + fault);
+    }
+    const QString path = QDir(m_outDir).filePath(shown + ".png");
+    if (!d->window.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+RunResult runGallery(const RunOptions &options)
+{
+    RunResult result;
+    if (!QDir(options.outDir).mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(options.outDir));
+        result.ok = false;
+        return result;
+    }
+    loadAssets(QStringLiteral(TARVIK_ASSETS_DIR));
+    fakes::FakeInAppWebViewFactory webViews;
+    QStringList *faults = options.check ? &result.faults : nullptr;
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
+        setCurrentTranslations(&translations);
+        const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
+                                      &translations};
+        for (const auto &[themeName, data] : {std::pair{QStringLiteral("light"), &theme()},
+                                              std::pair{QStringLiteral("dark"), &darkTheme()}}) {
+            for (const auto &[widthName, width, height] :
+                 {std::tuple{QStringLiteral("phone"), 390, 760},
+                  std::tuple{QStringLiteral("desktop"), 1024, 640}}) {
+                const Look look{language, themeName, data, widthName, width, height};
+                for (const auto &[group, function] : groups()) {
+                    if (!options.only.isEmpty() && !group.contains(options.only))
+                        continue;
+                    Shot shot(look, services, options.outDir, faults);
+                    result.ok &= function(shot);
+                    ++result.shots;
+                }
+            }
+        }
+        setCurrentTranslations(nullptr);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    return result;
+}
+
+} // namespace tarvik::gallery

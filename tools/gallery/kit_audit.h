@@ -1,0 +1,25 @@
+#pragma once
+
+// Checks a rendered window as a user meets it: every visible text must stand out from what is
+// painted behind it by at least 4.5:1, and every target a finger taps must be at least 48 px
+// each way. Widgets under a modal layer are left out: they can be neither read nor tapped.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tarvik::gallery {
+
+inline constexpr double kMinTextContrast = 4.5;
+inline constexpr int kMinTarget = 48;
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+double relativeLuminance(const QColor &colour);
+double contrastRatio(const QColor &a, const QColor &b);
+
+// One line per fault, naming the widget (class, object name, text) and the measure.
+QStringList auditWindow(QWidget &window);
+
+} // namespace tarvik::gallery
