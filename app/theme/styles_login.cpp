@@ -16,9 +16,10 @@ QString loginStyles(const ThemeData &t)
                  "color: %1; background: transparent; border: none; font-size: %2px; }\n")
                  .arg(cssColour(t.loginGlyph))
                  .arg(t.loginGlyphSize);
-    s += QStringLiteral(
-                 "QToolButton[kind=\"loginGlyph\"], QPushButton#loginRfid { min-width: %1px; "
-                 "min-height: %1px; }\n")
+    s += QStringLiteral("QToolButton[kind=\"loginGlyph\"], QPushButton#loginRfid, "
+                        "QPushButton#loginBadgeCancel { "
+                        "min-width: %1px; "
+                        "min-height: %1px; }\n")
                  .arg(t.touchTarget);
     s += QStringLiteral("QWidget#page QLabel[kind=\"loginError\"] { color: %1; font-size: 12px; "
                         "padding: 4px %2px 0; }\n")

@@ -4,6 +4,7 @@
 
 #include "gallery.h"
 #include "kit_audit.h"
+#include "support/test_paths.h"
 
 #include "theme/theme.h"
 
@@ -113,7 +114,7 @@ TEST(KitAudit, FindsSmallTargetsButNotWhatAModalLayerCovers)
 TEST(GalleryCheck, EveryScreenIsReadableAndTouchable)
 {
     const RunResult result
-            = runGallery({QStringLiteral(TARVIK_BINARY_DIR "/gallery"), QString(), /*check=*/true});
+            = runGallery({tarvik::testing::buildPath(u"gallery"), QString(), /*check=*/true});
     EXPECT_TRUE(result.ok);
     EXPECT_GT(result.shots, 0);
     EXPECT_TRUE(result.faults.isEmpty()) << result.faults.join(u'\n').toStdString();
