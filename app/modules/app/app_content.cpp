@@ -1,4 +1,5 @@
 #include "modules/app/app_content.h"
+#include "services/mercure_hub.h"
 
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
@@ -114,17 +115,6 @@ std::optional<qint64> formsSoftwareId(const std::optional<Authentication> &authe
             return software.id;
     }
     return std::nullopt;
-}
-
-// Built outside the coroutine: GCC 12 cannot keep a brace list of literals in its frame.
-ValueMap topicsQuery(const QStringList &topics)
-{
-    ValueList list;
-    for (const QString &topic : topics)
-        list.append(Value(topic));
-    ValueMap query;
-    query.insert(MapKey(QStringLiteral("topics")), Value(std::move(list)));
-    return query;
 }
 
 Value twoFaArguments(const QString &username, const QString &password, qint64 trustedVersion)
@@ -553,9 +543,10 @@ QCoro::Task<void> AppContent::startMercure()
         co_return;
     }
     const QStringList topics{hubTopic()};
+    const MercureHub::GrantCall grant
+            = MercureHub::serverGrant(m_services.registry.get<AuthenticationRepository>());
     try {
-        co_await m_services.registry.get<AuthenticationRepository>().getMecureToken(
-                topicsQuery(topics));
+        co_await grant(topics);
     } catch (const std::exception &e) {
         qCWarning(lcHttp) << "Hub rights refused, no real-time updates:" << e.what();
         co_return;
