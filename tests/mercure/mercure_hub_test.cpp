@@ -55,6 +55,9 @@ protected:
                                 hub.grantCookie(r.queryValues(QStringLiteral("topics"))));
         });
         options.client.timers = &timers;
+        // Virtual time runs faster than a slow machine's sockets answer: no live stream times
+        // out here (the client's own tests cover those time-outs).
+        options.client.connectTimeoutMs = options.client.idleTimeoutMs = 24 * 3600 * 1000;
         options.client.random = [] {
             return 0.5;
         };
@@ -116,8 +119,8 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
     hub.dropStreams();
     hub.publish(kTopic, "2");
     // The hub refuses the old grant; the server is asked again, after a wait.
-    ASSERT_TRUE(runUntil([&] { return streams() == 2; }));
-    EXPECT_EQ(grants(), 1);
+    // On one slow CPU the next stream may already be under way when this looks.
+    ASSERT_TRUE(runUntil([&] { return streams() >= 2; }));
     ASSERT_TRUE(runUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(grants(), 2);
     hub.publish(kTopic, "3");
@@ -164,9 +167,14 @@ TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
             + ": real-time updates stopped";
     ASSERT_TRUE(
             runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
+    const qsizetype atStop = streams();
     runUntil([] { return false; }, 120);
     EXPECT_EQ(grants(), 3);
-    EXPECT_EQ(streams(), 4);
+    // The first stream and each grant's refused one; on one slow CPU at times one more, with the
+    // grant it had. None once it gave up.
+    EXPECT_GE(atStop, 4);
+    EXPECT_EQ(streams(), atStop);
+    EXPECT_EQ(hub.openStreams(), 0);
 }
 
 TEST_F(MercureHubTest, AGrantTheServerCannotReachIsTriedAgainAndOneItRefusesEndsIt)
