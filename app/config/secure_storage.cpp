@@ -1,5 +1,6 @@
 #include "config/secure_storage.h"
 
+#include "core/exception_text.h"
 #include "core/log.h"
 #include "platform/memory_secure_store.h"
 #include "platform/secure_store.h"
@@ -21,17 +22,6 @@ SharedState &sharedState()
 {
     static SharedState state;
     return state;
-}
-
-QString textOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -72,7 +62,7 @@ QCoro::Task<void> Storage::write(QString key, QString value)
     }
     if (failure)
         qCWarning(lcStore).noquote()
-                << QStringLiteral("Error writing to secure storage: ") + textOf(failure);
+                << QStringLiteral("Error writing to secure storage: ") + exceptionText(failure);
 }
 
 QCoro::Task<std::optional<QString>> Storage::read(QString key)
@@ -81,7 +71,7 @@ QCoro::Task<std::optional<QString>> Storage::read(QString key)
         co_return co_await m_store.read(std::move(key));
     } catch (...) {
         qCWarning(lcStore).noquote()
-                << "Secure storage read failed:" << textOf(std::current_exception());
+                << "Secure storage read failed:" << exceptionText(std::current_exception());
     }
     co_return std::nullopt;
 }

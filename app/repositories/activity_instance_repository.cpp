@@ -8,11 +8,8 @@
 
 namespace tarvik {
 
-namespace {
-
-// The readings and equipment ids listed under an activity's "equipements"; an equipment without
-// readings still counts.
-void readEquipments(const ValueMap &activity, QList<Survey> &surveys, ValueList &equipmentIds)
+void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
+                            ValueList &equipmentIds)
 {
     const Value &equipments = activity.value("equipements");
     if (!equipments.isList())
@@ -27,8 +24,6 @@ void readEquipments(const ValueMap &activity, QList<Survey> &surveys, ValueList 
         equipmentIds.append(equipment.value("id"));
     }
 }
-
-} // namespace
 
 QList<ActivityInstance> ActivityInstanceRepository::parseActivityInstances(const Value &body)
 {
@@ -52,7 +47,7 @@ QList<ActivityInstance> ActivityInstanceRepository::parseActivityInstances(const
             const ValueMap &activityJson = found->toMap();
             QList<Survey> surveys;
             ValueList equipmentIds;
-            readEquipments(activityJson, surveys, equipmentIds);
+            readActivityEquipments(activityJson, surveys, equipmentIds);
             const TypedList<Value> ids = TypedList<Value>::fromValues(equipmentIds);
             const Activity activity
                     = Activity::fromJson(activityJson).copyWith(TypedList<Survey>(surveys), ids);

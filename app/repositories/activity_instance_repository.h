@@ -9,6 +9,11 @@
 
 namespace tarvik {
 
+// The readings and equipment ids listed under an activity's "equipements"; an equipment without
+// readings still counts.
+void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
+                            ValueList &equipmentIds);
+
 class ActivityInstanceRepository
 {
 public:

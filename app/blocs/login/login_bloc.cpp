@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "config/logger.h"
+#include "core/exception_text.h"
 #include "core/log.h"
 #include "repositories/authentication_repository.h"
 #include "storages/messaging_boxes.h"
@@ -25,17 +26,6 @@ LoginFailure failureOf(std::exception_ptr error)
         return e.isSocketError() ? LoginFailure::unreachable : LoginFailure::refused;
     } catch (...) {
         return LoginFailure::refused;
-    }
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -111,7 +101,7 @@ void LoginBloc::emitStatus(FormSubmissionStatus status)
 
 void LoginBloc::emitFailure(std::exception_ptr error)
 {
-    signInLog(LogLevel::Error, QStringLiteral("Sign-in failed: ") + describe(error));
+    signInLog(LogLevel::Error, QStringLiteral("Sign-in failed: ") + exceptionText(error));
     LoginState s = state();
     s.status = FormSubmissionStatus::failure;
     s.failure = failureOf(error);

@@ -1,5 +1,6 @@
 #include "services/activity/activity_helpers.h"
 
+#include "repositories/activity_instance_repository.h"
 #include "repositories/activity_store_writes.h"
 #include "repositories/answer_shapes.h"
 
@@ -26,18 +27,7 @@ PushedActivityInstances readPushedActivityInstances(const Value &payload)
             const ValueMap &activityJson = found->toMap();
             QList<Survey> surveys;
             ValueList equipmentIds;
-            const Value &equipments = activityJson.value("equipements");
-            if (equipments.isList()) {
-                for (const Value &entry : equipments.toList()) {
-                    const ValueMap &equipment = answer::object(entry);
-                    const Value &properties = equipment.value("properties");
-                    if (properties.isList()) {
-                        for (const Value &property : properties.toList())
-                            surveys.append(Survey::fromJson(answer::object(property)));
-                    }
-                    equipmentIds.append(equipment.value("id"));
-                }
-            }
+            readActivityEquipments(activityJson, surveys, equipmentIds);
             // The stored activity keeps the equipment ids its reader gives.
             out.activities.append(
                     Activity::fromJson(activityJson).copyWith(TypedList<Survey>(surveys)));
