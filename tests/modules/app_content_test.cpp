@@ -323,6 +323,7 @@ public:
         server.route("GET", "/api/auth/get_mercure_token", FakeAnswer::json(QByteArray("{}")));
 
         provideRootServices(registry);
+        registry.use<Navigator>(navigator);
         provideSignInServices(registry, repository, records, clock, 0);
         install<UserCalls>(std::make_unique<RecUser>());
         install<WorkflowCalls>(std::make_unique<RecWorkflow>());

@@ -14,6 +14,7 @@
 #include "services/offline/process_replay_service.h"
 #include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "support/recording_navigator.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -43,8 +44,10 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     ASSERT_TRUE(dir.isValid());
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
+    tarvik::testing::RecordingNavigator navigator;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry);
+    registry.use<Navigator>(navigator);
     ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
     ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
@@ -63,8 +66,10 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
+    tarvik::testing::RecordingNavigator navigator;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry);
+    registry.use<Navigator>(navigator);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
 }

@@ -28,6 +28,8 @@ AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationServ
     withHolders.registry = &m_registry;
     withHolders.interfaceLanguage = &translations;
     m_navigator = new StackedNavigator(Routes::registerRoutes(withHolders), this);
+    // Holders that change the screen (the process form engine) get the window's navigator.
+    m_registry.use<Navigator>(*m_navigator);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);

@@ -17,6 +17,7 @@
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "core/clock.h"
+#include "core/navigator.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
@@ -149,9 +150,9 @@ void provideRootServices(Registry &registry)
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
         services.replays = &r.get<ProcessReplayService>();
-        return std::make_unique<ProcessFormulaBloc>(r.get<EquipmentRepository>(),
-                                                    r.get<FichierRepository>(),
-                                                    r.get<ProcessRepository>(), services);
+        return std::make_unique<ProcessFormulaBloc>(
+                r.get<EquipmentRepository>(), r.get<FichierRepository>(),
+                r.get<ProcessRepository>(), r.get<Navigator>(), services);
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());

@@ -10,7 +10,8 @@ class Clock;
 class Registry;
 class SignInRecords;
 
-// Provides them in `registry`, which should refuse what is not provided.
+// Provides them in `registry`, which should refuse what is not provided. The process form
+// engine takes the window's Navigator from the registry: serve one before its first lookup.
 void provideRootServices(Registry &registry);
 
 // The sign-in side, over the entry point's repository and records, which must outlive the

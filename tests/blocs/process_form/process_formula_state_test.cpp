@@ -4,6 +4,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
+#include "support/recording_navigator.h"
 
 #include <QSignalSpy>
 
@@ -94,7 +95,8 @@ QCoro::Task<void> settle(ProcessFormulaBloc &bloc)
 
 TEST_F(ProcessFormulaResetTest, ResetTwicePublishesOnceAndDropsEverything)
 {
-    ProcessFormulaBloc bloc(equipment, fichiers, processes);
+    tarvik::testing::RecordingNavigator navigator;
+    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator);
     bloc.emitState(loaded());
     QSignalSpy published(&bloc, &StateHolderBase::changed);
 
