@@ -113,8 +113,8 @@ ProcessFormValues::ProcessFormValues(ProcessFormContext &form, ProcessFormSaves 
 
 QCoro::Task<void> ProcessFormValues::onChangeValue(const ProcessValueChangeEvent &event)
 {
-    emitState(state().copyWith({.status = StatusEnum::loading}));
-
+    // One publication per change: a keystroke publishes the changed form once, never a loading
+    // state before it.
     const ProcessFormulaState &s = state();
     const qint64 id = event.elementId;
     const QString key = idText(id);
