@@ -6,20 +6,27 @@
 
 namespace tarvik::testing {
 
-void ShellTestSetup::SetUp()
+void StoreAndServerSetup::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     store = openTestStore(dir.path());
     scoped = std::make_unique<ScopedBoxStore>(*store);
     ASSERT_TRUE(server.listen());
     pointSharedClientAt(server.baseUrl());
-    provideSignInServices(registry, repository, records, clock, 0);
 }
 
-void ShellTestSetup::TearDown()
+void StoreAndServerSetup::TearDown()
 {
     scoped.reset();
     store.reset();
+}
+
+void ShellTestSetup::SetUp()
+{
+    StoreAndServerSetup::SetUp();
+    if (HasFatalFailure())
+        return;
+    provideSignInServices(registry, repository, records, clock, 0);
 }
 
 } // namespace tarvik::testing

@@ -1,9 +1,7 @@
 #pragma once
 
-// What a test of the shell or of a sign-in screen starts from: a store in a temporary folder,
-// the fake company server behind the shared client, the secure store in memory with the
-// sign-in records and repository over it, a fixed clock, and a registry serving the sign-in
-// state holders. A fixture derives from it and calls its SetUp and TearDown.
+// What a test of the shell, of its state holders or of a sign-in screen starts from. A fixture
+// derives from one and calls its SetUp and TearDown.
 
 #include "config/secure_storage.h"
 #include "core/clock.h"
@@ -23,11 +21,11 @@
 
 namespace tarvik::testing {
 
-class ShellTestSetup : public ::testing::Test
+// A store in a temporary folder laid out as the program's, and the fake company server behind
+// the shared client.
+class StoreAndServerSetup : public ::testing::Test
 {
 public:
-    explicit ShellTestSetup(Unprovided unprovided = Unprovided::Create) : registry(unprovided) { }
-
     void SetUp() override;
     // Closes the store; what still runs on it must have ended.
     void TearDown() override;
@@ -36,6 +34,17 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+};
+
+// Besides: the secure store in memory with the sign-in records and repository over it, a fixed
+// clock, and a registry serving the sign-in state holders.
+class ShellTestSetup : public StoreAndServerSetup
+{
+public:
+    explicit ShellTestSetup(Unprovided unprovided = Unprovided::Create) : registry(unprovided) { }
+
+    void SetUp() override;
+
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
