@@ -18,6 +18,7 @@
 #include "storages/setting_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -34,28 +35,10 @@ const char *kMenuThreeReadable
              {"isLecture": true, "isCreation": false, "isEdition": false,
               "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
 
-class ShellHoldersTest : public ::testing::Test
+class ShellHoldersTest : public StoreAndServerSetup
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
-    }
-    void TearDown() override
-    {
-        scoped.reset();
-        store.reset();
-    }
     void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
 };
 
 Authentication technician()

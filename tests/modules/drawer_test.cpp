@@ -25,6 +25,7 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
+#include "support/shell_test_setup.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
 #include "theme/theme.h"
@@ -87,17 +88,13 @@ struct SettableLanguage : LanguageBloc
     using LanguageBloc::LanguageBloc;
 };
 
-class DrawerTest : public ::testing::Test
+class DrawerTest : public ShellTestSetup
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
-        provideSignInServices(registry, repository, records, clock, 0);
+        ShellTestSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
         permissions = &registry.set<PermissionBloc>(
@@ -116,8 +113,7 @@ public:
         runSync(registry.get<LoginBloc>().idle());
         runSync(auth->idle());
         settle();
-        scoped.reset();
-        store.reset();
+        ShellTestSetup::TearDown();
     }
 
     void signIn(QList<ValueMap> switchable = {}, QList<MenuItem> menuItems = {})
@@ -160,19 +156,9 @@ public:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
     PermissionRepository permissionRepository;
     LanguageRepository languageRepository;
-    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     TranslationService translations{tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr")};
-    Registry registry;
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;
     SettableLanguage *languages = nullptr;

@@ -4,6 +4,7 @@
 #include "blocs/mercure/mercure_calls.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/shell/shell_steps.h"
 #include "core/async.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
@@ -91,4 +92,73 @@ TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
     EXPECT_TRUE(hub.isCompleted());
     EXPECT_EQ(hub.status(), StatusEnum::success);
     EXPECT_EQ(heard, 1);
+}
+
+TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
+{
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry);
+    const ShellSteps &steps = registry.get<ShellSteps>();
+    EXPECT_EQ(steps.startup.names(),
+              (QStringList{"Permission.get",
+                           "Page.get",
+                           "User.getByCompany",
+                           "Workflow.get",
+                           "Authorization.getSchema",
+                           "Location.get",
+                           "UserSetting.get",
+                           "Provider.get",
+                           "Supplier.get",
+                           "Service.get",
+                           "Setting.get",
+                           "Status.get",
+                           "HabilitationEvaluation.get",
+                           "QcmSetting.get",
+                           "Language.get",
+                           "Article.get",
+                           "Risk.get",
+                           "ActivityInstance.get",
+                           "Equipment.get",
+                           "ActivityCapture.getAll",
+                           "ModeOperatoire.fetch",
+                           "ArticleFamily.get",
+                           "Associated.load",
+                           "Habilitation.get",
+                           "HabilitationDomain.get",
+                           "MessageProfil.get",
+                           "User.get",
+                           "GammeModeleMetric.refreshLocal",
+                           "MessageNotification.getUnread"}));
+    EXPECT_EQ(steps.afterProcessSync.names(),
+              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
+                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(steps.sync.names(),
+              (QStringList{"GammeType.sync", "EquipmentSurvey.sync", "Profil.sync",
+                           "MessageCollation.sync", "Equipment.sync",
+                           "Engine.syncUpdateEquipmentStatus"}));
+    EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
+    EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
+}
+
+TEST(ShellStepList, ALandedStepReplacesItsStandInAndAFailingStepStopsNoOther)
+{
+    QStringList ran;
+    StepList<int> list(QStringLiteral("test"));
+    const auto step = [&ran](const char *name) {
+        return [&ran, name](int) {
+            ran.append(QString::fromLatin1(name));
+        };
+    };
+    list.add({QStringLiteral("b"), 20, step("b stand-in")});
+    list.add({QStringLiteral("a"), 10, step("a")});
+    list.add({QStringLiteral("c"), 20, [](int) {
+                  throw std::runtime_error("refused");
+              }});
+    list.add({QStringLiteral("d"), 30, step("d")});
+    // The feature lands: same name, its own body, its own place.
+    list.add({QStringLiteral("b"), 25, step("b")});
+    EXPECT_EQ(list.names(), (QStringList{"a", "c", "b", "d"}));
+    list.run(0);
+    EXPECT_EQ(ran, (QStringList{"a", "b", "d"}));
+    EXPECT_FALSE(list.replace(QStringLiteral("none"), step("none")));
 }

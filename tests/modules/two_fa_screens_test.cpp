@@ -25,6 +25,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QApplication>
@@ -56,17 +57,13 @@ struct FakeTwoFaRepository : TwoFaRepository
     QCoro::Task<bool> switchAuthType(QString) override { co_return true; }
 };
 
-class TwoFaScreensTest : public ::testing::Test
+class TwoFaScreensTest : public ShellTestSetup
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
-        provideSignInServices(registry, repository, records, clock, 0);
+        ShellTestSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>());
         registry.factory<TwoFaBloc>(
                 [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
@@ -79,8 +76,7 @@ public:
         runSync(registry.get<LoginBloc>().idle());
         runSync(registry.get<AuthenticationBloc>().idle());
         settle();
-        scoped.reset();
-        store.reset();
+        ShellTestSetup::TearDown();
     }
 
     TwoFaBloc &bloc() { return registry.get<TwoFaBloc>(); }
@@ -121,16 +117,6 @@ public:
         return found;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
-    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
-    Registry registry;
     FakeTwoFaRepository *twoFa = nullptr;
     RecordingNavigator navigator{QStringLiteral("/twoFa")};
     RecordingNotify notify;
