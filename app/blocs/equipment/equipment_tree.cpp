@@ -1,0 +1,404 @@
+#include "blocs/equipment/equipment_tree.h"
+
+#include "core/utils/utilities.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+QSet<qint64> idSet(const ValueMap &filter, const char *key)
+{
+    QSet<qint64> ids;
+    const Value &v = filter.value(key);
+    if (!v.isList())
+        return ids;
+    for (const Value &id : v.toList()) {
+        if (id.isInt())
+            ids.insert(id.toInt());
+    }
+    return ids;
+}
+
+QList<Equipment> sortedSiblings(QList<Equipment> list)
+{
+    std::stable_sort(list.begin(), list.end(), equipmentSiblingLess);
+    return list;
+}
+
+// `onPath` holds the ids from the root down to here: an equipment met again below itself
+// (duplicate ids that cycle) is not expanded a second time.
+void buildChildren(EquipmentNode &node, const QList<Equipment> &children,
+                   const QHash<qint64, QList<Equipment>> &groups, qint64 depth,
+                   QSet<qint64> &onPath)
+{
+    node.children.reserve(children.size());
+    for (const Equipment &child : children) {
+        const auto group = groups.constFind(child.id);
+        const bool hasChildren = group != groups.cend() && !group->isEmpty();
+        EquipmentNode childNode = genNode(child, hasChildren, depth + 1);
+        if (hasChildren && !onPath.contains(child.id)) {
+            onPath.insert(child.id);
+            buildChildren(childNode, sortedSiblings(*group), groups, depth + 1, onPath);
+            onPath.remove(child.id);
+        }
+        node.children.append(std::move(childNode));
+    }
+}
+
+EquipmentNode withLevel(const EquipmentNode &node, qint64 level)
+{
+    EquipmentNode copy = node;
+    copy.data.level = level;
+    return copy;
+}
+
+void collectFiltered(const QList<EquipmentNode> &nodes, const QSet<qint64> &filterIds,
+                     QList<EquipmentNode> &kept)
+{
+    for (const EquipmentNode &node : nodes) {
+        if (filterIds.contains(node.data.id)) {
+            EquipmentNode copy = withLevel(node, 0);
+            copy.children = updateChildrenLevel(node.children, 1);
+            kept.append(std::move(copy));
+        } else {
+            collectFiltered(node.children, filterIds, kept);
+        }
+    }
+}
+
+Equipment opened(const Equipment &e, bool expanded)
+{
+    Equipment copy = e;
+    copy.expanded = expanded;
+    return copy;
+}
+
+// The found set of searchTree: first insertion wins, equal equipment (by value) count once.
+class FoundSet
+{
+public:
+    bool contains(const Equipment &e) const
+    {
+        const auto range = m_byId.equal_range(e.id);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (m_items[*it] == e)
+                return true;
+        }
+        return false;
+    }
+    void insert(Equipment e)
+    {
+        if (contains(e))
+            return;
+        m_byId.insert(e.id, int(m_items.size()));
+        m_items.append(std::move(e));
+    }
+    QList<Equipment> take() { return std::move(m_items); }
+
+private:
+    QMultiHash<qint64, int> m_byId;
+    QList<Equipment> m_items;
+};
+
+std::optional<qint64> integerOf(const Value &v)
+{
+    if (v.isInt())
+        return v.toInt();
+    if (v.isText()) {
+        bool ok = false;
+        const qint64 n = v.toText().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AccentFreeQuery::AccentFreeQuery(const QString &query)
+    : m_terms(removeAccents(query).split(u' ', Qt::KeepEmptyParts))
+{ }
+
+bool AccentFreeQuery::matches(const std::optional<QString> &text) const
+{
+    if (!text)
+        return false;
+    const QString folded = removeAccents(*text);
+    return std::all_of(m_terms.cbegin(), m_terms.cend(),
+                       [&folded](const QString &term) { return folded.contains(term); });
+}
+
+bool equipmentSiblingLess(const Equipment &a, const Equipment &b)
+{
+    const qint64 ia = a.idx.value_or(0);
+    const qint64 ib = b.idx.value_or(0);
+    if (ia != ib)
+        return ia < ib;
+    return a.name.toLower() < b.name.toLower();
+}
+
+QHash<qint64, QList<Equipment>> groupChildren(const QList<Equipment> &list)
+{
+    QHash<qint64, QList<Equipment>> groups;
+    groups.reserve(list.size());
+    for (const Equipment &e : list)
+        groups[e.parentId.value_or(-1)].append(e);
+    return groups;
+}
+
+QHash<qint64, Equipment> groupData(const QList<Equipment> &list)
+{
+    QHash<qint64, Equipment> byId;
+    byId.reserve(list.size());
+    for (const Equipment &e : list)
+        byId.insert(e.id, e);
+    return byId;
+}
+
+EquipmentNode genNode(const Equipment &equipment, bool hasChildren, qint64 level)
+{
+    EquipmentNode node;
+    node.data = equipment;
+    node.data.level = level;
+    node.parent = hasChildren;
+    node.expanded = equipment.expanded.value_or(false);
+    return node;
+}
+
+QList<EquipmentNode> buildTree(const QList<Equipment> &list, const std::optional<ValueMap> &filter)
+{
+    QList<Equipment> roots;
+    for (const Equipment &e : list) {
+        if (!e.parentId)
+            roots.append(e);
+    }
+    roots = sortedSiblings(std::move(roots));
+    const QHash<qint64, QList<Equipment>> groups = groupChildren(list);
+    QList<EquipmentNode> nodes;
+    nodes.reserve(roots.size());
+    QSet<qint64> onPath;
+    for (const Equipment &root : roots) {
+        const auto group = groups.constFind(root.id);
+        const bool hasChildren = group != groups.cend() && !group->isEmpty();
+        EquipmentNode node = genNode(root, hasChildren, 0);
+        if (hasChildren) {
+            onPath.insert(root.id);
+            buildChildren(node, sortedSiblings(*group), groups, 0, onPath);
+            onPath.remove(root.id);
+        }
+        nodes.append(std::move(node));
+    }
+    if (!filter)
+        return nodes;
+    return filterNodes(nodes, *filter);
+}
+
+QList<EquipmentNode> filterNodes(const QList<EquipmentNode> &nodes, const ValueMap &filter)
+{
+    const QSet<qint64> filterIds = idSet(filter, "filterIds");
+    const QSet<qint64> valueIds = idSet(filter, "valueIds");
+    QList<EquipmentNode> kept;
+    collectFiltered(nodes, filterIds, kept);
+    QList<EquipmentNode> out;
+    for (const EquipmentNode &node : kept) {
+        if (!valueIds.contains(node.data.id) && !node.children.isEmpty())
+            out.append(updateChildrenLevel(node.children, 0));
+        else
+            out.append(node);
+    }
+    return out;
+}
+
+QList<EquipmentNode> updateChildrenLevel(const QList<EquipmentNode> &nodes, qint64 level)
+{
+    QList<EquipmentNode> out;
+    out.reserve(nodes.size());
+    for (const EquipmentNode &node : nodes) {
+        EquipmentNode copy = withLevel(node, level);
+        copy.children = updateChildrenLevel(node.children, level + 1);
+        out.append(std::move(copy));
+    }
+    return out;
+}
+
+QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
+                            std::optional<qint64> selectedId, bool rfid)
+{
+    if (query.isEmpty() || list.isEmpty())
+        return list;
+
+    const AccentFreeQuery folded(query);
+    const QString lowerQuery = query.toLower();
+    QList<Equipment> hits;
+    QSet<qint64> hitIds;
+    for (const Equipment &e : list) {
+        bool match = selectedId && e.id == *selectedId;
+        if (!match && rfid) {
+            const QString code = e.general ? e.general->codeRfid.value_or(QString()) : QString();
+            match = code.toLower().contains(lowerQuery);
+        } else if (!match) {
+            match = folded.matches(e.name)
+                    || folded.matches(e.general ? e.general->serial.value_or(QString())
+                                                : QString());
+        }
+        if (match) {
+            hits.append(e);
+            hitIds.insert(e.id);
+        }
+    }
+
+    const QHash<qint64, Equipment> byId = groupData(list);
+    const QHash<qint64, QList<Equipment>> groups = groupChildren(list);
+    FoundSet found;
+    for (Equipment &hit : hits) {
+        // Up to the root; parents that cycle end the walk where it has been already.
+        QSet<qint64> visited{hit.id};
+        std::optional<qint64> parentId = hit.parentId;
+        while (parentId && !visited.contains(*parentId)) {
+            visited.insert(*parentId);
+            const auto parent = byId.constFind(*parentId);
+            if (parent == byId.cend())
+                break;
+            if (!hitIds.contains(parent->id))
+                found.insert(opened(*parent, true));
+            parentId = parent->parentId;
+        }
+        const bool hasChildren = groups.contains(hit.id);
+        if (hasChildren || (selectedId && hit.id == *selectedId))
+            hit = opened(hit, true);
+        // Down through every descendant, once each.
+        QList<qint64> pending{hit.id};
+        QSet<qint64> seen{hit.id};
+        while (!pending.isEmpty()) {
+            const qint64 id = pending.takeLast();
+            const auto children = groups.constFind(id);
+            if (children == groups.cend())
+                continue;
+            // Reversed onto the stack, so children come out in list order, depth first.
+            for (auto it = children->crbegin(); it != children->crend(); ++it) {
+                if (!seen.contains(it->id))
+                    pending.append(it->id);
+            }
+            for (const Equipment &child : *children) {
+                if (seen.contains(child.id))
+                    continue;
+                seen.insert(child.id);
+                if (!hitIds.contains(child.id))
+                    found.insert(opened(child, groups.contains(child.id)));
+            }
+        }
+    }
+    QList<Equipment> out = std::move(hits);
+    out.append(found.take());
+    return out;
+}
+
+QList<Equipment> getTree(const QList<Equipment> &list, qint64 id)
+{
+    const auto first = std::find_if(list.cbegin(), list.cend(),
+                                    [id](const Equipment &e) { return e.id == id; });
+    if (first == list.cend())
+        return {};
+    const QHash<qint64, Equipment> byId = groupData(list);
+    QList<Equipment> path{*first};
+    QSet<qint64> visited{first->id};
+    std::optional<qint64> parentId = first->parentId;
+    while (parentId && !visited.contains(*parentId)) {
+        const auto parent = byId.constFind(*parentId);
+        if (parent == byId.cend())
+            break;
+        visited.insert(parent->id);
+        path.prepend(*parent);
+        parentId = parent->parentId;
+    }
+    return path;
+}
+
+QString getTreePath(const QList<Equipment> &list, std::optional<qint64> id, const Value &from,
+                    const QString &separate, const Value &to)
+{
+    if (!id)
+        return QString();
+    QStringList names;
+    for (const Equipment &e : getTree(list, *id))
+        names.append(e.name);
+    if (from.isNull() && to.isNull())
+        return names.join(separate);
+    return getEquipmentName(names, from, to);
+}
+
+QString getEquipmentName(const QStringList &names, const Value &from, const Value &to)
+{
+    if (names.isEmpty())
+        return QString();
+    QStringList left = names;
+    if (const auto n = integerOf(from); n && *n > 0) {
+        if (left.size() > *n)
+            left = left.mid(*n);
+        else
+            left = QStringList{left.last()};
+    }
+    const bool all = to.isText() && to.toText() == u"Tout";
+    if (const auto n = integerOf(to); !all && n && *n >= 0 && *n < left.size())
+        left = left.mid(left.size() - *n);
+    return left.join(u'/');
+}
+
+bool isEquipmentListChanged(const std::optional<QList<Equipment>> &a,
+                            const std::optional<QList<Equipment>> &b)
+{
+    const QList<Equipment> left = a.value_or(QList<Equipment>());
+    const QList<Equipment> right = b.value_or(QList<Equipment>());
+    if (left.size() != right.size())
+        return true;
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (!(left[i] == right[i]))
+            return true;
+    }
+    return false;
+}
+
+EquipmentTreeFilter::EquipmentTreeFilter(QString search, RecordGetterPtr recordGetter, bool useNfc,
+                                         int limit)
+    : m_search(std::move(search)),
+      m_terms(removeAccents(m_search).split(u' ', Qt::KeepEmptyParts)),
+      m_recordGetter(std::move(recordGetter)),
+      m_useNfc(useNfc),
+      m_limit(limit)
+{ }
+
+std::optional<EquipmentNode> EquipmentTreeFilter::filter(const EquipmentNode &node, int level)
+{
+    const int noted = m_limit--;
+    QList<EquipmentNode> kept;
+    for (const EquipmentNode &child : node.children) {
+        if (std::optional<EquipmentNode> k = filter(child, level + 1))
+            kept.append(std::move(*k));
+    }
+    if (m_search.isEmpty() || match(node) || !kept.isEmpty()) {
+        EquipmentNode copy = node;
+        copy.children = std::move(kept);
+        copy.expanded = noted > 0;
+        return copy;
+    }
+    ++m_limit;
+    return std::nullopt;
+}
+
+bool EquipmentTreeFilter::match(const EquipmentNode &node) const
+{
+    const Equipment &e = node.data;
+    if (m_useNfc) {
+        const QString code = e.general ? e.general->codeRfid.value_or(QString()) : QString();
+        if (code.toLower().contains(m_search.toLower()))
+            return true;
+    }
+    const QString text = m_recordGetter ? m_recordGetter->getStringOf(e) : QString();
+    const QString folded = removeAccents(text);
+    return std::all_of(m_terms.cbegin(), m_terms.cend(),
+                       [&folded](const QString &term) { return folded.contains(term); });
+}
+
+} // namespace tarvik
