@@ -75,33 +75,6 @@ Equipment opened(const Equipment &e, bool expanded)
     return copy;
 }
 
-// The found set of searchTree: first insertion wins, equal equipment (by value) count once.
-class FoundSet
-{
-public:
-    bool contains(const Equipment &e) const
-    {
-        const auto range = m_byId.equal_range(e.id);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (m_items[*it] == e)
-                return true;
-        }
-        return false;
-    }
-    void insert(Equipment e)
-    {
-        if (contains(e))
-            return;
-        m_byId.insert(e.id, int(m_items.size()));
-        m_items.append(std::move(e));
-    }
-    QList<Equipment> take() { return std::move(m_items); }
-
-private:
-    QMultiHash<qint64, int> m_byId;
-    QList<Equipment> m_items;
-};
-
 std::optional<qint64> integerOf(const Value &v)
 {
     if (v.isInt())
@@ -231,9 +204,10 @@ QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
 
     const AccentFreeQuery folded(query);
     const QString lowerQuery = query.toLower();
-    QList<Equipment> hits;
+    QList<int> hits;
     QSet<qint64> hitIds;
-    for (const Equipment &e : list) {
+    for (int i = 0; i < list.size(); ++i) {
+        const Equipment &e = list[i];
         bool match = selectedId && e.id == *selectedId;
         if (!match && rfid) {
             const QString code = e.general ? e.general->codeRfid.value_or(QString()) : QString();
@@ -244,15 +218,43 @@ QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
                                                 : QString());
         }
         if (match) {
-            hits.append(e);
+            hits.append(i);
             hitIds.insert(e.id);
         }
     }
+    if (hits.isEmpty())
+        return {};
 
-    const QHash<qint64, Equipment> byId = groupData(list);
-    const QHash<qint64, QList<Equipment>> groups = groupChildren(list);
-    FoundSet found;
-    for (Equipment &hit : hits) {
+    // Indices into the list, so the whole site is not copied for a search.
+    QHash<qint64, int> byId; // a later duplicate wins
+    QHash<qint64, QList<int>> children;
+    byId.reserve(list.size());
+    children.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        byId.insert(list[i].id, i);
+        children[list[i].parentId.value_or(-1)].append(i);
+    }
+    const auto hasChildren = [&children](qint64 id) { return children.contains(id); };
+
+    // The found set: first insertion wins; equal equipment (by value) count once.
+    QList<std::pair<int, bool>> found; // index, expanded
+    QMultiHash<qint64, int> foundById; // id -> position in `found`
+    const auto insert = [&](int index, bool expanded) {
+        const Equipment &e = list[index];
+        const auto range = foundById.equal_range(e.id);
+        for (auto it = range.first; it != range.second; ++it) {
+            const int other = found[*it].first;
+            if (other == index || list[other] == e)
+                return;
+        }
+        foundById.insert(e.id, int(found.size()));
+        found.append({index, expanded});
+    };
+
+    QList<Equipment> out;
+    out.reserve(hits.size());
+    for (int hitIndex : hits) {
+        const Equipment &hit = list[hitIndex];
         // Up to the root; parents that cycle end the walk where it has been already.
         QSet<qint64> visited{hit.id};
         std::optional<qint64> parentId = hit.parentId;
@@ -261,37 +263,40 @@ QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
             const auto parent = byId.constFind(*parentId);
             if (parent == byId.cend())
                 break;
-            if (!hitIds.contains(parent->id))
-                found.insert(opened(*parent, true));
-            parentId = parent->parentId;
+            const Equipment &p = list[*parent];
+            if (!hitIds.contains(p.id))
+                insert(*parent, true);
+            parentId = p.parentId;
         }
-        const bool hasChildren = groups.contains(hit.id);
-        if (hasChildren || (selectedId && hit.id == *selectedId))
-            hit = opened(hit, true);
+        const bool opens = hasChildren(hit.id) || (selectedId && hit.id == *selectedId);
+        out.append(opens ? opened(hit, true) : hit);
         // Down through every descendant, once each.
+        if (!hasChildren(hit.id))
+            continue;
         QList<qint64> pending{hit.id};
         QSet<qint64> seen{hit.id};
         while (!pending.isEmpty()) {
             const qint64 id = pending.takeLast();
-            const auto children = groups.constFind(id);
-            if (children == groups.cend())
+            const auto below = children.constFind(id);
+            if (below == children.cend())
                 continue;
-            // Reversed onto the stack, so children come out in list order, depth first.
-            for (auto it = children->crbegin(); it != children->crend(); ++it) {
-                if (!seen.contains(it->id))
-                    pending.append(it->id);
+            for (auto it = below->crbegin(); it != below->crend(); ++it) {
+                if (!seen.contains(list[*it].id))
+                    pending.append(list[*it].id);
             }
-            for (const Equipment &child : *children) {
-                if (seen.contains(child.id))
+            for (int child : *below) {
+                const qint64 childId = list[child].id;
+                if (seen.contains(childId))
                     continue;
-                seen.insert(child.id);
-                if (!hitIds.contains(child.id))
-                    found.insert(opened(child, groups.contains(child.id)));
+                seen.insert(childId);
+                if (!hitIds.contains(childId))
+                    insert(child, hasChildren(childId));
             }
         }
     }
-    QList<Equipment> out = std::move(hits);
-    out.append(found.take());
+    out.reserve(out.size() + found.size());
+    for (const auto &[index, expanded] : found)
+        out.append(opened(list[index], expanded));
     return out;
 }
 
