@@ -20,8 +20,8 @@ using tarvik::bench::RatioReporter;
 
 namespace {
 
-const QStringList kKinds{"Pompe centrifuge", "Vanne papillon", "Moteur électrique",
-                         "Compresseur", "Échangeur thermique", "Capteur de pression",
+const QStringList kKinds{"Pompe centrifuge",   "Vanne papillon",      "Moteur électrique",
+                         "Compresseur",        "Échangeur thermique", "Capteur de pression",
                          "Armoire électrique", "Convoyeur à bande"};
 
 // 1 site, 9 buildings, 90 zones, 900 lines and the rest as machines under the lines.
@@ -48,11 +48,12 @@ const QList<Equipment> &site()
         for (int b = 0; b < 9; ++b) {
             const qint64 building = add(QStringLiteral("Bâtiment %1").arg(b + 1), root, b);
             for (int z = 0; z < 10; ++z) {
-                const qint64 zone = add(QStringLiteral("Zone %1.%2").arg(b + 1).arg(z + 1),
-                                        building, z);
+                const qint64 zone
+                        = add(QStringLiteral("Zone %1.%2").arg(b + 1).arg(z + 1), building, z);
                 for (int l = 0; l < 10; ++l)
-                    lines.append(add(QStringLiteral("Ligne %1.%2.%3").arg(b + 1).arg(z + 1).arg(l + 1),
-                                     zone, l));
+                    lines.append(
+                            add(QStringLiteral("Ligne %1.%2.%3").arg(b + 1).arg(z + 1).arg(l + 1),
+                                zone, l));
             }
         }
         int i = 0;

@@ -130,8 +130,8 @@ qint64 idAfter(const QString &path, const QString &prefix)
 {
     const QString rest = path.mid(prefix.size());
     bool ok = false;
-    const qint64 id = rest.left(rest.indexOf(u'/') < 0 ? rest.size() : rest.indexOf(u'/'))
-                              .toLongLong(&ok);
+    const qint64 id
+            = rest.left(rest.indexOf(u'/') < 0 ? rest.size() : rest.indexOf(u'/')).toLongLong(&ok);
     return ok ? id : -1;
 }
 

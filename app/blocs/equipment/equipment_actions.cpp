@@ -118,7 +118,9 @@ Equipment UpdateCoordinateAction::apply(const Equipment &equipment) const
 
 Value UpdateCoordinateAction::value() const
 {
-    const auto number = [](std::optional<double> d) { return d ? Value(*d) : Value(); };
+    const auto number = [](std::optional<double> d) {
+        return d ? Value(*d) : Value();
+    };
     return Value(ValueMap{{"lat", number(m_position.lat)}, {"lng", number(m_position.lng)}});
 }
 
@@ -127,8 +129,8 @@ Equipment UpdateIconAction::apply(const Equipment &equipment) const
     const PinIcon *pin = pinIconById(m_id);
     if (!equipment.geometry || !pin)
         return equipment;
-    return equipment.copyWith({.geometry = equipment.geometry->copyWith(std::nullopt, pin->path,
-                                                                         pin->id)});
+    return equipment.copyWith(
+            {.geometry = equipment.geometry->copyWith(std::nullopt, pin->path, pin->id)});
 }
 
 Value UpdateIconAction::value() const

@@ -207,7 +207,10 @@ public:
     InProcessAction(const Process &process, const Metric &element, EquipmentActionPtr action);
     // The form element's id as text.
     QString key() const override { return QString::number(m_elementId); }
-    Equipment apply(const Equipment &equipment) const override { return m_action->apply(equipment); }
+    Equipment apply(const Equipment &equipment) const override
+    {
+        return m_action->apply(equipment);
+    }
     // The wrapped edit's JSON, then "control" and "process".
     ValueMap toJson(qint64 nowMs) const override;
 

@@ -50,8 +50,7 @@ Equipment withStoredQueue(const EquipmentBox &box, Equipment equipment)
     return equipment;
 }
 
-EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box,
-                             const Clock &clock)
+EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box, const Clock &clock)
     : m_repository(repository), m_box(box), m_clock(clock)
 {
     on<EquipmentGetEvent>(&EquipmentBloc::onGet);

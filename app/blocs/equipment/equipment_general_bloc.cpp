@@ -138,7 +138,8 @@ QCoro::Task<void> EquipmentGeneralBloc::onUpdateImage(const EquipmentGeneralUpda
         if (event.file) {
             if (!event.drawing)
                 throw std::invalid_argument("an equipment picture needs its drawing data");
-            const Value upload = co_await m_fichiers.uploadAssetFichier(*event.file, *event.drawing);
+            const Value upload
+                    = co_await m_fichiers.uploadAssetFichier(*event.file, *event.drawing);
             const Value path = upload.isMap() ? upload["short_path"] : Value();
             fields.insert(MapKey(QStringLiteral("path")), path);
         }

@@ -106,48 +106,48 @@ template class EquipmentListBloc<Saisie>;
 
 EquipmentRiskBloc::EquipmentRiskBloc(RiskRepository &repository, RiskBox &box)
     : EquipmentListBloc<Risk>(
-              [&repository](qint64 id) { return repository.getRisksByEquipment(id); },
-              [&box](qint64 id) {
-                  QList<Risk> out;
-                  for (const Risk &r : box.getAll().values()) {
-                      if (r.equipmentId == id)
-                          out.append(r);
-                  }
-                  return out;
-              },
-              [&box](const QList<Risk> &risks) { box.addAll(risks); }, true)
+            [&repository](qint64 id) { return repository.getRisksByEquipment(id); },
+            [&box](qint64 id) {
+                QList<Risk> out;
+                for (const Risk &r : box.getAll().values()) {
+                    if (r.equipmentId == id)
+                        out.append(r);
+                }
+                return out;
+            },
+            [&box](const QList<Risk> &risks) { box.addAll(risks); }, true)
 {
     on<EquipmentRiskGetEvent>(&EquipmentRiskBloc::onGet);
 }
 
 EquipmentStockBloc::EquipmentStockBloc(StockRepository &repository, StockBox &box)
     : EquipmentListBloc<Stock>(
-              [&repository](qint64 id) { return repository.getEquipementStock(id); },
-              [&box](qint64 id) {
-                  QList<Stock> out;
-                  for (const Stock &s : box.getAll().values()) {
-                      if (s.equipmentId == id)
-                          out.append(s);
-                  }
-                  return out;
-              },
-              [&box](const QList<Stock> &stock) { box.addAll(stock); }, false)
+            [&repository](qint64 id) { return repository.getEquipementStock(id); },
+            [&box](qint64 id) {
+                QList<Stock> out;
+                for (const Stock &s : box.getAll().values()) {
+                    if (s.equipmentId == id)
+                        out.append(s);
+                }
+                return out;
+            },
+            [&box](const QList<Stock> &stock) { box.addAll(stock); }, false)
 {
     on<EquipmentStockGetEvent>(&EquipmentStockBloc::onGet);
 }
 
 EquipmentSaisieBloc::EquipmentSaisieBloc(SaisieRepository &repository, SaisieBox &box)
     : EquipmentListBloc<Saisie>(
-              [&repository](qint64 id) { return repository.getSaisiesReservations(id); },
-              [&box](qint64 id) {
-                  QList<Saisie> out;
-                  for (const Saisie &s : box.getAll().values()) {
-                      if (s.articleID == id)
-                          out.append(s);
-                  }
-                  return out;
-              },
-              [&box](const QList<Saisie> &saisies) { box.addAll(saisies); }, false)
+            [&repository](qint64 id) { return repository.getSaisiesReservations(id); },
+            [&box](qint64 id) {
+                QList<Saisie> out;
+                for (const Saisie &s : box.getAll().values()) {
+                    if (s.articleID == id)
+                        out.append(s);
+                }
+                return out;
+            },
+            [&box](const QList<Saisie> &saisies) { box.addAll(saisies); }, false)
 {
     on<EquipmentSaisieGetReservationEvent>(&EquipmentSaisieBloc::onGet);
 }

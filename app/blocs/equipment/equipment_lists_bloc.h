@@ -95,9 +95,7 @@ public:
     using StoreAll = std::function<void(const QList<T> &)>;
 
     EquipmentListBloc(Fetch fetch, Stored stored, StoreAll store, bool storedFirst)
-        : m_fetch(std::move(fetch)),
-          m_stored(std::move(stored)),
-          m_store(std::move(store)),
+        : m_fetch(std::move(fetch)), m_stored(std::move(stored)), m_store(std::move(store)),
           m_storedFirst(storedFirst)
     { }
 

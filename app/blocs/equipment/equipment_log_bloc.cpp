@@ -100,8 +100,7 @@ QCoro::Task<void> EquipmentLogBloc::onCreate(const EquipmentLogCreateProcessEven
         }
         ValueMap entry;
         entry.insert(MapKey(QStringLiteral("equipement_id")), Value(event.equipmentId));
-        entry.insert(MapKey(QStringLiteral("process_id")),
-                     processId ? Value(*processId) : Value());
+        entry.insert(MapKey(QStringLiteral("process_id")), processId ? Value(*processId) : Value());
         entry.insert(MapKey(QStringLiteral("user_id")), Value(event.userId));
         entry.insert(MapKey(QStringLiteral("valid_time")),
                      Value(m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));

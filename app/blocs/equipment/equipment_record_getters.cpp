@@ -118,13 +118,11 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
         if (!both)
             return QString();
         QStringList labels;
-        for (const Provider &p : both->getProviders([](qint64 id) {
-                 return ProviderBox::instance().get(MapKey(id));
-             }))
+        for (const Provider &p :
+             both->getProviders([](qint64 id) { return ProviderBox::instance().get(MapKey(id)); }))
             labels.append(p.libelle);
-        for (const Service &s : both->getServices([](qint64 id) {
-                 return ServiceBox::instance().get(MapKey(id));
-             }))
+        for (const Service &s :
+             both->getServices([](qint64 id) { return ServiceBox::instance().get(MapKey(id)); }))
             labels.append(s.libelle);
         return labels.join(QStringLiteral(", "));
     }

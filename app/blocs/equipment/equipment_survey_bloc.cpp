@@ -364,7 +364,8 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadPhoto(const SurveyUploadDrawingPh
                          Value(std::move(entry)));
             ValueMap local = event.payload;
             local.insert(MapKey(QStringLiteral("nom")), Value(QFileInfo(event.file).fileName()));
-            local.insert(MapKey(QStringLiteral("imageDrawingTrack")), event.payload.value("tracks"));
+            local.insert(MapKey(QStringLiteral("imageDrawingTrack")),
+                         event.payload.value("tracks"));
             local.insert(MapKey(QStringLiteral("file")), Value(event.file));
             Survey reading = event.reading;
             reading.value = Value(kLocalPhotoValue);
@@ -426,8 +427,8 @@ QCoro::Task<void> EquipmentSurveyBloc::replayAssets()
             } else if (type == 14) {
                 Survey reading;
                 reading.id = entry.value("id").toInt();
-                reading.name = entry.value("name").isText() ? entry.value("name").toText()
-                                                             : QString();
+                reading.name
+                        = entry.value("name").isText() ? entry.value("name").toText() : QString();
                 reading.type = 14;
                 reading.equipmentId = entry.value("equipmentId").toInt();
                 const Value payload = entry.value("payload");

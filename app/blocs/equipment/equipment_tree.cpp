@@ -234,7 +234,9 @@ QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
         byId.insert(list[i].id, i);
         children[list[i].parentId.value_or(-1)].append(i);
     }
-    const auto hasChildren = [&children](qint64 id) { return children.contains(id); };
+    const auto hasChildren = [&children](qint64 id) {
+        return children.contains(id);
+    };
 
     // The found set: first insertion wins; equal equipment (by value) count once.
     QList<std::pair<int, bool>> found; // index, expanded
@@ -367,11 +369,8 @@ bool isEquipmentListChanged(const std::optional<QList<Equipment>> &a,
 
 EquipmentTreeFilter::EquipmentTreeFilter(QString search, RecordGetterPtr recordGetter, bool useNfc,
                                          int limit)
-    : m_search(std::move(search)),
-      m_terms(removeAccents(m_search).split(u' ', Qt::KeepEmptyParts)),
-      m_recordGetter(std::move(recordGetter)),
-      m_useNfc(useNfc),
-      m_limit(limit)
+    : m_search(std::move(search)), m_terms(removeAccents(m_search).split(u' ', Qt::KeepEmptyParts)),
+      m_recordGetter(std::move(recordGetter)), m_useNfc(useNfc), m_limit(limit)
 { }
 
 std::optional<EquipmentNode> EquipmentTreeFilter::filter(const EquipmentNode &node, int level)

@@ -29,12 +29,8 @@ QString imagePathOf(const Location &location, bool ofEquipment)
 
 LocationBloc::LocationBloc(LocationRepository &repository, ImageRepository &images,
                            LocationBox &box, ImageBox &imageBox, QUrl apiHost, Precache precache)
-    : m_repository(repository),
-      m_images(images),
-      m_box(box),
-      m_imageBox(imageBox),
-      m_apiHost(std::move(apiHost)),
-      m_precache(std::move(precache))
+    : m_repository(repository), m_images(images), m_box(box), m_imageBox(imageBox),
+      m_apiHost(std::move(apiHost)), m_precache(std::move(precache))
 {
     on<LocationGetEvent>(&LocationBloc::onGet);
     on<LocationGetByEquipmentEvent>(&LocationBloc::onGetByEquipment);
@@ -69,7 +65,7 @@ void LocationBloc::emitWith(StatusEnum status, std::optional<QList<Location>> da
 }
 
 QCoro::Task<QList<Location>> LocationBloc::updateLocationPaths(QList<Location> list,
-                                                                bool ofEquipment)
+                                                               bool ofEquipment)
 {
     for (Location &location : list) {
         const QString path = imagePathOf(location, ofEquipment);

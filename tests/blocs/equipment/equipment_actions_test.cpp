@@ -68,7 +68,8 @@ TEST_F(EquipmentActionsTest, EachActionWritesItsKeyTimeAndValue)
              R"({"key":"coordonnees","timestamp":1234,"value":{"lat":45.5,"lng":4.0}})"},
             {std::make_shared<UpdateIconAction>(9),
              R"({"key":"icone","timestamp":1234,"value":{"id":9,"icon":""}})"},
-            {std::make_shared<UpdateIconAction>(7), R"({"key":"icone","timestamp":1234,"value":null})"},
+            {std::make_shared<UpdateIconAction>(7),
+             R"({"key":"icone","timestamp":1234,"value":null})"},
             {std::make_shared<UpdateCustomTextAction>(
                      "text2", EquipmentCustomText{"Lot", "text", Value(QStringLiteral("A"))}),
              R"({"key":"text2","timestamp":1234,"value":{"name":"Lot","type":"text","value":"A"}})"},
@@ -123,8 +124,9 @@ TEST_F(EquipmentActionsTest, StatusesAndRoutinesResolveAgainstTheStore)
     routine.gammeType = QStringLiteral("preventive");
     AssociatedBox::instance().addAll({routine});
     const UpdateAssociatedAction action({3, 8});
-    EXPECT_EQ(jsonOf(action),
-              R"({"key":"associee","timestamp":1234,"value":[{"id":8,"name":"Graissage","gammeType":"preventive"}]})");
+    EXPECT_EQ(
+            jsonOf(action),
+            R"({"key":"associee","timestamp":1234,"value":[{"id":8,"name":"Graissage","gammeType":"preventive"}]})");
     const QList<GeneralGamme> applied = action.apply(e).general->gamme.toList();
     ASSERT_EQ(applied.size(), 1);
     EXPECT_EQ(applied[0].name, "Graissage");

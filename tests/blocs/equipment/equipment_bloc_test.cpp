@@ -60,9 +60,8 @@ protected:
             }
             for (const QJsonValue &a : r.json()["actions"].toArray())
                 applied.append(a["key"].toString());
-            return FakeAnswer::json(
-                    QByteArray(R"({"content": {"id": 7, "nom": "accepted )")
-                    + QByteArray::number(call) + "\"}}");
+            return FakeAnswer::json(QByteArray(R"({"content": {"id": 7, "nom": "accepted )")
+                                    + QByteArray::number(call) + "\"}}");
         });
     }
 
@@ -74,8 +73,10 @@ protected:
 
 TEST_F(EquipmentBlocTest, ALoadAnswersFromTheStoreAndElseFromTheServer)
 {
-    server.route("GET", "/api/v2/equipement/get",
-                 FakeAnswer::json(QByteArray(R"([{"id": 1, "nom": "Site"}, {"id": 2, "nom": "Hall", "parentId": 1}])")));
+    server.route(
+            "GET", "/api/v2/equipement/get",
+            FakeAnswer::json(QByteArray(
+                    R"([{"id": 1, "nom": "Site"}, {"id": 2, "nom": "Hall", "parentId": 1}])")));
     // Articles do not count as stored equipment.
     Equipment article = node(50, "Bolt");
     article.type = QStringLiteral("Article");
@@ -268,8 +269,9 @@ TEST_F(EquipmentBlocTest, PushedChangesAreStoredAndTheListReloaded)
     };
 
     // An update is fetched again; the offline queue survives it.
-    server.route("GET", "/api/v2/equipement/get/7",
-                 FakeAnswer::json(QByteArray(R"({"id": 7, "nom": "Pompe serveur", "parentId": 1})")));
+    server.route(
+            "GET", "/api/v2/equipement/get/7",
+            FakeAnswer::json(QByteArray(R"({"id": 7, "nom": "Pompe serveur", "parentId": 1})")));
     push(R"({"type": "equipment", "action": "update", "content": {"id": 7, "nom": "ignored"}})");
     EXPECT_EQ(stored(7)->name, "Pompe serveur");
     EXPECT_EQ(queuedKeys(7), QStringList{"nom"});

@@ -108,8 +108,8 @@ TEST_F(EquipmentGeneralBlocTest, AStatusChangeSendsItsFlagAndTakesTheAnswersName
 TEST_F(EquipmentGeneralBlocTest, ALateAnswerLandsOnItsOwnEquipmentOnly)
 {
     load(7);
-    FakeAnswer slow = FakeAnswer::json(
-            QByteArray(R"({"content": {"id": 70, "equipementId": 7, "nom": "Sept", "numero": "N7"}})"));
+    FakeAnswer slow = FakeAnswer::json(QByteArray(
+            R"({"content": {"id": 70, "equipementId": 7, "nom": "Sept", "numero": "N7"}})"));
     slow.delayMs = 200;
     server.route("PUT", kStatus, slow);
     bloc->add(EquipmentGeneralUpdateEvent{7, false, 3});

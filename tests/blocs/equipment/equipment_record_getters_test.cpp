@@ -27,7 +27,8 @@ TEST_F(RecordGettersTest, EachRecordKeyGivesItsText)
     Status running;
     running.libelle = QStringLiteral("En service");
     g.currentStatus = running;
-    g.gamme = TypedList<GeneralGamme>({GeneralGamme{1, "Graissage", ""}, GeneralGamme{2, "Vidange", ""}});
+    g.gamme = TypedList<GeneralGamme>(
+            {GeneralGamme{1, "Graissage", ""}, GeneralGamme{2, "Vidange", ""}});
     e.general = g;
     Geometry geo;
     geo.position = Position{45.0, 4.25};
@@ -36,10 +37,17 @@ TEST_F(RecordGettersTest, EachRecordKeyGivesItsText)
     EquipmentBox::instance().put(MapKey(qint64(50)), node(50, "Boulon"));
 
     const QList<std::pair<QString, QString>> cases{
-            {"nom", "Pompe"},           {"numero", "P-1"},       {"unite", "kg"},
-            {"article", "Boulon"},      {"coordonnees", "45.0, 4.25"}, {"icone", "Pylône"},
-            {"associee", "Graissage, Vidange"}, {"etat_en_cours", "En service"},
-            {"etat_initial", ""},       {"code_rfid", ""},       {"unknown", ""},
+            {"nom", "Pompe"},
+            {"numero", "P-1"},
+            {"unite", "kg"},
+            {"article", "Boulon"},
+            {"coordonnees", "45.0, 4.25"},
+            {"icone", "Pylône"},
+            {"associee", "Graissage, Vidange"},
+            {"etat_en_cours", "En service"},
+            {"etat_initial", ""},
+            {"code_rfid", ""},
+            {"unknown", ""},
     };
     for (const auto &[key, text] : cases)
         EXPECT_EQ(EquipmentRecordGetter::forKey(key)->getStringOf(e), text) << key.toStdString();
@@ -72,7 +80,8 @@ TEST_F(RecordGettersTest, CustomTextsFollowTheirConfiguredType)
     const Value ids(ValueList{Value(qint64(1)), Value(qint64(9)), Value(qint64(2))});
     g.customText1 = EquipmentCustomText{"Qui", "personal", ids};
     // Stored as a select, configured as text now: no text.
-    g.customText2 = EquipmentCustomText{"Lot", "select", Value(ValueList{Value(QStringLiteral("A"))})};
+    g.customText2
+            = EquipmentCustomText{"Lot", "select", Value(ValueList{Value(QStringLiteral("A"))})};
     g.customText3 = EquipmentCustomText{"Fournisseur", "supplier", Value(QStringLiteral("x"))};
     e.general = g;
     EXPECT_EQ(CustomTextGetter("text1").getStringOf(e), "Martin Léa, , Roux Paul");

@@ -140,8 +140,9 @@ TEST_F(EquipmentSurveyBlocTest, ASaveIsSentOrQueuedAndLeavesOnlyPhotoValues)
     settle();
     bloc->add(SurveyUpdateEvent{node(7, "Pompe")});
     settle();
-    EXPECT_EQ(server.lastRequest().body,
-              R"({"surveys":[{"id":1,"value":"40","type":14},{"id":2,"value":"5","type":1}],"equipmentId":7})");
+    EXPECT_EQ(
+            server.lastRequest().body,
+            R"({"surveys":[{"id":1,"value":"40","type":14},{"id":2,"value":"5","type":1}],"equipmentId":7})");
     EXPECT_EQ(bloc->state().status, StatusEnum::created);
     EXPECT_EQ(bloc->state().data[0].value, Value(qint64(40)));
     EXPECT_TRUE(bloc->state().data[1].value.isNull());
@@ -205,7 +206,8 @@ TEST_F(EquipmentSurveyBlocTest, AnOfflinePhotoShowsLocallyAndIsQueued)
     EXPECT_EQ(bloc->state().status, StatusEnum::success);
     EXPECT_EQ(bloc->state().data[0].value, Value(EquipmentSurveyBloc::kLocalPhotoValue));
     EXPECT_EQ(bloc->state().data[0].imageConfig["nom"], Value(QStringLiteral("shot.png")));
-    EXPECT_TRUE(box(EquipmentSurveyBloc::kAssetQueueBox).containsKey(MapKey(QStringLiteral("7-1"))));
+    EXPECT_TRUE(
+            box(EquipmentSurveyBloc::kAssetQueueBox).containsKey(MapKey(QStringLiteral("7-1"))));
 
     // Removed again offline: the queued upload goes with it.
     bloc->add(SurveyDeleteDrawingPhotoEvent{photo});

@@ -32,12 +32,16 @@ TEST_F(EquipmentTabsTest, TheJournalAsksTheServerOnlyWhenNothingIsStored)
     ProcessRepository processes;
     EquipmentLogBloc bloc(processes, LogBox::instance(), clock);
     server.route("POST", "/api/log/get",
-                 FakeAnswer::json(QByteArray(R"([{"id": 1, "nom": "OT-1"}, {"id": 2, "nom": "OT-2"}])")));
+                 FakeAnswer::json(
+                         QByteArray(R"([{"id": 1, "nom": "OT-1"}, {"id": 2, "nom": "OT-2"}])")));
     bloc.add(EquipmentLogGetEvent{7});
     settle(bloc);
     EXPECT_EQ(bloc.state().data.size(), 2);
     EXPECT_TRUE(bloc.state().isLoaded);
-    server.route("POST", "/api/log/get", FakeAnswer::json(QByteArray(R"([{"id": 3, "quantity": 2, "utilisateur": {"fullName": "Léa Martin"}}])")));
+    server.route(
+            "POST", "/api/log/get",
+            FakeAnswer::json(QByteArray(
+                    R"([{"id": 3, "quantity": 2, "utilisateur": {"fullName": "Léa Martin"}}])")));
     bloc.add(EquipmentLogGetEvent{7});
     settle(bloc);
     EXPECT_EQ(bloc.state().data.size(), 2);
@@ -54,13 +58,16 @@ TEST_F(EquipmentTabsTest, AnIncidentCreatesItsProcessAndLogsIt)
 {
     ProcessRepository processes;
     EquipmentLogBloc bloc(processes, LogBox::instance(), clock);
-    server.route("POST", "/api/log/get", FakeAnswer::json(QByteArray(R"([{"id": 5, "nom": "old"}])")));
+    server.route("POST", "/api/log/get",
+                 FakeAnswer::json(QByteArray(R"([{"id": 5, "nom": "old"}])")));
     bloc.add(EquipmentLogGetEvent{7});
     settle(bloc);
-    server.route("POST", "/api/process/create",
-                 FakeAnswer::json(QByteArray(
-                         R"({"id": 900, "nomProcess": "12", "processModele": {"id": 3, "libelle": "Incident"}})")));
-    server.route("POST", "/api/log/save", FakeAnswer::json(QByteArray(R"({"id": 5, "nom": "new"})")));
+    server.route(
+            "POST", "/api/process/create",
+            FakeAnswer::json(QByteArray(
+                    R"({"id": 900, "nomProcess": "12", "processModele": {"id": 3, "libelle": "Incident"}})")));
+    server.route("POST", "/api/log/save",
+                 FakeAnswer::json(QByteArray(R"({"id": 5, "nom": "new"})")));
     bloc.add(EquipmentLogCreateProcessEvent{"", 7, 3, 11, "pkg", "#0478B2", std::nullopt, false});
     settle(bloc);
     const QJsonObject created = server.requestsTo("/api/process/create")[0].json().toObject();
@@ -108,7 +115,8 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
     DocumentRepository documents;
     EquipmentDocumentBloc docs(documents, DocumentBox::instance());
     server.route("GET", "/api/equipement/get-documents/7/Documents",
-                 FakeAnswer::json(QByteArray(R"([{"id": 1, "nom": "Notice", "type": "pdf", "equipmentId": 7}])")));
+                 FakeAnswer::json(QByteArray(
+                         R"([{"id": 1, "nom": "Notice", "type": "pdf", "equipmentId": 7}])")));
     docs.add(EquipmentDocumentGetEvent{7});
     settle(docs);
     ASSERT_EQ(docs.state().data.size(), 1);
@@ -125,8 +133,9 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
     goOnline();
     RiskRepository risks;
     EquipmentRiskBloc riskBloc(risks, RiskBox::instance());
-    server.route("GET", "/api/equipment/setting/get-all-propriete/7/Risques",
-                 FakeAnswer::json(QByteArray(R"([{"id": 4, "name": "Chute", "equipment_id": 7}])")));
+    server.route(
+            "GET", "/api/equipment/setting/get-all-propriete/7/Risques",
+            FakeAnswer::json(QByteArray(R"([{"id": 4, "name": "Chute", "equipment_id": 7}])")));
     riskBloc.add(EquipmentRiskGetEvent{7});
     settle(riskBloc);
     ASSERT_EQ(riskBloc.state().data.size(), 1);
@@ -158,8 +167,10 @@ TEST_F(EquipmentTabsTest, StockAndReservationsAskTheServerFirstAndTheStoreOfflin
     goOnline();
     SaisieRepository saisies;
     EquipmentSaisieBloc saisieBloc(saisies, SaisieBox::instance());
-    server.route("GET", "/api/v2/saisie/get_saisies_reservations/7",
-                 FakeAnswer::json(QByteArray(R"([{"id": 3, "quantity": 2, "utilisateur": {"fullName": "Léa Martin"}}])")));
+    server.route(
+            "GET", "/api/v2/saisie/get_saisies_reservations/7",
+            FakeAnswer::json(QByteArray(
+                    R"([{"id": 3, "quantity": 2, "utilisateur": {"fullName": "Léa Martin"}}])")));
     saisieBloc.add(EquipmentSaisieGetReservationEvent{7});
     settle(saisieBloc);
     ASSERT_EQ(saisieBloc.state().data.size(), 1);

@@ -38,8 +38,8 @@ const Equipment *byId(const QList<Equipment> &list, qint64 id)
 // Site(1) > Hall(2) > Pump(3) > Motor(4); Office(5) under Site; Stray(6) under a missing 99.
 QList<Equipment> site()
 {
-    return {node(1, "Site"),           node(2, "Hall", 1, 1),    node(3, "Pompé 1", 2),
-            node(4, "Motor", 3),       node(5, "Office", 1, 2),  node(6, "Stray", 99)};
+    return {node(1, "Site"),     node(2, "Hall", 1, 1),   node(3, "Pompé 1", 2),
+            node(4, "Motor", 3), node(5, "Office", 1, 2), node(6, "Stray", 99)};
 }
 
 TEST(EquipmentTree, SiblingsComeByIdxThenByLowerCaseName)
@@ -64,7 +64,8 @@ TEST(EquipmentTree, EquipmentUnderAMissingOrCyclingParentIsLeftOut)
     EXPECT_EQ(labels(roots[0].children), (QStringList{"Hall", "Office"}));
 
     // A duplicate id whose copy is its own descendant is shown once, not expanded forever.
-    const QList<EquipmentNode> dup = buildTree({node(1, "Root"), node(2, "A", 1), node(2, "A'", 2)});
+    const QList<EquipmentNode> dup
+            = buildTree({node(1, "Root"), node(2, "A", 1), node(2, "A'", 2)});
     ASSERT_EQ(dup[0].children.size(), 1);
     ASSERT_EQ(dup[0].children[0].children.size(), 1);
     EXPECT_TRUE(dup[0].children[0].children[0].children.isEmpty());
@@ -99,8 +100,9 @@ TEST(EquipmentTree, TheFilterShowsTheSubtreesUnderItsRoots)
     EXPECT_EQ(shown[0].children[0].data.level, 1);
 
     // A leaf root stays; a key that is not a list counts as empty.
-    EXPECT_EQ(labels(buildTree(site(), ValueMap{{"filterIds", ValueList{Value(qint64(5))}},
-                                                {"valueIds", Value(QStringLiteral("x"))}})),
+    EXPECT_EQ(labels(buildTree(site(),
+                               ValueMap{{"filterIds", ValueList{Value(qint64(5))}},
+                                        {"valueIds", Value(QStringLiteral("x"))}})),
               QStringList{"Office"});
 }
 

@@ -44,7 +44,8 @@ TEST(LocationPaths, SvgImagesAndTheirRenditionPath)
 {
     EXPECT_TRUE(LocationBloc::isSvgImage(" plans/Etage 1.SVG "));
     EXPECT_FALSE(LocationBloc::isSvgImage("plans/a.png"));
-    EXPECT_EQ(LocationBloc::trimAfterPublic(R"(C:\srv\public\uploads\plan.png)"), "uploads/plan.png");
+    EXPECT_EQ(LocationBloc::trimAfterPublic(R"(C:\srv\public\uploads\plan.png)"),
+              "uploads/plan.png");
     EXPECT_FALSE(LocationBloc::trimAfterPublic("/srv/uploads/plan.png"));
 }
 
@@ -53,8 +54,10 @@ TEST_F(LocationBlocTest, AnSvgPlanIsConvertedOnceAndPrecached)
     server.route("GET", "/api/v3/location/get", FakeAnswer::json(QByteArray(R"([
         {"id": 1, "nom": "Etage 1", "path": "plans/Etage 1.SVG"},
         {"id": 2, "nom": "Cour", "path": "/plans/cour.png"}])")));
-    server.route("POST", kConvert, FakeAnswer::json(QByteArray(
-            R"({"pngPath": "C:\\srv\\public\\uploads\\etage.png", "pngWidth": "800", "convertPath": "x"})")));
+    server.route(
+            "POST", kConvert,
+            FakeAnswer::json(QByteArray(
+                    R"({"pngPath": "C:\\srv\\public\\uploads\\etage.png", "pngWidth": "800", "convertPath": "x"})")));
     bloc->add(LocationGetEvent{});
     settle();
     ASSERT_EQ(bloc->state().data.size(), 2);
@@ -64,8 +67,9 @@ TEST_F(LocationBlocTest, AnSvgPlanIsConvertedOnceAndPrecached)
     EXPECT_FALSE(bloc->state().data[1].isSVG.value_or(false));
     ASSERT_EQ(server.requestsTo(kConvert).size(), 1);
     EXPECT_EQ(server.requestsTo(kConvert)[0].body, R"({"svgPath":"plans/Etage 1.SVG"})");
-    EXPECT_EQ(precached, (QStringList{"https://tarvik.example/uploads/etage.png",
-                                      "https://tarvik.example/plans/cour.png"}));
+    EXPECT_EQ(precached,
+              (QStringList{"https://tarvik.example/uploads/etage.png",
+                           "https://tarvik.example/plans/cour.png"}));
 
     bloc->add(LocationGetEvent{});
     settle();
@@ -84,7 +88,9 @@ TEST_F(LocationBlocTest, EquipmentLocationsAndPinsKeepWhatEarlierLoadsGave)
 {
     server.route("GET", "/api/v3/location/get/7", FakeAnswer::json(QByteArray(R"([
         {"id": 3, "nom": "Hall", "imageUrl": "https://tarvik.example//plans/a.svg", "equipmentId": 7}])")));
-    server.route("POST", kConvert, FakeAnswer::json(QByteArray(R"({"pngPath": "nowhere.png", "convertPath": "conv/a.png"})")));
+    server.route("POST", kConvert,
+                 FakeAnswer::json(
+                         QByteArray(R"({"pngPath": "nowhere.png", "convertPath": "conv/a.png"})")));
     bloc->add(LocationGetByEquipmentEvent{7});
     settle();
     ASSERT_EQ(bloc->state().equipmentLocations.size(), 1);
