@@ -1,6 +1,7 @@
 #include "modules/app/feature_steps.h"
 
 #include "blocs/authorization/authorization_steps.h"
+#include "blocs/equipment/equipment_services.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/pending_steps.h"
 #include "blocs/shell/shell_own_steps.h"
@@ -14,6 +15,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerShellOwnSteps(steps);
     registerAuthorizationSteps(steps);
     registerProcessEngineSteps(steps);
+    registerEquipmentSteps(steps);
 }
 
 } // namespace tarvik

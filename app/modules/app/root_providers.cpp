@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/equipment/equipment_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -178,6 +179,8 @@ void provideRootServices(Registry &registry)
                 MercureHub::serverGrant(r.get<AuthenticationRepository>()));
     });
     registry.provide<MessagingCalls>();
+    // The equipment feature's state holders.
+    provideEquipmentServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,
