@@ -1,6 +1,7 @@
 #include "components/tree/tree_view.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -560,7 +561,7 @@ void TreeNodeWidget::refreshRow()
     if (m_node.customIcon) {
         auto *holder = new QWidget(m_labelArea);
         auto *h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 5, 0);
+        h->setContentsMargins(0, 0, kitLook().treeIconGap, 0);
         h->addWidget(new TreePicture(*m_node.customIcon, holder));
         m_customIcon = holder;
         m_labelLayout->insertWidget(m_labelLayout->indexOf(m_icon), holder);
