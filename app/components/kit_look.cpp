@@ -236,8 +236,11 @@ QString kitStyle(const ThemeData &t)
     s += QStringLiteral("QFrame#inputBox { min-height: %1px; }\n").arg(t.touchTarget);
     s += QStringLiteral("QFrame#inputBox[look=\"area\"] { qproperty-borderColor: %1; }\n")
                  .arg(cssColour(t.inputAreaBorder));
-    s += QStringLiteral("QFrame#inputBox[fill=\"none\"] { qproperty-fillColor: rgba(0, 0, 0, 0); "
-                        "}\n");
+    // No fill: any colour at no strength.
+    QColor none = t.inputFill;
+    none.setAlpha(0);
+    s += QStringLiteral("QFrame#inputBox[fill=\"none\"] { qproperty-fillColor: %1; }\n")
+                 .arg(cssColour(none));
     s += QStringLiteral("QPlainTextEdit#inputEditor { background: transparent; border: none; "
                         "color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))
