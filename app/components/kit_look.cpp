@@ -58,6 +58,8 @@ KitLook kitLook(const ThemeData &t)
     k.outlineButtonMinSize = t.touchTarget;
     k.outlineButtonIconGap = 5;
     k.tileIndicatorSize = 18;
+    k.markStroke = 2;
+    k.markRadius = 2;
     k.tileGap = t.spaceS;
     k.tileRadioLines = 3;
     k.avatarRadius = 18;

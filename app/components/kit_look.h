@@ -63,7 +63,9 @@ struct KitLook
     int outlineButtonRadius = 0;
     int outlineButtonMinSize = 0;
     int outlineButtonIconGap = 0;
-    int tileIndicatorSize = 0;
+    int tileIndicatorSize = 0; // a tick box or a radio, in tiles and trees
+    qreal markStroke = 0; // their outline and tick
+    qreal markRadius = 0;
     int tileGap = 0;
     int tileRadioLines = 0;
     int avatarRadius = 0;

@@ -167,12 +167,14 @@ QPalette paletteOf(const ThemeData &data);
 // The page's own rules and the kit's: what the window carries for every screen.
 QString styleSheetOf(const ThemeData &data);
 // Installs the palette, the style sheet and the font on `root`; its children inherit them. Every
-// fragment set with setLookStyle under `root` is rebuilt for `data`.
+// fragment set with setLookStyle under `root` is rebuilt for `data`, which is one of the tables
+// above (it becomes the current theme).
 void applyTheme(QWidget &root, const ThemeData &data);
 
 using LookStyle = QString (*)(const ThemeData &);
 // Gives `root` the style sheet `style` makes from the current theme, and again from every theme
-// applyTheme later installs on a window that holds `root`.
+// applyTheme later installs on a window that holds `root`. On the window itself, call it before
+// applyTheme, which then adds the fragment to the window's rules.
 void setLookStyle(QWidget &root, LookStyle style);
 
 // The look `make` computes from `data`, made once per table and kept for the program's life.

@@ -140,13 +140,13 @@ void TileMark::paintEvent(QPaintEvent *)
     box.moveCenter(QRectF(rect()).center());
     const QColor active = m_caller.value_or(m_active);
     const QColor colour = !isEnabled() ? m_disabled : (m_on ? active : m_mark);
-    const qreal stroke = 2;
+    const qreal stroke = kitLook().markStroke;
     if (m_shape == Shape::Box) {
         const QRectF inner = box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
         if (m_on) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
-            painter.drawRoundedRect(box, 2, 2);
+            painter.drawRoundedRect(box, kitLook().markRadius, kitLook().markRadius);
             QPen pen(m_tick, stroke);
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
@@ -160,7 +160,7 @@ void TileMark::paintEvent(QPaintEvent *)
         } else {
             painter.setPen(QPen(colour, stroke));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(inner, 2, 2);
+            painter.drawRoundedRect(inner, kitLook().markRadius, kitLook().markRadius);
         }
         return;
     }

@@ -7,6 +7,8 @@ LoginLook makeLoginLook(const ThemeData &t)
     LoginLook l;
     l.rowGap = t.spaceM;
     l.logoGap = t.space2xl;
+    l.logoHeight = 100;
+    l.logoHeightLandscape = 70;
     l.buttonHeight = t.touchTarget;
     l.buttonFontSize = t.fontM;
     l.busySize = 18;

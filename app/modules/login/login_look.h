@@ -14,6 +14,8 @@ struct LoginLook
 {
     int rowGap = 0; // between the form's rows
     int logoGap = 0; // logo to the first field
+    int logoHeight = 0;
+    int logoHeightLandscape = 0; // on a phone held sideways
     int buttonHeight = 0;
     int buttonFontSize = 0;
     int busySize = 0; // the button's indicator while signing in

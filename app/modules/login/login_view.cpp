@@ -97,8 +97,8 @@ LoginInput::LoginInput(QChar leading, const QString &hint, bool hidden, QWidget 
     m_box->setMinimumHeight(look.fieldHeight);
 
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(kitLook().inputPadding, 0, kitLook().inputPadding, 0);
-    row->setSpacing(kitLook().inputPadding);
+    row->setContentsMargins(look.fieldPadding, 0, look.fieldPadding, 0);
+    row->setSpacing(look.fieldPadding);
     auto *lead = new QLabel(QString(leading), m_box);
     lead->setProperty("kind", QStringLiteral("loginGlyph"));
     lead->setFont(glyphFont(*lead));
