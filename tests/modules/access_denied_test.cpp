@@ -1,5 +1,6 @@
 #include "modules/access_denied/access_denied.h"
 
+#include "modules/access_denied/access_denied_look.h"
 #include "support/recording_navigator.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"
@@ -23,7 +24,7 @@ TEST(AccessDenied, ShowsThePictureAndTheTitle)
     const auto *image = page.findChild<QLabel *>(QStringLiteral("deniedImage"));
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->pixmap().isNull());
-    EXPECT_EQ(image->width(), theme().deniedImageWidth);
+    EXPECT_EQ(image->width(), deniedLook().imageWidth);
     const auto *title = page.findChild<QLabel *>(QStringLiteral("deniedTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("ACCÈS REFUSÉ"));

@@ -13,11 +13,11 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_panels.h"
 #include "repositories/authentication_repository.h"
 #include "storages/sign_in_records.h"
 #include "theme/assets.h"
-#include "theme/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,9 +52,9 @@ QLabel *glyphLabel(QChar glyph, const QString &name, QWidget *parent)
     auto *label = new QLabel(glyph.isNull() ? QString() : QString(glyph), parent);
     label->setObjectName(name);
     QFont font(TarvikIcons::fontFamily());
-    font.setPixelSize(theme().drawerIconSize);
+    font.setPixelSize(drawerLook().iconSize);
     label->setFont(font);
-    label->setFixedWidth(theme().drawerIconSize);
+    label->setFixedWidth(drawerLook().iconSize);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -75,12 +75,12 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
 {
     setObjectName(QStringLiteral("drawerBar"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
-    setFixedHeight(t.drawerBarHeight);
+    const DrawerLook &look = drawerLook();
+    setFixedHeight(look.barHeight);
 
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("drawerLogo"));
-    logo->setFixedSize(t.drawerLogoSize, t.drawerLogoSize);
+    logo->setFixedSize(look.logoSize, look.logoSize);
     logo->setScaledContents(true);
     const QString path = assetPath(u"images/logo/tarvik_logo_no_text.png");
     const QPixmap picture(path);
@@ -107,7 +107,7 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
     texts->addStretch();
 
     auto *row = new QHBoxLayout(this);
-    row->setSpacing(t.drawerBarGap);
+    row->setSpacing(look.barGap);
     row->addWidget(logo, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     if (onBack) {
@@ -115,10 +115,10 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
         m_back->setObjectName(QStringLiteral("drawerBack"));
         m_back->setCursor(Qt::PointingHandCursor);
         QFont font(TarvikIcons::fontFamily());
-        font.setPixelSize(t.drawerBackSize);
+        font.setPixelSize(look.backSize);
         m_back->setFont(font);
         pointBackArrow();
-        m_back->setFixedSize(t.drawerBackSize + t.drawerBackMargin, t.drawerBackSize);
+        m_back->setFixedSize(look.backSize + look.backMargin, look.backSize);
         connect(m_back, &QPushButton::clicked, this, [run = std::move(onBack)] {
             if (const std::function<void()> call = run)
                 call();
@@ -141,15 +141,15 @@ void DrawerBar::refresh()
 
 void DrawerBar::fitMargins()
 {
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const WindowMetrics metrics = Responsive::metricsOf(*this);
     const int top = Responsive::isTablet(metrics) ? 0 : int(metrics.safeArea.top());
-    const int bottom = Responsive::isMobilePortrait(metrics) ? t.drawerBarMargin : 0;
-    const int end = m_back ? t.drawerBackMargin : t.drawerBarMargin;
+    const int bottom = Responsive::isMobilePortrait(metrics) ? look.barMargin : 0;
+    const int end = m_back ? look.backMargin : look.barMargin;
     if (layoutDirection() == Qt::RightToLeft)
-        layout()->setContentsMargins(end, top, t.drawerBarMargin, bottom);
+        layout()->setContentsMargins(end, top, look.barMargin, bottom);
     else
-        layout()->setContentsMargins(t.drawerBarMargin, top, end, bottom);
+        layout()->setContentsMargins(look.barMargin, top, end, bottom);
 }
 
 void DrawerBar::resizeEvent(QResizeEvent *event)
@@ -191,21 +191,21 @@ void DrawerBar::pointBackArrow()
 DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold,
                      std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_label(new QLabel(label, this)), m_selected(selected),
-      m_fill(theme().drawerSelected), m_onTap(std::move(onTap))
+      m_fill(drawerLook(theme()).selected), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("drawerRow"));
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
-    const ThemeData &t = theme();
-    setMinimumHeight(t.drawerRowHeight);
+    const DrawerLook &look = drawerLook();
+    setMinimumHeight(look.rowHeight);
     m_label->setObjectName(bold ? QStringLiteral("drawerRowBold")
                                 : QStringLiteral("drawerRowLabel"));
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     alignToStart(m_label);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(t.drawerIconMargin, 0, t.drawerIconMargin, 0);
-    row->setSpacing(t.drawerRowGap);
+    row->setContentsMargins(look.iconMargin, 0, look.iconMargin, 0);
+    row->setSpacing(look.rowGap);
     row->addWidget(glyphLabel(glyph, QStringLiteral("drawerRowIcon"), this));
     row->addWidget(m_label, 1);
 }
@@ -227,7 +227,7 @@ void DrawerRow::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal r = theme().drawerRowRadius;
+    const qreal r = drawerLook().rowRadius;
     const QRectF box = rect();
     // Square at the start edge, rounded at the end.
     QPainterPath path;
@@ -261,7 +261,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
 {
     setObjectName(QStringLiteral("navigationDrawer"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     Registry &registry = m_context.registry;
     m_bar = new DrawerBar(registry, {}, this);
 
@@ -278,7 +278,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     m_logout = new QPushButton(uiText(u"Déconnexion"), this);
     m_logout->setObjectName(QStringLiteral("drawerLogout"));
     m_logout->setCursor(Qt::PointingHandCursor);
-    m_logout->setFixedWidth(t.drawerLogoutWidth);
+    m_logout->setFixedWidth(look.logoutWidth);
     connect(m_logout, &QPushButton::clicked, this, &DrawerView::logout);
 
     // The language row and log-out stay at the bottom however short the window; the rows
@@ -286,10 +286,10 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("drawerFooter"));
     auto *footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, t.drawerLogoutMargin);
-    footer->setSpacing(t.drawerDividerGap);
+    footer->setContentsMargins(0, 0, 0, look.logoutMargin);
+    footer->setSpacing(look.dividerGap);
     auto *logoutBox = new QHBoxLayout;
-    logoutBox->setContentsMargins(t.drawerLogoutMargin, 0, t.drawerLogoutMargin, 0);
+    logoutBox->setContentsMargins(look.logoutMargin, 0, look.logoutMargin, 0);
     logoutBox->addWidget(m_logout, 0, Qt::AlignHCenter);
     footer->addLayout(logoutBox);
 
@@ -348,10 +348,9 @@ void DrawerView::rebuild()
         delete item;
     }
     m_logout->setText(uiText(u"Déconnexion"));
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    column->setContentsMargins(rtl ? t.drawerListEnd : 0, t.drawerListTop,
-                               rtl ? 0 : t.drawerListEnd, 0);
+    column->setContentsMargins(rtl ? look.listEnd : 0, look.listTop, rtl ? 0 : look.listEnd, 0);
     column->setSpacing(0);
     addMenuRows(column);
     addAccountRows(column);
@@ -379,7 +378,7 @@ QWidget *DrawerView::divider()
 {
     auto *line = new QFrame(m_list);
     line->setObjectName(QStringLiteral("drawerDivider"));
-    line->setFixedSize(theme().drawerDividerWidth, 1);
+    line->setFixedSize(drawerLook().dividerWidth, drawerLook().dividerThickness);
     return line;
 }
 
@@ -389,13 +388,13 @@ void DrawerView::addAccountRows(QVBoxLayout *column)
             = accountRows(readAuthentication(m_context.registry.get<AuthenticationBloc>()));
     if (accounts.isEmpty())
         return;
-    column->addSpacing(theme().drawerListTop);
+    column->addSpacing(drawerLook().listTop);
     QWidget *line = divider();
     line->setProperty("accounts", true);
     auto *holder = new QWidget(m_list);
     holder->setObjectName(QStringLiteral("accountDivider"));
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
     centre->addWidget(line, 0, Qt::AlignHCenter);
     column->addWidget(holder);
     for (const AccountRow &account : accounts) {
@@ -414,7 +413,7 @@ void DrawerView::addOptionRows(QVBoxLayout *column)
     const PermissionMap &permissions = getPermission(registry.get<PermissionBloc>());
     auto *holder = new QWidget(m_list);
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
     centre->addWidget(divider(), 0, Qt::AlignHCenter);
     column->addWidget(holder);
     for (const UserOption &option : visibleUserOptions(menuItems, permissions)) {
@@ -435,10 +434,10 @@ void DrawerView::addLanguageRow()
             TarvikIcons::getIconData(QStringLiteral("icon-globe")), languageText(currentLanguage()),
             false, false, [this] { chooseLanguage(); }, m_footer);
     m_language->setProperty("rowKind", QStringLiteral("language"));
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The same end gap as the rows of the list above.
-    m_language->setContentsMargins(rtl ? t.drawerListEnd : 0, 0, rtl ? 0 : t.drawerListEnd, 0);
+    m_language->setContentsMargins(rtl ? look.listEnd : 0, 0, rtl ? 0 : look.listEnd, 0);
     footer->insertWidget(0, m_language);
 }
 

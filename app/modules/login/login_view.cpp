@@ -5,6 +5,7 @@
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/inputs/base_input.h"
+#include "components/kit_look.h"
 #include "components/layout/keyboard_wedge.h"
 #include "components/shared/buttons.h"
 #include "components/shared/tiles.h"
@@ -14,9 +15,9 @@
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "modules/login/login_layout.h"
+#include "modules/login/login_look.h"
 #include "modules/splash/splash_view.h"
 #include "storages/sign_in_records.h"
-#include "theme/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,7 +47,7 @@ QFont glyphFont(const QWidget &w)
 {
     QFont f = w.font();
     f.setFamily(TarvikIcons::fontFamily());
-    f.setPixelSize(theme().loginGlyphSize);
+    f.setPixelSize(loginLook().glyphSize);
     return f;
 }
 
@@ -87,17 +88,17 @@ LoginInput::LoginInput(QChar leading, const QString &hint, bool hidden, QWidget 
     : QWidget(parent), m_box(new InputBox(this)), m_edit(new QLineEdit(m_box)),
       m_error(new QLabel(this))
 {
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_box);
     column->addWidget(m_error);
-    m_box->setMinimumHeight(t.loginFieldHeight);
+    m_box->setMinimumHeight(look.fieldHeight);
 
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(t.inputPadding, 0, t.inputPadding, 0);
-    row->setSpacing(t.inputPadding);
+    row->setContentsMargins(look.fieldPadding, 0, look.fieldPadding, 0);
+    row->setSpacing(look.fieldPadding);
     auto *lead = new QLabel(QString(leading), m_box);
     lead->setProperty("kind", QStringLiteral("loginGlyph"));
     lead->setFont(glyphFont(*lead));
@@ -166,19 +167,20 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("login"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &loginStyle);
+    const LoginLook &look = loginLook();
 
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("loginForm"));
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(t.loginRowGap);
+    column->setSpacing(look.rowGap);
 
     m_logo = new QLabel(m_form);
     m_logo->setObjectName(QStringLiteral("loginLogo"));
     m_logo->setAlignment(Qt::AlignCenter);
     column->addWidget(m_logo);
-    column->addSpacing(t.loginLogoGap - t.loginRowGap);
+    column->addSpacing(look.logoGap - look.rowGap);
 
     m_username = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-mail")),
                                 uiText(u"Mail"), false, m_form);
@@ -214,15 +216,15 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     column->addWidget(m_remember);
 
     m_button = new BaseButton({.label = uiText(u"Connexion").toUpper(),
-                               .height = t.loginButtonHeight,
-                               .fontSize = t.loginButtonFontSize,
+                               .height = look.buttonHeight,
+                               .fontSize = look.buttonFontSize,
                                .onPressed =
                                        [this] {
                                            submit();
                                        }},
                               m_form);
     m_button->setObjectName(QStringLiteral("loginSubmit"));
-    m_busy = new BusyIndicator(t.loginBusySize, m_button);
+    m_busy = new BusyIndicator(look.busySize, m_button);
     m_busy->hide();
     column->addWidget(m_button);
 
@@ -247,7 +249,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_badgeCancel->setProperty("kind", QStringLiteral("loginLink"));
     m_badgeCancel->setCursor(Qt::PointingHandCursor);
     m_badgeCancel->setFocusPolicy(Qt::NoFocus);
-    m_badgeCancel->setMinimumHeight(t.loginFieldHeight);
+    m_badgeCancel->setMinimumHeight(look.fieldHeight);
     badgeColumn->addWidget(m_badgeCancel, 0, Qt::AlignHCenter);
     m_badgeRow->hide();
     column->addWidget(m_badgeRow);
@@ -280,7 +282,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
                                         reported.section(QLatin1Char('+'), 1)));
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, t.loginVersionMargin);
+    page->setContentsMargins(0, 0, 0, look.versionMargin);
     page->addStretch();
     page->addWidget(m_form, 0, Qt::AlignHCenter);
     page->addStretch();
@@ -388,12 +390,12 @@ void LoginView::updateButton()
         return;
     }
     // Before the label, on the side the reading starts from.
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     const QRect label = m_button->content().label;
-    const int y = (m_button->height() - t.loginBusySize) / 2;
+    const int y = (m_button->height() - look.busySize) / 2;
     const int x = layoutDirection() == Qt::RightToLeft
-            ? label.right() + t.buttonGlyphGap
-            : label.left() - t.buttonGlyphGap - t.loginBusySize;
+            ? label.right() + kitLook().buttonGlyphGap
+            : label.left() - kitLook().buttonGlyphGap - look.busySize;
     m_busy->move(x, y);
     m_busy->show();
 }
@@ -461,9 +463,9 @@ void LoginView::showRemember(bool trusted)
                                  m_remember);
     box->setObjectName(QStringLiteral("loginRememberBox"));
     // Centred at the width of its label, which would otherwise shrink to nothing.
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     box->setMinimumWidth(box->label()->fontMetrics().horizontalAdvance(box->label()->text())
-                         + 3 * t.loginRowGap);
+                         + 3 * look.rowGap);
     m_rememberLayout->addWidget(box, 0, Qt::AlignHCenter);
 }
 
@@ -611,10 +613,9 @@ void LoginView::hideSuggestions()
 
 void LoginView::placeSuggestions()
 {
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     const int rows = m_list->count();
-    m_list->setFixedHeight(
-            std::min(t.loginSuggestionMaxHeight, rows * t.loginSuggestionRowHeight + 2));
+    m_list->setFixedHeight(std::min(look.suggestionMaxHeight, rows * look.suggestionRowHeight + 2));
 }
 
 void LoginView::chooseSuggestion(const QString &name)

@@ -10,7 +10,7 @@
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/value.h"
-#include "theme/theme.h"
+#include "modules/two_fa/two_fa_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,8 @@ AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *naviga
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("authLogin"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &twoFaStyle);
+    const TwoFaLook &look = twoFaLook();
 
     auto *notice = new QLabel(uiText(u"Veuilez créer votre code Authenticator depuis un "
                                      u"navigateur web sur un ordinateur"),
@@ -48,8 +49,8 @@ AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *naviga
     footer->addWidget(m_cancel);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
-    column->setSpacing(t.twoFaGap);
+    column->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
+    column->setSpacing(look.gap);
     column->addStretch();
     column->addWidget(new DoubleAuthLogo(this), 0, Qt::AlignHCenter);
     column->addWidget(notice);

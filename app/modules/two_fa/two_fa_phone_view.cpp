@@ -10,9 +10,9 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/two_fa/two_fa_look.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "modules/two_fa/two_fa_widgets.h"
-#include "theme/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ TwoFaPhoneBody::TwoFaPhoneBody(Registry &registry, const QString &phone, QWidget
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme().twoFaGap);
+    column->setSpacing(twoFaLook().gap);
     column->addWidget(prompt);
     column->addWidget(m_field);
 }
@@ -63,11 +63,11 @@ TwoFaPhoneFooter::TwoFaPhoneFooter(Registry &registry, const QString &phone, QWi
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("twoFaPhoneFooter"));
-    const ThemeData &t = theme();
+    const TwoFaLook &look = twoFaLook();
     // The registry outlives the screen; the press may end the screen.
     Registry *r = &registry;
     m_cancel = new CancelButton({.label = uiText(u"ANNULER"),
-                                 .width = t.twoFaPhoneButtonWidth,
+                                 .width = look.phoneButtonWidth,
                                  .onPressed =
                                          [r] {
                                              backToLogin(*r);
@@ -75,8 +75,8 @@ TwoFaPhoneFooter::TwoFaPhoneFooter(Registry &registry, const QString &phone, QWi
                                 this);
     m_cancel->setObjectName(QStringLiteral("twoFaPhoneCancel"));
     m_validate = new ValidateButton({.label = uiText(u"VALIDER"),
-                                     .width = t.twoFaPhoneButtonWidth,
-                                     .height = t.twoFaPhoneButtonHeight,
+                                     .width = look.phoneButtonWidth,
+                                     .height = look.phoneButtonHeight,
                                      .onPressed =
                                              [r] {
                                                  r->get<TwoFaBloc>().add(TwoFaApplyPhoneEvent{});
@@ -85,7 +85,7 @@ TwoFaPhoneFooter::TwoFaPhoneFooter(Registry &registry, const QString &phone, QWi
     m_validate->setObjectName(QStringLiteral("twoFaPhoneSubmit"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(t.twoFaFooterGap);
+    row->setSpacing(look.footerGap);
     row->addStretch();
     row->addWidget(m_cancel);
     row->addWidget(m_validate);
@@ -106,6 +106,7 @@ TwoFaPhoneView::TwoFaPhoneView(Registry &registry, TwoFaArguments arguments, Not
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("twoFaPhone"));
     setAttribute(Qt::WA_StyledBackground);
+    setLookStyle(*this, &twoFaStyle);
     const QString phone = registry.get<TwoFaBloc>().state().phone;
 
     m_content = new QWidget;

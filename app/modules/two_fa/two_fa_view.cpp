@@ -8,8 +8,8 @@
 #include "core/async.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/two_fa/two_fa_look.h"
 #include "modules/two_fa/two_fa_widgets.h"
-#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ TwoFaBody::TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, Q
     : QWidget(parent), m_code(new TextController(this))
 {
     setObjectName(QStringLiteral("twoFaBody"));
-    const ThemeData &t = theme();
+    const TwoFaLook &look = twoFaLook();
     TwoFaBloc &bloc = registry.get<TwoFaBloc>();
     m_code->setText(bloc.state().code);
     connect(m_code, &TextController::textChanged, this,
@@ -48,7 +48,7 @@ TwoFaBody::TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, Q
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(t.twoFaGap);
+    column->setSpacing(look.gap);
     column->addWidget(m_prompt);
     column->addWidget(m_input, 0, Qt::AlignHCenter);
     column->addWidget(m_error);
@@ -76,7 +76,7 @@ TwoFaFooter::TwoFaFooter(Registry &registry, QWidget *parent) : QWidget(parent)
     m_submit = makeBtnValid([r] { r->get<TwoFaBloc>().add(TwoFaSubmitEvent{}); }, this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(theme().twoFaFooterGap);
+    row->setSpacing(twoFaLook().footerGap);
     row->addWidget(m_cancel, 1);
     row->addWidget(m_submit, 1);
 }
@@ -90,6 +90,7 @@ TwoFaView::TwoFaView(Registry &registry, TwoFaArguments arguments, Navigator *na
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("twoFa"));
     setAttribute(Qt::WA_StyledBackground);
+    setLookStyle(*this, &twoFaStyle);
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("twoFaContent"));
