@@ -54,7 +54,8 @@ public:
     QWidget &window();
     // Puts `page` in the window, replacing the previous page; height 0 keeps the look's height.
     void setPage(QWidget *page, int height = 0);
-    // Lets timers and layouts run for `ms`.
+    // Lets animations, layouts and what is due run for `ms`: of the gallery's own clock while it
+    // runs (timers that wait real time do not fire), of real time otherwise.
     static void settle(int ms = 50);
     // Settles, then writes <out>/<language>-<theme>-<width>-<name>.png.
     bool capture(const QString &name);
