@@ -53,8 +53,8 @@ bool WindowOverlay::eventFilter(QObject *watched, QEvent *event)
 
 // ---- panel frame ----
 
-ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> onBack,
-                   QWidget *parent)
+ItemView::ItemView(const AuthenticationBloc &authentication, QWidget *content,
+                   std::function<void()> onBack, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("drawerPanel"));
@@ -63,7 +63,7 @@ ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> o
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DrawerBar(registry, std::move(onBack), this));
+    column->addWidget(new DrawerBar(authentication, std::move(onBack), this));
     column->addSpacing(t.drawerPanelGap);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(t.drawerPanelSide, 0, t.drawerPanelSide, 0);
