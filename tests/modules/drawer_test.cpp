@@ -25,6 +25,7 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
+#include "support/recording_notify.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
 #include "theme/theme.h"
@@ -135,9 +136,10 @@ public:
         registry.get<MenuBloc>().add(MenuAddEvent{menu});
         registry.get<DrawerBloc>().add(DrawerChangeEvent{selected});
     }
+    DrawerContext context() { return DrawerContext::from(registry, navigator, notify, &translations); }
     DrawerView &showDrawer()
     {
-        drawer = new DrawerView(DrawerContext{registry, &navigator, &translations});
+        drawer = new DrawerView(context());
         column->addWidget(drawer);
         window.show();
         settle();
@@ -177,6 +179,7 @@ public:
     SettablePermission *permissions = nullptr;
     SettableLanguage *languages = nullptr;
     RecordingNavigator navigator{QStringLiteral("/document")};
+    RecordingNotify notify;
     QWidget window;
     QVBoxLayout *column = nullptr;
     DrawerView *drawer = nullptr;
@@ -438,7 +441,7 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
         }
     } restore{translations};
     signIn();
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
+    auto *frame = new DrawerScaffold(context(),
                                      new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();
@@ -468,7 +471,7 @@ TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)
     DrawerItem documents{"menu-3",   "Documents", std::nullopt, QStringLiteral("/document"), 0,
                          ValueMap{}, {}};
     setMenu({documents}, "menu-3");
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
+    auto *frame = new DrawerScaffold(context(),
                                      new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();

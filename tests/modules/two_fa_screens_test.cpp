@@ -84,6 +84,16 @@ public:
     }
 
     TwoFaBloc &bloc() { return registry.get<TwoFaBloc>(); }
+    TwoFaServices services() { return TwoFaServices::from(registry, navigator, notify); }
+    // The route table over this fixture's holders, navigator and notices.
+    RouteTable routes()
+    {
+        ScreenServices screens;
+        screens.registry = &registry;
+        screens.navigator = &navigator;
+        screens.notify = &notify;
+        return Routes::registerRoutes(screens);
+    }
     void startEpisode(const QString &authType, const QStringList &authTypes, bool isLogin = true)
     {
         bloc().add(TwoFaSaveAuthTypeEvent{authType, authTypes, isLogin});
@@ -101,15 +111,15 @@ public:
     std::unique_ptr<TwoFaView> codeScreen(qint64 trustedVersion = 3)
     {
         auto view = std::make_unique<TwoFaView>(
-                registry, TwoFaArguments{"j.doe", "secret", trustedVersion}, &navigator, &notify);
+                services(), TwoFaArguments{"j.doe", "secret", trustedVersion});
         view->resize(390, 800);
         view->show();
         return view;
     }
     std::unique_ptr<TwoFaPhoneView> phoneScreen()
     {
-        auto view = std::make_unique<TwoFaPhoneView>(registry, TwoFaArguments{"j.doe", "secret"},
-                                                     &notify);
+        auto view
+                = std::make_unique<TwoFaPhoneView>(services(), TwoFaArguments{"j.doe", "secret"});
         view->resize(390, 800);
         return view;
     }
@@ -435,9 +445,7 @@ TEST_F(TwoFaScreensTest, ASavedPhoneRunsTheSignInDecisionAgainOnlyFromTheShownSc
 
 TEST_F(TwoFaScreensTest, TheRoutesOpenTheScreensWithTheirArguments)
 {
-    ScreenServices services;
-    services.registry = &registry;
-    const RouteTable table = Routes::registerRoutes(services);
+    const RouteTable table = routes();
     std::unique_ptr<QWidget> code(table.build(
             QStringLiteral("/twoFa"),
             Value(ValueMap{{"username", "u"}, {"password", "p"}, {"trustedVersion", qint64(2)}})));
@@ -454,7 +462,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     using Op = RecordingNavigator::Op;
     {
         // Opened from the second-factor screen: it only closes.
-        AuthLoginView view(registry, false, &navigator);
+        AuthLoginView view(services(), false);
         QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
         settle();
         ASSERT_EQ(navigator.calls().size(), 1);
@@ -462,7 +470,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     }
     navigator.clearCalls();
     // Opened by the sign-in flow: the session is forgotten and sign-in comes back on top.
-    AuthLoginView view(registry, true, &navigator);
+    AuthLoginView view(services(), true);
     QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
     settle();
     runSync(registry.get<AuthenticationBloc>().idle());
@@ -471,9 +479,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     EXPECT_EQ(navigator.calls().first().route, "login");
     EXPECT_EQ(registry.get<AuthenticationBloc>().state().status, AuthenticationStatus::unknown);
 
-    ScreenServices services;
-    services.registry = &registry;
-    const RouteTable table = Routes::registerRoutes(services);
+    const RouteTable table = routes();
     for (const auto &[arguments, isLogin] :
          {std::pair{Value(), true}, std::pair{Value(ValueMap{{"isLogin", false}}), false},
           std::pair{Value(ValueMap{{"isLogin", true}}), true}}) {

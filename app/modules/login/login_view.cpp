@@ -309,12 +309,17 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     watch(
             m_services.menu, this, [](const MenuState &s) { return s.status; },
             [this](StatusEnum, StatusEnum) { updateButton(); });
-    // Each failed attempt once, as it fails; not the failure the screen starts with.
+    // Each change of the form while an attempt has failed tells it again; not the failure the
+    // screen starts with. The device's trust and the records are not the form.
     watch(
-            login, this, [](const LoginState &s) { return s.status; },
-            [this](FormSubmissionStatus, FormSubmissionStatus now) {
-                if (now == FormSubmissionStatus::failure)
-                    m_services.notify.showSnackBar(loginFailureText(m_services.login.state().failure),
+            login, this,
+            [](const LoginState &s) {
+                return std::tuple(s.status, s.username, s.password, s.isNavigated, s.isRemember,
+                                  s.failure);
+            },
+            [this](const auto &, const auto &now) {
+                if (std::get<0>(now) == FormSubmissionStatus::failure)
+                    m_services.notify.showSnackBar(loginFailureText(std::get<5>(now)),
                                                    NoticeKind::Error, Notify::DefaultDurationMs);
             });
     watch(
