@@ -14,11 +14,7 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
-
 #include <functional>
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -49,35 +45,24 @@ QMetaObject::Connection watch(const Holder &holder, const QObject *context, Sele
 {
     static_assert(std::is_base_of_v<StateHolderBase, Holder>, "watch a state holder");
     using Value = detail::Selected<Holder, Selector>;
-    auto seen = std::make_shared<Value>(detail::selectFrom(holder, selector));
+    Value first = detail::selectFrom(holder, selector);
     const Holder *watched = &holder;
-    return QObject::connect(
-            watched, &StateHolderBase::changed, context,
-            [watched, seen, selector = std::move(selector), onChange = std::move(onChange)] {
-                Value now = detail::selectFrom(*watched, selector);
-                if (now == *seen)
-                    return;
-                // Seen before the call: a change published from inside onChange is its own.
-                Value before = std::exchange(*seen, now);
-                onChange(before, now);
-            });
+    // The connection keeps the one copy of the lambda, and with it the value last seen.
+    return QObject::connect(watched, &StateHolderBase::changed, context,
+                            [watched, seen = std::move(first), selector = std::move(selector),
+                             onChange = std::move(onChange)]() mutable {
+                                Value now = detail::selectFrom(*watched, selector);
+                                if (now == seen)
+                                    return;
+                                // Seen before the call: a change published from inside
+                                // onChange is its own.
+                                Value before = std::exchange(seen, now);
+                                onChange(before, now);
+                            });
 }
 
 // A call that runs `run` once, from the event loop, however often it is made before that turn;
 // nothing runs once `context` is gone. For a rebuild that deletes the widget being tapped.
-inline std::function<void()> oncePerTurn(QObject *context, std::function<void()> run)
-{
-    auto queued = std::make_shared<bool>(false);
-    QPointer<QObject> guard(context);
-    return [guard, queued, run = std::move(run)] {
-        if (*queued || !guard)
-            return;
-        *queued = true;
-        QTimer::singleShot(0, guard.data(), [queued, run] {
-            *queued = false;
-            run();
-        });
-    };
-}
+std::function<void()> oncePerTurn(QObject *context, std::function<void()> run);
 
 } // namespace tarvik

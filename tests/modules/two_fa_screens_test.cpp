@@ -110,16 +110,15 @@ public:
     }
     std::unique_ptr<TwoFaView> codeScreen(qint64 trustedVersion = 3)
     {
-        auto view = std::make_unique<TwoFaView>(
-                services(), TwoFaArguments{"j.doe", "secret", trustedVersion});
+        auto view = std::make_unique<TwoFaView>(services(),
+                                                TwoFaArguments{"j.doe", "secret", trustedVersion});
         view->resize(390, 800);
         view->show();
         return view;
     }
     std::unique_ptr<TwoFaPhoneView> phoneScreen()
     {
-        auto view
-                = std::make_unique<TwoFaPhoneView>(services(), TwoFaArguments{"j.doe", "secret"});
+        auto view = std::make_unique<TwoFaPhoneView>(services(), TwoFaArguments{"j.doe", "secret"});
         view->resize(390, 800);
         return view;
     }
@@ -441,6 +440,23 @@ TEST_F(TwoFaScreensTest, ASavedPhoneRunsTheSignInDecisionAgainOnlyFromTheShownSc
         }
         EXPECT_EQ(toasts, c.toasts) << c.shown << c.saved;
     }
+}
+
+TEST_F(TwoFaScreensTest, ARefusedPhoneIsToldOnceNotAtEachKeyAfterIt)
+{
+    twoFa->phoneSaved = false;
+    auto view = phoneScreen();
+    view->show();
+    bloc().add(TwoFaAddPhoneEvent{QStringLiteral("0612345678")});
+    bloc().add(TwoFaApplyPhoneEvent{});
+    ASSERT_TRUE(waitFor([&] { return bloc().state().status == StatusEnum::codeError; }));
+    for (const char *typed : {"061234567", "0612345679"})
+        bloc().add(TwoFaAddPhoneEvent{QString::fromLatin1(typed)});
+    settle();
+    int toasts = 0;
+    for (const RecordingNotify::Call &call : notify.calls())
+        toasts += call.op == RecordingNotify::Op::Toast;
+    EXPECT_EQ(toasts, 1);
 }
 
 TEST_F(TwoFaScreensTest, TheRoutesOpenTheScreensWithTheirArguments)

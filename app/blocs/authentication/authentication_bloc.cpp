@@ -262,25 +262,18 @@ QCoro::Task<void>
 AuthenticationBloc::onLanguageChanged(const AuthenticationLanguageChangedEvent &event)
 {
     const AuthenticationState &s = state();
-    if (s.status == AuthenticationStatus::authenticated && s.authentication) {
-        Authentication held = *s.authentication;
-        held.languageCode = event.languageCode;
-        // The stored copy of the same user only: it carries no login time.
-        std::optional<Authentication> stored = AuthenticationBox::instance().get();
-        if (stored && stored->idUser == held.idUser) {
-            stored->languageCode = event.languageCode;
-            AuthenticationBox::instance().put(*stored);
-        }
-        emitState(s.copyWith(std::nullopt, std::move(held)));
+    if (s.status != AuthenticationStatus::authenticated || !s.authentication)
+        co_return;
+    Authentication held = *s.authentication;
+    held.languageCode = event.languageCode;
+    // The stored copy of the same user only: it carries no login time.
+    std::optional<Authentication> stored = AuthenticationBox::instance().get();
+    if (stored && stored->idUser == held.idUser) {
+        stored->languageCode = event.languageCode;
+        AuthenticationBox::instance().put(*stored);
     }
-    try {
-        co_await AuthenticationRepository::sendLanguage(event.languageCode);
-    } catch (const std::exception &e) {
-        qCInfo(lcData) << "Language not sent:" << e.what();
-        AuthenticationState failed = state();
-        ++failed.languagesNotSent;
-        emitState(std::move(failed));
-    }
+    emitState(s.copyWith(std::nullopt, std::move(held)));
+    co_return;
 }
 
 // ---- selectors ----

@@ -22,9 +22,6 @@ struct AuthenticationState
 {
     AuthenticationStatus status = AuthenticationStatus::unknown;
     std::optional<Authentication> authentication = Authentication::empty();
-    // Counts the language choices the server could not be told (each one a change to show);
-    // the session keeps the choice all the same.
-    int languagesNotSent = 0;
 
     // With `isUpdate`, `authentication` replaces the current one even when absent.
     AuthenticationState copyWith(std::optional<AuthenticationStatus> status,
@@ -74,9 +71,9 @@ struct AuthenticationSetLoginTimeEvent
             = default;
 };
 
-// The user chose another interface language (the drawer): the session, held and stored, carries
-// it, so that neither the menu nor an offline sign-in brings the old one back; then the server
-// is told.
+// The user chose another interface language (the drawer), which the server was told: the
+// session, held and stored, carries it, so that neither the menu nor an offline sign-in brings
+// the old one back.
 struct AuthenticationLanguageChangedEvent
 {
     QString languageCode;

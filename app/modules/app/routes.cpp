@@ -33,8 +33,7 @@ QWidget *withoutRegistry(const char *route)
 
 QWidget *withoutWindow(const char *route)
 {
-    qCWarning(lcUi) << "No navigator or notices for the screen of" << route
-                    << "- the splash shows";
+    qCWarning(lcUi) << "No navigator or notices for the screen of" << route << "- the splash shows";
     return new SplashView;
 }
 

@@ -1,8 +1,8 @@
 #include "modules/drawer/drawer_scaffold.h"
 
 #include "blocs/menu/menu_bloc.h"
-#include "core/watch.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -97,7 +97,7 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
     connect(m_toggle, &QAbstractButton::clicked, this, &DrawerScaffold::openDrawer);
     watch(
             m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
-          [this](const QList<DrawerItem> &, const QList<DrawerItem> &) { refreshTitle(); });
+            [this](const QList<DrawerItem> &, const QList<DrawerItem> &) { refreshTitle(); });
     watch(
             m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
             [this](const QString &, const QString &) { refreshTitle(); });

@@ -318,7 +318,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
     watch(
             m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
-          [queue](const QList<DrawerItem> &, const QList<DrawerItem> &) { queue(); });
+            [queue](const QList<DrawerItem> &, const QList<DrawerItem> &) { queue(); });
     watch(
             m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
             [queue](const QString &, const QString &) { queue(); });
@@ -332,8 +332,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
         connect(service, &TranslationService::languageChanged, this, queue);
     // The server was not told a language chosen here; the session keeps it all the same.
     watch(
-            m_context.authentication, this,
-            [](const AuthenticationState &s) { return s.languagesNotSent; },
+            m_context.languages, this, [](const LanguageState &s) { return s.choicesNotSent; },
             [this](int before, int now) {
                 if (now > before)
                     m_context.notify.showSnackBar(uiText(u"Update error"), NoticeKind::Error);
@@ -483,11 +482,11 @@ void DrawerView::openPanel(const UserOption &option)
         if (!self)
             return;
         const AuthenticationBloc *authentication = &self->m_context.authentication;
-        auto *panel = new LeftPanel(
-                *self, [authentication](std::function<void()> close) -> QWidget * {
-                    // The panels' own screens come with their features.
-                    return new ItemView(*authentication, new DataNotAvailable, std::move(close));
-                });
+        auto *panel
+                = new LeftPanel(*self, [authentication](std::function<void()> close) -> QWidget * {
+                      // The panels' own screens come with their features.
+                      return new ItemView(*authentication, new DataNotAvailable, std::move(close));
+                  });
         panel->setProperty("option", option.name);
     });
 }
@@ -498,12 +497,13 @@ void DrawerView::chooseLanguage()
     // The holders outlive the dialog.
     DrawerBloc *drawer = &m_context.drawer;
     AuthenticationBloc *authentication = &m_context.authentication;
+    LanguageBloc *languages = &m_context.languages;
     TranslationService *translations = m_context.translations;
     // Filled once the dialog exists, so that the choice can close it.
     auto dialog = std::make_shared<QPointer<LanguageDialog>>();
     *dialog = new LanguageDialog(
             *this, m_context.languages, currentLanguage(),
-            [dialog, drawer, authentication, translations](const QString &code) {
+            [dialog, drawer, authentication, languages, translations](const QString &code) {
                 if (translations)
                     translations->setLanguage(code);
                 else
@@ -511,8 +511,8 @@ void DrawerView::chooseLanguage()
                 if (*dialog)
                     (*dialog)->close();
                 drawer->add(DrawerChangeEvent{QString()});
-                // The session carries the choice, so the next menu or sign-in keeps it; the
-                // server is told.
+                languages->add(LanguageChosenEvent{code});
+                // The session carries the choice, so the next menu or sign-in keeps it.
                 authentication->add(AuthenticationLanguageChangedEvent{code});
             });
 }

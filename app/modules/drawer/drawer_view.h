@@ -41,7 +41,7 @@ struct DrawerContext
     AuthenticationBloc &authentication;
     const PermissionBloc &permissions;
     LoginBloc &login;
-    const LanguageBloc &languages;
+    LanguageBloc &languages;
     Navigator &navigator;
     Notify &notify;
     // Switched by the language entry; null: the entry only records the choice on the server.

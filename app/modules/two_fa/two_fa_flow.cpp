@@ -59,8 +59,8 @@ TwoFaServices TwoFaServices::from(Registry &registry, Navigator &navigator, Noti
                          registry.get<AuthenticationBloc>(), navigator, notify};
 }
 
-void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments,
-                bool isTrustDevice, bool isRemember)
+void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments, bool isTrustDevice,
+                bool isRemember)
 {
     services.login.add(
             LoginEventLogin{arguments.username, arguments.password,

@@ -65,8 +65,8 @@ bool canApplyPhone(const QString &phone);
 // Once a code is accepted: signs in with the screen's credentials and marks the success as
 // handled. The login state holder writes the device's trust, the account's trust and the
 // remember-me choice once the server accepted that sign-in.
-void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments,
-                bool isTrustDevice, bool isRemember);
+void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments, bool isTrustDevice,
+                bool isRemember);
 
 // Leaves the second-factor flow for the sign-in screen: the login state holder forgets the
 // pending factor and the remembered user; signs out and resets the flow's state.

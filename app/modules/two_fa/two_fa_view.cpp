@@ -5,8 +5,8 @@
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "components/shared/progress.h"
-#include "core/watch.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "modules/two_fa/two_fa_widgets.h"
 #include "theme/theme.h"
 
@@ -99,9 +99,8 @@ TwoFaView::TwoFaView(const TwoFaServices &services, TwoFaArguments arguments, QW
     m_progress->hide();
 
     const TwoFaBloc &bloc = services.twoFa;
-    watch(bloc, this, &TwoFaFlags::of, [this](const TwoFaFlags &, const TwoFaFlags &) {
-        showState();
-    });
+    watch(bloc, this, &TwoFaFlags::of,
+          [this](const TwoFaFlags &, const TwoFaFlags &) { showState(); });
     watch(
             bloc, this, [](const TwoFaState &s) { return s.status; },
             [this](StatusEnum, StatusEnum now) {

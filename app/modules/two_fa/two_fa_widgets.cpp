@@ -307,8 +307,8 @@ void RememberAction::apply(bool isRemember, bool isTrustDevice)
 
 LinkAction::LinkAction(const TwoFaServices &services, std::function<void()> onSwitch,
                        QWidget *parent)
-    : QWidget(parent), m_services(services), m_onSwitch(std::move(onSwitch)), m_resend(new QLabel(uiText(u"Code non reçu ?"), this)),
-      m_switch(new QLabel(this))
+    : QWidget(parent), m_services(services), m_onSwitch(std::move(onSwitch)),
+      m_resend(new QLabel(uiText(u"Code non reçu ?"), this)), m_switch(new QLabel(this))
 {
     setObjectName(QStringLiteral("linkAction"));
     for (QLabel *link : {m_resend, m_switch}) {
