@@ -641,15 +641,20 @@ QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap 
     co_return topics;
 }
 
+QCoro::Task<void> AuthenticationRepository::sendLanguage(QString languageCode)
+{
+    QCoro::Task<ApiResponse> call
+            = ApiClient::shared().post(QStringLiteral("/api/utilisateur/update_language"),
+                                       auth_fields::object("languageCode", languageCode));
+    co_await call;
+}
+
 void AuthenticationRepository::updateLanguage(QString languageCode)
 {
     startDetached(
             [](QString code) -> QCoro::Task<void> {
                 try {
-                    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-                            QStringLiteral("/api/utilisateur/update_language"),
-                            auth_fields::object("languageCode", code));
-                    co_await call;
+                    co_await sendLanguage(std::move(code));
                 } catch (const std::exception &e) {
                     qCInfo(lcData) << "Language not sent:" << e.what();
                 }

@@ -449,6 +449,7 @@ TEST_F(AppContentTest, TheAccessDeniedButtonSignsOut)
     server.route("GET", "/logout", FakeAnswer::empty(200));
     ScreenServices screens;
     screens.registry = &registry;
+    screens.navigator = &navigator;
     const RouteTable table = Routes::registerRoutes(screens);
     std::unique_ptr<QWidget> screen(table.build(QStringLiteral("/accessDenied"), Value()));
     auto *denied = qobject_cast<AccessDenied *>(screen.get());

@@ -26,6 +26,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/shell_test_setup.h"
+#include "support/recording_notify.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
 #include "theme/theme.h"
@@ -131,9 +132,13 @@ public:
         registry.get<MenuBloc>().add(MenuAddEvent{menu});
         registry.get<DrawerBloc>().add(DrawerChangeEvent{selected});
     }
+    DrawerContext context()
+    {
+        return DrawerContext::from(registry, navigator, notify, &translations);
+    }
     DrawerView &showDrawer()
     {
-        drawer = new DrawerView(DrawerContext{registry, &navigator, &translations});
+        drawer = new DrawerView(context());
         column->addWidget(drawer);
         window.show();
         settle();
@@ -163,6 +168,7 @@ public:
     SettablePermission *permissions = nullptr;
     SettableLanguage *languages = nullptr;
     RecordingNavigator navigator{QStringLiteral("/document")};
+    RecordingNotify notify;
     QWidget window;
     QVBoxLayout *column = nullptr;
     DrawerView *drawer = nullptr;
@@ -377,6 +383,47 @@ TEST_F(DrawerTest, TheLanguageDialogSwitchesTheLanguageOrLeavesTheChoicePending)
     EXPECT_EQ(selectLanguageCode(*auth), "en");
 }
 
+TEST_F(DrawerTest, ALanguageTheServerWasNotToldIsSaidOnceAndKeptInTheSession)
+{
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+        int notices;
+    };
+    const Case cases[] = {
+            {"accepted", FakeAnswer::json(QByteArray("{}")), 0},
+            {"refused", FakeAnswer::json(QByteArray("{}"), 500), 1},
+    };
+    Language offered;
+    offered.languageCodes = {QStringLiteral("fr"), QStringLiteral("en")};
+    languages->emitState(LanguageState{StatusEnum::success, offered});
+    signIn();
+    DrawerView &view = showDrawer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notify.clear();
+        server.clearRequests();
+        server.route("POST", "/api/utilisateur/update_language", c.answer);
+        QTest::mouseClick(view.rows("language")[0], Qt::LeftButton);
+        auto *dialog = window.findChild<LanguageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        const int other = dialog->picker()->chosen() == u"fr" ? 1 : 0;
+        QTest::mouseClick(dialog->picker()->tiles()[other], Qt::LeftButton);
+        QTest::mouseClick(dialog->picker()->validateButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+                [&] { return !server.requestsTo("/api/utilisateur/update_language").isEmpty(); }));
+        runSync(languages->idle());
+        runSync(auth->idle());
+        settle();
+        int notices = 0;
+        for (const auto &call : notify.calls())
+            notices += call.kind == NoticeKind::Error && call.text == "Update error";
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(selectLanguageCode(*auth), translations.language()) << "the session keeps it";
+    }
+}
+
 TEST_F(DrawerTest, ALanguageDialogOpenedBeforeTheLanguagesArriveFillsInWhenTheyDo)
 {
     signIn();
@@ -424,8 +471,7 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
         }
     } restore{translations};
     signIn();
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
-                                     new QLabel(QStringLiteral("body")));
+    auto *frame = new DrawerScaffold(context(), new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();
     settle();
@@ -454,8 +500,7 @@ TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)
     DrawerItem documents{"menu-3",   "Documents", std::nullopt, QStringLiteral("/document"), 0,
                          ValueMap{}, {}};
     setMenu({documents}, "menu-3");
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
-                                     new QLabel(QStringLiteral("body")));
+    auto *frame = new DrawerScaffold(context(), new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();
     settle();

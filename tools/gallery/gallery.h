@@ -17,6 +17,7 @@ class QWidget;
 
 namespace tarvik {
 class Notify;
+class StackedNavigator;
 class TranslationService;
 struct ThemeData;
 } // namespace tarvik
@@ -68,6 +69,10 @@ private:
     QStringList *m_faults;
     std::unique_ptr<Impl> d;
 };
+
+// The shot's page: a screen stack over the route table of `services`, whose screens are handed
+// this stack and the shot's notices.
+StackedNavigator *routedPage(Shot &shot, ScreenServices services);
 
 using ShotFunction = std::function<bool(Shot &)>;
 

@@ -6,6 +6,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "components/shared/placeholders.h"
@@ -13,6 +14,7 @@
 #include "core/clock.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/app/stacked_navigator.h"
 #include "modules/drawer/drawer_panels.h"
 #include "modules/drawer/drawer_scaffold.h"
 #include "platform/memory_secure_store.h"
@@ -51,10 +53,15 @@ struct SignedIn
     SystemClock clock;
     PermissionRepository permissionRepository;
     LanguageRepository languageRepository;
+    EmailSuggestionBloc suggestions;
+    LoginBloc login{repository, records, suggestions};
     Registry registry;
+    // The shots open no other screen.
+    StackedNavigator navigator{RouteTable()};
 
     SignedIn()
     {
+        registry.use<LoginBloc>(login);
         // The status stream stays quiet for the shots' lifetime.
         auto &auth = registry.set<AuthenticationBloc>(
                 std::make_unique<ShownAuthentication>(repository, clock, 3600 * 1000));
@@ -107,8 +114,9 @@ struct SignedIn
 
 DrawerScaffold *showFrame(Shot &shot, SignedIn &session)
 {
-    auto *frame = new DrawerScaffold(DrawerContext{session.registry, nullptr, nullptr},
-                                     new DataNotAvailable);
+    auto *frame = new DrawerScaffold(
+            DrawerContext::from(session.registry, session.navigator, shot.notify(), nullptr),
+            new DataNotAvailable);
     shot.setPage(frame);
     return frame;
 }
@@ -136,7 +144,8 @@ bool drawerPanels(Shot &shot)
     DrawerScaffold *frame = showFrame(shot, session);
     frame->openDrawer();
     auto *panel = new LeftPanel(*frame, [&session](std::function<void()> close) -> QWidget * {
-        return new ItemView(session.registry, new DataNotAvailable, std::move(close));
+        return new ItemView(session.registry.get<AuthenticationBloc>(), new DataNotAvailable,
+                            std::move(close));
     });
     Shot::settle(400);
     ok &= shot.capture(QStringLiteral("panel"));

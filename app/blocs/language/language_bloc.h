@@ -29,6 +29,9 @@ struct LanguageState
 {
     std::optional<StatusEnum> status;
     std::optional<Language> language;
+    // Counts the choices the server could not be told, each one a change to show; the session
+    // keeps the choice all the same.
+    int choicesNotSent = 0;
 
     // Without `language` the current one stays.
     LanguageState copyWith(StatusEnum status, std::optional<Language> language = {}) const;
@@ -38,6 +41,11 @@ struct LanguageState
 
 struct LanguageGetEvent
 { };
+// The user chose the interface language `code`: the server is told.
+struct LanguageChosenEvent
+{
+    QString code;
+};
 
 class LanguageBloc : public StateHolder<LanguageState>
 {
@@ -47,6 +55,7 @@ public:
 
 private:
     QCoro::Task<void> onGet(const LanguageGetEvent &event);
+    QCoro::Task<void> onChosen(const LanguageChosenEvent &event);
 
     LanguageRepository &m_repository;
 };

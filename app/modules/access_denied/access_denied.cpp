@@ -20,7 +20,7 @@ QString AccessDenied::imagePath()
     return assetPath(u"images/denied.png");
 }
 
-AccessDenied::AccessDenied(Navigator *navigator, std::function<void()> signOut, QWidget *parent)
+AccessDenied::AccessDenied(Navigator &navigator, std::function<void()> signOut, QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_signOut(std::move(signOut))
 {
     setObjectName(QStringLiteral("page"));
@@ -75,12 +75,7 @@ void AccessDenied::goToLogin()
         m_signOut();
     else
         qCWarning(lcUi) << "No sign-out is wired: going to sign-in without signing out";
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: sign-in cannot be opened";
-        return;
-    }
-    navigator->pushAndRemoveAll(QStringLiteral("login"));
+    m_navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

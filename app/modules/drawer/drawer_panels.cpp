@@ -55,8 +55,8 @@ bool WindowOverlay::eventFilter(QObject *watched, QEvent *event)
 
 // ---- panel frame ----
 
-ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> onBack,
-                   QWidget *parent)
+ItemView::ItemView(const AuthenticationBloc &authentication, QWidget *content,
+                   std::function<void()> onBack, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("drawerPanel"));
@@ -65,7 +65,7 @@ ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> o
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DrawerBar(registry, std::move(onBack), this));
+    column->addWidget(new DrawerBar(authentication, std::move(onBack), this));
     column->addSpacing(look.panelGap);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(look.panelSide, 0, look.panelSide, 0);

@@ -1,8 +1,8 @@
 #include "modules/drawer/drawer_scaffold.h"
 
 #include "blocs/menu/menu_bloc.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
 
 #include <QEvent>
@@ -97,20 +97,22 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
     m_drawer->hide();
 
     connect(m_toggle, &QAbstractButton::clicked, this, &DrawerScaffold::openDrawer);
-    connect(&m_context.registry.get<MenuBloc>(), &StateHolderBase::changed, this,
-            &DrawerScaffold::refreshTitle);
-    connect(&m_context.registry.get<DrawerBloc>(), &StateHolderBase::changed, this,
-            &DrawerScaffold::refreshTitle);
+    watch(
+            m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
+            [this](const QList<DrawerItem> &, const QList<DrawerItem> &) { refreshTitle(); });
+    watch(
+            m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
+            [this](const QString &, const QString &) { refreshTitle(); });
     refreshTitle();
 }
 
 void DrawerScaffold::refreshTitle()
 {
-    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const QString selected = m_context.drawer.state().selectedId;
     const TranslationService *translations = currentTranslations();
     const QString language
             = translations ? translations->language() : TranslationService::fallbackLocale();
-    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+    for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         if (item.key == selected) {
             m_title->setText(menuItemLabel(item, language, translations));
             return;

@@ -4,19 +4,17 @@
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/permission/permission_bloc.h"
-#include "blocs/shell/logout.h"
 #include "components/core/tarvik_icons.h"
 #include "components/layout/responsive.h"
 #include "components/shared/placeholders.h"
-#include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_panels.h"
-#include "repositories/authentication_repository.h"
-#include "storages/sign_in_records.h"
 #include "theme/assets.h"
 
 #include <QEvent>
@@ -70,8 +68,9 @@ void alignToStart(QLabel *label)
 
 // ---- header band ----
 
-DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *parent)
-    : QFrame(parent), m_registry(registry)
+DrawerBar::DrawerBar(const AuthenticationBloc &authentication, std::function<void()> onBack,
+                     QWidget *parent)
+    : QFrame(parent), m_authentication(authentication)
 {
     setObjectName(QStringLiteral("drawerBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -126,15 +125,16 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
         row->addWidget(m_back, 0, Qt::AlignVCenter);
     }
     fitMargins();
-    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this,
-            &DrawerBar::refresh);
+    watch(authentication, this, &readAuthentication,
+          [this](const std::optional<Authentication> &, const std::optional<Authentication> &) {
+              refresh();
+          });
     refresh();
 }
 
 void DrawerBar::refresh()
 {
-    const std::optional<Authentication> &session
-            = readAuthentication(m_registry.get<AuthenticationBloc>());
+    const std::optional<Authentication> &session = readAuthentication(m_authentication);
     m_name->setText(session ? session->fullName.value_or(QString()) : QString());
     m_company->setText(session ? session->companyName.value_or(QString()) : QString());
 }
@@ -257,13 +257,26 @@ void DrawerRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawer ----
 
+DrawerContext DrawerContext::from(Registry &registry, Navigator &navigator, Notify &notify,
+                                  TranslationService *translations)
+{
+    return DrawerContext{registry.get<MenuBloc>(),
+                         registry.get<DrawerBloc>(),
+                         registry.get<AuthenticationBloc>(),
+                         registry.get<PermissionBloc>(),
+                         registry.get<LoginBloc>(),
+                         registry.get<LanguageBloc>(),
+                         navigator,
+                         notify,
+                         translations};
+}
+
 DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent), m_context(context)
 {
     setObjectName(QStringLiteral("navigationDrawer"));
     setAttribute(Qt::WA_StyledBackground);
     const DrawerLook &look = drawerLook();
-    Registry &registry = m_context.registry;
-    m_bar = new DrawerBar(registry, {}, this);
+    m_bar = new DrawerBar(m_context.authentication, {}, this);
 
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("drawerList"));
@@ -300,28 +313,31 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     column->addWidget(scroll, 1);
     column->addWidget(m_footer);
 
-    // Rebuilt once per turn of the event loop, however many holders changed.
-    const auto queue = [this] {
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        });
-    };
-    connect(&registry.get<MenuBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<DrawerBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<PermissionBloc>(), &StateHolderBase::changed, this, queue);
+    // Rebuilt once per turn of the event loop, however many holders changed: a row's own tap
+    // changes them.
+    const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
+    watch(
+            m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
+            [queue](const QList<DrawerItem> &, const QList<DrawerItem> &) { queue(); });
+    watch(
+            m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
+            [queue](const QString &, const QString &) { queue(); });
+    watch(m_context.authentication, this, &readAuthentication,
+          [queue](const std::optional<Authentication> &, const std::optional<Authentication> &) {
+              queue();
+          });
+    watch(m_context.permissions, this, &getPermission,
+          [queue](const PermissionMap &, const PermissionMap &) { queue(); });
     if (const TranslationService *service = currentTranslations())
         connect(service, &TranslationService::languageChanged, this, queue);
+    // The server was not told a language chosen here; the session keeps it all the same.
+    watch(
+            m_context.languages, this, [](const LanguageState &s) { return s.choicesNotSent; },
+            [this](int before, int now) {
+                if (now > before)
+                    m_context.notify.showSnackBar(uiText(u"Update error"), NoticeKind::Error);
+            });
     rebuild();
-}
-
-Navigator *DrawerView::navigator() const
-{
-    return m_context.navigator ? m_context.navigator : rootNavigator();
 }
 
 QList<DrawerRow *> DrawerView::rows(const QString &kind) const
@@ -361,9 +377,9 @@ void DrawerView::rebuild()
 
 void DrawerView::addMenuRows(QVBoxLayout *column)
 {
-    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const QString selected = m_context.drawer.state().selectedId;
     const QString language = currentLanguage();
-    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+    for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         const QChar glyph = TarvikIcons::getIconData(item.icon.value_or(QString()));
         auto *row = new DrawerRow(
                 glyph, menuItemLabel(item, language, currentTranslations()), item.key == selected,
@@ -384,8 +400,7 @@ QWidget *DrawerView::divider()
 
 void DrawerView::addAccountRows(QVBoxLayout *column)
 {
-    const QList<AccountRow> accounts
-            = accountRows(readAuthentication(m_context.registry.get<AuthenticationBloc>()));
+    const QList<AccountRow> accounts = accountRows(readAuthentication(m_context.authentication));
     if (accounts.isEmpty())
         return;
     column->addSpacing(drawerLook().listTop);
@@ -408,9 +423,8 @@ void DrawerView::addAccountRows(QVBoxLayout *column)
 
 void DrawerView::addOptionRows(QVBoxLayout *column)
 {
-    Registry &registry = m_context.registry;
-    const QList<MenuItem> menuItems = selectMenuItems(registry.get<AuthenticationBloc>());
-    const PermissionMap &permissions = getPermission(registry.get<PermissionBloc>());
+    const QList<MenuItem> menuItems = selectMenuItems(m_context.authentication);
+    const PermissionMap &permissions = getPermission(m_context.permissions);
     auto *holder = new QWidget(m_list);
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
@@ -443,13 +457,9 @@ void DrawerView::addLanguageRow()
 
 void DrawerView::openMenuItem(const DrawerItem &item)
 {
-    m_context.registry.get<DrawerBloc>().add(DrawerChangeEvent{item.key});
-    Navigator *nav = navigator();
-    if (!nav) {
-        qCWarning(lcUi) << "No navigator: the menu entry cannot be opened";
-        return;
-    }
-    nav->pushAndRemoveAll(item.route.value_or(QStringLiteral("/")), Value(item.arguments));
+    m_context.drawer.add(DrawerChangeEvent{item.key});
+    m_context.navigator.pushAndRemoveAll(item.route.value_or(QStringLiteral("/")),
+                                         Value(item.arguments));
 }
 
 void DrawerView::switchAccount(std::optional<qint64> id)
@@ -459,8 +469,8 @@ void DrawerView::switchAccount(std::optional<qint64> id)
         return;
     }
     // The screens follow the new authentication status.
-    m_context.registry.get<AuthenticationBloc>().add(AuthenticationSwitchAccountEvent{*id});
-    m_context.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    m_context.authentication.add(AuthenticationSwitchAccountEvent{*id});
+    m_context.login.add(LoginNavigatedEvent{false});
 }
 
 void DrawerView::openPanel(const UserOption &option)
@@ -470,53 +480,48 @@ void DrawerView::openPanel(const UserOption &option)
     QTimer::singleShot(0, this, [self, option] {
         if (!self)
             return;
-        Registry *registry = &self->m_context.registry;
-        auto *panel = new LeftPanel(*self, [registry](std::function<void()> close) -> QWidget * {
-            // The panels' own screens come with their features.
-            return new ItemView(*registry, new DataNotAvailable, std::move(close));
-        });
+        const AuthenticationBloc *authentication = &self->m_context.authentication;
+        auto *panel
+                = new LeftPanel(*self, [authentication](std::function<void()> close) -> QWidget * {
+                      // The panels' own screens come with their features.
+                      return new ItemView(*authentication, new DataNotAvailable, std::move(close));
+                  });
         panel->setProperty("option", option.name);
     });
 }
 
 void DrawerView::chooseLanguage()
 {
-    Registry &registry = m_context.registry;
-    registry.get<DrawerBloc>().add(DrawerChangeEvent{kChooseLanguageKey});
-    Registry *r = &registry;
+    m_context.drawer.add(DrawerChangeEvent{kChooseLanguageKey});
+    // The holders outlive the dialog.
+    DrawerBloc *drawer = &m_context.drawer;
+    AuthenticationBloc *authentication = &m_context.authentication;
+    LanguageBloc *languages = &m_context.languages;
     TranslationService *translations = m_context.translations;
     // Filled once the dialog exists, so that the choice can close it.
     auto dialog = std::make_shared<QPointer<LanguageDialog>>();
     *dialog = new LanguageDialog(
-            *this, registry.get<LanguageBloc>(), currentLanguage(),
-            [dialog, r, translations](const QString &code) {
+            *this, m_context.languages, currentLanguage(),
+            [dialog, drawer, authentication, languages, translations](const QString &code) {
                 if (translations)
                     translations->setLanguage(code);
                 else
                     qCWarning(lcUi) << "No translation service: the interface keeps its language";
                 if (*dialog)
                     (*dialog)->close();
-                r->get<DrawerBloc>().add(DrawerChangeEvent{QString()});
-                AuthenticationRepository::updateLanguage(code);
+                drawer->add(DrawerChangeEvent{QString()});
+                languages->add(LanguageChosenEvent{code});
                 // The session carries the choice, so the next menu or sign-in keeps it.
-                r->get<AuthenticationBloc>().add(AuthenticationLanguageChangedEvent{code});
+                authentication->add(AuthenticationLanguageChangedEvent{code});
             });
 }
 
 void DrawerView::logout()
 {
-    Registry &registry = m_context.registry;
+    m_context.authentication.add(AuthenticationLogoutEvent{});
     // The desktop has no push-notification device id, so the server has nothing to forget.
-    startDetached(AuthenticationRepository::updateDeviceTokens(registry.get<SignInRecords>(),
-                                                               QString(), true),
-                  "device token removal");
-    onLogout(registry);
-    Navigator *nav = navigator();
-    if (!nav) {
-        qCWarning(lcUi) << "No navigator: sign-in cannot be opened";
-        return;
-    }
-    nav->pushAndRemoveAll(QStringLiteral("login"));
+    m_context.login.add(LoginSignedOutEvent{QString()});
+    m_context.navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

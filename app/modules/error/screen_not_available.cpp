@@ -2,7 +2,6 @@
 
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "modules/access_denied/access_denied_look.h"
@@ -12,7 +11,7 @@
 
 namespace tarvik {
 
-ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(Navigator &)> home,
+ScreenNotAvailable::ScreenNotAvailable(Navigator &navigator, std::function<void(Navigator &)> home,
                                        QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_home(std::move(home))
 {
@@ -48,17 +47,12 @@ ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(
 
 void ScreenNotAvailable::goBack()
 {
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: the screen cannot be left";
-        return;
-    }
-    if (navigator->canPop())
-        navigator->pop();
+    if (m_navigator.canPop())
+        m_navigator.pop();
     else if (m_home)
-        m_home(*navigator);
+        m_home(m_navigator);
     else
-        navigator->pushAndRemoveAll(QStringLiteral("login"));
+        m_navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

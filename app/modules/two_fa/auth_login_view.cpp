@@ -5,9 +5,7 @@
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "components/shared/buttons.h"
-#include "core/log.h"
 #include "core/navigator.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/value.h"
 #include "modules/two_fa/two_fa_look.h"
@@ -24,9 +22,8 @@ bool AuthLoginView::isLoginOf(const Value &arguments)
     return flag.isNull() ? true : flag.toBool();
 }
 
-AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *navigator,
-                             QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_isLogin(isLogin), m_navigator(navigator)
+AuthLoginView::AuthLoginView(const TwoFaServices &services, bool isLogin, QWidget *parent)
+    : QWidget(parent), m_services(services), m_isLogin(isLogin)
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("authLogin"));
@@ -60,19 +57,13 @@ AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *naviga
 
 void AuthLoginView::cancel()
 {
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: the authenticator notice cannot be left";
-        return;
-    }
     if (!m_isLogin) {
-        navigator->pop();
+        m_services.navigator.pop();
         return;
     }
-    m_registry.get<AuthenticationBloc>().add(
-            AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
-    m_registry.get<LoginBloc>().add(LoginEventRefresh{});
-    navigator->push(QStringLiteral("login"));
+    m_services.authentication.add(AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
+    m_services.login.add(LoginEventRefresh{});
+    m_services.navigator.push(QStringLiteral("login"));
 }
 
 } // namespace tarvik

@@ -9,10 +9,8 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
 #include "modules/two_fa/two_fa_look.h"
-#include "repositories/two_fa_repository.h"
 #include "theme/assets.h"
 
 #include <QEvent>
@@ -285,10 +283,9 @@ OutlineButton *makeBtnValid(std::function<void()> onPressed, QWidget *parent)
 
 // ---- remember and link rows ----
 
-RememberAction::RememberAction(Registry &registry, QWidget *parent) : QWidget(parent)
+RememberAction::RememberAction(TwoFaBloc &bloc, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rememberAction"));
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
     const TwoFaState &state = bloc.state();
     m_trust = new OptionCheckbox(
             uiText(u"Ne plus demander le code sur cet appareil"), state.isTrustDevice,
@@ -311,11 +308,10 @@ void RememberAction::apply(bool isRemember, bool isTrustDevice)
     m_remember->setValue(isRemember);
 }
 
-LinkAction::LinkAction(Registry &registry, Navigator *navigator, Notify *notify,
-                       std::function<void()> onSwitch, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_navigator(navigator), m_notify(notify),
-      m_onSwitch(std::move(onSwitch)), m_resend(new QLabel(uiText(u"Code non reçu ?"), this)),
-      m_switch(new QLabel(this))
+LinkAction::LinkAction(const TwoFaServices &services, std::function<void()> onSwitch,
+                       QWidget *parent)
+    : QWidget(parent), m_services(services), m_onSwitch(std::move(onSwitch)),
+      m_resend(new QLabel(uiText(u"Code non reçu ?"), this)), m_switch(new QLabel(this))
 {
     setObjectName(QStringLiteral("linkAction"));
     for (QLabel *link : {m_resend, m_switch}) {
@@ -362,27 +358,21 @@ bool LinkAction::eventFilter(QObject *watched, QEvent *event)
 
 void LinkAction::resend()
 {
-    m_registry.get<TwoFaRepository>().sendCode();
-    Notify *notify = m_notify ? m_notify : rootNotify();
-    if (notify)
-        notify->showSnackBar(uiText(u"Send code success"));
+    m_services.twoFa.add(TwoFaResendCodeEvent{});
+    m_services.notify.showSnackBar(uiText(u"Send code success"));
 }
 
 void LinkAction::switchFactor()
 {
     if (m_isSms && !m_isLogin) {
         // The authenticator is not set up yet: the notice says how to do it.
-        Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-        if (!navigator) {
-            qCWarning(lcUi) << "No navigator: the authenticator notice cannot be opened";
-            return;
-        }
-        navigator->push(QStringLiteral("/authLogin"), Value(ValueMap{{"isLogin", false}}));
+        m_services.navigator.push(QStringLiteral("/authLogin"),
+                                  Value(ValueMap{{"isLogin", false}}));
         return;
     }
     if (m_onSwitch)
         m_onSwitch();
-    m_registry.get<TwoFaBloc>().add(TwoFaSwitchOptionEvent{});
+    m_services.twoFa.add(TwoFaSwitchOptionEvent{});
 }
 
 } // namespace tarvik
