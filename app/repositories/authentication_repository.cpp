@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "config/logger.h"
+#include "config/logging_hook.h"
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -214,8 +215,10 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
                                                      bool rememberChecked)
 {
     info(QStringLiteral("User check: ") + username);
-    // A new decision: the code screens of an earlier one are over.
+    // A new decision: the code screens of an earlier one are over, and so are the requests
+    // sent before it.
     m_pending.reset();
+    endSessionRequests();
     std::exception_ptr error;
     ChosenSignIn chosen;
     try {

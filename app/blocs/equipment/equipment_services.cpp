@@ -6,9 +6,9 @@
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
+#include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "core/clock.h"
-#include "blocs/shell/shell_steps.h"
 #include "core/registry.h"
 #include "repositories/asset_repository.h"
 #include "repositories/document_repository.h"
@@ -92,12 +92,15 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.startup.add({QStringLiteral("Equipment.get"), 190, [](const StartupContext &c) {
                            c.registry.get<EquipmentBloc>().add(EquipmentGetEvent{});
                        }});
-    steps.sync.add({QStringLiteral("EquipmentSurvey.sync"), 20,
-                    [](Registry &r) { r.get<EquipmentSurveyBloc>().add(SurveySyncEvent{}); }});
-    steps.sync.add({QStringLiteral("Equipment.sync"), 50,
-                    [](Registry &r) { r.get<EquipmentBloc>().add(EquipmentSyncEvent{}); }});
-    steps.afterHubReplay.add({QStringLiteral("Equipment.get"), 10,
-                              [](Registry &r) { r.get<EquipmentBloc>().add(EquipmentGetEvent{}); }});
+    steps.sync.add({QStringLiteral("EquipmentSurvey.sync"), 20, [](Registry &r) {
+                        r.get<EquipmentSurveyBloc>().add(SurveySyncEvent{});
+                    }});
+    steps.sync.add({QStringLiteral("Equipment.sync"), 50, [](Registry &r) {
+                        r.get<EquipmentBloc>().add(EquipmentSyncEvent{});
+                    }});
+    steps.afterHubReplay.add({QStringLiteral("Equipment.get"), 10, [](Registry &r) {
+                                  r.get<EquipmentBloc>().add(EquipmentGetEvent{});
+                              }});
     steps.hubEvents.add(QStringLiteral("equipment"), QStringLiteral("Equipment.refresh"),
                         [](Registry &r, const ValueMap &event) {
                             r.get<EquipmentBloc>().add(EquipmentRefreshEvent{event});
