@@ -104,17 +104,28 @@ template class EquipmentListBloc<Risk>;
 template class EquipmentListBloc<Stock>;
 template class EquipmentListBloc<Saisie>;
 
+namespace {
+
+// The stored records of one equipment, by the field that names it.
+template<class Record, class RecordBox, class Field>
+auto storedOf(RecordBox &box, Field Record::*field)
+{
+    return [&box, field](qint64 id) {
+        QList<Record> out;
+        for (const Record &r : box.getAll().values()) {
+            if (r.*field == id)
+                out.append(r);
+        }
+        return out;
+    };
+}
+
+} // namespace
+
 EquipmentRiskBloc::EquipmentRiskBloc(RiskRepository &repository, RiskBox &box)
     : EquipmentListBloc<Risk>(
             [&repository](qint64 id) { return repository.getRisksByEquipment(id); },
-            [&box](qint64 id) {
-                QList<Risk> out;
-                for (const Risk &r : box.getAll().values()) {
-                    if (r.equipmentId == id)
-                        out.append(r);
-                }
-                return out;
-            },
+            storedOf(box, &Risk::equipmentId),
             [&box](const QList<Risk> &risks) { box.addAll(risks); }, true)
 {
     on<EquipmentRiskGetEvent>(&EquipmentRiskBloc::onGet);
@@ -123,14 +134,7 @@ EquipmentRiskBloc::EquipmentRiskBloc(RiskRepository &repository, RiskBox &box)
 EquipmentStockBloc::EquipmentStockBloc(StockRepository &repository, StockBox &box)
     : EquipmentListBloc<Stock>(
             [&repository](qint64 id) { return repository.getEquipementStock(id); },
-            [&box](qint64 id) {
-                QList<Stock> out;
-                for (const Stock &s : box.getAll().values()) {
-                    if (s.equipmentId == id)
-                        out.append(s);
-                }
-                return out;
-            },
+            storedOf(box, &Stock::equipmentId),
             [&box](const QList<Stock> &stock) { box.addAll(stock); }, false)
 {
     on<EquipmentStockGetEvent>(&EquipmentStockBloc::onGet);
@@ -139,14 +143,7 @@ EquipmentStockBloc::EquipmentStockBloc(StockRepository &repository, StockBox &bo
 EquipmentSaisieBloc::EquipmentSaisieBloc(SaisieRepository &repository, SaisieBox &box)
     : EquipmentListBloc<Saisie>(
             [&repository](qint64 id) { return repository.getSaisiesReservations(id); },
-            [&box](qint64 id) {
-                QList<Saisie> out;
-                for (const Saisie &s : box.getAll().values()) {
-                    if (s.articleID == id)
-                        out.append(s);
-                }
-                return out;
-            },
+            storedOf(box, &Saisie::articleID),
             [&box](const QList<Saisie> &saisies) { box.addAll(saisies); }, false)
 {
     on<EquipmentSaisieGetReservationEvent>(&EquipmentSaisieBloc::onGet);
