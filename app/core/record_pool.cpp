@@ -90,6 +90,7 @@ struct Shared
     std::array<List, kClasses> free{};
     char *next = nullptr; // the unused rest of the newest chunk
     char *end = nullptr;
+    char *populated = nullptr; // the newest chunk's pages are in place up to here
 };
 
 // Never destroyed: records may be given back while the program ends.
@@ -118,6 +119,27 @@ char *newChunk()
     return reinterpret_cast<char *>(aligned);
 #else
     return static_cast<char *>(::operator new(kChunkBytes));
+#endif
+}
+
+// Puts the pages of the newest chunk in place up to `upTo` and a huge page's worth beyond, in
+// one call: without huge pages the system would take one fault for each 4 KB page as it is
+// first touched, which on a virtual machine costs more than the clearing of the page itself.
+// Memory is still taken only that much ahead of use. A system that cannot do it leaves the
+// pages to their faults.
+void populate([[maybe_unused]] Shared &s, [[maybe_unused]] const char *upTo)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (upTo <= s.populated)
+        return;
+    char *const base = s.end - kChunkBytes;
+    const std::size_t from = std::size_t(s.populated - base);
+    const std::size_t ahead = std::size_t(upTo - base) + kHugePage;
+    const std::size_t to = std::min(kChunkBytes, ahead & ~std::size_t(kHugePage - 1));
+    if (madvise(base + from, to - from, MADV_POPULATE_WRITE) == 0)
+        s.populated = base + to;
+    else
+        s.populated = s.end; // not again for this chunk
 #endif
 }
 
@@ -202,9 +224,11 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls)
     if (std::size_t(s.end - s.next) < runBytes) {
         s.next = newChunk();
         s.end = s.next + kChunkBytes;
+        s.populated = s.next;
     }
     char *run = s.next;
     s.next += runBytes;
+    populate(s, s.next);
     if (!c) {
         // The rest of the run serves later blocks of its size.
         free.carve(run + block, run + runBytes, block);
