@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -122,24 +123,37 @@ char *newChunk()
 #endif
 }
 
-// Puts the pages of the newest chunk in place up to `upTo` and a huge page's worth beyond, in
-// one call: without huge pages the system would take one fault for each 4 KB page as it is
-// first touched, which on a virtual machine costs more than the clearing of the page itself.
-// Memory is still taken only that much ahead of use. A system that cannot do it leaves the
-// pages to their faults.
-void populate([[maybe_unused]] Shared &s, [[maybe_unused]] const char *upTo)
+// The pages of the newest chunk are put in place up to a run just taken and a huge page's
+// worth beyond, in one call made once the pool's lock is let go: without huge pages the system
+// would take one fault for each 4 KB page as it is first touched, which on a virtual machine
+// costs more than clearing the page. Memory is still taken only that much ahead of use. A
+// system that cannot do it leaves the pages to their faults.
+struct Ahead
+{
+    char *from = nullptr;
+    std::size_t bytes = 0;
+};
+
+std::atomic<bool> s_cannotPopulate{false};
+
+// Under the pool's lock: the pages to put in place for a run ending at `upTo`.
+Ahead pagesAhead(Shared &s, const char *upTo)
+{
+    if (upTo <= s.populated || s_cannotPopulate.load(std::memory_order_relaxed))
+        return {};
+    char *const base = s.end - kChunkBytes;
+    const std::size_t ahead = std::size_t(upTo - base) + kHugePage;
+    char *const to = base + std::min(kChunkBytes, ahead & ~std::size_t(kHugePage - 1));
+    const Ahead pages{s.populated, std::size_t(to - s.populated)};
+    s.populated = to;
+    return pages;
+}
+
+void putInPlace([[maybe_unused]] const Ahead &pages) noexcept
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (upTo <= s.populated)
-        return;
-    char *const base = s.end - kChunkBytes;
-    const std::size_t from = std::size_t(s.populated - base);
-    const std::size_t ahead = std::size_t(upTo - base) + kHugePage;
-    const std::size_t to = std::min(kChunkBytes, ahead & ~std::size_t(kHugePage - 1));
-    if (madvise(base + from, to - from, MADV_POPULATE_WRITE) == 0)
-        s.populated = base + to;
-    else
-        s.populated = s.end; // not again for this chunk
+    if (pages.bytes > 0 && madvise(pages.from, pages.bytes, MADV_POPULATE_WRITE) != 0)
+        s_cannotPopulate.store(true, std::memory_order_relaxed);
 #endif
 }
 
@@ -209,8 +223,8 @@ Cache *threadCache()
 }
 
 // A free block of the class from the others, or a fresh run for this thread (`c` null: one
-// block straight from the pool). Under the pool's lock.
-void *refill(Shared &s, Cache::Class *c, std::size_t cls)
+// block straight from the pool), with the pages to put in place next. Under the pool's lock.
+void *refill(Shared &s, Cache::Class *c, std::size_t cls, Ahead &ahead)
 {
     const std::size_t block = blockOf(cls);
     List &free = s.free[cls];
@@ -228,7 +242,7 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls)
     }
     char *run = s.next;
     s.next += runBytes;
-    populate(s, s.next);
+    ahead = pagesAhead(s, s.next);
     if (!c) {
         // The rest of the run serves later blocks of its size.
         free.carve(run + block, run + runBytes, block);
@@ -259,8 +273,14 @@ void *allocate(std::size_t size)
         }
     }
     Shared &s = shared();
-    const std::lock_guard lock(s.mutex);
-    return refill(s, cache ? &cache->classes[cls] : nullptr, cls);
+    Ahead ahead;
+    void *p = nullptr;
+    {
+        const std::lock_guard lock(s.mutex);
+        p = refill(s, cache ? &cache->classes[cls] : nullptr, cls, ahead);
+    }
+    putInPlace(ahead);
+    return p;
 }
 
 void release(void *p, std::size_t size) noexcept
