@@ -99,6 +99,8 @@ public:
     ElementViewKind kind() const { return m_kind; }
     // Called at each build of the form with the element's current inputs.
     virtual void setInputs(const ElementInputs &inputs) = 0;
+    // Delivers a value still held back.
+    virtual void flush() { }
 
 protected:
     // Registers the element's field and keeps its name for the view's life.

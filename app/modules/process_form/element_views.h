@@ -31,6 +31,7 @@ public:
     static constexpr int kDelayMs = 300;
     explicit ShortTextView(StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
+    void flush() override { m_debounce.flush(); }
     BaseInput *input() const { return m_input; }
 
 private:
@@ -69,6 +70,7 @@ public:
     static constexpr int kDelayMs = 300;
     explicit NumericValueView(StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
+    void flush() override { m_debounce.flush(); }
     BaseInput *input() const { return m_input; }
     // What a tap outside the focused field does.
     void normalize();

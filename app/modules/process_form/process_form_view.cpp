@@ -105,6 +105,13 @@ void ProcessFormView::setLock(bool lock)
     rebuild();
 }
 
+void ProcessFormView::flush()
+{
+    const QList<ElementView *> views = m_views.values();
+    for (ElementView *view : views)
+        view->flush();
+}
+
 const QList<Metric> &ProcessFormView::elements() const
 {
     return m_inputs.elements ? *m_inputs.elements : m_services.engine.state().metrics;

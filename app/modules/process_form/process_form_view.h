@@ -64,6 +64,8 @@ public:
     ~ProcessFormView() override;
 
     void setLock(bool lock);
+    // Delivers every value the views still hold back.
+    void flush();
     // Writes a reported value: into the creator's values, through a pointer's updaters, then to
     // the group or the engine.
     void changeValue(qint64 elementId, const Value &value, bool isGroup = false);
