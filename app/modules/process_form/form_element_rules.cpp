@@ -280,7 +280,7 @@ ElementEditState elementEditState(const Metric &element, const ElementEditInputs
     s.unlocked = in.mayEdit && element.enable;
     s.locked = in.formLock || in.detailValidated || (config && config->isModify == false);
     // Without the permission nothing is editable, whatever the step's lock says.
-    const bool closed = s.locked || !in.mayEdit;
+    const bool closed = s.locked || !in.mayFill;
     s.disabled = !s.unlocked && closed;
     s.busy = !s.unlocked && (closed || in.loading);
     s.readOnly = s.disabled;

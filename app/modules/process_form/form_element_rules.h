@@ -101,7 +101,8 @@ int landscapeSpan(const Metric &element);
 
 struct ElementEditInputs
 {
-    bool mayEdit = false; // the user holds the edit permission of the process
+    bool mayEdit = false; // the user may re-open the elements of a validated step
+    bool mayFill = true; // the user is among those the step's edit rules name
     bool formLock = false; // the step is validated or an earlier one is not
     bool detailValidated = false; // the shown step's record is validated
     bool loading = false;
@@ -116,8 +117,8 @@ struct ElementEditState
     bool readOnly = false; // what the text views receive
 };
 
-// A user without the edit permission gets every element disabled, also on an open step; the
-// server checks the permission again on save.
+// A user whom the step's edit rules do not name gets every element disabled, also on an open
+// step; the server checks the permission again on save.
 ElementEditState elementEditState(const Metric &element, const ElementEditInputs &inputs);
 
 // ---- numbers ----

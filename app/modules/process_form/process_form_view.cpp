@@ -130,7 +130,7 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
         in.value = storedValue(values, m, in.key);
     }
     const ElementEditState edit = elementEditState(
-            m, {m_mayEdit, m_inputs.lock, detailValidated, isLoading(state)});
+            m, {m_mayEdit, m_mayFill, m_inputs.lock, detailValidated, isLoading(state)});
     in.readOnly = edit.readOnly;
     in.disabled = edit.disabled;
     in.busy = edit.busy;
@@ -165,12 +165,18 @@ void ProcessFormView::rebuild()
     const ValueMap &values = m_inputs.values ? *m_inputs.values : state.rawData;
 
     m_mayEdit = false;
+    m_mayFill = false;
     const std::optional<Authentication> &auth = m_services.authentication.state().authentication;
     if (state.process) {
-        const std::optional<QList<ProcessAuthorization>> rules = selectProcessAuthorities(state);
-        m_mayEdit = ProcessPermission::hasEditPermission(
-                auth ? &*auth : nullptr, rules.value_or(QList<ProcessAuthorization>()),
-                elementsById(state.groupMetrics), *state.process, state.steps, values);
+        const QList<ProcessAuthorization> rules
+                = selectProcessAuthorities(state).value_or(QList<ProcessAuthorization>());
+        const ElementsById byId = elementsById(state.groupMetrics);
+        const Authentication *user = auth ? &*auth : nullptr;
+        m_mayEdit = ProcessPermission::hasEditPermission(user, rules, byId, *state.process,
+                                                         state.steps, values);
+        m_mayFill = ProcessPermission::hasActionPermission(user, rules, byId, *state.process,
+                                                           state.steps, values,
+                                                           ProcessPermission::kEditType);
     }
     const std::optional<ProcessDetail> detail = selectProcessDetail(state);
     const bool detailValidated = detail && detail->isValid.value_or(false);

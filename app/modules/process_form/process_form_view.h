@@ -5,6 +5,7 @@
 // creator hands in, for a tab or a group) and keeps no copy of the process: every value a view
 // reports goes back to the engine as an event.
 
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
 #include "core/value.h"
 #include "models/process/metric.h"
@@ -22,7 +23,6 @@ class QGridLayout;
 
 namespace tarvik {
 
-class AuthenticationBloc;
 class ProcessFormulaBloc;
 class Registry;
 class TranslationService;
@@ -30,7 +30,8 @@ class TranslationService;
 struct ProcessFormServices
 {
     ProcessFormulaBloc &engine;
-    const AuthenticationBloc &authentication;
+    // The signed-in session.
+    const StateHolder<AuthenticationState> &authentication;
     const TranslationService *translations = nullptr;
 
     static ProcessFormServices from(Registry &registry,
@@ -75,6 +76,7 @@ public:
     QStringList shownKeys() const { return m_order; }
     StepForm &form() { return m_form; }
     bool mayEdit() const { return m_mayEdit; }
+    bool mayFill() const { return m_mayFill; }
     // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
     void rebuild();
 
@@ -95,6 +97,7 @@ private:
     std::function<void()> m_queueRebuild;
     std::optional<std::pair<bool, bool>> m_class; // phone, landscape
     bool m_mayEdit = false;
+    bool m_mayFill = false;
 };
 
 } // namespace tarvik
