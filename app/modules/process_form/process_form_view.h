@@ -42,14 +42,14 @@ struct ProcessFormServices
 struct ProcessFormInputs
 {
     // None: the elements of the engine's shown step.
-    std::optional<QList<Metric>> elements;
+    std::optional<QList<Metric>> elements = {};
     // None: the engine's value map.
-    std::optional<ValueMap> values;
-    std::optional<QString> tabId;
+    std::optional<ValueMap> values = {};
+    std::optional<QString> tabId = {};
     // The step is validated, or an earlier step is not.
     bool lock = false;
     // A group's sub-form reports its changes here instead of to the engine.
-    std::function<void(const ValueMap &)> onGroupChange;
+    std::function<void(const ValueMap &)> onGroupChange = {};
 };
 
 // The lock of an ordinary step: it is validated, or a step before it is not.
