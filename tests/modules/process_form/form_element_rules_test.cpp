@@ -1,5 +1,9 @@
 #include "core/json.h"
 #include "modules/process_form/form_element_rules.h"
+#include "support/test_paths.h"
+
+#include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -337,4 +341,26 @@ TEST(FormLabels, FontSizeAndPredefinedLine)
     EXPECT_EQ(libelleText(nullptr, ofType(QStringLiteral("libelle"),
                                          R"({"text": {"name": "Consignes"}})")),
               QStringLiteral("Consignes"));
+}
+
+// The demo's form-elements workflow lets every view of the form be tried: each kind but the
+// routine picker without its model appears on one of its steps.
+TEST(FormElementDispatch, TheDemoWorkflowHoldsEveryKind)
+{
+    QFile file(tarvik::testing::sourcePath(u"tools/fake-server/demo/form_elements.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Value demo = parseJson(file.readAll());
+    QSet<int> seen;
+    for (const Value &w : demo["workflows"].toList()) {
+        for (const auto &[key, step] : w["etapes"].toMap()) {
+            for (const Value &m : step["metriques"].toList())
+                seen.insert(int(elementViewKind(Metric::fromJson(m.toMap()))));
+        }
+    }
+    for (int k = 0; k <= int(ElementViewKind::EmptySpace); ++k) {
+        const auto kind = ElementViewKind(k);
+        if (kind == ElementViewKind::Nothing || kind == ElementViewKind::EmptySpace)
+            continue;
+        EXPECT_TRUE(seen.contains(k)) << k;
+    }
 }
