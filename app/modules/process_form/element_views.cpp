@@ -523,6 +523,7 @@ PlaceholderView::PlaceholderView(ElementViewKind kind, StepForm &form, QWidget *
     note->setProperty("kind", QStringLiteral("formPlaceholder"));
     note->setWordWrap(true);
     m_name->setWordWrap(true);
+    m_name->setProperty("kind", QStringLiteral("formPlaceholderName"));
     layout->addWidget(m_name);
     layout->addWidget(note);
 }

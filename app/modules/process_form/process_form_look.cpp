@@ -28,6 +28,7 @@ ProcessFormLook makeProcessFormLook(const ThemeData &t)
     l.onBadge = t.primary;
     l.footerFill = t.surface;
     l.placeholderText = t.textFaint;
+    l.placeholderName = t.inputLabel;
     return l;
 }
 
@@ -47,13 +48,19 @@ QString processFormStyle(const ThemeData &theme)
     s += QStringLiteral("QLabel[kind=\"formPlaceholder\"] { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(l.placeholderText))
                  .arg(l.placeholderFontSize);
+    s += QStringLiteral("QLabel[kind=\"formPlaceholderName\"] { color: %1; font-size: %2px; "
+                        "font-weight: 600; }\n")
+                 .arg(cssColour(l.placeholderName))
+                 .arg(l.requiredFontSize);
     s += QStringLiteral("QWidget#formHeader { background: %1; }\n"
                         "QWidget#formHeader QToolButton, QWidget#formHeader QLabel { color: %2; "
                         "background: transparent; border: none; }\n")
                  .arg(cssColour(l.headerFill), cssColour(l.onHeader));
     s += QStringLiteral("QToolButton[kind=\"formBack\"] { min-width: %1px; min-height: %1px; }\n")
                  .arg(l.touchTarget);
-    s += QStringLiteral("QLabel[kind=\"formBadge\"] { background: %1; color: %2; "
+    s += QStringLiteral("QWidget#formTabs, QWidget#formTabViewport, QScrollArea#formTabScroll { "
+                        "background: transparent; border: none; }\n");
+    s += QStringLiteral("QWidget#formHeader QLabel[kind=\"formBadge\"] { background: %1; color: %2; "
                         "border: 1px solid %1; border-radius: %3px; min-width: %4px; "
                         "max-width: %4px; min-height: %4px; max-height: %4px; }\n")
                  .arg(cssColour(l.badgeFill), cssColour(l.onBadge))

@@ -36,6 +36,7 @@ struct ProcessFormLook
     QColor onBadge;
     QColor footerFill;
     QColor placeholderText;
+    QColor placeholderName;
 };
 
 ProcessFormLook makeProcessFormLook(const ThemeData &theme);

@@ -222,7 +222,7 @@ void ProcessFormView::rebuild()
             ++row;
             column = 0;
         }
-        m_grid->addWidget(tiles.at(i), row, column, 1, span);
+        m_grid->addWidget(tiles.at(i), row, column, 1, span, Qt::AlignTop);
         tiles.at(i)->show();
         column += span;
         if (column >= columns) {

@@ -94,9 +94,10 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_bar->setAutoFillBackground(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QStringLiteral("formTabScroll"));
+    scroll->viewport()->setObjectName(QStringLiteral("formTabViewport"));
+    m_bar->setObjectName(QStringLiteral("formTabs"));
     scroll->setWidget(m_bar);
     row->addWidget(scroll, 1);
     setLoading(loading);
@@ -131,7 +132,7 @@ ProcessLayoutFooter::ProcessLayoutFooter(QList<QWidget *> children, bool loading
     setObjectName(QStringLiteral("formFooter"));
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, look.footerTop, 0, 0);
+    outer->setContentsMargins(look.gridMargin, look.footerTop, look.gridMargin, look.gridMargin);
     if (loading) {
         m_spinner = new BusyIndicator(look.touchTarget, this);
         outer->addWidget(m_spinner, 0, Qt::AlignCenter);
