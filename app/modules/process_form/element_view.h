@@ -32,9 +32,10 @@ struct ElementInputs
     bool loading = false;
     bool multiple = false;
     bool landscape = false;
-    // The form's elements and values, for the views that read their neighbours.
-    QList<Metric> formElements;
-    ValueMap values;
+    // The form's elements and values, for the views that read their neighbours; valid during
+    // setInputs only.
+    const QList<Metric> *formElements = nullptr;
+    const ValueMap *values = nullptr;
     bool hasProcess = false;
     std::optional<QString> processStatus;
     std::optional<QString> processNumber;

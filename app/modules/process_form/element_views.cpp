@@ -347,7 +347,10 @@ void DateFieldView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
     const QDate today = QDate::currentDate();
-    const DateLimits limits = dateLimits(inputs.metric, inputs.formElements, inputs.values, today);
+    const DateLimits limits
+            = inputs.formElements && inputs.values
+            ? dateLimits(inputs.metric, *inputs.formElements, *inputs.values, today)
+            : DateLimits{};
     m_picker->setLabel(inputs.label);
     m_picker->setFirstDate(limits.first);
     m_picker->setLastDate(limits.last);

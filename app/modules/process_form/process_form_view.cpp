@@ -139,8 +139,8 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
     in.label = elementLabel(m_services.translations, m);
     in.multiple = isMultiple(m);
     in.landscape = landscape;
-    in.formElements = elements();
-    in.values = values;
+    in.formElements = &elements();
+    in.values = &values;
     in.hasProcess = state.process.has_value();
     if (state.process) {
         in.processStatus = state.process->status;
