@@ -118,8 +118,9 @@ void BM_ProcessFormView(benchmark::State &state)
 {
     Engine &e = engine();
     for (auto _ : state) {
-        ProcessFormView form(ProcessFormServices{e.bloc, e.auth, nullptr},
-                             ProcessFormInputs{.elements = step().elements, .values = step().values});
+        ProcessFormView form(
+                ProcessFormServices{e.bloc, e.auth, nullptr},
+                ProcessFormInputs{.elements = step().elements, .values = step().values});
         layOut(form);
     }
 }

@@ -521,10 +521,9 @@ void DemoCompany::serve(FakeServer &server)
         }
         process.insert("etapes", steps);
         const QString id = p["id"].textForm();
-        server.route("GET", QStringLiteral("/api/v3/process/get/") + id,
-                     [this, process](const RecordedRequest &r) {
-                         return signedIn(r, Value(process));
-                     });
+        server.route(
+                "GET", QStringLiteral("/api/v3/process/get/") + id,
+                [this, process](const RecordedRequest &r) { return signedIn(r, Value(process)); });
         list("GET", QStringLiteral("/api/risque_processes/get/") + id, ValueList());
     }
 

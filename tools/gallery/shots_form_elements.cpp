@@ -97,7 +97,8 @@ QWidget *elementsPage(Shot &shot, State state, StepForm &form)
         in.valid = state != State::Error;
         in.readOnly = in.disabled = in.busy = state == State::ReadOnly;
         in.hasProcess = true;
-        in.onChanged = [](const Value &) { };
+        in.onChanged = [](const Value &) {
+        };
         ElementView *view = makeElementView(elementViewKind(s.metric), form, page);
         view->setInputs(in);
         grid->addWidget(view, i / columns, i % columns, Qt::AlignTop);
@@ -148,10 +149,10 @@ bool frame(Shot &shot)
                 {new TabItem(0, step(1, "Saisie", true), tr),
                  new TabItem(1, step(2, "Choix", false), tr),
                  new TabItem(2, step(3, "Documents et signatures", false), tr)},
-                loading, 1, [] { }, [](int) { }));
+                loading, 1, [] {}, [](int) {}));
         column->addStretch();
-        auto *validate = new ValidateButton({.label = tr->tr(QStringLiteral("Valider")),
-                                             .width = 160});
+        auto *validate
+                = new ValidateButton({.label = tr->tr(QStringLiteral("Valider")), .width = 160});
         auto *save = new SaveButton({.label = tr->tr(QStringLiteral("Enregistrer"))});
         column->addWidget(new ProcessLayoutFooter({save, validate}, loading, !shot.wide()));
         shot.setPage(page, 400);

@@ -150,10 +150,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                       qCWarning(lcUi) << "No process id for the process form - the splash shows";
                       return new SplashView;
                   }
-                  return new ProcessFormPage(
-                          ProcessFormPageServices::from(*services.registry, *services.navigator,
-                                                        services.translations),
-                          *id);
+                  return new ProcessFormPage(ProcessFormPageServices::from(*services.registry,
+                                                                           *services.navigator,
+                                                                           services.translations),
+                                             *id);
               });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.

@@ -32,7 +32,9 @@ BaseInput::Validator textValidator(const Metric &metric)
     const std::optional<FieldValidator> check = validatorOf(metric);
     if (!check)
         return {};
-    return [check](const QString &text) { return (*check)(Value(text)).value_or(QString()); };
+    return [check](const QString &text) {
+        return (*check)(Value(text)).value_or(QString());
+    };
 }
 
 QVBoxLayout *column(QWidget *view)
@@ -148,9 +150,8 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
 // ---- ShortTextView
 
 ShortTextView::ShortTextView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ShortText, form, parent),
-      m_controller(new TextController(this)), m_input(new BaseInput(m_controller, this)),
-      m_debounce(kDelayMs, [this](const QString &text) {
+    : ElementView(ElementViewKind::ShortText, form, parent), m_controller(new TextController(this)),
+      m_input(new BaseInput(m_controller, this)), m_debounce(kDelayMs, [this](const QString &text) {
           if (m_inputs.onChanged)
               m_inputs.onChanged(Value(text));
       })
@@ -203,8 +204,8 @@ void ShortTextView::onEdited(const QString &text)
 // ---- LongTextView
 
 LongTextView::LongTextView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::LongText, form, parent),
-      m_controller(new TextController(this)), m_area(new InputArea(m_controller, this))
+    : ElementView(ElementViewKind::LongText, form, parent), m_controller(new TextController(this)),
+      m_area(new InputArea(m_controller, this))
 {
     column(this)->addWidget(m_area);
     m_area->setMinLines(4);
@@ -347,8 +348,7 @@ void DateFieldView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
     const QDate today = QDate::currentDate();
-    const DateLimits limits
-            = inputs.formElements && inputs.values
+    const DateLimits limits = inputs.formElements && inputs.values
             ? dateLimits(inputs.metric, *inputs.formElements, *inputs.values, today)
             : DateLimits{};
     m_picker->setLabel(inputs.label);
@@ -493,8 +493,7 @@ void LabelView::setInputs(const ElementInputs &inputs)
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     m_text->setFont(font);
     const bool hasProcess = libelle && inputs.hasProcess;
-    const QString line
-            = predefinedLine(m, inputs.processStatus, inputs.processNumber, hasProcess);
+    const QString line = predefinedLine(m, inputs.processStatus, inputs.processNumber, hasProcess);
     m_line->setText(line);
     m_line->setVisible(!line.isEmpty());
 }

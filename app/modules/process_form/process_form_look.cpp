@@ -60,9 +60,10 @@ QString processFormStyle(const ThemeData &theme)
                  .arg(l.touchTarget);
     s += QStringLiteral("QWidget#formTabs, QWidget#formTabViewport, QScrollArea#formTabScroll { "
                         "background: transparent; border: none; }\n");
-    s += QStringLiteral("QWidget#formHeader QLabel[kind=\"formBadge\"] { background: %1; color: %2; "
-                        "border: 1px solid %1; border-radius: %3px; min-width: %4px; "
-                        "max-width: %4px; min-height: %4px; max-height: %4px; }\n")
+    s += QStringLiteral(
+                 "QWidget#formHeader QLabel[kind=\"formBadge\"] { background: %1; color: %2; "
+                 "border: 1px solid %1; border-radius: %3px; min-width: %4px; "
+                 "max-width: %4px; min-height: %4px; max-height: %4px; }\n")
                  .arg(cssColour(l.badgeFill), cssColour(l.onBadge))
                  .arg(l.badgeSize / 2)
                  .arg(l.badgeSize);

@@ -74,9 +74,8 @@ ProcessFormPage::ProcessFormPage(ProcessFormPageServices services, qint64 proces
     m_column->addWidget(m_empty, 1);
 
     ProcessFormulaBloc &engine = m_services.form.engine;
-    watch(engine, this, &headerOf, [this](const HeaderSlice &, const HeaderSlice &) {
-        rebuildHeader();
-    });
+    watch(engine, this, &headerOf,
+          [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
     const std::optional<Process> &open = engine.state().process;
     if (!open || open->id != processId)
         engine.add(ProcessGetOneEvent{processId, std::nullopt});

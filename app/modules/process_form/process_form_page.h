@@ -33,8 +33,7 @@ public:
     static constexpr const char *kRoute = "/processForm";
 
     // Loads the process unless the engine shows it already.
-    ProcessFormPage(ProcessFormPageServices services, qint64 processId,
-                    QWidget *parent = nullptr);
+    ProcessFormPage(ProcessFormPageServices services, qint64 processId, QWidget *parent = nullptr);
 
     ProcessFormView *form() const { return m_form; }
     ProcessLayoutHeader *header() const { return m_header; }

@@ -74,8 +74,7 @@ ProcessFormView::ProcessFormView(ProcessFormServices services, ProcessFormInputs
     setObjectName(QStringLiteral("processForm"));
     setLookStyle(*this, &processFormStyle);
     const ProcessFormLook &look = processFormLook();
-    m_grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin,
-                               look.gridMargin);
+    m_grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin, look.gridMargin);
     m_grid->setHorizontalSpacing(look.gridGap);
     m_grid->setVerticalSpacing(look.gridGap);
     m_grid->setAlignment(Qt::AlignTop);
@@ -256,18 +255,18 @@ void ProcessFormView::changeValue(qint64 elementId, const Value &value, bool isG
         m_inputs.onGroupChange(ValueMap{{MapKey(id), value}});
         return;
     }
-    m_services.engine.add(ProcessValueChangeEvent{
-            elementId, value, m_inputs.tabId,
-            element ? element->dataType : std::optional<QString>()});
+    m_services.engine.add(
+            ProcessValueChangeEvent{elementId, value, m_inputs.tabId,
+                                    element ? element->dataType : std::optional<QString>()});
 }
 
 void ProcessFormView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const WindowMetrics metrics = Responsive::metricsOf(*this);
-    const std::pair<bool, bool> now{
-            Responsive::isMobile(metrics) && !Responsive::isDesktop(metrics),
-            Responsive::isLandscape(metrics)};
+    const std::pair<bool, bool> now{Responsive::isMobile(metrics)
+                                            && !Responsive::isDesktop(metrics),
+                                    Responsive::isLandscape(metrics)};
     if (m_class != now)
         m_queueRebuild();
 }

@@ -58,8 +58,7 @@ void TabItem::mouseReleaseEvent(QMouseEvent *event)
 ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, int currentIndex,
                                          std::function<void()> back,
                                          std::function<void(int)> tabAction, QWidget *parent)
-    : QWidget(parent), m_back(new QToolButton(this)), m_tabs(std::move(tabs)),
-      m_bar(new QWidget)
+    : QWidget(parent), m_back(new QToolButton(this)), m_tabs(std::move(tabs)), m_bar(new QWidget)
 {
     const ProcessFormLook &look = processFormLook();
     setObjectName(QStringLiteral("formHeader"));

@@ -191,7 +191,8 @@ TEST(FormElementValues, MandatoryCheckAfterAFailedValidation)
             {optional, Value(QString()), failed, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isElementValid(c.value, c.element, c.validator), c.valid) << qPrintable(c.value.textForm());
+        EXPECT_EQ(isElementValid(c.value, c.element, c.validator), c.valid)
+                << qPrintable(c.value.textForm());
     Metric keyless = mandatory;
     keyless.key.reset();
     EXPECT_FALSE(isElementValid(Value(), keyless, filled));
@@ -216,10 +217,16 @@ TEST(FormElementEdit, LocksAndPermissions)
             {"open step, loading", open, {false, true, false, false, true}, false, true},
             {"not editable", fixed, {false, true, false, false, false}, true, true},
             {"validated step", open, {true, true, false, true, false}, true, true},
-            {"validated, re-opened, may edit", reopened, {true, true, false, true, true}, false,
+            {"validated, re-opened, may edit",
+             reopened,
+             {true, true, false, true, true},
+             false,
              false},
-            {"validated, re-opened, may not edit", reopened, {false, true, false, true, false},
-             true, true},
+            {"validated, re-opened, may not edit",
+             reopened,
+             {false, true, false, true, false},
+             true,
+             true},
             {"locked form", open, {false, true, true, false, false}, true, true},
             // Not named by the step's edit rules: nothing is editable on an open step either.
             {"open step, may not fill", open, {false, false, false, false, false}, true, true},
@@ -240,14 +247,20 @@ TEST(FormNumbers, PrecisionIsANonNegativeWholeNumber)
         std::optional<int> places;
     };
     const Case cases[] = {
-            {QStringLiteral("2"), 2},   {QStringLiteral("0"), 0},
-            {QStringLiteral(" 3 "), 3}, {std::nullopt, std::nullopt},
-            {QString(), std::nullopt},  {QStringLiteral("-1"), std::nullopt},
-            {QStringLiteral("2a"), std::nullopt}, {QStringLiteral("1.5"), std::nullopt},
-            {QStringLiteral("}|.*"), std::nullopt}, {QStringLiteral("9999"), std::nullopt},
+            {QStringLiteral("2"), 2},
+            {QStringLiteral("0"), 0},
+            {QStringLiteral(" 3 "), 3},
+            {std::nullopt, std::nullopt},
+            {QString(), std::nullopt},
+            {QStringLiteral("-1"), std::nullopt},
+            {QStringLiteral("2a"), std::nullopt},
+            {QStringLiteral("1.5"), std::nullopt},
+            {QStringLiteral("}|.*"), std::nullopt},
+            {QStringLiteral("9999"), std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(parsePrecision(c.text), c.places) << qPrintable(c.text.value_or(QStringLiteral("<none>")));
+        EXPECT_EQ(parsePrecision(c.text), c.places)
+                << qPrintable(c.text.value_or(QStringLiteral("<none>")));
 }
 
 TEST(FormNumbers, FilterNormaliseAndFormat)
@@ -259,9 +272,15 @@ TEST(FormNumbers, FilterNormaliseAndFormat)
         const char *kept;
     };
     const Filter filters[] = {
-            {"3,456", 2, "3,45"}, {"3.4", 2, "3"},   {"12,5", 2, "12,5"}, {"1,2,3", 2, "1,2"},
-            {"-5", 2, ""},        {"12,", 0, "12,"}, {"007", std::nullopt, "007"},
-            {"3,4", std::nullopt, "34"}, {",5", 2, ",5"},
+            {"3,456", 2, "3,45"},
+            {"3.4", 2, "3"},
+            {"12,5", 2, "12,5"},
+            {"1,2,3", 2, "1,2"},
+            {"-5", 2, ""},
+            {"12,", 0, "12,"},
+            {"007", std::nullopt, "007"},
+            {"3,4", std::nullopt, "34"},
+            {",5", 2, ",5"},
     };
     for (const Filter &f : filters)
         EXPECT_EQ(filterNumber(QString::fromUtf8(f.typed), f.precision), QString::fromUtf8(f.kept))
@@ -327,19 +346,19 @@ TEST(FormLabels, FontSizeAndPredefinedLine)
         EXPECT_EQ(labelFontSize(ofType(QStringLiteral("libelle"), c.config)), c.size) << c.config;
 
     const Metric number = ofType(QStringLiteral("child_information"),
-                                R"({"predefini": true, "predefiniSelected": "workflowNumber"})");
+                                 R"({"predefini": true, "predefiniSelected": "workflowNumber"})");
     EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), false),
               QStringLiteral("N° "));
     EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), true),
               QStringLiteral("N° 42"));
     const Metric status = ofType(QStringLiteral("libelle"),
-                                R"({"predefini": true, "predefiniSelected": "workflowStatus"})");
+                                 R"({"predefini": true, "predefiniSelected": "workflowStatus"})");
     EXPECT_EQ(predefinedLine(status, QStringLiteral("En cours"), std::nullopt, true),
               QStringLiteral("En cours"));
     EXPECT_EQ(predefinedLine(ofType(QStringLiteral("libelle")), QStringLiteral("x"), {}, true),
               QString());
-    EXPECT_EQ(libelleText(nullptr, ofType(QStringLiteral("libelle"),
-                                         R"({"text": {"name": "Consignes"}})")),
+    EXPECT_EQ(libelleText(nullptr,
+                          ofType(QStringLiteral("libelle"), R"({"text": {"name": "Consignes"}})")),
               QStringLiteral("Consignes"));
 }
 

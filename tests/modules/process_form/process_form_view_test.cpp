@@ -126,8 +126,8 @@ protected:
 TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASpace)
 {
     open();
-    EXPECT_EQ(form->shownKeys(), (QStringList{"7", "8", "9", "10", "11", "12", "13", "14", "15",
-                                              "16"}));
+    EXPECT_EQ(form->shownKeys(),
+              (QStringList{"7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
     EXPECT_NE(view<ShortTextView>("7"), nullptr);
     EXPECT_NE(view<LongTextView>("8"), nullptr);
     EXPECT_NE(view<NumericValueView>("9"), nullptr);
@@ -214,7 +214,8 @@ TEST_F(ProcessFormViewTest, AnUnusablePrecisionLeavesWholeNumbersOnly)
 {
     QList<Metric> elements{Metric::fromJson(parseJson(QByteArray(R"(
         {"id": 9, "nom": "Poids", "dataType": "numeric_value", "idx": 0,
-         "propertyValues": {"precision": "2}|.*"}})")).toMap())};
+         "propertyValues": {"precision": "2}|.*"}})"))
+                                                    .toMap())};
     open({.elements = elements});
     NumericValueView *weight = view<NumericValueView>("9");
     weight->input()->editor()->clear();
@@ -285,7 +286,9 @@ TEST_F(ProcessFormViewTest, AGroupSubFormReportsToTheGroupOnly)
 {
     QList<ValueMap> reported;
     open({.values = ValueMap{{"7", Value("dans le groupe")}},
-          .onGroupChange = [&](const ValueMap &m) { reported.append(m); }});
+          .onGroupChange = [&](const ValueMap &m) {
+              reported.append(m);
+          }});
     EXPECT_EQ(view<ShortTextView>("7")->input()->text(), QStringLiteral("dans le groupe"));
     const auto changes = state().changedMetriques.size();
     form->changeValue(7, Value("x"));
@@ -309,7 +312,9 @@ TEST_F(ProcessFormViewTest, FilledElementsReachTheServerThroughTheEngine)
     view<DateFieldView>("10")->picker()->openPicker();
     view<TimeFieldView>("11")->picker()->setPresenter(
             [](QWidget *, const TimePickRequest &,
-               std::function<void(std::optional<TimeOfDay>)> done) { done(TimeOfDay{9, 5}); });
+               std::function<void(std::optional<TimeOfDay>)> done) {
+                done(TimeOfDay{9, 5});
+            });
     view<TimeFieldView>("11")->picker()->openPicker();
     view<CocheView>("12")->tile()->box()->click();
     form->flush();

@@ -42,9 +42,10 @@ TEST(ProcessLayout, TheHeaderIgnoresTabsWhileLoadingAndRunsItsActions)
 {
     QList<int> tapped;
     int backs = 0;
-    ProcessLayoutHeader header({new TabItem(0, detail(true, QStringLiteral("A"))),
-                                new TabItem(1, detail(false, QStringLiteral("B")))},
-                               true, 0, [&] { ++backs; }, [&](int i) { tapped.append(i); });
+    ProcessLayoutHeader header(
+            {new TabItem(0, detail(true, QStringLiteral("A"))),
+             new TabItem(1, detail(false, QStringLiteral("B")))},
+            true, 0, [&] { ++backs; }, [&](int i) { tapped.append(i); });
     header.resize(390, 48);
     header.show();
     QTest::mouseClick(header.tabs().at(1), Qt::LeftButton);
