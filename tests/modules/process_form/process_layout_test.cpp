@@ -1,4 +1,8 @@
+#include "modules/app/routes.h"
+#include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_layout.h"
+#include "modules/splash/splash_view.h"
+#include "support/recording_navigator.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +15,7 @@ using namespace tarvik;
 
 namespace {
 
-ProcessDetail detail(bool validated, std::optional<QString> stepName)
+ProcessDetail stepDetail(bool validated, std::optional<QString> stepName)
 {
     ProcessDetail d;
     d.isValid = validated;
@@ -28,13 +32,13 @@ ProcessDetail detail(bool validated, std::optional<QString> stepName)
 
 TEST(ProcessLayout, TabsShowTheirNumberOrACheckMarkAndTheTranslatedName)
 {
-    TabItem bare(0, detail(false, std::nullopt));
+    TabItem bare(0, stepDetail(false, std::nullopt));
     EXPECT_EQ(bare.badge()->text(), QStringLiteral("1"));
     EXPECT_EQ(bare.name()->text(), QString());
-    TabItem third(2, detail(false, QStringLiteral("Constat")));
+    TabItem third(2, stepDetail(false, QStringLiteral("Constat")));
     EXPECT_EQ(third.badge()->text(), QStringLiteral("3"));
     EXPECT_EQ(third.name()->text(), QStringLiteral("Constat FR"));
-    TabItem done(2, detail(true, QStringLiteral("Constat")));
+    TabItem done(2, stepDetail(true, QStringLiteral("Constat")));
     EXPECT_EQ(done.badge()->text(), QStringLiteral("✓"));
 }
 
@@ -43,8 +47,8 @@ TEST(ProcessLayout, TheHeaderIgnoresTabsWhileLoadingAndRunsItsActions)
     QList<int> tapped;
     int backs = 0;
     ProcessLayoutHeader header(
-            {new TabItem(0, detail(true, QStringLiteral("A"))),
-             new TabItem(1, detail(false, QStringLiteral("B")))},
+            {new TabItem(0, stepDetail(true, QStringLiteral("A"))),
+             new TabItem(1, stepDetail(false, QStringLiteral("B")))},
             true, 0, [&] { ++backs; }, [&](int i) { tapped.append(i); });
     header.resize(390, 48);
     header.show();
@@ -67,4 +71,21 @@ TEST(ProcessLayout, ALoadingFooterShowsOnlyItsSpinner)
                              false, true);
     EXPECT_EQ(idle.spinner(), nullptr);
     EXPECT_EQ(idle.findChildren<QPushButton *>().size(), 2);
+}
+
+TEST(ProcessFormRoute, OpensAProcessByItsIdOnly)
+{
+    EXPECT_EQ(ProcessFormPage::processIdOf(Value(ValueMap{{"processId", qint64(9001)}})), 9001);
+    EXPECT_EQ(ProcessFormPage::processIdOf(Value(ValueMap{{"processId", "9001"}})), 9001);
+    EXPECT_EQ(ProcessFormPage::processIdOf(Value(ValueMap{{"processId", "abc"}})), std::nullopt);
+    EXPECT_EQ(ProcessFormPage::processIdOf(Value()), std::nullopt);
+
+    // Without the state holders, or without an id, the splash shows.
+    tarvik::testing::RecordingNavigator navigator(QStringLiteral("/"));
+    ScreenServices services;
+    services.navigator = &navigator;
+    const RouteTable table = Routes::registerRoutes(services);
+    std::unique_ptr<QWidget> screen(table.build(QStringLiteral("/processForm"),
+                                                Value(ValueMap{{"processId", qint64(9001)}})));
+    EXPECT_NE(qobject_cast<SplashView *>(screen.get()), nullptr);
 }
