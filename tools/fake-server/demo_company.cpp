@@ -166,6 +166,7 @@ DemoCompany::DemoCompany(const QString &folder)
     m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
+    m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
         if (!signIn["login"].isText() || !signIn["password"].isText())
@@ -506,6 +507,24 @@ void DemoCompany::serve(FakeServer &server)
                      });
         // The form asks for a process's risks each time it opens one; the demo has none.
         list("GET", QStringLiteral("/api/risque_processes/get/") + p["id"].textForm(), ValueList());
+    }
+
+    // The visits of the form-elements workflow, each with that workflow's steps.
+    for (const Value &p : m_formElements["processes"].toList()) {
+        ValueMap process = p.toMap();
+        ValueList steps;
+        for (const Value &w : m_formElements["workflows"].toList()) {
+            if (w["id"].toInt() != process.value("processModele")["id"].toInt(-1))
+                continue;
+            for (const auto &[key, step] : w["etapes"].toMap())
+                steps.append(step);
+        }
+        process.insert("etapes", steps);
+        const QString id = p["id"].textForm();
+        server.route(
+                "GET", QStringLiteral("/api/v3/process/get/") + id,
+                [this, process](const RecordedRequest &r) { return signedIn(r, Value(process)); });
+        list("GET", QStringLiteral("/api/risque_processes/get/") + id, ValueList());
     }
 
     server.route("GET", QStringLiteral("/api/v2/equipement/get"), [this](const RecordedRequest &r) {

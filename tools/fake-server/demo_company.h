@@ -113,6 +113,9 @@ private:
     ValueList m_statuses;
     Value m_settings;
     Value m_language;
+    // A workflow whose steps hold every kind of form element, and its visits; served by id only,
+    // so that the boards and their figures stay as they are.
+    Value m_formElements;
     qint64 m_trustedVersion = 0;
     QHash<QByteArray, Session> m_sessions;
 
