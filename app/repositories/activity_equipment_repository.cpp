@@ -7,9 +7,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<void> putRequiringOk(QString path, ValueMap fields)
+QCoro::Task<void> putRequiringOk(ApiClient &api, QString path, ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(path, Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call = api.put(path, Value(std::move(fields)));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         throw BareFailure();
@@ -20,7 +20,7 @@ QCoro::Task<void> putRequiringOk(QString path, ValueMap fields)
 QCoro::Task<QList<ActivityEquipment>>
 ActivityEquipmentRepository::getActivityEquipment(qint64 activityId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/activite_equipement/get/") + QString::number(activityId));
     const ApiResponse response = co_await call;
     if (!response.data.isMap())
@@ -38,7 +38,7 @@ ActivityEquipmentRepository::getActivityEquipment(qint64 activityId)
 
 QCoro::Task<Equipment> ActivityEquipmentRepository::createActivityEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> call = m_api.post(
             QStringLiteral("/api/activite_equipement/create"), Value(std::move(fields)));
     const ApiResponse response = co_await call;
     if (response.data.isNull())
@@ -52,12 +52,12 @@ QCoro::Task<Equipment> ActivityEquipmentRepository::createActivityEquipment(Valu
 
 QCoro::Task<void> ActivityEquipmentRepository::updateActivityEquipment(ValueMap fields)
 {
-    return putRequiringOk(QStringLiteral("/api/activite_equipement/update"), std::move(fields));
+    return putRequiringOk(m_api, QStringLiteral("/api/activite_equipement/update"), std::move(fields));
 }
 
 QCoro::Task<void> ActivityEquipmentRepository::importActivityElement(ValueMap fields)
 {
-    return putRequiringOk(QStringLiteral("/api/activite_equipement/import"), std::move(fields));
+    return putRequiringOk(m_api, QStringLiteral("/api/activite_equipement/import"), std::move(fields));
 }
 
 } // namespace tarvik

@@ -152,8 +152,9 @@ struct AuthenticationRepository::Stream : std::enable_shared_from_this<Stream>
     }
 };
 
-AuthenticationRepository::AuthenticationRepository(SignInRecords &records, SingleSignOn *sso)
-    : m_records(records), m_sso(sso), m_stream(std::make_shared<Stream>())
+AuthenticationRepository::AuthenticationRepository(ApiClient &api, SignInRecords &records,
+                                                   SingleSignOn *sso)
+    : m_api(api), m_records(records), m_sso(sso), m_stream(std::make_shared<Stream>())
 { }
 
 AuthenticationRepository::~AuthenticationRepository()
@@ -205,7 +206,7 @@ void AuthenticationRepository::report(AuthenticationStatus status)
 
 QUrl AuthenticationRepository::apiHost() const
 {
-    return ApiClient::shared().baseUrl();
+    return m_api.baseUrl();
 }
 
 // ---- sign-in decision ----
@@ -219,7 +220,7 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
     std::exception_ptr error;
     ChosenSignIn chosen;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+        QCoro::Task<ApiResponse> call = m_api.post(
                 QStringLiteral("/api/auth/validate_user"),
                 auth_fields::object("username", username, "password", password));
         const ApiResponse response = co_await call;
@@ -391,7 +392,7 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
     std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().post(QStringLiteral("/login"),
+                = m_api.post(QStringLiteral("/login"),
                                            auth_fields::object("login", username, "password",
                                                                password, "navigation_type", "app"));
         const ApiResponse response = co_await call;
@@ -438,7 +439,7 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
     const QString email = tokenSet.value("email").toText();
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().post(QStringLiteral("/login/social"), Value(tokenSet));
+                = m_api.post(QStringLiteral("/login/social"), Value(tokenSet));
         const ApiResponse response = co_await call;
         requireOk(response, "Microsoft sign-in refused: ");
         const RememberMeChange change = singleSignOnRecord(email);
@@ -467,7 +468,7 @@ QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp
     QString mail;
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/saml/auth"),
+                = m_api.get(QStringLiteral("/saml/auth"),
                                           auth_fields::object("access_token", token, "idp", idp));
         const ApiResponse response = co_await call;
         requireOk(response, "SAML sign-in refused: ");
@@ -521,7 +522,7 @@ QCoro::Task<void> AuthenticationRepository::logout()
             start.setPath(start.path() + QStringLiteral("/saml/logout"));
             co_await m_sso->openSamlWindow(start, apiHost().toString() + QStringLiteral("/login"));
         } else {
-            QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/logout"));
+            QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/logout"));
             co_await call;
         }
     } catch (const std::exception &e) {
@@ -544,7 +545,7 @@ QCoro::Task<void> AuthenticationRepository::autoLogin(qint64 companyId, qint64 u
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+        QCoro::Task<ApiResponse> call = m_api.post(
                 QStringLiteral("/auth/auto_login"),
                 auth_fields::object("utilisateurId", userId, "entrepriseId", companyId, "isTarvik",
                                     false));
@@ -562,7 +563,7 @@ QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+        QCoro::Task<ApiResponse> call = m_api.post(
                 QStringLiteral("/auth-validate/switch"), auth_fields::object("id", id));
         const ApiResponse response = co_await call;
         ok = response.status == 200;
@@ -578,7 +579,7 @@ QCoro::Task<std::optional<Authentication>> AuthenticationRepository::getUser()
 {
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/api/getConnectedUser"));
+                = m_api.get(QStringLiteral("/api/getConnectedUser"));
         const ApiResponse response = co_await call;
         if (response.data.isMap())
             co_return Authentication::fromJson(response.data.toMap());
@@ -598,7 +599,7 @@ QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
         };
         options.followRedirects = false;
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/app"), {}, std::move(options));
+                = m_api.get(QStringLiteral("/app"), {}, std::move(options));
         const ApiResponse response = co_await call;
         const QList<QByteArray> location = response.headerValues("location");
         if (response.status == 302 && !location.isEmpty()
@@ -610,13 +611,12 @@ QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
     co_return true;
 }
 
-QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(SignInRecords &records,
-                                                               QString deviceId, bool isDelete)
+QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(QString deviceId, bool isDelete)
 {
-    const std::optional<QString> token = co_await records.getDeviceTokenStorage();
+    const std::optional<QString> token = co_await m_records.getDeviceTokenStorage();
     if (deviceId.isEmpty() || !token)
         co_return;
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
+    QCoro::Task<ApiResponse> call = m_api.put(
             QStringLiteral("/api/utilisateur/device_tokens/update"),
             auth_fields::object("deviceId", deviceId, "deviceToken", *token, "isDelete", isDelete));
     co_await call;
@@ -624,7 +624,7 @@ QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(SignInRecords &re
 
 QCoro::Task<Value> AuthenticationRepository::getMecureToken(ValueMap queryParameters)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
     const ApiResponse response = co_await call;
     co_return response.data;
@@ -632,7 +632,7 @@ QCoro::Task<Value> AuthenticationRepository::getMecureToken(ValueMap queryParame
 
 QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> call = m_api.post(
             QStringLiteral("/api/auth/register_mercure_token"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     QStringList topics;
@@ -644,16 +644,16 @@ QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap 
 void AuthenticationRepository::updateLanguage(QString languageCode)
 {
     startDetached(
-            [](QString code) -> QCoro::Task<void> {
+            [](ApiClient &api, QString code) -> QCoro::Task<void> {
                 try {
-                    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+                    QCoro::Task<ApiResponse> call = api.post(
                             QStringLiteral("/api/utilisateur/update_language"),
                             auth_fields::object("languageCode", code));
                     co_await call;
                 } catch (const std::exception &e) {
                     qCInfo(lcData) << "Language not sent:" << e.what();
                 }
-            }(std::move(languageCode)),
+            }(m_api, std::move(languageCode)),
             "language update");
 }
 

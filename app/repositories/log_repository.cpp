@@ -6,7 +6,7 @@ namespace tarvik {
 
 QCoro::Task<Value> LogRepository::createLog(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(QStringLiteral("/api/logging/create"),
+    QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/api/logging/create"),
                                                              Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return response.data;
@@ -14,7 +14,7 @@ QCoro::Task<Value> LogRepository::createLog(ValueMap body)
 
 QCoro::Task<Value> LogRepository::createBulkLog(ValueMap entry)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> call = m_api.post(
             QStringLiteral("/api/logging/bulk_create"), Value(std::move(entry)));
     const ApiResponse response = co_await call;
     co_return response.data;

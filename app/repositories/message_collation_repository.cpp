@@ -10,9 +10,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<SavedMessageCollation> save(QString path, ValueMap payload)
+QCoro::Task<SavedMessageCollation> save(ApiClient &api, QString path, ValueMap payload)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(path, Value(std::move(payload)));
+    QCoro::Task<ApiResponse> call = api.post(path, Value(std::move(payload)));
     const ApiResponse response = co_await call;
     const ValueMap &body = answer::object(response.data);
     SavedMessageCollation saved;
@@ -31,7 +31,7 @@ MessageProfil readProfil(const ValueMap &json)
 
 QCoro::Task<QList<MessageCollation>> MessageCollationRepository::fetchMessageCollation()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> call = m_api.post(
             QStringLiteral("/api/message_collationne/search_by_paging"), Value());
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageCollation>(
@@ -41,18 +41,18 @@ QCoro::Task<QList<MessageCollation>> MessageCollationRepository::fetchMessageCol
 QCoro::Task<SavedMessageCollation>
 MessageCollationRepository::createMessageCollation(ValueMap payload)
 {
-    return save(QStringLiteral("/api/message_collationne/create"), std::move(payload));
+    return save(m_api, QStringLiteral("/api/message_collationne/create"), std::move(payload));
 }
 
 QCoro::Task<SavedMessageCollation>
 MessageCollationRepository::saveMessageCollation(ValueMap payload)
 {
-    return save(QStringLiteral("/api/message_collationne/save"), std::move(payload));
+    return save(m_api, QStringLiteral("/api/message_collationne/save"), std::move(payload));
 }
 
 QCoro::Task<ValueMap> MessageCollationRepository::getMessageCollationInfo()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/utilisateur/get_connected_user/messsage_collationne"));
     const ApiResponse response = co_await call;
     co_return answer::object(response.data);
@@ -61,7 +61,7 @@ QCoro::Task<ValueMap> MessageCollationRepository::getMessageCollationInfo()
 QCoro::Task<QList<MessageProfil>> MessageCollationRepository::fetchMessageProfil()
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/message_profil/get"));
+            = m_api.get(QStringLiteral("/api/message_profil/get"));
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageProfil>(response.data, &readProfil);
 }

@@ -7,7 +7,7 @@ namespace tarvik {
 
 QCoro::Task<QList<Permission>> PermissionRepository::getPermissions(bool isEE, qint64 softwareId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/v2/permission/get?isEE=") + encodeQueryValue(isEE)
             + QStringLiteral("&softwareId=") + encodeQueryValue(softwareId));
     const ApiResponse response = co_await call;

@@ -7,7 +7,7 @@ namespace tarvik {
 
 QCoro::Task<QList<Saisie>> SaisieRepository::getSaisiesReservations(qint64 articleId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/v2/saisie/get_saisies_reservations/") + QString::number(articleId)
             + QStringLiteral("?is_article_v2=true"));
     const ApiResponse response = co_await call;

@@ -8,7 +8,7 @@ namespace tarvik {
 QCoro::Task<QList<Survey>> SurveyRepository::getSurveys(qint64 equipmentId)
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/releves/get-all-values/")
+            = m_api.get(QStringLiteral("/api/releves/get-all-values/")
                                       + QString::number(equipmentId) + QStringLiteral("/Releves"));
     const ApiResponse response = co_await call;
     co_return answer::readList<Survey>(response.data, &Survey::fromJson);
@@ -16,7 +16,7 @@ QCoro::Task<QList<Survey>> SurveyRepository::getSurveys(qint64 equipmentId)
 
 QCoro::Task<ValueMap> SurveyRepository::updateSurvey(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
+    QCoro::Task<ApiResponse> call = m_api.put(
             QStringLiteral("/api/v3/equipment_survey/update"), Value(std::move(fields)));
     const ApiResponse response = co_await call;
     co_return answer::object(response.data);
@@ -24,7 +24,7 @@ QCoro::Task<ValueMap> SurveyRepository::updateSurvey(ValueMap fields)
 
 QCoro::Task<ValueMap> SurveyRepository::syncSurveys(ValueList updates)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> call = m_api.post(
             QStringLiteral("/api/v3/equipment_survey/sync"), Value(std::move(updates)));
     const ApiResponse response = co_await call;
     co_return answer::object(response.data);

@@ -12,7 +12,7 @@ QCoro::Task<QList<Workflow>> WorkflowRepository::getWorkflows()
 {
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/api/v3/workflow/get"));
+                = m_api.get(QStringLiteral("/api/v3/workflow/get"));
         const ApiResponse response = co_await call;
         co_return answer::readList<Workflow>(response.data, &Workflow::fromJson);
     } catch (const std::exception &e) {

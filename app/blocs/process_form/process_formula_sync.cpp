@@ -1,6 +1,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
 #include "core/log.h"
+#include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
@@ -21,7 +22,7 @@ ProcessReplayService &ProcessFormulaBloc::replays()
     if (m_services.replays)
         return *m_services.replays;
     if (!m_ownReplays)
-        m_ownReplays = std::make_shared<ProcessReplayService>();
+        m_ownReplays = std::make_shared<ProcessReplayService>(m_processRepository.client());
     return *m_ownReplays;
 }
 
@@ -69,18 +70,19 @@ QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
 
 QCoro::Task<void> ProcessFormulaBloc::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncElementSignatures(replayView());
+    co_await ProcessSignatureService::syncElementSignatures(m_processRepository, replayView());
 }
 
 QCoro::Task<void>
 ProcessFormulaBloc::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncStepSignatures(replayView());
+    co_await ProcessSignatureService::syncStepSignatures(m_processRepository, replayView());
 }
 
 QCoro::Task<void> ProcessFormulaBloc::onSyncProcessFile(const ProcessFileSyncEvent &)
 {
-    co_await ProcessUploadFileService::syncFiles(replayView());
+    co_await ProcessUploadFileService::syncFiles(m_processRepository, m_fichierRepository,
+                                                 replayView());
 }
 
 } // namespace tarvik

@@ -9,6 +9,7 @@
 #include "core/status_enum.h"
 #include "core/value.h"
 #include "platform/subscription.h"
+#include "services/hub_subscriber.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -16,6 +17,9 @@
 #include <functional>
 
 namespace tarvik {
+
+class FichierRepository;
+class ProcessRepository;
 
 class UserCalls
 {
@@ -220,13 +224,18 @@ public:
 class ProcessEngineCalls
 {
 public:
+    ProcessEngineCalls() = default;
+    // The queue replays below then run unseen through these, which must outlive it.
+    ProcessEngineCalls(ProcessRepository &processes, FichierRepository &files)
+        : m_processes(&processes), m_files(&files)
+    { }
     virtual ~ProcessEngineCalls() = default;
     // The process queues; reports syncing, then synced or syncError.
     virtual void sync();
     virtual void riskBulkCreate();
     virtual void syncUpdateEquipmentStatus();
     // The signature and file queues; without the engine these run unseen (they send and
-    // report nothing on screen).
+    // report nothing on screen), given the repositories.
     virtual void syncSignatures();
     virtual void syncStepValidSignatures();
     virtual void syncUploadFiles();
@@ -234,6 +243,10 @@ public:
     virtual StatusEnum status() const { return StatusEnum::unknown; }
     // Called after every change of status().
     virtual Subscription onStatusChanged(std::function<void()> listener);
+
+private:
+    ProcessRepository *m_processes = nullptr;
+    FichierRepository *m_files = nullptr;
 };
 
 // The hub's state holder: the replay of missed changes and the records pushed to it.
@@ -249,15 +262,6 @@ public:
     virtual StatusEnum status() const { return StatusEnum::unknown; }
     // Called after every change of the two.
     virtual Subscription onChanged(std::function<void()> listener);
-};
-
-// The hub client: one streaming subscription to the topics, each event's data handed on.
-class HubSubscriber
-{
-public:
-    virtual ~HubSubscriber() = default;
-    virtual Subscription subscribe(const QStringList &topics,
-                                   std::function<void(const QByteArray &data)> onEvent);
 };
 
 // The listeners of the messaging feature that run for the whole signed-in life.

@@ -270,7 +270,8 @@ QCoro::Task<void> AppContent::route(AuthenticationState state)
     if (state.status == AuthenticationStatus::authenticated && state.authentication) {
         m_services.registry.get<MessagingCalls>().startChatManager();
         // The desktop has no push-notification device id, so nothing is sent yet.
-        startDetached(AuthenticationRepository::updateDeviceTokens(m_services.records, QString()),
+        startDetached(m_services.registry.get<AuthenticationRepository>().updateDeviceTokens(
+                              QString()),
                       "device tokens");
     }
     if (m_remembered) {
@@ -306,7 +307,7 @@ QCoro::Task<void> AppContent::navigateLogin(AuthenticationState state,
         password = login.password.value;
     }
 
-    const bool available = co_await AuthenticationRepository::checkMaintenance();
+    const bool available = co_await m_services.registry.get<AuthenticationRepository>().checkMaintenance();
     if (!self)
         co_return;
     if (!available) {

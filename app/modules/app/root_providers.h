@@ -5,13 +5,15 @@
 
 namespace tarvik {
 
+class ApiClient;
 class AuthenticationRepository;
 class Clock;
 class Registry;
 class SignInRecords;
 
-// Provides them in `registry`, which should refuse what is not provided.
-void provideRootServices(Registry &registry);
+// Provides them in `registry`, which should refuse what is not provided; the repositories send
+// through `api`, which must outlive the registry.
+void provideRootServices(Registry &registry, ApiClient &api);
 
 // The sign-in side, over the entry point's repository and records, which must outlive the
 // registry: the authentication and login state holders and the repository itself by lookup.

@@ -498,7 +498,7 @@ void DrawerView::chooseLanguage()
                 if (*dialog)
                     (*dialog)->close();
                 r->get<DrawerBloc>().add(DrawerChangeEvent{QString()});
-                AuthenticationRepository::updateLanguage(code);
+                r->get<AuthenticationRepository>().updateLanguage(code);
                 // The session carries the choice, so the next menu or sign-in keeps it.
                 r->get<AuthenticationBloc>().add(AuthenticationLanguageChangedEvent{code});
             });
@@ -508,8 +508,7 @@ void DrawerView::logout()
 {
     Registry &registry = m_context.registry;
     // The desktop has no push-notification device id, so the server has nothing to forget.
-    startDetached(AuthenticationRepository::updateDeviceTokens(registry.get<SignInRecords>(),
-                                                               QString(), true),
+    startDetached(registry.get<AuthenticationRepository>().updateDeviceTokens(QString(), true),
                   "device token removal");
     onLogout(registry);
     Navigator *nav = navigator();
