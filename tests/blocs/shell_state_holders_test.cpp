@@ -43,14 +43,14 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
     }
     void TearDown() override
     {
         scoped.reset();
         store.reset();
     }
-    void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void serverUnreachable() { client.setBaseUrl(unreachableBaseUrl()); }
 
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
@@ -70,7 +70,7 @@ Authentication technician()
 TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     std::vector<StatusEnum> seen;
     QObject::connect(&bloc, &StateHolderBase::changed,
@@ -95,7 +95,7 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
@@ -109,7 +109,7 @@ TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSuccess)
 {
     serverUnreachable();
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
@@ -118,7 +118,7 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 
 TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 {
-    SettingRepository repository;
+    SettingRepository repository{client};
     SettingBloc bloc(repository);
     // Before any load: no scan option.
     EXPECT_TRUE(isHideAllScanOptions(bloc));
@@ -159,7 +159,7 @@ TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 {
     server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}"), 503));
-    SettingRepository repository;
+    SettingRepository repository{client};
     SettingBloc bloc(repository);
     bloc.add(SettingGetEvent{4});
     runSync(bloc.idle());
@@ -168,7 +168,7 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 
 TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
 {
-    LanguageRepository repository;
+    LanguageRepository repository{client};
     LanguageBloc bloc(repository);
     EXPECT_TRUE(availableLanguages(bloc).isEmpty());
     server.route("GET", "/api/entreprise_setting/language_code/get",
@@ -210,7 +210,7 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
                          R"([{"id": 30, "libelle": "c", "idx": 3, "color": "#333"},
                              {"id": 10, "libelle": "a", "idx": 1, "color": "#111"},
                              {"id": 20, "libelle": "b", "idx": 2}])")));
-    StatusRepository repository;
+    StatusRepository repository{client};
     StatusCubit cubit(repository);
     EXPECT_FALSE(getFirstStatusColor(cubit).has_value());
     runSync(cubit.getStatus(3));
@@ -229,7 +229,7 @@ TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
 {
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
                  FakeAnswer::json(QByteArray(R"([{"id": 1, "libelle": "a"}])")));
-    StatusRepository repository;
+    StatusRepository repository{client};
     StatusCubit cubit(repository);
     runSync(cubit.getStatus(3));
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3", FakeAnswer::text("no", 500));
@@ -241,7 +241,7 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
 {
     server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
                  FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
-    PageRepository repository;
+    PageRepository repository{client};
     PageBloc bloc(repository);
     bloc.add(PageGetEvent{});
     runSync(bloc.idle());

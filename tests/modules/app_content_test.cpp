@@ -309,7 +309,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         server.route("GET", "/app", FakeAnswer::text("ok"));
         server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson()));
         server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kReadMenuThree)));
@@ -438,7 +438,7 @@ public:
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
+    AuthenticationRepository repository{client, records, nullptr};
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     Registry registry{Unprovided::Refuse};
     Log log = std::make_shared<QStringList>();
@@ -547,7 +547,7 @@ TEST_F(AppContentTest, TheCodeScreenSignsInAsTheUserTheDecisionRanFor)
 TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 {
     setRootNavigator(&navigator);
-    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    client.addHook(std::make_shared<Logging>(*store));
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
@@ -555,7 +555,7 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 
     // The server ends the session: any answer 401 leads to sign-in.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(),
               401);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
     // The old session's loads finishing meanwhile build no menu behind the sign-in screen.
@@ -576,7 +576,7 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsTheAttempt)
 {
     setRootNavigator(&navigator);
-    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    client.addHook(std::make_shared<Logging>(*store));
     server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
     server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
     startContent();
@@ -592,10 +592,10 @@ TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsThe
 
     // The server ends the session, then cannot be reached: Ana signs in again offline.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(),
               401);
     ASSERT_EQ(navigator.currentRoute(), "login");
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     clock.advance(60 * 1000);
     signIn();
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }))

@@ -96,7 +96,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         provideSignInServices(registry, repository, records, clock, 0);
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
@@ -167,9 +167,9 @@ public:
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
-    PermissionRepository permissionRepository;
-    LanguageRepository languageRepository;
+    AuthenticationRepository repository{client, records, nullptr};
+    PermissionRepository permissionRepository{client};
+    LanguageRepository languageRepository{client};
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     TranslationService translations{tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr")};
     Registry registry;

@@ -65,7 +65,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         provideSignInServices(registry, repository, records, clock, 0);
         twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>());
         registry.factory<TwoFaBloc>(
@@ -128,7 +128,7 @@ public:
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
+    AuthenticationRepository repository{client, records, nullptr};
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     Registry registry;
     FakeTwoFaRepository *twoFa = nullptr;

@@ -71,9 +71,9 @@ QUrl unreachable()
 
 void pointAt(const QUrl &url, int timeoutMs)
 {
-    ApiClient::shared().clearHooks();
-    ApiClient::shared().setBaseUrl(url);
-    ApiClient::shared().setTimeouts(timeoutMs, timeoutMs);
+    client.clearHooks();
+    client.setBaseUrl(url);
+    client.setTimeouts(timeoutMs, timeoutMs);
 }
 
 [[noreturn]] void fail(const QString &why)
@@ -202,9 +202,9 @@ public:
 
 private:
     SystemClock m_clock;
-    EquipmentRepository m_equipment;
-    FichierRepository m_fichiers;
-    ProcessRepository m_processes;
+    EquipmentRepository m_equipment{client};
+    FichierRepository m_fichiers{client};
+    ProcessRepository m_processes{client};
     ProcessFormulaBloc m_engine;
     ProcessFormulaCalls m_calls;
 };

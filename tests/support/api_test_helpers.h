@@ -26,12 +26,12 @@ inline QUrl unreachableBaseUrl()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
-// The shared client, hooks cleared, sends to `baseUrl` with time-outs tests can wait out.
-inline void pointSharedClientAt(const QUrl &baseUrl)
+// The test's own client, hooks cleared, sends to `baseUrl` with time-outs tests can wait out.
+inline void pointClientAt(ApiClient &client, const QUrl &baseUrl)
 {
-    ApiClient::shared().clearHooks();
-    ApiClient::shared().setBaseUrl(baseUrl);
-    ApiClient::shared().setTimeouts(5000, 5000);
+    client.clearHooks();
+    client.setBaseUrl(baseUrl);
+    client.setTimeouts(5000, 5000);
 }
 
 // The ApiError a request ends with; a request that succeeds fails the test.

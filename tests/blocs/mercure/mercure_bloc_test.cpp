@@ -36,7 +36,7 @@ protected:
         store = tarvik::testing::openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        tarvik::testing::pointSharedClientAt(server.baseUrl());
+        tarvik::testing::pointClientAt(client, server.baseUrl());
         server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     }
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
-    MercureRepository repository;
+    MercureRepository repository{client};
     FixedClock clock{kNowMs};
     MercureBloc bloc{repository, &clock};
 };

@@ -80,9 +80,9 @@ namespace {
 class ProcessFormulaResetTest : public ::testing::Test
 {
 protected:
-    EquipmentRepository equipment;
-    FichierRepository fichiers;
-    ProcessRepository processes;
+    EquipmentRepository equipment{client};
+    FichierRepository fichiers{client};
+    ProcessRepository processes{client};
 };
 
 QCoro::Task<void> settle(ProcessFormulaBloc &bloc)

@@ -535,7 +535,7 @@ protected:
     {
         OfflineQueues::SetUp();
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
     }
     FakeServer server;
 };
@@ -558,7 +558,7 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
     EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
 
     // Unreachable: the queued copy, else the stored path.
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
     ProcessFile file;
     file.id = 12;
@@ -568,7 +568,7 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
     QFile q(local);
     ASSERT_TRUE(q.open(QIODevice::ReadOnly));
     EXPECT_EQ(q.readAll(), QByteArray("queued"));
-    ApiClient::shared().setBaseUrl(server.baseUrl());
+    client.setBaseUrl(server.baseUrl());
 }
 
 TEST_F(OfflineFileDownload, DownloadsOfTwoProcessesWithOneFileNameAreTwoFiles)

@@ -41,8 +41,8 @@ protected:
         ASSERT_TRUE(m_crash.isValid());
         open(m_home.path());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.http.baseUrl());
-        ApiClient::shared().setTimeouts(3000, 2500);
+        client.setBaseUrl(server.http.baseUrl());
+        client.setTimeouts(3000, 2500);
     }
 
     void TearDown() override

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(m_files.isValid());
         openStore(m_dir.path());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
     }
     void TearDown() override
     {
