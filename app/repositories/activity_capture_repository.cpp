@@ -34,9 +34,9 @@ QCoro::Task<ActivityCapture> ActivityCaptureRepository::getActivityCaptures()
 QCoro::Task<ActivityCapture> ActivityCaptureRepository::getActivityCapture(qint64 activityId,
                                                                            ValueMap query)
 {
-    return readCapture(m_api, QStringLiteral("/api/activite_equipement/get/")
-                               + QString::number(activityId),
-                       std::move(query));
+    return readCapture(
+            m_api, QStringLiteral("/api/activite_equipement/get/") + QString::number(activityId),
+            std::move(query));
 }
 
 QCoro::Task<QList<Survey>>
@@ -53,8 +53,8 @@ ActivityCaptureRepository::getActivityCaptureSurveys(qint64 equipmentId, qint64 
 
 QCoro::Task<Graphical> ActivityCaptureRepository::getActivityCaptureGraphical(qint64 equipmentId)
 {
-    QCoro::Task<ApiResponse> call = m_api.get(
-            QStringLiteral("/api/equipement/get-graphical-items/") + QString::number(equipmentId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/equipement/get-graphical-items/")
+                                              + QString::number(equipmentId));
     const ApiResponse response = co_await call;
     co_return Graphical::fromJson(answer::object(response.data));
 }

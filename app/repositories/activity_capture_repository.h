@@ -18,7 +18,7 @@ class ApiClient;
 class ActivityCaptureRepository
 {
 public:
-    explicit ActivityCaptureRepository(ApiClient &api) : m_api(api) {}
+    explicit ActivityCaptureRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<ActivityCapture> getActivityCaptures();
     // `query` as the caller builds it ("instanceId").
     QCoro::Task<ActivityCapture> getActivityCapture(qint64 activityId, ValueMap query);

@@ -13,7 +13,7 @@ class ApiClient;
 class ActivityEquipmentRepository
 {
 public:
-    explicit ActivityEquipmentRepository(ApiClient &api) : m_api(api) {}
+    explicit ActivityEquipmentRepository(ApiClient &api) : m_api(api) { }
     // Fails with "Invalid response format: not a Map" when the answer is no object; items of
     // "activiteEquipements" that are no objects are skipped.
     QCoro::Task<QList<ActivityEquipment>> getActivityEquipment(qint64 activityId);

@@ -19,7 +19,7 @@ void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
 class ActivityInstanceRepository
 {
 public:
-    explicit ActivityInstanceRepository(ApiClient &api) : m_api(api) {}
+    explicit ActivityInstanceRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ActivityInstance>> getActivityInstances();
     // Fails when the answer holds no run.
     QCoro::Task<ActivityInstance> getActivityInstance(qint64 instanceId);

@@ -13,7 +13,7 @@ class ApiClient;
 class ActivityPlanningRepository
 {
 public:
-    explicit ActivityPlanningRepository(ApiClient &api) : m_api(api) {}
+    explicit ActivityPlanningRepository(ApiClient &api) : m_api(api) { }
     // Empty on any failure; the box "activity" is not written.
     QCoro::Task<QList<Activity>> getActivityPlannings(qint64 softwareId);
 

@@ -45,7 +45,7 @@ QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qi
 {
     QCoro::Task<ApiResponse> call
             = m_api.get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
-                                      + QString::number(equipmentId) + QStringLiteral("/Releves"));
+                        + QString::number(equipmentId) + QStringLiteral("/Releves"));
     const ApiResponse response = co_await call;
     QList<Survey> surveys;
     for (const Value &item : answer::list(response.data)) {
@@ -57,9 +57,9 @@ QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qi
 
 QCoro::Task<Survey> ActivityRepository::addActivityPropertyEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = m_api.post(
-            QStringLiteral("/api/equipment/releves/add-new?autoRefresh=false"),
-            Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/equipment/releves/add-new?autoRefresh=false"),
+                         Value(std::move(fields)));
     const ApiResponse response = co_await call;
     co_return Survey::fromJson(answer::object(response.data));
 }
@@ -67,9 +67,9 @@ QCoro::Task<Survey> ActivityRepository::addActivityPropertyEquipment(ValueMap fi
 QCoro::Task<std::optional<Survey>>
 ActivityRepository::updateActivityPropertyEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = m_api.post(
-            QStringLiteral("/api/equipment/releves/update?autoRefresh=false"),
-            Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/equipment/releves/update?autoRefresh=false"),
+                         Value(std::move(fields)));
     const ApiResponse response = co_await call;
     const Value &saved = response.data["savedPropertie"];
     if (response.status != 200 || saved.isNull())

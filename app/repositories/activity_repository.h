@@ -16,7 +16,7 @@ class ApiClient;
 class ActivityRepository
 {
 public:
-    explicit ActivityRepository(ApiClient &api) : m_api(api) {}
+    explicit ActivityRepository(ApiClient &api) : m_api(api) { }
     // Stores the activities the box does not hold yet; a stored one may carry readings and
     // equipments that this plain list lacks.
     QCoro::Task<QList<Activity>> getActivities();

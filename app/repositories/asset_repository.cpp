@@ -20,7 +20,8 @@ QCoro::Task<Value> upload(ApiClient &api, QString path, QString filePath)
 
 QCoro::Task<Asset> AssetRepository::uploadAsset(QString filePath)
 {
-    QCoro::Task<Value> call = upload(m_api, QStringLiteral("/api/v3/asset/upload"), std::move(filePath));
+    QCoro::Task<Value> call
+            = upload(m_api, QStringLiteral("/api/v3/asset/upload"), std::move(filePath));
     const Value body = co_await call;
     co_return Asset::fromJson(answer::object(body));
 }
@@ -35,8 +36,8 @@ QCoro::Task<Picture> AssetRepository::uploadImage(QString filePath)
 
 QCoro::Task<qint64> AssetRepository::removeFile(qint64 assetId)
 {
-    QCoro::Task<ApiResponse> call = m_api.del(QStringLiteral("/api/v3/asset/delete/")
-                                                            + QString::number(assetId));
+    QCoro::Task<ApiResponse> call
+            = m_api.del(QStringLiteral("/api/v3/asset/delete/") + QString::number(assetId));
     co_await call;
     co_return assetId;
 }

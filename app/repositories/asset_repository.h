@@ -14,7 +14,7 @@ class ApiClient;
 class AssetRepository
 {
 public:
-    explicit AssetRepository(ApiClient &api) : m_api(api) {}
+    explicit AssetRepository(ApiClient &api) : m_api(api) { }
     // The file goes under its base name, its type taken from the extension.
     QCoro::Task<Asset> uploadAsset(QString filePath);
     QCoro::Task<Picture> uploadImage(QString filePath);

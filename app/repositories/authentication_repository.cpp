@@ -220,9 +220,9 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
     std::exception_ptr error;
     ChosenSignIn chosen;
     try {
-        QCoro::Task<ApiResponse> call = m_api.post(
-                QStringLiteral("/api/auth/validate_user"),
-                auth_fields::object("username", username, "password", password));
+        QCoro::Task<ApiResponse> call
+                = m_api.post(QStringLiteral("/api/auth/validate_user"),
+                             auth_fields::object("username", username, "password", password));
         const ApiResponse response = co_await call;
         requireOk(response, "Failed to validate user: ");
         if (!response.data.isMap())
@@ -393,8 +393,8 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
     try {
         QCoro::Task<ApiResponse> call
                 = m_api.post(QStringLiteral("/login"),
-                                           auth_fields::object("login", username, "password",
-                                                               password, "navigation_type", "app"));
+                             auth_fields::object("login", username, "password", password,
+                                                 "navigation_type", "app"));
         const ApiResponse response = co_await call;
         requireOk(response, "Sign-in refused: ");
 
@@ -469,7 +469,7 @@ QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp
     try {
         QCoro::Task<ApiResponse> call
                 = m_api.get(QStringLiteral("/saml/auth"),
-                                          auth_fields::object("access_token", token, "idp", idp));
+                            auth_fields::object("access_token", token, "idp", idp));
         const ApiResponse response = co_await call;
         requireOk(response, "SAML sign-in refused: ");
         mail = response.data.toMap().value("mail").toText();
@@ -545,10 +545,10 @@ QCoro::Task<void> AuthenticationRepository::autoLogin(qint64 companyId, qint64 u
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = m_api.post(
-                QStringLiteral("/auth/auto_login"),
-                auth_fields::object("utilisateurId", userId, "entrepriseId", companyId, "isTarvik",
-                                    false));
+        QCoro::Task<ApiResponse> call
+                = m_api.post(QStringLiteral("/auth/auto_login"),
+                             auth_fields::object("utilisateurId", userId, "entrepriseId", companyId,
+                                                 "isTarvik", false));
         const ApiResponse response = co_await call;
         ok = response.status == 200;
     } catch (...) {
@@ -563,8 +563,8 @@ QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = m_api.post(
-                QStringLiteral("/auth-validate/switch"), auth_fields::object("id", id));
+        QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/auth-validate/switch"),
+                                                   auth_fields::object("id", id));
         const ApiResponse response = co_await call;
         ok = response.status == 200;
     } catch (...) {
@@ -578,8 +578,7 @@ QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
 QCoro::Task<std::optional<Authentication>> AuthenticationRepository::getUser()
 {
     try {
-        QCoro::Task<ApiResponse> call
-                = m_api.get(QStringLiteral("/api/getConnectedUser"));
+        QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/getConnectedUser"));
         const ApiResponse response = co_await call;
         if (response.data.isMap())
             co_return Authentication::fromJson(response.data.toMap());
@@ -598,8 +597,7 @@ QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
             return true;
         };
         options.followRedirects = false;
-        QCoro::Task<ApiResponse> call
-                = m_api.get(QStringLiteral("/app"), {}, std::move(options));
+        QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/app"), {}, std::move(options));
         const ApiResponse response = co_await call;
         const QList<QByteArray> location = response.headerValues("location");
         if (response.status == 302 && !location.isEmpty()
@@ -624,16 +622,16 @@ QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(QString deviceId,
 
 QCoro::Task<Value> AuthenticationRepository::getMecureToken(ValueMap queryParameters)
 {
-    QCoro::Task<ApiResponse> call = m_api.get(
-            QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
     const ApiResponse response = co_await call;
     co_return response.data;
 }
 
 QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = m_api.post(
-            QStringLiteral("/api/auth/register_mercure_token"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/api/auth/register_mercure_token"),
+                                               Value(std::move(body)));
     const ApiResponse response = co_await call;
     QStringList topics;
     for (const Value &v : response.data.toMap().value("content").toList())
@@ -646,9 +644,9 @@ void AuthenticationRepository::updateLanguage(QString languageCode)
     startDetached(
             [](ApiClient &api, QString code) -> QCoro::Task<void> {
                 try {
-                    QCoro::Task<ApiResponse> call = api.post(
-                            QStringLiteral("/api/utilisateur/update_language"),
-                            auth_fields::object("languageCode", code));
+                    QCoro::Task<ApiResponse> call
+                            = api.post(QStringLiteral("/api/utilisateur/update_language"),
+                                       auth_fields::object("languageCode", code));
                     co_await call;
                 } catch (const std::exception &e) {
                     qCInfo(lcData) << "Language not sent:" << e.what();

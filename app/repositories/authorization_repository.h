@@ -17,7 +17,7 @@ class ApiClient;
 class AuthorizationRepository
 {
 public:
-    explicit AuthorizationRepository(ApiClient &api) : m_api(api) {}
+    explicit AuthorizationRepository(ApiClient &api) : m_api(api) { }
     // All schemas of the company, or those of one workflow model.
     QCoro::Task<QList<AuthorizationSchema>> getAuthorizationSchemas(std::optional<qint64> workflowId
                                                                     = std::nullopt);

@@ -53,16 +53,16 @@ QCoro::Task<QList<Chat>> ChatRepository::getChats(ValueMap body)
 
 QCoro::Task<QList<Chat>> ChatRepository::getChatMessages(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = m_api.post(
-            QStringLiteral("/api/v3/chat/get_messages"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v3/chat/get_messages"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return groupByDay(readChats(response.data));
 }
 
 QCoro::Task<Chat> ChatRepository::createChat(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/api/v3/chat/create"),
-                                                             Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v3/chat/create"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return contentChat(response.data);
 }

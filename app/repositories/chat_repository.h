@@ -18,7 +18,7 @@ class ApiClient;
 class ChatRepository
 {
 public:
-    explicit ChatRepository(ApiClient &api) : m_api(api) {}
+    explicit ChatRepository(ApiClient &api) : m_api(api) { }
     // `body`: {"chatIds"}.
     QCoro::Task<QList<Chat>> getChats(ValueMap body);
     // `body`: {"processId", "workflowId"}. The entries grouped by day, the groups in the order

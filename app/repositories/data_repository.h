@@ -13,7 +13,7 @@ class ApiClient;
 class DataRepository
 {
 public:
-    explicit DataRepository(ApiClient &api) : m_api(api) {}
+    explicit DataRepository(ApiClient &api) : m_api(api) { }
     static constexpr int kPageSize = 50;
 
     // The data boards of the company.

@@ -27,15 +27,17 @@ QCoro::Task<QList<Document>> DocumentRepository::getDocuments()
 
 QCoro::Task<QList<Document>> DocumentRepository::getDocumentsByCategoryId(qint64 categoryId)
 {
-    const Value body = co_await call::get(m_api, call::withId("/api/document/get_documents/", categoryId));
+    const Value body
+            = co_await call::get(m_api, call::withId("/api/document/get_documents/", categoryId));
     co_return answer::readList<Document>(body, &Document::fromJson);
 }
 
 QCoro::Task<QList<Document>> DocumentRepository::getDocumentsByEquipment(qint64 equipmentId)
 {
     const Value body
-            = co_await call::get(m_api, call::withId("/api/equipement/get-documents/", equipmentId)
-                                 + QStringLiteral("/Documents"));
+            = co_await call::get(m_api,
+                                 call::withId("/api/equipement/get-documents/", equipmentId)
+                                         + QStringLiteral("/Documents"));
     co_return answer::readListWith<Document>(body, "equipmentId", equipmentId, &Document::fromJson);
 }
 

@@ -15,7 +15,7 @@ class ApiClient;
 class DocumentRepository
 {
 public:
-    explicit DocumentRepository(ApiClient &api) : m_api(api) {}
+    explicit DocumentRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Document>> getDocuments();
     QCoro::Task<QList<Document>> getDocumentsByCategoryId(qint64 categoryId);
     // Each document carries `equipmentId`, whatever the server said.

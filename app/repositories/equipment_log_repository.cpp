@@ -13,7 +13,8 @@ QCoro::Task<Log> EquipmentLogRepository::saveLog(ValueMap log)
 QCoro::Task<QList<Log>> EquipmentLogRepository::getLogs(qint64 equipmentId)
 {
     ValueMap request{{"equipement_id", equipmentId}};
-    const Value body = co_await call::post(m_api, QStringLiteral("/api/log/get"), std::move(request));
+    const Value body
+            = co_await call::post(m_api, QStringLiteral("/api/log/get"), std::move(request));
     co_return answer::readListWith<Log>(body, "equipmentId", equipmentId, &Log::fromJson);
 }
 

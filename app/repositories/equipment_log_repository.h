@@ -16,7 +16,7 @@ class ApiClient;
 class EquipmentLogRepository
 {
 public:
-    explicit EquipmentLogRepository(ApiClient &api) : m_api(api) {}
+    explicit EquipmentLogRepository(ApiClient &api) : m_api(api) { }
     // A new entry, or an update when `log` starts with its "id".
     QCoro::Task<Log> saveLog(ValueMap log);
     // Each entry carries `equipmentId`, whatever the server said.

@@ -44,7 +44,8 @@ QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<Q
 
 QCoro::Task<Equipment> EquipmentRepository::getEquipmentById(qint64 equipmentId)
 {
-    const Value body = co_await call::get(m_api, call::withId("/api/v2/equipement/get/", equipmentId));
+    const Value body
+            = co_await call::get(m_api, call::withId("/api/v2/equipement/get/", equipmentId));
     const ValueMap &json = answer::object(body);
     Equipment equipment = Equipment::fromJson(json);
     const Value &general = json.value("general");
@@ -76,23 +77,23 @@ QCoro::Task<General> EquipmentRepository::updateEquipmentImage(ValueMap fields)
 
 QCoro::Task<General> EquipmentRepository::updateEquipmentStatus(ValueMap change)
 {
-    const Value body = co_await call::put(m_api, 
-            QStringLiteral("/api/v2/equipement/update_general_status"), std::move(change));
+    const Value body = co_await call::put(
+            m_api, QStringLiteral("/api/v2/equipement/update_general_status"), std::move(change));
     co_return General::fromJson(answer::content(body));
 }
 
 QCoro::Task<QList<General>> EquipmentRepository::updateEquipmentStatusByGamme(ValueMap pointing)
 {
-    const Value body = co_await putLoggingRejection(m_api, 
-            QStringLiteral("/api/v2/equipement/status_update"), std::move(pointing));
+    const Value body = co_await putLoggingRejection(
+            m_api, QStringLiteral("/api/v2/equipement/status_update"), std::move(pointing));
     co_return readGenerals(
             answer::wrapped(answer::content(body), QStringLiteral("equipmentGenerals")));
 }
 
 QCoro::Task<General> EquipmentRepository::updateEquipmentStock(ValueMap change)
 {
-    const Value body = co_await call::put(m_api, QStringLiteral("/api/v2/equipement/stock_quantity"),
-                                          std::move(change));
+    const Value body = co_await call::put(
+            m_api, QStringLiteral("/api/v2/equipement/stock_quantity"), std::move(change));
     co_return General::fromJson(answer::content(body));
 }
 
@@ -100,8 +101,8 @@ QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipmen
                                                               ValueList actions)
 {
     ValueMap request{{"actions", std::move(actions)}};
-    const Value body = co_await putLoggingRejection(m_api, 
-            call::withId("/api/v2/equipements/", equipment.id) + QStringLiteral("/actions"),
+    const Value body = co_await putLoggingRejection(
+            m_api, call::withId("/api/v2/equipements/", equipment.id) + QStringLiteral("/actions"),
             std::move(request));
     co_return Equipment::fromJson(answer::content(body));
 }
@@ -109,8 +110,8 @@ QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipmen
 QCoro::Task<std::optional<QList<General>>>
 EquipmentRepository::updateArticleQuantity(ValueMap pointing)
 {
-    QCoro::Task<ApiResponse> request = m_api.put(
-            QStringLiteral("/api/v2/article_quantity/update"), std::move(pointing));
+    QCoro::Task<ApiResponse> request
+            = m_api.put(QStringLiteral("/api/v2/article_quantity/update"), std::move(pointing));
     const ApiResponse response = co_await request;
     if (response.status != 200 || response.data.isNull())
         co_return std::nullopt;

@@ -20,7 +20,7 @@ class ApiClient;
 class EquipmentRepository
 {
 public:
-    explicit EquipmentRepository(ApiClient &api) : m_api(api) {}
+    explicit EquipmentRepository(ApiClient &api) : m_api(api) { }
     // With a type, every item is of that type, whatever the server said.
     QCoro::Task<QList<Equipment>> getEquipments(std::optional<QString> type = std::nullopt);
     // The general data is read from the answer's "general" whenever there is one; one without

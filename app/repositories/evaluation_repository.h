@@ -20,7 +20,7 @@ class ApiClient;
 class EvaluationRepository
 {
 public:
-    explicit EvaluationRepository(ApiClient &api) : m_api(api) {}
+    explicit EvaluationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<PersonnelEvaluation>> getPersonnelEvaluationWithFile(qint64 userId);
     // `value` is a questionnaire setting id when `isQcm`, else the list of qualification model
     // ids.

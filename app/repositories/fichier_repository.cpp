@@ -72,15 +72,15 @@ MultipartForm formOf(const ValueMap &fields)
 
 QCoro::Task<bool> FichierRepository::deleteFile(qint64 fileId)
 {
-    const ApiResponse response = co_await m_api.del(
-            QStringLiteral("/api/fichier/delete/") + QString::number(fileId));
+    const ApiResponse response
+            = co_await m_api.del(QStringLiteral("/api/fichier/delete/") + QString::number(fileId));
     co_return response.status == 200;
 }
 
 QCoro::Task<Value> FichierRepository::getFileById(qint64 fileId)
 {
-    const ApiResponse response = co_await m_api.get(
-            QStringLiteral("/api/fichier/get/") + QString::number(fileId));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/fichier/get/") + QString::number(fileId));
     co_return response.data;
 }
 
@@ -91,8 +91,8 @@ QCoro::Task<Value> FichierRepository::uploadAll(QString file)
     form.addField(QStringLiteral("upload_type"), kUploadType);
     form.addFile({QStringLiteral("file_img"), file, baseName(file),
                   contentTypeOf(file, QStringLiteral("application/octet-stream"))});
-    const ApiResponse response = co_await m_api.post(
-            QStringLiteral("/api/fichier/uploadAll"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/fichier/uploadAll"), std::move(form));
     const ValueList &stored = answer::list(response.data);
     if (stored.isEmpty())
         throw AnswerShapeError("The server's answer lists no uploaded file");
@@ -114,8 +114,8 @@ QCoro::Task<Value> FichierRepository::uploadAssetFichier(QString file, ValueMap 
     form.addField(QStringLiteral("merged_png"), fields.value("mergedFile"));
     form.addField(reading ? QStringLiteral("image_drawing_track") : QStringLiteral("tracks"),
                   jsonText(fields.value("tracks")));
-    const ApiResponse response = co_await m_api.post(
-            QStringLiteral("/api/fichier/upload_asset"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/fichier/upload_asset"), std::move(form));
     Value uploaded = response.data;
     if (!reading)
         co_return uploaded;
@@ -158,8 +158,8 @@ QCoro::Task<Value> FichierRepository::uploadImage(QString file, QString contentT
     requireFile(file);
     MultipartForm form;
     form.addFile({QStringLiteral("file"), file, baseName(file), std::move(contentType)});
-    const ApiResponse response = co_await m_api.post(
-            QStringLiteral("/api/image/upload"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/image/upload"), std::move(form));
     co_return response.data;
 }
 

@@ -30,7 +30,7 @@ public:
 class FichierRepository
 {
 public:
-    explicit FichierRepository(ApiClient &api) : m_api(api) {}
+    explicit FichierRepository(ApiClient &api) : m_api(api) { }
     // The payload kinds of `buildPayload`.
     static constexpr int kDrawingWithTracks = 1;
     static constexpr int kAudioRecording = 5;

@@ -13,7 +13,7 @@ class ApiClient;
 class FilterRepository
 {
 public:
-    explicit FilterRepository(ApiClient &api) : m_api(api) {}
+    explicit FilterRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ProcessFilterGroup>> getFilters(qint64 tableauId);
 
 private:

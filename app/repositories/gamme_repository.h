@@ -16,7 +16,7 @@ class ApiClient;
 class GammeRepository
 {
 public:
-    explicit GammeRepository(ApiClient &api) : m_api(api) {}
+    explicit GammeRepository(ApiClient &api) : m_api(api) { }
     // The routine types of a routine model.
     QCoro::Task<QList<GammeType>> getGammeType(qint64 gammeModeleId);
     QCoro::Task<GammeType> updateGammeType(GammeType type);

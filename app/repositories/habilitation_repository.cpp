@@ -45,8 +45,8 @@ QCoro::Task<QList<Habilitation>> HabilitationRepository::getHabilitationList()
 
 QCoro::Task<QList<qint64>> HabilitationRepository::getHabilitationSelect(qint64 userId)
 {
-    const Value body
-            = co_await call::get(m_api, call::withId("/api/habilitation_utilisateur_setting/", userId));
+    const Value body = co_await call::get(
+            m_api, call::withId("/api/habilitation_utilisateur_setting/", userId));
     co_return answer::integersUnder(body, "habilitation_modele_id");
 }
 

@@ -16,7 +16,7 @@ class ApiClient;
 class HabilitationRepository
 {
 public:
-    explicit HabilitationRepository(ApiClient &api) : m_api(api) {}
+    explicit HabilitationRepository(ApiClient &api) : m_api(api) { }
     // Both read the answer only at status 200; another success status gives an empty list.
     QCoro::Task<QList<HabilitationDomain>> getHabilitationDomain();
     QCoro::Task<QList<Habilitation>> getHabilitationList();

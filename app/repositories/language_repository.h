@@ -13,7 +13,7 @@ class ApiClient;
 class LanguageRepository
 {
 public:
-    explicit LanguageRepository(ApiClient &api) : m_api(api) {}
+    explicit LanguageRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<Language> getLanguage();
 
 private:

@@ -15,7 +15,7 @@ class ApiClient;
 class LocationRepository
 {
 public:
-    explicit LocationRepository(ApiClient &api) : m_api(api) {}
+    explicit LocationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Location>> getLocations();
     QCoro::Task<QList<Location>> getLocationsByEquipment(qint64 equipmentId);
     // Without the plan's layer image.

@@ -14,7 +14,7 @@ class ApiClient;
 class LogRepository
 {
 public:
-    explicit LogRepository(ApiClient &api) : m_api(api) {}
+    explicit LogRepository(ApiClient &api) : m_api(api) { }
     // `body`: {"content": one log record}. Both give the answer as it came, null included.
     QCoro::Task<Value> createLog(ValueMap body);
     // `entry`: one queued log entry of a process.

@@ -31,8 +31,8 @@ MessageProfil readProfil(const ValueMap &json)
 
 QCoro::Task<QList<MessageCollation>> MessageCollationRepository::fetchMessageCollation()
 {
-    QCoro::Task<ApiResponse> call = m_api.post(
-            QStringLiteral("/api/message_collationne/search_by_paging"), Value());
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/message_collationne/search_by_paging"), Value());
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageCollation>(
             answer::wrapped(response.data, QStringLiteral("data")), &MessageCollation::fromJson);
@@ -52,16 +52,15 @@ MessageCollationRepository::saveMessageCollation(ValueMap payload)
 
 QCoro::Task<ValueMap> MessageCollationRepository::getMessageCollationInfo()
 {
-    QCoro::Task<ApiResponse> call = m_api.get(
-            QStringLiteral("/api/utilisateur/get_connected_user/messsage_collationne"));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/utilisateur/get_connected_user/messsage_collationne"));
     const ApiResponse response = co_await call;
     co_return answer::object(response.data);
 }
 
 QCoro::Task<QList<MessageProfil>> MessageCollationRepository::fetchMessageProfil()
 {
-    QCoro::Task<ApiResponse> call
-            = m_api.get(QStringLiteral("/api/message_profil/get"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/message_profil/get"));
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageProfil>(response.data, &readProfil);
 }

@@ -29,7 +29,7 @@ struct SavedMessageCollation
 class MessageCollationRepository
 {
 public:
-    explicit MessageCollationRepository(ApiClient &api) : m_api(api) {}
+    explicit MessageCollationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<MessageCollation>> fetchMessageCollation();
     // Both fail when the answer has no "msg" object.
     QCoro::Task<SavedMessageCollation> createMessageCollation(ValueMap payload);

@@ -24,7 +24,7 @@ struct ChannelUnread
 class MessageNotificationRepository
 {
 public:
-    explicit MessageNotificationRepository(ApiClient &api) : m_api(api) {}
+    explicit MessageNotificationRepository(ApiClient &api) : m_api(api) { }
     // A success other than 200 fails with a BareFailure.
     QCoro::Task<QList<MessageNotification>> getMessageNotification();
     // One entry per channel, in the order the channels first appear; empty when nothing is

@@ -18,7 +18,7 @@ class ApiClient;
 class MessageRepository
 {
 public:
-    explicit MessageRepository(ApiClient &api) : m_api(api) {}
+    explicit MessageRepository(ApiClient &api) : m_api(api) { }
     // Each message is marked as owned when its sender is `userId`. A success other than 200
     // gives no messages.
     QCoro::Task<QList<Message>> getMessageByProcess(qint64 processId, qint64 userId);

@@ -15,7 +15,7 @@ class ApiClient;
 class ModeOperatoireRepository
 {
 public:
-    explicit ModeOperatoireRepository(ApiClient &api) : m_api(api) {}
+    explicit ModeOperatoireRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ModeOperatoire>> getModeOperatoires();
     QCoro::Task<QList<ModeOperatoire>> getModeOperatoiresByCompanyId(qint64 providerId);
 

@@ -52,7 +52,8 @@ QCoro::Task<QList<User>> SupplierRepository::getUsersById(qint64 supplierId)
 
 QCoro::Task<QList<Provider>> ProviderRepository::getProviders()
 {
-    const Value body = co_await call::get(m_api, QStringLiteral("/api/prestataire/get_prestataires"));
+    const Value body
+            = co_await call::get(m_api, QStringLiteral("/api/prestataire/get_prestataires"));
     co_return answer::readList<Provider>(body, &Provider::fromJson);
 }
 
@@ -64,7 +65,8 @@ QCoro::Task<QList<User>> ProviderRepository::getUsersById(qint64 providerId)
 
 QCoro::Task<QList<Service>> ServiceRepository::getServices()
 {
-    const Value body = co_await call::get(m_api, QStringLiteral("/api/v2/service_modele/client/get"));
+    const Value body
+            = co_await call::get(m_api, QStringLiteral("/api/v2/service_modele/client/get"));
     co_return answer::readList<Service>(body, &Service::fromJson);
 }
 

@@ -21,7 +21,7 @@ class ApiClient;
 class SupplierRepository
 {
 public:
-    explicit SupplierRepository(ApiClient &api) : m_api(api) {}
+    explicit SupplierRepository(ApiClient &api) : m_api(api) { }
     // With an article, only the suppliers of that article.
     QCoro::Task<QList<Supplier>> getSuppliers(std::optional<qint64> articleId = std::nullopt);
     // Empty when the answer is no object or an empty one.
@@ -34,7 +34,7 @@ private:
 class ProviderRepository
 {
 public:
-    explicit ProviderRepository(ApiClient &api) : m_api(api) {}
+    explicit ProviderRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Provider>> getProviders();
     // The answer must be an object of people.
     QCoro::Task<QList<User>> getUsersById(qint64 providerId);
@@ -46,7 +46,7 @@ private:
 class ServiceRepository
 {
 public:
-    explicit ServiceRepository(ApiClient &api) : m_api(api) {}
+    explicit ServiceRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Service>> getServices();
 
 private:

@@ -20,7 +20,7 @@ class ApiClient;
 class FormationsRepository
 {
 public:
-    explicit FormationsRepository(ApiClient &api) : m_api(api) {}
+    explicit FormationsRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Formations>> getFormationsByUserId(qint64 userId);
 
 private:
@@ -30,7 +30,7 @@ private:
 class VisiteMedicaleRepository
 {
 public:
-    explicit VisiteMedicaleRepository(ApiClient &api) : m_api(api) {}
+    explicit VisiteMedicaleRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<VisiteMedicale>> getVisiteMedicaleByUserId(qint64 userId);
 
 private:
@@ -40,7 +40,7 @@ private:
 class MedicalExaminationRepository
 {
 public:
-    explicit MedicalExaminationRepository(ApiClient &api) : m_api(api) {}
+    explicit MedicalExaminationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<MedicalExamination>> getMedicalExamination();
 
 private:
@@ -50,7 +50,7 @@ private:
 class HabilitationPersonalRepository
 {
 public:
-    explicit HabilitationPersonalRepository(ApiClient &api) : m_api(api) {}
+    explicit HabilitationPersonalRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<HabilitationPersonal>> getHabilitationByUserId(qint64 userId);
 
 private:
@@ -60,7 +60,7 @@ private:
 class QcmPersonalRepository
 {
 public:
-    explicit QcmPersonalRepository(ApiClient &api) : m_api(api) {}
+    explicit QcmPersonalRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<QcmPersonal>> getQcmByUserId(qint64 userId);
 
 private:

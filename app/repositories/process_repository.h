@@ -40,7 +40,7 @@ struct ProcessListQuery
 class ProcessRepository
 {
 public:
-    explicit ProcessRepository(ApiClient &api) : m_api(api) {}
+    explicit ProcessRepository(ApiClient &api) : m_api(api) { }
     // What it sends through, for the work that builds its own repositories of the same server.
     ApiClient &client() const { return m_api; }
     // Listing and loading.

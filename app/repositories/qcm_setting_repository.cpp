@@ -23,8 +23,8 @@ QCoro::Task<QList<QcmSetting>> QcmSettingRepository::getQcmSetting()
 
 QCoro::Task<QList<qint64>> QcmSettingRepository::getQcmSettingChecked(qint64 userId)
 {
-    const Value body
-            = co_await call::get(m_api, call::withId("/api/qcm_setting_utilisateur_setting/", userId));
+    const Value body = co_await call::get(
+            m_api, call::withId("/api/qcm_setting_utilisateur_setting/", userId));
     co_return answer::integersUnder(body, "qcm_setting_id");
 }
 

@@ -15,7 +15,7 @@ class ApiClient;
 class QcmSettingRepository
 {
 public:
-    explicit QcmSettingRepository(ApiClient &api) : m_api(api) {}
+    explicit QcmSettingRepository(ApiClient &api) : m_api(api) { }
     // None selected.
     QCoro::Task<QList<QcmSetting>> getQcmSetting();
     // The questionnaire setting ids chosen for the person.

@@ -21,7 +21,7 @@ using KeyedQuestions = QList<QPair<QString, Question>>;
 class QuestionRepository
 {
 public:
-    explicit QuestionRepository(ApiClient &api) : m_api(api) {}
+    explicit QuestionRepository(ApiClient &api) : m_api(api) { }
     // `value` is a questionnaire setting id when `isQcm`, else a list of question ids.
     QCoro::Task<KeyedQuestions> getQuestions(Value value, bool isQcm);
     // The ids of the questions chosen for an evaluation on these qualification models.

@@ -21,7 +21,7 @@ class ApiClient;
 class RiskInterferenceRepository
 {
 public:
-    explicit RiskInterferenceRepository(ApiClient &api) : m_api(api) {}
+    explicit RiskInterferenceRepository(ApiClient &api) : m_api(api) { }
     // The lines of element `controlId`, each carrying `processId` whatever the server sent.
     QCoro::Task<QList<RiskInterference>>
     getProcessRiskInterferences(qint64 processId, qint64 controlId,

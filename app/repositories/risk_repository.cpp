@@ -31,7 +31,7 @@ QCoro::Task<QList<Risk>> RiskRepository::getRisksByEquipment(qint64 equipmentId)
 {
     QCoro::Task<ApiResponse> call
             = m_api.get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
-                                      + QString::number(equipmentId) + QStringLiteral("/Risques"));
+                        + QString::number(equipmentId) + QStringLiteral("/Risques"));
     const ApiResponse response = co_await call;
     co_return readRisks(response.data);
 }

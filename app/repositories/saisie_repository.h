@@ -13,7 +13,7 @@ class ApiClient;
 class SaisieRepository
 {
 public:
-    explicit SaisieRepository(ApiClient &api) : m_api(api) {}
+    explicit SaisieRepository(ApiClient &api) : m_api(api) { }
     // Every entry carries the requested article id, whatever the server sent.
     QCoro::Task<QList<Saisie>> getSaisiesReservations(qint64 articleId);
 

@@ -13,7 +13,7 @@ class ApiClient;
 class SettingRepository
 {
 public:
-    explicit SettingRepository(ApiClient &api) : m_api(api) {}
+    explicit SettingRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<Setting> getSettings(qint64 softwareId);
 
 private:

@@ -13,7 +13,7 @@ class ApiClient;
 class StatusRepository
 {
 public:
-    explicit StatusRepository(ApiClient &api) : m_api(api) {}
+    explicit StatusRepository(ApiClient &api) : m_api(api) { }
     // Asked with the company of the signed-in session.
     QCoro::Task<QList<Status>> getStatus(qint64 companyId);
 

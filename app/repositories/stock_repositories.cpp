@@ -7,8 +7,8 @@ namespace tarvik {
 QCoro::Task<QList<Stock>> StockRepository::getEquipementStock(qint64 equipmentId)
 {
     ValueMap request{{"equipement_id", equipmentId}};
-    const Value body
-            = co_await call::post(m_api, QStringLiteral("/api/equipement_stock/get"), std::move(request));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/equipement_stock/get"),
+                                           std::move(request));
     co_return answer::readListWith<Stock>(body, "equipmentId", equipmentId, &Stock::fromJson);
 }
 

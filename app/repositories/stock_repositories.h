@@ -16,7 +16,7 @@ class ApiClient;
 class StockRepository
 {
 public:
-    explicit StockRepository(ApiClient &api) : m_api(api) {}
+    explicit StockRepository(ApiClient &api) : m_api(api) { }
     // Each line carries `equipmentId`, whatever the server said.
     QCoro::Task<QList<Stock>> getEquipementStock(qint64 equipmentId);
 
@@ -27,7 +27,7 @@ private:
 class ArticleFamilyRepository
 {
 public:
-    explicit ArticleFamilyRepository(ApiClient &api) : m_api(api) {}
+    explicit ArticleFamilyRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ArticleFamily>> getArticleFamilies();
 
 private:
@@ -37,7 +37,7 @@ private:
 class AssociatedRepository
 {
 public:
-    explicit AssociatedRepository(ApiClient &api) : m_api(api) {}
+    explicit AssociatedRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Associated>> loadAll();
 
 private:

@@ -13,7 +13,7 @@ class ApiClient;
 class SurveyRepository
 {
 public:
-    explicit SurveyRepository(ApiClient &api) : m_api(api) {}
+    explicit SurveyRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Survey>> getSurveys(qint64 equipmentId);
     // Both give the server's answer, which must be an object.
     QCoro::Task<ValueMap> updateSurvey(ValueMap fields);

@@ -13,7 +13,7 @@ class ApiClient;
 class TableauRepository
 {
 public:
-    explicit TableauRepository(ApiClient &api) : m_api(api) {}
+    explicit TableauRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<Tableau> getTableauById(qint64 tableauId);
 
 private:

@@ -13,7 +13,7 @@ class ApiClient;
 class TwoFaRepository
 {
 public:
-    explicit TwoFaRepository(ApiClient &api) : m_api(api) {}
+    explicit TwoFaRepository(ApiClient &api) : m_api(api) { }
     virtual ~TwoFaRepository() = default;
     // The answer's "isSuccess" on a 200, false on another success status. Throws ApiError on a
     // refusal, and JsonTypeError when a 200 carries no flag.

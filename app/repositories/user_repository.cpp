@@ -35,7 +35,8 @@ QMap<qint64, QList<User>> usersByCompany(const Value &body)
 
 QCoro::Task<QList<User>> UserRepository::getUsers(qint64 companyId)
 {
-    const Value body = co_await call::get(m_api, call::withId("/api/getCompanyPersonnel/", companyId));
+    const Value body
+            = co_await call::get(m_api, call::withId("/api/getCompanyPersonnel/", companyId));
     co_return usersOfCompany(body, companyId);
 }
 
@@ -50,8 +51,8 @@ QCoro::Task<QList<User>> UserRepository::getUsersByCompany(qint64 companyId)
 QCoro::Task<QList<Provider>> UserRepository::getPrestairesByCompany(qint64 companyId)
 {
     try {
-        const Value body = co_await call::get(m_api, 
-                call::withId("/api/entreprise/getPrestatairesByClient/", companyId));
+        const Value body = co_await call::get(
+                m_api, call::withId("/api/entreprise/getPrestatairesByClient/", companyId));
         co_return answer::readList<Provider>(body, &Provider::fromJson);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Contractors of company" << companyId << "unavailable:" << e.what();
@@ -71,8 +72,8 @@ QCoro::Task<QMap<qint64, QList<User>>> UserRepository::getPrestaireUsers(QList<q
         for (qint64 id : companyIds)
             ids.append(id);
         ValueMap request{{"entrepriseIds", std::move(ids)}};
-        const Value body = co_await call::post(m_api, QStringLiteral("/api/utilisateur/entreprises"),
-                                               std::move(request));
+        const Value body = co_await call::post(
+                m_api, QStringLiteral("/api/utilisateur/entreprises"), std::move(request));
         co_return usersByCompany(body);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "People of contractors unavailable:" << e.what();
@@ -112,21 +113,22 @@ QCoro::Task<bool> UserRepository::checkMail(QString mail)
 
 QCoro::Task<ValueMap> UserRepository::setProfil(ValueMap user)
 {
-    const Value body
-            = co_await call::post(m_api, QStringLiteral("/api/insertUserAndPersonnel"), std::move(user));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/insertUserAndPersonnel"),
+                                           std::move(user));
     co_return answer::object(body);
 }
 
 QCoro::Task<QString> UserRepository::updateAvatar(ValueMap picture)
 {
-    const Value body
-            = co_await call::post(m_api, QStringLiteral("/api/image/upload_base64"), std::move(picture));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/image/upload_base64"),
+                                           std::move(picture));
     co_return json::required<QString>(answer::object(body), "path");
 }
 
 QCoro::Task<void> UserRepository::updateProfils(ValueMap assignments)
 {
-    co_await call::put(m_api, QStringLiteral("/api/utilisateur/update_profils"), std::move(assignments));
+    co_await call::put(m_api, QStringLiteral("/api/utilisateur/update_profils"),
+                       std::move(assignments));
 }
 
 } // namespace tarvik

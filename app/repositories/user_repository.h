@@ -21,7 +21,7 @@ class ApiClient;
 class UserRepository
 {
 public:
-    explicit UserRepository(ApiClient &api) : m_api(api) {}
+    explicit UserRepository(ApiClient &api) : m_api(api) { }
     // Each user carries `companyId`, whatever the server said.
     QCoro::Task<QList<User>> getUsers(qint64 companyId);
     QCoro::Task<QList<User>> getUsersByCompany(qint64 companyId);

@@ -15,7 +15,7 @@ class ApiClient;
 class UserSettingRepository
 {
 public:
-    explicit UserSettingRepository(ApiClient &api) : m_api(api) {}
+    explicit UserSettingRepository(ApiClient &api) : m_api(api) { }
     // Setting key to value.
     QCoro::Task<ValueMap> getAllSettings();
     QCoro::Task<void> updateSetting(QString key, Value value);

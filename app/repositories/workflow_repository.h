@@ -13,7 +13,7 @@ class ApiClient;
 class WorkflowRepository
 {
 public:
-    explicit WorkflowRepository(ApiClient &api) : m_api(api) {}
+    explicit WorkflowRepository(ApiClient &api) : m_api(api) { }
     // Empty on any failure: the caller cannot tell it from a company without workflows.
     QCoro::Task<QList<Workflow>> getWorkflows();
 

@@ -70,6 +70,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     AuthorizationRepository repository{client};
     AuthorizationBloc bloc{repository};
     std::vector<std::optional<StatusEnum>> statuses;
@@ -148,7 +149,7 @@ TEST_F(AuthorizationBlocTest, TheShellsStartUpLoadReachesTheRootHolder)
 {
     server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     registry.get<AuthorizationCalls>().getSchema();
     AuthorizationBloc &root = registry.get<AuthorizationBloc>();
     runSync(root.idle());

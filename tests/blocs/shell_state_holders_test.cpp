@@ -56,6 +56,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
 };
 
 Authentication technician()

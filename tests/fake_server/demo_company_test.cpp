@@ -1,5 +1,5 @@
 // The demo company as the program meets it: the real fake-server program in demo mode, the
-// program's repositories and readers, and the shared client with its cookie hook.
+// program's repositories and readers, and the test's own client with its cookie hook.
 
 #include "config/api_client.h"
 #include "config/cookie_hook.h"
@@ -163,6 +163,7 @@ public:
     }
 
     QProcess server;
+    ApiClient client;
     QUrl baseUrl;
     AppCookieJar jar;
     std::unique_ptr<MemorySecureStore> secure;
@@ -289,7 +290,7 @@ TEST_F(DemoCompanyTest, AChosenLanguageIsKeptForTheUsersNextSignIn)
     signIn(user.login, user.password);
     const QString company = runSync(repository->getUser())->languageCode.value_or(QString());
     ASSERT_NE(company, "ar");
-    AuthenticationRepository::updateLanguage(QStringLiteral("ar"));
+    repository->updateLanguage(QStringLiteral("ar"));
     ASSERT_TRUE(FakeServer::waitUntil(
             [&] { return runSync(repository->getUser())->languageCode == u"ar"; }, 10000));
 
@@ -367,7 +368,8 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     const QList<Equipment> equipment = runSync(EquipmentRepository(client).getEquipments());
     EXPECT_EQ(equipment.size(), equipmentFile.size());
     for (const Value &item : equipmentFile) {
-        const Equipment e = runSync(EquipmentRepository(client).getEquipmentById(item["id"].toInt()));
+        const Equipment e
+                = runSync(EquipmentRepository(client).getEquipmentById(item["id"].toInt()));
         EXPECT_EQ(e.id, item["id"].toInt());
         EXPECT_EQ(e.general.has_value(), !item["general"].isNull()) << e.name.toStdString();
     }
@@ -459,9 +461,9 @@ TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("workflow").isEmpty(); }, 10000));
     const Value pushed = typed("workflow").value("content").toList().value(0);
     const qint64 id = pushed["id"].toInt();
-    const Value served = runSync(client.get(QStringLiteral("/api/v3/process/get/")
-                                                         + QString::number(id)))
-                                 .data;
+    const Value served
+            = runSync(client.get(QStringLiteral("/api/v3/process/get/") + QString::number(id)))
+                      .data;
     EXPECT_EQ(served["status"], pushed["status"]);
     EXPECT_EQ(served["lastUpdatedAt"], pushed["lastUpdatedAt"]);
 

@@ -95,6 +95,7 @@ protected:
     }
 
     FakeServer server;
+    ApiClient client;
     TopicHub hub{server};
     std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
     MemorySecureStore secure;

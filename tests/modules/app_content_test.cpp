@@ -322,7 +322,7 @@ public:
                      FakeAnswer::json(QByteArray(R"({"languageCodes":["fr"]})")));
         server.route("GET", "/api/auth/get_mercure_token", FakeAnswer::json(QByteArray("{}")));
 
-        provideRootServices(registry);
+        provideRootServices(registry, client);
         provideSignInServices(registry, repository, records, clock, 0);
         install<UserCalls>(std::make_unique<RecUser>());
         install<WorkflowCalls>(std::make_unique<RecWorkflow>());
@@ -435,6 +435,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
@@ -555,8 +556,7 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 
     // The server ends the session: any answer 401 leads to sign-in.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(),
-              401);
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(), 401);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
     // The old session's loads finishing meanwhile build no menu behind the sign-in screen.
     engine->report(StatusEnum::success);
@@ -592,8 +592,7 @@ TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsThe
 
     // The server ends the session, then cannot be reached: Ana signs in again offline.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(),
-              401);
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(), 401);
     ASSERT_EQ(navigator.currentRoute(), "login");
     client.setBaseUrl(unreachableBaseUrl());
     clock.advance(60 * 1000);

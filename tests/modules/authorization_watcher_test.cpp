@@ -62,6 +62,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     AuthorizationRepository repository{client};
     AuthorizationBloc bloc{repository};
 };

@@ -164,6 +164,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};

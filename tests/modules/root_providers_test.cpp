@@ -4,6 +4,7 @@
 #include "blocs/mercure/mercure_calls.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "config/api_client.h"
 #include "core/async.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
@@ -24,8 +25,9 @@ using namespace tarvik;
 
 TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
 {
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     EXPECT_EQ(registry.peek<ProcessRepository>(), nullptr);
     ProcessRepository &processes = registry.get<ProcessRepository>();
     EXPECT_EQ(&registry.get<ProcessRepository>(), &processes);
@@ -43,8 +45,9 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     ASSERT_TRUE(dir.isValid());
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
     ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
@@ -63,8 +66,9 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
 }
@@ -75,8 +79,9 @@ TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
     ASSERT_TRUE(dir.isValid());
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     HubCalls &hub = registry.get<HubCalls>();
     ASSERT_NE(dynamic_cast<MercureBlocCalls *>(&hub), nullptr);
     int heard = 0;

@@ -42,6 +42,7 @@ namespace {
 
 struct FakeTwoFaRepository : TwoFaRepository
 {
+    using TwoFaRepository::TwoFaRepository;
     bool accept = true;
     bool phoneSaved = true;
     int sends = 0;
@@ -67,7 +68,7 @@ public:
         ASSERT_TRUE(server.listen());
         pointClientAt(client, server.baseUrl());
         provideSignInServices(registry, repository, records, clock, 0);
-        twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>());
+        twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>(client));
         registry.factory<TwoFaBloc>(
                 [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     }
@@ -125,6 +126,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};

@@ -49,6 +49,13 @@ using namespace tarvik::faults;
 
 namespace {
 
+// The one server client of this program run.
+ApiClient &api()
+{
+    static ApiClient client;
+    return client;
+}
+
 std::unique_ptr<Store> openStore(const QString &folder)
 {
     QDir().mkpath(folder);
@@ -71,9 +78,9 @@ QUrl unreachable()
 
 void pointAt(const QUrl &url, int timeoutMs)
 {
-    client.clearHooks();
-    client.setBaseUrl(url);
-    client.setTimeouts(timeoutMs, timeoutMs);
+    api().clearHooks();
+    api().setBaseUrl(url);
+    api().setTimeouts(timeoutMs, timeoutMs);
 }
 
 [[noreturn]] void fail(const QString &why)
@@ -202,9 +209,9 @@ public:
 
 private:
     SystemClock m_clock;
-    EquipmentRepository m_equipment{client};
-    FichierRepository m_fichiers{client};
-    ProcessRepository m_processes{client};
+    EquipmentRepository m_equipment{api()};
+    FichierRepository m_fichiers{api()};
+    ProcessRepository m_processes{api()};
     ProcessFormulaBloc m_engine;
     ProcessFormulaCalls m_calls;
 };

@@ -22,7 +22,8 @@ TEST_F(AccessRepositoriesTest, AuthorizationRepository)
             {"all schemas have no query", "GET", "/api/v2/authorization-schemas",
              jsonAnswer(schemas),
              [this] {
-                 const auto got = runSync(AuthorizationRepository(client).getAuthorizationSchemas());
+                 const auto got
+                         = runSync(AuthorizationRepository(client).getAuthorizationSchemas());
                  ASSERT_EQ(got.size(), 2);
                  EXPECT_EQ(got[0].conditions.size(), 1);
                  EXPECT_EQ(got[1].key, "b");
@@ -30,8 +31,8 @@ TEST_F(AccessRepositoriesTest, AuthorizationRepository)
              "/api/v2/authorization-schemas"},
             {"schemas of one workflow", "GET", "/api/v2/authorization-schemas", jsonAnswer("[]"),
              [this] {
-                 EXPECT_TRUE(
-                         runSync(AuthorizationRepository(client).getAuthorizationSchemas(42)).isEmpty());
+                 EXPECT_TRUE(runSync(AuthorizationRepository(client).getAuthorizationSchemas(42))
+                                     .isEmpty());
              },
              "/api/v2/authorization-schemas?workflowId=42"},
     });
@@ -50,7 +51,10 @@ TEST_F(AccessRepositoriesTest, PermissionRepository)
              "/api/v2/permission/get?isEE=false&softwareId=3"},
             {"a success other than 200 gives no permissions", "GET", "/api/v2/permission/get",
              FakeAnswer::empty(204),
-             [this] { EXPECT_TRUE(runSync(PermissionRepository(client).getPermissions(true, 3)).isEmpty()); },
+             [this] {
+                 EXPECT_TRUE(
+                         runSync(PermissionRepository(client).getPermissions(true, 3)).isEmpty());
+             },
              "/api/v2/permission/get?isEE=true&softwareId=3"},
     });
 }
@@ -61,10 +65,14 @@ TEST_F(AccessRepositoriesTest, SettingAndLanguageRepositories)
             {"settings of a software", "GET", "/api/entreprise_setting/get_all",
              jsonAnswer(R"({"entrepriseLogiciel":{"setting":{"display":{"mobile":)"
                         R"({"searchCode":"qr_code"}}}}})"),
-             [this] { EXPECT_TRUE(runSync(SettingRepository(client).getSettings(3)).isShowQrCode); },
+             [this] {
+                 EXPECT_TRUE(runSync(SettingRepository(client).getSettings(3)).isShowQrCode);
+             },
              "/api/entreprise_setting/get_all?softwareId=3"},
             {"settings need an object", "GET", "/api/entreprise_setting/get_all", jsonAnswer("[]"),
-             [this] { EXPECT_THROW(runSync(SettingRepository(client).getSettings(3)), AnswerShapeError); },
+             [this] {
+                 EXPECT_THROW(runSync(SettingRepository(client).getSettings(3)), AnswerShapeError);
+             },
              "/api/entreprise_setting/get_all?softwareId=3"},
             {"languages", "GET", "/api/entreprise_setting/language_code/get",
              jsonAnswer(R"({"languageCodes":["fr","ar"],"currentLanguage":"ar"})"),
@@ -92,11 +100,15 @@ TEST_F(AccessRepositoriesTest, ImageAndLogRepositoriesHandBackTheAnswer)
              "/api/convert_svg_to_png", R"({"svgPath":"/plans/1.svg"})"},
             {"svg conversion without an answer", "POST", "/api/convert_svg_to_png",
              FakeAnswer::empty(200),
-             [this] { EXPECT_TRUE(runSync(ImageRepository(client).convertImageSVGToPNG("x.svg")).isNull()); },
+             [this] {
+                 EXPECT_TRUE(
+                         runSync(ImageRepository(client).convertImageSVGToPNG("x.svg")).isNull());
+             },
              "/api/convert_svg_to_png"},
             {"log record", "POST", "/api/logging/create", FakeAnswer::empty(200),
              [&] {
-                 EXPECT_TRUE(runSync(LogRepository(client).createLog({{"content", record}})).isNull());
+                 EXPECT_TRUE(
+                         runSync(LogRepository(client).createLog({{"content", record}})).isNull());
              },
              "/api/logging/create",
              R"({"content":{"action":"open","actionDetail":"d","actionPath":"p","message":"m",)"

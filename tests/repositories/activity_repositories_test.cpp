@@ -54,7 +54,9 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
     runCases({
             {"planning", "GET", "/api/v3/activite/gets", jsonAnswer(R"([{"id":4}])"),
              [this] {
-                 EXPECT_EQ(runSync(ActivityPlanningRepository(client).getActivityPlannings(6)).size(), 1);
+                 EXPECT_EQ(
+                         runSync(ActivityPlanningRepository(client).getActivityPlannings(6)).size(),
+                         1);
              },
              "/api/v3/activite/gets?softwareId=6"},
             {"readings set up on an equipment skip items without a name", "GET",
@@ -69,28 +71,34 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/equipment/setting/get-all-propriete/8/Releves"},
             {"new reading", "POST", "/api/equipment/releves/add-new", jsonAnswer(kSurvey),
              [this] {
-                 EXPECT_EQ(
-                         runSync(ActivityRepository(client).addActivityPropertyEquipment({{"a", 1}})).id,
-                         31);
+                 EXPECT_EQ(runSync(ActivityRepository(client).addActivityPropertyEquipment(
+                                           {{"a", 1}}))
+                                   .id,
+                           31);
              },
              "/api/equipment/releves/add-new?autoRefresh=false", R"({"a":1})"},
             {"updated reading", "POST", "/api/equipment/releves/update",
              jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}"),
              [this] {
-                 const auto s = runSync(ActivityRepository(client).updateActivityPropertyEquipment({}));
+                 const auto s
+                         = runSync(ActivityRepository(client).updateActivityPropertyEquipment({}));
                  ASSERT_TRUE(s);
                  EXPECT_EQ(s->name, "Pressure");
              },
              "/api/equipment/releves/update?autoRefresh=false"},
             {"one run", "GET", "/api/activite_instance/get/3",
              jsonAnswer(R"({"instances":[{"id":3,"activite_id":4}]})"),
-             [this] { EXPECT_EQ(runSync(ActivityInstanceRepository(client).getActivityInstance(3)).id, 3); },
+             [this] {
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).getActivityInstance(3)).id,
+                           3);
+             },
              "/api/activite_instance/get/3"},
             {"terminate gives back its map", "PUT", "/api/v3/activite_instance/terminate",
              jsonAnswer("[]"),
              [this] {
                  const ValueMap fields{{"id", 3}, {"etat", "done"}};
-                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).terminateActivityInstance(fields)),
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).terminateActivityInstance(
+                                   fields)),
                            fields);
              },
              "/api/v3/activite_instance/terminate", R"({"id":3,"etat":"done"})"},
@@ -98,7 +106,8 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              jsonAnswer(R"({"activiteEquipements":[{"id":1,"name":"Pump","activiteId":4,)"
                         R"("equipementId":9,"objectActiviteId":2},7]})"),
              [this] {
-                 const auto list = runSync(ActivityEquipmentRepository(client).getActivityEquipment(4));
+                 const auto list
+                         = runSync(ActivityEquipmentRepository(client).getActivityEquipment(4));
                  ASSERT_EQ(list.size(), 1);
                  EXPECT_EQ(list[0].equipementId, 9);
              },
@@ -123,13 +132,15 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/activite_equipement/gets"},
             {"capture of a run", "GET", "/api/activite_equipement/get/4", jsonAnswer("{}"),
              [this] {
-                 runSync(ActivityCaptureRepository(client).getActivityCapture(4, {{"instanceId", 3}}));
+                 runSync(ActivityCaptureRepository(client).getActivityCapture(4,
+                                                                              {{"instanceId", 3}}));
              },
              "/api/activite_equipement/get/4?instanceId=3"},
             {"captured readings", "GET", "/api/releves/get-all-values/8/Releves",
              jsonAnswer("[" + kSurvey + "]"),
              [this] {
-                 EXPECT_EQ(runSync(ActivityCaptureRepository(client).getActivityCaptureSurveys(8, 3, 2))
+                 EXPECT_EQ(runSync(ActivityCaptureRepository(client).getActivityCaptureSurveys(8, 3,
+                                                                                               2))
                                    .size(),
                            1);
              },
@@ -155,13 +166,17 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/equipment/releves/history/delete/5", FakeAnswer::empty(204),
              [this] {
                  const ApiResponse r = runSync(
-                         ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5, {}));
+                         ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5,
+                                                                                              {}));
                  EXPECT_EQ(r.status, 204);
              },
              "/api/equipment/releves/history/delete/5"},
             {"history deletion of a run", "DELETE", "/api/equipment/releves/history/delete/5",
              FakeAnswer::empty(204),
-             [this] { runSync(ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5, 3)); },
+             [this] {
+                 runSync(ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5,
+                                                                                              3));
+             },
              "/api/equipment/releves/history/delete/5?activite-instance-id=3"},
             {"process link", "PUT", "/api/equipments/8/link-process", jsonAnswer("{}"),
              [this] {
@@ -215,7 +230,8 @@ TEST_F(ActivityRepositoriesTest, EmptyInstanceAnswersGiveNoInstances)
     EXPECT_TRUE(activityBox().isEmpty());
 
     route("GET", "/api/activite_instance/get/3", jsonAnswer("{}"));
-    EXPECT_THROW(runSync(ActivityInstanceRepository(client).getActivityInstance(3)), AnswerShapeError);
+    EXPECT_THROW(runSync(ActivityInstanceRepository(client).getActivityInstance(3)),
+                 AnswerShapeError);
 }
 
 TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesReplaceThem)
@@ -296,7 +312,8 @@ TEST_F(ActivityRepositoriesTest, ProgressIsARoundedPercentageOfStatus200Only)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);
         route("POST", "/api/activite_instance/get_progression_ratio", c.answer);
-        EXPECT_EQ(runSync(ActivityInstanceRepository(client).updateActivityInstance({})), c.percent);
+        EXPECT_EQ(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
+                  c.percent);
     }
     route("POST", "/api/activite_instance/get_progression_ratio", jsonAnswer(R"("half")"));
     EXPECT_THROW(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
@@ -306,16 +323,20 @@ TEST_F(ActivityRepositoriesTest, ProgressIsARoundedPercentageOfStatus200Only)
 TEST_F(ActivityRepositoriesTest, StatusAndBodyRulesOfTheWrites)
 {
     route("POST", "/api/equipment/releves/update", jsonAnswer("{}"));
-    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})), std::nullopt);
+    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+              std::nullopt);
     route("POST", "/api/equipment/releves/update",
           jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}", 201));
-    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})), std::nullopt);
+    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+              std::nullopt);
 
     route("POST", "/api/activite_equipement/create", FakeAnswer::empty(200));
-    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).createActivityEquipment({})), BareFailure);
+    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).createActivityEquipment({})),
+                 BareFailure);
 
     route("PUT", "/api/activite_equipement/update", FakeAnswer::empty(204));
-    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).updateActivityEquipment({})), BareFailure);
+    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).updateActivityEquipment({})),
+                 BareFailure);
     route("PUT", "/api/activite_equipement/update", jsonAnswer("{}"));
     EXPECT_NO_THROW(runSync(ActivityEquipmentRepository(client).updateActivityEquipment({})));
 }
@@ -323,7 +344,9 @@ TEST_F(ActivityRepositoriesTest, StatusAndBodyRulesOfTheWrites)
 TEST_F(ActivityRepositoriesTest, EquipmentListNeedsAnObject)
 {
     route("GET", "/api/activite_equipement/get/4", jsonAnswer("[]"));
-    EXPECT_EQ(thrownMessage([this] { runSync(ActivityEquipmentRepository(client).getActivityEquipment(4)); }),
+    EXPECT_EQ(thrownMessage([this] {
+                  runSync(ActivityEquipmentRepository(client).getActivityEquipment(4));
+              }),
               "Invalid response format: not a Map");
 
     for (const QByteArray &body : {QByteArray("{}"), QByteArray(R"({"activiteEquipements":3})")}) {
@@ -342,7 +365,8 @@ TEST_F(ActivityRepositoriesTest, PlanningIsEmptyOnAnyFailure)
 
 TEST_F(ActivityRepositoriesTest, ProcessLinkWithoutEquipmentSendsNothing)
 {
-    runSync(ActivityCaptureRepository(client).linkProcess({{"equipmentId", Value()}, {"processId", 2}}));
+    runSync(ActivityCaptureRepository(client).linkProcess(
+            {{"equipmentId", Value()}, {"processId", 2}}));
     runSync(ActivityCaptureRepository(client).linkProcess({{"processId", 2}}));
     EXPECT_TRUE(server.requests().isEmpty());
 

@@ -52,7 +52,9 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             // Equipment and articles.
             {"equipment as sent", "GET", "/api/v2/equipement/get",
              jsonAnswer(R"([{"id":1,"nom":"Pump","type":"Machine"}])"),
-             [this] { EXPECT_EQ(runSync(EquipmentRepository(client).getEquipments())[0].type, "Machine"); },
+             [this] {
+                 EXPECT_EQ(runSync(EquipmentRepository(client).getEquipments())[0].type, "Machine");
+             },
              "/api/v2/equipement/get"},
             {"articles are all of the asked type", "GET", "/api/v2/equipement/get",
              jsonAnswer(R"([{"id":1,"nom":"Bolt","type":"Machine"},{"id":2,"nom":"Nut"}])"),
@@ -77,12 +79,15 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/v2/equipement/get/1"},
             {"no general data stays absent", "GET", "/api/v2/equipement/get/1",
              jsonAnswer(R"({"id":1,"nom":"Pump","general":null})"),
-             [this] { EXPECT_FALSE(runSync(EquipmentRepository(client).getEquipmentById(1)).general); },
+             [this] {
+                 EXPECT_FALSE(runSync(EquipmentRepository(client).getEquipmentById(1)).general);
+             },
              "/api/v2/equipement/get/1"},
             {"image without picture: three text fields", "POST",
              "/api/v2/equipement/update_general_image", jsonAnswer(kGeneral),
              [&] {
-                 EXPECT_EQ(runSync(EquipmentRepository(client).updateEquipmentImage({{"equipmentId", 1}}))
+                 EXPECT_EQ(runSync(EquipmentRepository(client).updateEquipmentImage(
+                                           {{"equipmentId", 1}}))
                                    .id,
                            5);
                  EXPECT_EQ(partsOf(server.lastRequest()),
@@ -136,8 +141,8 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"article quantities after a pointing", "PUT", "/api/v2/article_quantity/update",
              jsonAnswer(R"({"content":[{"id":5},{"id":6}]})"),
              [this] {
-                 const auto generals
-                         = runSync(EquipmentRepository(client).updateArticleQuantity({{"isPoint", true}}));
+                 const auto generals = runSync(
+                         EquipmentRepository(client).updateArticleQuantity({{"isPoint", true}}));
                  ASSERT_TRUE(generals);
                  EXPECT_EQ(generals->size(), 2);
              },
@@ -154,14 +159,19 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/log/save", R"({"id":3,"equipement_id":1,"process_id":2})"},
             {"log entries carry the asked equipment", "POST", "/api/log/get",
              jsonAnswer(R"([{"id":3,"equipmentId":9}])"),
-             [this] { EXPECT_EQ(runSync(EquipmentLogRepository(client).getLogs(1))[0].equipmentId, 1); },
+             [this] {
+                 EXPECT_EQ(runSync(EquipmentLogRepository(client).getLogs(1))[0].equipmentId, 1);
+             },
              "/api/log/get", R"({"equipement_id":1})"},
             {"locations", "GET", "/api/v3/location/get", jsonAnswer(R"([{"id":1,"nom":"Plant"}])"),
-             [this] { EXPECT_EQ(runSync(LocationRepository(client).getLocations())[0].nom, "Plant"); },
+             [this] {
+                 EXPECT_EQ(runSync(LocationRepository(client).getLocations())[0].nom, "Plant");
+             },
              "/api/v3/location/get"},
             {"locations of an equipment", "GET", "/api/v3/location/get/1", jsonAnswer("[]"),
              [this] {
-                 EXPECT_TRUE(runSync(LocationRepository(client).getLocationsByEquipment(1)).isEmpty());
+                 EXPECT_TRUE(
+                         runSync(LocationRepository(client).getLocationsByEquipment(1)).isEmpty());
              },
              "/api/v3/location/get/1"},
             {"pins of a plan", "GET", "/api/equipment/location/plan/pins/4",
@@ -173,7 +183,9 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              },
              "/api/equipment/location/plan/pins/4?showLayer=false"},
             {"documents", "GET", "/api/v3/document/get", jsonAnswer(R"([{"id":2,"nom":"Manual"}])"),
-             [this] { EXPECT_EQ(runSync(DocumentRepository(client).getDocuments())[0].nom, "Manual"); },
+             [this] {
+                 EXPECT_EQ(runSync(DocumentRepository(client).getDocuments())[0].nom, "Manual");
+             },
              "/api/v3/document/get"},
             {"documents of a category", "GET", "/api/document/get_documents/2", jsonAnswer("[]"),
              [this] { runSync(DocumentRepository(client).getDocumentsByCategoryId(2)); },
@@ -182,7 +194,8 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/equipement/get-documents/1/Documents",
              jsonAnswer(R"([{"id":2,"equipmentId":9}])"),
              [this] {
-                 EXPECT_EQ(runSync(DocumentRepository(client).getDocumentsByEquipment(1))[0].equipmentId,
+                 EXPECT_EQ(runSync(DocumentRepository(client).getDocumentsByEquipment(1))[0]
+                                   .equipmentId,
                            1);
              },
              "/api/equipement/get-documents/1/Documents"},
@@ -199,19 +212,27 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             // Registries.
             {"stock lines carry the asked equipment", "POST", "/api/equipement_stock/get",
              jsonAnswer(R"([{"id":4,"equipmentId":9}])"),
-             [this] { EXPECT_EQ(runSync(StockRepository(client).getEquipementStock(1))[0].equipmentId, 1); },
+             [this] {
+                 EXPECT_EQ(runSync(StockRepository(client).getEquipementStock(1))[0].equipmentId,
+                           1);
+             },
              "/api/equipement_stock/get", R"({"equipement_id":1})"},
             {"article families", "GET", "/api/article-families", jsonAnswer(R"([{"id":1}])"),
-             [this] { EXPECT_EQ(runSync(ArticleFamilyRepository(client).getArticleFamilies())[0].id, 1); },
+             [this] {
+                 EXPECT_EQ(runSync(ArticleFamilyRepository(client).getArticleFamilies())[0].id, 1);
+             },
              "/api/article-families"},
             {"associated routines", "GET", "/api/gamme/all_gamme",
              jsonAnswer(R"([{"id":1,"libelle":"Check","gammeType":"T"}])"),
-             [this] { EXPECT_EQ(runSync(AssociatedRepository(client).loadAll())[0].libelle, "Check"); },
+             [this] {
+                 EXPECT_EQ(runSync(AssociatedRepository(client).loadAll())[0].libelle, "Check");
+             },
              "/api/gamme/all_gamme"},
             {"suppliers", "GET", "/api/fournisseurs",
              jsonAnswer(R"([{"id":1,"libelle":"Parts Co","mail":null}])"),
              [this] {
-                 const QList<Supplier> suppliers = runSync(SupplierRepository(client).getSuppliers());
+                 const QList<Supplier> suppliers
+                         = runSync(SupplierRepository(client).getSuppliers());
                  ASSERT_EQ(suppliers.size(), 1);
                  EXPECT_EQ(suppliers[0].libelle, "Parts Co");
                  EXPECT_FALSE(suppliers[0].mail);
@@ -219,7 +240,9 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/fournisseurs"},
             {"suppliers of an article", "GET", "/api/fournisseurs",
              jsonAnswer(R"([{"id":1,"libelle":"Parts Co","mail":"p@x.fr"}])"),
-             [this] { EXPECT_EQ(runSync(SupplierRepository(client).getSuppliers(12))[0].mail, "p@x.fr"); },
+             [this] {
+                 EXPECT_EQ(runSync(SupplierRepository(client).getSuppliers(12))[0].mail, "p@x.fr");
+             },
              "/api/fournisseurs?articleId=12"},
             {"people of a supplier, in the answer's order", "GET",
              "/api/utilisateur/get_utilisateurs_prestataire/3",
@@ -233,7 +256,9 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/utilisateur/get_utilisateurs_prestataire/3"},
             {"contractors", "GET", "/api/prestataire/get_prestataires",
              jsonAnswer(R"([{"id":3,"libelle":"Acme"}])"),
-             [this] { EXPECT_EQ(runSync(ProviderRepository(client).getProviders())[0].libelle, "Acme"); },
+             [this] {
+                 EXPECT_EQ(runSync(ProviderRepository(client).getProviders())[0].libelle, "Acme");
+             },
              "/api/prestataire/get_prestataires"},
             {"people of a contractor", "GET", "/api/utilisateur/get_utilisateurs_prestataire/3",
              jsonAnswer(R"({"7":)" + kUser + "}"),
@@ -241,7 +266,9 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/utilisateur/get_utilisateurs_prestataire/3"},
             {"departments", "GET", "/api/v2/service_modele/client/get",
              jsonAnswer(R"([{"id":1,"libelle":"Ops"}])"),
-             [this] { EXPECT_EQ(runSync(ServiceRepository(client).getServices())[0].libelle, "Ops"); },
+             [this] {
+                 EXPECT_EQ(runSync(ServiceRepository(client).getServices())[0].libelle, "Ops");
+             },
              "/api/v2/service_modele/client/get"},
     });
 }
@@ -264,13 +291,20 @@ TEST_F(EquipmentRepositoriesTest, FailureRulesAndNeutralResults)
             {"supplier people: an empty object", "GET", people, jsonAnswer("{}"), noSupplierPeople,
              people},
             {"contractor people: a list fails", "GET", people, jsonAnswer("[]"),
-             [this] { EXPECT_THROW(runSync(ProviderRepository(client).getUsersById(3)), AnswerShapeError); },
+             [this] {
+                 EXPECT_THROW(runSync(ProviderRepository(client).getUsersById(3)),
+                              AnswerShapeError);
+             },
              people},
             {"contractor people: no body fails", "GET", people, FakeAnswer::empty(200),
-             [this] { EXPECT_THROW(runSync(ProviderRepository(client).getUsersById(3)), AnswerShapeError); },
+             [this] {
+                 EXPECT_THROW(runSync(ProviderRepository(client).getUsersById(3)),
+                              AnswerShapeError);
+             },
              people},
             {"contractor people: an empty object", "GET", people, jsonAnswer("{}"),
-             [this] { EXPECT_TRUE(runSync(ProviderRepository(client).getUsersById(3)).isEmpty()); }, people},
+             [this] { EXPECT_TRUE(runSync(ProviderRepository(client).getUsersById(3)).isEmpty()); },
+             people},
             {"article quantities at 201", "PUT", quantities,
              jsonAnswer(R"({"content":[{"id":5}]})", 201), noQuantities, quantities},
             {"article quantities without content", "PUT", quantities,
@@ -280,13 +314,15 @@ TEST_F(EquipmentRepositoriesTest, FailureRulesAndNeutralResults)
             {"general data needs its id", "GET", "/api/v2/equipement/get/1",
              jsonAnswer(R"({"id":1,"nom":"Pump","general":{"numero":"N1"}})"),
              [this] {
-                 EXPECT_THROW(runSync(EquipmentRepository(client).getEquipmentById(1)), JsonTypeError);
+                 EXPECT_THROW(runSync(EquipmentRepository(client).getEquipmentById(1)),
+                              JsonTypeError);
              },
              "/api/v2/equipement/get/1"},
             {"the others pass the client's error on", "PUT",
              "/api/v2/equipement/update_general_status", jsonAnswer("{}", 500),
              [this] {
-                 EXPECT_THROW(runSync(EquipmentRepository(client).updateEquipmentStatus({})), ApiError);
+                 EXPECT_THROW(runSync(EquipmentRepository(client).updateEquipmentStatus({})),
+                              ApiError);
              },
              "/api/v2/equipement/update_general_status"},
     });

@@ -57,7 +57,9 @@ TEST_F(GammeRepositoryTest, SendsExactRequestsAndMapsAnswers)
             {"column links", "GET", "/api/v2/gamme-modele-metrique/get/9",
              jsonAnswer(R"([{"id":2,"gammeModele":{"id":9}}])"),
              [this] {
-                 EXPECT_EQ(runSync(GammeRepository(client).getGammeMetriqueByGammeModeleId(9))[0].id, 2);
+                 EXPECT_EQ(
+                         runSync(GammeRepository(client).getGammeMetriqueByGammeModeleId(9))[0].id,
+                         2);
              },
              "/api/v2/gamme-modele-metrique/get/9"},
             {"completed routines", "GET", "/api/gamme-modele/9/gamme-realisees",
@@ -88,8 +90,8 @@ TEST_F(GammeRepositoryTest, SendsExactRequestsAndMapsAnswers)
              "/api/gamme/create_gamme", R"({"gammeModeleId":9,"libelle":"Lockout"})"},
             {"cloned pictures", "PUT", "/api/gamme/clone_image", jsonAnswer(R"([{"a":2}])"),
              [this] {
-                 const Value rows
-                         = runSync(GammeRepository(client).cloneImageByRawData(4, {ValueMap{{"a", 1}}}));
+                 const Value rows = runSync(
+                         GammeRepository(client).cloneImageByRawData(4, {ValueMap{{"a", 1}}}));
                  EXPECT_EQ(rows, Value(ValueList{ValueMap{{"a", 2}}}));
              },
              "/api/gamme/clone_image", R"({"gammeModeleId":4,"rawData":[{"a":1}]})"},
@@ -109,7 +111,9 @@ TEST_F(GammeRepositoryTest, SendsExactRequestsAndMapsAnswers)
              "/api/gamme/etape_gamme_process_modele/8"},
             {"all column links", "GET", "/api/v2/gamme-modele-metriques",
              jsonAnswer(R"([{"id":2,"gammeModele":{"id":9}}])"),
-             [this] { EXPECT_EQ(runSync(GammeRepository(client).getAllGammeModeleMetrics()).size(), 1); },
+             [this] {
+                 EXPECT_EQ(runSync(GammeRepository(client).getAllGammeModeleMetrics()).size(), 1);
+             },
              "/api/v2/gamme-modele-metriques"},
             {"article reservation", "POST", "/api/v2/article_saisie/create", jsonAnswer("{}"),
              [this] {

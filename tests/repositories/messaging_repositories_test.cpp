@@ -92,8 +92,8 @@ TEST_F(MessagingRepositoriesTest, ChatRepository)
                         + chat(5, "2026-01-04 18:00") + "," + chat(6, "2026-01-05 12:00") + ","
                         + chat(7, "never") + "]"),
              [this] {
-                 const QList<Chat> entries = runSync(
-                         ChatRepository(client).getChatMessages({{"processId", 5}, {"workflowId", 9}}));
+                 const QList<Chat> entries = runSync(ChatRepository(client).getChatMessages(
+                         {{"processId", 5}, {"workflowId", 9}}));
                  EXPECT_EQ(ids(entries), (QList<qint64>{1, 3, 6, 2, 5, 4, 7}));
                  EXPECT_EQ(separators(entries),
                            (QList<bool>{true, false, false, true, false, true, false}));
@@ -123,7 +123,9 @@ TEST_F(MessagingRepositoriesTest, ChatRepository)
              },
              "/api/v3/chat/upload"},
             {"an entry needs its content", "POST", "/api/v3/chat/create", jsonAnswer("{}"),
-             [this] { EXPECT_THROW(runSync(ChatRepository(client).createChat({})), AnswerShapeError); },
+             [this] {
+                 EXPECT_THROW(runSync(ChatRepository(client).createChat({})), AnswerShapeError);
+             },
              "/api/v3/chat/create"},
     });
 }
@@ -144,7 +146,10 @@ TEST_F(MessagingRepositoriesTest, MessageRepository)
              "/api/v2/conversation?processId=5"},
             {"a success other than 200 gives no messages", "GET", "/api/v2/conversation",
              FakeAnswer::empty(204),
-             [this] { EXPECT_TRUE(runSync(MessageRepository(client).getMessageByProcess(5, 7)).isEmpty()); },
+             [this] {
+                 EXPECT_TRUE(
+                         runSync(MessageRepository(client).getMessageByProcess(5, 7)).isEmpty());
+             },
              "/api/v2/conversation?processId=5"},
             {"a message without its conversation fails", "GET", "/api/v2/conversation",
              jsonAnswer(R"([{"attachments":[]}])"),
@@ -156,12 +161,12 @@ TEST_F(MessagingRepositoriesTest, MessageRepository)
             {"new message", "POST", "/api/v2/conversation",
              jsonAnswer(R"({"content":)" + message(4, 7) + "}"),
              [this] {
-                 const std::optional<Message> created
-                         = runSync(MessageRepository(client).createMessage({{"process_id", 5},
-                                                                      {"content", "hi"},
-                                                                      {"taggedUsers", ValueList()},
-                                                                      {"attachments", ValueList()},
-                                                                      {"allUsers", false}}));
+                 const std::optional<Message> created = runSync(
+                         MessageRepository(client).createMessage({{"process_id", 5},
+                                                                  {"content", "hi"},
+                                                                  {"taggedUsers", ValueList()},
+                                                                  {"attachments", ValueList()},
+                                                                  {"allUsers", false}}));
                  ASSERT_TRUE(created);
                  EXPECT_EQ(created->messageItem.id, 4);
              },
@@ -178,7 +183,9 @@ TEST_F(MessagingRepositoriesTest, MessageRepository)
              "/api/v2/conversation/seen", R"({"processId":5})"},
             {"a read mark answered with 204 fails", "PUT", "/api/v2/conversation/seen",
              FakeAnswer::empty(204),
-             [this] { EXPECT_THROW(runSync(MessageRepository(client).seenMessages({})), BareFailure); },
+             [this] {
+                 EXPECT_THROW(runSync(MessageRepository(client).seenMessages({})), BareFailure);
+             },
              "/api/v2/conversation/seen"},
     });
 }
@@ -200,8 +207,9 @@ TEST_F(MessagingRepositoriesTest, MessageNotificationRepository)
             {"an inbox answered with 204 fails", "GET", "/api/notifications",
              FakeAnswer::empty(204),
              [this] {
-                 EXPECT_THROW(runSync(MessageNotificationRepository(client).getMessageNotification()),
-                              BareFailure);
+                 EXPECT_THROW(
+                         runSync(MessageNotificationRepository(client).getMessageNotification()),
+                         BareFailure);
              },
              "/api/notifications"},
             {"unread conversations grouped by channel in order of first appearance", "GET",
@@ -214,8 +222,8 @@ TEST_F(MessagingRepositoriesTest, MessageNotificationRepository)
              "/api/notifications?unread=true"},
             {"nothing unread", "GET", "/api/notifications", jsonAnswer("[]"),
              [this] {
-                 EXPECT_TRUE(
-                         runSync(MessageNotificationRepository(client).getMessagesUnread()).isEmpty());
+                 EXPECT_TRUE(runSync(MessageNotificationRepository(client).getMessagesUnread())
+                                     .isEmpty());
              },
              "/api/notifications?unread=true"},
             {"unread answered with 204 fails", "GET", "/api/notifications", FakeAnswer::empty(204),
@@ -232,11 +240,16 @@ TEST_F(MessagingRepositoriesTest, MessageNotificationRepository)
              },
              "/api/notifications?unread=true"},
             {"channel read", "PUT", "/api/notifications", jsonAnswer("{}"),
-             [this] { EXPECT_TRUE(runSync(MessageNotificationRepository(client).markAsReadByChannel(5))); },
+             [this] {
+                 EXPECT_TRUE(runSync(MessageNotificationRepository(client).markAsReadByChannel(5)));
+             },
              "/api/notifications?channel=5", R"({"unread":false})"},
             {"channel read answered with 204 is false", "PUT", "/api/notifications",
              FakeAnswer::empty(204),
-             [this] { EXPECT_FALSE(runSync(MessageNotificationRepository(client).markAsReadByChannel(5))); },
+             [this] {
+                 EXPECT_FALSE(
+                         runSync(MessageNotificationRepository(client).markAsReadByChannel(5)));
+             },
              "/api/notifications?channel=5"},
     });
 }
@@ -258,8 +271,9 @@ TEST_F(MessagingRepositoriesTest, MessageCollationRepository)
             {"created without duplicate", "POST", "/api/message_collationne/create",
              jsonAnswer(R"({"msg":{"id":4}})"),
              [this] {
-                 const SavedMessageCollation saved = runSync(
-                         MessageCollationRepository(client).createMessageCollation({{"message", "x"}}));
+                 const SavedMessageCollation saved
+                         = runSync(MessageCollationRepository(client).createMessageCollation(
+                                 {{"message", "x"}}));
                  EXPECT_FALSE(saved.duplicate);
                  EXPECT_EQ(saved.msg.id, 4);
              },
@@ -267,8 +281,8 @@ TEST_F(MessagingRepositoriesTest, MessageCollationRepository)
             {"saved with a duplicate", "POST", "/api/message_collationne/save",
              jsonAnswer(R"({"duplicate":{"id":2},"msg":{"id":4}})"),
              [this] {
-                 const SavedMessageCollation saved
-                         = runSync(MessageCollationRepository(client).saveMessageCollation({{"id", 4}}));
+                 const SavedMessageCollation saved = runSync(
+                         MessageCollationRepository(client).saveMessageCollation({{"id", 4}}));
                  ASSERT_TRUE(saved.duplicate);
                  EXPECT_EQ(saved.duplicate->id, 2);
                  EXPECT_EQ(saved.msg.id, 4);
@@ -311,7 +325,10 @@ TEST_F(MessagingRepositoriesTest, MercureRepository)
              "/api/mercure/dispatch"},
             {"replay since a time in milliseconds", "GET", "/api/mercure/dispatch",
              FakeAnswer::empty(200),
-             [this] { EXPECT_TRUE(runSync(MercureRepository(client).startMercure(1767607200123)).isNull()); },
+             [this] {
+                 EXPECT_TRUE(
+                         runSync(MercureRepository(client).startMercure(1767607200123)).isNull());
+             },
              "/api/mercure/dispatch?lastUpdated=1767607200123"},
     });
 }

@@ -41,12 +41,15 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/getCompanyPersonnel/5"},
             {"qualified people of a company", "POST", "/api/utilisateur/entreprise",
              jsonAnswer("[" + kUser + "]"),
-             [this] { EXPECT_EQ(runSync(UserRepository(client).getUsersByCompany(5))[0].companyId, 5); },
+             [this] {
+                 EXPECT_EQ(runSync(UserRepository(client).getUsersByCompany(5))[0].companyId, 5);
+             },
              "/api/utilisateur/entreprise", R"({"entreprise_id":5,"is_habilitation":true})"},
             {"contractors of a client", "GET", "/api/entreprise/getPrestatairesByClient/5",
              jsonAnswer(R"([{"id":3,"libelle":"Acme"}])"),
              [this] {
-                 EXPECT_EQ(runSync(UserRepository(client).getPrestairesByCompany(5))[0].libelle, "Acme");
+                 EXPECT_EQ(runSync(UserRepository(client).getPrestairesByCompany(5))[0].libelle,
+                           "Acme");
              },
              "/api/entreprise/getPrestatairesByClient/5"},
             {"people of contractors by company, entries without users left out", "POST",
@@ -56,7 +59,8 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
                           R"({"entrepriseId":4,"users":null},{"entrepriseId":6},)"
                           R"({"entrepriseId":3,"users":[{"id":8,"nom":"Roe","prenom":"Bo"}]}])"),
              [this] {
-                 const auto byCompany = runSync(UserRepository(client).getPrestaireUsers({3, 4, 6}));
+                 const auto byCompany
+                         = runSync(UserRepository(client).getPrestaireUsers({3, 4, 6}));
                  ASSERT_EQ(byCompany.keys(), QList<qint64>({3}));
                  // A later entry of the same company replaces the earlier one.
                  ASSERT_EQ(byCompany[3].size(), 1);
@@ -73,7 +77,9 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/profil/get/5"},
             {"possible profiles", "GET", "/api/utilisateur/profils/7",
              jsonAnswer(R"([{"id":1,"libelle":"Admin","aliasLibelle":"A","companyId":2}])"),
-             [this] { EXPECT_EQ(runSync(UserRepository(client).getPossibleProfils(7))[0].companyId, 2); },
+             [this] {
+                 EXPECT_EQ(runSync(UserRepository(client).getPossibleProfils(7))[0].companyId, 2);
+             },
              "/api/utilisateur/profils/7"},
             {"typed address stays one path segment", "GET", "/checkMail/a b/c?d#e@x.fr",
              jsonAnswer("true"),
@@ -105,14 +111,16 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              jsonAnswer(R"([{"id":1,"score":"80","resultat":true}])"),
              [this] {
                  EXPECT_EQ(
-                         runSync(EvaluationRepository(client).getPersonnelEvaluationWithFile(7))[0].score,
+                         runSync(EvaluationRepository(client).getPersonnelEvaluationWithFile(7))[0]
+                                 .score,
                          80);
              },
              "/api/getPersonnelEvaluationWithFile/7"},
             {"questionnaire attempt sends the setting only", "POST",
              "/api/habilitation_evaluation/add", jsonAnswer(kAttempt),
              [this] {
-                 EXPECT_EQ(runSync(EvaluationRepository(client).addHabilitationEvaluation(4, "qcm", true))
+                 EXPECT_EQ(runSync(EvaluationRepository(client).addHabilitationEvaluation(4, "qcm",
+                                                                                          true))
                                    .id,
                            2);
              },
@@ -120,8 +128,8 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"qualification attempt sends the models only", "POST",
              "/api/habilitation_evaluation/add", jsonAnswer(kAttempt),
              [this] {
-                 runSync(EvaluationRepository(client).addHabilitationEvaluation(ValueList{1, 2}, "nfc",
-                                                                          false));
+                 runSync(EvaluationRepository(client).addHabilitationEvaluation(ValueList{1, 2},
+                                                                                "nfc", false));
              },
              "/api/habilitation_evaluation/add",
              R"({"habilitationModeleIds":[1,2],"evaluationType":"nfc"})"},
@@ -140,18 +148,18 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"settings none on the server: the defaults", "POST",
              "/api/habilitation_evaluation_setting/get", jsonAnswer(R"({"content":null})"),
              [this] {
-                 EXPECT_EQ(
-                         runSync(EvaluationRepository(client).getEvaluationSetting("nfc", std::nullopt)),
-                         (EvaluationSetting{0, 1, 1, std::nullopt, 0, 4}));
+                 EXPECT_EQ(runSync(EvaluationRepository(client).getEvaluationSetting("nfc",
+                                                                                     std::nullopt)),
+                           (EvaluationSetting{0, 1, 1, std::nullopt, 0, 4}));
              },
              "/api/habilitation_evaluation_setting/get",
              R"({"qcmSettingId":null,"evaluationType":"nfc"})"},
             {"settings without content: the defaults", "POST",
              "/api/habilitation_evaluation_setting/get", jsonAnswer("{}"),
              [this] {
-                 EXPECT_EQ(
-                         runSync(EvaluationRepository(client).getEvaluationSetting("nfc", std::nullopt)),
-                         EvaluationSetting::defaults());
+                 EXPECT_EQ(runSync(EvaluationRepository(client).getEvaluationSetting("nfc",
+                                                                                     std::nullopt)),
+                           EvaluationSetting::defaults());
              },
              "/api/habilitation_evaluation_setting/get"},
             {"answers", "POST", "/api/habilitation_evaluation_answer/set", FakeAnswer::empty(200),
@@ -163,7 +171,9 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              R"({"answers":[{"answerId":1}],"evaluationId":2})"},
             {"score", "POST", "/api/habilitation_evaluation/get_score",
              jsonAnswer(R"({"content":75})"),
-             [this] { EXPECT_EQ(runSync(EvaluationRepository(client).getHabilitationScore(2, 1)), 75); },
+             [this] {
+                 EXPECT_EQ(runSync(EvaluationRepository(client).getHabilitationScore(2, 1)), 75);
+             },
              "/api/habilitation_evaluation/get_score", R"({"evaluationId":2,"methodCode":1})"},
             {"closing an attempt", "POST", "/api/habilitation_evaluation/update",
              jsonAnswer(kAttempt),
@@ -201,7 +211,8 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"qualification models", "GET", "/api/get_habilitation_info",
              jsonAnswer(R"({"habilitationModeles":[{"id":9,"libelle":"B1"}]})"),
              [this] {
-                 EXPECT_EQ(runSync(HabilitationRepository(client).getHabilitationInfoList())[0].libelle,
+                 EXPECT_EQ(runSync(HabilitationRepository(client).getHabilitationInfoList())[0]
+                                   .libelle,
                            "B1");
              },
              "/api/get_habilitation_info"},
@@ -219,8 +230,9 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/search_questions", R"({"qcm_setting_id":4})"},
             {"questions by id", "POST", "/api/search_questions", jsonAnswer("{}"),
              [this] {
-                 EXPECT_TRUE(runSync(QuestionRepository(client).getQuestions(ValueList{5, 6}, false))
-                                     .isEmpty());
+                 EXPECT_TRUE(
+                         runSync(QuestionRepository(client).getQuestions(ValueList{5, 6}, false))
+                                 .isEmpty());
              },
              "/api/search_questions", R"({"questionId":[5,6]})"},
             {"question mixture", "POST", "/api/qcm_question/get_qcm_mixture",
@@ -234,7 +246,10 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              R"("evaluationType":"nfc"})"},
             {"question ids of models", "POST", "/api/qcm/question/gets",
              jsonAnswer(R"([{"id":5}])"),
-             [this] { EXPECT_EQ(runSync(QuestionRepository(client).getQuestionIds({1})), QList<qint64>{5}); },
+             [this] {
+                 EXPECT_EQ(runSync(QuestionRepository(client).getQuestionIds({1})),
+                           QList<qint64>{5});
+             },
              "/api/qcm/question/gets",
              R"({"habilitationModeleIds":[1],"isNFC":true,"qcmSettingId":null})"},
             {"questionnaires come unselected", "GET", "/api/qcm_setting/get_all",
@@ -256,35 +271,41 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"trainings", "GET", "/api/getPersonnelFormationWithFile/7",
              jsonAnswer(R"([{"id":1,"date":"2026-01-02","libelle":"First aid"}])"),
              [this] {
-                 EXPECT_EQ(runSync(FormationsRepository(client).getFormationsByUserId(7))[0].libelle,
-                           "First aid");
+                 EXPECT_EQ(
+                         runSync(FormationsRepository(client).getFormationsByUserId(7))[0].libelle,
+                         "First aid");
              },
              "/api/getPersonnelFormationWithFile/7"},
             {"medical visits", "GET", "/api/getPersonnelVisiteWithFile/7",
              jsonAnswer(R"([{"id":1,"date":"2026-01-02"}])"),
              [this] {
-                 EXPECT_EQ(runSync(VisiteMedicaleRepository(client).getVisiteMedicaleByUserId(7))[0].date,
+                 EXPECT_EQ(runSync(VisiteMedicaleRepository(client).getVisiteMedicaleByUserId(7))[0]
+                                   .date,
                            "2026-01-02");
              },
              "/api/getPersonnelVisiteWithFile/7"},
             {"medical examinations", "GET", "/api/medical_examination",
              jsonAnswer(R"([{"id":3,"name":"Eyes"}])"),
              [this] {
-                 EXPECT_EQ(runSync(MedicalExaminationRepository(client).getMedicalExamination())[0].name,
+                 EXPECT_EQ(runSync(MedicalExaminationRepository(client).getMedicalExamination())[0]
+                                   .name,
                            "Eyes");
              },
              "/api/medical_examination"},
             {"personal qualifications", "GET", "/api/getPersonnelHabilitationWithFile/7",
              jsonAnswer(R"([{"id":1,"libelle":"B1"}])"),
              [this] {
-                 EXPECT_EQ(runSync(HabilitationPersonalRepository(client).getHabilitationByUserId(7))[0]
+                 EXPECT_EQ(runSync(HabilitationPersonalRepository(client).getHabilitationByUserId(
+                                   7))[0]
                                    .libelle,
                            "B1");
              },
              "/api/getPersonnelHabilitationWithFile/7"},
             {"questionnaire results", "GET", "/api/qcm_personnel/get_by_personnel_id/7",
              jsonAnswer(R"([{"id":1,"qcm_name":"Safety","result":true}])"),
-             [this] { EXPECT_TRUE(runSync(QcmPersonalRepository(client).getQcmByUserId(7))[0].result); },
+             [this] {
+                 EXPECT_TRUE(runSync(QcmPersonalRepository(client).getQcmByUserId(7))[0].result);
+             },
              "/api/qcm_personnel/get_by_personnel_id/7"},
             {"user settings", "GET", "/api/utilisateur/settings",
              jsonAnswer(R"({"filters":{"a":1}})"),
@@ -295,7 +316,8 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/utilisateur/settings"},
             {"one setting", "POST", "/api/utilisateur/save_setting", FakeAnswer::empty(200),
              [this] {
-                 runSync(UserSettingRepository(client).updateSetting("filters", ValueMap{{"a", 1}}));
+                 runSync(UserSettingRepository(client).updateSetting("filters",
+                                                                     ValueMap{{"a", 1}}));
              },
              "/api/utilisateur/save_setting", R"({"key":"filters","value":{"a":1}})"},
     });
@@ -323,7 +345,8 @@ TEST_F(PeopleRepositoriesTest, FailureRulesAndNeutralResults)
             {"people of contractors: refused", "POST", people, jsonAnswer("[this]", 500), noPeople,
              people},
             {"people of contractors: a company id as text", "POST", people,
-             jsonAnswer(R"([{"entrepriseId":3,"users":[this]},{"entrepriseId":"4","users":[this]}])"),
+             jsonAnswer(
+                     R"([{"entrepriseId":3,"users":[this]},{"entrepriseId":"4","users":[this]}])"),
              noPeople, people},
             {"people of contractors: a user that is no object", "POST", people,
              jsonAnswer(R"([{"entrepriseId":3,"users":[1]}])"), noPeople, people},
@@ -339,7 +362,10 @@ TEST_F(PeopleRepositoriesTest, FailureRulesAndNeutralResults)
              "/api/get_habilitation_domain"},
             {"qualifications at another success status", "GET",
              "/api/habilitation/get_habilitations", jsonAnswer(R"([{"id":"x"}])", 201),
-             [this] { EXPECT_TRUE(runSync(HabilitationRepository(client).getHabilitationList()).isEmpty()); },
+             [this] {
+                 EXPECT_TRUE(
+                         runSync(HabilitationRepository(client).getHabilitationList()).isEmpty());
+             },
              "/api/habilitation/get_habilitations"},
             {"trainings need a list", "GET", "/api/getPersonnelFormationWithFile/7",
              jsonAnswer(R"({"id":1})"),
@@ -353,22 +379,27 @@ TEST_F(PeopleRepositoriesTest, FailureRulesAndNeutralResults)
             {"medical visits need a list", "GET", "/api/getPersonnelVisiteWithFile/7",
              FakeAnswer::empty(200),
              [this] {
-                 EXPECT_EQ(thrownMessage([this] {
-                               runSync(VisiteMedicaleRepository(client).getVisiteMedicaleByUserId(7));
-                           }),
-                           "Invalid response format");
+                 EXPECT_EQ(
+                         thrownMessage([this] {
+                             runSync(VisiteMedicaleRepository(client).getVisiteMedicaleByUserId(7));
+                         }),
+                         "Invalid response format");
              },
              "/api/getPersonnelVisiteWithFile/7"},
             {"examinations need a list", "GET", "/api/medical_examination", jsonAnswer("{}"),
              [this] {
-                 EXPECT_EQ(thrownMessage([this] {
-                               runSync(MedicalExaminationRepository(client).getMedicalExamination());
-                           }),
-                           "Invalid response format");
+                 EXPECT_EQ(
+                         thrownMessage([this] {
+                             runSync(MedicalExaminationRepository(client).getMedicalExamination());
+                         }),
+                         "Invalid response format");
              },
              "/api/medical_examination"},
             {"address check needs a flag", "GET", "/checkMail/a@x.fr", jsonAnswer(R"("true")"),
-             [this] { EXPECT_THROW(runSync(UserRepository(client).checkMail("a@x.fr")), AnswerShapeError); },
+             [this] {
+                 EXPECT_THROW(runSync(UserRepository(client).checkMail("a@x.fr")),
+                              AnswerShapeError);
+             },
              "/checkMail/a@x.fr"},
             {"other operations pass the client's error on", "GET", "/api/getCompanyPersonnel/5",
              jsonAnswer("[]", 500),
@@ -377,7 +408,8 @@ TEST_F(PeopleRepositoriesTest, FailureRulesAndNeutralResults)
             {"and a list answer that is null fails", "GET", "/api/qcm_setting/get_all",
              jsonAnswer("null"),
              [this] {
-                 EXPECT_THROW(runSync(QcmSettingRepository(client).getQcmSetting()), AnswerShapeError);
+                 EXPECT_THROW(runSync(QcmSettingRepository(client).getQcmSetting()),
+                              AnswerShapeError);
              },
              "/api/qcm_setting/get_all"},
     });

@@ -39,7 +39,9 @@ TEST_F(ReferenceRepositoriesTest, SendsExactRequestsAndMapsAnswers)
 
     runCases({
             {"workflows", "GET", "/api/v3/workflow/get", jsonAnswer(R"([{"id":1,"libelle":"W"}])"),
-             [this] { EXPECT_EQ(runSync(WorkflowRepository(client).getWorkflows())[0].libelle, "W"); },
+             [this] {
+                 EXPECT_EQ(runSync(WorkflowRepository(client).getWorkflows())[0].libelle, "W");
+             },
              "/api/v3/workflow/get"},
             {"pages of a software", "GET", "/api/v2/tableau/get_by_entreprise_logiciel",
              jsonAnswer(R"([{"id":1,"nom":"P"}])"),
@@ -58,7 +60,9 @@ TEST_F(ReferenceRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/v2/filtre/get?tableauId=2"},
             {"states", "GET", "/api/mc/etat_manoeuvre_modele/get/11",
              jsonAnswer(R"([{"id":1,"libelle":"Open"}])"),
-             [this] { EXPECT_EQ(runSync(StatusRepository(client).getStatus(11))[0].libelle, "Open"); },
+             [this] {
+                 EXPECT_EQ(runSync(StatusRepository(client).getStatus(11))[0].libelle, "Open");
+             },
              "/api/mc/etat_manoeuvre_modele/get/11"},
             {"data boards", "GET", "/api/v2/data/get_by_entreprise",
              jsonAnswer(R"([{"id":1,"tableConfig":{}}])"),
@@ -82,8 +86,9 @@ TEST_F(ReferenceRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"reading update", "PUT", "/api/v3/equipment_survey/update",
              jsonAnswer(R"({"ok":true})"),
              [this] {
-                 EXPECT_EQ(runSync(SurveyRepository(client).updateSurvey({{"id", 31}, {"value", 2}})),
-                           (ValueMap{{"ok", true}}));
+                 EXPECT_EQ(
+                         runSync(SurveyRepository(client).updateSurvey({{"id", 31}, {"value", 2}})),
+                         (ValueMap{{"ok", true}}));
              },
              "/api/v3/equipment_survey/update", R"({"id":31,"value":2})"},
             {"queued readings", "POST", "/api/v3/equipment_survey/sync", jsonAnswer("{}"),
@@ -111,7 +116,8 @@ TEST_F(ReferenceRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              },
              "/api/v3/asset/upload_image"},
             {"removal gives back the id even without a body", "DELETE", "/api/v3/asset/delete/4",
-             FakeAnswer::empty(200), [this] { EXPECT_EQ(runSync(AssetRepository(client).removeFile(4)), 4); },
+             FakeAnswer::empty(200),
+             [this] { EXPECT_EQ(runSync(AssetRepository(client).removeFile(4)), 4); },
              "/api/v3/asset/delete/4"},
     });
 }

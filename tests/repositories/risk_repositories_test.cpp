@@ -41,7 +41,8 @@ TEST_F(RiskRepositoriesTest, RiskRepository)
             {"risks of an equipment", "GET", "/api/equipment/setting/get-all-propriete/8/Risques",
              jsonAnswer(R"([{"id":3},{"name":"no id"}])"),
              [this] {
-                 EXPECT_EQ(ids(runSync(RiskRepository(client).getRisksByEquipment(8))), QList<qint64>{3});
+                 EXPECT_EQ(ids(runSync(RiskRepository(client).getRisksByEquipment(8))),
+                           QList<qint64>{3});
              },
              "/api/equipment/setting/get-all-propriete/8/Risques"},
     });
@@ -62,7 +63,8 @@ TEST_F(RiskRepositoriesTest, ModeOperatoireRepository)
              jsonAnswer(R"([{"id":3,"libelle":"C"}])"),
              [this] {
                  EXPECT_EQ(
-                         ids(runSync(ModeOperatoireRepository(client).getModeOperatoiresByCompanyId(6))),
+                         ids(runSync(ModeOperatoireRepository(client).getModeOperatoiresByCompanyId(
+                                 6))),
                          QList<qint64>{3});
              },
              "/api/mode_operatoire/get_simple_by_prestataire/6"},

@@ -5,6 +5,7 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "support/record_test_helpers.h"
 
 #include <QTcpServer>
 #include <QUrl>
@@ -44,12 +45,6 @@ inline ApiError failureOf(QCoro::Task<ApiResponse> task)
     }
     ADD_FAILURE() << "request succeeded";
     return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
-}
-
-// A JSON object written in a test.
-inline ValueMap jsonObject(const char *json)
-{
-    return parseJson(QByteArray(json)).toMap();
 }
 
 } // namespace tarvik::testing

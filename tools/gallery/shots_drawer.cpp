@@ -2,6 +2,7 @@
 // account to switch to and the personal entries of an owner; then a personal panel and the
 // language dialog over it.
 
+#include "config/api_client.h"
 #include "gallery.h"
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -47,10 +48,12 @@ struct SignedIn
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_GALLERY")};
-    AuthenticationRepository repository{records, nullptr};
+    // No server: the shots only set the state.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
     SystemClock clock;
-    PermissionRepository permissionRepository;
-    LanguageRepository languageRepository;
+    PermissionRepository permissionRepository{client};
+    LanguageRepository languageRepository{client};
     Registry registry;
 
     SignedIn()

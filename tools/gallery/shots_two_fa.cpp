@@ -1,6 +1,7 @@
 // The second-factor screens: the code screen by SMS with both factors, the refused code by the
 // authenticator, the phone screen with a number not yet whole, and the authenticator notice.
 
+#include "config/api_client.h"
 #include "gallery.h"
 
 #include "blocs/two_fa/two_fa_bloc.h"
@@ -20,6 +21,7 @@ namespace {
 // Answers nothing: the shots only set the state.
 struct SilentTwoFa : TwoFaRepository
 {
+    using TwoFaRepository::TwoFaRepository;
     QCoro::Task<bool> checkCode(QString, QString) override { co_return false; }
     QCoro::Task<bool> updatePhone(QString) override { co_return false; }
     void sendCode() override { }
@@ -28,7 +30,9 @@ struct SilentTwoFa : TwoFaRepository
 
 void provide(Registry &registry)
 {
-    registry.set<TwoFaRepository>(std::make_unique<SilentTwoFa>());
+    // Never sends: its calls are the ones above.
+    static ApiClient unused;
+    registry.set<TwoFaRepository>(std::make_unique<SilentTwoFa>(unused));
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
 }

@@ -201,8 +201,7 @@ void ProcessEngineCalls::syncSignatures()
 {
     if (!m_processes)
         return notLanded("ProcessEngineCalls", "syncSignatures");
-    startDetached(replayUnseen(
-                          ProcessSignatureService::syncElementSignatures(*m_processes, {})),
+    startDetached(replayUnseen(ProcessSignatureService::syncElementSignatures(*m_processes, {})),
                   "element signature replay");
 }
 

@@ -270,9 +270,9 @@ QCoro::Task<void> AppContent::route(AuthenticationState state)
     if (state.status == AuthenticationStatus::authenticated && state.authentication) {
         m_services.registry.get<MessagingCalls>().startChatManager();
         // The desktop has no push-notification device id, so nothing is sent yet.
-        startDetached(m_services.registry.get<AuthenticationRepository>().updateDeviceTokens(
-                              QString()),
-                      "device tokens");
+        startDetached(
+                m_services.registry.get<AuthenticationRepository>().updateDeviceTokens(QString()),
+                "device tokens");
     }
     if (m_remembered) {
         if (signedOut(state.status))
@@ -307,7 +307,8 @@ QCoro::Task<void> AppContent::navigateLogin(AuthenticationState state,
         password = login.password.value;
     }
 
-    const bool available = co_await m_services.registry.get<AuthenticationRepository>().checkMaintenance();
+    const bool available
+            = co_await m_services.registry.get<AuthenticationRepository>().checkMaintenance();
     if (!self)
         co_return;
     if (!available) {

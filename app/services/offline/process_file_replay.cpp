@@ -253,9 +253,11 @@ QCoro::Task<Sent> send(Repositories repos, MapKey key, Value entry, ReplayView v
     case FileKind::document:
         co_return co_await sendDocument(repos, std::move(key), std::move(entry), std::move(view));
     case FileKind::recordingUpdate:
-        co_return co_await sendRecordingUpdate(repos, std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendRecordingUpdate(repos, std::move(key), std::move(entry),
+                                               std::move(view));
     case FileKind::drawingUpdate:
-        co_return co_await sendDrawingUpdate(repos, std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendDrawingUpdate(repos, std::move(key), std::move(entry),
+                                             std::move(view));
     case FileKind::newFile:
         co_return co_await sendNewFile(repos, std::move(key), std::move(entry), std::move(view));
     case FileKind::removal:

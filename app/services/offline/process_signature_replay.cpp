@@ -161,8 +161,8 @@ offline::ReplayGate &stepGate()
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessSignatureService::syncElementSignatures(ProcessRepository &processes,
-                                                                          ReplayView view)
+QCoro::Task<ReplayOutcome>
+ProcessSignatureService::syncElementSignatures(ProcessRepository &processes, ReplayView view)
 {
     return elementGate().run(
             [&processes](ReplayView v) {

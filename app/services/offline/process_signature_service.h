@@ -64,8 +64,8 @@ public:
     // (updated; error when an entry failed or stayed). A failure stops the run.
     // The element replay also shows each registered signature in the open process, when the
     // entry is of that process.
-    static QCoro::Task<offline::ReplayOutcome>
-    syncElementSignatures(ProcessRepository &processes, offline::ReplayView view);
+    static QCoro::Task<offline::ReplayOutcome> syncElementSignatures(ProcessRepository &processes,
+                                                                     offline::ReplayView view);
     static QCoro::Task<offline::ReplayOutcome> syncStepSignatures(ProcessRepository &processes,
                                                                   offline::ReplayView view);
 

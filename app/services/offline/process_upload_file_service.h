@@ -92,9 +92,8 @@ public:
     // the entry is of that process), then success (error when an entry stayed). A server that
     // cannot be reached, or a recording update answered without content, stops the run with
     // error; any other failure of one entry keeps that entry and the run goes on.
-    static QCoro::Task<offline::ReplayOutcome> syncFiles(ProcessRepository &processes,
-                                                         FichierRepository &files,
-                                                         offline::ReplayView view);
+    static QCoro::Task<offline::ReplayOutcome>
+    syncFiles(ProcessRepository &processes, FichierRepository &files, offline::ReplayView view);
 
     // The names of the queued files.
     static QString uploadName(const OfflineUpload &upload, const Clock &clock);

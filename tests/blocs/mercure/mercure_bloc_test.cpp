@@ -3,6 +3,7 @@
 
 #include "blocs/mercure/mercure_bloc.h"
 
+#include "config/api_client.h"
 #include "core/clock.h"
 #include "repositories/mercure_repository.h"
 #include "storages/access_boxes.h"
@@ -67,6 +68,7 @@ protected:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
     MercureRepository repository{client};
     FixedClock clock{kNowMs};
     MercureBloc bloc{repository, &clock};

@@ -342,7 +342,7 @@ TEST_F(ProcessFormChildrenTest, AChildCreatedOfflineReachesTheServerOnceUnderIts
     server.route("POST", "/api/v3/process/create",
                  FakeAnswer::json(QByteArray(R"({"content": {"id": 901, "parentId": 77,
                      "processModele": {"id": 3, "libelle": "Intervention"}}})")));
-    ProcessReplayService replay;
+    ProcessReplayService replay(client);
     const ProcessReplayResult first = runSync(replay.replay());
     const ProcessReplayResult second = runSync(replay.replay());
 

@@ -605,7 +605,8 @@ TEST_F(ProcessFormFilesTest, ARemovalOfflineIsQueuedForTheServerUnlessTheFileNev
     pointClientAt(client, server.baseUrl());
     server.route("DELETE", kRemove + "13", FakeAnswer::json(QByteArray(R"({"content": 13})")));
     server.clearRequests();
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), offline::ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, fichiers, {})),
+              offline::ReplayOutcome::allSent);
     EXPECT_EQ(paths(), (QStringList{"DELETE " + kRemove + "12", "DELETE " + kRemove + "13"}));
     EXPECT_TRUE(queuedKeys().isEmpty());
 }

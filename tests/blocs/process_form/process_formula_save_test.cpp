@@ -481,7 +481,7 @@ TEST_F(ProcessFormSaveTest, ASaveThatDoesNotGetThroughIsKeptOnTheDeviceUntilOneI
         StatusEnum shown;
     };
     const Case cases[] = {
-            {"connection refused", [] { client.setBaseUrl(unreachableBaseUrl()); },
+            {"connection refused", [this] { client.setBaseUrl(unreachableBaseUrl()); },
              StatusEnum::updated},
             {"no answer in time",
              [this] {

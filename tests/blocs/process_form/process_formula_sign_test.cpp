@@ -50,11 +50,6 @@ const char *kTabProcess = R"({
     {"id": 91, "isValid": false, "etape": {"id": 50, "nom": "Par entreprise", "ordre": 1}}]
 })";
 
-Value jsonValue(const char *text)
-{
-    return parseJson(QByteArray(text));
-}
-
 QStringList keysOf(const ValueMap &map)
 {
     QStringList out;

@@ -538,6 +538,7 @@ protected:
         client.setBaseUrl(server.baseUrl());
     }
     FakeServer server;
+    ApiClient client;
 };
 
 TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)

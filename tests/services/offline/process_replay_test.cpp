@@ -149,7 +149,7 @@ protected:
 
     ProcessReplayResult replay()
     {
-        ProcessReplayService service;
+        ProcessReplayService service(client);
         return runSync(service.replay(), 60000);
     }
 
@@ -165,6 +165,7 @@ protected:
     }
 
     ProcessServer server;
+    ApiClient client;
 
 private:
     QTemporaryDir m_home;
@@ -400,7 +401,7 @@ TEST_F(ReplayTest, AChildWaitsForItsParentAndActionsOfAFailedProcessWait)
 TEST_F(ReplayTest, TwoReplaysAskedAtOnceSendEachCreationOnce)
 {
     queueWork();
-    ProcessReplayService service;
+    ProcessReplayService service(client);
     QList<StatusEnum> seen;
     const Subscription watching = service.onStatusChanged([&] { seen.append(service.status()); });
 
