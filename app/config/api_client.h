@@ -110,6 +110,8 @@ struct ApiRequest
     std::shared_ptr<CancelToken> cancelToken;
     // The client's base URL, filled in before the hooks run.
     QUrl baseUrl;
+    // Which sign-in session the request was sent in, stamped by the logging hook; not sent.
+    quint64 sessionEpoch = 0;
 
     // The full URL once the base URL is known.
     QUrl url(const QUrl &base) const;

@@ -20,7 +20,15 @@ Listeners<> &sessionExpiredListeners()
     static Listeners<> listeners;
     return listeners;
 }
+
+// Requests and their answers run on the main thread.
+quint64 g_sessionEpoch = 1;
 } // namespace
+
+void endSessionRequests()
+{
+    ++g_sessionEpoch;
+}
 
 Subscription onSessionExpired(std::function<void()> listener)
 {
@@ -54,6 +62,7 @@ void Logging::onRequest(ApiRequest &request)
     // A multipart body replaces this content type with its own when it is encoded.
     request.setHeader("content-type", "application/json");
     request.setHeader("platform", "mobile");
+    request.sessionEpoch = g_sessionEpoch;
 }
 
 void Logging::onResponse(ApiResponse &response)
@@ -84,7 +93,8 @@ void Logging::onError(ApiError &error)
             m_store.writeReports().detach(cache->put(kConnectKey, false), kCacheBox, kPut);
         return;
     }
-    if (error.status() == 401) {
+    // A late refusal of a session already over must not end the one now under way.
+    if (error.status() == 401 && error.request().sessionEpoch == g_sessionEpoch) {
         sessionExpiredListeners().notify();
         auto *navigator = rootNavigator();
         if (navigator && navigator->currentRoute() != kLoginRoute)

@@ -15,6 +15,11 @@ namespace tarvik {
 // whatever was routed for it is over.
 Subscription onSessionExpired(std::function<void()> listener);
 
+// The session the requests sent so far ran for is over (a log-out, or a new sign-in attempt):
+// a 401 to one of them says nothing of the session that follows, so it neither ends that one
+// nor sends its user back to sign-in.
+void endSessionRequests();
+
 class Box;
 class Store;
 

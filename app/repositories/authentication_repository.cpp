@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "config/logger.h"
+#include "config/logging_hook.h"
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -215,8 +216,10 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
                                                      bool rememberChecked)
 {
     info(QStringLiteral("User check: ") + username);
-    // A new decision: the code screens of an earlier one are over.
+    // A new decision: the code screens of an earlier one are over, and so are the requests
+    // sent before it.
     m_pending.reset();
+    endSessionRequests();
     std::exception_ptr error;
     ChosenSignIn chosen;
     try {
@@ -639,15 +642,28 @@ QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap 
     co_return topics;
 }
 
+namespace {
+
+QCoro::Task<void> postLanguage(ApiClient &api, QString languageCode)
+{
+    QCoro::Task<ApiResponse> call = api.post(QStringLiteral("/api/utilisateur/update_language"),
+                                             auth_fields::object("languageCode", languageCode));
+    co_await call;
+}
+
+} // namespace
+
+QCoro::Task<void> AuthenticationRepository::sendLanguage(QString languageCode)
+{
+    return postLanguage(m_api, std::move(languageCode));
+}
+
 void AuthenticationRepository::updateLanguage(QString languageCode)
 {
     startDetached(
             [](ApiClient &api, QString code) -> QCoro::Task<void> {
                 try {
-                    QCoro::Task<ApiResponse> call
-                            = api.post(QStringLiteral("/api/utilisateur/update_language"),
-                                       auth_fields::object("languageCode", code));
-                    co_await call;
+                    co_await postLanguage(api, std::move(code));
                 } catch (const std::exception &e) {
                     qCInfo(lcData) << "Language not sent:" << e.what();
                 }

@@ -131,6 +131,8 @@ public:
     QCoro::Task<QStringList> registerMecureToken(ValueMap body);
     // Started and not awaited; the outcome is ignored.
     void updateLanguage(QString languageCode);
+    // The same request, awaited: throws ApiError when the server refused it or was not reached.
+    QCoro::Task<void> sendLanguage(QString languageCode);
 
 private:
     void report(AuthenticationStatus status);

@@ -26,6 +26,12 @@ public:
     using AbstractBox::removeAll;
     // Its callers go on whatever happens: a failure is reported, not raised.
     void put(MapKey key, Equipment equipment) { putOrReport(std::move(key), std::move(equipment)); }
+    // For the offline edit queues the records hold: the caller learns that a write failed.
+    using AbstractBox::putAwaited;
+    static QCoro::Task<void> putAllAwaited(const QList<Equipment> &records)
+    {
+        co_await box().putAll(byId(records));
+    }
 };
 
 class DocumentBox final : public AbstractBox<DocumentBox, Document>

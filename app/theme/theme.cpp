@@ -1,12 +1,6 @@
 #include "theme/theme.h"
 
-#include "theme/styles_drawer.h"
-#include "theme/styles_lists.h"
-#include "theme/styles_login.h"
-#include "theme/styles_sheets.h"
-#include "theme/styles_start.h"
-#include "theme/styles_tree.h"
-#include "theme/styles_two_fa.h"
+#include "components/kit_look.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -32,10 +26,22 @@ ThemeData baseTheme()
     t.background = QColor(Qt::white);
     t.onBackground = QColor(Qt::black);
     t.pageBackground = QColor(Qt::white);
-    t.fontFamily = QStringLiteral("Roboto");
-    t.appBarHeight = 70;
-    t.touchTarget = 48;
     t.placeholder = QColor(0x75, 0x75, 0x75);
+
+    t.textStrong = QColor(0x21, 0x21, 0x21);
+    t.iconMuted = QColor(0x75, 0x75, 0x75);
+    t.glyph = QColor(0x75, 0x75, 0x75);
+    t.textFaint = QColor(0x75, 0x75, 0x75);
+    t.accentText = QColor(0x04, 0x61, 0x97);
+    t.line = QColor(0xBD, 0xBD, 0xBD);
+    t.subtleFill = QColor(0xEE, 0xEE, 0xEE);
+    t.selectedFill = QColor(224, 236, 241, 100);
+    t.popupFill = QColor(Qt::white);
+    t.popupBorder = QColor(0xE0, 0xE0, 0xE0);
+    t.positive = QColor(0x37, 0x84, 0x3B);
+    t.negative = QColor(0xC6, 0x28, 0x28);
+    t.negativeFill = QColor(0xFF, 0xEB, 0xEE);
+    t.onPrimaryMuted = QColor(0xE0, 0xE0, 0xE0);
 
     t.noticeSuccess = QColor(0x39, 0x84, 0x3C);
     t.noticeError = QColor(0xD3, 0x2F, 0x2F);
@@ -45,23 +51,6 @@ ThemeData baseTheme()
     t.dialogBarrier = QColor(0, 0, 0, 138);
     t.neutralButton = QColor(0x75, 0x75, 0x75);
     t.onNeutralButton = QColor(Qt::white);
-
-    t.noticeFontSize = 14;
-    t.noticePaddingH = 16;
-    t.noticePaddingV = 14;
-    t.noticeShadowBlur = 8;
-    t.noticeShadowOffset = 2;
-    t.noticeSlideDistance = 80;
-    t.noticeSlideMs = 250;
-    t.dialogRadius = 10;
-    t.dialogMargin = 20;
-    t.buttonRadius = 8;
-    t.dialogButtonWidth = 120;
-    t.dialogButtonHeight = 48;
-    t.dialogButtonGap = 10;
-    t.messageDialogHeight = 150;
-    t.messageDialogWidthPercent = 60;
-    t.busyIndicatorSize = 40;
 
     // Lists.
     t.searchFill = QColor(Qt::white);
@@ -83,57 +72,6 @@ ThemeData baseTheme()
     t.tileInk = QColor(0, 0, 0, 20);
     t.busyVeil = QColor(Qt::white);
     t.onAvatar = QColor(Qt::white);
-
-    t.listGap = 20;
-    t.listIndicatorMargin = 20;
-    t.toolbarSpacing = 16;
-    t.searchHeight = 48;
-    t.searchRadius = 8;
-    t.searchInset = 8;
-    t.searchFontSize = 16;
-    t.infoCardRadius = 12;
-    t.infoCardPaddingH = 10;
-    t.infoCardPaddingV = 15;
-    t.infoFontSize = 12;
-    t.infoLabelGap = 4;
-    t.infoItemGap = 8;
-    t.infoRowGap = 20;
-    t.infoIconSize = 24;
-    t.placeholderWidthPercent = 30;
-    t.placeholderFontSize = 18;
-    t.placeholderGap = 8;
-    t.buttonFontSize = 13;
-    t.buttonIconSize = 18;
-    t.buttonIconGap = 4;
-    t.buttonPaddingH = 16;
-    t.buttonElevation = 2;
-    t.controlButtonHeight = 48;
-    t.saveButtonWidth = 150;
-    t.incidentPaddingV = 10;
-    t.outlineButtonRadius = 5;
-    t.outlineButtonMinSize = 48;
-    t.outlineButtonIconGap = 5;
-    t.tileIndicatorSize = 18;
-    t.tileGap = 12;
-    t.tileRadioLines = 3;
-    t.avatarRadius = 18;
-    t.avatarFontSize = 16;
-    // Start screens.
-    t.splashIndicatorLayer = QColor(255, 255, 255, 26);
-    t.splashLogoWidth = 299;
-    t.splashLogoHeight = 79;
-    t.splashLogoGap = 4;
-    t.splashTextGap = 8;
-    t.splashIndicatorBox = 40;
-    t.splashIndicatorSize = 32;
-    t.splashTextSize = 14;
-    t.deniedImageWidth = 200;
-    t.deniedTitleGap = 20;
-    t.deniedTitleSize = 25;
-    t.deniedButtonGap = 40;
-    t.deniedButtonHeight = 48;
-    t.deniedButtonPaddingH = 20;
-    t.deniedMargin = 16;
     t.sidePanelBarrier = QColor(0, 0, 0, 128);
     // Sheets, inputs, pickers and the titled dialogs.
     t.inputFill = QColor(Qt::white);
@@ -152,40 +90,6 @@ ThemeData baseTheme()
     t.deleteCancel = QColor(0xF2, 0xF2, 0xF2);
     t.onDeleteCancel = QColor(0, 0, 0, 179);
     t.toastError = QColor(0xD3, 0x2F, 0x2F);
-    t.inputBorderWidth = 0.7;
-    t.inputInvalidBorderWidth = 1.2;
-    t.inputFocusBorderWidth = 1.0;
-    t.inputRadius = 8;
-    t.inputPadding = 12;
-    t.inputFontSize = 16;
-    t.inputLabelGap = 4;
-    t.inputLabelGapWithTrailing = 10;
-    t.inputLabelTrailingGap = 10;
-    t.inputGlyphSize = 24;
-    t.searchListGap = 10;
-    t.multipleInputPaddingV = 11;
-    t.multipleInputPaddingEnd = 12;
-    t.multipleInputItemGap = 12;
-    t.multipleInputItemFontSize = 16;
-    t.sheetMargin = 20;
-    t.sheetTrailingGap = 8;
-    t.sheetHeightPercent = 70;
-    t.sheetRadius = 16;
-    t.sheetHandleWidth = 32;
-    t.sheetHandleHeight = 4;
-    t.sheetSlideMs = 250;
-    t.sheetDragCloseDistance = 60;
-    t.titledDialogRadius = 8;
-    t.titledDialogWidthPercent = 75;
-    t.titledDialogMaxWidth = 425;
-    t.titledDialogButtonWidth = 110;
-    t.titledDialogButtonHeight = 48;
-    t.titledDialogHeadingGap = 16;
-    t.actionDialogButtonGap = 45;
-    t.dialogCloseSize = 48;
-    t.buttonGlyphSize = 18;
-    t.buttonGlyphGap = 4;
-    t.toastFontSize = 14;
     // Trees.
     t.treeBranchLabel = QColor(0x42, 0x42, 0x42);
     t.treeExpander = QColor(0x42, 0x42, 0x42);
@@ -197,122 +101,33 @@ ThemeData baseTheme()
     t.treeFieldInvalid = QColor(0xB7, 0x1C, 0x1C);
     t.treeSheetBarrier = QColor(0, 0, 0, 128);
     t.treeSheetDragBar = QColor(0xBD, 0xBD, 0xBD);
-    t.treeLabelFontSize = 16;
-    t.treeRowSpacing = 20;
-    t.treeRowSpacingMultiple = 5;
-    t.treeLevelIndent = 30;
-    t.treeExpanderSize = 28;
-    t.treeExpandMs = 130;
-    t.treeSuffixWidth = 20;
-    t.treeSuffixIconSize = 14;
-    t.treeSheetInset = 20;
-    t.treeSheetRadius = 16;
-    t.treeSheetHeightPercent = 70;
-    t.treeFieldRadius = 8;
-    t.treeFieldHeight = 48;
-    // Second-factor screens.
-    t.twoFaCancel = QColor(0xC6, 0x28, 0x28);
-    t.twoFaValid = QColor(0x37, 0x84, 0x3B);
-    t.twoFaErrorFill = QColor(0xFF, 0xEB, 0xEE);
-    t.twoFaErrorText = QColor(0xC6, 0x28, 0x28);
-    t.twoFaCellFill = QColor(Qt::white);
-    t.twoFaCellBorder = QColor(0xBD, 0xBD, 0xBD);
-    t.twoFaCellText = QColor(0x21, 0x21, 0x21);
-    t.twoFaLink = QColor(0x04, 0x61, 0x97);
-    t.twoFaMargin = 20;
-    t.twoFaGap = 16;
-    t.twoFaLogoWidth = 200;
-    t.twoFaLogoHeight = 140;
-    t.twoFaPromptSize = 16;
-    t.twoFaPhonePromptSize = 15;
-    t.twoFaCellWidth = 44;
-    t.twoFaCellHeight = 52;
-    t.twoFaCellGap = 8;
-    t.twoFaCellRadius = 6;
-    t.twoFaCellFontSize = 22;
-    t.twoFaErrorRadius = 8;
-    t.twoFaErrorPadding = 12;
-    t.twoFaOptionSize = 14;
-    t.twoFaOptionGap = 4;
-    t.twoFaOptionRowGap = 6;
-    t.twoFaLinkSize = 14;
-    t.twoFaFooterGap = 12;
-    t.twoFaPhoneButtonWidth = 150;
-    t.twoFaPhoneButtonHeight = 48;
-    // Navigation drawer.
-    t.drawerFill = QColor(Qt::white);
-    t.drawerText = QColor(0x21, 0x21, 0x21);
-    t.drawerIcon = QColor(0x75, 0x75, 0x75);
-    t.drawerSelected = QColor(0xEE, 0xEE, 0xEE);
-    t.drawerDivider = QColor(0xBD, 0xBD, 0xBD);
-    t.drawerBarrier = QColor(0, 0, 0, 138);
-    t.drawerNameText = QColor(Qt::white);
-    t.drawerCompanyText = QColor(0xE0, 0xE0, 0xE0);
-    t.drawerLogoutFill = QColor(0xEE, 0xEE, 0xEE);
-    t.drawerLogoutText = QColor(0x21, 0x21, 0x21);
-    t.languageSelected = QColor(224, 236, 241, 100);
-    t.drawerBarFont = QStringLiteral("RobotoMono");
-    t.appBarPadding = 12;
-    t.appBarButtonSize = 48;
-    t.appBarIconSize = 24;
-    t.appBarTitleSize = 20;
-    t.drawerWidth = 304;
-    t.drawerMinGap = 56;
-    t.drawerBarHeight = 150;
-    t.drawerBarMargin = 20;
-    t.drawerBarGap = 12;
-    t.drawerLogoSize = 54;
-    t.drawerNameSize = 20;
-    t.drawerCompanySize = 15;
-    t.drawerBackSize = 48;
-    t.drawerBackMargin = 10;
-    t.drawerListTop = 12;
-    t.drawerListEnd = 20;
-    t.drawerRowHeight = 48;
-    t.drawerRowRadius = 20;
-    t.drawerRowGap = 16;
-    t.drawerRowFontSize = 14;
-    t.drawerIconMargin = 20;
-    t.drawerIconSize = 24;
-    t.drawerScrollWidth = 6;
-    t.drawerDividerWidth = 150;
-    t.drawerDividerGap = 8;
-    t.drawerLogoutWidth = 180;
-    t.drawerLogoutMargin = 24;
-    t.drawerLogoutRadius = 30;
-    t.drawerLogoutPadding = 16;
-    t.drawerLogoutFontSize = 14;
-    t.drawerPanelPercent = 75;
-    t.drawerPanelMs = 300;
-    t.drawerPanelGap = 16;
-    t.drawerPanelSide = 30;
-    t.languageMobilePercent = 80;
-    t.languageWidthPercent = 50;
-    t.languageTileHeight = 48;
-    t.languageGap = 30;
-    t.languageButtonWidth = 150;
-    t.languageButtonHeight = 48;
-    t.languageDialogPadding = 16;
-    t.languageDialogRadius = 8;
-    // Sign-in screens.
-    t.loginGlyph = QColor(0x75, 0x75, 0x75);
-    t.loginVersion = QColor(0x75, 0x75, 0x75);
-    t.loginSuggestionFill = QColor(Qt::white);
-    t.loginSuggestionText = QColor(0x21, 0x21, 0x21);
-    t.loginSuggestionBorder = QColor(0xE0, 0xE0, 0xE0);
-    t.loginRowGap = 16;
-    t.loginLogoGap = 32;
-    t.loginButtonHeight = 48;
-    t.loginButtonFontSize = 14;
-    t.loginBusySize = 18;
-    t.loginGlyphSize = 20;
-    t.loginFieldHeight = 48;
-    t.loginLinkFontSize = 14;
-    t.loginSuggestionRowHeight = 48;
-    t.loginSuggestionMaxHeight = 150;
-    t.loginVersionFontSize = 12;
-    t.loginVersionMargin = 12;
-    t.samlTitleFontSize = 18;
+
+    t.fontFamily = QStringLiteral("Roboto");
+    t.monoFontFamily = QStringLiteral("RobotoMono");
+    t.touchTarget = 48;
+    t.fontXs = 12;
+    t.fontS = 13;
+    t.fontM = 14;
+    t.fontMl = 15;
+    t.fontL = 16;
+    t.fontXl = 18;
+    t.font2xl = 20;
+    t.font3xl = 22;
+    t.font4xl = 25;
+    t.font5xl = 32;
+    t.space2xs = 4;
+    t.spaceXs = 8;
+    t.spaceS = 12;
+    t.spaceM = 16;
+    t.spaceL = 20;
+    t.spaceXl = 24;
+    t.space2xl = 32;
+    t.space3xl = 40;
+    t.radiusXs = 4;
+    t.radiusS = 8;
+    t.radiusM = 12;
+    t.radiusL = 16;
+    t.radiusPill = 30;
     return t;
 }
 
@@ -358,6 +173,19 @@ ThemeData darkened(ThemeData t)
     t.error = QColor(0xF2, 0x8B, 0x82);
     t.link = QColor(0x8A, 0xB4, 0xF8);
     t.placeholder = QColor(0xBD, 0xC1, 0xC6);
+    t.textStrong = QColor(0xE8, 0xEA, 0xED);
+    t.iconMuted = QColor(0xBD, 0xC1, 0xC6);
+    t.glyph = QColor(0xBD, 0xBD, 0xBD);
+    t.textFaint = QColor(0x9A, 0xA0, 0xA6);
+    t.accentText = QColor(0x8A, 0xB4, 0xF8);
+    t.line = QColor(0x5F, 0x63, 0x68);
+    t.subtleFill = QColor(0x3C, 0x40, 0x43);
+    t.selectedFill = QColor(0x3C, 0x40, 0x43);
+    t.popupFill = QColor(0x30, 0x31, 0x34);
+    t.popupBorder = QColor(0x5F, 0x63, 0x68);
+    t.positive = QColor(0x81, 0xC7, 0x84);
+    t.negative = QColor(0xEF, 0x9A, 0x9A);
+    t.negativeFill = QColor(0x4A, 0x22, 0x26);
 
     // Lists.
     t.searchFill = QColor(0x3A, 0x3C, 0x41);
@@ -397,30 +225,6 @@ ThemeData darkened(ThemeData t)
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
-    // Second-factor screens.
-    t.twoFaErrorFill = QColor(0x4A, 0x22, 0x26);
-    t.twoFaErrorText = QColor(0xEF, 0x9A, 0x9A);
-    t.twoFaCellFill = QColor(0x2B, 0x2D, 0x31);
-    t.twoFaCellBorder = QColor(0x5F, 0x63, 0x68);
-    t.twoFaCellText = QColor(0xE8, 0xEA, 0xED);
-    t.twoFaLink = QColor(0x8A, 0xB4, 0xF8);
-    t.twoFaCancel = QColor(0xEF, 0x9A, 0x9A);
-    t.twoFaValid = QColor(0x81, 0xC7, 0x84);
-    // Navigation drawer.
-    t.drawerFill = QColor(0x2B, 0x2D, 0x31);
-    t.drawerText = QColor(0xE8, 0xEA, 0xED);
-    t.drawerIcon = QColor(0xBD, 0xC1, 0xC6);
-    t.drawerSelected = QColor(0x3C, 0x40, 0x43);
-    t.drawerDivider = QColor(0x5F, 0x63, 0x68);
-    t.drawerLogoutFill = QColor(0x3C, 0x40, 0x43);
-    t.drawerLogoutText = QColor(0xE8, 0xEA, 0xED);
-    t.languageSelected = QColor(0x3C, 0x40, 0x43);
-    // Sign-in screens.
-    t.loginGlyph = QColor(0xBD, 0xBD, 0xBD);
-    t.loginVersion = QColor(0x9A, 0xA0, 0xA6);
-    t.loginSuggestionFill = QColor(0x30, 0x31, 0x34);
-    t.loginSuggestionText = QColor(0xE8, 0xEA, 0xED);
-    t.loginSuggestionBorder = QColor(0x5F, 0x63, 0x68);
     return t;
 }
 
@@ -451,6 +255,41 @@ protected:
         }
         return false;
     }
+};
+
+const ThemeData *&current()
+{
+    static const ThemeData *data = &theme();
+    return data;
+}
+
+QString lookStyleName()
+{
+    return QStringLiteral("tarvikLookStyle");
+}
+
+// Kept as a child of the widget it styles, so that applyTheme finds every fragment under a
+// window and a fragment ends with its widget.
+class LookStyleHolder final : public QObject
+{
+public:
+    explicit LookStyleHolder(QWidget &styled) : QObject(&styled), m_styled(styled)
+    {
+        setObjectName(lookStyleName());
+    }
+    LookStyle style = nullptr;
+
+    QString sheetFor(const ThemeData &data) const { return style ? style(data) : QString(); }
+
+    void restyle(const ThemeData &data)
+    {
+        const QString sheet = sheetFor(data);
+        if (m_styled.styleSheet() != sheet)
+            m_styled.setStyleSheet(sheet);
+    }
+
+private:
+    QWidget &m_styled;
 };
 
 } // namespace
@@ -490,6 +329,11 @@ const ThemeData &darkOfflineTheme()
     return data;
 }
 
+const ThemeData &currentTheme()
+{
+    return *current();
+}
+
 QPalette paletteOf(const ThemeData &t)
 {
     QPalette p;
@@ -520,40 +364,7 @@ QString styleSheetOf(const ThemeData &t)
                  .arg(cssColour(t.pageBackground), cssColour(t.onBackground));
     // A label under a styled widget does not inherit its colour, so each surface names its own.
     s += QStringLiteral("QWidget#page QLabel { color: %1; }\n").arg(cssColour(t.onBackground));
-    s += QStringLiteral("QFrame#snackBar, QFrame#globalSnackBar { background: %1; }\n")
-                 .arg(cssColour(t.noticeSuccess));
-    s += QStringLiteral("QFrame#snackBar[kind=\"error\"], QFrame#globalSnackBar[kind=\"error\"] "
-                        "{ background: %1; }\n")
-                 .arg(cssColour(t.noticeError));
-    s += QStringLiteral("QFrame#snackBar[kind=\"info\"], QFrame#globalSnackBar[kind=\"info\"] "
-                        "{ background: %1; }\n")
-                 .arg(cssColour(t.noticeInfo));
-    // Named under the page too, or the page's label colour would win over the notice's.
-    s += QStringLiteral("QLabel#noticeText, QWidget#page QLabel#noticeText { color: %1; font-size: "
-                        "%2px; padding: %3px %4px; "
-                        "background: transparent; }\n")
-                 .arg(cssColour(t.onNotice))
-                 .arg(t.noticeFontSize)
-                 .arg(t.noticePaddingV)
-                 .arg(t.noticePaddingH);
-    s += QStringLiteral("QWidget#dialogBarrier { background: %1; }\n")
-                 .arg(cssColour(t.dialogBarrier));
-    s += QStringLiteral("QFrame#dialogCard { background: %1; color: %2; border-radius: %3px; }\n")
-                 .arg(cssColour(t.surface), cssColour(t.onSurface))
-                 .arg(t.dialogRadius);
-    s += QStringLiteral("QFrame#dialogCard QLabel { color: %1; }\n").arg(cssColour(t.onSurface));
-    s += QStringLiteral("QLabel#dialogTitle { font-weight: 700; font-size: 16px; }\n");
-    s += QStringLiteral("QToolButton#dialogClose { border: none; background: transparent; "
-                        "color: %1; font-size: 20px; min-width: %2px; min-height: %2px; }\n")
-                 .arg(cssColour(t.onSurface))
-                 .arg(t.touchTarget);
-    s += listsStyles(t);
-    s += startStyles(t);
-    s += sheetsStyles(t);
-    s += treeStyles(t);
-    s += twoFaStyles(t);
-    s += drawerStyles(t);
-    s += loginStyles(t);
+    s += kitStyle(t);
     return s;
 }
 
@@ -572,7 +383,33 @@ void applyTheme(QWidget &root, const ThemeData &data)
         return filter;
     }();
     placeholders->colour = data.placeholder;
-    root.setStyleSheet(styleSheetOf(data));
+    current() = &data;
+    QString sheet = styleSheetOf(data);
+    for (QObject *child : root.findChildren<QObject *>(lookStyleName())) {
+        auto *look = dynamic_cast<LookStyleHolder *>(child);
+        if (!look)
+            continue;
+        // A root with a look of its own carries it after the window's rules.
+        if (child->parent() == &root)
+            sheet += look->sheetFor(data);
+        else
+            look->restyle(data);
+    }
+    root.setStyleSheet(sheet);
+}
+
+void setLookStyle(QWidget &root, LookStyle style)
+{
+    // One fragment per widget: a second call replaces the first.
+    LookStyleHolder *holder = nullptr;
+    for (QObject *child : root.children()) {
+        if (child->objectName() == lookStyleName())
+            holder = dynamic_cast<LookStyleHolder *>(child);
+    }
+    if (!holder)
+        holder = new LookStyleHolder(root);
+    holder->style = style;
+    holder->restyle(currentTheme());
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "blocs/authorization/authorization_bloc.h"
 
-#include "blocs/shell/feature_calls.h"
+#include "blocs/authorization/authorization_steps.h"
+#include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/registry.h"
@@ -150,7 +151,9 @@ TEST_F(AuthorizationBlocTest, TheShellsStartUpLoadReachesTheRootHolder)
     server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
-    registry.get<AuthorizationCalls>().getSchema();
+    ShellSteps steps;
+    registerAuthorizationSteps(steps);
+    steps.startup.run(StartupContext{registry, Authentication{}, 4});
     AuthorizationBloc &root = registry.get<AuthorizationBloc>();
     runSync(root.idle());
     EXPECT_EQ(root.state().status, StatusEnum::success);

@@ -1,10 +1,16 @@
 #include "blocs/login/login_bloc.h"
 
 #include "../repositories/auth_fixture.h"
+#include "config/secure_storage.h"
+#include "platform/platform_error.h"
+#include "platform/secure_store.h"
 #include "storages/abstract_box.h"
+#include "storages/sign_in_records.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -134,3 +140,70 @@ TEST_F(LoginBlocTest, SuggestionsAddAndDeleteByValue)
 }
 
 } // namespace
+
+TEST_F(LoginBlocTest, TheTrustedDeviceCheckSaysWhatTheRecordSays)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> record;
+        DeviceTrust trust;
+    };
+    const Case cases[] = {
+            {"no record", [] {}, DeviceTrust::notTrusted},
+            {"trusted",
+             [&] { runSync(records.addTrustedDeviceStorage(true, 1, QStringLiteral("ana"))); },
+             DeviceTrust::trusted},
+            {"not trusted",
+             [&] { runSync(records.addTrustedDeviceStorage(false, 1, QStringLiteral("ana"))); },
+             DeviceTrust::notTrusted},
+            {"damaged", [&] { store("trusted_device", "{not json"); }, DeviceTrust::unreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runSync(records.deleteTrustedDeviceStorage());
+        c.record();
+        send(LoginCheckTrustedDeviceEvent{});
+        EXPECT_EQ(login.state().deviceTrust, c.trust);
+    }
+}
+
+namespace {
+
+// A key ring whose removals fail, as a locked one does.
+class LockedRemovals final : public SecureCredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override
+    {
+        throw PlatformError(QStringLiteral("accessDenied"), QStringLiteral("locked key ring"));
+        co_return;
+    }
+};
+
+} // namespace
+
+TEST(LoginBlocRecords, RecordsThatCannotBeRemovedOnLeavingTheSecondFactorAreAFailureState)
+{
+    LockedRemovals locked;
+    Storage storage{locked};
+    SignInRecords records{storage, QStringLiteral("_TEST")};
+    // Nothing here reaches a server.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
+    EmailSuggestionBloc suggestions;
+    LoginBloc login{repository, records, suggestions};
+    login.add(LoginNavigatedEvent{true});
+    login.add(LoginEventUsernameChanged{QStringLiteral("ana")});
+    for (int failures : {1, 2}) {
+        login.add(LoginLeaveSecondFactorEvent{});
+        runSync(login.idle());
+        EXPECT_EQ(login.state().recordFailure, RecordFailure::leftSecondFactor);
+        EXPECT_EQ(login.state().recordFailures, failures) << "each failure is a change";
+        EXPECT_FALSE(login.state().isNavigated);
+        EXPECT_TRUE(login.state().username.value.isEmpty());
+        EXPECT_NE(login.state().status, FormSubmissionStatus::inProgress);
+    }
+}

@@ -18,6 +18,7 @@
 #include "storages/setting_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -34,29 +35,10 @@ const char *kMenuThreeReadable
              {"isLecture": true, "isCreation": false, "isEdition": false,
               "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
 
-class ShellHoldersTest : public ::testing::Test
+class ShellHoldersTest : public ShellTestSetup
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
-    }
-    void TearDown() override
-    {
-        scoped.reset();
-        store.reset();
-    }
     void serverUnreachable() { client.setBaseUrl(unreachableBaseUrl()); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
 };
 
 Authentication technician()
@@ -169,8 +151,8 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 
 TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
 {
-    LanguageRepository repository{client};
-    LanguageBloc bloc(repository);
+    LanguageRepository languages{client};
+    LanguageBloc bloc(languages, repository);
     EXPECT_TRUE(availableLanguages(bloc).isEmpty());
     server.route("GET", "/api/entreprise_setting/language_code/get",
                  FakeAnswer::json(QByteArray(R"({"languageCodes": ["es", "fr", "xx"],
@@ -184,7 +166,7 @@ TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
     EXPECT_EQ(codes, (QStringList{"fr", "es"}));
 
     serverUnreachable();
-    LanguageBloc failing(repository);
+    LanguageBloc failing(languages, repository);
     failing.add(LanguageGetEvent{});
     runSync(failing.idle());
     EXPECT_EQ(failing.state().status, StatusEnum::error);

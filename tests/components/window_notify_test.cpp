@@ -1,6 +1,7 @@
 #include "components/core/window_notify.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "components/shared/buttons.h"
 
 #include "core/translation_service.h"
@@ -96,7 +97,7 @@ TEST_F(WindowNotifyTest, OverlayNoticesSlideUpAndEachEndsOnItsOwnTime)
     QFrame *later = panels.last();
     EXPECT_EQ(textOf(later), QStringLiteral("Connexion rétablie"));
     const int resting = window.height() - later->height();
-    EXPECT_EQ(later->y(), resting + theme().noticeSlideDistance);
+    EXPECT_EQ(later->y(), resting + kitLook().noticeSlideDistance);
     EXPECT_EQ(backgroundOf(panels.first()), theme().noticeInfo);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return later->y() == resting; }, 1000));

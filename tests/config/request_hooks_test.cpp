@@ -351,6 +351,30 @@ TEST_F(RequestHooksTest, UnauthorizedSendsToLoginAndStillFails)
     EXPECT_EQ(failureOf(client.post(QStringLiteral("/login"), Value(ValueMap{}))).status(), 401);
 }
 
+TEST_F(RequestHooksTest, ALateRefusalOfASessionAlreadyOverEndsNothing)
+{
+    // The session ends while the request is at the server: a log-out, or the next user's
+    // sign-in attempt, whose screens must stay.
+    server.route("GET", "/old", [](const RecordedRequest &) {
+        endSessionRequests();
+        return FakeAnswer::json(QByteArray("{}"), 401);
+    });
+    server.route("GET", "/now", FakeAnswer::json(QByteArray("{}"), 401));
+    int expired = 0;
+    const Subscription listening = onSessionExpired([&] { ++expired; });
+    navigator.push(QStringLiteral("two-fa"));
+    navigator.clearCalls();
+
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/old"))).status(), 401);
+    EXPECT_TRUE(navigator.calls().isEmpty());
+    EXPECT_EQ(expired, 0);
+
+    // A request of the session under way still ends it.
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/now"))).status(), 401);
+    EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    EXPECT_EQ(expired, 1);
+}
+
 TEST_F(RequestHooksTest, PlatformAndContentTypeOnEveryRequest)
 {
     server.route("GET", "/g", FakeAnswer::json(QByteArray("{}")));

@@ -2,6 +2,8 @@
 #include "store_fixtures.h"
 #include "support/test_paths.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -20,6 +22,50 @@ std::map<QString, Value> contentsOf(const Box &box)
     return out;
 }
 
+// The writer's lines: "ready", then the number of each operation it completed.
+class WriterLines
+{
+public:
+    // `largeMs` is raised to the longest large batch seen, from the end of the operation before
+    // it to its own end.
+    WriterLines(QProcess &process, int first, qint64 &largeMs)
+        : m_process(process), m_next(first), m_largeMs(largeMs)
+    {
+        m_clock.start();
+    }
+
+    // Reads the next line; false when none comes.
+    bool next()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        const qint64 now = m_clock.elapsed();
+        if (line != "ready") {
+            bool number = false;
+            const int done = line.toInt(&number);
+            if (!number || done != m_next)
+                return false;
+            if (crash::isLarge(done) && m_since >= 0)
+                m_largeMs = std::max(m_largeMs, now - m_since);
+            ++m_next;
+        }
+        m_since = now;
+        return true;
+    }
+    // The operation under way.
+    int current() const { return m_next; }
+
+private:
+    QProcess &m_process;
+    int m_next;
+    qint64 &m_largeMs;
+    QElapsedTimer m_clock;
+    qint64 m_since = -1;
+};
+
 } // namespace
 
 TEST(BoxCrashTest, EveryOpeningAfterAKillGivesTheWholeWritesBeforeIt)
@@ -34,17 +80,41 @@ TEST(BoxCrashTest, EveryOpeningAfterAKillGivesTheWholeWritesBeforeIt)
     int modelAt = -1;
     int lastCounter = -1;
     int cutAppends = 0;
+    qint64 largeMs = 100;
     // Runs on until the writer got far and a kill landed inside an append, however slow a loaded
     // machine makes it.
     for (int run = 0; run < 50 || ((lastCounter <= 200 || cutAppends == 0) && run < 500); ++run) {
         SCOPED_TRACE(::testing::Message() << "run " << run);
+        const QString dataFile = BoxPaths(dir.path(), QStringLiteral("crash")).data;
         QProcess child;
         child.start(tarvik::testing::builtFile(u"store_crash_writer"), {dir.path()});
         ASSERT_TRUE(child.waitForStarted());
-        // Killed at a random point once it writes.
-        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().data();
-        // Later kills as the runs go on, so that a slow machine still lets the writer get far.
-        QThread::msleep(std::uniform_int_distribution<int>(0, 25 + run / 4)(rng));
+        // Each run lets the writer finish a few operations, counted by the lines it prints, so that
+        // it gets far in few runs however fast the machine is, and kills it at a random point
+        // after them. Two runs in three aim at the next large batch, the only write long enough
+        // for a kill to land in it often: at any point of it (its compaction included), or as
+        // soon as its append has begun to grow the file.
+        WriterLines lines(child, lastCounter + 1, largeMs);
+        ASSERT_TRUE(lines.next()) << child.readAllStandardError().data();
+        int pause = 0;
+        if (run % 3 == 0) {
+            for (int n = std::uniform_int_distribution<int>(0, 9)(rng); n > 0; --n)
+                ASSERT_TRUE(lines.next()) << child.readAllStandardError().data();
+            pause = std::uniform_int_distribution<int>(0, 40)(rng);
+        } else {
+            while (!crash::isLarge(lines.current()))
+                ASSERT_TRUE(lines.next()) << child.readAllStandardError().data();
+            if (run % 3 == 1) {
+                pause = std::uniform_int_distribution<int>(0, int(largeMs))(rng);
+            } else {
+                const qint64 before = QFileInfo(dataFile).size();
+                const QDeadlineTimer deadline(10000);
+                while (QFileInfo(dataFile).size() <= before && !child.canReadLine()
+                       && !child.waitForReadyRead(0) && !deadline.hasExpired())
+                    QThread::usleep(100);
+            }
+        }
+        QThread::msleep(pause);
         child.kill();
         ASSERT_TRUE(child.waitForFinished());
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().data();

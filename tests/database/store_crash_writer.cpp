@@ -1,4 +1,6 @@
 // Writes the crash sequence into the box "crash" of the folder given as argument until killed.
+// Prints "ready" once the box is open, then the number of each operation it completed, so that
+// the test can let it get a few operations further on every run before it kills it.
 // Every operation completes before it returns, so no event loop is needed: none is made, which
 // keeps the start short.
 
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
                 runSync(box.deleteKey(crash::deletedKey(i)));
             else
                 runSync(box.putAll(crash::entriesOf(i)));
+            std::printf("%d\n", i);
+            std::fflush(stdout);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "store_crash_writer: %s\n", e.what());

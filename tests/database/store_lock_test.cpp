@@ -41,9 +41,19 @@ public:
         return m_process.readLine().trimmed();
     }
     bool lineReady() { return m_process.canReadLine() || m_process.waitForReadyRead(1); }
-    void go() { m_process.write("go\n"); }
+    void go()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten();
+    }
     // Its input ends: it closes the box and exits.
     void release() { m_process.closeWriteChannel(); }
+    // It closes the box and waits for the next "go".
+    void letGo()
+    {
+        m_process.write("close\n");
+        m_process.waitForBytesWritten();
+    }
     void kill()
     {
         m_process.kill();
@@ -93,40 +103,50 @@ TEST(StoreLock, AHeldBoxIsRefusedToOthersUntilItsHolderEnds)
     }
 }
 
-// The holder ends while two others try without pause: exactly one of them gets the box.
+// The holder lets the box go while two others try without pause: exactly one of them gets it.
+// The same three programs take turns round after round, the winner holding the box into the next
+// round and the loser trying on: a fresh start is not what is tested.
 TEST(StoreLock, TwoProgramsTryingAsTheHolderEndsNeverBothGetTheBox)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QStringList wait{QStringLiteral("wait")};
+    Holder programs[3]
+            = {Holder(dir.path(), wait), Holder(dir.path(), wait), Holder(dir.path(), wait)};
+    for (Holder &p : programs)
+        ASSERT_EQ(p.nextLine(), "ready") << p.process().readAllStandardError().data();
+    Holder *holder = &programs[0];
+    holder->go();
+    ASSERT_EQ(holder->nextLine(), "held");
+    Holder *stillTrying = nullptr;
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        Holder a(dir.path());
-        ASSERT_EQ(a.nextLine(), "ready") << a.process().readAllStandardError().data();
-        a.go();
-        ASSERT_EQ(a.nextLine(), "held");
-        Holder b(dir.path(), {QStringLiteral("wait")});
-        Holder c(dir.path(), {QStringLiteral("wait")});
-        ASSERT_EQ(b.nextLine(), "ready");
-        ASSERT_EQ(c.nextLine(), "ready");
-        b.go();
-        c.go();
-        a.release();
+        Holder *b = holder == &programs[0] ? &programs[1] : &programs[0];
+        Holder *c = holder == &programs[2] ? &programs[1] : &programs[2];
+        for (Holder *p : {b, c}) {
+            if (p != stillTrying)
+                p->go();
+        }
+        holder->letGo();
 
         Holder *winner = nullptr;
         Holder *other = nullptr;
         const QDeadlineTimer deadline(10000);
         while (!winner && !deadline.hasExpired()) {
-            if (b.lineReady()) {
-                winner = &b;
-                other = &c;
-            } else if (c.lineReady()) {
-                winner = &c;
-                other = &b;
+            if (b->lineReady()) {
+                winner = b;
+                other = c;
+            } else if (c->lineReady()) {
+                winner = c;
+                other = b;
             }
         }
-        ASSERT_NE(winner, nullptr) << "nobody got the box after its holder ended";
+        ASSERT_NE(winner, nullptr) << "nobody got the box after its holder let it go";
         EXPECT_EQ(winner->nextLine(), "held");
         // The loser keeps trying: it must not get the box while the winner holds it.
         EXPECT_EQ(other->nextLine(200), QByteArray()) << "two programs hold the box";
+        ASSERT_EQ(holder->nextLine(), "closed");
+        holder = winner;
+        stillTrying = other;
     }
 }

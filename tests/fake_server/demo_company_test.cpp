@@ -443,8 +443,8 @@ TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
     EXPECT_TRUE(refusals.first().contains("401")) << refusals.first().toStdString();
 
     QList<ValueMap> events;
-    MercureClient client(config.mercureHost, {topic}, cookie);
-    const Subscription listening = client.listen(
+    MercureClient hub(config.mercureHost, {topic}, cookie);
+    const Subscription listening = hub.listen(
             [&](const MercureEvent &e) { events.append(parseJson(e.data.toUtf8()).toMap()); });
     runSync(MercureRepository(client).startMercure());
     const auto typed = [&](const char *type) {

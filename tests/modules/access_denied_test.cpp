@@ -1,5 +1,6 @@
 #include "modules/access_denied/access_denied.h"
 
+#include "modules/access_denied/access_denied_look.h"
 #include "support/recording_navigator.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"
@@ -17,13 +18,14 @@ using tarvik::testing::RecordingNavigator;
 TEST(AccessDenied, ShowsThePictureAndTheTitle)
 {
     loadAssets(tarvik::testing::sourcePath(u"assets"));
-    AccessDenied page(nullptr, {});
+    RecordingNavigator navigator(QStringLiteral("/accessDenied"));
+    AccessDenied page(navigator, {});
     page.resize(390, 760);
     page.show();
     const auto *image = page.findChild<QLabel *>(QStringLiteral("deniedImage"));
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->pixmap().isNull());
-    EXPECT_EQ(image->width(), theme().deniedImageWidth);
+    EXPECT_EQ(image->width(), deniedLook().imageWidth);
     const auto *title = page.findChild<QLabel *>(QStringLiteral("deniedTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("ACCÈS REFUSÉ"));
@@ -38,7 +40,7 @@ TEST(AccessDenied, EachPressSignsOutAndLeavesOnlySignIn)
     navigator.push(QStringLiteral("/accessDenied"));
     navigator.clearCalls();
     int signOuts = 0;
-    AccessDenied page(&navigator, [&] { ++signOuts; });
+    AccessDenied page(navigator, [&] { ++signOuts; });
     page.show();
     QTest::mouseClick(page.loginButton(), Qt::LeftButton);
     EXPECT_EQ(signOuts, 1);
@@ -53,17 +55,7 @@ TEST(AccessDenied, EachPressSignsOutAndLeavesOnlySignIn)
 TEST(AccessDenied, WithoutASignOutThePressStillLeadsToSignIn)
 {
     RecordingNavigator navigator(QStringLiteral("/accessDenied"));
-    AccessDenied page(&navigator, {});
+    AccessDenied page(navigator, {});
     QTest::mouseClick(page.loginButton(), Qt::LeftButton);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
-}
-
-TEST(AccessDenied, WithoutANavigatorItUsesTheRootOne)
-{
-    RecordingNavigator root(QStringLiteral("/accessDenied"));
-    setRootNavigator(&root);
-    AccessDenied page(nullptr, {});
-    QTest::mouseClick(page.loginButton(), Qt::LeftButton);
-    setRootNavigator(nullptr);
-    EXPECT_EQ(root.routeNames(), QStringList{"login"});
 }

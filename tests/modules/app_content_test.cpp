@@ -1,5 +1,7 @@
 #include "modules/app/app_content.h"
 
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/authorization/authorization_steps.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -8,6 +10,8 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/pending_steps.h"
+#include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "config/api_client.h"
@@ -37,6 +41,8 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/recording_steps.h"
+#include "support/shell_test_setup.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
 
@@ -53,156 +59,13 @@ namespace {
 
 using Log = std::shared_ptr<QStringList>;
 
-// One recording class per feature the shell calls.
+// The shell's own collaborators; the features' steps are recorded by RecordingSteps.
 #define RECORDING_CALL(Class, method) \
     void method() override \
     { \
         log->append(QStringLiteral(#Class "." #method)); \
     }
 
-struct RecUser : UserCalls
-{
-    Log log;
-    void getByCompany(qint64 id) override
-    {
-        log->append(QStringLiteral("User.getByCompany %1").arg(id));
-    }
-    void get(qint64 id) override { log->append(QStringLiteral("User.get %1").arg(id)); }
-};
-struct RecWorkflow : WorkflowCalls
-{
-    Log log;
-    RECORDING_CALL(Workflow, get)
-};
-struct RecAuthorization : AuthorizationCalls
-{
-    Log log;
-    RECORDING_CALL(Authorization, getSchema)
-};
-struct RecLocation : LocationCalls
-{
-    Log log;
-    RECORDING_CALL(Location, get)
-};
-struct RecUserSetting : UserSettingCalls
-{
-    Log log;
-    RECORDING_CALL(UserSetting, get)
-};
-struct RecProvider : ProviderCalls
-{
-    Log log;
-    RECORDING_CALL(Provider, get)
-};
-struct RecSupplier : SupplierCalls
-{
-    Log log;
-    RECORDING_CALL(Supplier, get)
-};
-struct RecService : ServiceCalls
-{
-    Log log;
-    RECORDING_CALL(Service, get)
-};
-struct RecHabEval : HabilitationEvaluationCalls
-{
-    Log log;
-    RECORDING_CALL(HabilitationEvaluation, get)
-};
-struct RecQcm : QcmSettingCalls
-{
-    Log log;
-    RECORDING_CALL(QcmSetting, get)
-};
-struct RecArticle : ArticleCalls
-{
-    Log log;
-    RECORDING_CALL(Article, get)
-    void refresh(const ValueMap &) override { log->append(QStringLiteral("Article.refresh")); }
-};
-struct RecRisk : RiskCalls
-{
-    Log log;
-    RECORDING_CALL(Risk, get)
-};
-struct RecActivityInstance : ActivityInstanceCalls
-{
-    Log log;
-    RECORDING_CALL(ActivityInstance, get)
-};
-struct RecEquipment : EquipmentCalls
-{
-    Log log;
-    RECORDING_CALL(Equipment, get)
-    RECORDING_CALL(Equipment, sync)
-    void refresh(const ValueMap &) override { log->append(QStringLiteral("Equipment.refresh")); }
-};
-struct RecCapture : ActivityCaptureCalls
-{
-    Log log;
-    RECORDING_CALL(ActivityCapture, getAll)
-    RECORDING_CALL(ActivityCapture, sync)
-};
-struct RecModeOp : ModeOperatoireCalls
-{
-    Log log;
-    RECORDING_CALL(ModeOperatoire, fetch)
-};
-struct RecArticleFamily : ArticleFamilyCalls
-{
-    Log log;
-    RECORDING_CALL(ArticleFamily, get)
-};
-struct RecAssociated : AssociatedCalls
-{
-    Log log;
-    RECORDING_CALL(Associated, load)
-};
-struct RecHabilitation : HabilitationCalls
-{
-    Log log;
-    RECORDING_CALL(Habilitation, get)
-};
-struct RecHabDomain : HabilitationDomainCalls
-{
-    Log log;
-    RECORDING_CALL(HabilitationDomain, get)
-};
-struct RecMessageProfil : MessageProfilCalls
-{
-    Log log;
-    RECORDING_CALL(MessageProfil, get)
-};
-struct RecGammeMetric : GammeModeleMetricCalls
-{
-    Log log;
-    RECORDING_CALL(GammeModeleMetric, refreshLocal)
-};
-struct RecNotification : MessageNotificationCalls
-{
-    Log log;
-    RECORDING_CALL(MessageNotification, getUnread)
-};
-struct RecGammeType : GammeTypeCalls
-{
-    Log log;
-    RECORDING_CALL(GammeType, sync)
-};
-struct RecSurvey : EquipmentSurveyCalls
-{
-    Log log;
-    RECORDING_CALL(EquipmentSurvey, sync)
-};
-struct RecProfil : ProfilCalls
-{
-    Log log;
-    RECORDING_CALL(Profil, sync)
-};
-struct RecCollation : MessageCollationCalls
-{
-    Log log;
-    RECORDING_CALL(MessageCollation, sync)
-};
 struct RecMessaging : MessagingCalls
 {
     Log log;
@@ -300,16 +163,15 @@ const char *kReadMenuThree
              {"isLecture": true, "isCreation": false, "isEdition": false,
               "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
 
-class AppContentTest : public ::testing::Test
+class AppContentTest : public ShellTestSetup
 {
 public:
+    AppContentTest() : ShellTestSetup(Unprovided::Refuse) { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
+        ShellTestSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         server.route("GET", "/app", FakeAnswer::text("ok"));
         server.route("GET", "/api/getConnectedUser", FakeAnswer::json(sessionJson()));
         server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kReadMenuThree)));
@@ -323,34 +185,19 @@ public:
         server.route("GET", "/api/auth/get_mercure_token", FakeAnswer::json(QByteArray("{}")));
 
         provideRootServices(registry, client);
-        provideSignInServices(registry, repository, records, clock, 0);
-        install<UserCalls>(std::make_unique<RecUser>());
-        install<WorkflowCalls>(std::make_unique<RecWorkflow>());
-        install<AuthorizationCalls>(std::make_unique<RecAuthorization>());
-        install<LocationCalls>(std::make_unique<RecLocation>());
-        install<UserSettingCalls>(std::make_unique<RecUserSetting>());
-        install<ProviderCalls>(std::make_unique<RecProvider>());
-        install<SupplierCalls>(std::make_unique<RecSupplier>());
-        install<ServiceCalls>(std::make_unique<RecService>());
-        install<HabilitationEvaluationCalls>(std::make_unique<RecHabEval>());
-        install<QcmSettingCalls>(std::make_unique<RecQcm>());
-        install<ArticleCalls>(std::make_unique<RecArticle>());
-        install<RiskCalls>(std::make_unique<RecRisk>());
-        install<ActivityInstanceCalls>(std::make_unique<RecActivityInstance>());
-        install<EquipmentCalls>(std::make_unique<RecEquipment>());
-        install<ActivityCaptureCalls>(std::make_unique<RecCapture>());
-        install<ModeOperatoireCalls>(std::make_unique<RecModeOp>());
-        install<ArticleFamilyCalls>(std::make_unique<RecArticleFamily>());
-        install<AssociatedCalls>(std::make_unique<RecAssociated>());
-        install<HabilitationCalls>(std::make_unique<RecHabilitation>());
-        install<HabilitationDomainCalls>(std::make_unique<RecHabDomain>());
-        install<MessageProfilCalls>(std::make_unique<RecMessageProfil>());
-        install<GammeModeleMetricCalls>(std::make_unique<RecGammeMetric>());
-        install<MessageNotificationCalls>(std::make_unique<RecNotification>());
-        install<GammeTypeCalls>(std::make_unique<RecGammeType>());
-        install<EquipmentSurveyCalls>(std::make_unique<RecSurvey>());
-        install<ProfilCalls>(std::make_unique<RecProfil>());
-        install<MessageCollationCalls>(std::make_unique<RecCollation>());
+        registry.use<Navigator>(navigator);
+        // The features not in this build and the authorisation schemas, as one recording fake.
+        ShellSteps standIns;
+        registerPendingFeatureSteps(standIns);
+        registerAuthorizationSteps(standIns);
+        RecordingSteps recording(log);
+        recording.setDetail(QStringLiteral("User.getByCompany"), [](const StartupContext &c) {
+            return QString::number(c.authentication.client.value_or(0));
+        });
+        recording.setDetail(QStringLiteral("User.get"), [](const StartupContext &c) {
+            return QString::number(c.authentication.idCompany.value_or(0));
+        });
+        recording.takeOver(registry.get<ShellSteps>(), standIns);
         install<MessagingCalls>(std::make_unique<RecMessaging>());
         if (!realEngine)
             engine = &install<ProcessEngineCalls>(std::make_unique<RecEngine>());
@@ -378,8 +225,7 @@ public:
         runSync(registry.get<TwoFaBloc>().idle());
         runSync(auth().idle());
         settle();
-        scoped.reset();
-        store.reset();
+        ShellTestSetup::TearDown();
     }
 
     template<class T, class Impl>
@@ -431,17 +277,6 @@ public:
         return waitFor([this] { return registry.get<LoginBloc>().state().isNavigated; });
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{client, records, nullptr};
-    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
-    Registry registry{Unprovided::Refuse};
     Log log = std::make_shared<QStringList>();
     // The root's process form engine instead of a recording one.
     bool realEngine = false;
@@ -612,6 +447,7 @@ TEST_F(AppContentTest, TheAccessDeniedButtonSignsOut)
     server.route("GET", "/logout", FakeAnswer::empty(200));
     ScreenServices screens;
     screens.registry = &registry;
+    screens.navigator = &navigator;
     const RouteTable table = Routes::registerRoutes(screens);
     std::unique_ptr<QWidget> screen(table.build(QStringLiteral("/accessDenied"), Value()));
     auto *denied = qobject_cast<AccessDenied *>(screen.get());

@@ -25,6 +25,8 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
+#include "support/recording_notify.h"
+#include "support/shell_test_setup.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
 #include "theme/theme.h"
@@ -87,23 +89,19 @@ struct SettableLanguage : LanguageBloc
     using LanguageBloc::LanguageBloc;
 };
 
-class DrawerTest : public ::testing::Test
+class DrawerTest : public ShellTestSetup
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
-        provideSignInServices(registry, repository, records, clock, 0);
+        ShellTestSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
         permissions = &registry.set<PermissionBloc>(
                 std::make_unique<SettablePermission>(permissionRepository));
         languages = &registry.set<LanguageBloc>(
-                std::make_unique<SettableLanguage>(languageRepository));
+                std::make_unique<SettableLanguage>(languageRepository, repository));
         window.resize(390, 760);
         column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -116,8 +114,7 @@ public:
         runSync(registry.get<LoginBloc>().idle());
         runSync(auth->idle());
         settle();
-        scoped.reset();
-        store.reset();
+        ShellTestSetup::TearDown();
     }
 
     void signIn(QList<ValueMap> switchable = {}, QList<MenuItem> menuItems = {})
@@ -135,9 +132,13 @@ public:
         registry.get<MenuBloc>().add(MenuAddEvent{menu});
         registry.get<DrawerBloc>().add(DrawerChangeEvent{selected});
     }
+    DrawerContext context()
+    {
+        return DrawerContext::from(registry, navigator, notify, &translations);
+    }
     DrawerView &showDrawer()
     {
-        drawer = new DrawerView(DrawerContext{registry, &navigator, &translations});
+        drawer = new DrawerView(context());
         column->addWidget(drawer);
         window.show();
         settle();
@@ -160,24 +161,14 @@ public:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{client, records, nullptr};
     PermissionRepository permissionRepository{client};
     LanguageRepository languageRepository{client};
-    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     TranslationService translations{tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr")};
-    Registry registry;
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;
     SettableLanguage *languages = nullptr;
     RecordingNavigator navigator{QStringLiteral("/document")};
+    RecordingNotify notify;
     QWidget window;
     QVBoxLayout *column = nullptr;
     DrawerView *drawer = nullptr;
@@ -392,6 +383,47 @@ TEST_F(DrawerTest, TheLanguageDialogSwitchesTheLanguageOrLeavesTheChoicePending)
     EXPECT_EQ(selectLanguageCode(*auth), "en");
 }
 
+TEST_F(DrawerTest, ALanguageTheServerWasNotToldIsSaidOnceAndKeptInTheSession)
+{
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+        int notices;
+    };
+    const Case cases[] = {
+            {"accepted", FakeAnswer::json(QByteArray("{}")), 0},
+            {"refused", FakeAnswer::json(QByteArray("{}"), 500), 1},
+    };
+    Language offered;
+    offered.languageCodes = {QStringLiteral("fr"), QStringLiteral("en")};
+    languages->emitState(LanguageState{StatusEnum::success, offered});
+    signIn();
+    DrawerView &view = showDrawer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notify.clear();
+        server.clearRequests();
+        server.route("POST", "/api/utilisateur/update_language", c.answer);
+        QTest::mouseClick(view.rows("language")[0], Qt::LeftButton);
+        auto *dialog = window.findChild<LanguageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        const int other = dialog->picker()->chosen() == u"fr" ? 1 : 0;
+        QTest::mouseClick(dialog->picker()->tiles()[other], Qt::LeftButton);
+        QTest::mouseClick(dialog->picker()->validateButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+                [&] { return !server.requestsTo("/api/utilisateur/update_language").isEmpty(); }));
+        runSync(languages->idle());
+        runSync(auth->idle());
+        settle();
+        int notices = 0;
+        for (const auto &call : notify.calls())
+            notices += call.kind == NoticeKind::Error && call.text == "Update error";
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(selectLanguageCode(*auth), translations.language()) << "the session keeps it";
+    }
+}
+
 TEST_F(DrawerTest, ALanguageDialogOpenedBeforeTheLanguagesArriveFillsInWhenTheyDo)
 {
     signIn();
@@ -439,8 +471,7 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
         }
     } restore{translations};
     signIn();
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
-                                     new QLabel(QStringLiteral("body")));
+    auto *frame = new DrawerScaffold(context(), new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();
     settle();
@@ -469,8 +500,7 @@ TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)
     DrawerItem documents{"menu-3",   "Documents", std::nullopt, QStringLiteral("/document"), 0,
                          ValueMap{}, {}};
     setMenu({documents}, "menu-3");
-    auto *frame = new DrawerScaffold(DrawerContext{registry, &navigator, &translations},
-                                     new QLabel(QStringLiteral("body")));
+    auto *frame = new DrawerScaffold(context(), new QLabel(QStringLiteral("body")));
     column->addWidget(frame);
     window.show();
     settle();

@@ -120,7 +120,7 @@ public:
     LoginView &open()
     {
         view = std::make_unique<LoginView>(
-                LoginViewServices{login, suggestions, records, &menu, &notify, "3.2.0+77"});
+                LoginViewServices{login, suggestions, menu, notify, "3.2.0+77"});
         view->resize(390, 844);
         view->show();
         QApplication::setActiveWindow(view.get());
@@ -449,6 +449,7 @@ TEST_F(LoginViewTest, TheSignInRouteBuildsTheScreenOverTheRootServices)
     registry.use<MenuBloc>(menu);
     ScreenServices services;
     services.registry = &registry;
+    services.notify = &notify;
     const RouteTable table = Routes::registerRoutes(services);
     std::unique_ptr<QWidget> screen(table.build(QStringLiteral("login"), Value()));
     auto *shown = qobject_cast<LoginView *>(screen.get());

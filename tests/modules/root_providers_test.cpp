@@ -4,6 +4,7 @@
 #include "blocs/mercure/mercure_calls.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/registry.h"
@@ -15,6 +16,7 @@
 #include "services/offline/process_replay_service.h"
 #include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "support/recording_navigator.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -45,9 +47,11 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     ASSERT_TRUE(dir.isValid());
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
+    tarvik::testing::RecordingNavigator navigator;
     ApiClient client;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
+    registry.use<Navigator>(navigator);
     ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
     ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
@@ -66,9 +70,11 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
+    tarvik::testing::RecordingNavigator navigator;
     ApiClient client;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
+    registry.use<Navigator>(navigator);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
 }
@@ -91,4 +97,74 @@ TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
     EXPECT_TRUE(hub.isCompleted());
     EXPECT_EQ(hub.status(), StatusEnum::success);
     EXPECT_EQ(heard, 1);
+}
+
+TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
+{
+    ApiClient client;
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry, client);
+    const ShellSteps &steps = registry.get<ShellSteps>();
+    EXPECT_EQ(steps.startup.names(),
+              (QStringList{"Permission.get",
+                           "Page.get",
+                           "User.getByCompany",
+                           "Workflow.get",
+                           "Authorization.getSchema",
+                           "Location.get",
+                           "UserSetting.get",
+                           "Provider.get",
+                           "Supplier.get",
+                           "Service.get",
+                           "Setting.get",
+                           "Status.get",
+                           "HabilitationEvaluation.get",
+                           "QcmSetting.get",
+                           "Language.get",
+                           "Article.get",
+                           "Risk.get",
+                           "ActivityInstance.get",
+                           "Equipment.get",
+                           "ActivityCapture.getAll",
+                           "ModeOperatoire.fetch",
+                           "ArticleFamily.get",
+                           "Associated.load",
+                           "Habilitation.get",
+                           "HabilitationDomain.get",
+                           "MessageProfil.get",
+                           "User.get",
+                           "GammeModeleMetric.refreshLocal",
+                           "MessageNotification.getUnread"}));
+    EXPECT_EQ(steps.afterProcessSync.names(),
+              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
+                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(steps.sync.names(),
+              (QStringList{"GammeType.sync", "EquipmentSurvey.sync", "Profil.sync",
+                           "MessageCollation.sync", "Equipment.sync",
+                           "Engine.syncUpdateEquipmentStatus"}));
+    EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
+    EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
+}
+
+TEST(ShellStepList, ALandedStepReplacesItsStandInAndAFailingStepStopsNoOther)
+{
+    QStringList ran;
+    StepList<int> list(QStringLiteral("test"));
+    const auto step = [&ran](const char *name) {
+        return [&ran, name](int) {
+            ran.append(QString::fromLatin1(name));
+        };
+    };
+    list.add({QStringLiteral("b"), 20, step("b stand-in")});
+    list.add({QStringLiteral("a"), 10, step("a")});
+    list.add({QStringLiteral("c"), 20, [](int) {
+                  throw std::runtime_error("refused");
+              }});
+    list.add({QStringLiteral("d"), 30, step("d")});
+    // The feature lands: same name, its own body, its own place.
+    list.add({QStringLiteral("b"), 25, step("b")});
+    EXPECT_EQ(list.names(), (QStringList{"a", "c", "b", "d"}));
+    list.run(0);
+    EXPECT_EQ(ran, (QStringList{"a", "b", "d"}));
+    EXPECT_FALSE(list.replace(QStringLiteral("none"), step("none")));
 }

@@ -31,7 +31,9 @@ std::unique_ptr<QWidget> screenOf(const RouteTable &table, const char *route)
 
 TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 {
-    const ScreenServices services;
+    tarvik::testing::RecordingNavigator navigator(QStringLiteral("/"));
+    ScreenServices services;
+    services.navigator = &navigator;
     const RouteTable table = Routes::registerRoutes(services);
     QStringList names{"/",     "maintenance", "/accessDenied", "login",
                       "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
@@ -46,7 +48,9 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
 
 TEST(Routes, NamesMatchExactlyAndAnyOtherNameSaysTheScreenIsNotAvailable)
 {
-    const ScreenServices services;
+    tarvik::testing::RecordingNavigator navigator(QStringLiteral("/"));
+    ScreenServices services;
+    services.navigator = &navigator;
     const RouteTable table = Routes::registerRoutes(services);
     // The start shows the splash until the first sign-in status.
     auto start = screenOf(table, "/");
@@ -67,7 +71,6 @@ TEST(Routes, AScreenNotAvailableLeadsBack)
     registry.use<MenuBloc>(menu);
     ScreenServices services;
     services.registry = &registry;
-    const RouteTable table = Routes::registerRoutes(services);
     struct Case
     {
         const char *name;
@@ -90,12 +93,12 @@ TEST(Routes, AScreenNotAvailableLeadsBack)
         tarvik::testing::RecordingNavigator navigator(c.stack.first());
         for (const QString &route : c.stack.mid(1))
             navigator.push(route);
+        services.navigator = &navigator;
+        const RouteTable table = Routes::registerRoutes(services);
         auto screen = screenOf(table, "/chatV2");
-        setRootNavigator(&navigator);
         auto *page = qobject_cast<ScreenNotAvailable *>(screen.get());
         ASSERT_NE(page, nullptr);
         page->backButton()->click();
-        setRootNavigator(nullptr);
         EXPECT_EQ(navigator.routeNames(), c.after);
     }
 }

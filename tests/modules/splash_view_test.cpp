@@ -1,6 +1,7 @@
 #include "modules/splash/splash_view.h"
 
 #include "components/shared/progress.h"
+#include "modules/splash/splash_look.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"
 #include "theme/theme.h"
@@ -21,7 +22,7 @@ TEST(SplashView, ShowsTheLogoAnIndicatorAndWhatLoadsWithoutAControl)
     const auto *logo = view.findChild<QLabel *>(QStringLiteral("splashLogo"));
     ASSERT_NE(logo, nullptr);
     EXPECT_FALSE(logo->pixmap().isNull());
-    EXPECT_EQ(logo->size(), QSize(theme().splashLogoWidth, theme().splashLogoHeight));
+    EXPECT_EQ(logo->size(), QSize(splashLook().logoWidth, splashLook().logoHeight));
     const auto *text = view.findChild<QLabel *>(QStringLiteral("splashText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("Chargement des données depuis le serveur"));

@@ -25,6 +25,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QApplication>
@@ -57,17 +58,13 @@ struct FakeTwoFaRepository : TwoFaRepository
     QCoro::Task<bool> switchAuthType(QString) override { co_return true; }
 };
 
-class TwoFaScreensTest : public ::testing::Test
+class TwoFaScreensTest : public ShellTestSetup
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
-        provideSignInServices(registry, repository, records, clock, 0);
+        ShellTestSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>(client));
         registry.factory<TwoFaBloc>(
                 [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
@@ -80,11 +77,20 @@ public:
         runSync(registry.get<LoginBloc>().idle());
         runSync(registry.get<AuthenticationBloc>().idle());
         settle();
-        scoped.reset();
-        store.reset();
+        ShellTestSetup::TearDown();
     }
 
     TwoFaBloc &bloc() { return registry.get<TwoFaBloc>(); }
+    TwoFaServices services() { return TwoFaServices::from(registry, navigator, notify); }
+    // The route table over this fixture's holders, navigator and notices.
+    RouteTable routes()
+    {
+        ScreenServices screens;
+        screens.registry = &registry;
+        screens.navigator = &navigator;
+        screens.notify = &notify;
+        return Routes::registerRoutes(screens);
+    }
     void startEpisode(const QString &authType, const QStringList &authTypes, bool isLogin = true)
     {
         bloc().add(TwoFaSaveAuthTypeEvent{authType, authTypes, isLogin});
@@ -101,16 +107,15 @@ public:
     }
     std::unique_ptr<TwoFaView> codeScreen(qint64 trustedVersion = 3)
     {
-        auto view = std::make_unique<TwoFaView>(
-                registry, TwoFaArguments{"j.doe", "secret", trustedVersion}, &navigator, &notify);
+        auto view = std::make_unique<TwoFaView>(services(),
+                                                TwoFaArguments{"j.doe", "secret", trustedVersion});
         view->resize(390, 800);
         view->show();
         return view;
     }
     std::unique_ptr<TwoFaPhoneView> phoneScreen()
     {
-        auto view = std::make_unique<TwoFaPhoneView>(registry, TwoFaArguments{"j.doe", "secret"},
-                                                     &notify);
+        auto view = std::make_unique<TwoFaPhoneView>(services(), TwoFaArguments{"j.doe", "secret"});
         view->resize(390, 800);
         return view;
     }
@@ -122,17 +127,6 @@ public:
         return found;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{client, records, nullptr};
-    FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
-    Registry registry;
     FakeTwoFaRepository *twoFa = nullptr;
     RecordingNavigator navigator{QStringLiteral("/twoFa")};
     RecordingNotify notify;
@@ -435,11 +429,26 @@ TEST_F(TwoFaScreensTest, ASavedPhoneRunsTheSignInDecisionAgainOnlyFromTheShownSc
     }
 }
 
+TEST_F(TwoFaScreensTest, ARefusedPhoneIsToldOnceNotAtEachKeyAfterIt)
+{
+    twoFa->phoneSaved = false;
+    auto view = phoneScreen();
+    view->show();
+    bloc().add(TwoFaAddPhoneEvent{QStringLiteral("0612345678")});
+    bloc().add(TwoFaApplyPhoneEvent{});
+    ASSERT_TRUE(waitFor([&] { return bloc().state().status == StatusEnum::codeError; }));
+    for (const char *typed : {"061234567", "0612345679"})
+        bloc().add(TwoFaAddPhoneEvent{QString::fromLatin1(typed)});
+    settle();
+    int toasts = 0;
+    for (const RecordingNotify::Call &call : notify.calls())
+        toasts += call.op == RecordingNotify::Op::Toast;
+    EXPECT_EQ(toasts, 1);
+}
+
 TEST_F(TwoFaScreensTest, TheRoutesOpenTheScreensWithTheirArguments)
 {
-    ScreenServices services;
-    services.registry = &registry;
-    const RouteTable table = Routes::registerRoutes(services);
+    const RouteTable table = routes();
     std::unique_ptr<QWidget> code(table.build(
             QStringLiteral("/twoFa"),
             Value(ValueMap{{"username", "u"}, {"password", "p"}, {"trustedVersion", qint64(2)}})));
@@ -456,7 +465,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     using Op = RecordingNavigator::Op;
     {
         // Opened from the second-factor screen: it only closes.
-        AuthLoginView view(registry, false, &navigator);
+        AuthLoginView view(services(), false);
         QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
         settle();
         ASSERT_EQ(navigator.calls().size(), 1);
@@ -464,7 +473,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     }
     navigator.clearCalls();
     // Opened by the sign-in flow: the session is forgotten and sign-in comes back on top.
-    AuthLoginView view(registry, true, &navigator);
+    AuthLoginView view(services(), true);
     QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
     settle();
     runSync(registry.get<AuthenticationBloc>().idle());
@@ -473,9 +482,7 @@ TEST_F(TwoFaScreensTest, TheAuthenticatorNoticeClosesOrLeadsBackToSignIn)
     EXPECT_EQ(navigator.calls().first().route, "login");
     EXPECT_EQ(registry.get<AuthenticationBloc>().state().status, AuthenticationStatus::unknown);
 
-    ScreenServices services;
-    services.registry = &registry;
-    const RouteTable table = Routes::registerRoutes(services);
+    const RouteTable table = routes();
     for (const auto &[arguments, isLogin] :
          {std::pair{Value(), true}, std::pair{Value(ValueMap{{"isLogin", false}}), false},
           std::pair{Value(ValueMap{{"isLogin", true}}), true}}) {

@@ -23,6 +23,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/navigator.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
@@ -90,12 +91,28 @@ void pointAt(const QUrl &url, int timeoutMs)
     std::_Exit(3);
 }
 
+// The client runs without a window: a step that leaves the form has no screen to close.
+class NoScreens final : public Navigator
+{
+public:
+    void push(const QString &, const Value &) override { }
+    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
+    void replace(const QString &, const Value &) override { }
+    void pop(const Value &) override { }
+    void popUntil(const QString &) override { }
+    void pushAndRemoveAll(const QString &, const Value &) override { }
+    void pushScreen(const QString &, QWidget *, std::function<void(const Value &)>) override { }
+    QString currentRoute() const override { return {}; }
+    Value currentArguments() const override { return {}; }
+    bool canPop() const override { return false; }
+};
+
 class Client
 {
 public:
     Client()
-        : m_engine(m_equipment, m_fichiers, m_processes,
-                   ProcessFormulaServices{nullptr, nullptr, &m_clock, nullptr}),
+        : m_engine(m_equipment, m_fichiers, m_processes, m_screens,
+                   ProcessFormulaServices{nullptr, &m_clock, nullptr}),
           m_calls(m_engine)
     { }
 
@@ -209,6 +226,7 @@ public:
 
 private:
     SystemClock m_clock;
+    NoScreens m_screens;
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};
     ProcessRepository m_processes{api()};

@@ -125,6 +125,16 @@ std::optional<qint64> queryInt(const RecordedRequest &request, const QString &ke
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// The integer that follows `prefix` in the path, up to the next "/"; -1 when there is none.
+qint64 idAfter(const QString &path, const QString &prefix)
+{
+    const QString rest = path.mid(prefix.size());
+    bool ok = false;
+    const qint64 id
+            = rest.left(rest.indexOf(u'/') < 0 ? rest.size() : rest.indexOf(u'/')).toLongLong(&ok);
+    return ok ? id : -1;
+}
+
 } // namespace
 
 QString DemoCompany::defaultFolder()
@@ -142,6 +152,17 @@ DemoCompany::DemoCompany(const QString &folder)
     m_workflows = listOf(readFile(dir, "workflows.json"), "workflows.json");
     m_processes = listOf(readFile(dir, "processes.json"), "processes.json");
     m_equipment = listOf(readFile(dir, "equipment.json"), "equipment.json");
+    for (qsizetype i = 0; i < m_equipment.size(); ++i)
+        m_equipmentIndex.insert(m_equipment[i]["id"].toInt(), i);
+    const auto byEquipment = [&dir](const char *file, const char *key) {
+        QHash<qint64, ValueList> out;
+        for (const Value &item : listOf(readFile(dir, file), file))
+            out[item[key].toInt()].append(item);
+        return out;
+    };
+    m_readings = byEquipment("readings.json", "equipement_id");
+    m_logs = byEquipment("logs.json", "equipmentId");
+    m_documents = byEquipment("documents.json", "equipmentId");
     m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
@@ -496,8 +517,7 @@ void DemoCompany::serve(FakeServer &server)
         }
         return signedIn(r, out);
     });
-    for (const Value &e : m_equipment)
-        list("GET", QStringLiteral("/api/v2/equipement/get/") + e["id"].textForm(), e);
+    serveEquipment(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};
@@ -716,6 +736,57 @@ void DemoCompany::pushSetting()
     m_settings = Value(root);
     publishToCompany(ValueMap{{"type", "settings"}, {"content", m_settings}});
     log("hub: pushed the setting mobile.searchCode = " + code.toUtf8());
+}
+
+void DemoCompany::serveEquipment(FakeServer &server)
+{
+    const QString one = QStringLiteral("/api/v2/equipement/get/");
+    server.routePrefix("GET", one, [this, one](const RecordedRequest &r) {
+        const auto it = m_equipmentIndex.constFind(idAfter(r.path, one));
+        if (it == m_equipmentIndex.cend())
+            return jsonAnswer(Value(), 404);
+        return signedIn(r, m_equipment[*it]);
+    });
+    // The readings, journal and documents of each equipment.
+    const QString readings = QStringLiteral("/api/releves/get-all-values/");
+    server.routePrefix("GET", readings, [this, readings](const RecordedRequest &r) {
+        return signedIn(r, m_readings.value(idAfter(r.path, readings)));
+    });
+    server.route("POST", QStringLiteral("/api/log/get"), [this](const RecordedRequest &r) {
+        return signedIn(r, m_logs.value(bodyOf(r).value("equipement_id").toInt()));
+    });
+    const QString documents = QStringLiteral("/api/equipement/get-documents/");
+    server.routePrefix("GET", documents, [this, documents](const RecordedRequest &r) {
+        return signedIn(r, m_documents.value(idAfter(r.path, documents)));
+    });
+    server.route("PUT", QStringLiteral("/api/v3/equipment_survey/update"),
+                 [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });
+    server.route("POST", QStringLiteral("/api/v3/equipment_survey/sync"),
+                 [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });
+
+    // Edits of an equipment: the text fields are applied, in order, and the result sent back.
+    const QString actions = QStringLiteral("/api/v2/equipements/");
+    server.routePrefix("PUT", actions, [this, actions](const RecordedRequest &r) {
+        const auto it = m_equipmentIndex.constFind(idAfter(r.path, actions));
+        if (it == m_equipmentIndex.cend())
+            return jsonAnswer(Value(), 404);
+        ValueMap equipment = m_equipment[*it].toMap();
+        ValueMap general = equipment.value("general").isMap() ? equipment.value("general").toMap()
+                                                              : ValueMap();
+        for (const Value &action : bodyOf(r).value("actions").toList()) {
+            const QString key = action["key"].toText();
+            const Value value = action["value"];
+            if (key == u"nom")
+                equipment.insert(MapKey(QStringLiteral("nom")), value);
+            else if (key == u"numero" || key == u"commentaires" || key == u"unite"
+                     || key == u"code_rfid")
+                general.insert(MapKey(key), value);
+        }
+        if (!general.isEmpty())
+            equipment.insert(MapKey(QStringLiteral("general")), Value(general));
+        m_equipment[*it] = Value(equipment);
+        return signedIn(r, ValueMap{{"content", Value(equipment)}});
+    });
 }
 
 } // namespace tarvik::demo

@@ -1,7 +1,8 @@
 #pragma once
 
 // The demo company, "Forgerand Industrie": its people, rights, boards, workflows, processes and
-// equipment, read from the JSON files of one folder and served as the company server would,
+// equipment (a site of a few thousand, five levels deep, with readings, journal entries and
+// documents), read from the JSON files of one folder and served as the company server would,
 // with a session per client held by a cookie. The data files hold the server's answers as they
 // are sent, with two exceptions:
 //   - users.json: each user's "signIn" (login, demo password, badge, second factor) is never
@@ -77,6 +78,8 @@ private:
     ValueList processesFor(const testing::RecordedRequest &request) const;
     ValueMap withSteps(ValueMap process) const;
 
+    // One equipment, its readings, journal and documents, its edits.
+    void serveEquipment(testing::FakeServer &server);
     testing::FakeAnswer validateUser(const testing::RecordedRequest &request);
     testing::FakeAnswer login(const testing::RecordedRequest &request);
     testing::FakeAnswer checkCode(const testing::RecordedRequest &request);
@@ -103,6 +106,10 @@ private:
     ValueList m_workflows;
     ValueList m_processes;
     ValueList m_equipment;
+    QHash<qint64, qsizetype> m_equipmentIndex; // id -> place in m_equipment
+    QHash<qint64, ValueList> m_readings; // by equipment id
+    QHash<qint64, ValueList> m_logs;
+    QHash<qint64, ValueList> m_documents;
     ValueList m_statuses;
     Value m_settings;
     Value m_language;

@@ -8,12 +8,16 @@
 #include "theme/assets.h"
 #include "theme/theme.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPixmap>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -25,6 +29,32 @@ std::map<QString, ShotFunction> &groups()
 {
     static std::map<QString, ShotFunction> all;
     return all;
+}
+
+// While the gallery runs, its animations follow a clock that only Shot::settle moves: a shot
+// waits no real time for a slide to end, and shows the same frame however loaded the machine.
+class SettleClock final : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(int ms)
+    {
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+SettleClock *g_clock = nullptr;
+
+// Delivers what is due now: posted events, layouts, paints and zero-time timers.
+void runDueEvents()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -81,9 +111,19 @@ void Shot::setPage(QWidget *page, int height)
 
 void Shot::settle(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!g_clock) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    // Frame by frame, as a screen would show them.
+    constexpr int kFrameMs = 16;
+    runDueEvents();
+    for (int done = 0; done < ms; done += kFrameMs) {
+        g_clock->step(std::min(kFrameMs, ms - done));
+        runDueEvents();
+    }
 }
 
 bool Shot::capture(const QString &name)
@@ -91,12 +131,14 @@ bool Shot::capture(const QString &name)
     settle();
     const QString shown
             = m_look.language + u'-' + m_look.themeName + u'-' + m_look.widthName + u'-' + name;
+    // One picture for the check and the file.
+    const QPixmap painted = d->window.grab();
     if (m_faults) {
-        for (const QString &fault : auditWindow(d->window))
+        for (const QString &fault : auditWindow(d->window, painted.toImage()))
             m_faults->append(shown + QStringLiteral(": ") + fault);
     }
     const QString path = QDir(m_outDir).filePath(shown + ".png");
-    if (!d->window.grab().save(path)) {
+    if (!painted.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -113,6 +155,10 @@ RunResult runGallery(const RunOptions &options)
         return result;
     }
     loadAssets(QStringLiteral(TARVIK_ASSETS_DIR));
+    SettleClock clock;
+    clock.install();
+    g_clock = &clock;
+    const auto uninstall = qScopeGuard([] { g_clock = nullptr; });
     fakes::FakeInAppWebViewFactory webViews;
     QStringList *faults = options.check ? &result.faults : nullptr;
     for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {

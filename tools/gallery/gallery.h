@@ -17,6 +17,7 @@ class QWidget;
 
 namespace tarvik {
 class Notify;
+class StackedNavigator;
 class TranslationService;
 struct ThemeData;
 } // namespace tarvik
@@ -54,7 +55,8 @@ public:
     QWidget &window();
     // Puts `page` in the window, replacing the previous page; height 0 keeps the look's height.
     void setPage(QWidget *page, int height = 0);
-    // Lets timers and layouts run for `ms`.
+    // Lets animations, layouts and what is due run for `ms`: of the gallery's own clock while it
+    // runs (timers that wait real time do not fire), of real time otherwise.
     static void settle(int ms = 50);
     // Settles, then writes <out>/<language>-<theme>-<width>-<name>.png.
     bool capture(const QString &name);
@@ -67,6 +69,10 @@ private:
     QStringList *m_faults;
     std::unique_ptr<Impl> d;
 };
+
+// The shot's page: a screen stack over the route table of `services`, whose screens are handed
+// this stack and the shot's notices.
+StackedNavigator *routedPage(Shot &shot, ScreenServices services);
 
 using ShotFunction = std::function<bool(Shot &)>;
 

@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include <optional>
+#include <utility>
 
 namespace tarvik::gallery {
 
@@ -122,7 +123,7 @@ bool isClickable(const QWidget *w)
 class Auditor
 {
 public:
-    explicit Auditor(QWidget &window) : m_window(window), m_image(window.grab().toImage()) { }
+    Auditor(QWidget &window, QImage painted) : m_window(window), m_image(std::move(painted)) { }
 
     QStringList run()
     {
@@ -293,7 +294,12 @@ double contrastRatio(const QColor &a, const QColor &b)
 
 QStringList auditWindow(QWidget &window)
 {
-    return Auditor(window).run();
+    return auditWindow(window, window.grab().toImage());
+}
+
+QStringList auditWindow(QWidget &window, const QImage &painted)
+{
+    return Auditor(window, painted).run();
 }
 
 } // namespace tarvik::gallery

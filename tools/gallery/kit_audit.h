@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QWidget;
 
 namespace tarvik::gallery {
@@ -21,5 +22,7 @@ double contrastRatio(const QColor &a, const QColor &b);
 
 // One line per fault, naming the widget (class, object name, text) and the measure.
 QStringList auditWindow(QWidget &window);
+// The same against `painted`, the window as grabbed just before.
+QStringList auditWindow(QWidget &window, const QImage &painted);
 
 } // namespace tarvik::gallery

@@ -7,6 +7,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/language/language_bloc.h"
+#include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "components/shared/placeholders.h"
@@ -14,6 +15,7 @@
 #include "core/clock.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/app/stacked_navigator.h"
 #include "modules/drawer/drawer_panels.h"
 #include "modules/drawer/drawer_scaffold.h"
 #include "platform/memory_secure_store.h"
@@ -54,17 +56,22 @@ struct SignedIn
     SystemClock clock;
     PermissionRepository permissionRepository{client};
     LanguageRepository languageRepository{client};
+    EmailSuggestionBloc suggestions;
+    LoginBloc login{repository, records, suggestions};
     Registry registry;
+    // The shots open no other screen.
+    StackedNavigator navigator{RouteTable()};
 
     SignedIn()
     {
+        registry.use<LoginBloc>(login);
         // The status stream stays quiet for the shots' lifetime.
         auto &auth = registry.set<AuthenticationBloc>(
                 std::make_unique<ShownAuthentication>(repository, clock, 3600 * 1000));
         auto &permissions = registry.set<PermissionBloc>(
                 std::make_unique<ShownPermission>(permissionRepository));
-        auto &languages
-                = registry.set<LanguageBloc>(std::make_unique<ShownLanguage>(languageRepository));
+        auto &languages = registry.set<LanguageBloc>(
+                std::make_unique<ShownLanguage>(languageRepository, repository));
         Authentication a;
         a.fullName = QStringLiteral("Jeanne Marchetti");
         a.companyName = QStringLiteral("Forgerand Industrie");
@@ -110,8 +117,9 @@ struct SignedIn
 
 DrawerScaffold *showFrame(Shot &shot, SignedIn &session)
 {
-    auto *frame = new DrawerScaffold(DrawerContext{session.registry, nullptr, nullptr},
-                                     new DataNotAvailable);
+    auto *frame = new DrawerScaffold(
+            DrawerContext::from(session.registry, session.navigator, shot.notify(), nullptr),
+            new DataNotAvailable);
     shot.setPage(frame);
     return frame;
 }
@@ -139,7 +147,8 @@ bool drawerPanels(Shot &shot)
     DrawerScaffold *frame = showFrame(shot, session);
     frame->openDrawer();
     auto *panel = new LeftPanel(*frame, [&session](std::function<void()> close) -> QWidget * {
-        return new ItemView(session.registry, new DataNotAvailable, std::move(close));
+        return new ItemView(session.registry.get<AuthenticationBloc>(), new DataNotAvailable,
+                            std::move(close));
     });
     Shot::settle(400);
     ok &= shot.capture(QStringLiteral("panel"));

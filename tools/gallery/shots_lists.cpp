@@ -237,7 +237,7 @@ bool buttons(Shot &shot)
     outline->addWidget(new OutlineButton(uiText(u"Annuler").toUpper(), glyph("icon-annuler"),
                                          shot.look().theme->error, none));
     outline->addWidget(new OutlineButton(uiText(u"Valider").toUpper(), glyph("icon-valider"),
-                                         shot.look().theme->twoFaValid, none));
+                                         shot.look().theme->positive, none));
     outline->addStretch(1);
     c.layout->addLayout(outline);
     c.finish();

@@ -59,7 +59,7 @@ struct SignInWorld
     LoginView *view(Shot &shot)
     {
         return new LoginView(
-                LoginViewServices{login, suggestions, records, &menu, &shot.notify(), "3.4.0+812"});
+                LoginViewServices{login, suggestions, menu, shot.notify(), "3.4.0+812"});
     }
 };
 

@@ -8,14 +8,23 @@
 
 namespace tarvik::gallery {
 
+StackedNavigator *routedPage(Shot &shot, ScreenServices services)
+{
+    auto *navigator = new StackedNavigator(RouteTable());
+    services.navigator = navigator;
+    services.notify = &shot.notify();
+    navigator->setRoutes(Routes::registerRoutes(services));
+    shot.setPage(navigator);
+    return navigator;
+}
+
 namespace {
 
 constexpr int kLong = 60000;
 
 StackedNavigator *showRoute(Shot &shot, const ScreenServices &services, const QString &route)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(services));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, services);
     navigator->pushAndRemoveAll(route);
     return navigator;
 }

@@ -24,32 +24,28 @@ namespace {
 
 bool splash(Shot &shot)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, shot.services());
     navigator->pushAndRemoveAll(QStringLiteral("/"));
     return shot.capture(QStringLiteral("splash"));
 }
 
 bool notAvailable(Shot &shot)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, shot.services());
     navigator->pushAndRemoveAll(QStringLiteral("/processSyncing"));
     return shot.capture(QStringLiteral("screen-not-available"));
 }
 
 bool maintenance(Shot &shot)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, shot.services());
     navigator->pushAndRemoveAll(QStringLiteral("maintenance"));
     return shot.capture(QStringLiteral("maintenance-loading"));
 }
 
 bool accessDenied(Shot &shot)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, shot.services());
     navigator->pushAndRemoveAll(QStringLiteral("/accessDenied"));
     return shot.capture(QStringLiteral("access-denied"));
 }
@@ -108,8 +104,7 @@ bool iconSheet(Shot &shot)
 // A reading panel over the splash: a share of wide windows, the whole width on phones.
 bool readingPanel(Shot &shot)
 {
-    auto *navigator = new StackedNavigator(Routes::registerRoutes(shot.services()));
-    shot.setPage(navigator);
+    StackedNavigator *navigator = routedPage(shot, shot.services());
     navigator->pushAndRemoveAll(QStringLiteral("/"));
     handleShowReleveModal(
             shot.window(),

@@ -1,18 +1,25 @@
 // The second-factor screens: the code screen by SMS with both factors, the refused code by the
 // authenticator, the phone screen with a number not yet whole, and the authenticator notice.
 
-#include "config/api_client.h"
 #include "gallery.h"
 
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/login/login_bloc.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
-#include "core/registry.h"
+#include "config/api_client.h"
+#include "config/secure_storage.h"
+#include "core/clock.h"
+#include "modules/app/stacked_navigator.h"
 #include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "modules/two_fa/two_fa_widgets.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/two_fa_repository.h"
+#include "storages/sign_in_records.h"
 
 namespace tarvik::gallery {
 
@@ -28,24 +35,39 @@ struct SilentTwoFa : TwoFaRepository
     QCoro::Task<bool> switchAuthType(QString) override { co_return false; }
 };
 
-void provide(Registry &registry)
+// The holders the screens are handed, over a key ring in memory; nothing reaches a server.
+struct CodeWorld
 {
-    // Never sends: its calls are the ones above.
-    static ApiClient unused;
-    registry.set<TwoFaRepository>(std::make_unique<SilentTwoFa>(unused));
-    registry.factory<TwoFaBloc>(
-            [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
-}
+    MemorySecureStore secure;
+    Storage storage{secure};
+    SignInRecords records{storage, QStringLiteral("_GALLERY")};
+    // Never sends: the shots only set the state, and the code calls are the ones above.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
+    SystemClock clock;
+    SilentTwoFa twoFaRepository{client};
+    EmailSuggestionBloc suggestions;
+    LoginBloc login{repository, records, suggestions};
+    // The status stream stays quiet for the shots' lifetime.
+    AuthenticationBloc authentication{repository, clock, 3600 * 1000};
+    TwoFaBloc bloc{twoFaRepository};
+    // The shots open no other screen.
+    StackedNavigator navigator{RouteTable()};
+
+    TwoFaServices services(Shot &shot)
+    {
+        return TwoFaServices{bloc, login, authentication, navigator, shot.notify()};
+    }
+};
 
 bool codeScreen(Shot &shot)
 {
     bool ok = true;
-    Registry registry;
-    provide(registry);
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    CodeWorld world;
+    TwoFaBloc &bloc = world.bloc;
     bloc.add(TwoFaSaveAuthTypeEvent{
             QStringLiteral("sms"), {QStringLiteral("sms"), QStringLiteral("authenticator")}, true});
-    auto *view = new TwoFaView(registry, TwoFaArguments{}, nullptr, &shot.notify());
+    auto *view = new TwoFaView(world.services(shot), TwoFaArguments{});
     shot.setPage(view);
     Shot::settle();
     ok &= shot.capture(QStringLiteral("code-sms"));
@@ -61,13 +83,12 @@ bool codeScreen(Shot &shot)
 bool refusedCode(Shot &shot)
 {
     bool ok = true;
-    Registry registry;
-    provide(registry);
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    CodeWorld world;
+    TwoFaBloc &bloc = world.bloc;
     bloc.add(TwoFaSaveAuthTypeEvent{QStringLiteral("authenticator"),
                                     {QStringLiteral("sms"), QStringLiteral("authenticator")},
                                     true});
-    auto *view = new TwoFaView(registry, TwoFaArguments{}, nullptr, &shot.notify());
+    auto *view = new TwoFaView(world.services(shot), TwoFaArguments{});
     shot.setPage(view);
     view->body()->code().setText(QStringLiteral("123456"));
     bloc.add(TwoFaSubmitEvent{});
@@ -82,13 +103,12 @@ bool refusedCode(Shot &shot)
 bool phoneScreen(Shot &shot)
 {
     bool ok = true;
-    Registry registry;
-    provide(registry);
-    auto *view = new TwoFaPhoneView(registry, TwoFaArguments{}, &shot.notify());
+    CodeWorld world;
+    auto *view = new TwoFaPhoneView(world.services(shot), TwoFaArguments{});
     shot.setPage(view);
     ok &= shot.capture(QStringLiteral("phone-empty"));
     BaseInput *field = view->body()->field();
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    TwoFaBloc &bloc = world.bloc;
     for (const QString &phone : {QStringLiteral("061234567"), QStringLiteral("0612345678")}) {
         field->controller()->setText(phone);
         field->validate();
@@ -103,9 +123,8 @@ bool phoneScreen(Shot &shot)
 // The notice of a user who has to create an authenticator code first.
 bool authenticatorNotice(Shot &shot)
 {
-    Registry registry;
-    provide(registry);
-    shot.setPage(new AuthLoginView(registry, true));
+    CodeWorld world;
+    shot.setPage(new AuthLoginView(world.services(shot), true));
     const bool ok = shot.capture(QStringLiteral("authenticator-notice"));
     shot.setPage(nullptr);
     return ok;

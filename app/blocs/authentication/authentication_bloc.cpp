@@ -1,5 +1,6 @@
 #include "blocs/authentication/authentication_bloc.h"
 
+#include "config/logging_hook.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "database/box.h"
@@ -201,12 +202,15 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
 QCoro::Task<void> AuthenticationBloc::onLogout(const AuthenticationLogoutEvent &)
 {
     ++m_logouts;
+    endSessionRequests();
     // Dropped before the server answers, so that nothing meanwhile reads the old session back.
     AuthenticationBox::instance().removeAll();
     co_await m_repository.logout();
     AuthenticationBox::instance().removeAll();
     emptyPerCompanyBoxes();
     forgetSessionCookies();
+    // The log-out's own request, and any sent while it ran, were the old session's too.
+    endSessionRequests();
     emitState(stateOf(AuthenticationStatus::unknown));
     // Statuses reach this holder from the event loop: the logout's own ones are still queued
     // ahead of this, and are ignored.

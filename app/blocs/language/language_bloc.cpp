@@ -1,6 +1,7 @@
 #include "blocs/language/language_bloc.h"
 
 #include "core/log.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/language_repository.h"
 
 namespace tarvik {
@@ -28,9 +29,11 @@ LanguageState LanguageState::copyWith(StatusEnum newStatus,
     return s;
 }
 
-LanguageBloc::LanguageBloc(LanguageRepository &repository) : m_repository(repository)
+LanguageBloc::LanguageBloc(LanguageRepository &repository, AuthenticationRepository &account)
+    : m_repository(repository), m_account(account)
 {
     on<LanguageGetEvent>(&LanguageBloc::onGet);
+    on<LanguageChosenEvent>(&LanguageBloc::onChosen);
 }
 
 QCoro::Task<void> LanguageBloc::onGet(const LanguageGetEvent &)
@@ -43,6 +46,18 @@ QCoro::Task<void> LanguageBloc::onGet(const LanguageGetEvent &)
         // No stored copy to fall back on: the languages loaded before, if any, stay.
         qCWarning(lcData) << "Company languages not loaded:" << e.what();
         emitState(state().copyWith(StatusEnum::error));
+    }
+}
+
+QCoro::Task<void> LanguageBloc::onChosen(const LanguageChosenEvent &event)
+{
+    try {
+        co_await m_account.sendLanguage(event.code);
+    } catch (const std::exception &e) {
+        qCInfo(lcData) << "Language not sent:" << e.what();
+        LanguageState s = state();
+        ++s.choicesNotSent;
+        emitState(std::move(s));
     }
 }
 

@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class AuthenticationRepository;
 class LanguageRepository;
 
 struct LanguageChoice
@@ -29,6 +30,9 @@ struct LanguageState
 {
     std::optional<StatusEnum> status;
     std::optional<Language> language;
+    // Counts the choices the server could not be told, each one a change to show; the session
+    // keeps the choice all the same.
+    int choicesNotSent = 0;
 
     // Without `language` the current one stays.
     LanguageState copyWith(StatusEnum status, std::optional<Language> language = {}) const;
@@ -38,17 +42,24 @@ struct LanguageState
 
 struct LanguageGetEvent
 { };
+// The user chose the interface language `code`: the server is told.
+struct LanguageChosenEvent
+{
+    QString code;
+};
 
 class LanguageBloc : public StateHolder<LanguageState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit LanguageBloc(LanguageRepository &repository);
+    // Both must outlive the holder; a chosen language is sent through `account`.
+    LanguageBloc(LanguageRepository &repository, AuthenticationRepository &account);
 
 private:
     QCoro::Task<void> onGet(const LanguageGetEvent &event);
+    QCoro::Task<void> onChosen(const LanguageChosenEvent &event);
 
     LanguageRepository &m_repository;
+    AuthenticationRepository &m_account;
 };
 
 // The entries of languages() that the loaded record offers, in table order; none without one.

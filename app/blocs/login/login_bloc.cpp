@@ -8,6 +8,8 @@
 #include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
 
+#include <stdexcept>
+
 namespace tarvik {
 
 namespace {
@@ -90,6 +92,9 @@ LoginBloc::LoginBloc(AuthenticationRepository &repository, SignInRecords &record
     on<LoginEventLogin>(&LoginBloc::onLogin);
     on<ValidateEventLogin>(&LoginBloc::onValidate);
     on<LoginEventRefresh>(&LoginBloc::onRefresh);
+    on<LoginCheckTrustedDeviceEvent>(&LoginBloc::onCheckTrustedDevice);
+    on<LoginLeaveSecondFactorEvent>(&LoginBloc::onLeaveSecondFactor);
+    on<LoginSignedOutEvent>(&LoginBloc::onSignedOut);
 }
 
 void LoginBloc::emitStatus(FormSubmissionStatus status)
@@ -107,6 +112,15 @@ void LoginBloc::emitFailure(std::exception_ptr error)
     s.failure = failureOf(error);
     // Typed again; the user name stays for the next attempt.
     s.password = {};
+    emitState(std::move(s));
+}
+
+void LoginBloc::emitRecordFailure(RecordFailure failure, const std::exception &error)
+{
+    qCWarning(lcStore) << "Sign-in record not written:" << error.what();
+    LoginState s = state();
+    s.recordFailure = failure;
+    ++s.recordFailures;
     emitState(std::move(s));
 }
 
@@ -226,7 +240,7 @@ QCoro::Task<void> LoginBloc::onLogin(const LoginEventLogin &event)
         try {
             co_await recordChoices(event.username, event.password, *event.accepted);
         } catch (const std::exception &e) {
-            qCWarning(lcStore) << "Second-factor choices not recorded:" << e.what();
+            emitRecordFailure(RecordFailure::secondFactorChoices, e);
         }
     }
 }
@@ -269,6 +283,65 @@ QCoro::Task<void> LoginBloc::onRefresh(const LoginEventRefresh &)
     s.isRemember = false;
     emitState(std::move(s));
     co_return;
+}
+
+QCoro::Task<void> LoginBloc::onCheckTrustedDevice(const LoginCheckTrustedDeviceEvent &)
+{
+    const quint64 check = ++m_trustChecks;
+    LoginState s = state();
+    s.deviceTrust = DeviceTrust::checking;
+    emitState(std::move(s));
+    DeviceTrust trust = DeviceTrust::notTrusted;
+    try {
+        const TrustedAccount account = co_await m_records.getTrustedDeviceStorageValue();
+        trust = account.hasValue && account.isTrusted ? DeviceTrust::trusted
+                                                      : DeviceTrust::notTrusted;
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "Trusted-device record unreadable:" << e.what();
+        trust = DeviceTrust::unreadable;
+    }
+    if (check != m_trustChecks)
+        co_return;
+    s = state();
+    s.deviceTrust = trust;
+    emitState(std::move(s));
+}
+
+QCoro::Task<void> LoginBloc::onLeaveSecondFactor(const LoginLeaveSecondFactorEvent &)
+{
+    LoginState s = state();
+    s.status = FormSubmissionStatus::success;
+    s.username = {};
+    s.password = {};
+    s.isRemember = false;
+    s.isNavigated = false;
+    emitState(std::move(s));
+    // Each removal is tried, whatever became of the other.
+    std::optional<std::runtime_error> failed;
+    try {
+        co_await m_records.deleteAuthUserStorage();
+    } catch (const std::exception &e) {
+        failed.emplace(e.what());
+    }
+    try {
+        co_await m_records.deleteRememberMeStorage();
+    } catch (const std::exception &e) {
+        failed.emplace(e.what());
+    }
+    if (failed)
+        emitRecordFailure(RecordFailure::leftSecondFactor, *failed);
+}
+
+QCoro::Task<void> LoginBloc::onSignedOut(const LoginSignedOutEvent &event)
+{
+    LoginState s = state();
+    s.isNavigated = false;
+    emitState(std::move(s));
+    try {
+        co_await m_repository.updateDeviceTokens(event.deviceId, true);
+    } catch (const std::exception &e) {
+        emitRecordFailure(RecordFailure::deviceToken, e);
+    }
 }
 
 } // namespace tarvik

@@ -24,6 +24,13 @@ enum class FormSubmissionStatus { initial, inProgress, success, failure, cancele
 // be reached and the credentials were not those of the last sign-in on this device.
 enum class LoginFailure { none, refused, unreachable };
 
+// What the trusted-device record says, which decides whether "stay signed in" is offered. An
+// unreadable record offers nothing, as an untrusted device.
+enum class DeviceTrust { checking, trusted, notTrusted, unreadable };
+
+// A sign-in record the form had to write or remove and could not; the sign-in itself stands.
+enum class RecordFailure { none, secondFactorChoices, leftSecondFactor, deviceToken };
+
 // A text input that is pure until its first change, and valid when not empty.
 struct FormText
 {
@@ -46,6 +53,11 @@ struct LoginState
     bool isRemember = false;
     // Set with the status failure.
     LoginFailure failure = LoginFailure::none;
+    DeviceTrust deviceTrust = DeviceTrust::checking;
+    // The last record write that failed; each failure counts up `recordFailures`, so that two
+    // failures in a row are two changes.
+    RecordFailure recordFailure = RecordFailure::none;
+    int recordFailures = 0;
 
     friend bool operator==(const LoginState &, const LoginState &) = default;
 };
@@ -98,6 +110,19 @@ struct ValidateEventLogin
 };
 struct LoginEventRefresh
 { };
+// Reads the trusted-device record again; an older reading that answers late is dropped.
+struct LoginCheckTrustedDeviceEvent
+{ };
+// The code screens' way back to sign-in: the form is emptied, the shell's leaving noted, and the
+// pending second factor and the remembered user removed.
+struct LoginLeaveSecondFactorEvent
+{ };
+// The drawer's logout: the shell left the signed-in screens, and the server forgets this
+// device's push token (the desktop has no device id, so it has nothing to forget).
+struct LoginSignedOutEvent
+{
+    QString deviceId;
+};
 
 struct EmailSuggestionState
 {
@@ -148,15 +173,20 @@ private:
     QCoro::Task<void> onLogin(const LoginEventLogin &event);
     QCoro::Task<void> onValidate(const ValidateEventLogin &event);
     QCoro::Task<void> onRefresh(const LoginEventRefresh &event);
+    QCoro::Task<void> onCheckTrustedDevice(const LoginCheckTrustedDeviceEvent &event);
+    QCoro::Task<void> onLeaveSecondFactor(const LoginLeaveSecondFactorEvent &event);
+    QCoro::Task<void> onSignedOut(const LoginSignedOutEvent &event);
 
     void emitStatus(FormSubmissionStatus status);
     // Status failure with its reason; the password is cleared, the user name kept.
     void emitFailure(std::exception_ptr error);
+    void emitRecordFailure(RecordFailure failure, const std::exception &error);
     QCoro::Task<void> recordChoices(QString username, QString password, TwoFactorChoices choices);
 
     AuthenticationRepository &m_repository;
     SignInRecords &m_records;
     EmailSuggestionBloc &m_suggestions;
+    quint64 m_trustChecks = 0;
 };
 
 } // namespace tarvik

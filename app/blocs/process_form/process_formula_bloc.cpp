@@ -1,77 +1,129 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_formula_children.h"
+#include "blocs/process_form/process_formula_context.h"
+#include "blocs/process_form/process_formula_files.h"
+#include "blocs/process_form/process_formula_load.h"
+#include "blocs/process_form/process_formula_logs.h"
+#include "blocs/process_form/process_formula_pdf.h"
+#include "blocs/process_form/process_formula_realtime.h"
+#include "blocs/process_form/process_formula_risks.h"
+#include "blocs/process_form/process_formula_save.h"
+#include "blocs/process_form/process_formula_sign.h"
+#include "blocs/process_form/process_formula_steps.h"
+#include "blocs/process_form/process_formula_sync.h"
+#include "blocs/process_form/process_formula_values.h"
+
 #include "core/clock.h"
-#include "core/navigator.h"
 #include "core/notify.h"
 #include "core/timers.h"
+#include "repositories/process_repository.h"
+#include "services/offline/process_replay_service.h"
 
 namespace tarvik {
 
-qint64 ProcessModelBloc::getStepIndex(const QList<ProcessDetail> &steps)
+// The engine as its areas see it, and the areas, each registering its own handlers.
+struct ProcessFormulaBloc::Areas final : ProcessFormContext
 {
-    qint64 lastValid = -1;
-    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
-        if (steps.at(i).isValid.value_or(false)) {
-            lastValid = i;
-            break;
-        }
+    Areas(ProcessFormulaBloc &bloc, EquipmentRepository &equipment, FichierRepository &fichiers,
+          ProcessRepository &processes, Navigator &navigator, ProcessFormulaServices services)
+        : bloc(bloc), equipment(equipment), fichiers(fichiers), processes(processes),
+          shownNavigator(navigator), services(services)
+    { }
+
+    const ProcessFormulaState &state() const override { return bloc.state(); }
+    void publish(ProcessFormulaState next) override { bloc.emitState(std::move(next)); }
+    QObject &holder() override { return bloc; }
+    EquipmentRepository &equipmentRepository() override { return equipment; }
+    FichierRepository &fichierRepository() override { return fichiers; }
+    ProcessRepository &processRepository() override { return processes; }
+    Navigator &navigator() override { return shownNavigator; }
+    Notify *notify() const override { return services.notify ? services.notify : rootNotify(); }
+    const Clock &clock() const override
+    {
+        static const SystemClock systemClock;
+        return services.clock ? *services.clock : systemClock;
     }
-    return lastValid < steps.size() - 1 ? lastValid + 1 : lastValid;
-}
+    Timers &timers() override
+    {
+        static EventLoopTimers eventLoopTimers;
+        return services.timers ? *services.timers : eventLoopTimers;
+    }
+    ProcessReplayService &replays() override
+    {
+        if (services.replays)
+            return *services.replays;
+        if (!ownReplays)
+            ownReplays = std::make_unique<ProcessReplayService>(processes.client());
+        return *ownReplays;
+    }
+    void post(const std::type_info &type, std::shared_ptr<const void> event) override
+    {
+        bloc.dispatch(type, std::move(event));
+    }
+    void accept(const std::type_info &type, ErasedHandler handler, Processing processing) override
+    {
+        bloc.registerHandler(type, std::move(handler), processing);
+    }
+
+    ProcessFormulaBloc &bloc;
+    EquipmentRepository &equipment;
+    FichierRepository &fichiers;
+    ProcessRepository &processes;
+    Navigator &shownNavigator;
+    ProcessFormulaServices services;
+    std::unique_ptr<ProcessReplayService> ownReplays;
+
+    // Areas that others call come first.
+    ProcessFormSaves saves{*this};
+    ProcessFormDocuments documents{*this};
+    ProcessFormLoad load{*this, saves};
+    ProcessFormValues values{*this, saves};
+    ProcessFormLogs logs{*this};
+    ProcessFormRealtime realtime{*this};
+    ProcessFormChildren children{*this};
+    ProcessFormRisks risks{*this};
+    ProcessFormFiles files{*this};
+    ProcessFormSteps steps{*this, documents};
+    ProcessFormSignatures signatures{*this, documents};
+    ProcessFormSync sync{*this, saves};
+};
 
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                                        FichierRepository &fichierRepository,
-                                       ProcessRepository &processRepository,
+                                       ProcessRepository &processRepository, Navigator &navigator,
                                        ProcessFormulaServices services)
-    : m_equipmentRepository(equipmentRepository), m_fichierRepository(fichierRepository),
-      m_processRepository(processRepository), m_services(services)
+    : m_areas(std::make_unique<Areas>(*this, equipmentRepository, fichierRepository,
+                                      processRepository, navigator, services))
+{ }
+
+ProcessFormulaBloc::~ProcessFormulaBloc() = default;
+
+QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::updateState(Process process, StatusEnum status)
 {
-    registerLoadHandlers();
-    registerValueHandlers();
-    registerSaveHandlers();
-    registerLogHandlers();
-    registerRealtimeHandlers();
-    registerChildHandlers();
-    registerRiskHandlers();
-    registerFileHandlers();
-    registerStepHandlers();
-    registerSignHandlers();
-    registerSyncHandlers();
+    return process_form::updateState(*m_areas, std::move(process), status);
 }
 
-Navigator *ProcessFormulaBloc::navigator() const
+ProcessFormulaState ProcessFormulaBloc::updateProcessAndSteps(const std::optional<Process> &process,
+                                                              StatusEnum status,
+                                                              std::optional<qint64> stepIndex,
+                                                              std::optional<Asset> asset) const
 {
-    return m_services.navigator ? m_services.navigator : rootNavigator();
+    return process_form::updateProcessAndSteps(*m_areas, process, status, stepIndex,
+                                               std::move(asset));
 }
 
-Notify *ProcessFormulaBloc::notify() const
+QList<ValueMap> ProcessFormulaBloc::getProcessMultiTabs(const std::optional<ProcessStep> &step,
+                                                        const ValueMap &rawData,
+                                                        const MetricsById &elements)
 {
-    return m_services.notify ? m_services.notify : rootNotify();
+    return process_form::getProcessMultiTabs(step, rawData, elements);
 }
 
-const Clock &ProcessFormulaBloc::clock() const
+QCoro::Task<std::optional<QList<Fichier>>>
+ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
 {
-    static const SystemClock systemClock;
-    return m_services.clock ? *m_services.clock : systemClock;
-}
-
-bool ProcessFormulaBloc::showsProcess(std::optional<qint64> processId) const
-{
-    const std::optional<Process> &open = state().process;
-    return open ? processId == open->id : !processId;
-}
-
-Timers &ProcessFormulaBloc::timers() const
-{
-    static EventLoopTimers eventLoopTimers;
-    return m_services.timers ? *m_services.timers : eventLoopTimers;
-}
-
-QCoro::Task<void> ProcessFormulaBloc::onResetProcess(const ProcessResetEvent &)
-{
-    flushPendingSaves();
-    emitState(ProcessFormulaState{});
-    co_return;
+    return m_areas->files.getProcessFichiers(elementId, localFileId);
 }
 
 } // namespace tarvik

@@ -1,12 +1,31 @@
 #include "blocs/process_form/process_formula_calls.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/shell/shell_steps.h"
+#include "core/registry.h"
 
 #include <QPointer>
 
 #include <memory>
 
 namespace tarvik {
+
+void registerProcessEngineSteps(ShellSteps &steps)
+{
+    using Call = void (ProcessEngineCalls::*)();
+    const auto add = [](StepList<Registry &> &list, const char *name, int order, Call call) {
+        list.add({QString::fromLatin1(name), order, [call](Registry &r) {
+                      (r.get<ProcessEngineCalls>().*call)();
+                  }});
+    };
+    add(steps.afterProcessSync, "Engine.riskBulkCreate", 10, &ProcessEngineCalls::riskBulkCreate);
+    add(steps.afterProcessSync, "Engine.syncSignatures", 30, &ProcessEngineCalls::syncSignatures);
+    add(steps.afterProcessSync, "Engine.syncStepValidSignatures", 40,
+        &ProcessEngineCalls::syncStepValidSignatures);
+    add(steps.afterProcessSync, "Engine.syncUploadFiles", 50, &ProcessEngineCalls::syncUploadFiles);
+    add(steps.sync, "Engine.syncUpdateEquipmentStatus", 60,
+        &ProcessEngineCalls::syncUpdateEquipmentStatus);
+}
 
 void ProcessFormulaCalls::sync()
 {

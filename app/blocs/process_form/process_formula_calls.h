@@ -8,6 +8,12 @@
 namespace tarvik {
 
 class ProcessFormulaBloc;
+struct ShellSteps;
+
+// The engine's replays the shell runs on each synchronisation, through the registry's
+// ProcessEngineCalls: the risks, signatures and files once the process queues are replayed,
+// the equipment statuses last.
+void registerProcessEngineSteps(ShellSteps &steps);
 
 class ProcessFormulaCalls final : public ProcessEngineCalls
 {

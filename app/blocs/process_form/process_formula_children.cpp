@@ -1,4 +1,4 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_children.h"
 
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/shell/user_service.h"
@@ -60,14 +60,14 @@ QList<Value> chosenIds(const Value &chosen)
 
 } // namespace
 
-void ProcessFormulaBloc::registerChildHandlers()
+ProcessFormChildren::ProcessFormChildren(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<SubProcessCreateEvent>(&ProcessFormulaBloc::onCreateSubProcess);
-    on<ProcessParentGetEvent>(&ProcessFormulaBloc::onGetParentProcesses);
-    on<ProcessAssignEvent>(&ProcessFormulaBloc::onAssignProcesses);
+    on(&ProcessFormChildren::onCreateSubProcess);
+    on(&ProcessFormChildren::onGetParentProcesses);
+    on(&ProcessFormChildren::onAssignProcesses);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateEvent &event)
+QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreateEvent &event)
 {
     emitState(state().copyWith({.status = StatusEnum::loading, .route = QString()}));
 
@@ -163,7 +163,7 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateSubProcess(const SubProcessCreateE
                                 .route = event.route}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onGetParentProcesses(const ProcessParentGetEvent &event)
+QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentGetEvent &event)
 {
     const qint64 elementId = event.elementId;
     const ProcessFormulaState &s = state();
@@ -213,7 +213,7 @@ QCoro::Task<void> ProcessFormulaBloc::onGetParentProcesses(const ProcessParentGe
     emitState(state().copyWith({.parentProcesses = std::move(all)}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onAssignProcesses(const ProcessAssignEvent &event)
+QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEvent &event)
 {
     const qint64 elementId = event.elementId;
     const QList<Value> ids = chosenIds(event.chosen);
@@ -283,8 +283,8 @@ QCoro::Task<void> ProcessFormulaBloc::onAssignProcesses(const ProcessAssignEvent
                                 .assignedProcesses = std::move(answer)}));
 }
 
-void ProcessFormulaBloc::assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
-                                       const QList<Process> &chosen)
+void ProcessFormChildren::assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
+                                        const QList<Process> &chosen)
 {
     if (const std::optional<QString> failure
         = process_form::queueWriteFailure({offline::kCacheBox}, [&] {

@@ -1,6 +1,7 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_files.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -52,21 +53,21 @@ QList<ProcessFile> withoutFile(const QList<ProcessFile> &files, qint64 id)
 
 } // namespace
 
-void ProcessFormulaBloc::registerFileHandlers()
+ProcessFormFiles::ProcessFormFiles(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<ProcessFileUploadEvent>(&ProcessFormulaBloc::onUploadFile);
-    on<ProcessFichierUploadEvent>(&ProcessFormulaBloc::onUploadFichier);
-    on<ProcessFichierUpdateEvent>(&ProcessFormulaBloc::onUpdateFichier);
-    on<ProcessFichierUpdateRecorderEvent>(&ProcessFormulaBloc::onUpdateRecorder);
-    on<ProcessFileRemoveEvent>(&ProcessFormulaBloc::onRemoveFile);
+    on(&ProcessFormFiles::onUploadFile);
+    on(&ProcessFormFiles::onUploadFichier);
+    on(&ProcessFormFiles::onUpdateFichier);
+    on(&ProcessFormFiles::onUpdateRecorder);
+    on(&ProcessFormFiles::onRemoveFile);
 }
 
-qint64 ProcessFormulaBloc::fileStepId() const
+qint64 ProcessFormFiles::fileStepId() const
 {
     return state().step ? state().step->id : 0;
 }
 
-OfflineFileFrame ProcessFormulaBloc::fileFrame(qint64 processId) const
+OfflineFileFrame ProcessFormFiles::fileFrame(qint64 processId) const
 {
     OfflineFileFrame frame;
     frame.processId = processId;
@@ -76,7 +77,7 @@ OfflineFileFrame ProcessFormulaBloc::fileFrame(qint64 processId) const
     return frame;
 }
 
-void ProcessFormulaBloc::showFiles(qint64 processId, QList<ProcessFile> files)
+void ProcessFormFiles::showFiles(qint64 processId, QList<ProcessFile> files)
 {
     // The form left the process meanwhile: its files are not the ones shown now.
     if (!showsProcess(processId))
@@ -87,13 +88,13 @@ void ProcessFormulaBloc::showFiles(qint64 processId, QList<ProcessFile> files)
             {.process = state().process->copyWith(changes), .status = StatusEnum::success}));
 }
 
-void ProcessFormulaBloc::showFileStatus(qint64 processId, StatusEnum status)
+void ProcessFormFiles::showFileStatus(qint64 processId, StatusEnum status)
 {
     if (showsProcess(processId))
         emitState(state().copyWith({.status = status}));
 }
 
-std::optional<qint64> ProcessFormulaBloc::beginFileChange(const char *what)
+std::optional<qint64> ProcessFormFiles::beginFileChange(const char *what)
 {
     emitState(state().copyWith({.status = StatusEnum::loading}));
     if (state().process)
@@ -103,13 +104,13 @@ std::optional<qint64> ProcessFormulaBloc::beginFileChange(const char *what)
     return std::nullopt;
 }
 
-void ProcessFormulaBloc::fileChangeFailed(qint64 processId, const char *what, const char *why)
+void ProcessFormFiles::fileChangeFailed(qint64 processId, const char *what, const char *why)
 {
     qCWarning(lcData) << "File of process" << processId << "not" << what << "-" << why;
     showFileStatus(processId, StatusEnum::error);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUploadEvent &event)
+QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("upload a file to");
     if (!open)
@@ -185,7 +186,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFichier(const ProcessFichierUpload
     showFileStatus(processId, StatusEnum::success);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdateEvent &event)
+QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("update a drawing of");
     if (!open)
@@ -242,8 +243,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateFichier(const ProcessFichierUpdate
     showFileStatus(processId, StatusEnum::success);
 }
 
-QCoro::Task<void>
-ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event)
+QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("update a recording of");
     if (!open)
@@ -295,7 +295,7 @@ ProcessFormulaBloc::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &ev
     }
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent &event)
+QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("link a document to");
     if (!open)
@@ -351,7 +351,7 @@ QCoro::Task<void> ProcessFormulaBloc::onUploadFile(const ProcessFileUploadEvent 
     }
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent &event)
+QCoro::Task<void> ProcessFormFiles::onRemoveFile(const ProcessFileRemoveEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("remove a file of");
     if (!open)
@@ -383,14 +383,14 @@ QCoro::Task<void> ProcessFormulaBloc::onRemoveFile(const ProcessFileRemoveEvent 
         showFiles(processId, withoutFile(state().process->processFiles, removal.processFileId));
 }
 
-QCoro::Task<std::optional<QList<Fichier>>>
-ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
+QCoro::Task<std::optional<QList<Fichier>>> ProcessFormFiles::getProcessFichiers(qint64 elementId,
+                                                                                qint64 localFileId)
 {
     if (!state().process)
         co_return std::nullopt;
     const qint64 processId = state().process->id;
     const QList<ProcessDetail> steps = getProcessSteps(*state().process, clock());
-    const qint64 index = getStepIndex(steps);
+    const qint64 index = ProcessModelBloc::getStepIndex(steps);
     if (index < 0 || !steps.at(index).etape)
         co_return std::nullopt;
     const qint64 stepOrder = steps.at(index).etape->ordre;

@@ -1,4 +1,6 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_logs.h"
+
+#include "blocs/process_form/process_formula_rebuild.h"
 
 #include "core/log.h"
 #include "core/translation_service.h"
@@ -72,26 +74,26 @@ void setTableRows(ValueMap &rawData, const QString &elementKey, ValueList rows)
 
 } // namespace
 
-void ProcessFormulaBloc::registerLogHandlers()
+ProcessFormLogs::ProcessFormLogs(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<ProcessGeneratePdfEvent>(&ProcessFormulaBloc::onGeneratePdf);
-    on<ProcessAddRowToTableauEvent>(&ProcessFormulaBloc::onAddRowToTableau);
-    on<ProcessUpdateRowToTableauEvent>(&ProcessFormulaBloc::onUpdateRowToTableau);
-    on<ProcessRemoveRowFromTableauEvent>(&ProcessFormulaBloc::onRemoveRowFromTableau);
-    on<ProcessCreateLogEvent>(&ProcessFormulaBloc::onBulkCreateProcessLog);
-    on<LogSendingEvent>(&ProcessFormulaBloc::onSendLogs);
+    on(&ProcessFormLogs::onGeneratePdf);
+    on(&ProcessFormLogs::onAddRowToTableau);
+    on(&ProcessFormLogs::onUpdateRowToTableau);
+    on(&ProcessFormLogs::onRemoveRowFromTableau);
+    on(&ProcessFormLogs::onBulkCreateProcessLog);
+    on(&ProcessFormLogs::onSendLogs);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onGeneratePdf(const ProcessGeneratePdfEvent &event)
+QCoro::Task<void> ProcessFormLogs::onGeneratePdf(const ProcessGeneratePdfEvent &event)
 {
     // A failed request escapes: nothing is published.
     Asset document = co_await processRepository().generateProcessPdfWithModel(
             event.processId, event.stepOrder, event.modelId);
-    emitState(updateProcessAndSteps(state().process, StatusEnum::notified, state().stepIndex,
-                                    std::move(document)));
+    emitState(process_form::updateProcessAndSteps(m_form, state().process, StatusEnum::notified,
+                                                  state().stepIndex, std::move(document)));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onAddRowToTableau(const ProcessAddRowToTableauEvent &event)
+QCoro::Task<void> ProcessFormLogs::onAddRowToTableau(const ProcessAddRowToTableauEvent &event)
 {
     emitState(state().copyWith({.status = StatusEnum::syncing}));
     ValueMap rawData = state().rawData;
@@ -105,8 +107,7 @@ QCoro::Task<void> ProcessFormulaBloc::onAddRowToTableau(const ProcessAddRowToTab
     co_return;
 }
 
-QCoro::Task<void>
-ProcessFormulaBloc::onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event)
+QCoro::Task<void> ProcessFormLogs::onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event)
 {
     emitState(state().copyWith({.status = StatusEnum::syncing}));
     ValueMap rawData = state().rawData;
@@ -121,7 +122,7 @@ ProcessFormulaBloc::onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &e
 }
 
 QCoro::Task<void>
-ProcessFormulaBloc::onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event)
+ProcessFormLogs::onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event)
 {
     emitState(state().copyWith({.status = StatusEnum::syncing}));
     ValueMap rawData = state().rawData;
@@ -135,7 +136,7 @@ ProcessFormulaBloc::onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEven
     emitState(state().copyWith({.status = StatusEnum::changed, .rawData = std::move(rawData)}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessLog(const ProcessCreateLogEvent &event)
+QCoro::Task<void> ProcessFormLogs::onBulkCreateProcessLog(const ProcessCreateLogEvent &event)
 {
     emitState(state().copyWith({.status = StatusEnum::loading}));
     // The screen that asked is gone.
@@ -152,7 +153,7 @@ QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessLog(const ProcessCreate
     emitState(state().copyWith({.status = StatusEnum::success}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::createLog(QStringList changes)
+QCoro::Task<void> ProcessFormLogs::createLog(QStringList changes)
 {
     const std::optional<Process> &process = state().process;
     const std::optional<ProcessStep> &step = state().step;
@@ -177,13 +178,13 @@ QCoro::Task<void> ProcessFormulaBloc::createLog(QStringList changes)
     co_await loggingBox().put(MapKey(processId), Value(std::move(entries)));
 }
 
-void ProcessFormulaBloc::updateLogs()
+void ProcessFormLogs::updateLogs()
 {
     if (const std::optional<Process> &process = state().process)
-        add(LogSendingEvent{process->id});
+        add(ProcessLogSendingEvent{process->id});
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSendLogs(const LogSendingEvent &event)
+QCoro::Task<void> ProcessFormLogs::onSendLogs(const ProcessLogSendingEvent &event)
 {
     const qint64 processId = event.processId;
     if (m_logsSending.contains(processId)) {
@@ -193,16 +194,16 @@ QCoro::Task<void> ProcessFormulaBloc::onSendLogs(const LogSendingEvent &event)
     m_logsSending.insert(processId);
     struct Release
     {
-        ProcessFormulaBloc *bloc;
+        ProcessFormLogs *logs;
         qint64 processId;
         ~Release()
         {
-            bloc->m_logsSending.remove(processId);
-            bloc->m_logsAskedAgain.remove(processId);
+            logs->m_logsSending.remove(processId);
+            logs->m_logsAskedAgain.remove(processId);
         }
     } release{this, processId};
 
-    LogRepository logs(m_processRepository.client());
+    LogRepository logs(processRepository().client());
     do {
         m_logsAskedAgain.remove(processId);
         const ValueList entries = storedLogs(processId);

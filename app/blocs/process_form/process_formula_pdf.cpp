@@ -1,4 +1,6 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_pdf.h"
+
+#include "blocs/process_form/process_formula_events.h"
 
 #include "core/json.h"
 #include "core/log.h"
@@ -64,8 +66,13 @@ QList<std::optional<qint64>> documentModels(const ValueMap &config, qint64 type)
 
 } // namespace
 
+ProcessFormDocuments::ProcessFormDocuments(ProcessFormContext &form) : ProcessFormArea(form)
+{
+    on(&ProcessFormDocuments::onSendMail);
+}
+
 QCoro::Task<std::optional<Asset>>
-ProcessFormulaBloc::generatePdf(ValueMap config, qint64 type, std::optional<ProviderService> tab)
+ProcessFormDocuments::generatePdf(ValueMap config, qint64 type, std::optional<ProviderService> tab)
 {
     // The documents and the mail belong to the process and step the action ran on, whatever
     // the form shows by the time they are done.
@@ -110,7 +117,7 @@ ProcessFormulaBloc::generatePdf(ValueMap config, qint64 type, std::optional<Prov
     co_return document;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSendMail(const MailSendingEvent &event)
+QCoro::Task<void> ProcessFormDocuments::onSendMail(const MailSendingEvent &event)
 {
     // Nobody waits for the notification: its failure is only logged.
     try {

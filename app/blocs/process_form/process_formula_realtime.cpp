@@ -1,6 +1,7 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_realtime.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -145,10 +146,9 @@ bool isStepMessage(const QString &type)
 
 // The state a pushed change leads to, built from the current state; none when the message is
 // about another process. Throws when the payload does not have the shape its type gives.
-std::optional<ProcessFormulaState> changedState(const ProcessFormulaBloc &bloc, const QString &type,
+std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, const QString &type,
                                                 const Value &payload)
 {
-    const ProcessFormulaState &s = bloc.state();
     const Process &open = *s.process;
 
     if (type == u"realtime_formula_add_signature") {
@@ -233,19 +233,19 @@ std::optional<Process> steppedProcess(const ProcessFormulaState &s, const Value 
 
 } // namespace
 
-void ProcessFormulaBloc::registerRealtimeHandlers()
+ProcessFormRealtime::ProcessFormRealtime(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<ProcessRealtimeEvent>(&ProcessFormulaBloc::onRealtimeProcess);
+    on(&ProcessFormRealtime::onRealtimeProcess);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEvent &event)
+QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEvent &event)
 {
     if (!state().process)
         co_return;
     const QString type = event.type.value_or(QString());
 
     if (!isStepMessage(type)) {
-        std::optional<ProcessFormulaState> next = changedState(*this, type, event.payload);
+        std::optional<ProcessFormulaState> next = changedState(state(), type, event.payload);
         if (!next)
             co_return;
         ProcessBox::instance().add(*next->process);
@@ -260,7 +260,7 @@ QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEve
     if (type == u"realtime_signed") {
         // Signed elsewhere: shown as if signed here, the tab chosen included. The user's own
         // unsaved changes are still to be sent.
-        ProcessFormulaState next = signProcess(*p, state().tab, std::nullopt);
+        ProcessFormulaState next = process_form::signProcess(m_form, *p, state().tab, std::nullopt);
         next.inputTypes = state().inputTypes;
         next.inputMetriqueIds = state().inputMetriqueIds;
         next.changedMetriques = state().changedMetriques;
@@ -269,7 +269,7 @@ QCoro::Task<void> ProcessFormulaBloc::onRealtimeProcess(const ProcessRealtimeEve
     }
     const StatusEnum status
             = type == u"realtime_forwarded" ? StatusEnum::forwarded : StatusEnum::returned;
-    ProcessFormulaState next = co_await updateState(*p, status);
+    ProcessFormulaState next = co_await process_form::updateState(m_form, *p, status);
     // The form may have opened another process during the step history request.
     if (!showsProcess(p->id)) {
         qCInfo(lcData) << "Pushed step change of process" << p->id << "not shown: the form left it";

@@ -1,4 +1,4 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_risks.h"
 
 #include "blocs/process_form/process_formula_offline.h"
 #include "config/api_client.h"
@@ -35,14 +35,14 @@ QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
 
 } // namespace
 
-void ProcessFormulaBloc::registerRiskHandlers()
+ProcessFormRisks::ProcessFormRisks(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<ProcessRiskGetEvent>(&ProcessFormulaBloc::onGetProcessRisks);
-    on<ProcessRiskCreateEvent>(&ProcessFormulaBloc::onCreateProcessRisk);
-    on<ProcessRiskBulkCreateEvent>(&ProcessFormulaBloc::onBulkCreateProcessRisks);
+    on(&ProcessFormRisks::onGetProcessRisks);
+    on(&ProcessFormRisks::onCreateProcessRisk);
+    on(&ProcessFormRisks::onBulkCreateProcessRisks);
 }
 
-ValueMap ProcessFormulaBloc::toPreventionPictogramJson(const PreventionPictogram &pictogram)
+ValueMap ProcessFormRisks::toPreventionPictogramJson(const PreventionPictogram &pictogram)
 {
     return ValueMap{{"id", orNull(pictogram.id)},
                     {"name", orNull(pictogram.name)},
@@ -50,7 +50,7 @@ ValueMap ProcessFormulaBloc::toPreventionPictogramJson(const PreventionPictogram
                     {"config", orNull(pictogram.config)}};
 }
 
-ValueMap ProcessFormulaBloc::toRiskJson(const ProcessRiskCreateEvent &event) const
+ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
 {
     const ProcessFormulaState &s = state();
     Value stepId;
@@ -92,7 +92,7 @@ ValueMap ProcessFormulaBloc::toRiskJson(const ProcessRiskCreateEvent &event) con
     return ValueMap{{"risk_item", Value(std::move(item))}};
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onGetProcessRisks(const ProcessRiskGetEvent &event)
+QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent &event)
 {
     const qint64 processId = event.processId;
     QList<RiskProcess> risks;
@@ -118,7 +118,7 @@ QCoro::Task<void> ProcessFormulaBloc::onGetProcessRisks(const ProcessRiskGetEven
     emitState(state().copyWith({.risks = std::move(risks)}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreateEvent &event)
+QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateEvent &event)
 {
     ValueMap payload = toRiskJson(event);
     const Value &owner = payload.value("risk_item")["processId"];
@@ -185,10 +185,10 @@ QCoro::Task<void> ProcessFormulaBloc::onCreateProcessRisk(const ProcessRiskCreat
                                 .risks = withRiskFirst(state().risks, std::move(created))}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
+QCoro::Task<void> ProcessFormRisks::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
 {
     // A replay asked for while one runs joins it rather than sending the queue a second time.
-    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks(m_processRepository);
+    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks(processRepository());
     if (outcome == ReplayOutcome::nothingQueued)
         co_return;
     emitState(state().copyWith({.status = outcome == ReplayOutcome::allSent ? StatusEnum::success

@@ -1,11 +1,14 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_save.h"
 
+#include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
 #include "core/log.h"
 #include "core/notify.h"
+#include "core/timers.h"
 #include "core/translation_service.h"
 #include "models/process/process_model.h"
 #include "repositories/process_repository.h"
@@ -15,24 +18,16 @@
 #include "services/process/process_status_service.h"
 #include "storages/process_boxes.h"
 
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
 namespace tarvik {
 
 namespace {
 
-Value idOrNull(const std::optional<qint64> &id)
-{
-    return id ? Value(*id) : Value();
-}
-
-// The id of the model's own payload when it has one, else the workflow's.
-qint64 processModelId(const Process &process)
-{
-    if (const ProcessPdp *pdp = process.processModel.record<ProcessPdp>())
-        return pdp->id;
-    if (const ProcessDt3 *dt3 = process.processModel.record<ProcessDt3>())
-        return dt3->id;
-    return process.workflow.id;
-}
+constexpr int kImmediateSaveDelayMs = 500;
 
 // The answer's value map over the form's, except where the form changed a value after the body
 // was built: that value stays as the user left it. Maps present on all three sides (the
@@ -62,52 +57,9 @@ Process withValues(const Process &process, const ValueMap &rawData,
 
 } // namespace
 
-void ProcessFormulaBloc::registerSaveHandlers()
+ProcessFormSaves::ProcessFormSaves(ProcessFormContext &form) : ProcessFormArea(form)
 {
-    on<ProcessUpdateEvent>(&ProcessFormulaBloc::onUpdateProcess);
-}
-
-ValueMap ProcessFormulaBloc::toJson() const
-{
-    return toJson(state());
-}
-
-ValueMap ProcessFormulaBloc::toJson(const ProcessFormulaState &s)
-{
-    const std::optional<Process> &p = s.process;
-    Value stepId;
-    if (s.stepIndex >= 0 && s.stepIndex < s.steps.size() && s.steps.at(s.stepIndex).etape)
-        stepId = Value(s.steps.at(s.stepIndex).etape->id);
-    const Value modelId = p ? Value(processModelId(*p)) : Value();
-    const Value creator = p && p->userCreated ? Value(p->userCreated->id) : Value();
-    ValueList changed;
-    for (const ValueMap &m : s.changedMetriques)
-        changed.append(Value(m));
-    ValueList ids;
-    for (qint64 id : s.inputMetriqueIds)
-        ids.append(Value(id));
-    ValueList types;
-    for (const QString &t : s.inputTypes)
-        types.append(Value(t));
-    ValueMap body;
-    body.insert("id", p ? Value(p->id) : Value());
-    body.insert("processModeleId", modelId);
-    body.insert("processId", p ? Value(p->id) : Value());
-    body.insert("stepId", stepId);
-    body.insert("step", s.step ? Value(s.step->ordre) : Value());
-    body.insert("rawData", Value(s.rawData));
-    body.insert("version", p ? idOrNull(p->version) : Value());
-    body.insert("statusCode", Value());
-    body.insert("tableauId", idOrNull(s.pageId));
-    body.insert("pageId", idOrNull(s.pageId));
-    body.insert("tab", s.tab ? Value(s.tab->toJson()) : Value());
-    body.insert("inputTypes", Value(std::move(types)));
-    body.insert("inputMetriqueIds", Value(std::move(ids)));
-    body.insert("changedMetriques", Value(std::move(changed)));
-    body.insert("workflowId", modelId);
-    body.insert("createdBy", creator);
-    body.insert("actionBy", creator);
-    return body;
+    on(&ProcessFormSaves::onUpdateProcess);
 }
 
 namespace {
@@ -119,7 +71,7 @@ bool hasStepRecord(const ProcessFormulaState &s)
 
 } // namespace
 
-QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &event)
+QCoro::Task<void> ProcessFormSaves::onUpdateProcess(const ProcessUpdateEvent &event)
 {
     if (state().status != StatusEnum::changed && !event.force)
         co_return;
@@ -170,13 +122,13 @@ QCoro::Task<void> ProcessFormulaBloc::onUpdateProcess(const ProcessUpdateEvent &
     m_saving.remove(processId);
 }
 
-QCoro::Task<std::optional<qint64>> ProcessFormulaBloc::saveOnce(ProcessFormulaState sent,
-                                                                std::optional<qint64> elementId,
-                                                                quint64 builtAt,
-                                                                std::optional<qint64> version)
+QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaState sent,
+                                                              std::optional<qint64> elementId,
+                                                              quint64 builtAt,
+                                                              std::optional<qint64> version)
 {
     const qint64 processId = sent.process->id;
-    ValueMap body = toJson(sent);
+    ValueMap body = process_form::saveBody(sent);
     if (version)
         body.insert("version", *version);
     const MapKey queueKey(offline::dataKey(processId));
@@ -210,7 +162,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormulaBloc::saveOnce(ProcessFormulaSt
     }
 
     // Each accepted save sends the change logs the process has waiting.
-    add(LogSendingEvent{processId});
+    add(ProcessLogSendingEvent{processId});
 
     const std::optional<qint64> answeredVersion = answer ? answer->version : std::nullopt;
     if (showsProcess(processId))
@@ -219,15 +171,16 @@ QCoro::Task<std::optional<qint64>> ProcessFormulaBloc::saveOnce(ProcessFormulaSt
     co_return answeredVersion;
 }
 
-ProcessFormulaState ProcessFormulaBloc::mergeSaved(const std::optional<Process> &answer,
-                                                   const ProcessFormulaState &sent,
-                                                   const ValueMap &body, quint64 builtAt) const
+ProcessFormulaState ProcessFormSaves::mergeSaved(const std::optional<Process> &answer,
+                                                 const ProcessFormulaState &sent,
+                                                 const ValueMap &body, quint64 builtAt) const
 {
     const ProcessFormulaState &now = state();
     std::optional<Process> merged = answer;
     if (merged)
         merged = withValues(*merged, mergeAnswer(now.rawData, sent.rawData, answer->rawData));
-    ProcessFormulaState next = updateProcessAndSteps(merged, StatusEnum::updated);
+    ProcessFormulaState next
+            = process_form::updateProcessAndSteps(m_form, merged, StatusEnum::updated);
     // An answer without a process keeps the element trees: the form stays usable.
     if (answer)
         next.stepMetrics = getStepMetrics(answer->processSteps, next.groupMetrics);
@@ -267,7 +220,7 @@ ProcessFormulaState ProcessFormulaBloc::mergeSaved(const std::optional<Process> 
     return next;
 }
 
-ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> elementId) const
+ProcessFormulaState ProcessFormSaves::updateLocalState(std::optional<qint64> elementId) const
 {
     const ProcessFormulaState &s = state();
     if (!s.process)
@@ -275,7 +228,8 @@ ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> e
     const QList<ProcessStep> steps
             = ProcessService::updateProcessSteps(s.process->processSteps, s.rawData);
     const Process local = withValues(*s.process, s.rawData, steps).derived(ProcessDisplayService());
-    ProcessFormulaState next = updateProcessAndSteps(local, StatusEnum::updated);
+    ProcessFormulaState next
+            = process_form::updateProcessAndSteps(m_form, local, StatusEnum::updated);
     ValueMap values = next.rawData;
     if (elementId) {
         const Metric *element = next.groupMetrics.find(*elementId);
@@ -289,8 +243,8 @@ ProcessFormulaState ProcessFormulaBloc::updateLocalState(std::optional<qint64> e
     return next;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::keepOnDevice(ValueMap body, ProcessFormulaState sent,
-                                                   std::optional<qint64> elementId, bool refused)
+QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaState sent,
+                                                 std::optional<qint64> elementId, bool refused)
 {
     const qint64 processId = sent.process->id;
     Process local;
@@ -329,6 +283,69 @@ QCoro::Task<void> ProcessFormulaBloc::keepOnDevice(ValueMap body, ProcessFormula
     if (showsProcess(processId))
         emitState(updateLocalState(elementId).copyWith(
                 {.status = refused ? StatusEnum::error : StatusEnum::updated}));
+}
+
+void ProcessFormSaves::noteChange(qint64 elementId)
+{
+    m_lastChange.insert(elementId, ++m_changeSerial);
+}
+
+void ProcessFormSaves::scheduleSave(qint64 processId, qint64 elementId)
+{
+    const quint64 id = ++m_nextPendingSave;
+    m_pendingSaves.append(PendingSave{id, processId, elementId});
+    // The area lives as long as the engine: the guard on the engine covers both.
+    QPointer<QObject> alive(&m_form.holder());
+    timers().singleShot(kImmediateSaveDelayMs, [alive, this, id] {
+        if (alive)
+            onSaveDue(id);
+    });
+}
+
+void ProcessFormSaves::onSaveDue(quint64 id)
+{
+    const auto it = std::find_if(m_pendingSaves.cbegin(), m_pendingSaves.cend(),
+                                 [id](const PendingSave &p) { return p.id == id; });
+    // Sent already, when the form left the process.
+    if (it == m_pendingSaves.cend())
+        return;
+    const PendingSave pending = *it;
+    m_pendingSaves.erase(it);
+    const std::optional<Process> &open = state().process;
+    if (!open || open->id != pending.processId) {
+        qCWarning(lcCore) << "Dropped the delayed save of process" << pending.processId
+                          << ": the form shows another one";
+        return;
+    }
+    add(ProcessUpdateEvent{true, pending.elementId});
+}
+
+void ProcessFormSaves::flushPendingSaves()
+{
+    const QList<PendingSave> pending = std::exchange(m_pendingSaves, {});
+    m_lastChange.clear();
+    const std::optional<Process> &open = state().process;
+    QList<qint64> elements;
+    for (const PendingSave &p : pending) {
+        if (!open || open->id != p.processId) {
+            qCWarning(lcCore) << "Dropped the delayed save of process" << p.processId
+                              << ": the form shows another one";
+            continue;
+        }
+        if (!elements.contains(p.elementId))
+            elements.append(p.elementId);
+    }
+    // Each save builds its body from the state as it is now, before the form moves on.
+    for (qint64 element : elements)
+        add(ProcessUpdateEvent{true, element});
+}
+
+void ProcessFormSaves::renameWaiting(qint64 from, qint64 to)
+{
+    for (PendingSave &pending : m_pendingSaves) {
+        if (pending.processId == from)
+            pending.processId = to;
+    }
 }
 
 } // namespace tarvik

@@ -1,6 +1,8 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_sign.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_pdf.h"
+#include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -55,18 +57,20 @@ std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
 
 } // namespace
 
-void ProcessFormulaBloc::registerSignHandlers()
+ProcessFormSignatures::ProcessFormSignatures(ProcessFormContext &form,
+                                             ProcessFormDocuments &documents)
+    : ProcessFormArea(form), m_documents(documents)
 {
-    on<ProcessValidateEvent>(&ProcessFormulaBloc::onProcessValidate);
-    on<ProcessValidatorEvent>(&ProcessFormulaBloc::onValidatorProcess);
-    on<ProcessSignEvent>(&ProcessFormulaBloc::onSignProcess);
-    on<ProcessAddSignature>(&ProcessFormulaBloc::onAddSignature);
-    on<ProcessAddSignatureMetricIdEvent>(&ProcessFormulaBloc::onAddCurrentSignatureMetricId);
-    on<ProcessSignatureValidateStepEvent>(&ProcessFormulaBloc::onSignatureValidateStep);
-    on<ProcessSignaturesRemoveEvent>(&ProcessFormulaBloc::onRemoveSignatures);
+    on(&ProcessFormSignatures::onProcessValidate);
+    on(&ProcessFormSignatures::onValidatorProcess);
+    on(&ProcessFormSignatures::onSignProcess);
+    on(&ProcessFormSignatures::onAddSignature);
+    on(&ProcessFormSignatures::onAddCurrentSignatureMetricId);
+    on(&ProcessFormSignatures::onSignatureValidateStep);
+    on(&ProcessFormSignatures::onRemoveSignatures);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onProcessValidate(const ProcessValidateEvent &event)
+QCoro::Task<void> ProcessFormSignatures::onProcessValidate(const ProcessValidateEvent &event)
 {
     const ProcessFormulaState &s = state();
     ValueMap body;
@@ -89,15 +93,15 @@ QCoro::Task<void> ProcessFormulaBloc::onProcessValidate(const ProcessValidateEve
     emitState(state().copyWith({.status = StatusEnum::validated, .errors = Value(ValueList())}));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onValidatorProcess(const ProcessValidatorEvent &event)
+QCoro::Task<void> ProcessFormSignatures::onValidatorProcess(const ProcessValidatorEvent &event)
 {
     emitState(state().copyWith({.validator = event.values}));
     co_return;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &event)
+QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &event)
 {
-    ValueMap body = toJson();
+    ValueMap body = process_form::saveBody(state());
     const ProcessFormulaState sent = state();
     const std::optional<ProviderService> tab = sent.tab;
     const ValueMap config = state().step ? getStepConfig(state().step->config) : ValueMap();
@@ -111,7 +115,7 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
     try {
         co_await processRepository().signProcess(body);
         signedOnServer = true;
-        document = co_await generatePdf(config, 1, tab);
+        document = co_await m_documents.generatePdf(config, 1, tab);
         answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
         failure = e;
@@ -142,11 +146,12 @@ QCoro::Task<void> ProcessFormulaBloc::onSignProcess(const ProcessSignEvent &even
     }
     ProcessBox::instance().put(MapKey(answer->id), *answer);
     if (sent.process && showsProcess(sent.process->id))
-        emitState(signProcess(*answer, tab, std::move(document)));
+        emitState(process_form::signProcess(m_form, *answer, tab, std::move(document)));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::keepSignedSave(ValueMap body, ProcessFormulaState sent,
-                                                     std::optional<Asset> document, ApiError error)
+QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFormulaState sent,
+                                                        std::optional<Asset> document,
+                                                        ApiError error)
 {
     const qint64 processId = sent.process->id;
     const bool shown = showsProcess(processId);
@@ -178,43 +183,23 @@ QCoro::Task<void> ProcessFormulaBloc::keepSignedSave(ValueMap body, ProcessFormu
         co_return;
     }
     // Signed on the server; the save waits in the queue with its change lists.
-    ProcessFormulaState next = signProcess(local, sent.tab, std::move(document));
+    ProcessFormulaState next
+            = process_form::signProcess(m_form, local, sent.tab, std::move(document));
     next.inputTypes = state().inputTypes;
     next.inputMetriqueIds = state().inputMetriqueIds;
     next.changedMetriques = state().changedMetriques;
     emitState(std::move(next));
 }
 
-ProcessFormulaState ProcessFormulaBloc::signProcess(const std::optional<Process> &process,
-                                                    const std::optional<ProviderService> &tab,
-                                                    std::optional<Asset> document) const
-{
-    const qint64 index = state().stepIndex;
-    ProcessFormulaState next
-            = updateProcessAndSteps(process, StatusEnum::signed_, index, std::move(document));
-    if (tab) {
-        ProviderService::Changes valid;
-        valid.isValid = true;
-        next.tab = tab->copyWith(valid);
-        // The last tab signed completes the step: no tab is left to choose.
-        if (index >= 0 && index < next.steps.size() && next.steps.at(index).isValid.value_or(false))
-            next.tab.reset();
-    }
-    if (process)
-        next.stepMetrics = getStepMetrics(process->processSteps, next.groupMetrics);
-    next.inputTypes.clear();
-    next.inputMetriqueIds.clear();
-    next.changedMetriques.clear();
-    return next;
-}
-
-QCoro::Task<void> ProcessFormulaBloc::signLocalProcess(ValueMap sentBody, ProcessFormulaState sent)
+QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
+                                                          ProcessFormulaState sent)
 {
     const qint64 processId = sent.process->id;
     // The open process is validated as the form has it now; one the form left, as it was sent.
     const bool shown = showsProcess(processId);
     const ProcessFormulaState &from = shown ? state() : sent;
-    auto [key, entry] = ProcessService::validationEntry(shown ? toJson() : std::move(sentBody));
+    auto [key, entry] = ProcessService::validationEntry(shown ? process_form::saveBody(state())
+                                                              : std::move(sentBody));
     const std::optional<Process> local = ProcessService::validateLocally(
             OfflineValidationFrame{from.process, from.tab, from.tabs},
             entry.value("stepId").toInt());
@@ -231,10 +216,10 @@ QCoro::Task<void> ProcessFormulaBloc::signLocalProcess(ValueMap sentBody, Proces
         co_return;
     }
     if (shown && showsProcess(processId))
-        emitState(signProcess(local, tab, std::nullopt));
+        emitState(process_form::signProcess(m_form, local, tab, std::nullopt));
 }
 
-ValueMap ProcessFormulaBloc::signatureDataJson(const ProcessAddSignature &event)
+ValueMap ProcessFormSignatures::signatureDataJson(const ProcessAddSignature &event)
 {
     ValueMap body;
     body.insert("content", orNull(event.comment));
@@ -250,9 +235,9 @@ ValueMap ProcessFormulaBloc::signatureDataJson(const ProcessAddSignature &event)
     return body;
 }
 
-SignatureGroups ProcessFormulaBloc::updateSignatureProcess(qint64 elementId, qint64 signerId,
-                                                           const std::optional<QString> &tabId,
-                                                           const SignatureModel &signature) const
+SignatureGroups ProcessFormSignatures::updateSignatureProcess(qint64 elementId, qint64 signerId,
+                                                              const std::optional<QString> &tabId,
+                                                              const SignatureModel &signature) const
 {
     const std::optional<Process> &p = state().process;
     return ProcessSignatureService::mergeSignature(p ? p->signatures.value_or(SignatureGroups())
@@ -260,7 +245,7 @@ SignatureGroups ProcessFormulaBloc::updateSignatureProcess(qint64 elementId, qin
                                                    elementId, signerId, tabId, signature);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &event)
+QCoro::Task<void> ProcessFormSignatures::onAddSignature(const ProcessAddSignature &event)
 {
     ValueMap body = signatureDataJson(event);
     emitState(state().copyWith({.status = StatusEnum::loading}));
@@ -305,14 +290,14 @@ QCoro::Task<void> ProcessFormulaBloc::onAddSignature(const ProcessAddSignature &
 }
 
 QCoro::Task<void>
-ProcessFormulaBloc::onAddCurrentSignatureMetricId(const ProcessAddSignatureMetricIdEvent &event)
+ProcessFormSignatures::onAddCurrentSignatureMetricId(const ProcessAddSignatureMetricIdEvent &event)
 {
     emitState(state().copyWith({.currentSignatureMetricId = event.elementId}));
     co_return;
 }
 
 QCoro::Task<void>
-ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEvent &event)
+ProcessFormSignatures::onSignatureValidateStep(const ProcessSignatureValidateStepEvent &event)
 {
     ValueMap body;
     body.insert("entreprise_id", orNull(event.companyId));
@@ -366,7 +351,8 @@ ProcessFormulaBloc::onSignatureValidateStep(const ProcessSignatureValidateStepEv
         std::rethrow_exception(unreadable);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onRemoveSignatures(const ProcessSignaturesRemoveEvent &event)
+QCoro::Task<void>
+ProcessFormSignatures::onRemoveSignatures(const ProcessSignaturesRemoveEvent &event)
 {
     const QList<qint64> ids = event.signatureIds;
     co_await processRepository().removeSignatures(ids);

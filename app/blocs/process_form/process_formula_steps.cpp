@@ -1,6 +1,8 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_steps.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_pdf.h"
+#include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/clock.h"
@@ -84,19 +86,19 @@ Value processResult(const std::optional<Process> &process)
 
 } // namespace
 
-void ProcessFormulaBloc::registerStepHandlers()
+ProcessFormSteps::ProcessFormSteps(ProcessFormContext &form, ProcessFormDocuments &documents)
+    : ProcessFormArea(form), m_documents(documents)
 {
-    on<ProcessStepChangeEvent>(&ProcessFormulaBloc::onChangeStepIndex);
-    on<ProcessStepNavigateEvent>(&ProcessFormulaBloc::onNavigateStepProcess);
-    on<ProcessActionEvent>(&ProcessFormulaBloc::onAction);
-    on<ProcessNavigateEvent>(&ProcessFormulaBloc::onNavigate);
-    on<ProcessMultipleStepChangeEvent>(&ProcessFormulaBloc::onMultipleStepChange);
-    on<ProcessStepValidatedChangeEvent>(&ProcessFormulaBloc::onChangeStepValidated);
-    on<RunActionsEvent>(&ProcessFormulaBloc::onRunActions);
-    on<MailSendingEvent>(&ProcessFormulaBloc::onSendMail);
+    on(&ProcessFormSteps::onChangeStepIndex);
+    on(&ProcessFormSteps::onNavigateStepProcess);
+    on(&ProcessFormSteps::onAction);
+    on(&ProcessFormSteps::onNavigate);
+    on(&ProcessFormSteps::onMultipleStepChange);
+    on(&ProcessFormSteps::onChangeStepValidated);
+    on(&ProcessFormSteps::onRunActions);
 }
 
-std::optional<qint64> ProcessFormulaBloc::stepTarget(const Value &option) const
+std::optional<qint64> ProcessFormSteps::stepTarget(const Value &option) const
 {
     // Step ids are numbers: a text never names a step.
     if (!option.isInt())
@@ -111,8 +113,8 @@ std::optional<qint64> ProcessFormulaBloc::stepTarget(const Value &option) const
     return std::nullopt;
 }
 
-QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaState s, qint64 index,
-                                                                StatusEnum status)
+QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaState s, qint64 index,
+                                                              StatusEnum status)
 {
     if (index == s.stepIndex)
         co_return s;
@@ -128,7 +130,8 @@ QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaSt
     }
     const qint64 processId = s.process->id;
     const qint64 stepId = detail.etape->id;
-    QList<ValueMap> tabs = getProcessMultiTabs(detail.etape, s.rawData, s.groupMetrics);
+    QList<ValueMap> tabs
+            = process_form::getProcessMultiTabs(detail.etape, s.rawData, s.groupMetrics);
 
     // The history is a help, not a condition: without it the step is shown all the same.
     std::optional<ValueList> history;
@@ -154,7 +157,7 @@ QCoro::Task<ProcessFormulaState> ProcessFormulaBloc::changeStep(ProcessFormulaSt
                           .tabs = std::move(tabs)});
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onChangeStepIndex(const ProcessStepChangeEvent &event)
+QCoro::Task<void> ProcessFormSteps::onChangeStepIndex(const ProcessStepChangeEvent &event)
 {
     const std::optional<qint64> actedOn = openProcessId(state());
     ProcessFormulaState next = co_await changeStep(state(), event.stepIndex, StatusEnum::success);
@@ -165,7 +168,7 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeStepIndex(const ProcessStepChangeE
     emitState(std::move(next));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNavigateEvent &)
+QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavigateEvent &)
 {
     emitState(state().copyWith({.status = StatusEnum::loading}));
     const std::optional<qint64> actedOn = openProcessId(state());
@@ -182,18 +185,19 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
     const std::optional<qint64> target = stepTarget(option);
 
     if (!target) {
-        const std::optional<Asset> document = co_await generatePdf(config, kForwardButtonType);
+        const std::optional<Asset> document
+                = co_await m_documents.generatePdf(config, kForwardButtonType);
         if (leftMeanwhile(state(), actedOn))
             co_return;
         std::optional<Process> process = state().process;
         if (buttonId && process)
             stampAction(process->rawData, *buttonId, clock().nowMs());
-        emitState(
-                updateProcessAndSteps(process, StatusEnum::notified, state().stepIndex, document));
+        emitState(process_form::updateProcessAndSteps(m_form, process, StatusEnum::notified,
+                                                      state().stepIndex, document));
         co_return;
     }
 
-    ValueMap body = toJson();
+    ValueMap body = process_form::saveBody(state());
     if (buttonId)
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), *buttonId, clock().nowMs());
     try {
@@ -204,8 +208,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
-            if (Navigator *n = navigator(); n && n->canPop())
-                n->pop(processResult(answer));
+            if (Navigator &n = navigator(); n.canPop())
+                n.pop(processResult(answer));
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
                                                          .inputMetriqueIds = QList<qint64>(),
                                                          .changedMetriques = QList<ValueMap>()});
@@ -223,7 +227,7 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigateStepProcess(const ProcessStepNav
     }
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
+QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
 {
     const Metric element = event.action;
     if (element.config && element.config->type == kForwardButtonType) {
@@ -243,18 +247,18 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
         if (!target) {
             std::optional<Asset> document;
             if (config)
-                document = co_await generatePdf(*config, type);
+                document = co_await m_documents.generatePdf(*config, type);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             std::optional<Process> process = state().process;
             if (process)
                 stampAction(process->rawData, element.id, clock().nowMs());
-            emitState(updateProcessAndSteps(process, StatusEnum::notified, state().stepIndex,
-                                            document));
+            emitState(process_form::updateProcessAndSteps(m_form, process, StatusEnum::notified,
+                                                          state().stepIndex, document));
             co_return;
         }
 
-        ValueMap body = toJson();
+        ValueMap body = process_form::saveBody(state());
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), element.id, clock().nowMs());
         if (*target == kSaveAndLeave) {
             const Value stamp = body.value("rawData").toMap().value(MapKey(idText(element.id)));
@@ -266,8 +270,8 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
                                                          .changedMetriques = QList<ValueMap>()});
             keepStamp(next, element.id, stamp, std::nullopt);
             emitState(std::move(next));
-            if (Navigator *n = navigator(); n && n->canPop())
-                n->pop(processResult(answer));
+            if (Navigator &n = navigator(); n.canPop())
+                n.pop(processResult(answer));
             co_return;
         }
         body.insert("etapeOrdre", *target);
@@ -279,9 +283,9 @@ QCoro::Task<void> ProcessFormulaBloc::onAction(const ProcessActionEvent &event)
     }
 }
 
-QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
-                                                 std::optional<ValueMap> config, qint64 type,
-                                                 std::optional<qint64> stampedElement)
+QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
+                                               std::optional<ValueMap> config, qint64 type,
+                                               std::optional<qint64> stampedElement)
 {
     const Value stamp = stampedElement
             ? body.value("rawData").toMap().value(MapKey(idText(*stampedElement)))
@@ -297,11 +301,12 @@ QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
         co_return;
     std::optional<Asset> document;
     if (config)
-        document = co_await generatePdf(*config, type);
+        document = co_await m_documents.generatePdf(*config, type);
     if (leftMeanwhile(state(), actedOn))
         co_return;
     const StatusEnum status = forward ? StatusEnum::forwarded : StatusEnum::returned;
-    ProcessFormulaState next = updateProcessAndSteps(answer, status, state().stepIndex, document);
+    ProcessFormulaState next = process_form::updateProcessAndSteps(m_form, answer, status,
+                                                                   state().stepIndex, document);
     keepStamp(next, stampedElement, stamp, answer);
 
     if (forward) {
@@ -327,10 +332,10 @@ QCoro::Task<void> ProcessFormulaBloc::moveToStep(ValueMap body, qint64 target,
     emitState(std::move(shown));
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
+QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
 {
     // What stays on the device when the save cannot reach the server.
-    ValueMap kept = toJson();
+    ValueMap kept = process_form::saveBody(state());
     const std::optional<Process> sentProcess = state().process;
     const std::optional<qint64> actedOn = openProcessId(state());
     const ValueMap sentValues = state().rawData;
@@ -338,11 +343,12 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
 
     std::exception_ptr failure;
     try {
-        const std::optional<Process> answer = co_await processRepository().updateProcess(toJson());
+        const std::optional<Process> answer
+                = co_await processRepository().updateProcess(process_form::saveBody(state()));
         if (!answer)
             throw std::runtime_error("the server answered the save without the process");
-        if (Navigator *n = navigator(); n && n->canPop())
-            n->pop(Value(ValueList{Value::fromRecord(*answer)}));
+        if (Navigator &n = navigator(); n.canPop())
+            n.pop(Value(ValueList{Value::fromRecord(*answer)}));
         if (leftMeanwhile(state(), actedOn))
             co_return;
         emitState(state().copyWith({.status = StatusEnum::success,
@@ -355,8 +361,8 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
                           << e.what();
         failure = std::current_exception();
     }
-    if (Navigator *n = navigator(); n && n->canPop())
-        n->pop();
+    if (Navigator &n = navigator(); n.canPop())
+        n.pop();
     if (!sentProcess)
         std::rethrow_exception(failure);
     // The form may show another process by now: then the copy is the one that was sent.
@@ -381,14 +387,14 @@ QCoro::Task<void> ProcessFormulaBloc::onNavigate(const ProcessNavigateEvent &)
 }
 
 QCoro::Task<void>
-ProcessFormulaBloc::onMultipleStepChange(const ProcessMultipleStepChangeEvent &event)
+ProcessFormSteps::onMultipleStepChange(const ProcessMultipleStepChangeEvent &event)
 {
     emitState(state().copyWith({.tab = event.tab, .forceUpdate = event.clear}));
     co_return;
 }
 
 QCoro::Task<void>
-ProcessFormulaBloc::onChangeStepValidated(const ProcessStepValidatedChangeEvent &event)
+ProcessFormSteps::onChangeStepValidated(const ProcessStepValidatedChangeEvent &event)
 {
     QMap<qint64, bool> validated = state().stepValidated;
     validated.insert(event.elementId, event.validated);
@@ -396,7 +402,7 @@ ProcessFormulaBloc::onChangeStepValidated(const ProcessStepValidatedChangeEvent 
     co_return;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onRunActions(const RunActionsEvent &event)
+QCoro::Task<void> ProcessFormSteps::onRunActions(const RunActionsEvent &event)
 {
     if (!state().process) {
         qCWarning(lcCore) << "Pointer actions arrived without an open process; none applied";

@@ -1,5 +1,6 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_sync.h"
 
+#include "blocs/process_form/process_formula_save.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
@@ -9,27 +10,19 @@
 
 namespace tarvik {
 
-void ProcessFormulaBloc::registerSyncHandlers()
+ProcessFormSync::ProcessFormSync(ProcessFormContext &form, ProcessFormSaves &saves)
+    : ProcessFormArea(form), m_saves(saves)
 {
-    on<ProcessSyncEvent>(&ProcessFormulaBloc::onSyncProcesses);
-    on<ProcessSignatureSyncEvent>(&ProcessFormulaBloc::onSyncProcessSignature);
-    on<ProcessValidSignatureSyncEvent>(&ProcessFormulaBloc::onSyncStepValidSignature);
-    on<ProcessFileSyncEvent>(&ProcessFormulaBloc::onSyncProcessFile);
+    on(&ProcessFormSync::onSyncProcesses);
+    on(&ProcessFormSync::onSyncProcessSignature);
+    on(&ProcessFormSync::onSyncStepValidSignature);
+    on(&ProcessFormSync::onSyncProcessFile);
 }
 
-ProcessReplayService &ProcessFormulaBloc::replays()
-{
-    if (m_services.replays)
-        return *m_services.replays;
-    if (!m_ownReplays)
-        m_ownReplays = std::make_shared<ProcessReplayService>(m_processRepository.client());
-    return *m_ownReplays;
-}
-
-offline::ReplayView ProcessFormulaBloc::replayView()
+offline::ReplayView ProcessFormSync::replayView()
 {
     offline::ReplayView view;
-    view.holder = this;
+    view.holder = &m_form.holder();
     view.openProcess = [this] {
         return state().process;
     };
@@ -39,11 +32,11 @@ offline::ReplayView ProcessFormulaBloc::replayView()
     return view;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
+QCoro::Task<void> ProcessFormSync::onSyncProcesses(const ProcessSyncEvent &)
 {
     emitState(state().copyWith({.status = StatusEnum::syncing}));
     // A request made while a replay runs joins it: the queues are sent once.
-    const ProcessReplayResult result = co_await replays().replay();
+    const ProcessReplayResult result = co_await m_form.replays().replay();
 
     // The user may have opened another process meanwhile; only the one open now counts.
     const std::optional<Process> open = state().process;
@@ -58,30 +51,26 @@ QCoro::Task<void> ProcessFormulaBloc::onSyncProcesses(const ProcessSyncEvent &)
     const qint64 local = open->id;
     const qint64 server = *created;
     qCInfo(lcData) << "Process" << local << "created on the server as" << server << "- reopened";
-    for (PendingSave &pending : m_pendingSaves) {
-        if (pending.processId == local)
-            pending.processId = server;
-    }
+    m_saves.renameWaiting(local, server);
     Process::Changes renamed;
     renamed.id = server;
     emitState(state().copyWith({.process = open->copyWith(renamed), .status = result.status}));
     add(ProcessGetOneEvent{server, state().pageId});
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
+QCoro::Task<void> ProcessFormSync::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncElementSignatures(m_processRepository, replayView());
+    co_await ProcessSignatureService::syncElementSignatures(processRepository(), replayView());
 }
 
-QCoro::Task<void>
-ProcessFormulaBloc::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
+QCoro::Task<void> ProcessFormSync::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncStepSignatures(m_processRepository, replayView());
+    co_await ProcessSignatureService::syncStepSignatures(processRepository(), replayView());
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onSyncProcessFile(const ProcessFileSyncEvent &)
+QCoro::Task<void> ProcessFormSync::onSyncProcessFile(const ProcessFileSyncEvent &)
 {
-    co_await ProcessUploadFileService::syncFiles(m_processRepository, m_fichierRepository,
+    co_await ProcessUploadFileService::syncFiles(processRepository(), fichierRepository(),
                                                  replayView());
 }
 

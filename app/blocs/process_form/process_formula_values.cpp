@@ -1,13 +1,12 @@
-#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_values.h"
+
+#include "blocs/process_form/process_formula_save.h"
 
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "core/timers.h"
 #include "models/equipment/equipment.h"
 #include "repositories/equipment_repository.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -16,8 +15,6 @@
 namespace tarvik {
 
 namespace {
-
-constexpr int kImmediateSaveDelayMs = 500;
 
 QString idText(qint64 id)
 {
@@ -105,18 +102,19 @@ bool displayedFor(const Value &value, const ValueList &shownFor)
 
 } // namespace
 
-void ProcessFormulaBloc::registerValueHandlers()
+ProcessFormValues::ProcessFormValues(ProcessFormContext &form, ProcessFormSaves &saves)
+    : ProcessFormArea(form), m_saves(saves)
 {
-    on<ProcessValueChangeEvent>(&ProcessFormulaBloc::onChangeValue);
-    on<ProcessValidityChangeEvent>(&ProcessFormulaBloc::onValidityChange);
-    on<ProcessValidityResetEvent>(&ProcessFormulaBloc::onValidityReset);
-    on<ProcessErrorClearEvent>(&ProcessFormulaBloc::onErrorClear);
+    on(&ProcessFormValues::onChangeValue);
+    on(&ProcessFormValues::onValidityChange);
+    on(&ProcessFormValues::onValidityReset);
+    on(&ProcessFormValues::onErrorClear);
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEvent &event)
+QCoro::Task<void> ProcessFormValues::onChangeValue(const ProcessValueChangeEvent &event)
 {
-    emitState(state().copyWith({.status = StatusEnum::loading}));
-
+    // One publication per change: a keystroke publishes the changed form once, never a loading
+    // state before it.
     const ProcessFormulaState &s = state();
     const qint64 id = event.elementId;
     const QString key = idText(id);
@@ -160,7 +158,7 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEven
     if (!known)
         changed.append(
                 ValueMap{{"id", Value(id)}, {"dataType", dataType ? Value(*dataType) : Value()}});
-    m_lastChange.insert(id, ++m_changeSerial);
+    m_saves.noteChange(id);
 
     QMap<qint64, QList<Metric>> stepMetrics = s.stepMetrics;
     if (s.step)
@@ -189,10 +187,10 @@ QCoro::Task<void> ProcessFormulaBloc::onChangeValue(const ProcessValueChangeEven
         co_return;
     }
     if (state().process)
-        scheduleSave(state().process->id, id);
+        m_saves.scheduleSave(state().process->id, id);
 }
 
-bool ProcessFormulaBloc::isForceUpdate(qint64 elementId) const
+bool ProcessFormValues::isForceUpdate(qint64 elementId) const
 {
     const ProcessFormulaState &s = state();
     const Metric *element = s.groupMetrics.find(elementId);
@@ -232,7 +230,7 @@ bool ProcessFormulaBloc::isForceUpdate(qint64 elementId) const
     return false;
 }
 
-QMap<qint64, QList<Metric>> ProcessFormulaBloc::getChangeStepMetrics(
+QMap<qint64, QList<Metric>> ProcessFormValues::getChangeStepMetrics(
         const QMap<qint64, QList<Metric>> &stepMetrics, const ValueMap &values,
         const QList<ProcessStep> &processSteps, qint64 stepId, qint64 stepOrder)
 {
@@ -277,7 +275,7 @@ QMap<qint64, QList<Metric>> ProcessFormulaBloc::getChangeStepMetrics(
     return out;
 }
 
-void ProcessFormulaBloc::updateEquipmentStatus(const ValueMap &values, qint64 statusId)
+void ProcessFormValues::updateEquipmentStatus(const ValueMap &values, qint64 statusId)
 {
     const Metric *picker = firstTopLevelOfType(state().metrics, u"equipment_picker");
     if (!picker)
@@ -293,52 +291,7 @@ void ProcessFormulaBloc::updateEquipmentStatus(const ValueMap &values, qint64 st
             "equipment status update");
 }
 
-void ProcessFormulaBloc::scheduleSave(qint64 processId, qint64 elementId)
-{
-    const quint64 id = ++m_nextPendingSave;
-    m_pendingSaves.append(PendingSave{id, processId, elementId});
-    QPointer<ProcessFormulaBloc> self(this);
-    timers().singleShot(kImmediateSaveDelayMs, [self, id] {
-        if (!self)
-            return;
-        const auto it = std::find_if(self->m_pendingSaves.cbegin(), self->m_pendingSaves.cend(),
-                                     [id](const PendingSave &p) { return p.id == id; });
-        // Sent already, when the form left the process.
-        if (it == self->m_pendingSaves.cend())
-            return;
-        const PendingSave pending = *it;
-        self->m_pendingSaves.erase(it);
-        const std::optional<Process> &open = self->state().process;
-        if (!open || open->id != pending.processId) {
-            qCWarning(lcCore) << "Dropped the delayed save of process" << pending.processId
-                              << ": the form shows another one";
-            return;
-        }
-        self->add(ProcessUpdateEvent{true, pending.elementId});
-    });
-}
-
-void ProcessFormulaBloc::flushPendingSaves()
-{
-    const QList<PendingSave> pending = std::exchange(m_pendingSaves, {});
-    m_lastChange.clear();
-    const std::optional<Process> &open = state().process;
-    QList<qint64> elements;
-    for (const PendingSave &p : pending) {
-        if (!open || open->id != p.processId) {
-            qCWarning(lcCore) << "Dropped the delayed save of process" << p.processId
-                              << ": the form shows another one";
-            continue;
-        }
-        if (!elements.contains(p.elementId))
-            elements.append(p.elementId);
-    }
-    // Each save builds its body from the state as it is now, before the form moves on.
-    for (qint64 element : elements)
-        add(ProcessUpdateEvent{true, element});
-}
-
-QCoro::Task<void> ProcessFormulaBloc::onValidityChange(const ProcessValidityChangeEvent &event)
+QCoro::Task<void> ProcessFormValues::onValidityChange(const ProcessValidityChangeEvent &event)
 {
     StepValidity validity = state().validity.value_or(StepValidity());
     QMap<qint64, bool> inner = validity.value(event.step.id);
@@ -348,13 +301,13 @@ QCoro::Task<void> ProcessFormulaBloc::onValidityChange(const ProcessValidityChan
     co_return;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onValidityReset(const ProcessValidityResetEvent &)
+QCoro::Task<void> ProcessFormValues::onValidityReset(const ProcessValidityResetEvent &)
 {
     emitState(state().copyWith({.validity = StepValidity()}));
     co_return;
 }
 
-QCoro::Task<void> ProcessFormulaBloc::onErrorClear(const ProcessErrorClearEvent &)
+QCoro::Task<void> ProcessFormValues::onErrorClear(const ProcessErrorClearEvent &)
 {
     ProcessFormulaState s = state();
     s.errors.reset();

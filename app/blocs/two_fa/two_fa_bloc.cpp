@@ -17,6 +17,7 @@ TwoFaBloc::TwoFaBloc(TwoFaRepository &repository) : m_repository(repository)
     on<TwoFaAddPhoneEvent>(&TwoFaBloc::onAddPhone);
     on<TwoFaApplyPhoneEvent>(&TwoFaBloc::onSubmitUpdatePhone);
     on<TwoFaSubmitEvent>(&TwoFaBloc::onSubmitValidCode);
+    on<TwoFaResendCodeEvent>(&TwoFaBloc::onResendCode);
 }
 
 void TwoFaBloc::emitWith(StatusEnum status)
@@ -140,6 +141,13 @@ QCoro::Task<void> TwoFaBloc::onSubmitValidCode(const TwoFaSubmitEvent &)
         qCWarning(lcData) << "Code not checked:" << e.what();
         emitWith(StatusEnum::error);
     }
+}
+
+QCoro::Task<void> TwoFaBloc::onResendCode(const TwoFaResendCodeEvent &)
+{
+    // Sent and not awaited: the repository reports nothing back.
+    m_repository.sendCode();
+    co_return;
 }
 
 } // namespace tarvik

@@ -58,6 +58,9 @@ struct TwoFaApplyPhoneEvent
 { };
 struct TwoFaSubmitEvent
 { };
+// Asks the server for another SMS code.
+struct TwoFaResendCodeEvent
+{ };
 
 class TwoFaBloc : public StateHolder<TwoFaState>
 {
@@ -76,6 +79,7 @@ private:
     QCoro::Task<void> onAddPhone(const TwoFaAddPhoneEvent &event);
     QCoro::Task<void> onSubmitUpdatePhone(const TwoFaApplyPhoneEvent &event);
     QCoro::Task<void> onSubmitValidCode(const TwoFaSubmitEvent &event);
+    QCoro::Task<void> onResendCode(const TwoFaResendCodeEvent &event);
 
     void emitWith(StatusEnum status);
 

@@ -1,5 +1,6 @@
 #include "components/core/tarvik_icons.h"
 
+#include "components/kit_look.h"
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
@@ -202,7 +203,7 @@ QChar TarvikIcons::getIconData(const QString &name)
 QCoro::Task<QByteArray> createIconFromIconMoon(QColor colour, QChar glyph)
 {
     QFont font(TarvikIcons::fontFamily());
-    font.setPixelSize(48);
+    font.setPixelSize(kitLook().iconBitmapSize);
     QTextLayout layout(QString(glyph), font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);

@@ -1,6 +1,7 @@
 #include "components/core/window_notify.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "components/shared/buttons.h"
 #include "core/log.h"
 #include "core/translation_service.h"
@@ -100,7 +101,7 @@ public:
     std::function<void()> onDismiss;
     int widthPercent = 0;
     int fixedHeight = 0;
-    int outerInset = look().dialogMargin;
+    int outerInset = kitLook().dialogMargin;
     // Sizes the content to the window before the card is placed.
     std::function<void(const QSize &)> beforePlace;
 
@@ -142,7 +143,7 @@ Button *named(const char *objectName, Button *button)
 QHBoxLayout *titledHeader(const QString &title, DialogLayer *layer)
 {
     auto *row = new QHBoxLayout;
-    row->setSpacing(look().dialogMargin);
+    row->setSpacing(kitLook().dialogMargin);
     auto *heading = new QLabel(title, layer->card);
     heading->setObjectName(QStringLiteral("titledDialogTitle"));
     heading->setTextFormat(Qt::PlainText);
@@ -161,7 +162,6 @@ QHBoxLayout *titledHeader(const QString &title, DialogLayer *layer)
 // The caller's content in a box of a share of the window's width, at most a fixed width.
 QWidget *titledContent(DialogLayer *layer, const DialogContent &content, const QMargins &insets)
 {
-    const ThemeData &t = look();
     auto *box = new QWidget(layer->card);
     box->setObjectName(QStringLiteral("titledDialogContent"));
     auto *holder = new QVBoxLayout(box);
@@ -170,9 +170,9 @@ QWidget *titledContent(DialogLayer *layer, const DialogContent &content, const Q
         if (QWidget *view = content(box))
             holder->addWidget(view);
     }
-    layer->beforePlace = [box, &t](const QSize &window) {
-        box->setFixedWidth(
-                qMin(window.width() * t.titledDialogWidthPercent / 100, t.titledDialogMaxWidth));
+    layer->beforePlace = [box](const QSize &window) {
+        box->setFixedWidth(qMin(window.width() * kitLook().titledDialogWidthPercent / 100,
+                                kitLook().titledDialogMaxWidth));
     };
     return box;
 }
@@ -242,15 +242,15 @@ void WindowNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int 
     QFrame *panel = makeNotice("globalSnackBar", text, kind);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setColor(t.noticeShadow);
-    shadow->setOffset(0, -t.noticeShadowOffset);
-    shadow->setBlurRadius(t.noticeShadowBlur);
+    shadow->setOffset(0, -kitLook().noticeShadowOffset);
+    shadow->setBlurRadius(kitLook().noticeShadowBlur);
     panel->setGraphicsEffect(shadow);
-    panel->setProperty(kSlideOffset, t.noticeSlideDistance);
+    panel->setProperty(kSlideOffset, kitLook().noticeSlideDistance);
 
     auto *slide = new QVariantAnimation(panel);
-    slide->setStartValue(t.noticeSlideDistance);
+    slide->setStartValue(kitLook().noticeSlideDistance);
     slide->setEndValue(0);
-    slide->setDuration(t.noticeSlideMs);
+    slide->setDuration(kitLook().noticeSlideMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(slide, &QVariantAnimation::valueChanged, this, [this, panel](const QVariant &value) {
         panel->setProperty(kSlideOffset, value.toInt());
@@ -270,10 +270,9 @@ void WindowNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int 
 
 void WindowNotify::showMessageDialog(const QString &title, const QString &text)
 {
-    const ThemeData &t = look();
     auto *layer = new DialogLayer(m_window);
-    layer->widthPercent = t.messageDialogWidthPercent;
-    layer->fixedHeight = t.messageDialogHeight;
+    layer->widthPercent = kitLook().messageDialogWidthPercent;
+    layer->fixedHeight = kitLook().messageDialogHeight;
     layer->onDismiss = [layer] {
         layer->finish({});
     };
@@ -292,7 +291,8 @@ void WindowNotify::showMessageDialog(const QString &title, const QString &text)
     column->addLayout(top);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(t.dialogMargin, 0, t.dialogMargin, t.dialogMargin);
+    body->setContentsMargins(kitLook().dialogMargin, 0, kitLook().dialogMargin,
+                             kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
         heading->setObjectName(QStringLiteral("dialogTitle"));
@@ -315,15 +315,15 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
                                      std::function<void()> onConfirm,
                                      std::function<void()> onCancel)
 {
-    const ThemeData &t = look();
     auto *layer = new DialogLayer(m_window);
     layer->onDismiss = [layer, onCancel] {
         layer->finish(onCancel);
     };
 
     auto *column = new QVBoxLayout(layer->card);
-    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
-    column->setSpacing(t.dialogMargin);
+    column->setContentsMargins(kitLook().dialogMargin, kitLook().dialogMargin,
+                               kitLook().dialogMargin, kitLook().dialogMargin);
+    column->setSpacing(kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
         heading->setObjectName(QStringLiteral("dialogTitle"));
@@ -337,13 +337,13 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     column->addWidget(question);
 
     auto *actions = new QHBoxLayout;
-    actions->setSpacing(t.dialogButtonGap);
+    actions->setSpacing(kitLook().dialogButtonGap);
     actions->addStretch();
     auto *cancel
             = named("returnButton",
                     new ReturnButton({.label = translate(uiKey(u"Annuler").toString()).toUpper(),
-                                      .width = t.dialogButtonWidth,
-                                      .height = t.dialogButtonHeight,
+                                      .width = kitLook().dialogButtonWidth,
+                                      .height = kitLook().dialogButtonHeight,
                                       .onPressed =
                                               [layer, onCancel] {
                                                   layer->finish(onCancel);
@@ -352,8 +352,8 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     auto *validate
             = named("validateButton",
                     new ValidateButton({.label = translate(uiKey(u"Valider").toString()).toUpper(),
-                                        .width = t.dialogButtonWidth,
-                                        .height = t.dialogButtonHeight,
+                                        .width = kitLook().dialogButtonWidth,
+                                        .height = kitLook().dialogButtonHeight,
                                         .onPressed =
                                                 [layer, onConfirm] {
                                                     layer->finish(onConfirm);
@@ -375,19 +375,20 @@ void WindowNotify::showTitledConfirmDialog(TitledConfirmDialog dialog,
     layer->outerInset = 0;
     layer->card->setProperty("kind", QStringLiteral("confirm"));
     auto *column = new QVBoxLayout(layer->card);
-    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
+    column->setContentsMargins(kitLook().dialogMargin, kitLook().dialogMargin,
+                               kitLook().dialogMargin, kitLook().dialogMargin);
     column->setSpacing(0);
     column->addLayout(titledHeader(translate(dialog.title).toUpper(), layer));
-    column->addSpacing(t.titledDialogHeadingGap);
+    column->addSpacing(kitLook().titledDialogHeadingGap);
     column->addWidget(titledContent(layer, dialog.content, dialog.contentInsets), 0,
                       Qt::AlignHCenter);
-    column->addSpacing(t.dialogMargin);
+    column->addSpacing(kitLook().dialogMargin);
     auto *confirm = named(
             "confirmButton",
             new BaseButton({.label = translate(dialog.confirmLabel).toUpper(),
                             .icon = TarvikIcons::getIconData(QStringLiteral("icon-dupliquer")),
-                            .width = t.titledDialogButtonWidth,
-                            .height = t.titledDialogButtonHeight,
+                            .width = kitLook().titledDialogButtonWidth,
+                            .height = kitLook().titledDialogButtonHeight,
                             .background = t.dialogConfirm,
                             .foreground = t.onPrimary,
                             .fontWeight = 700,
@@ -408,25 +409,26 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
     layer->outerInset = 0;
     layer->card->setProperty("kind", QStringLiteral("action"));
     auto *column = new QVBoxLayout(layer->card);
-    column->setContentsMargins(t.dialogMargin, t.dialogMargin, t.dialogMargin, t.dialogMargin);
+    column->setContentsMargins(kitLook().dialogMargin, kitLook().dialogMargin,
+                               kitLook().dialogMargin, kitLook().dialogMargin);
     column->setSpacing(0);
     if (!dialog.hideHeader) {
         column->addLayout(titledHeader(translate(dialog.title).toUpper(), layer));
-        column->addSpacing(t.titledDialogHeadingGap);
+        column->addSpacing(kitLook().titledDialogHeadingGap);
     }
     column->addWidget(titledContent(layer, dialog.content, QMargins()), 0, Qt::AlignHCenter);
-    column->addSpacing(t.dialogMargin);
+    column->addSpacing(kitLook().dialogMargin);
 
     const bool deletion = dialog.look == ActionLook::Delete;
     const bool icons = !dialog.hideBtnActionIcon;
     auto *actions = new QHBoxLayout;
-    actions->setSpacing(t.actionDialogButtonGap);
+    actions->setSpacing(kitLook().actionDialogButtonGap);
     actions->addStretch();
     auto *cancel
             = named("actionCancelButton",
                     new ReturnButton({.label = translate(uiKey(u"Annuler").toString()).toUpper(),
-                                      .width = t.titledDialogButtonWidth,
-                                      .height = t.titledDialogButtonHeight,
+                                      .width = kitLook().titledDialogButtonWidth,
+                                      .height = kitLook().titledDialogButtonHeight,
                                       .insets = dialog.buttonInsets,
                                       .onPressed = [layer] { layer->finish({}); },
                                       .textColour = deletion ? t.onDeleteCancel : t.onNeutralButton,
@@ -439,8 +441,8 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
                                          .icon = icons ? TarvikIcons::getIconData(
                                                          QStringLiteral("icon-poubelle"))
                                                        : QChar(),
-                                         .width = t.titledDialogButtonWidth,
-                                         .height = t.titledDialogButtonHeight,
+                                         .width = kitLook().titledDialogButtonWidth,
+                                         .height = kitLook().titledDialogButtonHeight,
                                          .background = deletion ? t.deleteAction : t.primary,
                                          .foreground = t.onPrimary,
                                          .fontWeight = 700,

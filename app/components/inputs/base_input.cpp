@@ -2,6 +2,7 @@
 
 #include "components/inputs/input_style.h"
 #include "components/inputs/text_controller.h"
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QApplication>
@@ -134,12 +135,12 @@ QColor InputBox::outlineColor() const
 
 qreal InputBox::outlineWidth() const
 {
-    const ThemeData &t = theme();
     if (m_focused && m_look != Look::Disabled)
-        return t.inputFocusBorderWidth;
+        return kitLook().inputFocusBorderWidth;
     if (m_error || m_look == Look::Area)
-        return t.inputFocusBorderWidth;
-    return m_valid || m_look == Look::Disabled ? t.inputBorderWidth : t.inputInvalidBorderWidth;
+        return kitLook().inputFocusBorderWidth;
+    return m_valid || m_look == Look::Disabled ? kitLook().inputBorderWidth
+                                               : kitLook().inputInvalidBorderWidth;
 }
 
 void InputBox::paintEvent(QPaintEvent *)
@@ -150,7 +151,7 @@ void InputBox::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
     p.setPen(QPen(outlineColor(), w));
     p.setBrush(m_fillOverride.isValid() ? m_fillOverride : m_fill);
-    const qreal radius = theme().inputRadius;
+    const qreal radius = kitLook().inputRadius;
     p.drawRoundedRect(box, radius, radius);
 }
 
@@ -349,7 +350,7 @@ LabelRow::LabelRow(QWidget *parent)
     m_label->setObjectName(QStringLiteral("inputLabel"));
     m_label->setWordWrap(true);
     m_label->setProperty("state", QStringLiteral("valid"));
-    m_row->setSpacing(theme().inputLabelTrailingGap);
+    m_row->setSpacing(kitLook().inputLabelTrailingGap);
     relayout();
 }
 
@@ -382,8 +383,8 @@ void LabelRow::relayout()
 {
     while (m_row->count() > 0)
         delete m_row->takeAt(0);
-    const ThemeData &t = theme();
-    m_row->setContentsMargins(0, 0, 0, m_trailing ? t.inputLabelGapWithTrailing : t.inputLabelGap);
+    m_row->setContentsMargins(
+            0, 0, 0, m_trailing ? kitLook().inputLabelGapWithTrailing : kitLook().inputLabelGap);
     m_row->addWidget(m_label, m_after ? 0 : 1);
     if (m_trailing) {
         m_row->addWidget(m_trailing, 0, Qt::AlignVCenter);
@@ -402,7 +403,6 @@ BaseInput::BaseInput(TextController *controller, QWidget *parent)
       m_suffixText(new QLabel(m_box)), m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("baseInput"));
-    const ThemeData &t = theme();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_labelRow);
@@ -410,8 +410,9 @@ BaseInput::BaseInput(TextController *controller, QWidget *parent)
     m_column->addWidget(m_error);
     m_labelRow->hide();
 
-    m_boxRow->setContentsMargins(t.inputPadding, t.inputPadding, t.inputPadding, t.inputPadding);
-    m_boxRow->setSpacing(t.inputPadding);
+    m_boxRow->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding,
+                                 kitLook().inputPadding, kitLook().inputPadding);
+    m_boxRow->setSpacing(kitLook().inputPadding);
     m_boxRow->addWidget(m_editor, 1, Qt::AlignVCenter);
     m_suffixText->setObjectName(QStringLiteral("inputSuffixText"));
     m_suffixText->hide();

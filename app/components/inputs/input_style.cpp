@@ -1,5 +1,6 @@
 #include "components/inputs/input_style.h"
 
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QMouseEvent>
@@ -23,7 +24,7 @@ KitGlyph::KitGlyph(Shape shape, const char *kind, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("kitGlyph"));
     setProperty("kind", QLatin1String(kind));
-    const int size = theme().inputGlyphSize;
+    const int size = kitLook().inputGlyphSize;
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -38,7 +39,7 @@ void KitGlyph::setClickable(bool clickable)
 {
     m_clickable = clickable;
     // A glyph that takes taps gets a full target; it draws at the same size.
-    const int size = clickable ? theme().touchTarget : theme().inputGlyphSize;
+    const int size = clickable ? theme().touchTarget : kitLook().inputGlyphSize;
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -70,7 +71,7 @@ void KitGlyph::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Drawn on a 24 unit grid, as the platform's icons are.
-    const qreal unit = qMin(qMin(width(), height()), theme().inputGlyphSize) / 24.0;
+    const qreal unit = qMin(qMin(width(), height()), kitLook().inputGlyphSize) / 24.0;
     p.translate((width() - 24 * unit) / 2, (height() - 24 * unit) / 2);
     p.scale(unit, unit);
     QPen pen(m_color, 2.0);

@@ -1,5 +1,6 @@
 #include "components/inputs/pickers.h"
 
+#include "components/kit_look.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
@@ -39,13 +40,12 @@ public:
     // The buttons under the picker; `value` reads the choice.
     void addButtons(QVBoxLayout *column, std::function<T()> value)
     {
-        const ThemeData &t = theme();
         auto *row = new QHBoxLayout;
-        row->setSpacing(t.dialogButtonGap);
+        row->setSpacing(kitLook().dialogButtonGap);
         row->addStretch();
         auto *cancel = new ReturnButton({.label = uiText(u"Annuler").toUpper(),
-                                         .width = t.dialogButtonWidth,
-                                         .height = t.dialogButtonHeight,
+                                         .width = kitLook().dialogButtonWidth,
+                                         .height = kitLook().dialogButtonHeight,
                                          .onPressed =
                                                  [this] {
                                                      finish(std::nullopt);
@@ -53,8 +53,8 @@ public:
                                         card);
         cancel->setObjectName(QStringLiteral("returnButton"));
         auto *ok = new ValidateButton({.label = uiText(u"Valider").toUpper(),
-                                       .width = t.dialogButtonWidth,
-                                       .height = t.dialogButtonHeight,
+                                       .width = kitLook().dialogButtonWidth,
+                                       .height = kitLook().dialogButtonHeight,
                                        .onPressed =
                                                [this, value] {
                                                    finish(value());
@@ -99,7 +99,7 @@ private:
     void place()
     {
         setGeometry(parentWidget()->rect());
-        const int margin = theme().dialogMargin;
+        const int margin = kitLook().dialogMargin;
         QSize size = card->sizeHint().boundedTo(rect().size() - QSize(2 * margin, 2 * margin));
         QRect box(QPoint(), size);
         box.moveCenter(rect().center());
@@ -126,7 +126,7 @@ private:
 
 QVBoxLayout *cardColumn(QFrame *card)
 {
-    const int margin = theme().dialogMargin;
+    const int margin = kitLook().dialogMargin;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(margin);
@@ -182,7 +182,7 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     edit->setAlignment(Qt::AlignCenter);
     // Typed, or stepped with the wheel and the arrow keys; the small arrows are too small to touch.
     edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    edit->setMinimumWidth(theme().dialogButtonWidth * 2);
+    edit->setMinimumWidth(kitLook().dialogButtonWidth * 2);
     column->addWidget(edit, 0, Qt::AlignHCenter);
     layer->addButtons(column, [edit] {
         const QTime time = edit->time();

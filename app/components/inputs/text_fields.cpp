@@ -3,6 +3,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/input_style.h"
 #include "components/inputs/text_controller.h"
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -20,7 +21,6 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
       m_editor(new FieldEditor(m_box)), m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("inputArea"));
-    const ThemeData &t = theme();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_labelRow->setTrailingAfterLabel(true);
@@ -35,8 +35,9 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
     m_box->setProperty("look", QStringLiteral("area"));
     m_box->setLook(InputBox::Look::Area);
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(t.inputPadding, t.inputPadding, t.inputPadding, t.inputPadding);
-    row->setSpacing(t.inputPadding);
+    row->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding, kitLook().inputPadding,
+                            kitLook().inputPadding);
+    row->setSpacing(kitLook().inputPadding);
     row->addWidget(m_editor, 1);
     m_editor->setMultiline(true);
     m_editor->setPlainText(m_controller->text());
@@ -190,7 +191,7 @@ SearchWrapper::SearchWrapper(QWidget *child, QWidget *parent)
     setObjectName(QStringLiteral("searchWrapper"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme().searchListGap);
+    column->setSpacing(kitLook().searchListGap);
     column->addWidget(m_search);
     m_search->setHint(uiText(u"Rechercher"));
     m_search->setKeyboard(BaseInput::Keyboard::Text);

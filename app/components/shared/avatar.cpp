@@ -1,5 +1,6 @@
 #include "components/shared/avatar.h"
 
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -14,7 +15,7 @@ Avatar::Avatar(const QColor &colour, const QString &text, QWidget *parent)
     setObjectName(QStringLiteral("avatar"));
     const TranslationService *translations = currentTranslations();
     m_shown = translations ? translations->tr(text) : text;
-    const int side = 2 * theme().avatarRadius;
+    const int side = 2 * kitLook().avatarRadius;
     setFixedSize(side, side);
     setToolTip(m_shown);
 }
@@ -27,7 +28,7 @@ void Avatar::setTextColour(const QColor &c)
 
 QSize Avatar::sizeHint() const
 {
-    const int side = 2 * theme().avatarRadius;
+    const int side = 2 * kitLook().avatarRadius;
     return {side, side};
 }
 
@@ -41,7 +42,7 @@ void Avatar::paintEvent(QPaintEvent *)
     painter.drawEllipse(disc);
     if (!showsFallback()) {
         QFont f = font();
-        f.setPixelSize(theme().avatarFontSize);
+        f.setPixelSize(kitLook().avatarFontSize);
         f.setWeight(QFont::Bold);
         painter.setFont(f);
         painter.setPen(m_textColour);

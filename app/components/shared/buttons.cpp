@@ -1,6 +1,7 @@
 #include "components/shared/buttons.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -106,24 +107,24 @@ BaseButton::BaseButton(Params params, QWidget *parent)
 QFont BaseButton::labelFont() const
 {
     QFont f = font();
-    f.setPixelSize(m_params.fontSize.value_or(theme().buttonFontSize));
+    f.setPixelSize(m_params.fontSize.value_or(kitLook().buttonFontSize));
     f.setWeight(QFont::Weight(m_params.fontWeight.value_or(kDefaultWeight)));
     return f;
 }
 
 ButtonContent BaseButton::content() const
 {
-    const ThemeData &t = theme();
-    const QMargins insets
-            = m_params.insets.value_or(QMargins(t.buttonPaddingH, 0, t.buttonPaddingH, 0));
+    const QMargins insets = m_params.insets.value_or(
+            QMargins(kitLook().buttonPaddingH, 0, kitLook().buttonPaddingH, 0));
     return layoutButtonContent(rect().marginsRemoved(insets), m_params.label, labelFont(),
-                               !m_params.icon.isNull(), m_params.iconPosition, t.buttonIconSize,
-                               t.buttonIconGap, layoutDirection());
+                               !m_params.icon.isNull(), m_params.iconPosition,
+                               kitLook().buttonIconSize, kitLook().buttonIconGap,
+                               layoutDirection());
 }
 
 void BaseButton::updateShadow()
 {
-    const int elevation = m_params.elevation.value_or(theme().buttonElevation);
+    const int elevation = m_params.elevation.value_or(kitLook().buttonElevation);
     if (!isEnabled() || elevation <= 0) {
         setGraphicsEffect(nullptr);
         return;
@@ -155,7 +156,7 @@ void BaseButton::paintEvent(QPaintEvent *)
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     drawContent(painter, content(), m_params.icon, labelFont(),
-                palette().color(QPalette::ButtonText), theme().buttonIconSize);
+                palette().color(QPalette::ButtonText), kitLook().buttonIconSize);
 }
 
 ValidateButton::ValidateButton(Params p, QWidget *parent)
@@ -163,7 +164,7 @@ ValidateButton::ValidateButton(Params p, QWidget *parent)
                   .icon = TarvikIcons::getIconData(QStringLiteral("icon-valider")),
                   .width = p.width,
                   .height = p.height,
-                  .fontSize = theme().buttonFontSize,
+                  .fontSize = kitLook().buttonFontSize,
                   .disabled = p.disabled,
                   .elevation = p.elevation,
                   .fontWeight = 400,
@@ -178,8 +179,8 @@ CancelButton::CancelButton(Params p, QWidget *parent)
                                   ? TarvikIcons::getIconData(QStringLiteral("icon-annuler"))
                                   : p.icon,
                           .width = p.width,
-                          .height = theme().controlButtonHeight,
-                          .fontSize = theme().buttonFontSize,
+                          .height = kitLook().controlButtonHeight,
+                          .fontSize = kitLook().buttonFontSize,
                           .elevation = p.elevation,
                           .fontWeight = 400,
                           .onPressed = std::move(p.onPressed)}),
@@ -192,7 +193,7 @@ ReturnButton::ReturnButton(Params p, QWidget *parent)
                   = p.hideIcon ? QChar() : TarvikIcons::getIconData(QStringLiteral("icon-annuler")),
                   .width = p.width,
                   .height = p.height,
-                  .fontSize = theme().buttonFontSize,
+                  .fontSize = kitLook().buttonFontSize,
                   .disabled = p.disabled,
                   .background = p.background,
                   .foreground = p.textColour,
@@ -206,9 +207,9 @@ ReturnButton::ReturnButton(Params p, QWidget *parent)
 SaveButton::SaveButton(Params p, QWidget *parent)
     : BaseButton(neutral({.label = p.label,
                           .icon = TarvikIcons::getIconData(QStringLiteral("icon-sauvegarder")),
-                          .width = theme().saveButtonWidth,
-                          .height = theme().controlButtonHeight,
-                          .fontSize = theme().buttonFontSize,
+                          .width = kitLook().saveButtonWidth,
+                          .height = kitLook().controlButtonHeight,
+                          .fontSize = kitLook().buttonFontSize,
                           .disabled = p.disabled,
                           .fontWeight = 400,
                           .onPressed = std::move(p.onPressed)}),
@@ -216,16 +217,16 @@ SaveButton::SaveButton(Params p, QWidget *parent)
 { }
 
 IncidentButton::IncidentButton(Params p, QWidget *parent)
-    : BaseButton(
-            neutral({.label = p.label,
-                     .icon = TarvikIcons::getIconData(QStringLiteral("icon-incident")),
-                     .width = p.width,
-                     .height = theme().controlButtonHeight,
-                     .fontSize = theme().buttonFontSize,
-                     .fontWeight = 400,
-                     .insets = QMargins(0, theme().incidentPaddingV, 0, theme().incidentPaddingV),
-                     .onPressed = std::move(p.onPressed)}),
-            parent)
+    : BaseButton(neutral({.label = p.label,
+                          .icon = TarvikIcons::getIconData(QStringLiteral("icon-incident")),
+                          .width = p.width,
+                          .height = kitLook().controlButtonHeight,
+                          .fontSize = kitLook().buttonFontSize,
+                          .fontWeight = 400,
+                          .insets
+                          = QMargins(0, kitLook().incidentPaddingV, 0, kitLook().incidentPaddingV),
+                          .onPressed = std::move(p.onPressed)}),
+                 parent)
 { }
 
 OutlineButton::OutlineButton(const QString &label, QChar icon, const QColor &colour,
@@ -235,7 +236,7 @@ OutlineButton::OutlineButton(const QString &label, QChar icon, const QColor &col
     setObjectName(QStringLiteral("outlineButton"));
     setCursor(Qt::PointingHandCursor);
     setColour(colour);
-    const int min = theme().outlineButtonMinSize;
+    const int min = kitLook().outlineButtonMinSize;
     setMinimumSize(min, min);
     setEnabled(bool(onPressed));
     if (onPressed)
@@ -249,7 +250,7 @@ OutlineButton::OutlineButton(const QString &label, QChar icon, const QColor &col
 QFont OutlineButton::labelFont() const
 {
     QFont f = font();
-    f.setPixelSize(theme().buttonFontSize);
+    f.setPixelSize(kitLook().buttonFontSize);
     f.setWeight(QFont::Weight(kDefaultWeight));
     return f;
 }
@@ -267,26 +268,26 @@ void OutlineButton::setColour(const QColor &colour)
 
 QSize OutlineButton::sizeHint() const
 {
-    const ThemeData &t = theme();
     // Rounded up, and a pixel more, so that the label is never cut at its own size.
-    int w = qCeil(QFontMetricsF(labelFont()).horizontalAdvance(text())) + 1 + 2 * t.buttonPaddingH;
+    int w = qCeil(QFontMetricsF(labelFont()).horizontalAdvance(text())) + 1
+            + 2 * kitLook().buttonPaddingH;
     if (!m_icon.isNull())
-        w += t.outlineButtonIconGap + t.buttonIconSize;
-    return QSize(w, t.outlineButtonMinSize).expandedTo(minimumSizeHint());
+        w += kitLook().outlineButtonIconGap + kitLook().buttonIconSize;
+    return QSize(w, kitLook().outlineButtonMinSize).expandedTo(minimumSizeHint());
 }
 
 QSize OutlineButton::minimumSizeHint() const
 {
-    const int min = theme().outlineButtonMinSize;
+    const int min = kitLook().outlineButtonMinSize;
     return {min, min};
 }
 
 ButtonContent OutlineButton::content() const
 {
-    const ThemeData &t = theme();
-    const QRect box = rect().adjusted(t.buttonPaddingH, 0, -t.buttonPaddingH, 0);
+    const QRect box = rect().adjusted(kitLook().buttonPaddingH, 0, -kitLook().buttonPaddingH, 0);
     return layoutButtonContent(box, text(), labelFont(), !m_icon.isNull(), QStringLiteral("right"),
-                               t.buttonIconSize, t.outlineButtonIconGap, layoutDirection());
+                               kitLook().buttonIconSize, kitLook().outlineButtonIconGap,
+                               layoutDirection());
 }
 
 void OutlineButton::paintEvent(QPaintEvent *)
@@ -299,7 +300,7 @@ void OutlineButton::paintEvent(QPaintEvent *)
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     const QColor colour = isEnabled() ? m_colour : palette().color(QPalette::ButtonText);
-    drawContent(painter, content(), m_icon, labelFont(), colour, theme().buttonIconSize);
+    drawContent(painter, content(), m_icon, labelFont(), colour, kitLook().buttonIconSize);
 }
 
 } // namespace tarvik

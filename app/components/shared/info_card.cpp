@@ -1,6 +1,7 @@
 #include "components/shared/info_card.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -27,12 +28,11 @@ QLabel *wrapped(const QString &text, const char *objectName, QWidget *parent)
 
 QWidget *textItem(const InfoItem &item, QWidget *parent)
 {
-    const ThemeData &t = theme();
     auto *box = new QWidget(parent);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(t.infoLabelGap);
+    column->setSpacing(kitLook().infoLabelGap);
     column->addWidget(wrapped(item.label, "infoLabel", box));
     QLabel *value = wrapped(item.value, "infoValue", box);
     if (item.valueStyle) {
@@ -76,7 +76,6 @@ QList<InfoRow> infoRows(const QList<InfoGroup> &groups)
 
 InfoCard::InfoCard(const QList<InfoGroup> &groups, QWidget *parent) : QFrame(parent)
 {
-    const ThemeData &t = theme();
     setObjectName(QStringLiteral("infoCard"));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
@@ -86,29 +85,29 @@ InfoCard::InfoCard(const QList<InfoGroup> &groups, QWidget *parent) : QFrame(par
     if (rows.isEmpty())
         column->setContentsMargins(0, 0, 0, 0);
     else
-        column->setContentsMargins(t.infoCardPaddingH, t.infoCardPaddingV, t.infoCardPaddingH,
-                                   t.infoCardPaddingV);
+        column->setContentsMargins(kitLook().infoCardPaddingH, kitLook().infoCardPaddingV,
+                                   kitLook().infoCardPaddingH, kitLook().infoCardPaddingV);
     for (const InfoRow &row : rows) {
         auto *line = new QHBoxLayout;
         line->setSpacing(0);
         for (const InfoItem &item : row.texts) {
             line->addWidget(textItem(item, this), qMax(1, item.flex));
-            line->addSpacing(t.infoItemGap);
+            line->addSpacing(kitLook().infoItemGap);
         }
         if (row.icon) {
             auto *icon = new QLabel(QString(row.icon->icon), this);
             icon->setObjectName(QStringLiteral("infoIcon"));
             QFont font(TarvikIcons::fontFamily());
-            font.setPixelSize(t.infoIconSize);
+            font.setPixelSize(kitLook().infoIconSize);
             icon->setFont(font);
-            icon->setFixedSize(t.infoIconSize, t.infoIconSize);
+            icon->setFixedSize(kitLook().infoIconSize, kitLook().infoIconSize);
             icon->setAlignment(Qt::AlignCenter);
             line->addWidget(icon, 0, Qt::AlignVCenter);
-            line->addSpacing(t.infoItemGap);
+            line->addSpacing(kitLook().infoItemGap);
         }
         column->addLayout(line);
         if (row.spaceBelow)
-            column->addSpacing(t.infoRowGap);
+            column->addSpacing(kitLook().infoRowGap);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "components/shared/paginated_list_view.h"
 
 #include "components/core/busy_indicator.h"
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QAbstractSlider>
@@ -13,18 +14,17 @@ PaginatedListView::PaginatedListView(QAbstractSlider &scroll, Paginator::PageLoa
                                      int page, int total, QWidget *child, QWidget *parent)
     : QWidget(parent), m_paginator(std::move(onPage)), m_child(child),
       m_indicatorBox(new QWidget(this)),
-      m_indicator(new BusyIndicator(theme().busyIndicatorSize, m_indicatorBox))
+      m_indicator(new BusyIndicator(kitLook().busyIndicatorSize, m_indicatorBox))
 {
     setObjectName(QStringLiteral("paginatedList"));
-    const ThemeData &t = theme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (m_child)
         column->addWidget(m_child);
-    column->addSpacing(t.listGap);
+    column->addSpacing(kitLook().listGap);
     auto *row = new QHBoxLayout(m_indicatorBox);
-    const int m = t.listIndicatorMargin;
+    const int m = kitLook().listIndicatorMargin;
     row->setContentsMargins(m, m, m, m);
     row->addWidget(m_indicator, 0, Qt::AlignCenter);
     column->addWidget(m_indicatorBox);

@@ -1,5 +1,6 @@
 #include "components/shared/placeholders.h"
 
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -24,7 +25,7 @@ void NoneItem::setTint(const QColor &tint)
 int NoneItem::pictureSide() const
 {
     const QWidget *top = window();
-    return top->width() * theme().placeholderWidthPercent / 100;
+    return top->width() * kitLook().placeholderWidthPercent / 100;
 }
 
 QSize NoneItem::sizeHint() const
@@ -95,7 +96,7 @@ NoneItemText::NoneItemText(QWidget *parent) : QLabel(uiText(u"Aucune donnée dis
 {
     setObjectName(QStringLiteral("noneItemText"));
     setAlignment(Qt::AlignCenter);
-    setContentsMargins(0, theme().placeholderGap, 0, 0);
+    setContentsMargins(0, kitLook().placeholderGap, 0, 0);
     setWordWrap(true);
 }
 

@@ -1,6 +1,7 @@
 #include "components/shared/progress.h"
 
 #include "components/core/busy_indicator.h"
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -12,7 +13,7 @@ namespace tarvik {
 
 Progress::Progress(QWidget *parent, qreal opacity)
     : QWidget(parent), m_opacity(opacity), m_veil(theme().busyVeil),
-      m_indicator(new BusyIndicator(theme().busyIndicatorSize, this))
+      m_indicator(new BusyIndicator(kitLook().busyIndicatorSize, this))
 {
     setObjectName(QStringLiteral("progress"));
     auto *column = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "components/shared/tiles.h"
 
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ TileMark::TileMark(Shape shape, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     // The mark is drawn small, but the finger gets a full target around it.
     const int side
-            = qMax(theme().tileIndicatorSize + 2 * (theme().tileGap / 2), theme().touchTarget);
+            = qMax(kitLook().tileIndicatorSize + 2 * (kitLook().tileGap / 2), theme().touchTarget);
     setFixedSize(side, side);
 }
 
@@ -134,18 +135,18 @@ void TileMark::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = theme().tileIndicatorSize;
+    const qreal side = kitLook().tileIndicatorSize;
     QRectF box(0, 0, side, side);
     box.moveCenter(QRectF(rect()).center());
     const QColor active = m_caller.value_or(m_active);
     const QColor colour = !isEnabled() ? m_disabled : (m_on ? active : m_mark);
-    const qreal stroke = 2;
+    const qreal stroke = kitLook().markStroke;
     if (m_shape == Shape::Box) {
         const QRectF inner = box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
         if (m_on) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
-            painter.drawRoundedRect(box, 2, 2);
+            painter.drawRoundedRect(box, kitLook().markRadius, kitLook().markRadius);
             QPen pen(m_tick, stroke);
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
@@ -159,7 +160,7 @@ void TileMark::paintEvent(QPaintEvent *)
         } else {
             painter.setPen(QPen(colour, stroke));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(inner, 2, 2);
+            painter.drawRoundedRect(inner, kitLook().markRadius, kitLook().markRadius);
         }
         return;
     }
@@ -218,7 +219,7 @@ void CheckboxTile::report(bool value)
 
 RadioTileBase::RadioTileBase(const QString &label, bool active, QWidget *parent)
     : QWidget(parent), m_radio(new TileMark(TileMark::Shape::Disc, this)),
-      m_label(new LinesLabel(label, theme().tileRadioLines, this)), m_ink(theme().tileInk)
+      m_label(new LinesLabel(label, kitLook().tileRadioLines, this)), m_ink(theme().tileInk)
 {
     setObjectName(QStringLiteral("radioTile"));
     m_radio->setEnabled(active);

@@ -1,5 +1,6 @@
 #include "components/shared/toolbar.h"
 
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -12,15 +13,14 @@ SearchInput::SearchInput(const QString &hint, QWidget *leading, QWidget *trailin
                          std::function<void(const QString &)> onChanged, QWidget *parent)
     : QFrame(parent), m_field(new QLineEdit(this))
 {
-    const ThemeData &t = theme();
     setObjectName(QStringLiteral("searchInput"));
-    setFixedHeight(t.searchHeight);
+    setFixedHeight(kitLook().searchHeight);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setPlaceholderText(hint);
     m_field->setFrame(false);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(t.searchInset, 0, t.searchInset, 0);
-    row->setSpacing(t.searchInset);
+    row->setContentsMargins(kitLook().searchInset, 0, kitLook().searchInset, 0);
+    row->setSpacing(kitLook().searchInset);
     if (leading)
         row->addWidget(leading);
     row->addWidget(m_field, 1);
@@ -44,7 +44,7 @@ Toolbar::Toolbar(Params params, QWidget *parent)
     auto *bar = new QWidget(this);
     bar->setFixedHeight(m_barHeight);
     auto *row = new QHBoxLayout(bar);
-    const int side = theme().toolbarSpacing;
+    const int side = kitLook().toolbarSpacing;
     row->setContentsMargins(side, 0, side, 0);
     row->addWidget(m_search);
     column->addWidget(bar);

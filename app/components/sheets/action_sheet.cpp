@@ -3,6 +3,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/input_style.h"
 #include "components/inputs/text_controller.h"
+#include "components/kit_look.h"
 #include "components/sheets/bottom_sheet.h"
 #include "theme/theme.h"
 
@@ -54,7 +55,6 @@ MultipleInput::MultipleInput(QWidget *parent)
       m_scroll(new QScrollArea(m_box)), m_row(new QWidget), m_rowLayout(new QHBoxLayout(m_row))
 {
     setObjectName(QStringLiteral("multipleInput"));
-    const ThemeData &t = theme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -66,8 +66,8 @@ MultipleInput::MultipleInput(QWidget *parent)
     m_box->setCursor(Qt::PointingHandCursor);
     m_box->installEventFilter(this);
     auto *boxRow = new QHBoxLayout(m_box);
-    boxRow->setContentsMargins(0, t.multipleInputPaddingV, t.multipleInputPaddingEnd,
-                               t.multipleInputPaddingV);
+    boxRow->setContentsMargins(0, kitLook().multipleInputPaddingV,
+                               kitLook().multipleInputPaddingEnd, kitLook().multipleInputPaddingV);
     boxRow->setSpacing(0);
     m_scroll->setObjectName(QStringLiteral("multipleItems"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -83,7 +83,7 @@ MultipleInput::MultipleInput(QWidget *parent)
     m_row->installEventFilter(this);
     m_scroll->setWidget(m_row);
     boxRow->addWidget(m_scroll, 1);
-    boxRow->addSpacing(t.multipleInputItemGap / 2);
+    boxRow->addSpacing(kitLook().multipleInputItemGap / 2);
     boxRow->addWidget(new KitGlyph(KitGlyph::Shape::ExpandMore, "muted", m_box), 0,
                       Qt::AlignVCenter);
 }
@@ -129,20 +129,19 @@ QList<QWidget *> MultipleInput::prefixes() const
 
 void MultipleInput::rebuild()
 {
-    const ThemeData &t = theme();
     while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     m_prefixes.clear();
     for (const ChosenItem &item : std::as_const(m_items)) {
-        m_rowLayout->addSpacing(t.multipleInputItemGap);
+        m_rowLayout->addSpacing(kitLook().multipleInputItemGap);
         if (m_prefix) {
             auto *tap = new PrefixTap([this, key = item.key] { Q_EMIT itemTapped(key); }, m_row);
             if (QWidget *view = m_prefix(tap))
                 tap->layout()->addWidget(view);
             m_rowLayout->addWidget(tap, 0, Qt::AlignVCenter);
-            m_rowLayout->addSpacing(t.multipleInputItemGap);
+            m_rowLayout->addSpacing(kitLook().multipleInputItemGap);
             m_prefixes.append(tap);
         }
         auto *label = new QLabel(item.label, m_row);

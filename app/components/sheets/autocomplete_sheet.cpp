@@ -3,6 +3,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/input_style.h"
 #include "components/inputs/text_controller.h"
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -20,11 +21,11 @@ AutocompleteSheet::AutocompleteSheet(Builder builder, TextController *controller
       m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("autocompleteSheet"));
-    const ThemeData &t = theme();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_searchRow->setContentsMargins(t.sheetMargin, t.sheetMargin, t.sheetMargin, t.sheetMargin);
-    m_searchRow->setSpacing(t.sheetTrailingGap);
+    m_searchRow->setContentsMargins(kitLook().sheetMargin, kitLook().sheetMargin,
+                                    kitLook().sheetMargin, kitLook().sheetMargin);
+    m_searchRow->setSpacing(kitLook().sheetTrailingGap);
     m_searchRow->addWidget(m_search, 1);
     m_column->addLayout(m_searchRow);
 
@@ -66,7 +67,7 @@ void AutocompleteSheet::setTrailing(QWidget *view)
 QSize AutocompleteSheet::sizeHint() const
 {
     const QSize base = QWidget::sizeHint();
-    return {base.width(), window()->height() * theme().sheetHeightPercent / 100};
+    return {base.width(), window()->height() * kitLook().sheetHeightPercent / 100};
 }
 
 void AutocompleteSheet::rebuild()

@@ -1,5 +1,6 @@
 #include "components/sheets/bottom_sheet.h"
 
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -19,7 +20,6 @@ BottomSheet::BottomSheet(QWidget &window, QWidget *content)
     : QWidget(&window), m_panel(new QFrame(this)), m_content(content),
       m_slide(new QVariantAnimation(this))
 {
-    const ThemeData &t = theme();
     setObjectName(QLatin1String(kSheetName));
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -31,15 +31,15 @@ BottomSheet::BottomSheet(QWidget &window, QWidget *content)
     column->setSpacing(0);
     auto *handle = new QFrame(m_panel);
     handle->setObjectName(QStringLiteral("sheetHandle"));
-    handle->setFixedSize(t.sheetHandleWidth, t.sheetHandleHeight);
-    column->addSpacing(t.sheetHandleWidth / 3);
+    handle->setFixedSize(kitLook().sheetHandleWidth, kitLook().sheetHandleHeight);
+    column->addSpacing(kitLook().sheetHandleWidth / 3);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addSpacing(t.sheetHandleWidth / 3);
+    column->addSpacing(kitLook().sheetHandleWidth / 3);
     content->setParent(m_panel);
     column->addWidget(content, 1);
 
     window.installEventFilter(this);
-    m_slide->setDuration(t.sheetSlideMs);
+    m_slide->setDuration(kitLook().sheetSlideMs);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_offset = value.toInt();
@@ -129,7 +129,7 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             if (m_dragStart >= 0) {
                 m_dragStart = -1;
-                if (m_offset >= theme().sheetDragCloseDistance) {
+                if (m_offset >= kitLook().sheetDragCloseDistance) {
                     close();
                 } else {
                     m_slide->setStartValue(m_offset);

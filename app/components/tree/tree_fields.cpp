@@ -2,6 +2,7 @@
 
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
+#include "components/kit_look.h"
 #include "components/shared/placeholders.h"
 #include "components/sheets/autocomplete_sheet.h"
 #include "components/sheets/bottom_sheet.h"
@@ -33,7 +34,7 @@ public:
     QSize sizeHint() const override
     {
         return {QWidget::sizeHint().width(),
-                window()->height() * m_theme.treeSheetHeightPercent / 100};
+                window()->height() * kitLook().treeSheetHeightPercent / 100};
     }
 
 private:
@@ -345,7 +346,7 @@ QWidget *Tree::results(const QString &text, QWidget *parent)
     }
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
-    const int inset = m_theme.treeSheetInset;
+    const int inset = kitLook().treeSheetInset;
     layout->setContentsMargins(inset, 0, inset, inset);
     m_results = box;
     if (m_nodes.isEmpty()) {
@@ -498,7 +499,7 @@ QWidget *TreeView::makeContent()
 {
     auto *box = new SheetBox(m_theme);
     auto *layout = new QVBoxLayout(box);
-    const int inset = m_theme.treeSheetInset;
+    const int inset = kitLook().treeSheetInset;
     layout->setContentsMargins(inset, inset, inset, inset);
     if (m_nodes.isEmpty()) {
         layout->addWidget(new NoneItem(box));

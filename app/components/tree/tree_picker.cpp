@@ -1,5 +1,6 @@
 #include "components/tree/tree_picker.h"
 
+#include "components/kit_look.h"
 #include "theme/theme.h"
 
 #include <QApplication>
@@ -16,23 +17,23 @@ TreeViewTheme treePickerTheme(const ThemeData &theme, bool isMultiple, int inden
     t.onPrimary = theme.onPrimary;
     t.text = theme.onSurface;
     t.dense = false;
-    t.rowSpacing = isMultiple ? theme.treeRowSpacingMultiple : theme.treeRowSpacing;
-    t.levelIndent = theme.treeLevelIndent;
+    t.rowSpacing = isMultiple ? kitLook().treeRowSpacingMultiple : kitLook().treeRowSpacing;
+    t.levelIndent = kitLook().treeLevelIndent;
     t.indentWidth = indent;
     t.nodeIconSize = 0; // node icons take no room
     t.nodeIconColor = theme.treeExpander;
     t.nodeIconColor.setAlpha(0);
-    t.expander.size = theme.treeExpanderSize;
+    t.expander.size = kitLook().treeExpanderSize;
     t.expander.color = theme.treeExpander;
     t.expander.selectedColor = theme.treeOnSelected;
     t.expander.extraWidth = indent;
-    t.leafLabelStyle = {theme.treeLabelFontSize, 0.3, std::nullopt};
-    t.branchLabelStyle = {theme.treeLabelFontSize, 0.1, theme.treeBranchLabel};
+    t.leafLabelStyle = {kitLook().treeLabelFontSize, 0.3, std::nullopt};
+    t.branchLabelStyle = {kitLook().treeLabelFontSize, 0.1, theme.treeBranchLabel};
     t.leafLabelOverflow = LabelOverflow::Ellipsis;
     t.branchLabelOverflow = LabelOverflow::Ellipsis;
-    t.expandDurationMs = theme.treeExpandMs;
-    t.suffixWidth = theme.treeSuffixWidth;
-    t.suffixIconSize = theme.treeSuffixIconSize;
+    t.expandDurationMs = kitLook().treeExpandMs;
+    t.suffixWidth = kitLook().treeSuffixWidth;
+    t.suffixIconSize = kitLook().treeSuffixIconSize;
     return t;
 }
 

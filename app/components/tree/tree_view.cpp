@@ -1,6 +1,7 @@
 #include "components/tree/tree_view.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -34,9 +35,6 @@ QString toString(ExpanderModifier)
 }
 
 namespace {
-
-// Height of the checkbox's tap target; the box drawn inside is smaller.
-constexpr int kCheckBox = 18;
 
 // A picture drawn as given, in place of a node's icon.
 class TreePicture final : public QWidget
@@ -185,13 +183,14 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box((width() - kCheckBox) / 2.0, (height() - kCheckBox) / 2.0, kCheckBox,
-                         kCheckBox);
+        const KitLook &look = kitLook();
+        const int side = look.tileIndicatorSize;
+        const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         if (isChecked()) {
             p.setPen(Qt::NoPen);
             p.setBrush(m_fill);
-            p.drawRoundedRect(box, 2, 2);
-            QPen pen(m_mark, 2);
+            p.drawRoundedRect(box, look.markRadius, look.markRadius);
+            QPen pen(m_mark, look.markStroke);
             p.setPen(pen);
             QPainterPath tick;
             tick.moveTo(box.left() + 4, box.center().y());
@@ -200,9 +199,11 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawPath(tick);
         } else {
-            p.setPen(QPen(m_border, 2));
+            const qreal inset = look.markStroke / 2;
+            p.setPen(QPen(m_border, look.markStroke));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+            p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), look.markRadius,
+                              look.markRadius);
         }
     }
 
@@ -560,7 +561,7 @@ void TreeNodeWidget::refreshRow()
     if (m_node.customIcon) {
         auto *holder = new QWidget(m_labelArea);
         auto *h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 5, 0);
+        h->setContentsMargins(0, 0, kitLook().treeIconGap, 0);
         h->addWidget(new TreePicture(*m_node.customIcon, holder));
         m_customIcon = holder;
         m_labelLayout->insertWidget(m_labelLayout->indexOf(m_icon), holder);

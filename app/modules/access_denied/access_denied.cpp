@@ -1,10 +1,11 @@
 #include "modules/access_denied/access_denied.h"
 
+#include "components/kit_look.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
+#include "modules/access_denied/access_denied_look.h"
 #include "theme/assets.h"
-#include "theme/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -19,12 +20,14 @@ QString AccessDenied::imagePath()
     return assetPath(u"images/denied.png");
 }
 
-AccessDenied::AccessDenied(Navigator *navigator, std::function<void()> signOut, QWidget *parent)
+AccessDenied::AccessDenied(Navigator &navigator, std::function<void()> signOut, QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_signOut(std::move(signOut))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("accessDenied"));
     setAttribute(Qt::WA_StyledBackground);
+    setLookStyle(*this, &deniedStyle);
+    const DeniedLook &look = deniedLook();
     const ThemeData &t = theme();
 
     auto *image = new QLabel(this);
@@ -37,8 +40,7 @@ AccessDenied::AccessDenied(Navigator *navigator, std::function<void()> signOut, 
     } else {
         image->setPixmap(picture);
         image->setScaledContents(true);
-        image->setFixedSize(t.deniedImageWidth,
-                            t.deniedImageWidth * picture.height() / picture.width());
+        image->setFixedSize(look.imageWidth, look.imageWidth * picture.height() / picture.width());
     }
 
     auto *title = new QLabel(uiText(u"ACCÈS REFUSÉ"), this);
@@ -51,18 +53,18 @@ AccessDenied::AccessDenied(Navigator *navigator, std::function<void()> signOut, 
     m_button->setCursor(Qt::PointingHandCursor);
     auto *shadow = new QGraphicsDropShadowEffect(m_button);
     shadow->setColor(t.noticeShadow);
-    shadow->setBlurRadius(t.noticeShadowBlur);
-    shadow->setOffset(0, t.noticeShadowOffset);
+    shadow->setBlurRadius(kitLook().noticeShadowBlur);
+    shadow->setOffset(0, kitLook().noticeShadowOffset);
     m_button->setGraphicsEffect(shadow);
     connect(m_button, &QPushButton::clicked, this, &AccessDenied::goToLogin);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(t.deniedMargin, t.deniedMargin, t.deniedMargin, t.deniedMargin);
+    layout->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
     layout->addStretch();
     layout->addWidget(image, 0, Qt::AlignHCenter);
-    layout->addSpacing(t.deniedTitleGap);
+    layout->addSpacing(look.titleGap);
     layout->addWidget(title);
-    layout->addSpacing(t.deniedButtonGap);
+    layout->addSpacing(look.buttonGap);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
@@ -73,12 +75,7 @@ void AccessDenied::goToLogin()
         m_signOut();
     else
         qCWarning(lcUi) << "No sign-out is wired: going to sign-in without signing out";
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: sign-in cannot be opened";
-        return;
-    }
-    navigator->pushAndRemoveAll(QStringLiteral("login"));
+    m_navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

@@ -18,16 +18,16 @@ class AccessDenied : public QWidget
 public:
     static QString imagePath();
 
-    // `navigator` null: the root navigator, looked up at the press. `signOut` may be empty
-    // while no sign-out is wired; the press then still leads to sign-in, and says so in the log.
-    AccessDenied(Navigator *navigator, std::function<void()> signOut, QWidget *parent = nullptr);
+    // `navigator` must outlive the screen. `signOut` may be empty while no sign-out is wired;
+    // the press then still leads to sign-in, and says so in the log.
+    AccessDenied(Navigator &navigator, std::function<void()> signOut, QWidget *parent = nullptr);
 
     QPushButton *loginButton() const { return m_button; }
 
 private:
     void goToLogin();
 
-    Navigator *m_navigator;
+    Navigator &m_navigator;
     std::function<void()> m_signOut;
     QPushButton *m_button;
 };

@@ -24,14 +24,19 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
     provideRootServices(m_registry, api);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_notify = new WindowNotify(window, &translations);
+    m_navigator = new StackedNavigator(RouteTable(), this);
     ScreenServices withHolders = screens;
     withHolders.registry = &m_registry;
     withHolders.interfaceLanguage = &translations;
-    m_navigator = new StackedNavigator(Routes::registerRoutes(withHolders), this);
+    withHolders.navigator = m_navigator;
+    withHolders.notify = m_notify;
+    m_navigator->setRoutes(Routes::registerRoutes(withHolders));
+    // Holders that change the screen (the process form engine) get the window's navigator.
+    m_registry.use<Navigator>(*m_navigator);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);
-    m_notify = new WindowNotify(window, &translations);
     setRootNavigator(m_navigator);
     setRootNotify(m_notify);
     // A write nobody waits for has no one else to tell the user that it was lost.

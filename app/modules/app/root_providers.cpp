@@ -2,7 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
-#include "blocs/authorization/authorization_calls.h"
+#include "blocs/equipment/equipment_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -14,11 +14,14 @@
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "config/api_client.h"
 #include "core/clock.h"
+#include "core/navigator.h"
 #include "core/registry.h"
+#include "modules/app/feature_steps.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
 #include "repositories/activity_instance_repository.h"
@@ -152,7 +155,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
             [](Registry &r) { return std::make_unique<StatusCubit>(r.get<StatusRepository>()); });
     registry.provide<MenuBloc>();
     registry.factory<LanguageBloc>([](Registry &r) {
-        return std::make_unique<LanguageBloc>(r.get<LanguageRepository>());
+        return std::make_unique<LanguageBloc>(r.get<LanguageRepository>(),
+                                              r.get<AuthenticationRepository>());
     });
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
@@ -163,9 +167,9 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
         services.replays = &r.get<ProcessReplayService>();
-        return std::make_unique<ProcessFormulaBloc>(r.get<EquipmentRepository>(),
-                                                    r.get<FichierRepository>(),
-                                                    r.get<ProcessRepository>(), services);
+        return std::make_unique<ProcessFormulaBloc>(
+                r.get<EquipmentRepository>(), r.get<FichierRepository>(),
+                r.get<ProcessRepository>(), r.get<Navigator>(), services);
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
@@ -173,37 +177,12 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<MercureBloc>(
             [](Registry &r) { return std::make_unique<MercureBloc>(r.get<MercureRepository>()); });
 
-    // What the shell asks of the features whose state holders come later; each feature
-    // replaces its entry with a factory of its own.
-    registry.provide<UserCalls>();
-    registry.provide<WorkflowCalls>();
-    registry.factory<AuthorizationCalls>([](Registry &r) {
-        return std::make_unique<AuthorizationBlocCalls>(r.get<AuthorizationBloc>());
+    // What the shell runs for each feature, and what it watches of the engine and the hub.
+    registry.factory<ShellSteps>([](Registry &) {
+        auto steps = std::make_unique<ShellSteps>();
+        registerFeatureSteps(*steps);
+        return steps;
     });
-    registry.provide<LocationCalls>();
-    registry.provide<UserSettingCalls>();
-    registry.provide<ProviderCalls>();
-    registry.provide<SupplierCalls>();
-    registry.provide<ServiceCalls>();
-    registry.provide<HabilitationEvaluationCalls>();
-    registry.provide<QcmSettingCalls>();
-    registry.provide<ArticleCalls>();
-    registry.provide<RiskCalls>();
-    registry.provide<ActivityInstanceCalls>();
-    registry.provide<EquipmentCalls>();
-    registry.provide<ActivityCaptureCalls>();
-    registry.provide<ModeOperatoireCalls>();
-    registry.provide<ArticleFamilyCalls>();
-    registry.provide<AssociatedCalls>();
-    registry.provide<HabilitationCalls>();
-    registry.provide<HabilitationDomainCalls>();
-    registry.provide<MessageProfilCalls>();
-    registry.provide<GammeModeleMetricCalls>();
-    registry.provide<MessageNotificationCalls>();
-    registry.provide<GammeTypeCalls>();
-    registry.provide<EquipmentSurveyCalls>();
-    registry.provide<ProfilCalls>();
-    registry.provide<MessageCollationCalls>();
     registry.factory<ProcessEngineCalls>([](Registry &r) {
         return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());
     });
@@ -215,6 +194,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
                 MercureHub::serverGrant(r.get<AuthenticationRepository>()));
     });
     registry.provide<MessagingCalls>();
+    // The equipment feature's state holders.
+    provideEquipmentServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,

@@ -31,6 +31,12 @@ QWidget *withoutRegistry(const char *route)
     return new SplashView;
 }
 
+QWidget *withoutWindow(const char *route)
+{
+    qCWarning(lcUi) << "No navigator or notices for the screen of" << route << "- the splash shows";
+    return new SplashView;
+}
+
 } // namespace
 
 void RouteTable::add(const QString &name, ScreenBuilder builder)
@@ -84,7 +90,9 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 onLogout(*registry);
             };
         }
-        return new AccessDenied(nullptr, std::move(signOut));
+        if (!services.navigator)
+            return withoutWindow("/accessDenied");
+        return new AccessDenied(*services.navigator, std::move(signOut));
     });
     // Where the shell sends every signed-out session.
     table.add(QStringLiteral("login"), [services](const Value &) -> QWidget * {
@@ -92,7 +100,9 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             qCWarning(lcUi) << "No sign-in side: the sign-in screen cannot be made";
             return new SplashView;
         }
-        return new LoginView(LoginViewServices::from(*services.registry));
+        if (!services.notify)
+            return withoutWindow("login");
+        return new LoginView(LoginViewServices::from(*services.registry, *services.notify));
     });
     table.add(QStringLiteral("/saml"), [services](const Value &arguments) -> QWidget * {
         return new SamlView(services.webViews, services.apiHost,
@@ -102,18 +112,30 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     table.add(QStringLiteral("/twoFa"), [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/twoFa");
-        return new TwoFaView(*services.registry, TwoFaArguments::fromValue(arguments));
+        if (!services.navigator || !services.notify)
+            return withoutWindow("/twoFa");
+        return new TwoFaView(
+                TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
+                TwoFaArguments::fromValue(arguments));
     });
     table.add(QStringLiteral("/twoFaPhone"), [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/twoFaPhone");
-        return new TwoFaPhoneView(*services.registry, TwoFaArguments::fromValue(arguments));
+        if (!services.navigator || !services.notify)
+            return withoutWindow("/twoFaPhone");
+        return new TwoFaPhoneView(
+                TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
+                TwoFaArguments::fromValue(arguments));
     });
     // A user who must create an authenticator code on a computer first.
     table.add(QStringLiteral("/authLogin"), [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/authLogin");
-        return new AuthLoginView(*services.registry, AuthLoginView::isLoginOf(arguments));
+        if (!services.navigator || !services.notify)
+            return withoutWindow("/authLogin");
+        return new AuthLoginView(
+                TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
+                AuthLoginView::isLoginOf(arguments));
     });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
@@ -123,9 +145,12 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
         table.add(route, [services, route](const Value &) -> QWidget * {
             if (!services.registry)
                 return withoutRegistry(qUtf8Printable(route));
-            return new DrawerScaffold(
-                    DrawerContext{*services.registry, nullptr, services.interfaceLanguage},
-                    new DataNotAvailable);
+            if (!services.navigator || !services.notify)
+                return withoutWindow(qUtf8Printable(route));
+            return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
+                                                          *services.notify,
+                                                          services.interfaceLanguage),
+                                      new DataNotAvailable);
         });
     }
     // The routes below join the table with their screens, in this order:
@@ -141,8 +166,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     // A route whose screen this version does not have yet says so and leads back: to the
     // screen below, else to the first menu entry, else to sign-in.
     table.setFallback([services](const Value &) -> QWidget * {
+        if (!services.navigator)
+            return withoutWindow("an unknown route");
         Registry *registry = services.registry;
-        return new ScreenNotAvailable(nullptr, [registry](Navigator &navigator) {
+        return new ScreenNotAvailable(*services.navigator, [registry](Navigator &navigator) {
             const MenuBloc *menu = registry ? registry->peek<MenuBloc>() : nullptr;
             const std::optional<DrawerItem> first = menu ? readFirstMenuItem(*menu) : std::nullopt;
             if (first)

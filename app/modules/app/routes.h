@@ -19,6 +19,8 @@ class QWidget;
 namespace tarvik {
 
 class InAppWebViewFactory;
+class Navigator;
+class Notify;
 class Registry;
 class TranslationService;
 
@@ -58,6 +60,10 @@ struct ScreenServices
     Registry *registry = nullptr;
     // The interface language the drawer's language entry switches.
     TranslationService *interfaceLanguage = nullptr;
+    // The window's screen stack and notices, handed to the screens that change the screen or
+    // tell an outcome; without them those routes open the splash screen.
+    Navigator *navigator = nullptr;
+    Notify *notify = nullptr;
 };
 
 class Routes

@@ -17,6 +17,8 @@ class StackedNavigator final : public QStackedWidget, public Navigator
 public:
     explicit StackedNavigator(RouteTable routes, QWidget *parent = nullptr);
     ~StackedNavigator() override;
+    // For a table whose screens are handed this navigator: made after it.
+    void setRoutes(RouteTable routes) { m_routes = std::move(routes); }
 
     void push(const QString &route, const Value &arguments = Value()) override;
     void pushThen(const QString &route, const Value &arguments,

@@ -4,8 +4,8 @@
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
+#include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_view.h"
-#include "theme/theme.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -23,6 +23,8 @@ namespace tarvik {
 WindowOverlay::WindowOverlay(QWidget &anchor) : QWidget(anchor.window())
 {
     setAttribute(Qt::WA_StyledBackground);
+    // Over the window, outside the frame: the drawer's rules come with it.
+    setLookStyle(*this, &drawerStyle);
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     raise();
@@ -53,20 +55,20 @@ bool WindowOverlay::eventFilter(QObject *watched, QEvent *event)
 
 // ---- panel frame ----
 
-ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> onBack,
-                   QWidget *parent)
+ItemView::ItemView(const AuthenticationBloc &authentication, QWidget *content,
+                   std::function<void()> onBack, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("drawerPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DrawerBar(registry, std::move(onBack), this));
-    column->addSpacing(t.drawerPanelGap);
+    column->addWidget(new DrawerBar(authentication, std::move(onBack), this));
+    column->addSpacing(look.panelGap);
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(t.drawerPanelSide, 0, t.drawerPanelSide, 0);
+    body->setContentsMargins(look.panelSide, 0, look.panelSide, 0);
     body->addWidget(content, 1);
     column->addLayout(body, 1);
 }
@@ -75,7 +77,7 @@ ItemView::ItemView(Registry &registry, QWidget *content, std::function<void()> o
 
 QRect LeftPanel::restingRect(const QSize &size, Qt::LayoutDirection direction)
 {
-    const int width = size.width() * theme().drawerPanelPercent / 100;
+    const int width = size.width() * drawerLook().panelPercent / 100;
     const int left = direction == Qt::RightToLeft ? size.width() - width : 0;
     return {left, 0, width, size.height()};
 }
@@ -92,7 +94,7 @@ LeftPanel::LeftPanel(QWidget &anchor,
             self->close();
     });
     m_panel->setParent(this);
-    m_slide->setDuration(theme().drawerPanelMs);
+    m_slide->setDuration(drawerLook().panelMs);
     m_slide->setStartValue(0.0);
     m_slide->setEndValue(1.0);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -125,7 +127,7 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
     : QWidget(parent), m_chosen(current)
 {
     setObjectName(QStringLiteral("languagePicker"));
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("languageList"));
     auto *tiles = new QVBoxLayout(m_list);
@@ -142,8 +144,8 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
             [this, &languages] { fillTiles(languages); });
 
     m_validate = new ValidateButton({.label = uiText(u"Valider").toUpper(),
-                                     .width = t.languageButtonWidth,
-                                     .height = t.languageButtonHeight,
+                                     .width = look.languageButtonWidth,
+                                     .height = look.languageButtonHeight,
                                      .onPressed =
                                              [this, onChosen = std::move(onChosen)] {
                                                  if (onChosen)
@@ -155,7 +157,7 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_scroll);
-    column->addSpacing(t.languageGap);
+    column->addSpacing(look.languageGap);
     column->addWidget(m_validate, 0, Qt::AlignHCenter);
     choose(current);
 }
@@ -176,20 +178,20 @@ void LanguagePicker::fillTiles(const LanguageBloc &languages)
     m_tiles.clear();
     while (QLayoutItem *item = tiles->takeAt(0))
         delete item;
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     for (const LanguageChoice &choice : choices) {
         auto *tile = new QLabel(choice.text, m_list);
         tile->setObjectName(QStringLiteral("languageTile"));
         tile->setProperty("code", choice.code);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setFixedHeight(t.languageTileHeight);
+        tile->setFixedHeight(look.languageTileHeight);
         tile->setCursor(Qt::PointingHandCursor);
         tile->installEventFilter(this);
         tiles->addWidget(tile);
         m_tiles.append(tile);
     }
     tiles->addStretch();
-    m_scroll->setFixedHeight(qMax(1, int(m_tiles.size())) * t.languageTileHeight);
+    m_scroll->setFixedHeight(qMax(1, int(m_tiles.size())) * look.languageTileHeight);
     choose(m_chosen);
 }
 
@@ -228,11 +230,11 @@ LanguageDialog::LanguageDialog(QWidget &anchor, const LanguageBloc &languages,
     setObjectName(QStringLiteral("languageBarrier"));
     m_card->setObjectName(QStringLiteral("languageDialog"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     m_picker = new LanguagePicker(languages, current, std::move(onChosen), m_card);
     auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(t.languageDialogPadding, t.languageDialogPadding,
-                               t.languageDialogPadding, t.languageDialogPadding);
+    column->setContentsMargins(look.languageDialogPadding, look.languageDialogPadding,
+                               look.languageDialogPadding, look.languageDialogPadding);
     column->addWidget(m_picker);
     relayout();
     show();
@@ -241,9 +243,9 @@ LanguageDialog::LanguageDialog(QWidget &anchor, const LanguageBloc &languages,
 void LanguageDialog::relayout()
 {
     const WindowMetrics metrics{QSizeF(size()), QMarginsF()};
-    const int percent = Responsive::isMobile(metrics) ? theme().languageMobilePercent
-                                                      : theme().languageWidthPercent;
-    const int width = size().width() * percent / 100 + 2 * theme().languageDialogPadding;
+    const int percent = Responsive::isMobile(metrics) ? drawerLook().languageMobilePercent
+                                                      : drawerLook().languageWidthPercent;
+    const int width = size().width() * percent / 100 + 2 * drawerLook().languageDialogPadding;
     const int height = m_card->sizeHint().height();
     m_card->setFixedWidth(width);
     m_card->setGeometry((size().width() - width) / 2, (size().height() - height) / 2, width,

@@ -15,8 +15,8 @@ class QVariantAnimation;
 
 namespace tarvik {
 
+class AuthenticationBloc;
 class LanguageBloc;
-class Registry;
 class ValidateButton;
 
 // Lays itself over the whole top-level window of its anchor and follows its size.
@@ -45,8 +45,8 @@ class ItemView final : public QFrame
     Q_OBJECT
 public:
     // Takes `content`.
-    ItemView(Registry &registry, QWidget *content, std::function<void()> onBack,
-             QWidget *parent = nullptr);
+    ItemView(const AuthenticationBloc &authentication, QWidget *content,
+             std::function<void()> onBack, QWidget *parent = nullptr);
 };
 
 // A panel against the start edge, 75 % of the window wide and as high, over a barrier that a tap

@@ -1,9 +1,9 @@
 #include "modules/drawer/drawer_scaffold.h"
 
 #include "blocs/menu/menu_bloc.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
-#include "theme/theme.h"
+#include "core/watch.h"
+#include "modules/drawer/drawer_look.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,7 +16,8 @@ namespace tarvik {
 
 // ---- toggle ----
 
-DrawerToggle::DrawerToggle(QWidget *parent) : QAbstractButton(parent), m_colour(theme().onPrimary)
+DrawerToggle::DrawerToggle(QWidget *parent)
+    : QAbstractButton(parent), m_colour(drawerLook(theme()).onBar)
 {
     setObjectName(QStringLiteral("drawerToggle"));
     setCursor(Qt::PointingHandCursor);
@@ -26,7 +27,7 @@ DrawerToggle::DrawerToggle(QWidget *parent) : QAbstractButton(parent), m_colour(
 
 QSize DrawerToggle::sizeHint() const
 {
-    const int side = theme().appBarButtonSize;
+    const int side = drawerLook().appBarButtonSize;
     return {side, side};
 }
 
@@ -38,12 +39,12 @@ void DrawerToggle::setBarColour(const QColor &c)
 
 void DrawerToggle::paintEvent(QPaintEvent *)
 {
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal w = t.appBarIconSize * 0.75;
-    const qreal h = qMax(2.0, t.appBarIconSize / 12.0);
-    const qreal gap = t.appBarIconSize / 4.0;
+    const qreal w = look.appBarIconSize * 0.75;
+    const qreal h = qMax(2.0, look.appBarIconSize / 12.0);
+    const qreal gap = look.appBarIconSize / 4.0;
     const QPointF c = QRectF(rect()).center();
     for (int i = -1; i <= 1; ++i)
         painter.fillRect(QRectF(c.x() - w / 2, c.y() + i * gap - h / 2, w, h), m_colour);
@@ -53,8 +54,8 @@ void DrawerToggle::paintEvent(QPaintEvent *)
 
 int DrawerScaffold::drawerWidth(int width)
 {
-    const ThemeData &t = theme();
-    return qMax(0, qMin(t.drawerWidth, width - t.drawerMinGap));
+    const DrawerLook &look = drawerLook();
+    return qMax(0, qMin(look.width, width - look.minGap));
 }
 
 DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *parent)
@@ -63,20 +64,21 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("signedIn"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &drawerStyle);
+    const DrawerLook &look = drawerLook();
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(t.appBarHeight);
+    bar->setFixedHeight(look.appBarHeight);
     m_toggle = new DrawerToggle(bar);
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     alignToStart(m_title);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(t.appBarPadding, 0, t.appBarPadding, 0);
-    row->setSpacing(t.appBarPadding);
+    row->setContentsMargins(look.appBarPadding, 0, look.appBarPadding, 0);
+    row->setSpacing(look.appBarPadding);
     row->addWidget(m_toggle);
     row->addWidget(m_title, 1);
 
@@ -95,20 +97,22 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
     m_drawer->hide();
 
     connect(m_toggle, &QAbstractButton::clicked, this, &DrawerScaffold::openDrawer);
-    connect(&m_context.registry.get<MenuBloc>(), &StateHolderBase::changed, this,
-            &DrawerScaffold::refreshTitle);
-    connect(&m_context.registry.get<DrawerBloc>(), &StateHolderBase::changed, this,
-            &DrawerScaffold::refreshTitle);
+    watch(
+            m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
+            [this](const QList<DrawerItem> &, const QList<DrawerItem> &) { refreshTitle(); });
+    watch(
+            m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
+            [this](const QString &, const QString &) { refreshTitle(); });
     refreshTitle();
 }
 
 void DrawerScaffold::refreshTitle()
 {
-    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const QString selected = m_context.drawer.state().selectedId;
     const TranslationService *translations = currentTranslations();
     const QString language
             = translations ? translations->language() : TranslationService::fallbackLocale();
-    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+    for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         if (item.key == selected) {
             m_title->setText(menuItemLabel(item, language, translations));
             return;

@@ -4,20 +4,18 @@
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/permission/permission_bloc.h"
-#include "blocs/shell/logout.h"
 #include "components/core/tarvik_icons.h"
 #include "components/layout/responsive.h"
 #include "components/shared/placeholders.h"
-#include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_panels.h"
-#include "repositories/authentication_repository.h"
-#include "storages/sign_in_records.h"
 #include "theme/assets.h"
-#include "theme/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,9 +50,9 @@ QLabel *glyphLabel(QChar glyph, const QString &name, QWidget *parent)
     auto *label = new QLabel(glyph.isNull() ? QString() : QString(glyph), parent);
     label->setObjectName(name);
     QFont font(TarvikIcons::fontFamily());
-    font.setPixelSize(theme().drawerIconSize);
+    font.setPixelSize(drawerLook().iconSize);
     label->setFont(font);
-    label->setFixedWidth(theme().drawerIconSize);
+    label->setFixedWidth(drawerLook().iconSize);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -70,17 +68,18 @@ void alignToStart(QLabel *label)
 
 // ---- header band ----
 
-DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *parent)
-    : QFrame(parent), m_registry(registry)
+DrawerBar::DrawerBar(const AuthenticationBloc &authentication, std::function<void()> onBack,
+                     QWidget *parent)
+    : QFrame(parent), m_authentication(authentication)
 {
     setObjectName(QStringLiteral("drawerBar"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
-    setFixedHeight(t.drawerBarHeight);
+    const DrawerLook &look = drawerLook();
+    setFixedHeight(look.barHeight);
 
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("drawerLogo"));
-    logo->setFixedSize(t.drawerLogoSize, t.drawerLogoSize);
+    logo->setFixedSize(look.logoSize, look.logoSize);
     logo->setScaledContents(true);
     const QString path = assetPath(u"images/logo/tarvik_logo_no_text.png");
     const QPixmap picture(path);
@@ -107,7 +106,7 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
     texts->addStretch();
 
     auto *row = new QHBoxLayout(this);
-    row->setSpacing(t.drawerBarGap);
+    row->setSpacing(look.barGap);
     row->addWidget(logo, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     if (onBack) {
@@ -115,10 +114,10 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
         m_back->setObjectName(QStringLiteral("drawerBack"));
         m_back->setCursor(Qt::PointingHandCursor);
         QFont font(TarvikIcons::fontFamily());
-        font.setPixelSize(t.drawerBackSize);
+        font.setPixelSize(look.backSize);
         m_back->setFont(font);
         pointBackArrow();
-        m_back->setFixedSize(t.drawerBackSize + t.drawerBackMargin, t.drawerBackSize);
+        m_back->setFixedSize(look.backSize + look.backMargin, look.backSize);
         connect(m_back, &QPushButton::clicked, this, [run = std::move(onBack)] {
             if (const std::function<void()> call = run)
                 call();
@@ -126,30 +125,31 @@ DrawerBar::DrawerBar(Registry &registry, std::function<void()> onBack, QWidget *
         row->addWidget(m_back, 0, Qt::AlignVCenter);
     }
     fitMargins();
-    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this,
-            &DrawerBar::refresh);
+    watch(authentication, this, &readAuthentication,
+          [this](const std::optional<Authentication> &, const std::optional<Authentication> &) {
+              refresh();
+          });
     refresh();
 }
 
 void DrawerBar::refresh()
 {
-    const std::optional<Authentication> &session
-            = readAuthentication(m_registry.get<AuthenticationBloc>());
+    const std::optional<Authentication> &session = readAuthentication(m_authentication);
     m_name->setText(session ? session->fullName.value_or(QString()) : QString());
     m_company->setText(session ? session->companyName.value_or(QString()) : QString());
 }
 
 void DrawerBar::fitMargins()
 {
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const WindowMetrics metrics = Responsive::metricsOf(*this);
     const int top = Responsive::isTablet(metrics) ? 0 : int(metrics.safeArea.top());
-    const int bottom = Responsive::isMobilePortrait(metrics) ? t.drawerBarMargin : 0;
-    const int end = m_back ? t.drawerBackMargin : t.drawerBarMargin;
+    const int bottom = Responsive::isMobilePortrait(metrics) ? look.barMargin : 0;
+    const int end = m_back ? look.backMargin : look.barMargin;
     if (layoutDirection() == Qt::RightToLeft)
-        layout()->setContentsMargins(end, top, t.drawerBarMargin, bottom);
+        layout()->setContentsMargins(end, top, look.barMargin, bottom);
     else
-        layout()->setContentsMargins(t.drawerBarMargin, top, end, bottom);
+        layout()->setContentsMargins(look.barMargin, top, end, bottom);
 }
 
 void DrawerBar::resizeEvent(QResizeEvent *event)
@@ -191,21 +191,21 @@ void DrawerBar::pointBackArrow()
 DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold,
                      std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_label(new QLabel(label, this)), m_selected(selected),
-      m_fill(theme().drawerSelected), m_onTap(std::move(onTap))
+      m_fill(drawerLook(theme()).selected), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("drawerRow"));
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
-    const ThemeData &t = theme();
-    setMinimumHeight(t.drawerRowHeight);
+    const DrawerLook &look = drawerLook();
+    setMinimumHeight(look.rowHeight);
     m_label->setObjectName(bold ? QStringLiteral("drawerRowBold")
                                 : QStringLiteral("drawerRowLabel"));
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     alignToStart(m_label);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(t.drawerIconMargin, 0, t.drawerIconMargin, 0);
-    row->setSpacing(t.drawerRowGap);
+    row->setContentsMargins(look.iconMargin, 0, look.iconMargin, 0);
+    row->setSpacing(look.rowGap);
     row->addWidget(glyphLabel(glyph, QStringLiteral("drawerRowIcon"), this));
     row->addWidget(m_label, 1);
 }
@@ -227,7 +227,7 @@ void DrawerRow::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal r = theme().drawerRowRadius;
+    const qreal r = drawerLook().rowRadius;
     const QRectF box = rect();
     // Square at the start edge, rounded at the end.
     QPainterPath path;
@@ -257,13 +257,26 @@ void DrawerRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawer ----
 
+DrawerContext DrawerContext::from(Registry &registry, Navigator &navigator, Notify &notify,
+                                  TranslationService *translations)
+{
+    return DrawerContext{registry.get<MenuBloc>(),
+                         registry.get<DrawerBloc>(),
+                         registry.get<AuthenticationBloc>(),
+                         registry.get<PermissionBloc>(),
+                         registry.get<LoginBloc>(),
+                         registry.get<LanguageBloc>(),
+                         navigator,
+                         notify,
+                         translations};
+}
+
 DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent), m_context(context)
 {
     setObjectName(QStringLiteral("navigationDrawer"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
-    Registry &registry = m_context.registry;
-    m_bar = new DrawerBar(registry, {}, this);
+    const DrawerLook &look = drawerLook();
+    m_bar = new DrawerBar(m_context.authentication, {}, this);
 
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("drawerList"));
@@ -278,7 +291,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     m_logout = new QPushButton(uiText(u"Déconnexion"), this);
     m_logout->setObjectName(QStringLiteral("drawerLogout"));
     m_logout->setCursor(Qt::PointingHandCursor);
-    m_logout->setFixedWidth(t.drawerLogoutWidth);
+    m_logout->setFixedWidth(look.logoutWidth);
     connect(m_logout, &QPushButton::clicked, this, &DrawerView::logout);
 
     // The language row and log-out stay at the bottom however short the window; the rows
@@ -286,10 +299,10 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("drawerFooter"));
     auto *footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, t.drawerLogoutMargin);
-    footer->setSpacing(t.drawerDividerGap);
+    footer->setContentsMargins(0, 0, 0, look.logoutMargin);
+    footer->setSpacing(look.dividerGap);
     auto *logoutBox = new QHBoxLayout;
-    logoutBox->setContentsMargins(t.drawerLogoutMargin, 0, t.drawerLogoutMargin, 0);
+    logoutBox->setContentsMargins(look.logoutMargin, 0, look.logoutMargin, 0);
     logoutBox->addWidget(m_logout, 0, Qt::AlignHCenter);
     footer->addLayout(logoutBox);
 
@@ -300,28 +313,31 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     column->addWidget(scroll, 1);
     column->addWidget(m_footer);
 
-    // Rebuilt once per turn of the event loop, however many holders changed.
-    const auto queue = [this] {
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        });
-    };
-    connect(&registry.get<MenuBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<DrawerBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<AuthenticationBloc>(), &StateHolderBase::changed, this, queue);
-    connect(&registry.get<PermissionBloc>(), &StateHolderBase::changed, this, queue);
+    // Rebuilt once per turn of the event loop, however many holders changed: a row's own tap
+    // changes them.
+    const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
+    watch(
+            m_context.menu, this, [](const MenuBloc &menu) { return selectMenuItems(menu); },
+            [queue](const QList<DrawerItem> &, const QList<DrawerItem> &) { queue(); });
+    watch(
+            m_context.drawer, this, [](const DrawerState &s) { return s.selectedId; },
+            [queue](const QString &, const QString &) { queue(); });
+    watch(m_context.authentication, this, &readAuthentication,
+          [queue](const std::optional<Authentication> &, const std::optional<Authentication> &) {
+              queue();
+          });
+    watch(m_context.permissions, this, &getPermission,
+          [queue](const PermissionMap &, const PermissionMap &) { queue(); });
     if (const TranslationService *service = currentTranslations())
         connect(service, &TranslationService::languageChanged, this, queue);
+    // The server was not told a language chosen here; the session keeps it all the same.
+    watch(
+            m_context.languages, this, [](const LanguageState &s) { return s.choicesNotSent; },
+            [this](int before, int now) {
+                if (now > before)
+                    m_context.notify.showSnackBar(uiText(u"Update error"), NoticeKind::Error);
+            });
     rebuild();
-}
-
-Navigator *DrawerView::navigator() const
-{
-    return m_context.navigator ? m_context.navigator : rootNavigator();
 }
 
 QList<DrawerRow *> DrawerView::rows(const QString &kind) const
@@ -348,10 +364,9 @@ void DrawerView::rebuild()
         delete item;
     }
     m_logout->setText(uiText(u"Déconnexion"));
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    column->setContentsMargins(rtl ? t.drawerListEnd : 0, t.drawerListTop,
-                               rtl ? 0 : t.drawerListEnd, 0);
+    column->setContentsMargins(rtl ? look.listEnd : 0, look.listTop, rtl ? 0 : look.listEnd, 0);
     column->setSpacing(0);
     addMenuRows(column);
     addAccountRows(column);
@@ -362,9 +377,9 @@ void DrawerView::rebuild()
 
 void DrawerView::addMenuRows(QVBoxLayout *column)
 {
-    const QString selected = m_context.registry.get<DrawerBloc>().state().selectedId;
+    const QString selected = m_context.drawer.state().selectedId;
     const QString language = currentLanguage();
-    for (const DrawerItem &item : selectMenuItems(m_context.registry.get<MenuBloc>())) {
+    for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         const QChar glyph = TarvikIcons::getIconData(item.icon.value_or(QString()));
         auto *row = new DrawerRow(
                 glyph, menuItemLabel(item, language, currentTranslations()), item.key == selected,
@@ -379,23 +394,22 @@ QWidget *DrawerView::divider()
 {
     auto *line = new QFrame(m_list);
     line->setObjectName(QStringLiteral("drawerDivider"));
-    line->setFixedSize(theme().drawerDividerWidth, 1);
+    line->setFixedSize(drawerLook().dividerWidth, drawerLook().dividerThickness);
     return line;
 }
 
 void DrawerView::addAccountRows(QVBoxLayout *column)
 {
-    const QList<AccountRow> accounts
-            = accountRows(readAuthentication(m_context.registry.get<AuthenticationBloc>()));
+    const QList<AccountRow> accounts = accountRows(readAuthentication(m_context.authentication));
     if (accounts.isEmpty())
         return;
-    column->addSpacing(theme().drawerListTop);
+    column->addSpacing(drawerLook().listTop);
     QWidget *line = divider();
     line->setProperty("accounts", true);
     auto *holder = new QWidget(m_list);
     holder->setObjectName(QStringLiteral("accountDivider"));
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
     centre->addWidget(line, 0, Qt::AlignHCenter);
     column->addWidget(holder);
     for (const AccountRow &account : accounts) {
@@ -409,12 +423,11 @@ void DrawerView::addAccountRows(QVBoxLayout *column)
 
 void DrawerView::addOptionRows(QVBoxLayout *column)
 {
-    Registry &registry = m_context.registry;
-    const QList<MenuItem> menuItems = selectMenuItems(registry.get<AuthenticationBloc>());
-    const PermissionMap &permissions = getPermission(registry.get<PermissionBloc>());
+    const QList<MenuItem> menuItems = selectMenuItems(m_context.authentication);
+    const PermissionMap &permissions = getPermission(m_context.permissions);
     auto *holder = new QWidget(m_list);
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, theme().drawerDividerGap, 0, theme().drawerDividerGap);
+    centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
     centre->addWidget(divider(), 0, Qt::AlignHCenter);
     column->addWidget(holder);
     for (const UserOption &option : visibleUserOptions(menuItems, permissions)) {
@@ -435,22 +448,18 @@ void DrawerView::addLanguageRow()
             TarvikIcons::getIconData(QStringLiteral("icon-globe")), languageText(currentLanguage()),
             false, false, [this] { chooseLanguage(); }, m_footer);
     m_language->setProperty("rowKind", QStringLiteral("language"));
-    const ThemeData &t = theme();
+    const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The same end gap as the rows of the list above.
-    m_language->setContentsMargins(rtl ? t.drawerListEnd : 0, 0, rtl ? 0 : t.drawerListEnd, 0);
+    m_language->setContentsMargins(rtl ? look.listEnd : 0, 0, rtl ? 0 : look.listEnd, 0);
     footer->insertWidget(0, m_language);
 }
 
 void DrawerView::openMenuItem(const DrawerItem &item)
 {
-    m_context.registry.get<DrawerBloc>().add(DrawerChangeEvent{item.key});
-    Navigator *nav = navigator();
-    if (!nav) {
-        qCWarning(lcUi) << "No navigator: the menu entry cannot be opened";
-        return;
-    }
-    nav->pushAndRemoveAll(item.route.value_or(QStringLiteral("/")), Value(item.arguments));
+    m_context.drawer.add(DrawerChangeEvent{item.key});
+    m_context.navigator.pushAndRemoveAll(item.route.value_or(QStringLiteral("/")),
+                                         Value(item.arguments));
 }
 
 void DrawerView::switchAccount(std::optional<qint64> id)
@@ -460,8 +469,8 @@ void DrawerView::switchAccount(std::optional<qint64> id)
         return;
     }
     // The screens follow the new authentication status.
-    m_context.registry.get<AuthenticationBloc>().add(AuthenticationSwitchAccountEvent{*id});
-    m_context.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
+    m_context.authentication.add(AuthenticationSwitchAccountEvent{*id});
+    m_context.login.add(LoginNavigatedEvent{false});
 }
 
 void DrawerView::openPanel(const UserOption &option)
@@ -471,52 +480,48 @@ void DrawerView::openPanel(const UserOption &option)
     QTimer::singleShot(0, this, [self, option] {
         if (!self)
             return;
-        Registry *registry = &self->m_context.registry;
-        auto *panel = new LeftPanel(*self, [registry](std::function<void()> close) -> QWidget * {
-            // The panels' own screens come with their features.
-            return new ItemView(*registry, new DataNotAvailable, std::move(close));
-        });
+        const AuthenticationBloc *authentication = &self->m_context.authentication;
+        auto *panel
+                = new LeftPanel(*self, [authentication](std::function<void()> close) -> QWidget * {
+                      // The panels' own screens come with their features.
+                      return new ItemView(*authentication, new DataNotAvailable, std::move(close));
+                  });
         panel->setProperty("option", option.name);
     });
 }
 
 void DrawerView::chooseLanguage()
 {
-    Registry &registry = m_context.registry;
-    registry.get<DrawerBloc>().add(DrawerChangeEvent{kChooseLanguageKey});
-    Registry *r = &registry;
+    m_context.drawer.add(DrawerChangeEvent{kChooseLanguageKey});
+    // The holders outlive the dialog.
+    DrawerBloc *drawer = &m_context.drawer;
+    AuthenticationBloc *authentication = &m_context.authentication;
+    LanguageBloc *languages = &m_context.languages;
     TranslationService *translations = m_context.translations;
     // Filled once the dialog exists, so that the choice can close it.
     auto dialog = std::make_shared<QPointer<LanguageDialog>>();
     *dialog = new LanguageDialog(
-            *this, registry.get<LanguageBloc>(), currentLanguage(),
-            [dialog, r, translations](const QString &code) {
+            *this, m_context.languages, currentLanguage(),
+            [dialog, drawer, authentication, languages, translations](const QString &code) {
                 if (translations)
                     translations->setLanguage(code);
                 else
                     qCWarning(lcUi) << "No translation service: the interface keeps its language";
                 if (*dialog)
                     (*dialog)->close();
-                r->get<DrawerBloc>().add(DrawerChangeEvent{QString()});
-                r->get<AuthenticationRepository>().updateLanguage(code);
+                drawer->add(DrawerChangeEvent{QString()});
+                languages->add(LanguageChosenEvent{code});
                 // The session carries the choice, so the next menu or sign-in keeps it.
-                r->get<AuthenticationBloc>().add(AuthenticationLanguageChangedEvent{code});
+                authentication->add(AuthenticationLanguageChangedEvent{code});
             });
 }
 
 void DrawerView::logout()
 {
-    Registry &registry = m_context.registry;
+    m_context.authentication.add(AuthenticationLogoutEvent{});
     // The desktop has no push-notification device id, so the server has nothing to forget.
-    startDetached(registry.get<AuthenticationRepository>().updateDeviceTokens(QString(), true),
-                  "device token removal");
-    onLogout(registry);
-    Navigator *nav = navigator();
-    if (!nav) {
-        qCWarning(lcUi) << "No navigator: sign-in cannot be opened";
-        return;
-    }
-    nav->pushAndRemoveAll(QStringLiteral("login"));
+    m_context.login.add(LoginSignedOutEvent{QString()});
+    m_context.navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

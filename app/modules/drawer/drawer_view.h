@@ -20,7 +20,12 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class AuthenticationBloc;
+class LanguageBloc;
+class LoginBloc;
 class Navigator;
+class Notify;
+class PermissionBloc;
 class Registry;
 class TranslationService;
 
@@ -28,14 +33,23 @@ class TranslationService;
 // direction (a Latin name in an Arabic interface starts on the right).
 void alignToStart(QLabel *label);
 
-// What the drawer and its frame are built with; the registry must outlive them.
+// What the drawer and its frame are built with; all must outlive them.
 struct DrawerContext
 {
-    Registry &registry;
-    // Null: the window's navigator, looked up at the tap.
-    Navigator *navigator = nullptr;
+    MenuBloc &menu;
+    DrawerBloc &drawer;
+    AuthenticationBloc &authentication;
+    const PermissionBloc &permissions;
+    LoginBloc &login;
+    LanguageBloc &languages;
+    Navigator &navigator;
+    Notify &notify;
     // Switched by the language entry; null: the entry only records the choice on the server.
     TranslationService *translations = nullptr;
+
+    // From the root view's registry, which must serve the sign-in side.
+    static DrawerContext from(Registry &registry, Navigator &navigator, Notify &notify,
+                              TranslationService *translations);
 };
 
 // The band in the primary colour with the logo, the user's name and company. With a back action
@@ -44,7 +58,7 @@ class DrawerBar final : public QFrame
 {
     Q_OBJECT
 public:
-    explicit DrawerBar(Registry &registry, std::function<void()> onBack = {},
+    explicit DrawerBar(const AuthenticationBloc &authentication, std::function<void()> onBack = {},
                        QWidget *parent = nullptr);
 
     QLabel *nameLabel() const { return m_name; }
@@ -61,7 +75,7 @@ private:
     void fitMargins();
     void pointBackArrow();
 
-    Registry &m_registry;
+    const AuthenticationBloc &m_authentication;
     QLabel *m_name;
     QLabel *m_company;
     QPushButton *m_back = nullptr;
@@ -121,7 +135,6 @@ private:
     void openPanel(const UserOption &option);
     void chooseLanguage();
     void logout();
-    Navigator *navigator() const;
 
     DrawerContext m_context;
     DrawerBar *m_bar;
@@ -129,7 +142,6 @@ private:
     QWidget *m_footer;
     DrawerRow *m_language = nullptr;
     QPushButton *m_logout;
-    bool m_rebuildQueued = false;
 };
 
 } // namespace tarvik

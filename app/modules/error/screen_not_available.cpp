@@ -2,24 +2,23 @@
 
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
-#include "theme/theme.h"
+#include "modules/access_denied/access_denied_look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
-ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(Navigator &)> home,
+ScreenNotAvailable::ScreenNotAvailable(Navigator &navigator, std::function<void(Navigator &)> home,
                                        QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_home(std::move(home))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("screenNotAvailable"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    const DeniedLook &look = deniedLook();
 
     auto *picture = new NoneItem(this);
     auto *text = new QLabel(uiText(u"Cet écran n'est pas encore disponible."), this);
@@ -27,7 +26,7 @@ ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     m_back = new ReturnButton({.label = uiText(u"Retour"),
-                               .width = t.languageButtonWidth,
+                               .width = look.backButtonWidth,
                                .onPressed =
                                        [this] {
                                            goBack();
@@ -36,29 +35,24 @@ ScreenNotAvailable::ScreenNotAvailable(Navigator *navigator, std::function<void(
     m_back->setObjectName(QStringLiteral("notAvailableBack"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(t.deniedMargin, t.deniedMargin, t.deniedMargin, t.deniedMargin);
+    layout->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
     layout->addStretch();
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    layout->addSpacing(t.deniedTitleGap);
+    layout->addSpacing(look.titleGap);
     layout->addWidget(text);
-    layout->addSpacing(t.deniedButtonGap);
+    layout->addSpacing(look.buttonGap);
     layout->addWidget(m_back, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 
 void ScreenNotAvailable::goBack()
 {
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: the screen cannot be left";
-        return;
-    }
-    if (navigator->canPop())
-        navigator->pop();
+    if (m_navigator.canPop())
+        m_navigator.pop();
     else if (m_home)
-        m_home(*navigator);
+        m_home(m_navigator);
     else
-        navigator->pushAndRemoveAll(QStringLiteral("login"));
+        m_navigator.pushAndRemoveAll(QStringLiteral("login"));
 }
 
 } // namespace tarvik

@@ -18,9 +18,8 @@ class ScreenNotAvailable : public QWidget
 {
     Q_OBJECT
 public:
-    // `navigator` null: the root navigator, looked up at the press.
-    explicit ScreenNotAvailable(Navigator *navigator = nullptr,
-                                std::function<void(Navigator &)> home = {},
+    // `navigator` must outlive the screen.
+    explicit ScreenNotAvailable(Navigator &navigator, std::function<void(Navigator &)> home = {},
                                 QWidget *parent = nullptr);
 
     ReturnButton *backButton() const { return m_back; }
@@ -28,7 +27,7 @@ public:
 private:
     void goBack();
 
-    Navigator *m_navigator;
+    Navigator &m_navigator;
     std::function<void(Navigator &)> m_home;
     ReturnButton *m_back;
 };

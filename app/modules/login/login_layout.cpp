@@ -1,5 +1,7 @@
 #include "modules/login/login_layout.h"
 
+#include "modules/login/login_look.h"
+
 namespace tarvik {
 
 double loginFormWidth(const WindowMetrics &m)
@@ -19,7 +21,8 @@ double loginFormWidth(const WindowMetrics &m)
 
 int loginLogoHeight(const WindowMetrics &m)
 {
-    return Responsive::isMobileLandscape(m) ? 70 : 100;
+    return Responsive::isMobileLandscape(m) ? loginLook().logoHeightLandscape
+                                            : loginLook().logoHeight;
 }
 
 QString loginVersionText(const QString &version, const QString &buildNumber)

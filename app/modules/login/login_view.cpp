@@ -5,18 +5,18 @@
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/inputs/base_input.h"
+#include "components/kit_look.h"
 #include "components/layout/keyboard_wedge.h"
 #include "components/shared/buttons.h"
 #include "components/shared/tiles.h"
-#include "core/async.h"
 #include "core/log.h"
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "modules/login/login_layout.h"
+#include "modules/login/login_look.h"
 #include "modules/splash/splash_view.h"
-#include "storages/sign_in_records.h"
-#include "theme/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace tarvik {
 
 namespace {
@@ -46,7 +48,7 @@ QFont glyphFont(const QWidget &w)
 {
     QFont f = w.font();
     f.setFamily(TarvikIcons::fontFamily());
-    f.setPixelSize(theme().loginGlyphSize);
+    f.setPixelSize(loginLook().glyphSize);
     return f;
 }
 
@@ -75,10 +77,10 @@ protected:
 
 } // namespace
 
-LoginViewServices LoginViewServices::from(Registry &registry)
+LoginViewServices LoginViewServices::from(Registry &registry, Notify &notify)
 {
     return LoginViewServices{registry.get<LoginBloc>(), registry.get<EmailSuggestionBloc>(),
-                             registry.get<SignInRecords>(), &registry.get<MenuBloc>()};
+                             registry.get<MenuBloc>(), notify};
 }
 
 // ---- the field ----
@@ -87,17 +89,17 @@ LoginInput::LoginInput(QChar leading, const QString &hint, bool hidden, QWidget 
     : QWidget(parent), m_box(new InputBox(this)), m_edit(new QLineEdit(m_box)),
       m_error(new QLabel(this))
 {
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_box);
     column->addWidget(m_error);
-    m_box->setMinimumHeight(t.loginFieldHeight);
+    m_box->setMinimumHeight(look.fieldHeight);
 
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(t.inputPadding, 0, t.inputPadding, 0);
-    row->setSpacing(t.inputPadding);
+    row->setContentsMargins(look.fieldPadding, 0, look.fieldPadding, 0);
+    row->setSpacing(look.fieldPadding);
     auto *lead = new QLabel(QString(leading), m_box);
     lead->setProperty("kind", QStringLiteral("loginGlyph"));
     lead->setFont(glyphFont(*lead));
@@ -161,24 +163,26 @@ bool LoginInput::eventFilter(QObject *watched, QEvent *event)
 // ---- the screen ----
 
 LoginView::LoginView(LoginViewServices services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_pressHold(new QTimer(this))
+    : QWidget(parent), m_services(std::move(services)), m_pressHold(new QTimer(this)),
+      m_scheduleSuggestions(oncePerTurn(this, [this] { refreshSuggestions(); }))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("login"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &loginStyle);
+    const LoginLook &look = loginLook();
 
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("loginForm"));
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(t.loginRowGap);
+    column->setSpacing(look.rowGap);
 
     m_logo = new QLabel(m_form);
     m_logo->setObjectName(QStringLiteral("loginLogo"));
     m_logo->setAlignment(Qt::AlignCenter);
     column->addWidget(m_logo);
-    column->addSpacing(t.loginLogoGap - t.loginRowGap);
+    column->addSpacing(look.logoGap - look.rowGap);
 
     m_username = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-mail")),
                                 uiText(u"Mail"), false, m_form);
@@ -214,15 +218,15 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     column->addWidget(m_remember);
 
     m_button = new BaseButton({.label = uiText(u"Connexion").toUpper(),
-                               .height = t.loginButtonHeight,
-                               .fontSize = t.loginButtonFontSize,
+                               .height = look.buttonHeight,
+                               .fontSize = look.buttonFontSize,
                                .onPressed =
                                        [this] {
                                            submit();
                                        }},
                               m_form);
     m_button->setObjectName(QStringLiteral("loginSubmit"));
-    m_busy = new BusyIndicator(t.loginBusySize, m_button);
+    m_busy = new BusyIndicator(look.busySize, m_button);
     m_busy->hide();
     column->addWidget(m_button);
 
@@ -247,7 +251,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_badgeCancel->setProperty("kind", QStringLiteral("loginLink"));
     m_badgeCancel->setCursor(Qt::PointingHandCursor);
     m_badgeCancel->setFocusPolicy(Qt::NoFocus);
-    m_badgeCancel->setMinimumHeight(t.loginFieldHeight);
+    m_badgeCancel->setMinimumHeight(look.fieldHeight);
     badgeColumn->addWidget(m_badgeCancel, 0, Qt::AlignHCenter);
     m_badgeRow->hide();
     column->addWidget(m_badgeRow);
@@ -264,12 +268,8 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_badge->installEventFilter(new BadgeKeyFilter(m_badge));
     m_badge->installEventFilter(this);
     connect(m_badgeCancel, &QPushButton::clicked, m_badge, [this] { m_badge->clearFocus(); });
-    connect(m_rfid, &QPushButton::clicked, this, [this] {
-        if (Notify *n = notify())
-            listenForNFCEvents(*m_badge, *n);
-        else
-            m_badge->setFocus(Qt::OtherFocusReason);
-    });
+    connect(m_rfid, &QPushButton::clicked, this,
+            [this] { listenForNFCEvents(*m_badge, m_services.notify); });
 
     m_version = new QLabel(this);
     m_version->setObjectName(QStringLiteral("loginVersion"));
@@ -280,7 +280,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
                                         reported.section(QLatin1Char('+'), 1)));
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, t.loginVersionMargin);
+    page->setContentsMargins(0, 0, 0, look.versionMargin);
     page->addStretch();
     page->addWidget(m_form, 0, Qt::AlignHCenter);
     page->addStretch();
@@ -288,7 +288,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
 
     connect(m_username->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         m_services.login.add(LoginEventUsernameChanged{text});
-        scheduleSuggestions();
+        m_scheduleSuggestions();
     });
     connect(m_password->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_services.login.add(LoginEventPasswordChanged{text}); });
@@ -302,11 +302,42 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     });
     connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginView::submit);
 
-    connect(&m_services.login, &StateHolderBase::changed, this, &LoginView::onLoginChanged);
-    if (m_services.menu)
-        connect(m_services.menu, &StateHolderBase::changed, this, &LoginView::updateButton);
-    connect(&m_services.suggestions, &StateHolderBase::changed, this,
-            &LoginView::scheduleSuggestions);
+    const LoginBloc &login = m_services.login;
+    // What the form shows: the fields, their errors and the button.
+    watch(
+            login, this,
+            [](const LoginState &s) { return std::tuple(s.username, s.password, s.status); },
+            [this](const auto &, const auto &) { showFormState(); });
+    watch(
+            m_services.menu, this, [](const MenuState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { updateButton(); });
+    // Each change of the form while an attempt has failed tells it again; not the failure the
+    // screen starts with. The device's trust and the records are not the form.
+    watch(
+            login, this,
+            [](const LoginState &s) {
+                return std::tuple(s.status, s.username, s.password, s.isNavigated, s.isRemember,
+                                  s.failure);
+            },
+            [this](const auto &, const auto &now) {
+                if (std::get<0>(now) == FormSubmissionStatus::failure)
+                    m_services.notify.showSnackBar(loginFailureText(std::get<5>(now)),
+                                                   NoticeKind::Error, Notify::DefaultDurationMs);
+            });
+    watch(
+            login, this, [](const LoginState &s) { return s.isRemember; },
+            [this](bool, bool) { m_services.login.add(LoginCheckTrustedDeviceEvent{}); });
+    watch(
+            login, this, [](const LoginState &s) { return s.deviceTrust; },
+            [this](DeviceTrust, DeviceTrust now) { showRemember(now); });
+    watch(
+            login, this, [](const LoginState &s) { return s.recordFailures; },
+            [this](int, int) {
+                m_services.notify.showGlobalSnackBar(uiText(u"Update error"), NoticeKind::Error);
+            });
+    watch(
+            m_services.suggestions, this, [](const EmailSuggestionState &s) { return s.emails; },
+            [this](const QStringList &, const QStringList &) { m_scheduleSuggestions(); });
 
     m_pressHold->setSingleShot(true);
     m_pressHold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
@@ -321,10 +352,10 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     qApp->installEventFilter(this);
     m_services.suggestions.add(EmailSuggestionGetEvent{});
 
-    m_lastRemember = m_services.login.state().isRemember;
     showLogo();
     showFormState();
-    checkTrustedDevice();
+    showRemember(m_services.login.state().deviceTrust);
+    m_services.login.add(LoginCheckTrustedDeviceEvent{});
     applyLayout();
 }
 
@@ -332,11 +363,6 @@ LoginView::~LoginView()
 {
     // Before the children go: the field may still lose the focus meanwhile.
     qApp->removeEventFilter(this);
-}
-
-Notify *LoginView::notify() const
-{
-    return m_services.notify ? m_services.notify : rootNotify();
 }
 
 QListWidget *LoginView::suggestionList() const
@@ -363,37 +389,21 @@ void LoginView::showFormState()
     updateButton();
 }
 
-void LoginView::onLoginChanged()
-{
-    showFormState();
-    const LoginState &s = m_services.login.state();
-    if (s.isRemember != m_lastRemember) {
-        m_lastRemember = s.isRemember;
-        checkTrustedDevice();
-    }
-    // Only states published while the screen is there, not the one it starts with.
-    if (s.status == FormSubmissionStatus::failure) {
-        if (Notify *n = notify())
-            n->showSnackBar(loginFailureText(s.failure), NoticeKind::Error,
-                            Notify::DefaultDurationMs);
-    }
-}
-
 void LoginView::updateButton()
 {
     const bool loading = m_services.login.state().status == FormSubmissionStatus::inProgress
-            || (m_services.menu && m_services.menu->state().status == StatusEnum::loading);
+            || m_services.menu.state().status == StatusEnum::loading;
     if (!loading) {
         m_busy->hide();
         return;
     }
     // Before the label, on the side the reading starts from.
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     const QRect label = m_button->content().label;
-    const int y = (m_button->height() - t.loginBusySize) / 2;
+    const int y = (m_button->height() - look.busySize) / 2;
     const int x = layoutDirection() == Qt::RightToLeft
-            ? label.right() + t.buttonGlyphGap
-            : label.left() - t.buttonGlyphGap - t.loginBusySize;
+            ? label.right() + kitLook().buttonGlyphGap
+            : label.left() - kitLook().buttonGlyphGap - look.busySize;
     m_busy->move(x, y);
     m_busy->show();
 }
@@ -414,33 +424,7 @@ QString loginFailureText(LoginFailure failure)
     return uiText(u"Identifiant ou mot de passe incorrect.");
 }
 
-void LoginView::checkTrustedDevice()
-{
-    // Each check replaces the row; an older one that answers late is dropped.
-    const quint64 check = ++m_trustCheck;
-    showRemember(false);
-    auto *loading = new QLabel(uiText(u"Chargement..."), m_remember);
-    loading->setObjectName(QStringLiteral("loginRememberLoading"));
-    m_rememberLayout->addWidget(loading);
-    QPointer<LoginView> self(this);
-    SignInRecords &records = m_services.records;
-    startDetached(
-            [](QPointer<LoginView> self, SignInRecords &records,
-               quint64 check) -> QCoro::Task<void> {
-                bool trusted = false;
-                try {
-                    const TrustedAccount account = co_await records.getTrustedDeviceStorageValue();
-                    trusted = account.hasValue && account.isTrusted;
-                } catch (const std::exception &e) {
-                    qCWarning(lcUi) << "Trusted-device record unreadable:" << e.what();
-                }
-                if (self && self->m_trustCheck == check)
-                    self->showRemember(trusted);
-            }(self, records, check),
-            "trusted-device check");
-}
-
-void LoginView::showRemember(bool trusted)
+void LoginView::showRemember(DeviceTrust trust)
 {
     // The row may be replaced from inside its own check box's click.
     while (QLayoutItem *item = m_rememberLayout->takeAt(0)) {
@@ -450,7 +434,14 @@ void LoginView::showRemember(bool trusted)
         }
         delete item;
     }
-    if (!trusted)
+    if (trust == DeviceTrust::checking) {
+        auto *loading = new QLabel(uiText(u"Chargement..."), m_remember);
+        loading->setObjectName(QStringLiteral("loginRememberLoading"));
+        m_rememberLayout->addWidget(loading);
+        return;
+    }
+    // An unreadable record offers the choice no more than an untrusted device does.
+    if (trust != DeviceTrust::trusted)
         return;
     auto *box = new CheckboxTile({.label = uiText(u"Rester connecté"),
                                   .value = m_services.login.state().isRemember,
@@ -461,9 +452,9 @@ void LoginView::showRemember(bool trusted)
                                  m_remember);
     box->setObjectName(QStringLiteral("loginRememberBox"));
     // Centred at the width of its label, which would otherwise shrink to nothing.
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     box->setMinimumWidth(box->label()->fontMetrics().horizontalAdvance(box->label()->text())
-                         + 3 * t.loginRowGap);
+                         + 3 * look.rowGap);
     m_rememberLayout->addWidget(box, 0, Qt::AlignHCenter);
 }
 
@@ -538,7 +529,7 @@ bool LoginView::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::FocusIn)
             m_everFocused = true;
         // After the press that moved the focus has been seen.
-        scheduleSuggestions();
+        m_scheduleSuggestions();
     }
     if (watched == m_list->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -563,17 +554,6 @@ bool LoginView::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void LoginView::scheduleSuggestions()
-{
-    if (m_suggestionsScheduled)
-        return;
-    m_suggestionsScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_suggestionsScheduled = false;
-        refreshSuggestions();
-    });
 }
 
 void LoginView::refreshSuggestions()
@@ -611,10 +591,9 @@ void LoginView::hideSuggestions()
 
 void LoginView::placeSuggestions()
 {
-    const ThemeData &t = theme();
+    const LoginLook &look = loginLook();
     const int rows = m_list->count();
-    m_list->setFixedHeight(
-            std::min(t.loginSuggestionMaxHeight, rows * t.loginSuggestionRowHeight + 2));
+    m_list->setFixedHeight(std::min(look.suggestionMaxHeight, rows * look.suggestionRowHeight + 2));
 }
 
 void LoginView::chooseSuggestion(const QString &name)

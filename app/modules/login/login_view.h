@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -26,28 +28,26 @@ class EmailSuggestionBloc;
 class InputBox;
 class KeyboardWedgeReader;
 class LoginBloc;
+enum class DeviceTrust;
 enum class LoginFailure;
 class MenuBloc;
 class Notify;
 class Registry;
-class SignInRecords;
 
+// What the screen is built with; all must outlive it.
 struct LoginViewServices
 {
-    // All must outlive the screen.
     LoginBloc &login;
     EmailSuggestionBloc &suggestions;
-    SignInRecords &records;
-    // Its loading status shows on the button; null: none.
-    const MenuBloc *menu = nullptr;
-    // Null: the window's notices, looked up when one is shown.
-    Notify *notify = nullptr;
+    // Its loading status shows on the button.
+    const MenuBloc &menu;
+    Notify &notify;
     // "<version>+<build>" as the program reports it (QCoreApplication::applicationVersion()
     // when left empty); the version line stays empty without it.
     QString version = {};
 
     // From the root view's registry, which must serve the sign-in side.
-    static LoginViewServices from(Registry &registry);
+    static LoginViewServices from(Registry &registry, Notify &notify);
 };
 
 // The one-line field of the form: a leading glyph, the text, an optional eye button that
@@ -119,13 +119,10 @@ private:
     void showLogo();
     void updateButton();
     void submit();
-    void checkTrustedDevice();
-    void showRemember(bool trusted);
-    Notify *notify() const;
+    void showRemember(DeviceTrust trust);
 
     // Suggestions.
     void refreshSuggestions();
-    void scheduleSuggestions();
     void showSuggestions(const QStringList &names);
     void hideSuggestions();
     void placeSuggestions();
@@ -153,9 +150,8 @@ private:
     bool m_holdFired = false;
     bool m_everFocused = false;
     bool m_lastPressOnList = false;
-    bool m_suggestionsScheduled = false;
-    bool m_lastRemember = false;
-    quint64 m_trustCheck = 0;
+    // After the press that moved the focus has been seen, once per turn of the event loop.
+    std::function<void()> m_scheduleSuggestions;
 };
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "modules/maintenance/maintenance_page.h"
 
 #include "components/core/busy_indicator.h"
+#include "components/kit_look.h"
 #include "config/maintenance_hook.h"
 #include "core/log.h"
 #include "core/translation_service.h"
@@ -19,7 +20,7 @@ MaintenancePage::MaintenancePage(InAppWebViewFactory *webViews, const QUrl &apiH
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     // Over the web view, not in the layout; made first, as a load may finish at once.
-    m_indicator = new BusyIndicator(theme().busyIndicatorSize, this);
+    m_indicator = new BusyIndicator(kitLook().busyIndicatorSize, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (webViews) {

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/translation_service.h"
+#include "modules/saml/saml_look.h"
 #include "platform/in_app_web_view.h"
 
 #include <QLabel>
@@ -46,13 +47,14 @@ SamlView::SamlView(InAppWebViewFactory *webViews, const QUrl &apiHost, Arguments
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("saml"));
     setAttribute(Qt::WA_StyledBackground);
+    setLookStyle(*this, &samlStyle);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *heading = new QLabel(title(), this);
     heading->setObjectName(QStringLiteral("samlTitle"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setMargin(12);
+    heading->setMargin(samlLook().titleMargin);
     layout->addWidget(heading);
 
     if (webViews) {

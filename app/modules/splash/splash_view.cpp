@@ -3,8 +3,8 @@
 #include "components/shared/progress.h"
 #include "core/log.h"
 #include "core/translation_service.h"
+#include "modules/splash/splash_look.h"
 #include "theme/assets.h"
-#include "theme/theme.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,18 +18,19 @@ SplashView::SplashView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("splash"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &splashStyle);
+    const SplashLook &look = splashLook();
 
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("splashLogo"));
-    m_logo->setFixedSize(t.splashLogoWidth, t.splashLogoHeight);
+    m_logo->setFixedSize(look.logoWidth, look.logoHeight);
     m_logo->setScaledContents(true);
     showLogo();
 
     // The screens' busy layer, in a box of its own under the logo.
     auto *layer = new QWidget(this);
     layer->setObjectName(QStringLiteral("splashIndicatorLayer"));
-    layer->setFixedSize(t.splashIndicatorBox, t.splashIndicatorBox);
+    layer->setFixedSize(look.indicatorBox, look.indicatorBox);
     new Progress(layer);
 
     auto *text = new QLabel(uiText(u"Chargement des données depuis le serveur"), this);
@@ -40,9 +41,9 @@ SplashView::SplashView(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(t.splashLogoGap);
+    layout->addSpacing(look.logoGap);
     layout->addWidget(layer, 0, Qt::AlignHCenter);
-    layout->addSpacing(t.splashTextGap);
+    layout->addSpacing(look.textGap);
     layout->addWidget(text);
     layout->addStretch();
 }

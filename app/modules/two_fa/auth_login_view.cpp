@@ -5,12 +5,10 @@
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "components/shared/buttons.h"
-#include "core/log.h"
 #include "core/navigator.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/value.h"
-#include "theme/theme.h"
+#include "modules/two_fa/two_fa_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,14 +22,14 @@ bool AuthLoginView::isLoginOf(const Value &arguments)
     return flag.isNull() ? true : flag.toBool();
 }
 
-AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *navigator,
-                             QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_isLogin(isLogin), m_navigator(navigator)
+AuthLoginView::AuthLoginView(const TwoFaServices &services, bool isLogin, QWidget *parent)
+    : QWidget(parent), m_services(services), m_isLogin(isLogin)
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("authLogin"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData &t = theme();
+    setLookStyle(*this, &twoFaStyle);
+    const TwoFaLook &look = twoFaLook();
 
     auto *notice = new QLabel(uiText(u"Veuilez créer votre code Authenticator depuis un "
                                      u"navigateur web sur un ordinateur"),
@@ -48,8 +46,8 @@ AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *naviga
     footer->addWidget(m_cancel);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
-    column->setSpacing(t.twoFaGap);
+    column->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
+    column->setSpacing(look.gap);
     column->addStretch();
     column->addWidget(new DoubleAuthLogo(this), 0, Qt::AlignHCenter);
     column->addWidget(notice);
@@ -59,19 +57,13 @@ AuthLoginView::AuthLoginView(Registry &registry, bool isLogin, Navigator *naviga
 
 void AuthLoginView::cancel()
 {
-    Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-    if (!navigator) {
-        qCWarning(lcUi) << "No navigator: the authenticator notice cannot be left";
-        return;
-    }
     if (!m_isLogin) {
-        navigator->pop();
+        m_services.navigator.pop();
         return;
     }
-    m_registry.get<AuthenticationBloc>().add(
-            AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
-    m_registry.get<LoginBloc>().add(LoginEventRefresh{});
-    navigator->push(QStringLiteral("login"));
+    m_services.authentication.add(AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
+    m_services.login.add(LoginEventRefresh{});
+    m_services.navigator.push(QStringLiteral("login"));
 }
 
 } // namespace tarvik

@@ -2,12 +2,9 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/login/login_bloc.h"
-#include "blocs/shell/logout.h"
 #include "blocs/two_fa/two_fa_bloc.h"
-#include "core/async.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
-#include "storages/sign_in_records.h"
 
 namespace tarvik {
 
@@ -56,25 +53,27 @@ bool canApplyPhone(const QString &phone)
     return phone.size() >= kPhoneLength;
 }
 
-void acceptCode(Registry &registry, const TwoFaArguments &arguments, bool isTrustDevice,
-                bool isRemember)
+TwoFaServices TwoFaServices::from(Registry &registry, Navigator &navigator, Notify &notify)
 {
-    registry.get<LoginBloc>().add(
-            LoginEventLogin{arguments.username, arguments.password,
-                            TwoFactorChoices{isTrustDevice, arguments.trustedVersion, isRemember}});
-    registry.get<TwoFaBloc>().add(TwoFaLoadingEvent{});
+    return TwoFaServices{registry.get<TwoFaBloc>(), registry.get<LoginBloc>(),
+                         registry.get<AuthenticationBloc>(), navigator, notify};
 }
 
-void backToLogin(Registry &registry)
+void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments, bool isTrustDevice,
+                bool isRemember)
 {
-    registry.get<LoginBloc>().add(LoginEventRefresh{});
-    registry.get<AuthenticationBloc>().add(
-            AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
-    SignInRecords &records = registry.get<SignInRecords>();
-    startDetached(records.deleteAuthUserStorage(), "pending second factor removal");
-    startDetached(records.deleteRememberMeStorage(), "remembered user removal");
-    onLogout(registry);
-    registry.get<TwoFaBloc>().add(TwoFaResetEvent{});
+    services.login.add(
+            LoginEventLogin{arguments.username, arguments.password,
+                            TwoFactorChoices{isTrustDevice, arguments.trustedVersion, isRemember}});
+    services.twoFa.add(TwoFaLoadingEvent{});
+}
+
+void backToLogin(const TwoFaServices &services)
+{
+    services.login.add(LoginLeaveSecondFactorEvent{});
+    services.authentication.add(AuthenticationStatusChangedEvent{AuthenticationStatus::unknown});
+    services.authentication.add(AuthenticationLogoutEvent{});
+    services.twoFa.add(TwoFaResetEvent{});
 }
 
 } // namespace tarvik

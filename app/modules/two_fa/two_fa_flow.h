@@ -10,9 +10,26 @@
 
 namespace tarvik {
 
+class AuthenticationBloc;
+class LoginBloc;
+class Navigator;
+class Notify;
 class Registry;
-class SignInRecords;
+class TwoFaBloc;
 struct TwoFaState;
+
+// What the second-factor screens are built with; all must outlive them.
+struct TwoFaServices
+{
+    TwoFaBloc &twoFa;
+    LoginBloc &login;
+    AuthenticationBloc &authentication;
+    Navigator &navigator;
+    Notify &notify;
+
+    // From the root view's registry, which must serve the sign-in side.
+    static TwoFaServices from(Registry &registry, Navigator &navigator, Notify &notify);
+};
 
 // The route arguments of both screens; the phone screen has no trusted version.
 struct TwoFaArguments
@@ -48,11 +65,11 @@ bool canApplyPhone(const QString &phone);
 // Once a code is accepted: signs in with the screen's credentials and marks the success as
 // handled. The login state holder writes the device's trust, the account's trust and the
 // remember-me choice once the server accepted that sign-in.
-void acceptCode(Registry &registry, const TwoFaArguments &arguments, bool isTrustDevice,
+void acceptCode(const TwoFaServices &services, const TwoFaArguments &arguments, bool isTrustDevice,
                 bool isRemember);
 
-// Leaves the second-factor flow for the sign-in screen: forgets the pending factor and the
-// remembered user, signs out and resets the flow's state.
-void backToLogin(Registry &registry);
+// Leaves the second-factor flow for the sign-in screen: the login state holder forgets the
+// pending factor and the remembered user; signs out and resets the flow's state.
+void backToLogin(const TwoFaServices &services);
 
 } // namespace tarvik

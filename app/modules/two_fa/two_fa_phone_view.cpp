@@ -6,13 +6,12 @@
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "components/shared/progress.h"
-#include "core/log.h"
 #include "core/notify.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/two_fa/two_fa_look.h"
 #include "modules/two_fa/two_fa_view.h"
 #include "modules/two_fa/two_fa_widgets.h"
-#include "theme/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -24,7 +23,7 @@ namespace tarvik {
 
 // ---- body ----
 
-TwoFaPhoneBody::TwoFaPhoneBody(Registry &registry, const QString &phone, QWidget *parent)
+TwoFaPhoneBody::TwoFaPhoneBody(TwoFaBloc &bloc, const QString &phone, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("twoFaPhoneBody"));
@@ -46,46 +45,46 @@ TwoFaPhoneBody::TwoFaPhoneBody(Registry &registry, const QString &phone, QWidget
     m_field->setInitialValue(phone);
     if (!phone.isEmpty())
         m_field->validate();
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
     connect(m_field, &BaseInput::changed, this,
             [&bloc](const QString &text) { bloc.add(TwoFaAddPhoneEvent{text}); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme().twoFaGap);
+    column->setSpacing(twoFaLook().gap);
     column->addWidget(prompt);
     column->addWidget(m_field);
 }
 
 // ---- footer ----
 
-TwoFaPhoneFooter::TwoFaPhoneFooter(Registry &registry, const QString &phone, QWidget *parent)
+TwoFaPhoneFooter::TwoFaPhoneFooter(const TwoFaServices &services, const QString &phone,
+                                   QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("twoFaPhoneFooter"));
-    const ThemeData &t = theme();
-    // The registry outlives the screen; the press may end the screen.
-    Registry *r = &registry;
+    const TwoFaLook &look = twoFaLook();
+    // Copies: the holders outlive the screen, which the press may end.
+    TwoFaBloc *bloc = &services.twoFa;
     m_cancel = new CancelButton({.label = uiText(u"ANNULER"),
-                                 .width = t.twoFaPhoneButtonWidth,
+                                 .width = look.phoneButtonWidth,
                                  .onPressed =
-                                         [r] {
-                                             backToLogin(*r);
+                                         [services] {
+                                             backToLogin(services);
                                          }},
                                 this);
     m_cancel->setObjectName(QStringLiteral("twoFaPhoneCancel"));
     m_validate = new ValidateButton({.label = uiText(u"VALIDER"),
-                                     .width = t.twoFaPhoneButtonWidth,
-                                     .height = t.twoFaPhoneButtonHeight,
+                                     .width = look.phoneButtonWidth,
+                                     .height = look.phoneButtonHeight,
                                      .onPressed =
-                                             [r] {
-                                                 r->get<TwoFaBloc>().add(TwoFaApplyPhoneEvent{});
+                                             [bloc] {
+                                                 bloc->add(TwoFaApplyPhoneEvent{});
                                              }},
                                     this);
     m_validate->setObjectName(QStringLiteral("twoFaPhoneSubmit"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(t.twoFaFooterGap);
+    row->setSpacing(look.footerGap);
     row->addStretch();
     row->addWidget(m_cancel);
     row->addWidget(m_validate);
@@ -99,48 +98,46 @@ void TwoFaPhoneFooter::apply(const QString &phone)
 
 // ---- screen ----
 
-TwoFaPhoneView::TwoFaPhoneView(Registry &registry, TwoFaArguments arguments, Notify *notify,
+TwoFaPhoneView::TwoFaPhoneView(const TwoFaServices &services, TwoFaArguments arguments,
                                QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_arguments(std::move(arguments)), m_notify(notify)
+    : QWidget(parent), m_services(services), m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("twoFaPhone"));
     setAttribute(Qt::WA_StyledBackground);
-    const QString phone = registry.get<TwoFaBloc>().state().phone;
+    setLookStyle(*this, &twoFaStyle);
+    const TwoFaBloc &bloc = services.twoFa;
+    const QString phone = bloc.state().phone;
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("twoFaContent"));
-    m_body = new TwoFaPhoneBody(registry, phone, m_content);
-    m_footer = new TwoFaPhoneFooter(registry, phone, m_content);
+    m_body = new TwoFaPhoneBody(services.twoFa, phone, m_content);
+    m_footer = new TwoFaPhoneFooter(services, phone, m_content);
     m_scroll = buildTwoFaPage(*this, m_content, m_body, m_footer);
 
     m_progress = new Progress(this);
     m_progress->hide();
 
-    connect(&registry.get<TwoFaBloc>(), &StateHolderBase::changed, this, &TwoFaPhoneView::onState);
-    onState();
-}
-
-void TwoFaPhoneView::onState()
-{
-    const TwoFaState &state = m_registry.get<TwoFaBloc>().state();
-    m_footer->apply(state.phone);
-    m_progress->setVisible(state.status == StatusEnum::loading);
-    if (m_progress->isVisible())
-        m_progress->raise();
-    // The code screen opened over this one hears its own outcomes.
-    if (!isVisible())
-        return;
-    if (state.status == StatusEnum::codeSuccess) {
-        m_registry.get<LoginBloc>().add(
-                ValidateEventLogin{m_arguments.username, m_arguments.password});
-    } else if (state.status == StatusEnum::codeError) {
-        Notify *notify = m_notify ? m_notify : rootNotify();
-        if (notify)
-            notify->toast(uiText(u"Update error"), NoticeKind::Error, ToastPosition::Center);
-        else
-            qCWarning(lcUi) << "No window for the phone update notice";
-    }
+    watch(
+            bloc, this, [](const TwoFaState &s) { return s.phone; },
+            [this](const QString &, const QString &now) { m_footer->apply(now); });
+    watch(
+            bloc, this, [](const TwoFaState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                m_progress->setVisible(now == StatusEnum::loading);
+                if (m_progress->isVisible())
+                    m_progress->raise();
+                // The code screen opened over this one hears its own outcomes.
+                if (!isVisible())
+                    return;
+                if (now == StatusEnum::codeSuccess)
+                    m_services.login.add(
+                            ValidateEventLogin{m_arguments.username, m_arguments.password});
+                else if (now == StatusEnum::codeError)
+                    m_services.notify.toast(uiText(u"Update error"), NoticeKind::Error,
+                                            ToastPosition::Center);
+            });
+    m_progress->setVisible(bloc.state().status == StatusEnum::loading);
 }
 
 void TwoFaPhoneView::mousePressEvent(QMouseEvent *event)

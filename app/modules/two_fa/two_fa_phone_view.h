@@ -14,9 +14,8 @@ namespace tarvik {
 
 class BaseInput;
 class CancelButton;
-class Notify;
 class Progress;
-class Registry;
+class TwoFaBloc;
 class ValidateButton;
 
 // The prompt and the phone field.
@@ -24,7 +23,7 @@ class TwoFaPhoneBody final : public QWidget
 {
     Q_OBJECT
 public:
-    TwoFaPhoneBody(Registry &registry, const QString &phone, QWidget *parent = nullptr);
+    TwoFaPhoneBody(TwoFaBloc &twoFa, const QString &phone, QWidget *parent = nullptr);
 
     BaseInput *field() const { return m_field; }
 
@@ -37,7 +36,8 @@ class TwoFaPhoneFooter final : public QWidget
 {
     Q_OBJECT
 public:
-    TwoFaPhoneFooter(Registry &registry, const QString &phone, QWidget *parent = nullptr);
+    TwoFaPhoneFooter(const TwoFaServices &services, const QString &phone,
+                     QWidget *parent = nullptr);
 
     void apply(const QString &phone);
     CancelButton *cancelButton() const { return m_cancel; }
@@ -52,8 +52,7 @@ class TwoFaPhoneView final : public QWidget
 {
     Q_OBJECT
 public:
-    // As TwoFaView; `notify` null: the window's.
-    TwoFaPhoneView(Registry &registry, TwoFaArguments arguments, Notify *notify = nullptr,
+    TwoFaPhoneView(const TwoFaServices &services, TwoFaArguments arguments,
                    QWidget *parent = nullptr);
 
     TwoFaPhoneBody *body() const { return m_body; }
@@ -66,12 +65,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void onState();
     void fitContent();
 
-    Registry &m_registry;
+    TwoFaServices m_services;
     TwoFaArguments m_arguments;
-    Notify *m_notify;
     QScrollArea *m_scroll;
     QWidget *m_content;
     TwoFaPhoneBody *m_body;

@@ -5,11 +5,10 @@
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "components/shared/progress.h"
-#include "core/async.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/two_fa/two_fa_look.h"
 #include "modules/two_fa/two_fa_widgets.h"
-#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,12 +26,12 @@ int twoFaContentWidth(const WindowMetrics &metrics)
 
 // ---- body ----
 
-TwoFaBody::TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, QWidget *parent)
+TwoFaBody::TwoFaBody(const TwoFaServices &services, QWidget *parent)
     : QWidget(parent), m_code(new TextController(this))
 {
     setObjectName(QStringLiteral("twoFaBody"));
-    const ThemeData &t = theme();
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
+    const TwoFaLook &look = twoFaLook();
+    TwoFaBloc &bloc = services.twoFa;
     m_code->setText(bloc.state().code);
     connect(m_code, &TextController::textChanged, this,
             [&bloc](const QString &text) { bloc.add(TwoFaSaveCodeEvent{text}); });
@@ -42,13 +41,13 @@ TwoFaBody::TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, Q
     m_prompt->setWordWrap(true);
     m_input = new OtpInput(*m_code, this);
     m_error = new ErrorCode(this);
-    m_remember = new RememberAction(registry, this);
+    m_remember = new RememberAction(bloc, this);
     m_links = new LinkAction(
-            registry, navigator, notify, [this] { m_code->clear(); }, this);
+            services, [this] { m_code->clear(); }, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(t.twoFaGap);
+    column->setSpacing(look.gap);
     column->addWidget(m_prompt);
     column->addWidget(m_input, 0, Qt::AlignHCenter);
     column->addWidget(m_error);
@@ -67,53 +66,62 @@ void TwoFaBody::apply(const TwoFaFlags &flags)
 
 // ---- footer ----
 
-TwoFaFooter::TwoFaFooter(Registry &registry, QWidget *parent) : QWidget(parent)
+TwoFaFooter::TwoFaFooter(const TwoFaServices &services, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("twoFaFooter"));
-    // The registry outlives the screen; the press may end the screen.
-    Registry *r = &registry;
-    m_cancel = makeBtnCancel([r] { backToLogin(*r); }, this);
-    m_submit = makeBtnValid([r] { r->get<TwoFaBloc>().add(TwoFaSubmitEvent{}); }, this);
+    // A copy: the holders outlive the screen, which the press may end.
+    m_cancel = makeBtnCancel([services] { backToLogin(services); }, this);
+    TwoFaBloc *bloc = &services.twoFa;
+    m_submit = makeBtnValid([bloc] { bloc->add(TwoFaSubmitEvent{}); }, this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(theme().twoFaFooterGap);
+    row->setSpacing(twoFaLook().footerGap);
     row->addWidget(m_cancel, 1);
     row->addWidget(m_submit, 1);
 }
 
 // ---- screen ----
 
-TwoFaView::TwoFaView(Registry &registry, TwoFaArguments arguments, Navigator *navigator,
-                     Notify *notify, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_arguments(std::move(arguments))
+TwoFaView::TwoFaView(const TwoFaServices &services, TwoFaArguments arguments, QWidget *parent)
+    : QWidget(parent), m_services(services), m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("twoFa"));
     setAttribute(Qt::WA_StyledBackground);
+    setLookStyle(*this, &twoFaStyle);
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("twoFaContent"));
-    m_body = new TwoFaBody(registry, navigator, notify, m_content);
-    m_footer = new TwoFaFooter(registry, m_content);
+    m_body = new TwoFaBody(services, m_content);
+    m_footer = new TwoFaFooter(services, m_content);
     m_scroll = buildTwoFaPage(*this, m_content, m_body, m_footer);
 
     m_progress = new Progress(this);
     m_progress->hide();
 
-    connect(&registry.get<TwoFaBloc>(), &StateHolderBase::changed, this, &TwoFaView::onState);
-    onState();
+    const TwoFaBloc &bloc = services.twoFa;
+    watch(bloc, this, &TwoFaFlags::of,
+          [this](const TwoFaFlags &, const TwoFaFlags &) { showState(); });
+    watch(
+            bloc, this, [](const TwoFaState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                showState();
+                // A screen under another one (the authenticator notice) leaves the success to
+                // the top one.
+                const TwoFaState &state = m_services.twoFa.state();
+                if (now == StatusEnum::codeSuccess && isVisible())
+                    acceptCode(m_services, m_arguments, state.isTrustDevice, state.isRemember);
+            });
+    showState();
 }
 
-void TwoFaView::onState()
+void TwoFaView::showState()
 {
-    const TwoFaState &state = m_registry.get<TwoFaBloc>().state();
+    const TwoFaState &state = m_services.twoFa.state();
     m_body->apply(TwoFaFlags::of(state));
     m_progress->setVisible(state.status == StatusEnum::loading);
     if (m_progress->isVisible())
         m_progress->raise();
-    // A screen under another one (the authenticator notice) leaves the success to the top one.
-    if (state.status == StatusEnum::codeSuccess && isVisible())
-        acceptCode(m_registry, m_arguments, state.isTrustDevice, state.isRemember);
 }
 
 void TwoFaView::fitContent()

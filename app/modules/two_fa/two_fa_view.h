@@ -16,12 +16,9 @@ namespace tarvik {
 
 class ErrorCode;
 class LinkAction;
-class Navigator;
-class Notify;
 class OtpInput;
 class OutlineButton;
 class Progress;
-class Registry;
 class RememberAction;
 class TextController;
 struct WindowMetrics;
@@ -34,7 +31,7 @@ class TwoFaBody final : public QWidget
 {
     Q_OBJECT
 public:
-    TwoFaBody(Registry &registry, Navigator *navigator, Notify *notify, QWidget *parent = nullptr);
+    explicit TwoFaBody(const TwoFaServices &services, QWidget *parent = nullptr);
 
     void apply(const TwoFaFlags &flags);
     TextController &code() const { return *m_code; }
@@ -58,7 +55,7 @@ class TwoFaFooter final : public QWidget
 {
     Q_OBJECT
 public:
-    TwoFaFooter(Registry &registry, QWidget *parent = nullptr);
+    explicit TwoFaFooter(const TwoFaServices &services, QWidget *parent = nullptr);
 
     OutlineButton *cancelButton() const { return m_cancel; }
     OutlineButton *submitButton() const { return m_submit; }
@@ -72,10 +69,7 @@ class TwoFaView final : public QWidget
 {
     Q_OBJECT
 public:
-    // `registry` serves the state holders and the sign-in records and must outlive the screen;
-    // `navigator` and `notify` null: the window's.
-    TwoFaView(Registry &registry, TwoFaArguments arguments, Navigator *navigator = nullptr,
-              Notify *notify = nullptr, QWidget *parent = nullptr);
+    TwoFaView(const TwoFaServices &services, TwoFaArguments arguments, QWidget *parent = nullptr);
 
     TwoFaBody *body() const { return m_body; }
     TwoFaFooter *footer() const { return m_footer; }
@@ -87,10 +81,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void onState();
+    void showState();
     void fitContent();
 
-    Registry &m_registry;
+    TwoFaServices m_services;
     TwoFaArguments m_arguments;
     QScrollArea *m_scroll;
     QWidget *m_content;

@@ -9,11 +9,9 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
-#include "core/registry.h"
 #include "core/translation_service.h"
-#include "repositories/two_fa_repository.h"
+#include "modules/two_fa/two_fa_look.h"
 #include "theme/assets.h"
-#include "theme/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,8 +37,9 @@ void SmsRetrieverImpl::dispose() { }
 // ---- code input ----
 
 OtpInput::OtpInput(TextController &controller, QWidget *parent)
-    : QLineEdit(parent), m_controller(controller), m_fill(theme().twoFaCellFill),
-      m_border(theme().twoFaCellBorder), m_active(theme().primary), m_text(theme().twoFaCellText)
+    : QLineEdit(parent), m_controller(controller), m_fill(twoFaLook(theme()).cellFill),
+      m_border(twoFaLook(theme()).cellBorder), m_active(twoFaLook().cellActive),
+      m_text(twoFaLook(theme()).cellText)
 {
     setObjectName(QStringLiteral("twoFaCode"));
     // A code is a number: its first digit is on the left in every language.
@@ -71,18 +70,17 @@ OtpInput::~OtpInput()
 
 QSize OtpInput::sizeHint() const
 {
-    const ThemeData &t = theme();
-    return {kCells * t.twoFaCellWidth + (kCells - 1) * t.twoFaCellGap, t.twoFaCellHeight};
+    const TwoFaLook &look = twoFaLook();
+    return {kCells * look.cellWidth + (kCells - 1) * look.cellGap, look.cellHeight};
 }
 
 QRect OtpInput::cellRect(int index) const
 {
-    const ThemeData &t = theme();
+    const TwoFaLook &look = twoFaLook();
     const QSize whole = sizeHint();
     const int left = (width() - whole.width()) / 2;
-    const int top = (height() - t.twoFaCellHeight) / 2;
-    return {left + index * (t.twoFaCellWidth + t.twoFaCellGap), top, t.twoFaCellWidth,
-            t.twoFaCellHeight};
+    const int top = (height() - look.cellHeight) / 2;
+    return {left + index * (look.cellWidth + look.cellGap), top, look.cellWidth, look.cellHeight};
 }
 
 void OtpInput::setCellFill(const QColor &c)
@@ -111,11 +109,11 @@ void OtpInput::setCellText(const QColor &c)
 
 void OtpInput::paintEvent(QPaintEvent *)
 {
-    const ThemeData &t = theme();
+    const TwoFaLook &look = twoFaLook();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont digitFont = font();
-    digitFont.setPixelSize(t.twoFaCellFontSize);
+    digitFont.setPixelSize(look.cellFontSize);
     digitFont.setWeight(QFont::Medium);
     painter.setFont(digitFont);
     const QString digits = text();
@@ -124,9 +122,10 @@ void OtpInput::paintEvent(QPaintEvent *)
     for (int i = 0; i < kCells; ++i) {
         const QRectF cell = QRectF(cellRect(i)).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool active = i == current;
-        painter.setPen(QPen(active ? m_active : m_border, active ? 2.0 : 1.0));
+        painter.setPen(QPen(active ? m_active : m_border,
+                            active ? look.cellActiveBorderWidth : look.cellBorderWidth));
         painter.setBrush(m_fill);
-        painter.drawRoundedRect(cell, t.twoFaCellRadius, t.twoFaCellRadius);
+        painter.drawRoundedRect(cell, look.cellRadius, look.cellRadius);
         if (i < digits.size()) {
             painter.setPen(m_text);
             painter.drawText(cell, Qt::AlignCenter, digits.mid(i, 1));
@@ -166,7 +165,7 @@ OptionCheckbox::OptionCheckbox(const QString &label, bool value,
     m_label->setWordWrap(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(theme().twoFaOptionGap);
+    row->setSpacing(twoFaLook().optionGap);
     row->addWidget(m_box, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 1);
     connect(m_box, &QAbstractButton::clicked, this, [this] { report(!m_value); });
@@ -216,8 +215,8 @@ QString DoubleAuthLogo::imagePath()
 DoubleAuthLogo::DoubleAuthLogo(QWidget *parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("twoFaLogo"));
-    const ThemeData &t = theme();
-    setFixedSize(t.twoFaLogoWidth, t.twoFaLogoHeight);
+    const TwoFaLook &look = twoFaLook();
+    setFixedSize(look.logoWidth, look.logoHeight);
     setScaledContents(true);
     const QString path = imagePath();
     const QPixmap picture(path);
@@ -230,15 +229,15 @@ DoubleAuthLogo::DoubleAuthLogo(QWidget *parent) : QLabel(parent)
 
 QScrollArea *buildTwoFaPage(QWidget &page, QWidget *content, QWidget *body, QWidget *footer)
 {
-    const ThemeData &t = theme();
+    const TwoFaLook &look = twoFaLook();
     auto *logo = new DoubleAuthLogo(content);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(t.twoFaMargin, t.twoFaMargin, t.twoFaMargin, t.twoFaMargin);
-    column->setSpacing(t.twoFaGap);
+    column->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
+    column->setSpacing(look.gap);
     column->addStretch();
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addWidget(body);
-    column->addSpacing(t.twoFaGap);
+    column->addSpacing(look.gap);
     column->addWidget(footer);
     column->addStretch();
 
@@ -264,9 +263,11 @@ QScrollArea *buildTwoFaPage(QWidget &page, QWidget *content, QWidget *body, QWid
 
 OutlineButton *makeBtnCancel(std::function<void()> onPressed, QWidget *parent)
 {
+    // The light table's colour: a button renamed out of its rule's reach keeps it, and the
+    // light fill that goes with it.
     auto *button = new OutlineButton(uiText(u"ANNULER"),
                                      TarvikIcons::getIconData(QStringLiteral("icon-annuler")),
-                                     theme().twoFaCancel, std::move(onPressed), parent);
+                                     twoFaLook(theme()).cancel, std::move(onPressed), parent);
     button->setObjectName(QStringLiteral("twoFaCancel"));
     return button;
 }
@@ -275,17 +276,16 @@ OutlineButton *makeBtnValid(std::function<void()> onPressed, QWidget *parent)
 {
     auto *button = new OutlineButton(uiText(u"VALIDER"),
                                      TarvikIcons::getIconData(QStringLiteral("icon-valider")),
-                                     theme().twoFaValid, std::move(onPressed), parent);
+                                     twoFaLook(theme()).valid, std::move(onPressed), parent);
     button->setObjectName(QStringLiteral("twoFaSubmit"));
     return button;
 }
 
 // ---- remember and link rows ----
 
-RememberAction::RememberAction(Registry &registry, QWidget *parent) : QWidget(parent)
+RememberAction::RememberAction(TwoFaBloc &bloc, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rememberAction"));
-    TwoFaBloc &bloc = registry.get<TwoFaBloc>();
     const TwoFaState &state = bloc.state();
     m_trust = new OptionCheckbox(
             uiText(u"Ne plus demander le code sur cet appareil"), state.isTrustDevice,
@@ -297,7 +297,7 @@ RememberAction::RememberAction(Registry &registry, QWidget *parent) : QWidget(pa
     m_remember->setObjectName(QStringLiteral("twoFaRemember"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme().twoFaOptionRowGap);
+    column->setSpacing(twoFaLook().optionRowGap);
     column->addWidget(m_trust);
     column->addWidget(m_remember);
 }
@@ -308,11 +308,10 @@ void RememberAction::apply(bool isRemember, bool isTrustDevice)
     m_remember->setValue(isRemember);
 }
 
-LinkAction::LinkAction(Registry &registry, Navigator *navigator, Notify *notify,
-                       std::function<void()> onSwitch, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_navigator(navigator), m_notify(notify),
-      m_onSwitch(std::move(onSwitch)), m_resend(new QLabel(uiText(u"Code non reçu ?"), this)),
-      m_switch(new QLabel(this))
+LinkAction::LinkAction(const TwoFaServices &services, std::function<void()> onSwitch,
+                       QWidget *parent)
+    : QWidget(parent), m_services(services), m_onSwitch(std::move(onSwitch)),
+      m_resend(new QLabel(uiText(u"Code non reçu ?"), this)), m_switch(new QLabel(this))
 {
     setObjectName(QStringLiteral("linkAction"));
     for (QLabel *link : {m_resend, m_switch}) {
@@ -325,7 +324,7 @@ LinkAction::LinkAction(Registry &registry, Navigator *navigator, Notify *notify,
     m_switch->setObjectName(QStringLiteral("twoFaSwitch"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme().twoFaOptionRowGap);
+    column->setSpacing(twoFaLook().optionRowGap);
     column->addWidget(m_resend);
     column->addWidget(m_switch);
     apply(false, false, true);
@@ -359,27 +358,21 @@ bool LinkAction::eventFilter(QObject *watched, QEvent *event)
 
 void LinkAction::resend()
 {
-    m_registry.get<TwoFaRepository>().sendCode();
-    Notify *notify = m_notify ? m_notify : rootNotify();
-    if (notify)
-        notify->showSnackBar(uiText(u"Send code success"));
+    m_services.twoFa.add(TwoFaResendCodeEvent{});
+    m_services.notify.showSnackBar(uiText(u"Send code success"));
 }
 
 void LinkAction::switchFactor()
 {
     if (m_isSms && !m_isLogin) {
         // The authenticator is not set up yet: the notice says how to do it.
-        Navigator *navigator = m_navigator ? m_navigator : rootNavigator();
-        if (!navigator) {
-            qCWarning(lcUi) << "No navigator: the authenticator notice cannot be opened";
-            return;
-        }
-        navigator->push(QStringLiteral("/authLogin"), Value(ValueMap{{"isLogin", false}}));
+        m_services.navigator.push(QStringLiteral("/authLogin"),
+                                  Value(ValueMap{{"isLogin", false}}));
         return;
     }
     if (m_onSwitch)
         m_onSwitch();
-    m_registry.get<TwoFaBloc>().add(TwoFaSwitchOptionEvent{});
+    m_services.twoFa.add(TwoFaSwitchOptionEvent{});
 }
 
 } // namespace tarvik

@@ -21,12 +21,10 @@ class QVBoxLayout;
 
 namespace tarvik {
 
-class Navigator;
-class Notify;
 class OutlineButton;
-class Registry;
 class TextController;
 class TileMark;
+class TwoFaBloc;
 
 // Reads the one-time code of an incoming SMS where the platform lets the user consent to it.
 // The desktop has no such service: it gives none and the user types the code.
@@ -141,7 +139,7 @@ class RememberAction final : public QWidget
 {
     Q_OBJECT
 public:
-    RememberAction(Registry &registry, QWidget *parent = nullptr);
+    RememberAction(TwoFaBloc &twoFa, QWidget *parent = nullptr);
 
     void apply(bool isRemember, bool isTrustDevice);
     OptionCheckbox *trustDevice() const { return m_trust; }
@@ -157,10 +155,9 @@ class LinkAction final : public QWidget
 {
     Q_OBJECT
 public:
-    // `navigator` and `notify` null: the window's, looked up at the tap. `onSwitch` runs before
-    // the switch is asked.
-    LinkAction(Registry &registry, Navigator *navigator, Notify *notify,
-               std::function<void()> onSwitch, QWidget *parent = nullptr);
+    // `onSwitch` runs before the switch is asked.
+    LinkAction(const TwoFaServices &services, std::function<void()> onSwitch,
+               QWidget *parent = nullptr);
 
     void apply(bool isSms, bool hasTwoFactors, bool isLogin);
     QLabel *resendLink() const { return m_resend; }
@@ -173,9 +170,7 @@ private:
     void resend();
     void switchFactor();
 
-    Registry &m_registry;
-    Navigator *m_navigator;
-    Notify *m_notify;
+    TwoFaServices m_services;
     std::function<void()> m_onSwitch;
     QLabel *m_resend;
     QLabel *m_switch;

@@ -13,6 +13,7 @@
 #include "storages/store_layout.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,19 @@ namespace {
 
 const qint64 kNowMs = 1'780'000'000'123;
 
-class MercureBlocTest : public ::testing::Test
+class MercureBlocTest : public tarvik::testing::StoreAndServerSetup
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = tarvik::testing::openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-        ASSERT_TRUE(server.listen());
-        tarvik::testing::pointClientAt(client, server.baseUrl());
+        StoreAndServerSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     }
     void TearDown() override
     {
         runSync(bloc.idle());
-        scoped.reset();
-        store.reset();
+        StoreAndServerSetup::TearDown();
     }
 
     Box &cache() { return store->box(QStringLiteral("cache")); }
@@ -64,11 +61,6 @@ protected:
         runSync(bloc.idle());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
     MercureRepository repository{client};
     FixedClock clock{kNowMs};
     MercureBloc bloc{repository, &clock};

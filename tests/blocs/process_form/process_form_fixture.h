@@ -47,8 +47,8 @@ protected:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         bloc = std::make_unique<ProcessFormulaBloc>(
-                equipment, fichiers, processes,
-                ProcessFormulaServices{&navigator, &notify, &clock, &timers});
+                equipment, fichiers, processes, navigator,
+                ProcessFormulaServices{&notify, &clock, &timers});
         QObject::connect(bloc.get(), &StateHolderBase::changed,
                          [this] { published.push_back(bloc->state()); });
     }

@@ -161,9 +161,7 @@ TEST_F(ProcessFormSaveTest, AChangeIsStampedAndTrackedOnce)
     change(7, "Pompe P2", "short_text");
     timers.advance(5);
     change(7, "Pompe P3", "short_text");
-    EXPECT_EQ(seen,
-              (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::changed,
-                                       StatusEnum::loading, StatusEnum::changed}));
+    EXPECT_EQ(seen, (std::vector<StatusEnum>{StatusEnum::changed, StatusEnum::changed}));
     EXPECT_EQ(rawData().value("7"), Value("Pompe P3"));
     EXPECT_EQ(rawData().value("modified").toMap().value("7"), Value(kNowMs + 5));
     EXPECT_EQ(bloc->state().inputMetriqueIds, QList<qint64>{7});
@@ -249,6 +247,85 @@ TEST_F(ProcessFormSaveTest, OnlyTheElementsThatAskForItAreSavedHalfASecondLater)
                       Value("non"));
         }
     }
+}
+
+TEST_F(ProcessFormSaveTest, AValueChangePublishesTheFormOnceAndItsSaveOnceMore)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 elementId;
+        const char *value;
+        const char *dataType;
+        // Published by the forced save half a second later.
+        int saved;
+    };
+    const Case cases[] = {
+            {"plain text", 7, "Pompe P2", "short_text", 0},
+            // Hides element 10, shown only for "oui", and saves at once.
+            {"choice that hides another element", 8, "non", "select_field", 1},
+            {"article picker, saved at once", 11, "A-12", "article_picker", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bloc->add(ProcessResetEvent{});
+        load(500);
+        std::vector<ProcessFormulaState> heard;
+        const QMetaObject::Connection listening = QObject::connect(
+                bloc.get(), &StateHolderBase::changed, [&] { heard.push_back(bloc->state()); });
+        change(c.elementId, c.value, c.dataType);
+        runSync(bloc->idle());
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].status, StatusEnum::changed);
+        EXPECT_EQ(heard[0].rawData.value(QString::number(c.elementId)), Value(c.value));
+        wait(500);
+        ASSERT_EQ(heard.size(), std::size_t(1 + c.saved));
+        if (c.saved) {
+            EXPECT_EQ(heard.back().status, StatusEnum::updated);
+        }
+        QObject::disconnect(listening);
+    }
+    // The hidden element left the shown step's tree with the one publication.
+    bloc->add(ProcessResetEvent{});
+    load(500);
+    auto shown = [&] {
+        QList<qint64> ids;
+        for (const Metric &m : bloc->state().stepMetrics.value(1))
+            ids.append(m.id);
+        return ids;
+    };
+    ASSERT_TRUE(shown().contains(10));
+    int heard = 0;
+    const QMetaObject::Connection listening
+            = QObject::connect(bloc.get(), &StateHolderBase::changed, [&] { ++heard; });
+    change(8, "non", "select_field");
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(shown().contains(10));
+    QObject::disconnect(listening);
+    wait(500);
+}
+
+TEST_F(ProcessFormSaveTest, APickedEquipmentSetsItsStatusElementInTheSamePublication)
+{
+    load(501);
+    Equipment pump;
+    pump.id = 77;
+    General general;
+    general.id = 1;
+    Status inService;
+    inService.id = 4;
+    general.currentStatus = inService;
+    pump.general = general;
+    std::vector<ProcessFormulaState> heard;
+    QObject::connect(bloc.get(), &StateHolderBase::changed,
+                     [&] { heard.push_back(bloc->state()); });
+    change(30, Value::fromRecord(pump), "equipment_picker");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].rawData.value("30"), Value(qint64(77)));
+    EXPECT_EQ(heard[0].rawData.value("33"), Value(qint64(4)));
+    wait(500);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].status, StatusEnum::updated);
 }
 
 TEST_F(ProcessFormSaveTest, EveryQualifyingChangeStartsItsOwnSave)

@@ -5,6 +5,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
+#include "support/recording_navigator.h"
 
 #include <QSignalSpy>
 
@@ -96,7 +97,8 @@ QCoro::Task<void> settle(ProcessFormulaBloc &bloc)
 
 TEST_F(ProcessFormulaResetTest, ResetTwicePublishesOnceAndDropsEverything)
 {
-    ProcessFormulaBloc bloc(equipment, fichiers, processes);
+    tarvik::testing::RecordingNavigator navigator;
+    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator);
     bloc.emitState(loaded());
     QSignalSpy published(&bloc, &StateHolderBase::changed);
 

@@ -156,8 +156,8 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         bloc = std::make_unique<ProcessFormulaBloc>(
-                equipment, fichiers, processes,
-                ProcessFormulaServices{&navigator, &notify, &clock, &timers});
+                equipment, fichiers, processes, navigator,
+                ProcessFormulaServices{&notify, &clock, &timers});
         makeShell();
     }
 

@@ -1,0 +1,173 @@
+#include "blocs/equipment/equipment_actions.h"
+
+#include "models/process/metric.h"
+#include "models/process/process.h"
+#include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
+
+namespace tarvik {
+
+namespace {
+
+// A copy with the general data changed; an equipment without general data stays as it is.
+Equipment withGeneral(const Equipment &equipment, const General::Changes &changes)
+{
+    if (!equipment.general)
+        return equipment;
+    return equipment.copyWith({.general = equipment.general->copyWith(changes)});
+}
+
+std::optional<Status> storedStatus(qint64 id)
+{
+    return StatusBox::instance().get(MapKey(id));
+}
+
+} // namespace
+
+ValueMap EquipmentAction::toJson(qint64 nowMs) const
+{
+    return ValueMap{{"key", key()}, {"timestamp", nowMs}, {"value", value()}};
+}
+
+const QList<PinIcon> &pinIcons()
+{
+    static const QList<PinIcon> pins{
+            {0, QStringLiteral("Rouge"), QStringLiteral("/icon/map/pins/pin-red.png")},
+            {1, QStringLiteral("Bleu"), QStringLiteral("/icon/map/pins/pin-blue.png")},
+            {2, QStringLiteral("Vert"), QStringLiteral("/icon/map/pins/pin-green.png")},
+            {5, QStringLiteral("Pylône"), QStringLiteral("/icon/map/pins/pin-pylone.png")},
+            {4, QStringLiteral("Poste"), QStringLiteral("/icon/map/pins/pin-poste.png")},
+            {3, QStringLiteral("Ligne"), QStringLiteral("/icon/map/pins/pin-ligne.png")},
+            {9, QStringLiteral("Changer la couleur en function de l'état"), QString()},
+    };
+    return pins;
+}
+
+const PinIcon *pinIconById(qint64 id)
+{
+    for (const PinIcon &pin : pinIcons()) {
+        if (pin.id == id)
+            return &pin;
+    }
+    return nullptr;
+}
+
+Equipment UpdateTextAction::apply(const Equipment &equipment) const
+{
+    if (m_key == u"nom")
+        return equipment.copyWith({.name = m_value});
+    General::Changes changes;
+    if (m_key == u"numero")
+        changes.number = m_value;
+    else if (m_key == u"unite")
+        changes.unit = m_value;
+    else if (m_key == u"commentaires")
+        changes.comment = m_value;
+    else if (m_key == u"code_rfid")
+        changes.codeRfid = m_value;
+    else
+        return equipment;
+    return withGeneral(equipment, changes);
+}
+
+Equipment UpdateIdAction::apply(const Equipment &equipment) const
+{
+    General::Changes changes;
+    if (m_key == u"article")
+        changes.articleId = m_id;
+    else if (m_key == u"articleFamily")
+        changes.articleFamilyId = Value(m_id);
+    else if (m_key == u"etat_en_cours")
+        changes.currentStatus = storedStatus(m_id);
+    else if (m_key == u"etat_initial")
+        changes.initStatus = storedStatus(m_id);
+    else
+        return equipment;
+    return withGeneral(equipment, changes);
+}
+
+TypedList<GeneralGamme> UpdateAssociatedAction::resolved() const
+{
+    QList<GeneralGamme> out;
+    for (const Associated &routine : AssociatedBox::instance().getAll().values()) {
+        if (m_ids.contains(routine.id))
+            out.append(GeneralGamme{routine.id, routine.libelle, routine.gammeType});
+    }
+    return TypedList<GeneralGamme>(out);
+}
+
+Equipment UpdateAssociatedAction::apply(const Equipment &equipment) const
+{
+    return withGeneral(equipment, {.gamme = resolved()});
+}
+
+Value UpdateAssociatedAction::value() const
+{
+    ValueList list;
+    for (const GeneralGamme &g : resolved().toList())
+        list.append(Value(g.toJson()));
+    return Value(std::move(list));
+}
+
+Equipment UpdateCoordinateAction::apply(const Equipment &equipment) const
+{
+    if (!equipment.geometry)
+        return equipment;
+    return equipment.copyWith({.geometry = equipment.geometry->copyWith(m_position)});
+}
+
+Value UpdateCoordinateAction::value() const
+{
+    const auto number = [](std::optional<double> d) {
+        return d ? Value(*d) : Value();
+    };
+    return Value(ValueMap{{"lat", number(m_position.lat)}, {"lng", number(m_position.lng)}});
+}
+
+Equipment UpdateIconAction::apply(const Equipment &equipment) const
+{
+    const PinIcon *pin = pinIconById(m_id);
+    if (!equipment.geometry || !pin)
+        return equipment;
+    return equipment.copyWith(
+            {.geometry = equipment.geometry->copyWith(std::nullopt, pin->path, pin->id)});
+}
+
+Value UpdateIconAction::value() const
+{
+    const PinIcon *pin = pinIconById(m_id);
+    if (!pin)
+        return Value();
+    return Value(ValueMap{{"id", pin->id}, {"icon", pin->path}});
+}
+
+Equipment UpdateCustomTextAction::apply(const Equipment &equipment) const
+{
+    General::Changes changes;
+    if (m_key == u"text1")
+        changes.customText1 = m_text;
+    else if (m_key == u"text2")
+        changes.customText2 = m_text;
+    else if (m_key == u"text3")
+        changes.customText3 = m_text;
+    else if (m_key == u"text4")
+        changes.customText4 = m_text;
+    else
+        return equipment;
+    return withGeneral(equipment, changes);
+}
+
+InProcessAction::InProcessAction(const Process &process, const Metric &element,
+                                 EquipmentActionPtr action)
+    : m_processId(process.id), m_elementId(element.id), m_action(std::move(action))
+{ }
+
+ValueMap InProcessAction::toJson(qint64 nowMs) const
+{
+    ValueMap json = m_action->toJson(nowMs);
+    json.insert(MapKey(QStringLiteral("control")), Value(m_elementId));
+    json.insert(MapKey(QStringLiteral("process")), Value(m_processId));
+    return json;
+}
+
+} // namespace tarvik

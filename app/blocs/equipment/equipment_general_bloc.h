@@ -1,0 +1,116 @@
+#pragma once
+
+// `EquipmentGeneralBloc`: the one equipment whose general data the detail page shows (also an
+// article's), loaded from the server or, offline, from the store; its status and image changes
+// and the general data the hub pushes for it. `EquipmentGeneralTabBloc`: the detail tab chosen
+// last, kept in the store.
+//
+// An answer only lands on the equipment it belongs to: a status or image answer, or a push,
+// that comes after another equipment was loaded leaves the held one alone, and a load that a
+// later one overtook publishes nothing.
+
+#include "core/state_holder.h"
+#include "core/status_enum.h"
+#include "models/equipment/equipment.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace tarvik {
+
+class EquipmentBloc;
+class EquipmentBox;
+class EquipmentGeneralTabRepository;
+class EquipmentRepository;
+class FichierRepository;
+
+struct EquipmentGeneralState
+{
+    std::optional<Equipment> equipment = Equipment{};
+    StatusEnum status = StatusEnum::unknown;
+
+    // The given status always; the given equipment, or the current one unless `isForceUpdate`.
+    EquipmentGeneralState copyWith(std::optional<Equipment> newEquipment, StatusEnum newStatus,
+                                   bool isForceUpdate = false) const;
+    friend bool operator==(const EquipmentGeneralState &, const EquipmentGeneralState &) = default;
+};
+
+struct EquipmentGeneralGetEvent
+{
+    qint64 id = 0;
+};
+
+struct EquipmentGeneralUpdateEvent
+{
+    qint64 id = 0;
+    bool isUpdateInitialStatus = false;
+    qint64 statusId = 0;
+};
+
+struct EquipmentGeneralStateUpdate
+{
+    General general;
+    // The view that received the push: the equipment list takes the change only while it lives.
+    QPointer<QObject> view;
+};
+
+struct EquipmentGeneralUpdateImageEvent
+{
+    qint64 id = 0;
+    std::optional<QString> file; // none removes the image
+    std::optional<ValueMap> drawing; // "titre", "mergedFile", "tracks"; required with a file
+};
+
+class EquipmentGeneralBloc : public StateHolder<EquipmentGeneralState>
+{
+public:
+    // All must outlive the holder.
+    EquipmentGeneralBloc(EquipmentRepository &repository, FichierRepository &fichiers,
+                         EquipmentBox &box, EquipmentBloc &equipmentBloc);
+
+private:
+    QCoro::Task<void> onGet(const EquipmentGeneralGetEvent &event);
+    QCoro::Task<void> onUpdateStatus(const EquipmentGeneralUpdateEvent &event);
+    QCoro::Task<void> onPush(const EquipmentGeneralStateUpdate &event);
+    QCoro::Task<void> onUpdateImage(const EquipmentGeneralUpdateImageEvent &event);
+
+    // The server's answer for equipment `id`: merged into the held equipment when it is that
+    // one, else into its stored copy only.
+    QCoro::Task<void> takeGeneral(qint64 id, General general, bool takeName);
+
+    EquipmentRepository &m_repository;
+    FichierRepository &m_fichiers;
+    EquipmentBox &m_box;
+    EquipmentBloc &m_equipmentBloc;
+    quint64 m_loads = 0;
+};
+
+struct EquipmentGeneralTabState
+{
+    qint64 selectedTab = 0;
+    friend bool operator==(const EquipmentGeneralTabState &, const EquipmentGeneralTabState &)
+            = default;
+};
+
+struct EquipmentGeneralTabGet
+{ };
+
+struct EquipmentGeneralTabUpdate
+{
+    qint64 tab = 0;
+};
+
+class EquipmentGeneralTabBloc : public StateHolder<EquipmentGeneralTabState>
+{
+public:
+    explicit EquipmentGeneralTabBloc(EquipmentGeneralTabRepository &repository);
+
+private:
+    QCoro::Task<void> onGet(const EquipmentGeneralTabGet &event);
+    QCoro::Task<void> onUpdate(const EquipmentGeneralTabUpdate &event);
+
+    EquipmentGeneralTabRepository &m_repository;
+};
+
+} // namespace tarvik

@@ -1,0 +1,98 @@
+#pragma once
+
+// The equipment list as a tree: building it from the parent ids, narrowing it to a part, the
+// search that keeps the branches leading to its hits, the path of an equipment and the change
+// test of two lists. Plain functions over values; the tree views map the nodes to their own.
+//
+// Parent links come from the server and may be wrong: an equipment whose parent is missing is
+// left out, and every walk remembers where it has been, so parents that cycle end the walk.
+
+#include "blocs/equipment/equipment_record_getters.h"
+#include "models/equipment/equipment.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+namespace tarvik {
+
+struct EquipmentNode
+{
+    // A copy whose `level` is the node's depth.
+    Equipment data;
+    QList<EquipmentNode> children;
+    // The equipment has children in the list (even when a filter left none here).
+    bool parent = false;
+    bool expanded = false;
+
+    QString key() const { return QString::number(data.id); }
+    const QString &label() const { return data.name; }
+    bool completed() const { return data.completed.value_or(false); }
+};
+
+// Sibling order: ascending `idx` (none counts as 0), then the lower-cased names.
+bool equipmentSiblingLess(const Equipment &a, const Equipment &b);
+
+// By parent id (-1 for the roots), in list order.
+QHash<qint64, QList<Equipment>> groupChildren(const QList<Equipment> &list);
+// By id; a later duplicate wins.
+QHash<qint64, Equipment> groupData(const QList<Equipment> &list);
+
+EquipmentNode genNode(const Equipment &equipment, bool hasChildren, qint64 level);
+
+// "filterIds" and "valueIds": lists of ids; anything else counts as an empty list.
+QList<EquipmentNode> buildTree(const QList<Equipment> &list,
+                               const std::optional<ValueMap> &filter = std::nullopt);
+QList<EquipmentNode> filterNodes(const QList<EquipmentNode> &nodes, const ValueMap &filter);
+QList<EquipmentNode> updateChildrenLevel(const QList<EquipmentNode> &nodes, qint64 level);
+
+// The hits (by name, else serial number; by RFID code only with `rfid`) followed by their
+// ancestors, opened, and their descendants, each opened when it has children.
+QList<Equipment> searchTree(const QList<Equipment> &list, const QString &query,
+                            std::optional<qint64> selectedId = std::nullopt, bool rfid = false);
+
+// The ancestors of the equipment from the top down, then the equipment; empty when the id is
+// not in the list.
+QList<Equipment> getTree(const QList<Equipment> &list, qint64 id);
+// The names of getTree joined by `separate`, or cut by `from` and `to` (then joined by "/").
+QString getTreePath(const QList<Equipment> &list, std::optional<qint64> id, const Value &from = {},
+                    const QString &separate = QStringLiteral("/"), const Value &to = {});
+QString getEquipmentName(const QStringList &names, const Value &from, const Value &to);
+
+bool isEquipmentListChanged(const std::optional<QList<Equipment>> &a,
+                            const std::optional<QList<Equipment>> &b);
+
+// The registry tree's search over built nodes: keeps the nodes that match and the branches
+// that lead to them; only the first `limit` kept nodes come out opened.
+class EquipmentTreeFilter
+{
+public:
+    EquipmentTreeFilter(QString search, RecordGetterPtr recordGetter, bool useNfc = false,
+                        int limit = 300);
+
+    std::optional<EquipmentNode> filter(const EquipmentNode &node, int level = 0);
+    bool match(const EquipmentNode &node) const;
+    int limit() const { return m_limit; }
+
+private:
+    QString m_search;
+    QStringList m_terms; // the folded search, split at spaces
+    RecordGetterPtr m_recordGetter;
+    bool m_useNfc;
+    int m_limit;
+};
+
+// The folded query of an accent- and case-free search, folded once for many texts.
+class AccentFreeQuery
+{
+public:
+    explicit AccentFreeQuery(const QString &query);
+    bool matches(const std::optional<QString> &text) const;
+
+private:
+    QStringList m_terms;
+};
+
+} // namespace tarvik

@@ -1,0 +1,77 @@
+#pragma once
+
+// Saving the open process: one save of a process at a time, the forced saves a change asks for
+// in 500 ms, and what stays on the device when the server cannot be reached or refuses.
+
+#include "blocs/process_form/process_formula_context.h"
+#include "blocs/process_form/process_formula_events.h"
+
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace tarvik {
+
+class ProcessFormSaves final : public ProcessFormArea
+{
+public:
+    explicit ProcessFormSaves(ProcessFormContext &form);
+
+    // Notes a change of the element's value: a save whose body was built before it leaves the
+    // element on the change lists.
+    void noteChange(qint64 elementId);
+    // A forced save of the open process in 500 ms, unless the form leaves it first.
+    void scheduleSave(qint64 processId, qint64 elementId);
+    // Starts now the saves still waiting for their time, for the process they belong to, and
+    // drops their timers. Called before the form leaves its process, so nothing typed is lost.
+    void flushPendingSaves();
+    // The saves still waiting for their time of process `from` go out as process `to`: the
+    // replay created it on the server under a new id.
+    void renameWaiting(qint64 from, qint64 to);
+
+private:
+    QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
+    // One save of the process of `sent`, with the values of `sent` (at `version` when given);
+    // the version the server answered, if it answered.
+    QCoro::Task<std::optional<qint64>> saveOnce(ProcessFormulaState sent,
+                                                std::optional<qint64> elementId, quint64 builtAt,
+                                                std::optional<qint64> version);
+    // The current state with the save's answer merged in and what was sent off the change lists.
+    ProcessFormulaState mergeSaved(const std::optional<Process> &answer,
+                                   const ProcessFormulaState &sent, const ValueMap &body,
+                                   quint64 builtAt) const;
+    // The current state rebuilt locally from the current value map, after a save that could not
+    // reach the server. Not published.
+    ProcessFormulaState updateLocalState(std::optional<qint64> elementId) const;
+    // Stores the process and queues the body after a save that did not reach the server or that
+    // the server refused; shows updated (error when refused), or error when the store failed.
+    QCoro::Task<void> keepOnDevice(ValueMap body, ProcessFormulaState sent,
+                                   std::optional<qint64> elementId, bool refused);
+    // A timer of scheduleSave ran out.
+    void onSaveDue(quint64 id);
+
+    // The save running for a process, and the one asked meanwhile.
+    struct SaveRun
+    {
+        bool waiting = false;
+        ProcessFormulaState latest;
+        std::optional<qint64> elementId;
+        quint64 builtAt = 0;
+    };
+    QHash<qint64, SaveRun> m_saving;
+
+    struct PendingSave
+    {
+        quint64 id = 0;
+        qint64 processId = 0;
+        qint64 elementId = 0;
+    };
+    QList<PendingSave> m_pendingSaves;
+    quint64 m_nextPendingSave = 0;
+    // The serial of each element's last value change: what changed after a body was built.
+    QHash<qint64, quint64> m_lastChange;
+    quint64 m_changeSerial = 0;
+};
+
+} // namespace tarvik

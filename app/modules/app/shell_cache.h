@@ -1,0 +1,32 @@
+#pragma once
+
+// The shell's entries in the "cache" box (the pending link and chat, the offline mode) and the
+// state of the process queues.
+
+#include "core/value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+namespace shell_cache {
+inline const QString link = QStringLiteral("link");
+inline const QString navigateChat = QStringLiteral("navigateChat");
+inline const QString offlineMode = QStringLiteral("offlineMode");
+
+// True when the key holds a value other than null.
+bool contains(const QString &key);
+// Empty, or none, when the key holds no value of that kind.
+QString text(const QString &key);
+std::optional<qint64> integer(const QString &key);
+// Logged when the box is not open.
+void write(const QString &key, const Value &value);
+void remove(const QString &key);
+} // namespace shell_cache
+
+// True when the process creation, update and action queues hold nothing.
+bool isEmptyDataProcessToSync();
+
+} // namespace tarvik

@@ -1,0 +1,64 @@
+#include "modules/app/shell_menu.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/shell/feature_calls.h"
+#include "core/registry.h"
+#include "modules/app/shell_cache.h"
+#include "modules/app/shell_context.h"
+
+namespace tarvik {
+
+ShellMenu::ShellMenu(ShellContext &context, QObject *parent) : QObject(parent), m_context(context)
+{
+    Registry &registry = m_context.services.registry;
+    PermissionBloc &permissions = registry.get<PermissionBloc>();
+    PageBloc &pages = registry.get<PageBloc>();
+    m_permissionStatus = permissions.state().status;
+    m_pageStatus = pages.state().status;
+    connect(&permissions, &StateHolderBase::changed, this, &ShellMenu::onHolderStatusChanged);
+    connect(&pages, &StateHolderBase::changed, this, &ShellMenu::onHolderStatusChanged);
+    ProcessEngineCalls &engine = registry.get<ProcessEngineCalls>();
+    m_engineStatus = engine.status();
+    m_engineChanges = engine.onStatusChanged([this] { onHolderStatusChanged(); });
+}
+
+void ShellMenu::onHolderStatusChanged()
+{
+    Registry &r = m_context.services.registry;
+    const StatusEnum permission = r.get<PermissionBloc>().state().status;
+    const StatusEnum page = r.get<PageBloc>().state().status;
+    const StatusEnum engine = r.get<ProcessEngineCalls>().status();
+    if (permission == m_permissionStatus && page == m_pageStatus && engine == m_engineStatus)
+        return;
+    m_permissionStatus = permission;
+    m_pageStatus = page;
+    m_engineStatus = engine;
+    m_context.rebuild();
+}
+
+bool ShellMenu::build()
+{
+    Registry &r = m_context.services.registry;
+    const bool ready = r.get<PermissionBloc>().state().status == StatusEnum::success
+            && r.get<PageBloc>().state().status == StatusEnum::success;
+    // The loads of a signed-out session stay in their holders: they build no menu.
+    const bool signedIn
+            = r.get<AuthenticationBloc>().state().status == AuthenticationStatus::authenticated;
+    if (signedIn && !m_context.sessionExpired && !shell_cache::contains(shell_cache::link)
+        && !shell_cache::contains(shell_cache::navigateChat) && ready
+        && !r.get<LoginBloc>().state().isNavigated)
+        addMenu(r, m_context.services.navigator, m_context.services.translations, true);
+    return ready;
+}
+
+void ShellMenu::buildBehind()
+{
+    addMenu(m_context.services.registry, m_context.services.navigator,
+            m_context.services.translations, false);
+}
+
+} // namespace tarvik

@@ -1,0 +1,32 @@
+#include "support/shell_test_setup.h"
+
+#include "modules/app/root_providers.h"
+#include "support/api_test_helpers.h"
+#include "support/test_store.h"
+
+namespace tarvik::testing {
+
+void StoreAndServerSetup::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    store = openTestStore(dir.path());
+    scoped = std::make_unique<ScopedBoxStore>(*store);
+    ASSERT_TRUE(server.listen());
+    pointClientAt(client, server.baseUrl());
+}
+
+void StoreAndServerSetup::TearDown()
+{
+    scoped.reset();
+    store.reset();
+}
+
+void ShellTestSetup::SetUp()
+{
+    StoreAndServerSetup::SetUp();
+    if (HasFatalFailure())
+        return;
+    provideSignInServices(registry, repository, records, clock, 0);
+}
+
+} // namespace tarvik::testing
