@@ -15,9 +15,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class EquipmentRepository
 {
 public:
+    explicit EquipmentRepository(ApiClient &api) : m_api(api) { }
     // With a type, every item is of that type, whatever the server said.
     QCoro::Task<QList<Equipment>> getEquipments(std::optional<QString> type = std::nullopt);
     // The general data is read from the answer's "general" whenever there is one; one without
@@ -34,7 +37,10 @@ public:
     // on.
     QCoro::Task<Equipment> updateWithActions(Equipment equipment, ValueList actions);
     // None unless the status is exactly 200 and the answer has a "content".
-    static QCoro::Task<std::optional<QList<General>>> updateArticleQuantity(ValueMap pointing);
+    QCoro::Task<std::optional<QList<General>>> updateArticleQuantity(ValueMap pointing);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

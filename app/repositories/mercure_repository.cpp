@@ -9,7 +9,7 @@ QCoro::Task<Value> MercureRepository::startMercure(std::optional<qint64> lastUpd
     QString path = QStringLiteral("/api/mercure/dispatch");
     if (lastUpdated)
         path += QStringLiteral("?lastUpdated=") + QString::number(*lastUpdated);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(path);
+    QCoro::Task<ApiResponse> call = m_api.get(path);
     const ApiResponse response = co_await call;
     co_return response.data;
 }

@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/notify.h"
 #include "core/timers.h"
+#include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 
 namespace tarvik {
@@ -53,7 +54,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
         if (services.replays)
             return *services.replays;
         if (!ownReplays)
-            ownReplays = std::make_unique<ProcessReplayService>();
+            ownReplays = std::make_unique<ProcessReplayService>(processes.client());
         return *ownReplays;
     }
     void post(const std::type_info &type, std::shared_ptr<const void> event) override

@@ -127,7 +127,8 @@ QCoro::Task<void> SignInRouting::route(AuthenticationState state)
         m_context.services.registry.get<MessagingCalls>().startChatManager();
         // The desktop has no push-notification device id, so nothing is sent yet.
         startDetached(
-                AuthenticationRepository::updateDeviceTokens(m_context.services.records, QString()),
+                m_context.services.registry.get<AuthenticationRepository>().updateDeviceTokens(
+                        QString()),
                 "device tokens");
     }
     if (m_remembered) {
@@ -163,7 +164,8 @@ QCoro::Task<void> SignInRouting::navigateLogin(AuthenticationState state,
         password = login.password.value;
     }
 
-    const bool available = co_await AuthenticationRepository::checkMaintenance();
+    const bool available = co_await m_context.services.registry.get<AuthenticationRepository>()
+                                   .checkMaintenance();
     if (!self)
         co_return;
     if (!available) {
