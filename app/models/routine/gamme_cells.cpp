@@ -109,8 +109,8 @@ qint64 cappedSize(qint64 size)
 
 // ---- cell texts ----
 
-QString treePath(const QList<Equipment> &items, const Value &id, const Value &from,
-                 const Value &to, const QString &separator)
+QString treePath(const QList<Equipment> &items, const Value &id, const Value &from, const Value &to,
+                 const QString &separator)
 {
     if (!id.isNumber())
         return {};
@@ -224,8 +224,7 @@ std::optional<QString> articleCellText(const CellLookups &lookups, const QString
             return QString();
         return totalCostArticle(general->unitCost, quantity);
     }
-    if (dataType == u"entry_in_stock" || dataType == u"out_of_stock"
-        || dataType == u"reservation")
+    if (dataType == u"entry_in_stock" || dataType == u"out_of_stock" || dataType == u"reservation")
         return reformat(value, QStringLiteral("dd/MM/yy HH:mm"), QStringLiteral("dd/MM HH:mm"));
     if (dataType == u"location")
         return fromGeneral([](const General &g) { return g.location.value_or(QString()); });
@@ -253,9 +252,8 @@ QString stateLabel(const CellLookups &lookups, const Value &stateId,
     if (!equipment || !equipment->general)
         return label;
     const General &general = *equipment->general;
-    const qint64 count = general.currentStatusPadlock
-            ? general.currentStatusPadlock->count.value_or(0)
-            : 0;
+    const qint64 count
+            = general.currentStatusPadlock ? general.currentStatusPadlock->count.value_or(0) : 0;
     if (count > 1) {
         if (!label.isEmpty() && count - 1 > 1)
             return label + QString::number(count - 1);
@@ -352,8 +350,8 @@ QMap<QString, QStringList> mapSearchValue(const CellLookups &lookups, const Valu
         for (const GammeMetric &c : columns) {
             const Value &value = row[cellKey(c.id)];
             if (isArticle)
-                texts.append(articleCellText(lookups, c.dataType.value_or(QString()), columns,
-                                             row, value)
+                texts.append(articleCellText(lookups, c.dataType.value_or(QString()), columns, row,
+                                             value)
                                      .value_or(QString()));
             if (!value.isNull())
                 texts.append(parseValue(lookups, rows, row, c));
@@ -402,9 +400,10 @@ ValueList filterRows(const CellLookups &lookups, const SearchState &search, bool
         for (const GammeMetric &c : all) {
             const Value &value = row[cellKey(c.id)];
             if (isArticle)
-                texts.insert(c.id, articleCellText(lookups, c.dataType.value_or(QString()), all,
-                                                   row, value)
-                                           .value_or(QString()));
+                texts.insert(
+                        c.id,
+                        articleCellText(lookups, c.dataType.value_or(QString()), all, row, value)
+                                .value_or(QString()));
             else if (!value.isNull())
                 texts.insert(c.id, parseValue(lookups, rows, row, c, signers));
         }

@@ -142,8 +142,8 @@ QString buildPointArretMessage(const QList<qint64> &numbers,
     QStringList head;
     for (qsizetype i = 0; i + 1 < numbers.size(); ++i)
         head.append(QString::number(numbers.at(i)));
-    return missing + u' ' + head.join(QStringLiteral(", ")) + u' '
-            + translate(QStringLiteral("et")) + u' ' + QString::number(numbers.last());
+    return missing + u' ' + head.join(QStringLiteral(", ")) + u' ' + translate(QStringLiteral("et"))
+            + u' ' + QString::number(numbers.last());
 }
 
 bool isPointable(const std::optional<ValueMap> &phase2, const Value &row)
@@ -197,7 +197,8 @@ PointAllCheck checkPointAll(const QList<GammeModeleMetrique> &columns, const Val
             return PointAllCheck::refuseMissingCell;
     }
     if (isReservation(columns)) {
-        const std::optional<GammeMetric> quantity = firstColumn(columns, QStringLiteral("quantity"));
+        const std::optional<GammeMetric> quantity
+                = firstColumn(columns, QStringLiteral("quantity"));
         const QList<GammeMetric> dates = columnsOfType(columns, "date");
         if (!quantity || dates.isEmpty())
             return PointAllCheck::nothing;

@@ -157,8 +157,7 @@ ValueMap reservationBody(const QList<GammeModeleMetrique> &columns, const Value 
 // PUT "/api/v2/article_quantity/update"; none without an "article" column.
 std::optional<ValueMap> stockMovementBody(qint64 elementId, const QString &modelKey,
                                           const ValueList &rows,
-                                          const QList<GammeModeleMetrique> &columns,
-                                          bool isPoint);
+                                          const QList<GammeModeleMetrique> &columns, bool isPoint);
 // The row with its first-appearing point cells set to `time` (pointing: the empty ones) or to
 // null (un-pointing: the filled ones).
 ValueMap withPointCells(const Value &row, const QList<GammeModeleMetrique> &columns,

@@ -37,9 +37,10 @@ ValueMap &elementValue(ValueMap &rawData, qint64 elementId, const QString &model
 {
     Value &slot = rawData[elementKey(elementId)];
     if (!slot.isMap()) {
-        slot = Value(ValueMap{{MapKey(modelKey), Value(ValueMap{{"manoeuvres", ValueList()},
-                                                                 {"gammeActive", ValueMap()}})},
-                              {"gammeImported", imported}});
+        slot = Value(ValueMap{
+                {MapKey(modelKey),
+                 Value(ValueMap{{"manoeuvres", ValueList()}, {"gammeActive", ValueMap()}})},
+                {"gammeImported", imported}});
     }
     return slot.map();
 }
@@ -491,8 +492,7 @@ void clearAttachment(ValueMap &rawData, const QList<Metric> &routine, qint64 ele
 // ---- equipment states ----
 
 ValueList equipmentStateItems(const QList<GammeModeleMetrique> &columns, const ValueList &rows,
-                              qint64 phaseNumber, std::optional<qint64> processId,
-                              bool forceReset)
+                              qint64 phaseNumber, std::optional<qint64> processId, bool forceReset)
 {
     const std::optional<GammeMetric> equipment
             = firstColumn(columns, QStringLiteral("equipment_picker"));

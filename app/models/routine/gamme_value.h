@@ -58,10 +58,10 @@ qsizetype rowPosition(const ValueList &rows, const QString &key);
 struct RowScope
 {
     // Only elements of this phase.
-    std::optional<QString> phase;
+    std::optional<QString> phase = {};
     // Only the named element, through its own "gammeActive" "rawData".
     bool isPhase4 = false;
-    std::optional<qint64> elementId;
+    std::optional<qint64> elementId = {};
 };
 
 // The routine's rows: each element's "manoeuvres" in element order, each id taken once.
@@ -153,8 +153,7 @@ void clearAttachment(ValueMap &rawData, const QList<Metric> &routine, qint64 ele
 // One item per row naming an equipment and a state, by the first "equipment_picker" and
 // "etat_picker" columns; none without either column.
 ValueList equipmentStateItems(const QList<GammeModeleMetrique> &columns, const ValueList &rows,
-                              qint64 phaseNumber, std::optional<qint64> processId,
-                              bool forceReset);
+                              qint64 phaseNumber, std::optional<qint64> processId, bool forceReset);
 
 // ---- columns ----
 
@@ -162,8 +161,7 @@ bool isArticleRoutine(const QList<GammeModeleMetrique> &columns);
 // The first column of the data type; none without one.
 std::optional<GammeMetric> firstColumn(const QList<GammeModeleMetrique> &columns,
                                        const QString &dataType);
-std::optional<GammeMetric> firstColumn(const QList<GammeMetric> &columns,
-                                       const QString &dataType);
+std::optional<GammeMetric> firstColumn(const QList<GammeMetric> &columns, const QString &dataType);
 QList<GammeMetric> columnsOf(const QList<GammeModeleMetrique> &links);
 QStringList columnIds(const QList<GammeModeleMetrique> &columns, const QString &dataType);
 
