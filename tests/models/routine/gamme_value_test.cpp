@@ -76,14 +76,14 @@ TEST(RoutineRows, AreReadOncePerIdAndWrittenToEveryElement)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0)["a"], Value("first"));
 
-    const ValueList phase2 = collectRows(raw, routine7(), QStringLiteral("7"),
-                                         {QStringLiteral("phase_2")});
+    const ValueList phase2
+            = collectRows(raw, routine7(), QStringLiteral("7"), {QStringLiteral("phase_2")});
     EXPECT_EQ(phase2.size(), 2);
 
     writeRows(raw, routine7(), QStringLiteral("7"), rows, {}, true);
     for (const char *element : {"10", "20", "30", "40"}) {
-        const ValueMap entry = routineEntry(raw, QString::fromLatin1(element).toLongLong(),
-                                            QStringLiteral("7"));
+        const ValueMap entry
+                = routineEntry(raw, QString::fromLatin1(element).toLongLong(), QStringLiteral("7"));
         EXPECT_EQ(entry.value("manoeuvres"), Value(rows)) << element;
         EXPECT_EQ(entry.value("gammeActive")["rawData"], Value(rows)) << element;
         EXPECT_TRUE(raw.value(MapKey(QString::fromLatin1(element))).contains("gammeImported"));
@@ -151,8 +151,7 @@ TEST(RoutinePointing, FirstPointingGivesEmptyMapsToElementsWithoutValue)
     ValueMap raw = jsMap(R"({"10": {"7": {"manoeuvres": [{"id": 1}]}}})");
     initPointedMaps(raw, routine7(), QStringLiteral("7"));
     EXPECT_EQ(routineEntry(raw, 10, QStringLiteral("7")).value("manoeuvres").toList().size(), 1);
-    EXPECT_EQ(raw.value("20"),
-              js(R"({"7": {"pointedManoeuvres": {}, "pointedSignataire": {}}})"));
+    EXPECT_EQ(raw.value("20"), js(R"({"7": {"pointedManoeuvres": {}, "pointedSignataire": {}}})"));
 
     ValueList rows = js(R"([{"id": 1}, {"id": 2}])").toList();
     EXPECT_EQ(markUnpointed(rows, QStringLiteral("2"), true), 1);
@@ -186,8 +185,8 @@ TEST(RoutineImport, PreparesIdsNumbersAndClearedCells)
     const QList<GammeModeleMetrique> articles{column(5, "article", true),
                                               column(6, "out_of_stock", true),
                                               column(7, "reservation", true)};
-    const ImportedRows stock = prepareImportedRows(
-            js(R"([{"5": 3, "6": "x", "7": "y"}])").toList(), articles, true, {}, {}, Value(), 50);
+    const ImportedRows stock = prepareImportedRows(js(R"([{"5": 3, "6": "x", "7": "y"}])").toList(),
+                                                   articles, true, {}, {}, Value(), 50);
     EXPECT_EQ(stock.rows.at(0), js(R"({"5": 3, "6": null, "7": null, "id": 50, "index": 1,
                                         "gammeId": null})"));
 }
@@ -241,7 +240,8 @@ TEST(RoutineActive, ACommentGoesEverywhereALabelStays)
                 << id;
     EXPECT_EQ(routineEntry(raw, 30, QStringLiteral("7")).value("gammeActive")["libelle"],
               Value("Gamme B"));
-    EXPECT_TRUE(routineEntry(raw, 20, QStringLiteral("7")).value("gammeActive")["libelle"].isNull());
+    EXPECT_TRUE(
+            routineEntry(raw, 20, QStringLiteral("7")).value("gammeActive")["libelle"].isNull());
 }
 
 TEST(RoutineActive, ConcernedEquipmentRows)
@@ -284,8 +284,8 @@ TEST(RoutineEquipmentStates, ItemsPerPointedRow)
 {
     const QList<GammeModeleMetrique> columns{column(1, "equipment_picker"),
                                              column(2, "etat_picker")};
-    const ValueList rows = js(R"([{"1": 30, "2": 4}, {"1": 31, "2": ""}, {"1": null, "2": 4}])")
-                                   .toList();
+    const ValueList rows
+            = js(R"([{"1": 30, "2": 4}, {"1": 31, "2": ""}, {"1": null, "2": 4}])").toList();
     struct Case
     {
         qint64 phase;
@@ -295,10 +295,11 @@ TEST(RoutineEquipmentStates, ItemsPerPointedRow)
     for (const Case &c : cases) {
         const ValueList items = equipmentStateItems(columns, rows, c.phase, 77, c.force);
         ASSERT_EQ(items.size(), 1) << c.phase;
-        EXPECT_EQ(items.at(0), Value(ValueMap{{"equipementId", 30},
-                                              {"mcEtatManoeuvreId", 4},
-                                              {"isResetGammeStatus", c.reset},
-                                              {"processId", 77}}))
+        EXPECT_EQ(items.at(0),
+                  Value(ValueMap{{"equipementId", 30},
+                                 {"mcEtatManoeuvreId", 4},
+                                 {"isResetGammeStatus", c.reset},
+                                 {"processId", 77}}))
                 << c.phase;
     }
     EXPECT_TRUE(equipmentStateItems({column(1, "equipment_picker")}, rows, 2, 77, false).isEmpty());
