@@ -38,6 +38,9 @@ public:
     static QCoro::Task<QList<GammeModeleMetrique>> getAllGammeModeleMetrics();
     // A failure is logged and swallowed: the reservation is then missing.
     static QCoro::Task<void> createArticleReservationPoint(ValueMap fields);
+    // The same reservation, its failure thrown: a row is marked reserved only once the server
+    // took the reservation.
+    static QCoro::Task<void> createArticleReservation(ValueMap fields);
     static QCoro::Task<void> deleteSaisieByReferId(qint64 linkGammeArticleId);
 };
 
