@@ -166,6 +166,7 @@ DemoCompany::DemoCompany(const QString &folder)
     m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
+    readRoutines(folder);
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
         if (!signIn["login"].isText() || !signIn["password"].isText())
@@ -518,6 +519,7 @@ void DemoCompany::serve(FakeServer &server)
         return signedIn(r, out);
     });
     serveEquipment(server);
+    serveRoutines(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};
