@@ -6,6 +6,7 @@
 #include "models/process/fichier.h"
 #include "models/routine/gamme_cells.h"
 #include "models/routine/gamme_value.h"
+#include "repositories/equipment_log_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
@@ -89,6 +90,7 @@ ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLo
     on(&ProcessFormRoutines::onEquipmentStatus);
     on(&ProcessFormRoutines::onSyncEquipmentStatus);
     on(&ProcessFormRoutines::onLog);
+    on(&ProcessFormRoutines::onEquipmentLog);
 }
 
 QList<Metric> ProcessFormRoutines::routineOf(const QString &modelKey) const
@@ -598,6 +600,17 @@ void ProcessFormRoutines::applyGenerals(const QList<General> &generals)
         EquipmentBox::instance().put(equipment->id, *equipment);
         if (m_equipmentChanged)
             m_equipmentChanged(*equipment);
+        add(ProcessGammeEquipmentLogEvent{equipment->id});
+    }
+}
+
+QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmentLogEvent &e)
+{
+    try {
+        LogBox::instance().addAll(co_await EquipmentLogRepository::getLogs(e.equipmentId));
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "The journal of equipment" << e.equipmentId
+                          << "was not reloaded:" << error.what();
     }
 }
 

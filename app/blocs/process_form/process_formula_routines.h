@@ -34,6 +34,16 @@ struct ProcessGammeEquipmentStatusEvent
             = default;
 };
 
+// Reloads an equipment's journal after the server moved its state.
+struct ProcessGammeEquipmentLogEvent
+{
+    qint64 equipmentId = 0;
+
+    friend bool operator==(const ProcessGammeEquipmentLogEvent &,
+                           const ProcessGammeEquipmentLogEvent &)
+            = default;
+};
+
 struct ProcessGammeLogEvent
 {
     std::optional<qint64> processId;
@@ -70,6 +80,7 @@ private:
     QCoro::Task<void> onEquipmentStatus(const ProcessGammeEquipmentStatusEvent &event);
     QCoro::Task<void> onSyncEquipmentStatus(const ProcessSyncUpdateEquipmentStatus &event);
     QCoro::Task<void> onLog(const ProcessGammeLogEvent &event);
+    QCoro::Task<void> onEquipmentLog(const ProcessGammeEquipmentLogEvent &event);
 
     // The routine elements of the model among every element of the open process.
     QList<Metric> routineOf(const QString &modelKey) const;

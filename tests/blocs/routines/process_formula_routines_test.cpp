@@ -177,6 +177,8 @@ TEST_F(ProcessFormRoutinesTest, PointingInPhase2RecordsTheRowAndSendsItsEquipmen
     EXPECT_FALSE(item["isResetGammeStatus"].toBool());
     EXPECT_EQ(item["processId"].toInt(), 600);
     EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 4);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/log/get")).size(), 1)
+            << "the equipment's journal is reloaded";
     ASSERT_EQ(keptLogs().size(), 1);
     EXPECT_TRUE(keptLogs().at(0).startsWith(
             QStringLiteral("Pointage ligne 1 : Ouvrir la vanne/ Pompe P1/ Consigné/ ") + time))
