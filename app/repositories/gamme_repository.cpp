@@ -149,6 +149,13 @@ QCoro::Task<void> GammeRepository::createArticleReservationPoint(ValueMap fields
     }
 }
 
+QCoro::Task<void> GammeRepository::createArticleReservation(ValueMap fields)
+{
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v2/article_saisie/create"), Value(std::move(fields)));
+    co_await call;
+}
+
 QCoro::Task<void> GammeRepository::deleteSaisieByReferId(qint64 linkGammeArticleId)
 {
     ValueMap body{{"linkGammeArticleId", linkGammeArticleId}};

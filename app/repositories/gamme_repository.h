@@ -39,6 +39,9 @@ public:
     QCoro::Task<QList<GammeModeleMetrique>> getAllGammeModeleMetrics();
     // A failure is logged and swallowed: the reservation is then missing.
     QCoro::Task<void> createArticleReservationPoint(ValueMap fields);
+    // The same reservation, its failure thrown: a row is marked reserved only once the server
+    // took the reservation.
+    QCoro::Task<void> createArticleReservation(ValueMap fields);
     QCoro::Task<void> deleteSaisieByReferId(qint64 linkGammeArticleId);
 
 private:

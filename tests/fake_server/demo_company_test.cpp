@@ -55,10 +55,17 @@ Value demoFile(const char *name)
     return parseJson(file.readAll());
 }
 
-// A list file by value: a range-for over it keeps it alive.
+// A list file by value: a range-for over it keeps it alive. The boards, workflows and
+// processes of the maintenance routines (routines.json) are served with those of their own files.
 ValueList demoList(const char *name)
 {
-    return demoFile(name).toList();
+    ValueList list = demoFile(name).toList();
+    const QString file = QString::fromLatin1(name);
+    for (const char *key : {"pages", "workflows", "processes"}) {
+        if (file == QLatin1String(key) + QStringLiteral(".json"))
+            list += demoFile("routines.json")[key].toList();
+    }
+    return list;
 }
 
 QSet<qint64> idsOf(const ValueList &list)

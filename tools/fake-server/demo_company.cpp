@@ -167,6 +167,7 @@ DemoCompany::DemoCompany(const QString &folder)
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
     m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
+    readRoutines(folder);
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
         if (!signIn["login"].isText() || !signIn["password"].isText())
@@ -537,6 +538,7 @@ void DemoCompany::serve(FakeServer &server)
         return signedIn(r, out);
     });
     serveEquipment(server);
+    serveRoutines(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};

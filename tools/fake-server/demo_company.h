@@ -98,6 +98,9 @@ private:
     void pushProcessStep();
     void pushSetting();
     void log(const QByteArray &line) const;
+    // Maintenance routines (demo/routines.json): read with the other files, served by serve().
+    void readRoutines(const QString &folder);
+    void serveRoutines(testing::FakeServer &server);
 
     ValueMap m_company;
     ValueList m_users;
@@ -133,6 +136,9 @@ private:
     qsizetype m_nextProcess = 0;
     // The interface language each user chose, kept until the server stops.
     QHash<qint64, QString> m_languages;
+    // Routine models, columns, types and completed routines; pictures uploaded so far.
+    ValueMap m_routines;
+    qint64 m_routinePictures = 0;
 };
 
 } // namespace tarvik::demo

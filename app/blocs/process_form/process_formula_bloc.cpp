@@ -8,6 +8,7 @@
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_realtime.h"
 #include "blocs/process_form/process_formula_risks.h"
+#include "blocs/process_form/process_formula_routines.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "blocs/process_form/process_formula_sign.h"
 #include "blocs/process_form/process_formula_steps.h"
@@ -87,6 +88,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessFormSteps steps{*this, documents};
     ProcessFormSignatures signatures{*this, documents};
     ProcessFormSync sync{*this, saves};
+    ProcessFormRoutines routines{*this, logs, services.equipmentChanged};
 };
 
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,

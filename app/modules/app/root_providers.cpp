@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
@@ -167,6 +168,10 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
         services.replays = &r.get<ProcessReplayService>();
+        // Routine pointing changes equipment states: the equipment holder shows them.
+        services.equipmentChanged = [&r](const Equipment &equipment) {
+            r.get<EquipmentBloc>().add(EquipmentSyncGammeEvent{equipment});
+        };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
                 r.get<ProcessRepository>(), r.get<Navigator>(), services);
