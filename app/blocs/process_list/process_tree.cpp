@@ -196,7 +196,8 @@ QList<Arranged> arrange(const QList<Process> &processes)
             continue;
         for (const QString &path : it->order) {
             const QString key = path + QLatin1Char('-') + id;
-            if (usedChildKeys.contains(key))
+            // A cut cycle: the process is already on the path.
+            if (usedChildKeys.contains(key) || path.split(QLatin1Char('-')).contains(id))
                 continue;
             usedChildKeys.insert(key);
             Process copy = e.process;
