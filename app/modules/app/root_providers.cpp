@@ -3,6 +3,7 @@
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
 #include "blocs/equipment/equipment_services.h"
+#include "blocs/process_list/process_list_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -181,6 +182,8 @@ void provideRootServices(Registry &registry)
     registry.provide<MessagingCalls>();
     // The equipment feature's state holders.
     provideEquipmentServices(registry);
+    // The process lists' state holder.
+    provideProcessListServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,
