@@ -12,6 +12,7 @@
 #include "modules/error/screen_not_available.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
+#include "modules/process_list/process_list_view.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
 #include "modules/two_fa/auth_login_view.h"
@@ -136,6 +137,20 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
         return new AuthLoginView(
                 TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
                 AuthLoginView::isLoginOf(arguments));
+    });
+    // A board page's processes, inside the signed-in frame.
+    table.add(QStringLiteral("process"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("process");
+        if (!services.navigator || !services.notify)
+            return withoutWindow("process");
+        return new DrawerScaffold(
+                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                    services.interfaceLanguage),
+                new ProcessView(ProcessViewServices::from(*services.registry, *services.navigator,
+                                                          *services.notify,
+                                                          services.interfaceLanguage),
+                                ProcessListArguments::from(arguments)));
     });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.

@@ -1,0 +1,571 @@
+#include "modules/process_list/process_list_view.h"
+
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_list/process_bloc.h"
+#include "blocs/process_list/process_display.h"
+#include "blocs/shell/feature_calls.h"
+#include "components/core/tarvik_icons.h"
+#include "components/layout/responsive.h"
+#include "components/sheets/bottom_sheet.h"
+#include "components/shared/buttons.h"
+#include "components/shared/placeholders.h"
+#include "components/shared/progress.h"
+#include "components/shared/toolbar.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/notify.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "core/utils/translation_utils.h"
+#include "core/watch.h"
+#include "models/access/permission_rules.h"
+#include "modules/process_list/process_columns.h"
+#include "modules/process_list/process_list_look.h"
+#include "modules/process_list/process_list_model.h"
+#include "repositories/authentication_repository.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QFont cellFont(const QFont &base, int pixelSize, bool bold)
+{
+    QFont f = base;
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// One card per row: the colour tag indented by the tree level, then a cell per column.
+class ProcessCardDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setLastWidth(qreal width) { m_lastWidth = width; }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        const ProcessListLook &l = processListLook();
+        return {0, l.cardHeight + 2 * l.cardPadding + 1};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const ProcessListLook &l = processListLook();
+        const auto *model = static_cast<const ProcessListModel *>(index.model());
+        const QList<Metric> &columns = model->columns();
+        const QRect r = option.rect;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        // Cells are laid out left to right and mirrored for a right-to-left window.
+        auto place = [&](qreal x, qreal width, int top, int height) {
+            const QRectF cell(r.left() + x, top, width, height);
+            if (!rtl)
+                return cell;
+            return QRectF(r.right() - x - width + 1, top, width, height);
+        };
+        painter->save();
+        painter->fillRect(r, (option.state & QStyle::State_Selected) ? l.selectedFill
+                                                                     : l.cardFill);
+        painter->setPen(l.divider);
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->setRenderHint(QPainter::Antialiasing);
+
+        const int level = index.data(ProcessListModel::LevelRole).toInt();
+        const int rowTop = r.top() + l.cardPadding;
+        qreal x = 0;
+        if (!columns.isEmpty() && columns.first().defaultColumn == QLatin1String("processNumber")) {
+            const qreal indent = level < 1 ? l.sideInset : l.sideInset * (level + 1);
+            const QRectF tag = place(indent, l.tagWidth, rowTop + (l.cardHeight - l.tagHeight) / 2,
+                                     l.tagHeight);
+            const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
+            if (colour.isValid()) {
+                QPainterPath path;
+                path.addRoundedRect(tag, l.tagRadius, l.tagRadius);
+                painter->fillPath(path, colour);
+            }
+            x = indent + l.tagWidth + l.tagGap;
+        }
+        // Fixed cells first, then the rest shared by size.
+        const qreal available = r.width() - x - l.sideInset;
+        qreal fixed = 0;
+        qreal shares = 0;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const bool last = c + 1 == columns.size();
+            if (last)
+                fixed += m_lastWidth + l.wideCellGap;
+            else if (isIconColumn(columns[c]))
+                fixed += std::max<qreal>(columns[c].taille.value_or(0), l.iconMinSize)
+                        + l.wideCellGap;
+            else
+                shares += columns[c].taille.value_or(10);
+        }
+        const qreal free = std::max<qreal>(available - fixed, 0);
+        const QFont font = cellFont(option.font, l.cardFontSize, true);
+        painter->setFont(font);
+        const QFontMetrics metrics(font);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const Metric &column = columns[c];
+            const bool last = c + 1 == columns.size();
+            qreal gap = l.cellGap;
+            qreal width = 0;
+            if (last) {
+                gap = l.wideCellGap;
+                width = m_lastWidth;
+            } else if (isIconColumn(column)) {
+                gap = l.wideCellGap;
+                width = std::max<qreal>(column.taille.value_or(0), l.iconMinSize);
+            } else {
+                width = shares > 0 ? free * column.taille.value_or(10) / shares : 0;
+            }
+            const QRectF cell = place(x + gap, width, rowTop, l.cardHeight);
+            x += gap + width;
+            const QModelIndex at = index.sibling(index.row(), int(c));
+            if (isIconColumn(column)) {
+                const QString glyph = at.data(ProcessListModel::IconRole).toString();
+                if (glyph.isEmpty())
+                    continue;
+                QFont icons(TarvikIcons::fontFamily());
+                icons.setPixelSize(int(std::max<qreal>(column.taille.value_or(0), l.iconMinSize)));
+                painter->save();
+                painter->setFont(icons);
+                const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
+                painter->setPen(colour.isValid() ? colour : l.text);
+                painter->drawText(cell, Qt::AlignVCenter | Qt::AlignLeading, glyph);
+                painter->restore();
+                continue;
+            }
+            painter->setPen(l.text);
+            const QString text = metrics.elidedText(at.data().toString(), Qt::ElideRight,
+                                                    int(cell.width()));
+            painter->drawText(cell, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                              text);
+        }
+        painter->restore();
+    }
+
+private:
+    qreal m_lastWidth = 0;
+};
+
+// Table cells: the text indented by the tree level, and the colour bar in the last column.
+class ProcessCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const ProcessListLook &l = processListLook();
+        const auto *model = static_cast<const ProcessListModel *>(index.model());
+        const bool rtl = option.direction == Qt::RightToLeft;
+        painter->save();
+        if (index.column() == model->columns().size()) {
+            const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
+            if (colour.isValid()) {
+                const QRect r = option.rect;
+                const int left = rtl ? r.left() + l.cellGap : r.right() - l.barWidth - l.cellGap;
+                QPainterPath path;
+                path.addRoundedRect(QRectF(left, r.center().y() - l.barHeight / 2.0, l.barWidth,
+                                           l.barHeight),
+                                    l.tagRadius, l.tagRadius);
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->fillPath(path, colour);
+            }
+            painter->restore();
+            return;
+        }
+        const int indent = index.data(ProcessListModel::LevelRole).toInt() * l.tableLevelIndent;
+        QRect r = option.rect.adjusted(l.cellGap, 0, -l.cellGap, 0);
+        if (rtl)
+            r.setRight(r.right() - indent);
+        else
+            r.setLeft(r.left() + indent);
+        const QString glyph = index.data(ProcessListModel::IconRole).toString();
+        if (!glyph.isEmpty()) {
+            QFont icons(TarvikIcons::fontFamily());
+            icons.setPixelSize(l.tableFontSize + 6);
+            painter->setFont(icons);
+            const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
+            painter->setPen(colour.isValid() ? colour : l.text);
+            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeading, glyph);
+        } else {
+            const QFont font = cellFont(option.font, l.tableFontSize, false);
+            painter->setFont(font);
+            painter->setPen(l.text);
+            const QString text = QFontMetrics(font).elidedText(index.data().toString(),
+                                                               Qt::ElideRight, r.width());
+            painter->drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                              text);
+        }
+        painter->restore();
+    }
+};
+
+// Until the process screen exists, a tapped process opens this one, which names it.
+class ProcessPlaceholder final : public QWidget
+{
+public:
+    ProcessPlaceholder(const Process &process, Navigator &navigator)
+    {
+        setObjectName(QStringLiteral("page"));
+        auto *column = new QVBoxLayout(this);
+        auto *title = new QLabel(process.number + QStringLiteral(" · ") + process.workflow.libelle);
+        title->setObjectName(QStringLiteral("processPlaceholderTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        auto *note = new DataNotAvailable;
+        column->addStretch();
+        column->addWidget(title);
+        column->addWidget(note);
+        column->addWidget(new ReturnButton(
+                {.label = uiText(u"Retour"), .onPressed = [&navigator] { navigator.pop(); }}));
+        column->addStretch();
+    }
+};
+
+bool holdsEveryRight(const PermissionMap &permissions)
+{
+    return checkSupperPermission(permissions, Right::canCreate);
+}
+
+} // namespace
+
+ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &navigator,
+                                              Notify &notify,
+                                              const TranslationService *translations)
+{
+    return ProcessViewServices{registry.get<ProcessBloc>(),
+                               registry.get<PageBloc>(),
+                               registry.get<PermissionBloc>(),
+                               navigator,
+                               notify,
+                               registry.peek<HubSubscriber>(),
+                               registry.peek<AuthenticationRepository>(),
+                               translations};
+}
+
+CreationChoice creationChoice(const PermissionBloc &permissions, const PageBloc &pages,
+                              std::optional<qint64> pageId, std::optional<qint64> workflowId)
+{
+    const PermissionMap &map = getPermission(permissions);
+    const QString pageKey = encodePermissionKey(pageId, QStringLiteral("page-"));
+    if (!checkPermission(map, pageKey, Right::canCreate))
+        return {CreationChoice::hidden, {}};
+    const auto workflowKey = [&](std::optional<qint64> id) {
+        return pageKey.isEmpty() || !id ? QString()
+                                        : pageKey + QLatin1Char('-') + QString::number(*id);
+    };
+    QList<Workflow> allowed;
+    const std::optional<Page> page = pageId ? readPage(pages, *pageId) : std::nullopt;
+    if (page)
+        for (const Workflow &w : page->workflows)
+            if (checkPermission(map, workflowKey(w.id), Right::canCreate))
+                allowed.append(w);
+    if (!workflowId && allowed.size() > 1)
+        return {CreationChoice::choose, allowed};
+    std::optional<Workflow> chosen;
+    if (workflowId) {
+        Workflow w;
+        w.id = *workflowId;
+        if (page)
+            for (const Workflow &listed : page->workflows)
+                if (listed.id == *workflowId)
+                    w = listed;
+        chosen = w;
+    } else if (!allowed.isEmpty()) {
+        chosen = allowed.first();
+    }
+    if (!checkPermission(map, workflowKey(chosen ? std::optional(chosen->id) : std::nullopt),
+                         Right::canCreate))
+        return {CreationChoice::refused, {}};
+    if (!chosen)
+        return {holdsEveryRight(map) ? CreationChoice::nothing : CreationChoice::refused, {}};
+    return {CreationChoice::create, {*chosen}};
+}
+
+ProcessView::ProcessView(ProcessViewServices services, const ProcessListArguments &arguments,
+                         QWidget *parent)
+    : QWidget(parent),
+      m_services(services),
+      m_pager(services.processes, services.pages, services.permissions, m_boards,
+              services.debounceMs),
+      m_model(new ProcessListModel(this))
+{
+    setObjectName(QStringLiteral("page"));
+    setLookStyle(*this, &processListStyle);
+    const ProcessListLook &look = processListLook();
+    m_language = m_services.translations ? getLocale(*m_services.translations) : QString();
+    if (m_language.isEmpty())
+        m_language = QStringLiteral("fr");
+    m_pager.setLanguage(m_language);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(look.headerGap, look.headerGap, look.headerGap, look.headerGap);
+    m_search = new SearchInput(uiText(u"Rechercher"), nullptr, nullptr,
+                               [this](const QString &text) { m_pager.setSearch(text); });
+    header->addWidget(m_search, 1);
+    m_create = new QToolButton;
+    m_create->setObjectName(QStringLiteral("processCreate"));
+    m_create->setText(QStringLiteral("+"));
+    m_create->setAccessibleName(uiText(u"Nouveau workflow"));
+    connect(m_create, &QToolButton::clicked, this, &ProcessView::pressCreate);
+    header->addWidget(m_create);
+    column->addLayout(header);
+
+    m_stack = new QStackedWidget;
+    m_progress = new Progress(nullptr);
+    m_stack->addWidget(m_progress);
+    m_cards = new QListView;
+    m_cards->setProperty("kind", "processCards");
+    m_cards->setModel(m_model);
+    m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
+    m_cards->setUniformItemSizes(true);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_cards);
+    m_table = new QTableView;
+    m_table->setProperty("kind", "processTable");
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ProcessCellDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(look.tableRowHeight);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_stack->addWidget(m_table);
+    m_empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(new NoneItem, 0, Qt::AlignHCenter);
+    m_emptyText = new QLabel;
+    m_emptyText->setObjectName(QStringLiteral("processListError"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch();
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_cards),
+                                    static_cast<QAbstractItemView *>(m_table)}) {
+        QScrollBar *bar = view->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, bar](int value) { scrolled(value, bar->maximum()); });
+        connect(bar, &QScrollBar::rangeChanged, this,
+                [this, bar](int, int maximum) { scrolled(bar->value(), maximum); });
+        connect(view, &QAbstractItemView::clicked, this,
+                [this](const QModelIndex &index) { openRow(index.row()); });
+    }
+
+    const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
+    connect(&m_pager, &ProcessListPager::itemsChanged, this, queue);
+    connect(&m_pager, &ProcessListPager::created, this, [this](const Process &p) { open(p); });
+    watch(
+            m_services.processes, this, [](const ProcessState &s) { return s.status; },
+            [queue](StatusEnum, StatusEnum) { queue(); });
+    watch(
+            m_services.pages, this, [](const PageState &s) { return s.data; },
+            [this, queue](const QList<Page> &, const QList<Page> &) {
+                refreshCreate();
+                queue();
+            });
+    watch(
+            m_services.permissions, this, &getPermission,
+            [this](const PermissionMap &, const PermissionMap &) { refreshCreate(); });
+
+    if (m_services.hub && m_services.authentication)
+        m_pager.followHub(*m_services.hub, *m_services.authentication);
+    m_pager.setPhone(Responsive::isMobile(Responsive::metricsOf(*this)));
+    m_pager.start(arguments);
+    refreshCreate();
+    rebuild();
+}
+
+ProcessView::~ProcessView() = default;
+
+int ProcessView::shownPage() const
+{
+    return m_stack->currentIndex();
+}
+
+void ProcessView::rebuild()
+{
+    const ProcessState &s = m_services.processes.state();
+    const std::optional<qint64> pageId = m_pager.arguments().pageId;
+    const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
+    const bool phone = Responsive::isMobile(Responsive::metricsOf(*this));
+    const bool portrait = height() >= width();
+    const QList<Process> items = m_pager.items();
+    m_model->setColumns(boardColumns(page, phone));
+    m_model->setProcesses(items, m_language);
+    if (s.status == StatusEnum::loading && items.isEmpty()) {
+        m_stack->setCurrentWidget(m_progress);
+        return;
+    }
+    if (items.isEmpty()) {
+        m_emptyText->setText(s.status == StatusEnum::error ? uiText(u"Données non disponibles")
+                                                           : QString());
+        m_emptyText->setVisible(!m_emptyText->text().isEmpty());
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    // The cards' last cell is as wide as its widest text.
+    if (auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate())) {
+        const QList<Metric> &columns = m_model->columns();
+        qreal widest = 0;
+        if (!columns.isEmpty()) {
+            const QFontMetricsF metrics(cellFont(font(), processListLook().cardFontSize, true));
+            const int last = int(columns.size()) - 1;
+            for (int row = 0; row < m_model->rowCount(); ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(
+                                                  m_model->index(row, last).data().toString()));
+        }
+        cards->setLastWidth(cardLastColumnWidth(columns, m_model->rowCount(), widest));
+    }
+    m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
+    if (!portrait)
+        applyWidths();
+}
+
+void ProcessView::applyWidths()
+{
+    const QList<Metric> &columns = m_model->columns();
+    const std::optional<qint64> pageId = m_pager.arguments().pageId;
+    const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
+    const WindowMetrics metrics = Responsive::metricsOf(*this);
+    const bool phone = Responsive::isMobile(metrics);
+    qreal widest = 0;
+    if (!columns.isEmpty()) {
+        const QFontMetricsF fm(font());
+        const int last = int(columns.size()) - 1;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            widest = std::max(widest,
+                              fm.horizontalAdvance(m_model->index(row, last).data().toString()));
+    }
+    const qreal available = width() - (phone ? 170 : 50) - 2 * Responsive::kSafeSideDefault;
+    const QList<qreal> widths = tableColumnWidths(
+            columns, available, qreal(boardScreenPercent(page, phone)), widest + 24);
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
+}
+
+void ProcessView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void ProcessView::scrolled(int value, int maximum)
+{
+    if (maximum > 0 && value >= maximum)
+        m_pager.nextPage();
+}
+
+void ProcessView::openRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Process process = m_model->processAt(row);
+    // The table opens whatever the package; the cards only the processes of the lists.
+    if (m_stack->currentWidget() == m_cards && !opensFromList(process))
+        return;
+    open(process);
+}
+
+void ProcessView::open(const Process &process)
+{
+    m_services.navigator.pushScreen(
+            QStringLiteral("process form"), new ProcessPlaceholder(process, m_services.navigator),
+            [target = QPointer<ProcessBloc>(&m_services.processes)](const Value &result) {
+                if (!target || !result.isList())
+                    return;
+                QList<Process> handed;
+                for (const Value &v : result.toList())
+                    if (v.isMap())
+                        handed.append(Process::fromJson(v.toMap()));
+                if (!handed.isEmpty())
+                    target->add(ProcessPutEvent{handed});
+            });
+}
+
+void ProcessView::refreshCreate()
+{
+    const CreationChoice choice = creationChoice(m_services.permissions, m_services.pages,
+                                                 m_pager.arguments().pageId,
+                                                 m_pager.arguments().workflowId);
+    m_create->setVisible(choice.kind != CreationChoice::hidden);
+}
+
+void ProcessView::pressCreate()
+{
+    const CreationChoice choice = creationChoice(m_services.permissions, m_services.pages,
+                                                 m_pager.arguments().pageId,
+                                                 m_pager.arguments().workflowId);
+    switch (choice.kind) {
+    case CreationChoice::hidden:
+        return;
+    case CreationChoice::refused:
+        // A refusal is an error, whatever colour the notice of success has.
+        m_services.notify.showSnackBar(uiText(u"Accès refusé."), NoticeKind::Error);
+        return;
+    case CreationChoice::nothing:
+        m_services.processes.add(ProcessCreateEvent{});
+        return;
+    case CreationChoice::create:
+        m_services.processes.add(ProcessCreateEvent{.description = std::nullopt,
+                                                    .processModeleId = choice.workflows.first().id});
+        return;
+    case CreationChoice::choose:
+        break;
+    }
+    auto *sheet = new QWidget;
+    auto *sheetColumn = new QVBoxLayout(sheet);
+    auto *title = new QLabel(uiText(u"Nouveau workflow"));
+    title->setObjectName(QStringLiteral("processSheetTitle"));
+    sheetColumn->addWidget(title);
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("processWorkflowChoice"));
+    for (const Workflow &w : choice.workflows) {
+        auto *item = new QListWidgetItem(w.libelle, list);
+        item->setData(Qt::UserRole, w.id);
+        item->setSizeHint(QSize(0, processListLook().touchTarget));
+    }
+    sheetColumn->addWidget(list);
+    BottomSheet *opened = BottomSheet::open(this, sheet);
+    connect(list, &QListWidget::itemClicked, this,
+            [this, opened = QPointer<BottomSheet>(opened)](QListWidgetItem *item) {
+                m_services.processes.add(ProcessCreateEvent{
+                        .description = QString(),
+                        .processModeleId = item->data(Qt::UserRole).toLongLong()});
+                if (opened)
+                    opened->close();
+            });
+}
+
+} // namespace tarvik
