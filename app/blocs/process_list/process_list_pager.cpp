@@ -165,6 +165,7 @@ void ProcessListPager::fetchPage(qint64 pageKey, bool reset)
         return;
     m_loadingPage = true;
     m_pageKey = pageKey;
+    ++m_preparing;
     startDetached(requestPage(QPointer<ProcessListPager>(this), pageKey, reset),
                   "Asking for a page of processes");
 }
@@ -184,6 +185,7 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
     }
     if (!self)
         co_return;
+    --self->m_preparing;
     if (board)
         self->m_board = board;
     ValueList queries = self->m_filterQueries;

@@ -70,6 +70,8 @@ public:
     QList<Process> items() const;
     bool isLastPage() const { return m_lastPage; }
     bool isLoadingPage() const { return m_loadingPage; }
+    // A board is being fetched before a page request goes to the holder.
+    bool isPreparingPage() const { return m_preparing > 0; }
     const ProcessListArguments &arguments() const { return m_arguments; }
     const std::optional<Tableau> &board() const { return m_board; }
     const QString &search() const { return m_search; }
@@ -103,6 +105,7 @@ private:
     qint64 m_pageKey = 0;
     bool m_lastPage = false;
     bool m_loadingPage = false;
+    int m_preparing = 0;
     bool m_phone = true;
     QString m_language = QStringLiteral("fr");
     HubSubscriber *m_hub = nullptr;
