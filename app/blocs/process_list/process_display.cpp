@@ -76,6 +76,9 @@ std::optional<QString> columnKey(const Metric &column, const Process &process)
         return std::nullopt;
     const Value &entry = column.workflowMetric->value(
             MapKey(QStringLiteral("workflow_") + QString::number(process.workflow.id)));
+    // A board may name the element directly instead of an entry with "id" or "ext".
+    if (entry.isInt() || entry.isText())
+        return entry.textForm();
     if (!entry.isMap())
         return std::nullopt;
     const Value &id = entry["id"];

@@ -46,7 +46,7 @@ QString processListStyle(const ThemeData &t)
                           " min-width: %9px; min-height: %9px; }")
             .arg(l.cardFill.name(), l.text.name(), l.divider.name(), l.heading.name())
             .arg(t.spaceXs)
-            .arg(l.errorText.name(), t.onPrimary.name())
+            .arg(l.errorText.name(), l.heading.name())
             .arg(l.createGlyphSize)
             .arg(l.touchTarget);
 }

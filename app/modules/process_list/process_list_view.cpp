@@ -153,8 +153,10 @@ public:
                 continue;
             }
             painter->setPen(l.text);
-            const QString text = metrics.elidedText(at.data().toString(), Qt::ElideRight,
-                                                    int(cell.width()));
+            const QString value = at.data().toString();
+            // A text is elided at its own end: a number stays a left-to-right text in Arabic.
+            painter->setLayoutDirection(value.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+            const QString text = metrics.elidedText(value, Qt::ElideRight, int(cell.width()));
             painter->drawText(cell, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                               text);
         }
@@ -211,8 +213,9 @@ public:
             const QFont font = cellFont(option.font, l.tableFontSize, false);
             painter->setFont(font);
             painter->setPen(l.text);
-            const QString text = QFontMetrics(font).elidedText(index.data().toString(),
-                                                               Qt::ElideRight, r.width());
+            const QString value = index.data().toString();
+            painter->setLayoutDirection(value.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+            const QString text = QFontMetrics(font).elidedText(value, Qt::ElideRight, r.width());
             painter->drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                               text);
         }
@@ -462,7 +465,7 @@ void ProcessView::applyWidths()
     const bool phone = Responsive::isMobile(metrics);
     qreal widest = 0;
     if (!columns.isEmpty()) {
-        const QFontMetricsF fm(font());
+        const QFontMetricsF fm(cellFont(font(), processListLook().tableFontSize, false));
         const int last = int(columns.size()) - 1;
         for (int row = 0; row < m_model->rowCount(); ++row)
             widest = std::max(widest,
