@@ -83,12 +83,8 @@ Page boardPage(QList<qint64> workflows)
     QJsonArray listed;
     for (qint64 id : workflows)
         listed.append(QJsonObject{{"id", id}, {"libelle", QStringLiteral("Flux %1").arg(id)}});
-    QJsonObject number{{"id", 1},
-                       {"nom", "Numéro"},
-                       {"defaultColumn", "processNumber"},
-                       {"mobile", true},
-                       {"tablet", true},
-                       {"taille", 20},
+    QJsonObject number{{"id", 1},        {"nom", "Numéro"}, {"defaultColumn", "processNumber"},
+                       {"mobile", true}, {"tablet", true},  {"taille", 20},
                        {"idx", 0}};
     for (qint64 id : workflows)
         number.insert(QStringLiteral("workflow_%1").arg(id), QJsonObject{{"ext", "processNumber"}});
@@ -185,7 +181,7 @@ TEST_F(ProcessListViewTest, AFullPageAsksForTheNextAtTheListsEndAndAShortOneIsTh
 {
     server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
         return FakeAnswer::json(r.queryValues("offset") == QStringList{"0"} ? processPage(1, 50)
-                                                                             : processPage(51, 7));
+                                                                            : processPage(51, 7));
     });
     open();
     ASSERT_EQ(listRequests().size(), 1);
@@ -255,8 +251,8 @@ TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotSh
     setPages({7, 8});
     setRights({{"page-12", everything()}, {"page-12-7", readOnly()}});
     server.route("POST", "/api/v3/process/get", [](const RecordedRequest &) {
-        return FakeAnswer::json(QByteArray("[") + QJsonDocument(processJson(1, 7)).toJson()
-                                + "," + QJsonDocument(processJson(2, 8)).toJson() + "]");
+        return FakeAnswer::json(QByteArray("[") + QJsonDocument(processJson(1, 7)).toJson() + ","
+                                + QJsonDocument(processJson(2, 8)).toJson() + "]");
     });
     open();
     ASSERT_EQ(view->model().rowCount(), 1);
@@ -342,7 +338,8 @@ TEST(ProcessColumns, TableWidthsShareTheFreeWidthAndSurviveColumnsWithoutSize)
     EXPECT_NEAR(unsized[0] + unsized[1] + unsized[2], 1000 - 45, 0.01);
 
     // Grown by half, the shares pass the room: nothing grows and the table scrolls.
-    const QList<qreal> wide = tableColumnWidths({column(50), column(50), column(10)}, 1000, 150, 60);
+    const QList<qreal> wide
+            = tableColumnWidths({column(50), column(50), column(10)}, 1000, 150, 60);
     EXPECT_NEAR(wide[0], 50 * 150 / 110.0 * 10, 0.01);
     EXPECT_GT(wide[0] + wide[1] + wide[2], 1000 - 45);
 }

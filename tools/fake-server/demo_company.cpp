@@ -169,9 +169,9 @@ DemoCompany::DemoCompany(const QString &folder)
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
     // The process lists' board: large enough to page, with children two levels deep.
     const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
-    for (const auto &[key, list] : {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
-                                    std::pair{"permissions", &m_permissions},
-                                    std::pair{"processes", &m_processes}})
+    for (const auto &[key, list] :
+         {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
+          std::pair{"permissions", &m_permissions}, std::pair{"processes", &m_processes}})
         list->append(listOf(board.value(key), "process_board.json"));
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
@@ -551,9 +551,8 @@ void DemoCompany::serve(FakeServer &server)
     // A board's definition, for its sort order; and a new process of one of its workflows.
     for (const Value &page : m_pages)
         list("GET", QStringLiteral("/api/v2/tableau/get/") + page["id"].textForm(), page);
-    server.route("POST", QStringLiteral("/api/process/create"), [this](const RecordedRequest &r) {
-        return signedIn(r, createProcess(r));
-    });
+    server.route("POST", QStringLiteral("/api/process/create"),
+                 [this](const RecordedRequest &r) { return signedIn(r, createProcess(r)); });
     for (const Value &p : m_processes) {
         const qint64 id = p["id"].toInt();
         server.route("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),

@@ -14,11 +14,11 @@
 #include "core/json.h"
 #include "database/store.h"
 #include "models/access/permission_rules.h"
+#include "modules/app/stacked_navigator.h"
 #include "modules/process_list/process_list_view.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
-#include "modules/app/stacked_navigator.h"
 #include "storages/abstract_box.h"
 #include "storages/process_boxes.h"
 #include "storages/store_layout.h"
@@ -61,9 +61,9 @@ const char *const kPage = R"({"id": 4, "nom": "Rondes de sécurité",
 
 QList<Process> boardProcesses()
 {
-    static const char *const subjects[] = {"Extincteurs", "Issues de secours",
-                                           "Éclairage de sécurité", "Portes coupe-feu",
-                                           "Détecteurs de fumée", "Armoire électrique"};
+    static const char *const subjects[]
+            = {"Extincteurs",      "Issues de secours",   "Éclairage de sécurité",
+               "Portes coupe-feu", "Détecteurs de fumée", "Armoire électrique"};
     static const char *const zones[] = {"Atelier A", "Quai", "Chaufferie", "Parking"};
     static const char *const states[] = {"Préparation", "Contrôle", "Validation", "Clôturé"};
     static const char *const colours[] = {"#1E88E5", "#FB8C00", "#8E24AA", "#43A047"};
@@ -109,8 +109,11 @@ struct Board
         if (!Environment::instance().isConfigured())
             Environment::instance().initConfig(
                     {QStringLiteral("http://127.0.0.1:9"),
-                     QStringLiteral("http://127.0.0.1:9/.well-known/mercure"), ConfigKind::Test,
-                     {}, {}, {}});
+                     QStringLiteral("http://127.0.0.1:9/.well-known/mercure"),
+                     ConfigKind::Test,
+                     {},
+                     {},
+                     {}});
         server = ApiClient::shared().baseUrl();
         ApiClient::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         store = std::make_unique<Store>();
@@ -119,12 +122,12 @@ struct Board
         for (const BoxLayoutEntry &entry : storeBoxes())
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        pages.emitState(
-                PageState{{Page::fromJson(parseJson(QByteArray(kPage)).toMap())}, StatusEnum::success});
+        pages.emitState(PageState{{Page::fromJson(parseJson(QByteArray(kPage)).toMap())},
+                                  StatusEnum::success});
         Rights all;
         all.canRead = all.canCreate = all.allowMobileAccess = true;
-        permissions.emitState(PermissionState{
-                PermissionMap{{"page-4", all}, {"page-4-4", all}}, StatusEnum::success});
+        permissions.emitState(PermissionState{PermissionMap{{"page-4", all}, {"page-4-4", all}},
+                                              StatusEnum::success});
     }
 
     ~Board() { ApiClient::shared().setBaseUrl(server); }

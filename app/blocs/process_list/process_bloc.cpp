@@ -62,9 +62,8 @@ ProcessState ProcessState::copyWith(Changes c) const
 bool operator==(const ProcessState &a, const ProcessState &b)
 {
     return a.status == b.status && a.data == b.data && a.process == b.process
-            && a.softwareId == b.softwareId && a.pageId == b.pageId
-            && a.workflowId == b.workflowId && a.workflowIds == b.workflowIds
-            && a.totalPage == b.totalPage && a.offset == b.offset;
+            && a.softwareId == b.softwareId && a.pageId == b.pageId && a.workflowId == b.workflowId
+            && a.workflowIds == b.workflowIds && a.totalPage == b.totalPage && a.offset == b.offset;
 }
 
 ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
@@ -146,7 +145,8 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
                                     .offset = countRoots(first)}));
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Processes not loaded:" << e.what();
-        emitState(state().copyWith({.workflowIds = event.workflowIds, .status = StatusEnum::error}));
+        emitState(
+                state().copyWith({.workflowIds = event.workflowIds, .status = StatusEnum::error}));
     }
 }
 
@@ -157,8 +157,7 @@ ValueMap ProcessBloc::creationMap(const ProcessCreateEvent &event) const
     map.insert("tableauId", state().pageId ? Value(*state().pageId) : Value());
     map.insert("softwareId", state().softwareId ? Value(*state().softwareId) : Value());
     map.insert("description", event.description.value_or(QString()));
-    map.insert("processModeleId",
-               event.processModeleId ? Value(*event.processModeleId) : Value());
+    map.insert("processModeleId", event.processModeleId ? Value(*event.processModeleId) : Value());
     map.insert("dateDebut", now.toString(QStringLiteral("yyyy-MM-dd")));
     map.insert("createDate", now.toString(QStringLiteral("dd/MM/yy HH:mm")));
     map.insert("dateFin", Value());
@@ -267,8 +266,8 @@ QCoro::Task<void> ProcessBloc::onPut(const ProcessPutEvent &event)
 
 QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
 {
-    const QString type = event.data.value("type").isText() ? event.data.value("type").toText()
-                                                           : QString();
+    const QString type
+            = event.data.value("type").isText() ? event.data.value("type").toText() : QString();
     const Value &payload = event.data.value("payload");
     const auto listed = [this](qint64 id) {
         const QList<Process> &list = state().data;

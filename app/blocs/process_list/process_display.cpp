@@ -29,8 +29,9 @@ ValueMap processDisplayValues(const Process &process)
     ValueMap out = process.rawDataDetail;
     out.insert("processNumber", process.number);
     out.insert("nomWorkflow", process.workflow.libelle);
-    out.insert("etat", process.processStatus ? process.processStatus->libelle
-                                             : process.status.value_or(QString()));
+    out.insert("etat",
+               process.processStatus ? process.processStatus->libelle
+                                     : process.status.value_or(QString()));
     out.insert("lastModifyBy", process.updatedBy.value_or(QString()));
     out.insert("lastTimeModifyAt", formatted(process.updatedAt, "HH:mm"));
     out.insert("lastDateModifyAt", formatted(process.updatedAt, "dd/MM/yy"));
@@ -112,7 +113,8 @@ QString cellText(const Metric &column, const Process &process, const ValueMap &d
 
 bool isIconColumn(const Metric &column)
 {
-    return column.defaultColumn == QLatin1String("icone") || typeOf(column) == QLatin1String("icone");
+    return column.defaultColumn == QLatin1String("icone")
+            || typeOf(column) == QLatin1String("icone");
 }
 
 bool isPdfColumn(const Metric &column)

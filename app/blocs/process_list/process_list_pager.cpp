@@ -7,9 +7,9 @@
 #include "blocs/shell/feature_calls.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "repositories/authentication_repository.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/tableau_repository.h"
 
 namespace tarvik {
@@ -49,10 +49,7 @@ bool opensFromList(const Process &process)
 ProcessListPager::ProcessListPager(ProcessBloc &processes, const PageBloc &pages,
                                    const PermissionBloc &permissions, TableauRepository &boards,
                                    int debounceMs, QObject *parent)
-    : QObject(parent),
-      m_processes(processes),
-      m_pages(pages),
-      m_permissions(permissions),
+    : QObject(parent), m_processes(processes), m_pages(pages), m_permissions(permissions),
       m_boards(boards)
 {
     m_debounce.setSingleShot(true);
@@ -180,8 +177,8 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
     } catch (const std::exception &e) {
         // Without the board the page still loads (offline, its stored copy), only without the
         // board's sort order.
-        qCInfo(lcData) << "Board" << pageId << "not fetched, the list goes on without its order:"
-                       << e.what();
+        qCInfo(lcData) << "Board" << pageId
+                       << "not fetched, the list goes on without its order:" << e.what();
     }
     if (!self)
         co_return;
@@ -204,17 +201,17 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
         for (const Workflow &w : page->workflows)
             workflowIds.append(w.id);
     self->m_pageKey = pageKey;
-    self->m_processes.add(ProcessGetEvent{
-            .softwareId = self->m_arguments.softwareId,
-            .pageId = pageId,
-            .workflowId = std::nullopt,
-            .workflowIds = workflowIds,
-            .limit = kPageSize,
-            .search = self->m_search,
-            .filterQueries = queries,
-            .filter = columnSearchFilter(boardColumns(page, self->m_phone), self->m_search,
-                                         self->m_language),
-            .reset = reset});
+    self->m_processes.add(
+            ProcessGetEvent{.softwareId = self->m_arguments.softwareId,
+                            .pageId = pageId,
+                            .workflowId = std::nullopt,
+                            .workflowIds = workflowIds,
+                            .limit = kPageSize,
+                            .search = self->m_search,
+                            .filterQueries = queries,
+                            .filter = columnSearchFilter(boardColumns(page, self->m_phone),
+                                                         self->m_search, self->m_language),
+                            .reset = reset});
 }
 
 void ProcessListPager::onState()
@@ -273,8 +270,8 @@ QList<Process> ProcessListPager::items() const
     QList<Process> out;
     out.reserve(m_shown.size());
     for (const Process &p : m_shown) {
-        const QString key = encodePermissionKey(pageId, QStringLiteral("page-"))
-                + QLatin1Char('-') + QString::number(p.workflow.id);
+        const QString key = encodePermissionKey(pageId, QStringLiteral("page-")) + QLatin1Char('-')
+                + QString::number(p.workflow.id);
         if (hasPermission(permissions, key))
             out.append(p);
     }

@@ -18,10 +18,12 @@ QString idText(qint64 id)
     return QString::number(id);
 }
 
-// One expanded copy and the id text of its parent (empty for a root).
+// One expanded copy: the process it copies (by index) and the id text of its parent (empty for
+// a root). Processes are copied once, into the output: they are large.
 struct Expanded
 {
-    Process process;
+    qsizetype source = 0;
+    QString id;
     QString parent;
 };
 
@@ -55,8 +57,8 @@ public:
     {
         // A root that reaches a cycle of parent links would otherwise walk it for ever.
         if (m_onPath.contains(id)) {
-            qCWarning(lcData).noquote() << "Process" << id
-                                        << "is its own ancestor: the cycle is cut at" << prefix;
+            qCWarning(lcData).noquote()
+                    << "Process" << id << "is its own ancestor: the cycle is cut at" << prefix;
             return;
         }
         const auto it = m_children.constFind(id);
@@ -67,7 +69,7 @@ public:
         for (qsizetype index : children) {
             const QString path = prefix.isEmpty() ? id : prefix + QLatin1Char('-') + id;
             m_paths[id].add(path);
-            run(idText((*m_expanded)[index].process.id), path);
+            run((*m_expanded)[index].id, path);
         }
         m_onPath.remove(id);
     }
@@ -84,50 +86,25 @@ private:
 QList<Expanded> expand(const QList<Process> &processes)
 {
     QSet<QString> indexed;
+    indexed.reserve(processes.size());
     for (const Process &p : processes)
         indexed.insert(idText(p.id));
     QList<Expanded> out;
     out.reserve(processes.size());
-    auto emitCopy = [&](const Process &p, const QString &parent) {
-        // A root copy keeps its parent id, so that a later merge with the parent's page still
-        // places it under the parent.
-        Expanded e{p, indexed.contains(parent) ? parent : QString()};
-        if (!e.parent.isEmpty())
-            e.process.parentId = e.parent.toLongLong();
-        e.process.totalPage = 0;
-        out.append(std::move(e));
-    };
-    for (const Process &p : processes) {
+    for (qsizetype i = 0; i < processes.size(); ++i) {
+        const Process &p = processes[i];
+        const QString id = idText(p.id);
+        auto emitCopy = [&](const QString &parent) {
+            out.append({i, id, indexed.contains(parent) ? parent : QString()});
+        };
         if (!p.parentIds || p.parentIds->isEmpty()) {
-            emitCopy(p, p.parentId ? idText(*p.parentId) : QString());
+            emitCopy(p.parentId ? idText(*p.parentId) : QString());
             continue;
         }
         for (const Value &parent : *p.parentIds)
-            emitCopy(p, parent.isNull() ? QString() : parent.textForm());
+            emitCopy(parent.isNull() ? QString() : parent.textForm());
     }
     return out;
-}
-
-void sortByIdx(QList<const Process *> &group)
-{
-    std::stable_sort(group.begin(), group.end(), [](const Process *a, const Process *b) {
-        return a->idx.value_or(0) < b->idx.value_or(0);
-    });
-}
-
-void appendChildren(QList<Process> &out, const QHash<QString, QList<const Process *>> &groups,
-                    QList<const Process *> children, qint64 depth)
-{
-    sortByIdx(children);
-    for (const Process *child : children) {
-        Process copy = *child;
-        copy.level = depth;
-        copy.totalPage = 0;
-        out.append(copy);
-        const auto it = groups.constFind(child->key.value_or(QString()));
-        if (it != groups.constEnd() && !it->isEmpty())
-            appendChildren(out, groups, *it, depth + 1);
-    }
 }
 
 } // namespace
@@ -166,9 +143,13 @@ QList<Process> orderProcesses(QList<Process> &processes, std::optional<qint64> p
 
 namespace {
 
+// One keyed copy, still by index: a root, or a child under one path of its parent.
 struct Arranged
 {
-    Process process;
+    qsizetype source = 0;
+    QString parent; // the parent id text of a child
+    QString key;
+    std::optional<QString> parentKey; // a root's stays as it came
     bool root = false;
 };
 
@@ -178,35 +159,65 @@ QList<Arranged> arrange(const QList<Process> &processes)
     PathPropagation propagation(expanded);
     for (const Expanded &e : expanded)
         if (e.parent.isEmpty())
-            propagation.run(idText(e.process.id), QString());
+            propagation.run(e.id, QString());
 
     QList<Arranged> out;
     out.reserve(expanded.size());
     QSet<QString> usedChildKeys;
     for (const Expanded &e : expanded) {
-        const QString id = idText(e.process.id);
         if (e.parent.isEmpty()) {
-            Process copy = e.process;
-            copy.key = id;
-            out.append({std::move(copy), true});
+            out.append({e.source, QString(), e.id, processes[e.source].parentKey, true});
             continue;
         }
         const auto it = propagation.paths().constFind(e.parent);
         if (it == propagation.paths().constEnd())
             continue;
         for (const QString &path : it->order) {
-            const QString key = path + QLatin1Char('-') + id;
+            const QString key = path + QLatin1Char('-') + e.id;
             // A cut cycle: the process is already on the path.
-            if (usedChildKeys.contains(key) || path.split(QLatin1Char('-')).contains(id))
+            if (usedChildKeys.contains(key) || path.split(QLatin1Char('-')).contains(e.id))
                 continue;
             usedChildKeys.insert(key);
-            Process copy = e.process;
-            copy.key = key;
-            copy.parentKey = path;
-            out.append({std::move(copy), false});
+            out.append({e.source, e.parent, key, path, false});
         }
     }
     return out;
+}
+
+// The output copy of an arranged entry.
+Process copyOf(const QList<Process> &processes, const Arranged &a, std::optional<qint64> level)
+{
+    Process p = processes[a.source];
+    // A root copy keeps its parent id, so that a later merge with the parent's page still places
+    // it under the parent.
+    if (!a.root)
+        p.parentId = a.parent.toLongLong();
+    p.key = a.key;
+    p.parentKey = a.parentKey;
+    if (level)
+        p.level = *level;
+    p.totalPage = 0;
+    return p;
+}
+
+void sortByIdx(const QList<Process> &processes, QList<const Arranged *> &group)
+{
+    std::stable_sort(group.begin(), group.end(), [&](const Arranged *a, const Arranged *b) {
+        return processes[a->source].idx.value_or(0) < processes[b->source].idx.value_or(0);
+    });
+}
+
+void appendChildren(QList<Process> &out, const QList<Process> &processes,
+                    const QHash<QString, QList<const Arranged *>> &groups,
+                    QList<const Arranged *> children, qint64 depth)
+{
+    sortByIdx(processes, children);
+    for (const Arranged *child : children) {
+        out.append(copyOf(processes, *child, depth));
+        const auto it = groups.constFind(child->key);
+        if (it != groups.constEnd() && !it->isEmpty())
+            appendChildren(out, processes, groups, *it, depth + 1);
+    }
 }
 
 } // namespace
@@ -214,8 +225,8 @@ QList<Arranged> arrange(const QList<Process> &processes)
 QList<Process> arrangeProcesses(const QList<Process> &processes)
 {
     QList<Process> out;
-    for (Arranged &a : arrange(processes))
-        out.append(std::move(a.process));
+    for (const Arranged &a : arrange(processes))
+        out.append(copyOf(processes, a, std::nullopt));
     return out;
 }
 
@@ -223,22 +234,19 @@ QList<Process> buildProcessTree(const QList<Process> &processes)
 {
     const QList<Arranged> arranged = arrange(processes);
     // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
-    QHash<QString, QList<const Process *>> groups;
+    QHash<QString, QList<const Arranged *>> groups;
     for (const Arranged &a : arranged)
         if (!a.root)
-            groups[a.process.parentKey.value_or(QString())].append(&a.process);
+            groups[a.parentKey.value_or(QString())].append(&a);
     QList<Process> out;
     out.reserve(arranged.size());
     for (const Arranged &a : arranged) {
         if (!a.root)
             continue;
-        const Process &p = a.process;
-        Process root = p;
-        root.level = 0;
-        out.append(root);
-        const auto it = groups.constFind(idText(p.id));
+        out.append(copyOf(processes, a, 0));
+        const auto it = groups.constFind(a.key);
         if (it != groups.constEnd() && !it->isEmpty())
-            appendChildren(out, groups, *it, 1);
+            appendChildren(out, processes, groups, *it, 1);
     }
     return out;
 }
@@ -267,8 +275,7 @@ QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process
 
 qint64 countRoots(const QList<Process> &tree)
 {
-    return std::count_if(tree.begin(), tree.end(),
-                         [](const Process &p) { return p.level == 0; });
+    return std::count_if(tree.begin(), tree.end(), [](const Process &p) { return p.level == 0; });
 }
 
 } // namespace tarvik

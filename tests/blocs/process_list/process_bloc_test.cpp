@@ -28,9 +28,9 @@ QByteArray processJson(qint64 id, qint64 workflow = 7, qint64 parent = 0, qint64
                        qint64 level = 0)
 {
     QByteArray out = "{\"id\": " + QByteArray::number(id) + ", \"nomProcess\": \"P-"
-            + QByteArray::number(id) + "\", \"processModele\": {\"id\": "
-            + QByteArray::number(workflow) + ", \"libelle\": \"Permis\"}, \"niveau\": "
-            + QByteArray::number(level);
+            + QByteArray::number(id)
+            + "\", \"processModele\": {\"id\": " + QByteArray::number(workflow)
+            + ", \"libelle\": \"Permis\"}, \"niveau\": " + QByteArray::number(level);
     if (parent)
         out += ", \"parentId\": " + QByteArray::number(parent);
     if (totalPage)

@@ -1,8 +1,8 @@
 #include "blocs/process_list/process_tree.h"
 
-#include "support/log_capture.h"
 #include "core/async.h"
 #include "storages/process_boxes.h"
+#include "support/log_capture.h"
 #include "support/test_store.h"
 
 #include <QStringList>
@@ -51,9 +51,7 @@ TEST(ProcessTree, BuildsTheTreeOfEachShapeOfParentLinks)
 {
     const TreeCase cases[] = {
             {"roots keep their order", {make(3), make(1), make(2)}, "3@0 1@0 2@0"},
-            {"a child listed before its parent goes under it",
-             {make(2, 1), make(1)},
-             "1@0 1-2@1"},
+            {"a child listed before its parent goes under it", {make(2, 1), make(1)}, "1@0 1-2@1"},
             {"children are sorted by idx, grandchildren nest",
              {make(1), make(2, 1, {}, 5), make(3, 1, {}, 1), make(4, 2)},
              "1@0 1-3@1 1-2@1 1-2-4@2"},
