@@ -10,6 +10,8 @@ ProcessListModel::ProcessListModel(QObject *parent) : QAbstractTableModel(parent
 
 void ProcessListModel::setColumns(const QList<Metric> &columns)
 {
+    if (columns == m_columns)
+        return;
     beginResetModel();
     m_columns = columns;
     rebuildRows();
@@ -18,6 +20,19 @@ void ProcessListModel::setColumns(const QList<Metric> &columns)
 
 void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
 {
+    // A further page only adds rows: the view keeps its scroll position.
+    const qsizetype shown = m_processes.size();
+    bool appended = language == m_language && processes.size() > shown;
+    for (qsizetype i = 0; appended && i < shown; ++i)
+        appended = processes[i].id == m_processes.at(i).id
+                && processes[i].key == m_processes.at(i).key && processes[i] == m_processes.at(i);
+    if (appended) {
+        beginInsertRows({}, int(shown), int(processes.size()) - 1);
+        m_processes = processes;
+        appendRows(shown);
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     m_processes = processes;
     m_language = language;
@@ -28,8 +43,14 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
 void ProcessListModel::rebuildRows()
 {
     m_rows.clear();
+    appendRows(0);
+}
+
+void ProcessListModel::appendRows(qsizetype from)
+{
     m_rows.reserve(m_processes.size());
-    for (const Process &p : std::as_const(m_processes)) {
+    for (qsizetype i = from; i < m_processes.size(); ++i) {
+        const Process &p = m_processes.at(i);
         const ValueMap display = processDisplayValues(p);
         Row row;
         row.texts.reserve(m_columns.size());

@@ -47,6 +47,7 @@ private:
         int level = 0;
     };
     void rebuildRows();
+    void appendRows(qsizetype from);
 
     QList<Metric> m_columns;
     QList<Process> m_processes;
