@@ -303,6 +303,31 @@ TEST_F(ProcessListViewTest, CreationChoosesTheWorkflowOnlyAmongTheAllowedOnes)
     EXPECT_EQ(creationChoice(permissions, pages, 12, std::nullopt).kind, CreationChoice::hidden);
 }
 
+TEST_F(ProcessListViewTest, ALongPressDuplicatesWithTheBoardAndWorkflowNamesAndReloads)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
+    server.route("POST", "/api/v3/process/duplicate",
+                 FakeAnswer::json(QByteArray(R"({"content": [{"nomProcess": "P-9"}]})")));
+    server.route("POST", "/api/logging/create", FakeAnswer::json(QByteArray("{}")));
+    open();
+    view->duplicateRow(1);
+    ASSERT_EQ(notify.calls().size(), 1);
+    EXPECT_EQ(notify.calls().first().title, QStringLiteral("Dupliquer"));
+    server.clearRequests();
+    notify.calls().first().onConfirm();
+    server.waitForRequests(4, 3000);
+    settle();
+    const QList<RecordedRequest> sent = server.requestsTo("/api/v3/process/duplicate");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().body,
+              R"({"id":2,"tableauId":12,"name":"","boardName":"Chantier",)"
+              R"("workflowName":"Permis","isRecursive":true,"package":null})");
+    const QList<RecordedRequest> reloads = listRequests();
+    ASSERT_FALSE(reloads.isEmpty());
+    EXPECT_EQ(reloads.last().queryValues("offset"), QStringList{"0"});
+    EXPECT_EQ(view->model().rowCount(), 2) << "the reload replaces the pages";
+}
+
 TEST_F(ProcessListViewTest, ALandscapeWindowShowsTheTable)
 {
     server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 4)));

@@ -139,7 +139,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 AuthLoginView::isLoginOf(arguments));
     });
     // A board page's processes, inside the signed-in frame.
-    table.add(QStringLiteral("process"), [services](const Value &arguments) -> QWidget * {
+    const ScreenBuilder processList = [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("process");
         if (!services.navigator || !services.notify)
@@ -151,12 +151,16 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                                           *services.notify,
                                                           services.interfaceLanguage),
                                 ProcessListArguments::from(arguments)));
-    });
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
     menuRoutes << QStringLiteral("process") << QStringLiteral("gamme");
     for (const QString &route : std::as_const(menuRoutes)) {
+        if (route == QLatin1String("process")) {
+            table.add(route, processList);
+            continue;
+        }
         table.add(route, [services, route](const Value &) -> QWidget * {
             if (!services.registry)
                 return withoutRegistry(qUtf8Printable(route));

@@ -10,6 +10,7 @@
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
+#include "components/shared/tiles.h"
 #include "components/shared/toolbar.h"
 #include "components/sheets/bottom_sheet.h"
 #include "core/log.h"
@@ -87,6 +88,23 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                registry.peek<HubSubscriber>(),
                                registry.peek<AuthenticationRepository>(),
                                translations};
+}
+
+ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
+                            bool withChildren, const QString &language)
+{
+    ValueMap body;
+    body.insert("id", process.id);
+    body.insert("tableauId", board ? Value(board->id) : Value());
+    body.insert("name", process.name.value_or(QString()));
+    const Value boardNames = board && board->config ? Value(board->config->language) : Value();
+    body.insert("boardName", board ? Value(getName(board->nom, boardNames, language)) : Value());
+    const Value workflowNames
+            = process.workflow.config ? (*process.workflow.config)["language"] : Value();
+    body.insert("workflowName", getName(process.workflow.libelle, workflowNames, language));
+    body.insert("isRecursive", withChildren);
+    body.insert("package", Value());
+    return body;
 }
 
 CreationChoice creationChoice(const PermissionBloc &permissions, const PageBloc &pages,
@@ -207,6 +225,13 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
         connect(view, &QAbstractItemView::clicked, this,
                 [this](const QModelIndex &index) { openRow(index.row()); });
     }
+    // A long press on a card (a context menu request) offers to duplicate its process.
+    m_cards->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_cards, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_cards->indexAt(at);
+        if (index.isValid())
+            duplicateRow(index.row());
+    });
 
     const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
     connect(&m_pager, &ProcessListPager::itemsChanged, this, queue);
@@ -336,6 +361,42 @@ void ProcessView::open(const Process &process)
                         handed.append(Process::fromJson(v.toMap()));
                 if (!handed.isEmpty())
                     target->add(ProcessPutEvent{handed});
+            });
+}
+
+void ProcessView::duplicateRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Process process = m_model->processAt(row);
+    auto withChildren = std::make_shared<bool>(true);
+    TitledConfirmDialog dialog;
+    dialog.title = uiText(u"Dupliquer");
+    dialog.confirmLabel = uiText(u"Dupliquer");
+    dialog.content = [withChildren](QWidget *parent) -> QWidget * {
+        return new CheckboxTile({.label = uiText(u"Avec les sous-workflows associés"),
+                                 .value = true,
+                                 .onChanged =
+                                         [withChildren](bool on) {
+                                             *withChildren = on;
+                                         }},
+                                parent);
+    };
+    const ProcessListArguments arguments = m_pager.arguments();
+    const std::optional<Tableau> board = m_pager.board();
+    QPointer<ProcessBloc> target(&m_services.processes);
+    const QString language = m_language;
+    m_services.notify.showTitledConfirmDialog(
+            std::move(dialog), [target, process, board, withChildren, arguments, language] {
+                if (!target)
+                    return;
+                target->add(ProcessDuplicateEvent{
+                        .objectId = process.id,
+                        .data = duplicationRequest(process, board, *withChildren, language),
+                        .number = process.number,
+                        .pageId = arguments.pageId,
+                        .workflowId = arguments.workflowId,
+                        .softwareId = arguments.softwareId});
             });
 }
 

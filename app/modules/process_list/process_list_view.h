@@ -49,6 +49,10 @@ struct ProcessViewServices
                                     const TranslationService *translations);
 };
 
+// The body of a duplication request for `process` of `board` (none: no board names).
+ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
+                            bool withChildren, const QString &language);
+
 // What the create button does for the page and the list's workflow.
 struct CreationChoice
 {
@@ -85,6 +89,8 @@ public:
     // Opens the process the row shows.
     void openRow(int row);
     void pressCreate();
+    // The duplication dialog of the row's process (a long press on a card).
+    void duplicateRow(int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
