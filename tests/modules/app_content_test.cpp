@@ -388,12 +388,16 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
     ASSERT_TRUE(signedInAndMenuBuilt());
+    ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
 
     // The server ends the session: any answer 401 leads to sign-in.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
     EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
               401);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    // The ended session's hub asks no grant again: its refusal would end the next sign-in.
+    EXPECT_FALSE(content->hasHubSubscription());
+    EXPECT_FALSE(*subscriber->open);
     // The old session's loads finishing meanwhile build no menu behind the sign-in screen.
     engine->report(StatusEnum::success);
     settle();

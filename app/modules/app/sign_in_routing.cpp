@@ -100,6 +100,9 @@ void SignInRouting::sessionExpired()
     // another of the same company, is routed again and builds its own menu.
     m_lastAuthentication = AuthenticationState{};
     m_context.sessionExpired = true;
+    // The hub would keep asking grants for the ended session; their refusals, sent during the
+    // next sign-in, would end that one too.
+    m_sync.endHub();
     m_context.services.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
 }
 
