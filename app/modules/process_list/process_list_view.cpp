@@ -80,14 +80,12 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                               Notify &notify,
                                               const TranslationService *translations)
 {
-    return ProcessViewServices{registry.get<ProcessBloc>(),
-                               registry.get<PageBloc>(),
-                               registry.get<PermissionBloc>(),
-                               navigator,
-                               notify,
-                               registry.peek<HubSubscriber>(),
-                               registry.peek<AuthenticationRepository>(),
-                               translations};
+    return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
+                               registry.get<PermissionBloc>(), navigator, notify,
+                               // The board's own hub stream stops the company's stream the
+                               // shell follows (the demo hub's pushes then end): not
+                               // started until the two share one subscription.
+                               nullptr, registry.peek<AuthenticationRepository>(), translations};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
