@@ -68,6 +68,14 @@ ValueList demoList(const char *name)
     return list;
 }
 
+// The demo file's entries and those of the same kind on the process lists' board.
+ValueList withBoard(const char *name, const char *key)
+{
+    ValueList out = demoList(name);
+    out.append(demoFile("process_board.json")[key].toList());
+    return out;
+}
+
 QSet<qint64> idsOf(const ValueList &list)
 {
     QSet<qint64> ids;
@@ -322,13 +330,13 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     const qint64 software = *formsSoftware(*session);
 
     EXPECT_EQ(runSync(PermissionRepository(client).getPermissions(!session->eu, software)).size(),
-              demoList("permissions.json").size());
+              withBoard("permissions.json", "permissions").size());
 
     const QList<Page> pages = runSync(PageRepository(client).getPages(software));
-    EXPECT_EQ(pages.size(), demoList("pages.json").size());
+    EXPECT_EQ(pages.size(), withBoard("pages.json", "pages").size());
 
     const QList<Workflow> workflows = runSync(WorkflowRepository(client).getWorkflows());
-    ASSERT_EQ(workflows.size(), demoList("workflows.json").size());
+    ASSERT_EQ(workflows.size(), withBoard("workflows.json", "workflows").size());
     for (const Workflow &w : workflows) {
         EXPECT_GE(w.etapes.size(), 2) << w.libelle.toStdString();
         for (const ProcessStep &step : w.etapes)
@@ -336,7 +344,7 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     }
 
     // Every process is on some board, with a short name from its first element.
-    const ValueList processFile = demoList("processes.json");
+    const ValueList processFile = withBoard("processes.json", "processes");
     QSet<qint64> listed;
     for (const Page &page : pages) {
         ProcessListQuery query;

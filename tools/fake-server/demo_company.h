@@ -85,6 +85,8 @@ private:
     testing::FakeAnswer checkCode(const testing::RecordedRequest &request);
     // Answers `value` to a signed-in session, 401 to any other.
     testing::FakeAnswer signedIn(const testing::RecordedRequest &request, const Value &value);
+    // A process made from a list's creation request; null for an unknown workflow model.
+    Value createProcess(const testing::RecordedRequest &request);
 
     testing::FakeAnswer grantTopics(const testing::RecordedRequest &request,
                                     const QStringList &topics, const Value &answer);

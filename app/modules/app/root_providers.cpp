@@ -13,6 +13,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/process_list/process_list_services.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "blocs/shell/shell_steps.h"
@@ -201,6 +202,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.provide<MessagingCalls>();
     // The equipment feature's state holders.
     provideEquipmentServices(registry);
+    // The process lists' state holder.
+    provideProcessListServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,
