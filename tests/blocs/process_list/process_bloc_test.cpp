@@ -91,7 +91,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
+        client.setTimeouts(5000, 5000);
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         bloc = std::make_unique<ProcessBloc>(repository, clock);
@@ -104,7 +105,7 @@ protected:
         store.reset();
     }
 
-    void goOffline() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
 
     void load(ProcessGetEvent event)
     {
@@ -124,10 +125,11 @@ protected:
 
     QTemporaryDir dir;
     FakeServer server;
+    ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
-    ProcessRepository repository;
+    ProcessRepository repository{client};
     std::unique_ptr<ProcessBloc> bloc;
 };
 
