@@ -118,13 +118,21 @@ std::unique_ptr<Box> Box::open(const QString &folder, const QString &name, BoxKi
     box->m_lock = BoxLock::take(paths.lock);
 
     try {
+        bool created = false;
         if (BoxFile::exists(paths.data)) {
             BoxFile::removeIfExists(paths.compaction);
         } else if (BoxFile::exists(paths.compaction)) {
             BoxFile::rename(paths.compaction, paths.data);
+            created = true;
             qCInfo(lcStore).noquote() << "Box" << name << "restored from its compaction file";
+        } else {
+            created = true;
         }
         box->m_file.open(paths.data, true);
+        // A new name is not durable before its folder is: writes flushed into the file could
+        // otherwise vanish with it at a power cut.
+        if (created)
+            BoxFile::syncFolderOf(paths.data);
         box->load();
     } catch (...) {
         box->close();
@@ -1340,6 +1348,9 @@ void Box::compact()
     }
     m_file.swap(out);
     out.close();
+    // Until the rename is on disk a power cut can bring the old name back, and the next opening
+    // would then drop the compacted file with every write made into it since.
+    BoxFile::syncFolderOf(m_paths.data);
 
     m_end = fresh.size();
     m_dead = 0;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -227,6 +228,25 @@ void BoxFile::rename(const QString &from, const QString &to)
 {
     if (std::rename(encoded(from).constData(), encoded(to).constData()) != 0)
         throw StoreIoError(describe("cannot rename", from, errno));
+}
+
+bool BoxFile::syncFolderOf(const QString &path)
+{
+    const QByteArray folder = encoded(QFileInfo(path).absolutePath());
+    int fd;
+    do {
+        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const int r = fd < 0 ? -1 : ::fsync(fd);
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (r != 0) {
+        qCWarning(lcStore).noquote()
+                << QString::fromStdString(describe("cannot flush the folder of", path, error));
+        return false;
+    }
+    return true;
 }
 
 void BoxFile::renameTo(const QString &to)

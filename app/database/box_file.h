@@ -87,6 +87,9 @@ public:
     static bool exists(const QString &path);
     // Replaces `to` atomically.
     static void rename(const QString &from, const QString &to);
+    // Makes the names in the folder holding `path` durable (a rename is not until then). False,
+    // with a warning logged, when the system refuses.
+    static bool syncFolderOf(const QString &path);
     static void removeIfExists(const QString &path);
 
 private:

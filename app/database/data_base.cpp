@@ -76,6 +76,7 @@ QString keepDecodableFrames(const QString &name, const BoxPaths &paths, const Ty
     const QString target = asidePath(paths);
     BoxFile::rename(paths.data, target);
     BoxFile::rename(paths.compaction, paths.data);
+    BoxFile::syncFolderOf(paths.data);
     qCWarning(lcStore).noquote() << "Queue box" << name << "keeps the" << frames
                                  << QStringLiteral("frames before the one it cannot decode (%1 of "
                                                    "%2 bytes); the whole file is kept as")
