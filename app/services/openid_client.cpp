@@ -245,7 +245,8 @@ QCoro::Task<OpenIdMetadata> OpenIdClient::discover()
         || meta.jwksUri.isEmpty())
         throw OpenIdError(QStringLiteral("discovery: the issuer's metadata is incomplete"));
     // Metadata that names another issuer than the one asked is someone else's.
-    if (meta.issuer != issuerOfAuthority(d->settings.authority))
+    // Some issuers name themselves with a trailing slash; the tokens then carry that exact name.
+    if (withoutTrailingSlash(meta.issuer) != issuerOfAuthority(d->settings.authority))
         throw OpenIdError(QStringLiteral("discovery: the issuer %1 is not the authority %2")
                                   .arg(meta.issuer, d->settings.authority.toString()));
     const std::pair<const char *, QUrl> addresses[] = {

@@ -313,6 +313,20 @@ TEST_F(OpenIdClientTest, ATenantAuthorityNeedsItsOwnIssuerAndHttpsElsewhere)
     const Token token = runSync(client.authenticate());
     EXPECT_EQ(token.email, "ana@x.test");
 
+    // An issuer that names itself with a trailing slash is still the authority's; its tokens
+    // carry that exact name.
+    discovery["issuer"] = base + "/T1/v2.0/";
+    issuer.route("GET", "/T1/v2.0/.well-known/openid-configuration", FakeAnswer::json(discovery));
+    claims["iss"] = base + "/T1/v2.0/";
+    for (const QString &authority : {base + "/T1/v2.0/", base + "/T1/v2.0"}) {
+        SCOPED_TRACE(authority.toStdString());
+        s.authority = QUrl(authority);
+        OpenIdClient slashed(s, browser, clock);
+        EXPECT_EQ(runSync(slashed.discover()).issuer, base + "/T1/v2.0/");
+        EXPECT_EQ(runSync(slashed.authenticate()).email, "ana@x.test");
+    }
+    claims["iss"] = base + "/T1/v2.0";
+
     // The same metadata read for the common authority is another issuer's.
     discovery["issuer"] = base + "/T1/v2.0";
     serveDiscovery();
