@@ -14,6 +14,11 @@ QCoro::Task<QList<Workflow>> WorkflowRepository::getWorkflows()
         QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v3/workflow/get"));
         const ApiResponse response = co_await call;
         co_return answer::readList<Workflow>(response.data, &Workflow::fromJson);
+    } catch (const ApiError &e) {
+        // Offline is the caller's to handle: it falls back to the stored models.
+        if (e.isSocketError())
+            throw;
+        qCWarning(lcData) << "Workflows unavailable:" << e.what();
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Workflows unavailable:" << e.what();
     }

@@ -14,7 +14,7 @@ class WorkflowRepository
 {
 public:
     explicit WorkflowRepository(ApiClient &api) : m_api(api) { }
-    // Empty on any failure: the caller cannot tell it from a company without workflows.
+    // Throws ApiError when the server cannot be reached; empty on any other failure.
     QCoro::Task<QList<Workflow>> getWorkflows();
 
 private:

@@ -14,6 +14,7 @@
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "config/logging_hook.h"
@@ -205,6 +206,7 @@ public:
         subscriber = &install<HubSubscriber>(std::make_unique<RecSubscriber>());
         logLoading<PermissionBloc>("Permission");
         logLoading<PageBloc>("Page");
+        logLoading<WorkflowBloc>("Workflow");
         logLoading<SettingBloc>("Setting");
         logLoading<StatusCubit>("Status");
         logLoading<LanguageBloc>("Language");
@@ -517,7 +519,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
     const QStringList loads{
-            "Permission", "Page", "User.getByCompany 5", "Workflow.get", "Authorization.getSchema",
+            "Permission", "Page", "User.getByCompany 5", "Workflow", "Authorization.getSchema",
             "Location.get", "UserSetting.get", "Provider.get", "Supplier.get", "Service.get",
             "Setting", "Status", "HabilitationEvaluation.get", "QcmSetting.get", "Language",
             "Article.get", "Risk.get", "ActivityInstance.get", "Equipment.get",

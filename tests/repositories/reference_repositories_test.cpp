@@ -138,7 +138,7 @@ TEST_F(ReferenceRepositoriesTest, ReservationsCarryTheRequestedArticle)
 
 TEST_F(ReferenceRepositoriesTest, FailuresFollowEachOperationsRule)
 {
-    // Workflows: empty on any failure, a rejected answer or one of another shape.
+    // Workflows: empty on a rejected answer or one of another shape (offline reaches the caller).
     for (const FakeAnswer &answer : {jsonAnswer("[]", 500), jsonAnswer(R"({"id":1})")}) {
         route("GET", "/api/v3/workflow/get", answer);
         EXPECT_TRUE(runSync(WorkflowRepository(client).getWorkflows()).isEmpty());

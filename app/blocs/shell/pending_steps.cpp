@@ -30,7 +30,6 @@ void registerPendingFeatureSteps(ShellSteps &steps)
     auto &startup = steps.startup;
     // Needs the session's client company.
     standIn(startup, "User.getByCompany", 30);
-    standIn(startup, "Workflow.get", 40);
     standIn(startup, "Location.get", 60);
     standIn(startup, "UserSetting.get", 70);
     standIn(startup, "Provider.get", 80);

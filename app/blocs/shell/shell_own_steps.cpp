@@ -6,6 +6,7 @@
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -20,6 +21,9 @@ void registerShellOwnSteps(ShellSteps &steps)
                        }});
     steps.startup.add({QStringLiteral("Page.get"), 20, [](const StartupContext &c) {
                            c.registry.get<PageBloc>().add(PageGetEvent{c.softwareId});
+                       }});
+    steps.startup.add({QStringLiteral("Workflow.get"), 40, [](const StartupContext &c) {
+                           c.registry.get<WorkflowBloc>().add(WorkflowGetEvent{});
                        }});
     steps.startup.add({QStringLiteral("Setting.get"), 110, [](const StartupContext &c) {
                            c.registry.get<SettingBloc>().add(SettingGetEvent{c.softwareId});

@@ -19,6 +19,7 @@
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
@@ -71,6 +72,7 @@
 #include "services/mercure_hub.h"
 #include "services/offline/process_replay_service.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
 
 namespace tarvik {
@@ -148,6 +150,10 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<PageBloc>(
             [](Registry &r) { return std::make_unique<PageBloc>(r.get<PageRepository>()); });
     registry.provide<DrawerBloc>();
+    registry.factory<WorkflowBloc>([](Registry &r) {
+        return std::make_unique<WorkflowBloc>(r.get<WorkflowRepository>(), WorkflowBox::instance());
+    });
+    registry.provide<TableauBloc>();
     registry.factory<PermissionBloc>([](Registry &r) {
         return std::make_unique<PermissionBloc>(r.get<PermissionRepository>());
     });
