@@ -14,4 +14,10 @@ FixedClock::FixedClock(QDateTime now) : m_now(std::move(now)) { }
 FixedClock::FixedClock(qint64 msSinceEpoch)
     : m_now(QDateTime::fromMSecsSinceEpoch(msSinceEpoch)) { }
 
+const Clock &systemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
 } // namespace tarvik

@@ -23,6 +23,9 @@ public:
     QDateTime now() const override;
 };
 
+// The program's one system clock, for holders that are not handed another.
+const Clock &systemClock();
+
 // A clock that moves only when told to.
 class FixedClock final : public Clock
 {

@@ -28,21 +28,11 @@
 
 namespace tarvik {
 
-namespace {
-
-const Clock &programClock()
-{
-    static const SystemClock clock;
-    return clock;
-}
-
-} // namespace
-
 void provideEquipmentServices(Registry &registry)
 {
     registry.factory<EquipmentBloc>([](Registry &r) {
         return std::make_unique<EquipmentBloc>(r.get<EquipmentRepository>(),
-                                               EquipmentBox::instance(), programClock());
+                                               EquipmentBox::instance(), systemClock());
     });
     registry.factory<EquipmentGeneralBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralBloc>(
@@ -60,7 +50,7 @@ void provideEquipmentServices(Registry &registry)
     registry.factory<EquipmentLogBloc>([](Registry &r) {
         return std::make_unique<EquipmentLogBloc>(r.get<EquipmentLogRepository>(),
                                                   r.get<ProcessRepository>(), LogBox::instance(),
-                                                  programClock());
+                                                  systemClock());
     });
     registry.factory<EquipmentDocumentBloc>([](Registry &r) {
         return std::make_unique<EquipmentDocumentBloc>(r.get<DocumentRepository>(),

@@ -72,12 +72,6 @@ QList<Process> readProcesses(const Value &content)
     return processes;
 }
 
-const Clock &systemClock()
-{
-    static const SystemClock clock;
-    return clock;
-}
-
 bool hasContent(const Value &content)
 {
     return (content.isList() && !content.toList().isEmpty())

@@ -126,14 +126,4 @@ ValueMap keepUnsavedValues(ValueMap merged, const ValueMap &theirs, const ValueM
     return merged;
 }
 
-QList<qint64> intsOf(const Value &list)
-{
-    QList<qint64> out;
-    for (const Value &v : list.toList()) {
-        if (v.isInt())
-            out.append(v.toInt());
-    }
-    return out;
-}
-
 } // namespace tarvik::process_form

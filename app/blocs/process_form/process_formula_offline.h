@@ -4,6 +4,7 @@
 // are waited for, a watch over the queue services' own writes, and the rule that keeps the
 // user's unsaved values over a copy of the process from elsewhere.
 
+#include "core/utils/object_utils.h"
 #include "core/value.h"
 #include "database/store.h"
 
@@ -89,7 +90,6 @@ std::optional<QString> queueWriteFailure(std::initializer_list<const char *> box
 ValueMap keepUnsavedValues(ValueMap merged, const ValueMap &theirs, const ValueMap &mine,
                            const QList<qint64> &changedIds);
 
-// The integers of a list value, in order.
-QList<qint64> intsOf(const Value &list);
+using tarvik::intsOf;
 
 } // namespace tarvik::process_form

@@ -12,8 +12,7 @@ namespace tarvik {
 void provideProcessListServices(Registry &registry)
 {
     registry.factory<ProcessBloc>([](Registry &r) {
-        static const SystemClock clock;
-        return std::make_unique<ProcessBloc>(r.get<ProcessRepository>(), clock);
+        return std::make_unique<ProcessBloc>(r.get<ProcessRepository>(), systemClock());
     });
 }
 

@@ -15,4 +15,14 @@ ValueMap cloneDeep(const ValueMap &map)
     return copy;
 }
 
+QList<qint64> intsOf(const Value &list)
+{
+    QList<qint64> out;
+    for (const Value &v : list.toList()) {
+        if (v.isInt())
+            out.append(v.toInt());
+    }
+    return out;
+}
+
 } // namespace tarvik

@@ -8,4 +8,7 @@ namespace tarvik {
 // other values are not copied: the copy shares them with the source until either side changes.
 ValueMap cloneDeep(const ValueMap &map);
 
+// The integers of a list value, in order; anything else in it is left out.
+QList<qint64> intsOf(const Value &list);
+
 } // namespace tarvik

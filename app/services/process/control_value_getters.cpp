@@ -1,4 +1,5 @@
 #include "services/process/control_value_getters.h"
+#include "core/utils/object_utils.h"
 
 #include "models/settings/setting.h"
 #include "services/process/data_utils.h"
@@ -9,16 +10,6 @@
 namespace tarvik {
 
 namespace {
-
-QList<qint64> intsOf(const Value &list)
-{
-    QList<qint64> out;
-    for (const Value &v : list.toList()) {
-        if (v.isInt())
-            out.append(v.toInt());
-    }
-    return out;
-}
 
 bool flag(const Metric &m, std::optional<bool> MetricConfig::*field)
 {

@@ -15,12 +15,6 @@ DataPath idPath(qint64 id)
     return DataPath{pathKey(id)};
 }
 
-const Clock &systemClock()
-{
-    static const SystemClock clock;
-    return clock;
-}
-
 } // namespace
 
 // ---- pointer ----
