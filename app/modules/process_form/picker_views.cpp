@@ -301,7 +301,11 @@ void AssignWorkflowView::setInputs(const ElementInputs &inputs)
     m_inputs.value = inputs.value;
     m_inputs.services = inputs.services;
     m_multiple = isMultiple(inputs.metric);
-    // The required check reads the shown text: no named field of its own.
+    // A field of its own, so that a mandatory parent holds the step's validation back.
+    ElementInputs registered = inputs;
+    registered.value = fieldValue();
+    registerField(registered);
+    tellField(registered.value);
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
@@ -354,10 +358,19 @@ void AssignWorkflowView::tapped(qint64 id)
         value = picked.contains(id) ? Value() : Value(id);
     }
     m_inputs.value = value;
+    tellField(fieldValue());
     showText();
     if (m_inputs.onChanged)
         m_inputs.onChanged(value);
     closeSheet();
+}
+
+Value AssignWorkflowView::fieldValue() const
+{
+    ValueList ids;
+    for (qint64 id : chosen())
+        ids.append(Value(id));
+    return ids.isEmpty() ? Value() : Value(std::move(ids));
 }
 
 // ---- ButtonCreateWorkflowView

@@ -108,6 +108,7 @@ private:
     QList<qint64> chosen() const override;
     void tapped(qint64 id) override;
     bool multipleChoice() const override { return m_multiple; }
+    Value fieldValue() const;
 
     ElementInputs m_inputs;
     std::optional<qint64> m_askedFor;

@@ -40,7 +40,7 @@ const char *kProcess = R"({
   "etapes": [
     {"id": 40, "nom": "Constat", "ordre": 1, "isUseSequencing": false, "metriques": [
       {"id": 70, "nom": "Parent", "dataType": "affectation_workflow", "idx": 0,
-       "propertyValues": {"workflowId": 3, "stepIds": [40]}},
+       "propertyValues": {"workflowId": 3, "stepIds": [40], "obligatoire": true}},
       {"id": 72, "nom": "Parents", "dataType": "affectation_workflow", "idx": 1,
        "propertyValues": {"workflowId": 3, "stepIds": [40], "multipleSelection": true}},
       {"id": 73, "nom": "Sous-tâche", "dataType": "button_workflow_creator", "idx": 2,
@@ -218,10 +218,11 @@ TEST_F(WorkflowButtonsTest, AParentChosenIsStoredAndAssignedOnTheServer)
     EXPECT_EQ(parent->sheet()->sheet(), nullptr) << "a single choice closes the sheet";
     EXPECT_EQ(parent->sheet()->controller()->text(), QStringLiteral("P-12"));
 
-    // The chosen one again clears it.
+    // The chosen one again clears it, and a mandatory one then fails the step's validation.
     parent->tap(12);
     turn();
     EXPECT_TRUE(state().rawData.value("70").isNull());
+    EXPECT_TRUE(form->form().validate().errors.contains(QStringLiteral("70")));
 }
 
 TEST_F(WorkflowButtonsTest, ParentsChosenOfflineWaitOnTheDevice)
