@@ -19,12 +19,17 @@ ProcessFormCatalogs::ProcessFormCatalogs(WorkflowRepository &workflows,
 
 QCoro::Task<void> ProcessFormCatalogs::load()
 {
+    co_await loadWorkflows();
+    co_await loadSuppliers();
+}
+
+QCoro::Task<void> ProcessFormCatalogs::loadWorkflows()
+{
     FormCatalogState s = state();
     s.status = StatusEnum::loading;
     emitState(s);
     bool failed = false;
     QList<Workflow> workflows;
-    QList<Supplier> suppliers;
     try {
         // The repository answers an empty list for any failure; the stored models stand in.
         workflows = co_await m_workflows.getWorkflows();
@@ -34,6 +39,20 @@ QCoro::Task<void> ProcessFormCatalogs::load()
         qCWarning(lcData) << "Workflow models not loaded:" << e.what();
         failed = true;
     }
+    s = state();
+    if (!failed)
+        s.workflows = std::move(workflows);
+    s.status = failed ? StatusEnum::error : StatusEnum::success;
+    emitState(std::move(s));
+}
+
+QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
+{
+    FormCatalogState s = state();
+    s.status = StatusEnum::loading;
+    emitState(s);
+    bool failed = false;
+    QList<Supplier> suppliers;
     try {
         suppliers = co_await m_suppliers.getSuppliers();
     } catch (const ApiError &e) {
@@ -48,8 +67,8 @@ QCoro::Task<void> ProcessFormCatalogs::load()
         failed = true;
     }
     s = state();
-    s.workflows = std::move(workflows);
-    s.suppliers = std::move(suppliers);
+    if (!failed)
+        s.suppliers = std::move(suppliers);
     s.status = failed ? StatusEnum::error : StatusEnum::success;
     emitState(std::move(s));
 }
@@ -77,9 +96,14 @@ const QList<Supplier> &getSuppliers(const FormCatalogState &state)
 
 void registerFormCatalogSteps(ShellSteps &steps)
 {
-    steps.startup.add({QStringLiteral("FormCatalogs.load"), 125, [](const StartupContext &c) {
-                           startDetached(c.registry.get<ProcessFormCatalogs>().load(),
-                                         "form catalogs");
+    // In place of the shell's stand-ins of the same names.
+    steps.startup.add({QStringLiteral("Workflow.get"), 40, [](const StartupContext &c) {
+                           startDetached(c.registry.get<ProcessFormCatalogs>().loadWorkflows(),
+                                         "workflow models");
+                       }});
+    steps.startup.add({QStringLiteral("Supplier.get"), 90, [](const StartupContext &c) {
+                           startDetached(c.registry.get<ProcessFormCatalogs>().loadSuppliers(),
+                                         "suppliers");
                        }});
 }
 

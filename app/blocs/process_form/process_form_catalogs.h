@@ -31,9 +31,11 @@ class ProcessFormCatalogs : public StateHolder<FormCatalogState>
 public:
     ProcessFormCatalogs(WorkflowRepository &workflows, SupplierRepository &suppliers);
 
-    // Ends in success (the lists, from the server or the device) or error. The holder must
-    // outlive the call.
+    // Each ends in success (the list, from the server or the device) or error, which keeps the
+    // list held. The holder must outlive the call.
     QCoro::Task<void> load();
+    QCoro::Task<void> loadWorkflows();
+    QCoro::Task<void> loadSuppliers();
 
 private:
     WorkflowRepository &m_workflows;
