@@ -73,6 +73,8 @@ ValueList withBoard(const char *name, const char *key)
 {
     ValueList out = demoList(name);
     out.append(demoFile("process_board.json")[key].toList());
+    // The boiler-room interventions of the choice elements.
+    out.append(demoFile("form_choices.json")[key].toList());
     return out;
 }
 

@@ -103,6 +103,9 @@ private:
     // Maintenance routines (demo/routines.json): read with the other files, served by serve().
     void readRoutines(const QString &folder);
     void serveRoutines(testing::FakeServer &server);
+    // The boiler-room interventions: choices, groups, pickers and workflow buttons.
+    void readFormChoices(const QString &folder);
+    void serveFormChoices(testing::FakeServer &server);
 
     ValueMap m_company;
     ValueList m_users;

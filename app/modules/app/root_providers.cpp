@@ -11,6 +11,7 @@
 #include "blocs/mercure/mercure_calls.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/process_list/process_list_services.h"
@@ -182,6 +183,11 @@ void provideRootServices(Registry &registry, ApiClient &api)
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
                 r.get<ProcessRepository>(), r.get<Navigator>(), services);
+    });
+    // The form's workflow models and suppliers.
+    registry.factory<ProcessFormCatalogs>([](Registry &r) {
+        return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowRepository>(),
+                                                     r.get<SupplierRepository>());
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());

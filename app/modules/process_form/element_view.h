@@ -19,6 +19,8 @@
 
 namespace tarvik {
 
+struct ProcessFormServices;
+
 struct ElementInputs
 {
     Metric metric;
@@ -39,6 +41,8 @@ struct ElementInputs
     bool hasProcess = false;
     std::optional<QString> processStatus;
     std::optional<QString> processNumber;
+    // The form's holders, for the views that read the engine or the company's lists.
+    const ProcessFormServices *services = nullptr;
     // Reports a new value; the same callback for the life of the view.
     std::function<void(const Value &)> onChanged;
 };

@@ -7,6 +7,9 @@
 #include "components/shared/tiles.h"
 #include "core/translation_service.h"
 #include "core/utils/time_of_day_format.h"
+#include "modules/process_form/choice_views.h"
+#include "modules/process_form/group_view.h"
+#include "modules/process_form/picker_views.h"
 #include "modules/process_form/process_form_look.h"
 
 #include <QStyle>
@@ -142,6 +145,25 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
     case K::Nothing:
     case K::EmptySpace:
         return new SpaceView(kind, form, parent);
+    // Choices, groups, pickers and workflow buttons.
+    case K::SingleChoice:
+        return new SingleChoiceView(form, parent);
+    case K::MultipleChoice:
+        return new MultipleChoiceView(form, parent);
+    case K::Dropdown:
+        return new DropdownView(form, parent);
+    case K::Group:
+        return new GroupView(form, parent);
+    case K::StatusPicker:
+        return new StatusPickerView(form, parent);
+    case K::SupplierPicker:
+        return new SupplierPickerView(form, parent);
+    case K::AssignWorkflow:
+        return new AssignWorkflowView(form, parent);
+    case K::ButtonCreateWorkflow:
+        return new ButtonCreateWorkflowView(form, parent);
+    case K::ButtonSequencing:
+        return new ButtonSequencingView(form, parent);
     default:
         return new PlaceholderView(kind, form, parent);
     }

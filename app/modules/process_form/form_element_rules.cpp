@@ -162,6 +162,16 @@ bool isBuiltView(ElementViewKind kind)
     case K::VoidSpace:
     case K::Nothing:
     case K::EmptySpace:
+    // Choices, groups, pickers and workflow buttons.
+    case K::SingleChoice:
+    case K::MultipleChoice:
+    case K::Dropdown:
+    case K::Group:
+    case K::StatusPicker:
+    case K::SupplierPicker:
+    case K::AssignWorkflow:
+    case K::ButtonCreateWorkflow:
+    case K::ButtonSequencing:
         return true;
     default:
         return false;

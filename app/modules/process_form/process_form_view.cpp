@@ -1,8 +1,11 @@
 #include "modules/process_form/process_form_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
+#include "blocs/status/status_cubit.h"
 #include "components/layout/responsive.h"
 #include "core/registry.h"
 #include "core/watch.h"
@@ -50,7 +53,13 @@ ElementsById elementsById(const MetricsById &metrics)
 ProcessFormServices ProcessFormServices::from(Registry &registry,
                                               const TranslationService *translations)
 {
-    return {registry.get<ProcessFormulaBloc>(), registry.get<AuthenticationBloc>(), translations};
+    // The lists exist once the sign-in has started loading them.
+    return {registry.get<ProcessFormulaBloc>(),
+            registry.get<AuthenticationBloc>(),
+            translations,
+            registry.peek<StatusCubit>(),
+            registry.peek<ProcessFormCatalogs>(),
+            registry.peek<PermissionBloc>()};
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -141,6 +150,7 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
     in.formElements = &elements();
     in.values = &values;
     in.hasProcess = state.process.has_value();
+    in.services = &m_services;
     if (state.process) {
         in.processStatus = state.process->status;
         in.processNumber = state.process->number;

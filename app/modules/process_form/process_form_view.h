@@ -23,8 +23,11 @@ class QGridLayout;
 
 namespace tarvik {
 
+class PermissionBloc;
+class ProcessFormCatalogs;
 class ProcessFormulaBloc;
 class Registry;
+class StatusCubit;
 class TranslationService;
 
 struct ProcessFormServices
@@ -33,6 +36,11 @@ struct ProcessFormServices
     // The signed-in session.
     const StateHolder<AuthenticationState> &authentication;
     const TranslationService *translations = nullptr;
+    // The company's lists and the user's rights, for the pickers and workflow buttons; without
+    // them those show empty lists and stay disabled.
+    const StatusCubit *statuses = nullptr;
+    const ProcessFormCatalogs *catalogs = nullptr;
+    const PermissionBloc *permissions = nullptr;
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

@@ -1,0 +1,345 @@
+// The choice and group elements in a process form over the real engine and the fake server: the
+// exact value each stores, the defaults, the required check and groups nested two levels.
+
+#include "../../blocs/process_form/process_form_fixture.h"
+
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/shared/tiles.h"
+#include "components/sheets/action_sheet.h"
+#include "components/sheets/bottom_sheet.h"
+#include "components/sheets/option_lists.h"
+#include "modules/process_form/choice_rules.h"
+#include "modules/process_form/choice_views.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/group_view.h"
+#include "modules/process_form/process_form_view.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// 30-35 the choice elements, 36 a single group (option 50 opens a short text 60), 37 a multiple
+// group whose option 52 holds a nested group 61 (option 70 opens a short text 80).
+const char *kProcess = R"({
+  "id": 710, "nomCourt": "Tournée", "version": 1,
+  "processModele": {"id": 5, "libelle": "Tournée"},
+  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 45}],
+  "etapes": [
+    {"id": 45, "nom": "Choix", "ordre": 1, "metriques": [
+      {"id": 30, "nom": "Couleur", "dataType": "radio_field", "idx": 0,
+       "propertyValues": {"options": ["Rouge", "Vert", "Bleu"],
+                          "optionsByLanguage": {"fr": ["Rouge vif", "Vert"]}}},
+      {"id": 31, "nom": "Etat", "dataType": "radio_field", "idx": 1,
+       "propertyValues": {"options": ["Bon", "Usé"], "obligatoire": true,
+                          "defaultCheck": true, "defaultValue": "Usé"}},
+      {"id": 32, "nom": "Contrôles", "dataType": "checkbox_field", "idx": 2,
+       "propertyValues": {"options": ["A", "B", "C"], "multipleSelection": true}},
+      {"id": 33, "nom": "Pièces", "dataType": "checkbox_field", "idx": 3,
+       "propertyValues": {"options": ["A", "B", "C"], "multipleSelection": true,
+                          "defaultCheckBox": true, "defaultValueCheckBox": ["C", "Z", "A"]}},
+      {"id": 34, "nom": "Lieu", "dataType": "select_field", "idx": 4,
+       "propertyValues": {"options": ["Hall Nord", "Quai été", "Cour"], "obligatoire": true}},
+      {"id": 35, "nom": "Zones", "dataType": "select_field", "idx": 5,
+       "propertyValues": {"options": ["Hall Nord", "Quai été", "Cour"],
+                          "multipleSelection": true, "defaultCheck": true,
+                          "defaultValue": {"fr": "Cour", "ar": "Cour"}}},
+      {"id": 36, "nom": "Accès", "dataType": "checkbox_with_options", "idx": 6,
+       "propertyValues": {"obligatoire": true}},
+      {"id": 50, "nom": "Oui", "dataType": "coche", "idx": 0, "parentId": 36},
+      {"id": 60, "nom": "Code", "dataType": "short_text", "idx": 0, "parentId": 50},
+      {"id": 51, "nom": "Non", "dataType": "coche", "idx": 1, "parentId": 36},
+      {"id": 37, "nom": "Travaux", "dataType": "checkbox_with_options", "idx": 7,
+       "propertyValues": {"multipleSelection": true}},
+      {"id": 52, "nom": "Extérieur", "dataType": "coche", "idx": 0, "parentId": 37},
+      {"id": 61, "nom": "Où", "dataType": "checkbox_with_options", "idx": 0, "parentId": 52},
+      {"id": 70, "nom": "Toit", "dataType": "coche", "idx": 0, "parentId": 61},
+      {"id": 80, "nom": "Détail", "dataType": "short_text", "idx": 0, "parentId": 70},
+      {"id": 53, "nom": "Intérieur", "dataType": "coche", "idx": 1, "parentId": 37}]}],
+  "rawData": {"36": []}
+})";
+
+Authentication user()
+{
+    Authentication a;
+    a.idUser = 5;
+    a.fullName = QStringLiteral("Claire Petit");
+    return a;
+}
+
+class ChoiceElementsTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        server.route("GET", "/api/v3/process/get/710", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/etape/get_log/710/45", FakeAnswer::json(QByteArray("[]")));
+        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+            ValueMap process = parseJson(QByteArray(kProcess)).toMap();
+            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        });
+        AuthenticationState s = auth.state();
+        s.authentication = user();
+        auth.emitState(s);
+        load(710);
+        ASSERT_TRUE(state().process);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ProcessFormTest::TearDown();
+    }
+
+    void open()
+    {
+        form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr});
+        form->resize(390, 2400);
+        form->show();
+        turn();
+    }
+
+    template<class View>
+    View *view(const char *key) const
+    {
+        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
+    }
+
+    void turn()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            settle();
+        }
+    }
+
+    Value stored(const char *key) const { return state().rawData.value(MapKey(key)); }
+
+    static void clickRow(QWidget *row)
+    {
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, row->height() / 2));
+    }
+
+    static QWidget *row(const ChoiceFrame *view, const QString &option)
+    {
+        for (QWidget *r : view->rows()) {
+            if (r->property("key").toString() == option)
+                return r;
+        }
+        return nullptr;
+    }
+
+    StateHolder<AuthenticationState> auth;
+    std::unique_ptr<ProcessFormView> form;
+};
+
+} // namespace
+
+TEST_F(ChoiceElementsTest, EachElementStoresTheShapeTheServerExpects)
+{
+    open();
+    // The defaults are stored once the form shows them, without a tap.
+    EXPECT_EQ(stored("31"), Value("Usé"));
+    EXPECT_EQ(stored("33"), (Value(ValueList{"C", "A"})));
+    EXPECT_EQ(stored("35"), (Value(ValueList{"Cour"})));
+    EXPECT_FALSE(state().rawData.contains("30"));
+    EXPECT_FALSE(state().rawData.contains("34"));
+
+    struct Case
+    {
+        const char *name;
+        const char *key;
+        std::function<void()> act;
+        Value expected;
+    };
+    const Case cases[] = {
+            {"radio stores the untranslated text", "30",
+             [&] { clickRow(row(view<SingleChoiceView>("30"), "Rouge")); }, Value("Rouge")},
+            {"the chosen radio again stays chosen", "30",
+             [&] { clickRow(row(view<SingleChoiceView>("30"), "Rouge")); }, Value("Rouge")},
+            {"another radio replaces it", "31",
+             [&] { clickRow(row(view<SingleChoiceView>("31"), "Bon")); }, Value("Bon")},
+            {"ticks in the order ticked", "32",
+             [&] {
+                 view<MultipleChoiceView>("32")->tick("B", true);
+                 turn();
+                 view<MultipleChoiceView>("32")->tick("A", true);
+             },
+             Value(ValueList{"B", "A"})},
+            {"unticking every box stores an empty list", "32",
+             [&] {
+                 view<MultipleChoiceView>("32")->tick("B", false);
+                 turn();
+                 view<MultipleChoiceView>("32")->tick("A", false);
+             },
+             Value(ValueList{})},
+            {"the default list takes another tick at its end", "33",
+             [&] { clickRow(row(view<MultipleChoiceView>("33"), "B")); },
+             Value(ValueList{"C", "A", "B"})},
+            {"a select stores the option text", "34",
+             [&] {
+                 DropdownView *select = view<DropdownView>("34");
+                 select->sheet()->open();
+                 ASSERT_NE(select->openList(), nullptr);
+                 select->openList()->rowFor("Quai été")->tap();
+             },
+             Value("Quai été")},
+            {"a multiple select stores the list ticked in its sheet", "35",
+             [&] {
+                 DropdownView *select = view<DropdownView>("35");
+                 select->sheet()->open();
+                 ASSERT_NE(select->openList(), nullptr);
+                 select->openList()->rowFor("Hall Nord")->tap();
+             },
+             Value(ValueList{"Cour", "Hall Nord"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        turn();
+        EXPECT_EQ(stored(c.key), c.expected);
+    }
+    // What the views show matches what is stored.
+    EXPECT_EQ(view<SingleChoiceView>("30")->choice(), QStringLiteral("Rouge"));
+    EXPECT_EQ(view<DropdownView>("34")->sheet()->controller()->text(), QStringLiteral("Quai été"));
+    EXPECT_EQ(view<DropdownView>("35")->sheet()->controller()->text(),
+              QStringLiteral("Hall Nord, Cour"));
+    EXPECT_EQ(view<DropdownView>("34")->sheet()->sheet(), nullptr) << "a single choice closes";
+}
+
+TEST_F(ChoiceElementsTest, AStoredDefaultCountsForTheRequiredCheck)
+{
+    open();
+    const StepForm::Result checked = form->form().validate();
+    EXPECT_FALSE(checked.errors.contains(QStringLiteral("31"))) << "the default is a value";
+    EXPECT_TRUE(checked.errors.contains(QStringLiteral("34"))) << "nothing chosen yet";
+    EXPECT_TRUE(checked.errors.contains(QStringLiteral("36"))) << "a group without a choice";
+    EXPECT_EQ(state().changedMetriques.size(), 3) << "each default reported once";
+    form.reset();
+    open();
+    EXPECT_EQ(state().changedMetriques.size(), 3) << "a stored default is not reported again";
+}
+
+TEST_F(ChoiceElementsTest, LabelsAreTranslatedAndValuesNot)
+{
+    open();
+    auto *red = qobject_cast<RadioTileBase *>(row(view<SingleChoiceView>("30"), "Rouge"));
+    auto *blue = qobject_cast<RadioTileBase *>(row(view<SingleChoiceView>("30"), "Bleu"));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(red->label()->text(), QStringLiteral("Rouge vif"));
+    EXPECT_EQ(blue->label()->text(), QStringLiteral("Bleu")) << "past the translated list";
+}
+
+TEST_F(ChoiceElementsTest, RulesOfTheSelect)
+{
+    const QStringList options{"Hall Nord", "Quai été", "Cour"};
+    EXPECT_EQ(searchedOptions(options, std::nullopt, QStringLiteral("ETE quai")),
+              QStringList{"Quai été"});
+    EXPECT_TRUE(searchedOptions(options, std::nullopt, QStringLiteral("toit")).isEmpty());
+    EXPECT_EQ(dropdownText(Value(ValueList{"Cour", "Hall Nord", "Ailleurs"}), options, std::nullopt,
+                           true),
+              QStringLiteral("Hall Nord, Cour"));
+    EXPECT_EQ(dropdownText(Value("Ailleurs"), options, std::nullopt, false), QString());
+    // A single list tapped on its only tick holds the empty text; a multiple one drops it.
+    EXPECT_EQ(DropdownOptionList::afterTap({"Cour"}, "Cour", false), QStringList{QString()});
+    EXPECT_EQ(DropdownOptionList::afterTap({QString()}, "Cour", true), QStringList{"Cour"});
+}
+
+TEST_F(ChoiceElementsTest, ASingleGroupStoresOneOptionAndItsNestedValues)
+{
+    open();
+    GroupView *group = view<GroupView>("36");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->localValues().isEmpty()) << "an empty list is no value";
+    EXPECT_EQ(group->indent(), 10);
+
+    clickRow(group->rowFor(50));
+    turn();
+    EXPECT_EQ(stored("36"), (Value(ValueMap{{"50", "Oui"}})));
+    ProcessFormView *nested = group->nestedFor(50);
+    ASSERT_NE(nested, nullptr);
+    auto *code = qobject_cast<ShortTextView *>(nested->viewFor(QStringLiteral("60")));
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code->input()->editor(), QStringLiteral("A7"));
+    code->flush();
+    turn();
+    EXPECT_EQ(stored("36"), (Value(ValueMap{{"50", "Oui"}, {"60", "A7"}})));
+    EXPECT_FALSE(state().rawData.contains("60")) << "nested values live in the group's map";
+
+    clickRow(group->rowFor(51));
+    turn();
+    EXPECT_EQ(stored("36"), (Value(ValueMap{{"51", "Non"}})));
+    EXPECT_EQ(group->nestedFor(50), nullptr);
+    EXPECT_FALSE(form->form().validate().errors.contains(QStringLiteral("36")));
+}
+
+TEST_F(ChoiceElementsTest, GroupsNestedTwoLevelsStoreOneMapAndUntickingClearsTheirValues)
+{
+    open();
+    GroupView *works = view<GroupView>("37");
+    ASSERT_NE(works, nullptr);
+    works->choose(52, true);
+    works->choose(53, true);
+    turn();
+    ProcessFormView *outside = works->nestedFor(52);
+    ASSERT_NE(outside, nullptr);
+    auto *where = qobject_cast<GroupView *>(outside->viewFor(QStringLiteral("61")));
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->indent(), 10) << "level 2, under its option: 5 a level";
+    where->choose(70, true);
+    turn();
+    ProcessFormView *roof = where->nestedFor(70);
+    ASSERT_NE(roof, nullptr);
+    auto *detail = qobject_cast<ShortTextView *>(roof->viewFor(QStringLiteral("80")));
+    ASSERT_NE(detail, nullptr);
+    QTest::keyClicks(detail->input()->editor(), QStringLiteral("tuiles"));
+    detail->flush();
+    turn();
+    EXPECT_EQ(stored("37"),
+              (Value(ValueMap{{"52", "Extérieur"},
+                              {"53", "Intérieur"},
+                              {"61", ValueMap{{"70", "Toit"}, {"80", "tuiles"}}}})));
+
+    works->choose(52, false);
+    turn();
+    EXPECT_EQ(stored("37"), (Value(ValueMap{{"53", "Intérieur"}})));
+    EXPECT_EQ(works->selectedIds(), QList<qint64>{53});
+}
+
+TEST_F(ChoiceElementsTest, ClearingAGroupsValuesGoesDepthFirst)
+{
+    Metric roof;
+    roof.id = 70;
+    Metric where;
+    where.id = 61;
+    where.dataType = QStringLiteral("checkbox_with_options");
+    where.children = QList<Metric>{roof};
+    ValueMap map{{"61", ValueMap{}}, {"70", "Toit"}, {"53", "Intérieur"}};
+    GroupView::clearValues({where}, map);
+    EXPECT_EQ(map, (ValueMap{{"53", "Intérieur"}}));
+}
+
+TEST_F(ChoiceElementsTest, ALockedFormIgnoresTapsAndStoresNoDefault)
+{
+    bloc->add(ProcessResetEvent{});
+    settle();
+    load(710);
+    form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr},
+                                             ProcessFormInputs{.lock = true});
+    form->resize(390, 2400);
+    turn();
+    EXPECT_FALSE(state().rawData.contains("31"));
+    view<SingleChoiceView>("30")->choose("Vert");
+    view<DropdownView>("34")->sheet()->open();
+    turn();
+    EXPECT_FALSE(state().rawData.contains("30"));
+    EXPECT_EQ(view<DropdownView>("34")->sheet()->sheet(), nullptr);
+}
