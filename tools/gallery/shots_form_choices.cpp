@@ -7,6 +7,7 @@
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "core/json.h"
 #include "modules/app/stacked_navigator.h"
@@ -20,6 +21,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/status_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/process_boxes.h"
 #include "theme/theme.h"
 
 #include <QGridLayout>
@@ -116,7 +118,8 @@ struct Holders
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator};
     StateHolder<AuthenticationState> auth;
     StatusCubit statuses{statusRepository};
-    ProcessFormCatalogs catalogs{workflowRepository, supplierRepository};
+    WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     PermissionBloc permissions{permissionRepository};
 
     Holders()

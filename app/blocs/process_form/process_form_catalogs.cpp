@@ -1,49 +1,36 @@
 #include "blocs/process_form/process_form_catalogs.h"
 
 #include "blocs/shell/shell_steps.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/registry.h"
 #include "repositories/organisation_repositories.h"
-#include "repositories/workflow_repository.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 namespace tarvik {
 
-ProcessFormCatalogs::ProcessFormCatalogs(WorkflowRepository &workflows,
-                                         SupplierRepository &suppliers)
+ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers)
     : m_workflows(workflows), m_suppliers(suppliers)
-{ }
+{
+    auto follow = [this] {
+        if (state().workflows == m_workflows.state().data)
+            return;
+        FormCatalogState s = state();
+        s.workflows = m_workflows.state().data;
+        emitState(std::move(s));
+    };
+    QObject::connect(&m_workflows, &StateHolderBase::changed, this, follow);
+    follow();
+}
 
 QCoro::Task<void> ProcessFormCatalogs::load()
 {
-    co_await loadWorkflows();
+    m_workflows.add(WorkflowGetEvent{});
+    co_await m_workflows.idle();
     co_await loadSuppliers();
-}
-
-QCoro::Task<void> ProcessFormCatalogs::loadWorkflows()
-{
-    FormCatalogState s = state();
-    s.status = StatusEnum::loading;
-    emitState(s);
-    bool failed = false;
-    QList<Workflow> workflows;
-    try {
-        // The repository answers an empty list for any failure; the stored models stand in.
-        workflows = co_await m_workflows.getWorkflows();
-        if (workflows.isEmpty())
-            workflows = WorkflowBox::instance().getAll().values();
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Workflow models not loaded:" << e.what();
-        failed = true;
-    }
-    s = state();
-    if (!failed)
-        s.workflows = std::move(workflows);
-    s.status = failed ? StatusEnum::error : StatusEnum::success;
-    emitState(std::move(s));
 }
 
 QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
@@ -55,6 +42,8 @@ QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
     QList<Supplier> suppliers;
     try {
         suppliers = co_await m_suppliers.getSuppliers();
+        // What the pickers offer offline.
+        SupplierBox::instance().addAll(suppliers);
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
             suppliers = SupplierBox::instance().getAll().values();
@@ -96,11 +85,7 @@ const QList<Supplier> &getSuppliers(const FormCatalogState &state)
 
 void registerFormCatalogSteps(ShellSteps &steps)
 {
-    // In place of the shell's stand-ins of the same names.
-    steps.startup.add({QStringLiteral("Workflow.get"), 40, [](const StartupContext &c) {
-                           startDetached(c.registry.get<ProcessFormCatalogs>().loadWorkflows(),
-                                         "workflow models");
-                       }});
+    // In place of the shell's stand-in of the same name.
     steps.startup.add({QStringLiteral("Supplier.get"), 90, [](const StartupContext &c) {
                            startDetached(c.registry.get<ProcessFormCatalogs>().loadSuppliers(),
                                          "suppliers");

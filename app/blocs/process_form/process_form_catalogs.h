@@ -1,7 +1,8 @@
 #pragma once
 
-// The company's lists the form's pickers and workflow buttons offer: the workflow models and the
-// suppliers. Loaded after sign-in; offline, the copies stored on the device.
+// The company's lists the form's pickers and workflow buttons offer: the workflow models (those
+// of the workflow holder, followed) and the suppliers. Loaded after sign-in; offline, the copies
+// stored on the device.
 
 #include "core/state_holder.h"
 #include "core/status_enum.h"
@@ -14,7 +15,7 @@
 namespace tarvik {
 
 class SupplierRepository;
-class WorkflowRepository;
+class WorkflowBloc;
 struct ShellSteps;
 
 struct FormCatalogState
@@ -29,16 +30,16 @@ struct FormCatalogState
 class ProcessFormCatalogs : public StateHolder<FormCatalogState>
 {
 public:
-    ProcessFormCatalogs(WorkflowRepository &workflows, SupplierRepository &suppliers);
+    // Both must outlive the holder.
+    ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers);
 
     // Each ends in success (the list, from the server or the device) or error, which keeps the
-    // list held. The holder must outlive the call.
+    // list held. The holder must outlive the call. load() asks the workflow holder too.
     QCoro::Task<void> load();
-    QCoro::Task<void> loadWorkflows();
     QCoro::Task<void> loadSuppliers();
 
 private:
-    WorkflowRepository &m_workflows;
+    WorkflowBloc &m_workflows;
     SupplierRepository &m_suppliers;
 };
 
@@ -47,7 +48,7 @@ const QList<Workflow> &getWorkflows(const FormCatalogState &state);
 std::optional<Workflow> getWorkflow(const FormCatalogState &state, std::optional<qint64> id);
 const QList<Supplier> &getSuppliers(const FormCatalogState &state);
 
-// Loads the lists after each sign-in.
+// Loads the suppliers after each sign-in (the workflow holder has its own step).
 void registerFormCatalogSteps(ShellSteps &steps);
 
 } // namespace tarvik

@@ -186,7 +186,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
-        return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowRepository>(),
+        return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),
                                                      r.get<SupplierRepository>());
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {

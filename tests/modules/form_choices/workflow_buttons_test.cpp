@@ -7,6 +7,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/status/status_cubit.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "components/inputs/text_controller.h"
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/bottom_sheet.h"
@@ -25,6 +26,8 @@
 
 #include <QApplication>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -188,7 +191,8 @@ protected:
     StatusCubit statuses{statusRepository};
     WorkflowRepository workflowRepository{client};
     SupplierRepository supplierRepository{client};
-    ProcessFormCatalogs catalogs{workflowRepository, supplierRepository};
+    WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     PermissionRepository permissionRepository{client};
     PermissionBloc permissions{permissionRepository};
     std::unique_ptr<ProcessFormView> form;
@@ -381,9 +385,16 @@ TEST_F(WorkflowButtonsTest, TheListsComeFromTheServerAndOfflineFromTheDevice)
     WorkflowBox::instance().addAll({stored});
     goOffline();
     runSync(catalogs.load());
+    // Offline: what the device holds, the lists loaded online included.
     EXPECT_EQ(catalogs.state().status, StatusEnum::success);
-    ASSERT_EQ(catalogs.state().suppliers.size(), 1);
-    EXPECT_EQ(catalogs.state().suppliers[0].id, 30);
-    ASSERT_EQ(catalogs.state().workflows.size(), 1);
-    EXPECT_EQ(catalogs.state().workflows[0].id, 9);
+    QList<qint64> supplierIds;
+    for (const Supplier &s : catalogs.state().suppliers)
+        supplierIds.append(s.id);
+    std::sort(supplierIds.begin(), supplierIds.end());
+    EXPECT_EQ(supplierIds, (QList<qint64>{21, 30}));
+    QList<qint64> workflowIds;
+    for (const Workflow &w : catalogs.state().workflows)
+        workflowIds.append(w.id);
+    std::sort(workflowIds.begin(), workflowIds.end());
+    EXPECT_EQ(workflowIds, (QList<qint64>{3, 9}));
 }
