@@ -34,6 +34,7 @@ QString gammeStyle(const ThemeData &t)
                           "QLabel#gammeTitle { color: %5; font-size: %8px; font-weight: bold; }"
                           "QLabel[kind=\"gammeValid\"] { color: %9; }"
                           "QLabel[kind=\"gammePending\"] { color: %10; }"
+                          "QToolButton[kind=\"gammeBack\"] { color: %5; border: none; }"
                           "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"] {"
                           " min-height: %11px; }")
             .arg(l.fill.name(), l.text.name(), l.divider.name())

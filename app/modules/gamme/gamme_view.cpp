@@ -2,6 +2,7 @@
 
 #include "blocs/gamme/gamme_type_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
 #include "components/shared/toolbar.h"
@@ -160,7 +161,12 @@ QWidget *GammeView::buildContent()
     auto *bar = new QHBoxLayout;
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("gammeBack"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    QFont glyphs(TarvikIcons::fontFamily());
+    glyphs.setPixelSize(look.titleSize);
+    back->setFont(glyphs);
+    back->setText(QString(TarvikIcons::getIconData(QLatin1String(
+            layoutDirection() == Qt::RightToLeft ? "icon-fleche-droite" : "icon-fleche-gauche"))));
+    back->setProperty("kind", QStringLiteral("gammeBack"));
     back->setAutoRaise(true);
     back->setMinimumSize(look.touchTarget, look.touchTarget);
     connect(back, &QToolButton::clicked, this, [this] { m_pages->setCurrentIndex(0); });
