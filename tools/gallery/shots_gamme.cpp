@@ -7,6 +7,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "database/store.h"
@@ -101,6 +102,9 @@ struct Editor
         permissions.emitState(
                 PermissionState{PermissionMap{{"page-15", all}}, StatusEnum::success});
     }
+
+    // The holder outlives its handlers.
+    ~Editor() { runSync(gammes.idle()); }
 
     static GammeType type(qint64 id, const QString &name, bool valid, const Shot &shot)
     {

@@ -35,6 +35,7 @@ QString gammeStyle(const ThemeData &t)
                           "QLabel[kind=\"gammeValid\"] { color: %9; }"
                           "QLabel[kind=\"gammePending\"] { color: %10; }"
                           "QToolButton[kind=\"gammeBack\"] { color: %5; border: none; }"
+                          "QPushButton#gammeOpen { text-align: left; }"
                           "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"] {"
                           " min-height: %11px; }")
             .arg(l.fill.name(), l.text.name(), l.divider.name())

@@ -296,7 +296,6 @@ void GammeView::rebuildList()
         label->setFlat(true);
         label->setObjectName(QStringLiteral("gammeOpen"));
         label->setProperty("kind", QStringLiteral("gammeAction"));
-        label->setStyleSheet(QStringLiteral("text-align: left;"));
         const qint64 id = type.id;
         connect(label, &QPushButton::clicked, this, [this, id] { openGammeType(id); });
         row->addWidget(label, 1);
