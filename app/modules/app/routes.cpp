@@ -172,7 +172,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                 ProcessListArguments::from(arguments)));
     };
     // The routine type editor of a page's routine model: {"name", "gammeModeleId", "pageId"}.
-    table.add(QStringLiteral("gamme"), [services](const Value &arguments) -> QWidget * {
+    const ScreenBuilder gammeEditor = [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("gamme");
         if (!services.navigator || !services.notify)
@@ -182,7 +182,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                     services.interfaceLanguage),
                 new GammeView(GammeViewServices::from(*services.registry, *services.notify),
                               GammeViewArguments::from(arguments)));
-    });
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
@@ -190,6 +190,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     for (const QString &route : std::as_const(menuRoutes)) {
         if (route == QLatin1String("process")) {
             table.add(route, processList);
+            continue;
+        }
+        if (route == QLatin1String("gamme")) {
+            table.add(route, gammeEditor);
             continue;
         }
         table.add(route, [services, route](const Value &) -> QWidget * {

@@ -18,26 +18,32 @@ GammeLook makeGammeLook(const ThemeData &t)
     l.fill = t.surface;
     l.validMark = t.positive;
     l.pendingMark = t.iconMuted;
+    l.inputFill = t.inputFill;
+    l.inputText = t.inputText;
+    l.placeholder = t.placeholder;
     return l;
 }
 
 QString gammeStyle(const ThemeData &t)
 {
     const GammeLook &l = gammeLook(t);
-    return QStringLiteral("QListWidget[kind=\"gammeTypes\"], QTableView[kind=\"gammeTable\"] {"
-                          " background: %1; color: %2; border: none; font-size: %7px; }"
-                          "QListWidget[kind=\"gammeTypes\"]::item { border-bottom: 1px solid %3;"
-                          " min-height: %4px; }"
-                          "QTableView[kind=\"gammeTable\"] { gridline-color: %3; }"
-                          "QHeaderView::section { background: %1; color: %5; border: none;"
-                          " font-weight: bold; padding: 0 %6px; }"
-                          "QLabel#gammeTitle { color: %5; font-size: %8px; font-weight: bold; }"
-                          "QLabel[kind=\"gammeValid\"] { color: %9; }"
-                          "QLabel[kind=\"gammePending\"] { color: %10; }"
-                          "QToolButton[kind=\"gammeBack\"] { color: %5; border: none; }"
-                          "QPushButton#gammeOpen { text-align: left; }"
-                          "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"] {"
-                          " min-height: %11px; }")
+    return QStringLiteral(
+                   "QListWidget[kind=\"gammeTypes\"], QTableView[kind=\"gammeTable\"] {"
+                   " background: %1; color: %2; border: none; font-size: %7px; }"
+                   "QListWidget[kind=\"gammeTypes\"]::item { border-bottom: 1px solid %3;"
+                   " min-height: %4px; }"
+                   "QTableView[kind=\"gammeTable\"] { gridline-color: %3; }"
+                   "QHeaderView::section { background: %1; color: %5; border: none;"
+                   " font-weight: bold; padding: 0 %6px; }"
+                   "QLabel#gammeTitle { color: %5; font-size: %8px; font-weight: bold; }"
+                   "QLabel[kind=\"gammeValid\"] { color: %9; }"
+                   "QLabel[kind=\"gammePending\"] { color: %10; }"
+                   "QToolButton[kind=\"gammeBack\"] { color: %5; border: none; }"
+                   "QPushButton#gammeOpen { text-align: left; color: %2; background: transparent;"
+                   " border: none; }"
+                   "QLineEdit[kind=\"gammeInput\"] { background: %12; color: %13; }"
+                   "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"] {"
+                   " min-height: %11px; }")
             .arg(l.fill.name(), l.text.name(), l.divider.name())
             .arg(l.lineHeight)
             .arg(l.heading.name())
@@ -45,7 +51,8 @@ QString gammeStyle(const ThemeData &t)
             .arg(l.fontSize)
             .arg(l.titleSize)
             .arg(l.validMark.name(), l.pendingMark.name())
-            .arg(l.touchTarget);
+            .arg(l.touchTarget)
+            .arg(l.inputFill.name(), l.inputText.name());
 }
 
 } // namespace tarvik

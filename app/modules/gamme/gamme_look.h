@@ -25,6 +25,9 @@ struct GammeLook
     QColor fill;
     QColor validMark;
     QColor pendingMark;
+    QColor inputFill;
+    QColor inputText;
+    QColor placeholder;
 };
 
 GammeLook makeGammeLook(const ThemeData &theme);

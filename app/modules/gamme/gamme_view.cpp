@@ -134,6 +134,9 @@ QWidget *GammeView::buildList()
     m_newName->setObjectName(QStringLiteral("gammeNewName"));
     m_newName->setProperty("kind", QStringLiteral("gammeInput"));
     m_newName->setPlaceholderText(uiText(u"Nom de la gamme"));
+    QPalette hint = m_newName->palette();
+    hint.setColor(QPalette::PlaceholderText, look.placeholder);
+    m_newName->setPalette(hint);
     auto *add = new QPushButton(uiText(u"Valider").toUpper());
     add->setObjectName(QStringLiteral("gammeCreate"));
     add->setProperty("kind", QStringLiteral("gammeAction"));
@@ -337,6 +340,9 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         input->setProperty("kind", QStringLiteral("gammeInput"));
         input->setObjectName(QStringLiteral("gammeNewCell"));
         input->setPlaceholderText(column.nom.value_or(QString()));
+        QPalette hint = input->palette();
+        hint.setColor(QPalette::PlaceholderText, gammeLook().placeholder);
+        input->setPalette(hint);
         const Value &typed = line.value(MapKey(QString::number(column.id)));
         input->setText(typed.isNull() ? QString() : typed.textForm());
         const QString typeId = QString::number(type.id);
