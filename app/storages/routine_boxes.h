@@ -41,6 +41,8 @@ class GammeTypeBox final : public AbstractBox<GammeTypeBox, GammeType>
 public:
     static constexpr const char *kBoxName = "gammeTypeData";
     static BoxKind boxKind() { return BoxKind::untyped(); }
+    using AbstractBox::get;
+    using AbstractBox::getAll;
     using AbstractBox::getValues;
     using AbstractBox::put;
     using AbstractBox::putAwaited;

@@ -64,14 +64,19 @@ void DemoCompany::serveRoutines(FakeServer &server)
                 metrics.append(c["metrique"]);
             }
         }
-        ValueList types;
-        for (const Value &t : m_routines.value("types").toList()) {
-            if (t["gammeModele"]["id"] == model["id"])
-                types.append(t);
-        }
         answer("GET", QStringLiteral("/api/v2/gamme-modele-metrique/get/") + id, own);
         answer("GET", QStringLiteral("/api/gamme/get_metrique/") + id, metrics);
-        answer("GET", QStringLiteral("/api/gamme/get_gamme/") + id, types);
+        // The routine types as the editor's writes left them.
+        const Value modelId = model["id"];
+        server.route("GET", QStringLiteral("/api/gamme/get_gamme/") + id,
+                     [this, modelId](const RecordedRequest &r) {
+                         ValueList types;
+                         for (const Value &t : m_routines.value("types").toList()) {
+                             if (t["gammeModele"]["id"] == modelId)
+                                 types.append(t);
+                         }
+                         return signedIn(r, types);
+                     });
         answer("GET",
                QStringLiteral("/api/gamme-modele/") + id + QStringLiteral("/gamme-realisees"),
                m_routines.value("releases"));
@@ -91,6 +96,42 @@ void DemoCompany::serveRoutines(FakeServer &server)
                elements);
     }
 
+    // The routine type editor's writes: a whole routine type replaced, a new one with an id of
+    // the demo's routine range.
+    server.route(
+            "PUT", QStringLiteral("/api/gamme/update_gamme"), [this](const RecordedRequest &r) {
+                const ValueMap body = requestBody(r);
+                ValueList types = m_routines.value("types").toList();
+                for (Value &t : types) {
+                    if (t["id"] != body.value("id"))
+                        continue;
+                    ValueMap changed = t.toMap();
+                    for (const char *key : {"libelle", "isValid", "rawData"})
+                        changed.insert(key, body.value(key));
+                    t = Value(changed);
+                    m_routines.insert("types", types);
+                    return signedIn(r, t);
+                }
+                return FakeAnswer::json(QByteArray(R"({"message": "Gamme introuvable"})"), 404);
+            });
+    server.route(
+            "POST", QStringLiteral("/api/gamme/create_gamme"), [this](const RecordedRequest &r) {
+                const ValueMap body = requestBody(r);
+                ValueList types = m_routines.value("types").toList();
+                qint64 id = 9550;
+                for (const Value &t : types)
+                    id = std::max(id, t["id"].toInt() + 1);
+                ValueMap created{{"id", id},
+                                 {"libelle", body.value("libelle")},
+                                 {"isValid", false},
+                                 {"rawData",
+                                  body.value("rawData").isList() ? body.value("rawData")
+                                                                 : Value(ValueList())},
+                                 {"gammeModele", ValueMap{{"id", body.value("gammeModeleId")}}}};
+                types.append(Value(created));
+                m_routines.insert("types", types);
+                return signedIn(r, Value(created));
+            });
     // Pictures are copied as they are, and every upload gets a new id.
     server.route("PUT", QStringLiteral("/api/gamme/clone_image"), [this](const RecordedRequest &r) {
         return signedIn(r, requestBody(r).value("rawData"));

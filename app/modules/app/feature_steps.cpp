@@ -2,6 +2,7 @@
 
 #include "blocs/authorization/authorization_steps.h"
 #include "blocs/equipment/equipment_services.h"
+#include "blocs/gamme/gamme_services.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/pending_steps.h"
@@ -18,6 +19,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerProcessEngineSteps(steps);
     registerEquipmentSteps(steps);
     registerFormCatalogSteps(steps);
+    registerGammeSteps(steps);
 }
 
 } // namespace tarvik

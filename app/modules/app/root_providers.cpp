@@ -4,6 +4,7 @@
 #include "blocs/authorization/authorization_bloc.h"
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
+#include "blocs/gamme/gamme_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -214,6 +215,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.provide<MessagingCalls>();
     // The equipment feature's state holders.
     provideEquipmentServices(registry);
+    provideGammeServices(registry);
     // The process lists' state holder.
     provideProcessListServices(registry);
 }

@@ -10,6 +10,7 @@
 #include "modules/access_denied/access_denied.h"
 #include "modules/drawer/drawer_scaffold.h"
 #include "modules/error/screen_not_available.h"
+#include "modules/gamme/gamme_view.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/process_form/process_form_page.h"
@@ -170,6 +171,18 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                                           services.interfaceLanguage),
                                 ProcessListArguments::from(arguments)));
     };
+    // The routine type editor of a page's routine model: {"name", "gammeModeleId", "pageId"}.
+    const ScreenBuilder gammeEditor = [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("gamme");
+        if (!services.navigator || !services.notify)
+            return withoutWindow("gamme");
+        return new DrawerScaffold(
+                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                    services.interfaceLanguage),
+                new GammeView(GammeViewServices::from(*services.registry, *services.notify),
+                              GammeViewArguments::from(arguments)));
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
@@ -177,6 +190,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     for (const QString &route : std::as_const(menuRoutes)) {
         if (route == QLatin1String("process")) {
             table.add(route, processList);
+            continue;
+        }
+        if (route == QLatin1String("gamme")) {
+            table.add(route, gammeEditor);
             continue;
         }
         table.add(route, [services, route](const Value &) -> QWidget * {

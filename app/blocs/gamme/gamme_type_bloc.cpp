@@ -1,0 +1,556 @@
+#include "blocs/gamme/gamme_type_bloc.h"
+
+#include "config/api_client.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "models/routine/gamme_value.h"
+#include "repositories/gamme_repository.h"
+#include "storages/routine_boxes.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace tarvik {
+
+namespace {
+
+QString idText(qint64 id)
+{
+    return QString::number(id);
+}
+
+// The model's routine types with what the queue holds for them laid over: a change not yet
+// replayed stays shown, and so does a routine type made on the device.
+QList<GammeType> withQueued(QList<GammeType> types, qint64 gammeModeleId)
+{
+    QList<GammeType> queued;
+    try {
+        queued = GammeTypeBox::instance().getValues();
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "Routine type queue unreadable:" << e.what();
+        return types;
+    }
+    for (const GammeType &q : queued) {
+        if (q.gammeModeleId != gammeModeleId)
+            continue;
+        auto it = std::find_if(types.begin(), types.end(),
+                               [&q](const GammeType &t) { return t.id == q.id; });
+        if (it != types.end())
+            *it = q;
+        else
+            types.append(q);
+    }
+    return types;
+}
+
+ValueList asList(const QList<ValueMap> &rows)
+{
+    ValueList list;
+    list.reserve(rows.size());
+    for (const ValueMap &row : rows)
+        list.append(row);
+    return list;
+}
+
+void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &orderMetricId)
+{
+    if (!article && !orderMetricId)
+        return;
+    const MapKey key = article ? MapKey("index") : MapKey(idText(*orderMetricId));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].insert(key, qint64(i + 1));
+}
+
+} // namespace
+
+GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, const Clock &clock)
+    : m_gammes(gammes), m_clock(clock), m_service(gammes, clock)
+{
+    on<GammeTypeGetEvent>(&GammeTypeBloc::onGammeTypeGet);
+    on<GammeTypeGetMetricGammeEvent>(&GammeTypeBloc::onGammeTypeMetricGet);
+    on<GammeTypeActiveEvent>(&GammeTypeBloc::onGammeTypeActive);
+    on<GammeTypeCellAddEvent>(&GammeTypeBloc::onGammeTypeCellAdd);
+    on<GammeTypeAddRowEvent>(&GammeTypeBloc::onGammeTypeAddRow);
+    on<GammeTypeAddNewGammeEvent>(&GammeTypeBloc::onAddNewGamme);
+    on<GammeTypeValidEvent>(&GammeTypeBloc::onValidGamme);
+    on<GameTypeRemoveRowEvent>(&GammeTypeBloc::onRemoveGammeRow);
+    on<GameTypeRowEditEvent>(&GammeTypeBloc::onAddEditGammeRowEvent);
+    on<GammeTypeRowEditDataEvent>(&GammeTypeBloc::onEditRowEvent);
+    on<GammeTypeRowEditActionEvent>(&GammeTypeBloc::onEditRowActionEvent);
+    on<GammeTypeSearchEvent>(&GammeTypeBloc::onGammeTypeSearchEvent);
+    on<GammeTypeDuplicateEvent>(&GammeTypeBloc::onGammeTypeDuplicateRow);
+    // Replays one after the other: two at once would send the same entries twice.
+    on<GammeTypeSyncDataEvent>(&GammeTypeBloc::onSyncGamme, Processing::Sequential);
+}
+
+std::optional<GammeType> GammeTypeBloc::activeGammeType() const
+{
+    if (!state().gammeActiveId)
+        return std::nullopt;
+    return find(*state().gammeActiveId);
+}
+
+std::optional<GammeType> GammeTypeBloc::find(qint64 gammeTypeId) const
+{
+    for (const GammeType &t : state().gammeTypes) {
+        if (t.id == gammeTypeId)
+            return t;
+    }
+    return std::nullopt;
+}
+
+void GammeTypeBloc::replace(const GammeType &type, GammeTypeState &s) const
+{
+    for (GammeType &t : s.gammeTypes) {
+        if (t.id == type.id) {
+            t = type;
+            return;
+        }
+    }
+}
+
+bool GammeTypeBloc::isPictureColumn(const QString &metricId) const
+{
+    for (const GammeMetric &m : state().gammeMetrics) {
+        if (idText(m.id) == metricId)
+            return m.dataType == u"file_uploader";
+    }
+    return false;
+}
+
+qint64 GammeTypeBloc::newRowId(const QList<ValueMap> &rows) const
+{
+    return gamme::newEntryId(asList(rows), m_clock.nowMs());
+}
+
+void GammeTypeBloc::publishError(const char *what, const std::exception *e)
+{
+    if (e)
+        qCWarning(lcData) << "Routine type editor:" << what << ":" << e->what();
+    else
+        qCWarning(lcData) << "Routine type editor:" << what;
+    GammeTypeState s = state();
+    s.status = StatusEnum::error;
+    ++s.failures;
+    emitState(std::move(s));
+}
+
+QCoro::Task<GammeTypeBloc::WriteResult> GammeTypeBloc::updateGammeType(GammeType type)
+{
+    if (GammeTypeService::isLocal(type.id)) {
+        // Not on the server yet: the replay creates it.
+        co_return WriteResult{Write::queued, m_service.updatedGammeType(type.id, type)};
+    }
+    try {
+        GammeType accepted = co_await m_gammes.updateGammeType(type);
+        co_return WriteResult{Write::accepted, std::move(accepted)};
+    } catch (const ApiError &e) {
+        if (e.isSocketError())
+            co_return WriteResult{Write::queued, m_service.updatedGammeType(type.id, type)};
+        qCWarning(lcData) << "Routine type" << type.id << "refused:" << e.what();
+    }
+    co_return WriteResult{Write::refused, GammeType()};
+}
+
+QCoro::Task<std::optional<ValueMap>> GammeTypeBloc::storePicture(QString path, qint64 gammeTypeId)
+{
+    try {
+        ValueMap answer = co_await m_gammes.uploadImage(path);
+        co_return answer;
+    } catch (const ApiError &e) {
+        if (!e.isSocketError()) {
+            qCWarning(lcData) << "Routine picture refused:" << e.what();
+            co_return std::nullopt;
+        }
+    }
+    co_return m_service.saveImageToLocal(path, gammeTypeId);
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
+{
+    try {
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        QList<GammeType> types;
+        try {
+            types = co_await m_gammes.getGammeType(event.gammeModeleId);
+        } catch (const ApiError &e) {
+            if (!e.isSocketError())
+                throw;
+            const std::optional<GammeModele> model
+                    = GammeModeleBox::instance().get(event.gammeModeleId);
+            if (model && model->gammeMetrics)
+                types = model->gammeMetrics->toList();
+        }
+        s = state();
+        s.gammeTypes = withQueued(std::move(types), event.gammeModeleId);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("routine types not loaded", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGammeEvent &event)
+{
+    try {
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        QList<GammeMetric> columns;
+        try {
+            columns = co_await m_gammes.getGammeMetric(event.gammeModeleId);
+        } catch (const ApiError &e) {
+            if (!e.isSocketError())
+                throw;
+            for (const GammeModeleMetrique &link :
+                 GammeMetricBox::instance().get(event.gammeModeleId)) {
+                if (link.metrique)
+                    columns.append(*link.metrique);
+            }
+            if (columns.isEmpty()) {
+                // Nothing to show offline: say so rather than load for ever.
+                publishError("columns unreachable and none stored");
+                co_return;
+            }
+        }
+        s = state();
+        s.gammeMetrics = std::move(columns);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("columns not loaded", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeActive(const GammeTypeActiveEvent &event)
+{
+    GammeTypeState s = state();
+    s.gammeActiveId = event.gammeTypeId;
+    s.searchValue.clear();
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeSearchEvent(const GammeTypeSearchEvent &event)
+{
+    GammeTypeState s = state();
+    s.searchValue = event.searchValue;
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeCellAdd(const GammeTypeCellAddEvent &event)
+{
+    GammeTypeState s = state();
+    ValueMap line = s.rowAdds.value(MapKey(event.gammeTypeId)).toMap();
+    line.insert(MapKey(event.metricId), event.value);
+    s.rowAdds.insert(MapKey(event.gammeTypeId), std::move(line));
+    s.status = StatusEnum::success;
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &event)
+{
+    try {
+        AsyncLock::Guard guard = co_await m_writes.lock();
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        const std::optional<GammeType> type = find(event.gammeTypeId);
+        const MapKey lineKey(idText(event.gammeTypeId));
+        ValueMap values = state().rowAdds.value(lineKey).toMap();
+        const ValueMap typed = values;
+        if (!type || values.isEmpty()) {
+            s = state();
+            s.status = StatusEnum::success;
+            emitState(std::move(s));
+            co_return;
+        }
+        QList<ValueMap> rows = type->rawData;
+        QList<Value> pictures = type->arrImage.toList();
+        const qint64 next = rows.size() + 1;
+        if (type->isArticle) {
+            values.insert("index", next);
+        } else {
+            for (const MapKey &key : values.keys()) {
+                const Value &cell = values.value(key);
+                if (!isPictureColumn(key.toText()) || !cell.isText() || cell.toText().isEmpty())
+                    continue;
+                const std::optional<ValueMap> picture
+                        = co_await storePicture(cell.toText(), event.gammeTypeId);
+                if (!picture) {
+                    publishError("picture refused: the row is not added");
+                    co_return;
+                }
+                values.insert(key, picture->value("id"));
+                pictures.append(
+                        ValueMap{{"id", picture->value("id")}, {"path", picture->value("path")}});
+            }
+            if (event.orderMetricId)
+                values.insert(MapKey(idText(*event.orderMetricId)), next);
+        }
+        values.insert("id", newRowId(rows));
+        rows.append(values);
+        const WriteResult written = co_await updateGammeType(
+                type->copyWith(rows, TypedList<Value>(pictures), std::nullopt));
+        if (written.outcome == Write::refused) {
+            // The line keeps what was typed; the table stays as it was.
+            publishError("new row refused");
+            co_return;
+        }
+        s = state();
+        replace(written.type, s);
+        // What was typed into the line meanwhile is the next row's.
+        if (s.rowAdds.value(lineKey).toMap() == typed)
+            s.rowAdds.insert(lineKey, ValueMap());
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("row not added", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onGammeTypeDuplicateRow(const GammeTypeDuplicateEvent &event)
+{
+    try {
+        AsyncLock::Guard guard = co_await m_writes.lock();
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        const std::optional<GammeType> type = find(event.gammeTypeId);
+        if (!type || event.row.isEmpty()) {
+            s = state();
+            s.status = StatusEnum::success;
+            emitState(std::move(s));
+            co_return;
+        }
+        QList<ValueMap> rows = type->rawData;
+        ValueMap copy = event.row;
+        const qint64 next = rows.size() + 1;
+        if (type->isArticle)
+            copy.insert("index", next);
+        else if (event.orderMetricId)
+            copy.insert(MapKey(idText(*event.orderMetricId)), next);
+        copy.insert("id", newRowId(rows));
+        rows.append(copy);
+        const WriteResult written
+                = co_await updateGammeType(type->copyWith(rows, std::nullopt, std::nullopt));
+        if (written.outcome == Write::refused) {
+            publishError("duplicate refused");
+            co_return;
+        }
+        s = state();
+        replace(written.type, s);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("row not duplicated", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onRemoveGammeRow(const GameTypeRemoveRowEvent &event)
+{
+    try {
+        AsyncLock::Guard guard = co_await m_writes.lock();
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        const std::optional<GammeType> type = find(event.gammeTypeId);
+        if (!type) {
+            s = state();
+            s.status = StatusEnum::success;
+            emitState(std::move(s));
+            co_return;
+        }
+        QList<ValueMap> rows = type->rawData;
+        const auto it = std::find_if(rows.begin(), rows.end(), [&event](const ValueMap &row) {
+            return row.value("id").isInt() && row.value("id").toInt() == event.rowId;
+        });
+        if (it != rows.end()) {
+            rows.erase(it);
+            renumber(rows, type->isArticle, event.orderMetricId);
+        }
+        const GammeType changed = type->copyWith(rows, std::nullopt, std::nullopt);
+        const WriteResult written = co_await updateGammeType(changed);
+        if (written.outcome == Write::refused) {
+            publishError("row removal refused");
+            co_return;
+        }
+        s = state();
+        replace(changed, s);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("row not removed", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onAddEditGammeRowEvent(const GameTypeRowEditEvent &event)
+{
+    GammeTypeState s = state();
+    s.rowEdits.insert(MapKey(event.row.value("id").textForm()), event.row);
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> GammeTypeBloc::onEditRowEvent(const GammeTypeRowEditDataEvent &event)
+{
+    GammeTypeState s = state();
+    const MapKey key(idText(event.rowId));
+    ValueMap row = s.rowEdits.value(key).toMap();
+    row.insert(MapKey(event.metricId), event.value);
+    s.rowEdits.insert(key, std::move(row));
+    s.status = StatusEnum::success;
+    emitState(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActionEvent &event)
+{
+    try {
+        AsyncLock::Guard guard = co_await m_writes.lock();
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        const std::optional<GammeType> type = find(event.gammeTypeId);
+        const MapKey key(idText(event.rowId));
+        ValueMap values = state().rowEdits.value(key).toMap();
+        if (!type || values.isEmpty()) {
+            s = state();
+            s.status = StatusEnum::success;
+            emitState(std::move(s));
+            co_return;
+        }
+        QList<Value> pictures = type->arrImage.toList();
+        if (!type->isArticle) {
+            for (const MapKey &column : values.keys()) {
+                const Value &cell = values.value(column);
+                if (!isPictureColumn(column.toText()) || !cell.isText())
+                    continue;
+                const QString text = cell.toText();
+                // Only a file picked on the device: an id already stored stays.
+                if (text.isEmpty() || GammeTypeService::hasStoredImage(text)
+                    || !QFileInfo(text).isFile())
+                    continue;
+                const std::optional<ValueMap> picture
+                        = co_await storePicture(text, event.gammeTypeId);
+                if (!picture) {
+                    publishError("picture refused: the row stays under edit");
+                    co_return;
+                }
+                values.insert(column, picture->value("id"));
+                pictures.append(
+                        ValueMap{{"id", picture->value("id")}, {"path", picture->value("path")}});
+            }
+        }
+        QList<ValueMap> rows = type->rawData;
+        for (ValueMap &row : rows) {
+            if (row.value("id").isInt() && row.value("id").toInt() == event.rowId) {
+                row = values;
+                break;
+            }
+        }
+        const WriteResult written = co_await updateGammeType(
+                type->copyWith(rows, TypedList<Value>(pictures), std::nullopt));
+        if (written.outcome == Write::refused) {
+            publishError("row change refused: it stays under edit");
+            co_return;
+        }
+        s = state();
+        replace(written.type, s);
+        s.rowEdits.remove(key);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("row not changed", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onValidGamme(const GammeTypeValidEvent &event)
+{
+    try {
+        AsyncLock::Guard guard = co_await m_writes.lock();
+        const std::optional<GammeType> type = find(event.gammeTypeId);
+        if (!type)
+            co_return;
+        const WriteResult written = co_await updateGammeType(
+                type->copyWith(std::nullopt, std::nullopt, !type->isValid));
+        if (written.outcome == Write::refused) {
+            publishError("validation refused");
+            co_return;
+        }
+        GammeTypeState s = state();
+        replace(written.type, s);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("validation not changed", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &event)
+{
+    try {
+        std::optional<GammeType> created;
+        try {
+            ValueMap fields{{"gammeModeleId", event.gammeModeleId}, {"libelle", event.libelle}};
+            QCoro::Task<GammeType> call = m_gammes.addNewGammeType(std::move(fields));
+            created = co_await std::move(call);
+        } catch (const ApiError &e) {
+            if (!e.isSocketError())
+                throw;
+            created = m_service.addGammeTypeToLocal(event.libelle, event.gammeModeleId);
+            if (!created) {
+                publishError("offline, and the routine model is not stored");
+                co_return;
+            }
+        }
+        GammeTypeState s = state();
+        s.gammeTypes.append(*created);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("routine type not created", &e);
+    }
+}
+
+QCoro::Task<void> GammeTypeBloc::onSyncGamme(const GammeTypeSyncDataEvent &)
+{
+    try {
+        GammeTypeState s = state();
+        s.status = StatusEnum::loading;
+        emitState(s);
+        const GammeTypeSyncResult result = co_await m_service.syncGammeType();
+        s = state();
+        // A routine type created by the replay goes on under the server's id.
+        for (auto it = result.sent.cbegin(); it != result.sent.cend(); ++it) {
+            const qint64 was = it.key();
+            const qint64 now = it.value().id;
+            if (was == now)
+                continue;
+            for (GammeType &t : s.gammeTypes) {
+                if (t.id == was)
+                    t.id = now;
+            }
+            if (s.gammeActiveId == was)
+                s.gammeActiveId = now;
+            const MapKey oldKey(idText(was));
+            if (s.rowAdds.contains(oldKey)) {
+                s.rowAdds.insert(MapKey(idText(now)), s.rowAdds.value(oldKey));
+                s.rowAdds.remove(oldKey);
+            }
+        }
+        s.queued = result.offline;
+        s.status = result.refused > 0 ? StatusEnum::error : StatusEnum::success;
+        if (result.refused > 0)
+            ++s.failures;
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        publishError("routine types not replayed", &e);
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,174 @@
+#pragma once
+
+// The routine holders' tests: a store in a temporary folder, a fake company server that keeps
+// routine types as the real one would (created ones get ids from 900), faults scripted per
+// path, and a fixed clock.
+
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "models/routine/gamme.h"
+#include "models/routine/routine_fixtures.h"
+#include "repositories/gamme_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/routine_boxes.h"
+#include "support/api_test_helpers.h"
+#include "support/fake_server/fake_server.h"
+#include "support/test_store.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace tarvik::testing {
+
+enum class Fault { none, drop, status500 };
+
+class GammeTest : public ::testing::Test
+{
+protected:
+    static constexpr qint64 kNowMs = 1'700'000'000'000;
+    static constexpr qint64 kModel = 7;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(server.listen());
+        pointClientAt(client, server.baseUrl());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        server.route("PUT", "/api/gamme/update_gamme",
+                     [this](const RecordedRequest &r) { return onUpdate(r); });
+        server.route("POST", "/api/gamme/create_gamme",
+                     [this](const RecordedRequest &r) { return onCreate(r); });
+        server.route("POST", "/api/fichier/upload_gamme_image",
+                     [this](const RecordedRequest &r) { return onUpload(r); });
+    }
+    void TearDown() override
+    {
+        scoped.reset();
+        store.reset();
+    }
+
+    // Closes the store and opens it again, as a restart of the program would.
+    void restartStore()
+    {
+        scoped.reset();
+        store.reset();
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+    }
+
+    void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
+    void goOnline() { client.setBaseUrl(server.baseUrl()); }
+
+    // The next answers of a path are these faults, then the normal answer.
+    void script(const QString &path, const QList<Fault> &faults)
+    {
+        for (Fault f : faults)
+            m_faults[path].push_back(f);
+    }
+
+    // The routine types the server holds, by id: rows as JSON.
+    QHash<qint64, QJsonObject> serverTypes;
+    // Accepted writes per routine type id (creations under the new id).
+    QHash<qint64, int> accepted;
+    int creations = 0;
+    int uploads = 0;
+
+    static QByteArray typeJson(qint64 id, const QString &libelle, bool valid,
+                               const QJsonArray &rows)
+    {
+        QJsonObject o{{"id", id},
+                      {"libelle", libelle},
+                      {"isValid", valid},
+                      {"rawData", rows},
+                      {"gammeModele", QJsonObject{{"id", kModel}}}};
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+
+    // A routine type of model 7 with rows {"id", "1": text, "5": order}.
+    static GammeType type(qint64 id, std::initializer_list<const char *> texts, bool valid = false)
+    {
+        GammeType t;
+        t.id = id;
+        t.libelle = QStringLiteral("Consignation pompe");
+        t.gammeModeleId = kModel;
+        t.isValid = valid;
+        qint64 n = 0;
+        for (const char *text : texts) {
+            ++n;
+            t.rawData.append(ValueMap{{"id", n}, {"1", text}, {"5", n}});
+        }
+        return t;
+    }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    ApiClient client;
+    GammeRepository repository{client};
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FixedClock clock{kNowMs};
+
+private:
+    std::optional<FakeAnswer> fault(const QString &path)
+    {
+        auto it = m_faults.find(path);
+        if (it == m_faults.end() || it->empty())
+            return std::nullopt;
+        const Fault f = it->front();
+        it->pop_front();
+        if (f == Fault::drop) {
+            FakeAnswer a;
+            a.closeWithoutAnswer = true;
+            return a;
+        }
+        if (f == Fault::status500)
+            return FakeAnswer::json(QByteArray(R"({"message": "boom"})"), 500);
+        return std::nullopt;
+    }
+    FakeAnswer onUpdate(const RecordedRequest &r)
+    {
+        if (auto f = fault(r.path))
+            return *f;
+        const QJsonObject body = r.json().toObject();
+        const qint64 id = body.value("id").toInteger();
+        serverTypes.insert(id, body);
+        ++accepted[id];
+        return FakeAnswer::json(typeJson(id, body.value("libelle").toString(),
+                                         body.value("isValid").toBool(),
+                                         body.value("rawData").toArray()));
+    }
+    FakeAnswer onCreate(const RecordedRequest &r)
+    {
+        if (auto f = fault(r.path))
+            return *f;
+        const QJsonObject body = r.json().toObject();
+        const qint64 id = 900 + creations++;
+        serverTypes.insert(id, body);
+        ++accepted[id];
+        return FakeAnswer::json(typeJson(id, body.value("libelle").toString(), false,
+                                         body.value("rawData").toArray()));
+    }
+    FakeAnswer onUpload(const RecordedRequest &r)
+    {
+        if (auto f = fault(r.path))
+            return *f;
+        ++uploads;
+        return FakeAnswer::json(QJsonObject{
+                {"id", 7000 + uploads}, {"path", QStringLiteral("/files/p%1.png").arg(uploads)}});
+    }
+
+    QHash<QString, std::deque<Fault>> m_faults;
+};
+
+} // namespace tarvik::testing
