@@ -40,9 +40,9 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
         return name.empty();
     if (pattern.front() == '*')
         return matchesPattern(name, pattern.substr(1))
-            || (!name.empty() && matchesPattern(name.substr(1), pattern));
+                || (!name.empty() && matchesPattern(name.substr(1), pattern));
     return !name.empty() && (pattern.front() == '?' || pattern.front() == name.front())
-        && matchesPattern(name.substr(1), pattern.substr(1));
+            && matchesPattern(name.substr(1), pattern.substr(1));
 }
 
 bool matchesAny(std::string_view name, std::string_view patterns)

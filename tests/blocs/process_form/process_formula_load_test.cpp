@@ -118,7 +118,8 @@ TEST_F(ProcessFormTest, LoadBuildsStepsTreesAndValueMap)
 
 TEST_F(ProcessFormTest, LoadWithoutBoardKeepsTheProcessOwn)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(processWithPage(kLoadProcess, 9)));
+    server.route("GET", "/api/v3/process/get/1",
+                 FakeAnswer::json(processWithPage(kLoadProcess, 9)));
     load(1);
     ASSERT_TRUE(state().process);
     EXPECT_EQ(state().process->pageId, 9);

@@ -100,9 +100,9 @@ TEST(ProcessFormPointers, WithoutTargetOrInALoopTheElementShowsUnresolved)
 
 TEST(ProcessFormTrees, ChildrenByIdxAndWithoutIdxLast)
 {
-    const QList<Metric> tree = buildMetricTree({treeElement(1, "section"), child(2, 1, std::nullopt),
-                                                child(3, 1, 5), child(4, 1, 1), child(5, 1, 5),
-                                                treeElement(6, "short_text"), child(7, 99, 0)});
+    const QList<Metric> tree = buildMetricTree(
+            {treeElement(1, "section"), child(2, 1, std::nullopt), child(3, 1, 5), child(4, 1, 1),
+             child(5, 1, 5), treeElement(6, "short_text"), child(7, 99, 0)});
     ASSERT_EQ(treeIdsOf(tree), (QList<qint64>{1, 6}));
     ASSERT_TRUE(tree[0].children);
     EXPECT_EQ(treeIdsOf(*tree[0].children), (QList<qint64>{4, 3, 5, 2}));

@@ -33,8 +33,9 @@ Equipment widgetEq(qint64 id, const QString &name, std::optional<qint64> parent,
 
 QList<Equipment> widgetPlant()
 {
-    return {widgetEq(1, QStringLiteral("Site A"), std::nullopt), widgetEq(2, QStringLiteral("Bâtiment B"), 1),
-            widgetEq(3, QStringLiteral("Atelier"), 1), widgetEq(4, QStringLiteral("Pompe P1"), 2),
+    return {widgetEq(1, QStringLiteral("Site A"), std::nullopt),
+            widgetEq(2, QStringLiteral("Bâtiment B"), 1), widgetEq(3, QStringLiteral("Atelier"), 1),
+            widgetEq(4, QStringLiteral("Pompe P1"), 2),
             widgetEq(5, QStringLiteral("Site Z"), std::nullopt, 1)};
 }
 
@@ -237,8 +238,8 @@ class TreeFieldTest : public TreeWidgetsTest
 protected:
     Tree *field(Value value, Tree::Options o)
     {
-        auto *f = new Tree(widgetPlant(), std::move(value), std::nullopt, std::move(o), nullptr, theme(),
-                           &window);
+        auto *f = new Tree(widgetPlant(), std::move(value), std::nullopt, std::move(o), nullptr,
+                           theme(), &window);
         f->setGeometry(0, 0, 600, 120);
         f->show();
         settle();

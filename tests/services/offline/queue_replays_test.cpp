@@ -768,7 +768,8 @@ TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
 
     faults.clear();
     restartFromSnapshot();
-    EXPECT_EQ(replayKeys(offline::kSignatureBox), (QStringList{"2500-element-32", "2500-element-33"}));
+    EXPECT_EQ(replayKeys(offline::kSignatureBox),
+              (QStringList{"2500-element-32", "2500-element-33"}));
     EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
               ReplayOutcome::allSent);
     EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}}));

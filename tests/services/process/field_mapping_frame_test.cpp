@@ -15,7 +15,7 @@ using namespace tarvik::testing;
 namespace {
 
 const QStringList kFrameProcessKeys{"color",        "status",       "preparateur",   "nomProcess",
-                               "workflowName", "lastModifyBy", "lastValidateBy"};
+                                    "workflowName", "lastModifyBy", "lastValidateBy"};
 
 TEST(FieldMappingFrame, ProcessWithoutStepsGetsOnlyProcessLevelKeys)
 {

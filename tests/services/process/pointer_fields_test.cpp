@@ -320,7 +320,8 @@ TEST_F(ExteriorPointer, WriteThroughParentsThatComeBackStopsAndIsLogged)
     EXPECT_LT(actions.size(), 20);
     EXPECT_TRUE(log.messages("tarvik.data").join('\n').contains("written again"))
             << log.messages("tarvik.data").join('\n').toStdString();
-    const QList<Process> out = ActionRunner::runOnProcesses(actions, {p1, p2}, FixedClock(kPointerNow));
+    const QList<Process> out
+            = ActionRunner::runOnProcesses(actions, {p1, p2}, FixedClock(kPointerNow));
     EXPECT_EQ(out[0].rawData.value("15"), Value("v"));
 }
 
