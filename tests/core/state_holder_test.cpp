@@ -118,15 +118,15 @@ private:
 };
 
 // Collects warnings while alive.
-class WarningCapture
+class HolderWarningCapture
 {
 public:
-    WarningCapture()
+    HolderWarningCapture()
     {
         s_messages.clear();
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+        m_previous = qInstallMessageHandler(&HolderWarningCapture::handle);
     }
-    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    ~HolderWarningCapture() { qInstallMessageHandler(m_previous); }
     static const QStringList &messages() { return s_messages; }
 
 private:
@@ -222,7 +222,7 @@ TEST(StateHolderTest, ThrowingHandlerIsLoggedAndTheHolderGoesOn)
         SCOPED_TRACE(before ? "throws before suspending" : "throws after suspending");
         Gate gate;
         CounterHolder holder(&gate);
-        WarningCapture warnings;
+        HolderWarningCapture warnings;
 
         holder.add(Fail{before});
         runSync(holder.idle(), 5000);
@@ -284,7 +284,7 @@ TEST(StateHolderTest, EventWithoutHandlerIsReportedAndIgnored)
     { };
     Gate gate;
     CounterHolder holder(&gate);
-    WarningCapture warnings;
+    HolderWarningCapture warnings;
     holder.add(Unknown{});
     EXPECT_EQ(holder.pendingHandlers(), 0);
     ASSERT_EQ(warnings.messages().size(), 1);

@@ -25,7 +25,7 @@ std::function<void(const Value &)> reader()
     };
 }
 
-const QDateTime kWhen = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+const QDateTime kStoredWhen = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
 
 } // namespace
 
@@ -44,7 +44,7 @@ TEST(StoredKinds, EachKindTakesOnlyItsOwnValues)
             {"flag refuses an integer", reader<bool>(), Value(1), false},
             {"text", reader<QString>(), Value("a"), true},
             {"text refuses none", reader<QString>(), Value(), false},
-            {"date-time", reader<QDateTime>(), Value(kWhen), true},
+            {"date-time", reader<QDateTime>(), Value(kStoredWhen), true},
             {"date-time refuses its text", reader<QDateTime>(), Value("2023-11-14"), false},
             {"map", reader<ValueMap>(), Value(ValueMap{{"a", 1}}), true},
             {"map refuses a list", reader<ValueMap>(), Value(ValueList{}), false},

@@ -3,14 +3,16 @@ add_executable(store_crash_writer ${CMAKE_CURRENT_LIST_DIR}/store_crash_writer.c
 target_include_directories(store_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(store_crash_writer PRIVATE app_data)
 tarvik_warnings(store_crash_writer)
-add_dependencies(box_crash_test store_crash_writer)
+tarvik_test_program(box_crash_test program)
+add_dependencies(${program} store_crash_writer)
 tarvik_test_built_file(store_crash_writer)
 
 # The program the lock test starts several times over one box.
 add_executable(store_lock_holder ${CMAKE_CURRENT_LIST_DIR}/store_lock_holder.cpp)
 target_link_libraries(store_lock_holder PRIVATE app_data)
 tarvik_warnings(store_lock_holder)
-add_dependencies(store_lock_test store_lock_holder)
+tarvik_test_program(store_lock_test program)
+add_dependencies(${program} store_lock_holder)
 tarvik_test_built_file(store_lock_holder)
 
 # A coverage-guided fuzzer for the frame parser, where the compiler can build one.

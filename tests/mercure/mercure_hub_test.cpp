@@ -30,7 +30,7 @@ namespace {
 const QString kTopic = QStringLiteral("/tarvik_devsecret");
 const QString kGrantPath = QStringLiteral("/api/auth/get_mercure_token");
 
-bool waitFor(const std::function<bool()> &condition)
+bool hubWaitFor(const std::function<bool()> &condition)
 {
     return FakeServer::waitUntil(condition, 5000);
 }
@@ -76,7 +76,7 @@ protected:
         hubSubscriber = std::make_unique<MercureHub>(MercureHub::serverGrant(repository), options);
         subscription = hubSubscriber->subscribe(
                 {kTopic}, [this](const QByteArray &data) { received.append(data); });
-        ASSERT_TRUE(waitFor([&] { return hub.openStreams() == 1; }));
+        ASSERT_TRUE(hubWaitFor([&] { return hub.openStreams() == 1; }));
     }
     // Moves virtual time on, a second at a time, while the network does its work, until the
     // condition holds.
@@ -113,7 +113,7 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
 {
     subscribe();
     hub.publish(kTopic, "1");
-    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 1; }));
 
     // The grant expires while the network is down; an event is sent meanwhile.
     hub.expireGrants();
@@ -125,7 +125,7 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
     ASSERT_TRUE(runUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(grants(), 2);
     hub.publish(kTopic, "3");
-    ASSERT_TRUE(waitFor([&] { return received.size() == 3; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 3; }));
     EXPECT_EQ(received, (QList<QByteArray>{"1\n", "2\n", "3\n"}));
     EXPECT_EQ(server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath))
                       .last()
@@ -139,7 +139,7 @@ TEST_F(MercureHubTest, DropsLoseNothingAndDoubleNothing)
     // The hub sends what was missed after the last event the client got: it needs one.
     hub.publish(kTopic, "first");
     QList<QByteArray> expected{"first\n"};
-    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 1; }));
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 5; ++i) {
             const QByteArray data = QByteArray::number(round * 10 + i);
@@ -206,7 +206,7 @@ TEST_F(MercureHubTest, ACancelledSubscriptionClosesItsStream)
 {
     subscribe();
     subscription.cancel();
-    ASSERT_TRUE(waitFor([&] { return hub.openStreams() == 0; }));
+    ASSERT_TRUE(hubWaitFor([&] { return hub.openStreams() == 0; }));
     hub.publish(kTopic, "late");
     FakeServer::waitUntil([] { return false; }, 100);
     EXPECT_TRUE(received.isEmpty());

@@ -15,12 +15,12 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QByteArray kUser = R"({"id":7,"nom":"Doe","prenom":"Ann"})";
+const QByteArray kMessagingUser = R"({"id":7,"nom":"Doe","prenom":"Ann"})";
 
 QByteArray chat(int id, const char *createdTime)
 {
     return QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"createdTime":")" + createdTime
-            + R"(","utilisateur":)" + kUser + R"(,"isSender":false})";
+            + R"(","utilisateur":)" + kMessagingUser + R"(,"isSender":false})";
 }
 
 // A conversation message sent by `senderId`; `isOwner` is what the server claims.
@@ -195,7 +195,7 @@ TEST_F(MessagingRepositoriesTest, MessageNotificationRepository)
     using Unread = QList<ChannelUnread>;
     runCases({
             {"inbox", "GET", "/api/notifications",
-             jsonAnswer(R"([{"id":1,"channel":5,"user":)" + kUser
+             jsonAnswer(R"([{"id":1,"channel":5,"user":)" + kMessagingUser
                         + R"(,"createdAt":"2026-01-05T10:00:00","name":"Chat"}])"),
              [this] {
                  const auto inbox

@@ -18,7 +18,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QByteArray kUser = R"({"id":7,"nom":"Doe","prenom":"Ann","companyId":99})";
+const QByteArray kPeopleUser = R"({"id":7,"nom":"Doe","prenom":"Ann","companyId":99})";
 const QByteArray kQuestion = R"({"questionId":5,"question":"Why?","numberQuestion":1,)"
                              R"("isActive":true,"comment":"","area":[],"answers":[]})";
 const QByteArray kAttempt = R"({"content":{"id":2,"calculationMethod":1,"score":0}})";
@@ -31,7 +31,7 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
     runCases({
             // People and profiles.
             {"company people carry the asked company", "GET", "/api/getCompanyPersonnel/5",
-             jsonAnswer("[" + kUser + "]"),
+             jsonAnswer("[" + kPeopleUser + "]"),
              [this] {
                  const QList<User> users = runSync(UserRepository(client).getUsers(5));
                  ASSERT_EQ(users.size(), 1);
@@ -40,7 +40,7 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              },
              "/api/getCompanyPersonnel/5"},
             {"qualified people of a company", "POST", "/api/utilisateur/entreprise",
-             jsonAnswer("[" + kUser + "]"),
+             jsonAnswer("[" + kPeopleUser + "]"),
              [this] {
                  EXPECT_EQ(runSync(UserRepository(client).getUsersByCompany(5))[0].companyId, 5);
              },
@@ -54,7 +54,7 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/entreprise/getPrestatairesByClient/5"},
             {"people of contractors by company, entries without users left out", "POST",
              "/api/utilisateur/entreprises",
-             jsonAnswer(R"([{"entrepriseId":3,"users":[)" + kUser
+             jsonAnswer(R"([{"entrepriseId":3,"users":[)" + kPeopleUser
                         + R"(]},)"
                           R"({"entrepriseId":4,"users":null},{"entrepriseId":6},)"
                           R"({"entrepriseId":3,"users":[{"id":8,"nom":"Roe","prenom":"Bo"}]}])"),
@@ -68,7 +68,7 @@ TEST_F(PeopleRepositoriesTest, SendsExactRequestsAndMapsAnswers)
                  EXPECT_EQ(byCompany[3][0].companyId, 3);
              },
              "/api/utilisateur/entreprises", R"({"entrepriseIds":[3,4,6]})"},
-            {"one person", "GET", "/api/loadPersonnelById/7", jsonAnswer(kUser),
+            {"one person", "GET", "/api/loadPersonnelById/7", jsonAnswer(kPeopleUser),
              [this] { EXPECT_EQ(runSync(UserRepository(client).getUserById(7)).companyId, 99); },
              "/api/loadPersonnelById/7"},
             {"profiles carry the asked company", "GET", "/api/profil/get/5",

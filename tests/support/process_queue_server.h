@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/value.h"
 #include "support/fake_server/fake_server.h"
+#include "support/json_text.h"
 
 #include <QMap>
 #include <QSet>
@@ -15,11 +16,6 @@
 #include <functional>
 
 namespace tarvik::testing {
-
-inline Value jv(const char *text)
-{
-    return parseJson(QByteArrayView(text));
-}
 
 inline ValueMap jm(const char *text)
 {

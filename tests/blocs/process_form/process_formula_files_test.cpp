@@ -19,7 +19,7 @@ using namespace tarvik::testing;
 namespace {
 
 // One step (40, order 1) with a file element 31, holding a photo (12) and a recording (13).
-const char *kProcess = R"({
+const char *kFilesProcess = R"({
   "id": 700, "nomCourt": "Pompe", "version": 1,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "etapes": [
@@ -35,7 +35,7 @@ const char *kProcess = R"({
 
 const QString kUploadAll = QStringLiteral("/api/fichier/uploadAll");
 const QString kUpload = QStringLiteral("/api/process_detail_fichier/upload");
-const QString kUpdate = QStringLiteral("/api/process_detail_fichier/update");
+const QString kFilesUpdate = QStringLiteral("/api/process_detail_fichier/update");
 const QString kRecorder = QStringLiteral("/api/process_detail_fichier/recorder/update");
 const QString kLink = QStringLiteral("/api/v3/process_file/upload");
 const QString kRemove = QStringLiteral("/api/v3/process_file/remove/");
@@ -82,13 +82,13 @@ protected:
         ProcessFormTest::SetUp();
         ASSERT_TRUE(files.isValid());
         pointClientAt(client, server.baseUrl());
-        server.route("GET", "/api/v3/process/get/700", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/v3/process/get/700", FakeAnswer::json(QByteArray(kFilesProcess)));
         server.route("GET", "/api/etape/get_log/700/40", FakeAnswer::json(QByteArray("[]")));
         server.route("POST", kUploadAll,
                      FakeAnswer::json(QByteArray(R"([{"id": 1, "path": "/up/pic.png"}])")));
         server.route("POST", kUpload, FakeAnswer::json(QByteArray(R"({"id": 501, "fileId": 601,
                          "nom": "photo.png", "path": "/files/photo.png"})")));
-        server.route("POST", kUpdate, FakeAnswer::json(QByteArray(R"({"id": 12})")));
+        server.route("POST", kFilesUpdate, FakeAnswer::json(QByteArray(R"({"id": 12})")));
         server.route("POST", kRecorder, FakeAnswer::json(QByteArray(R"({"id": 13, "fileId": 613,
                          "nom": "rec2.mp3", "path": "/files/rec2.mp3"})")));
         server.route("POST", kLink, FakeAnswer::json(QByteArray(R"({"content": {"id": 502,
@@ -296,7 +296,7 @@ TEST_F(ProcessFormFilesTest, AnUploadAnsweredWithAKnownIdOrNothingLeavesTheList)
 TEST_F(ProcessFormFilesTest, UpdatesLinksAndRemovalsSendTheirExactRequests)
 {
     send(drawingUpdate());
-    ASSERT_EQ(paths(), QStringList{"POST " + kUpdate});
+    ASSERT_EQ(paths(), QStringList{"POST " + kFilesUpdate});
     EXPECT_EQ(describe(server.lastRequest()),
               (QStringList{"id=12", "metricId=31", "fileId=70", "description=drawer",
                            "geoData=" + kGeoData, R"(tracks=[{"type":"line"}])",
@@ -355,7 +355,7 @@ TEST_F(ProcessFormFilesTest, ARefusedOrEmptyAnswerIsAnErrorAndChangesNothing)
              [this] {
                  send(photo());
              }},
-            {"drawing update refused", "POST", kUpdate, refused,
+            {"drawing update refused", "POST", kFilesUpdate, refused,
              [this] {
                  send(drawingUpdate());
              }},

@@ -12,7 +12,7 @@ namespace {
 // Step 10 (order 1) is done; hidden step 20 (order 2) and step 30 (order 3) have no record.
 // Step 10 holds a tree: 1 > (3 > 4, 2), a hidden 5 whose child 6 is then shown nowhere, and a
 // button 7. Step 30 holds a pointer to element 1.
-const char *const kProcess = R"({
+const char *const kLoadProcess = R"({
   "id": 1, "processModele": {"id": 3, "libelle": "W"}, "pageId": 9,
   "etapes": [
     {"id": 10, "nom": "A", "ordre": 1, "metriques": [
@@ -56,7 +56,7 @@ QByteArray processWithPage(const char *json, std::optional<qint64> pageId)
 
 TEST_F(ProcessFormTest, LoadBuildsStepsTreesAndValueMap)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kLoadProcess)));
     server.route("GET", "/api/etape/get_log/1/30",
                  FakeAnswer::json(QByteArray(R"([{"action":"opened"}])")));
     load(1, 4);
@@ -118,7 +118,8 @@ TEST_F(ProcessFormTest, LoadBuildsStepsTreesAndValueMap)
 
 TEST_F(ProcessFormTest, LoadWithoutBoardKeepsTheProcessOwn)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(processWithPage(kProcess, 9)));
+    server.route("GET", "/api/v3/process/get/1",
+                 FakeAnswer::json(processWithPage(kLoadProcess, 9)));
     load(1);
     ASSERT_TRUE(state().process);
     EXPECT_EQ(state().process->pageId, 9);
@@ -131,7 +132,7 @@ TEST_F(ProcessFormTest, LoadStartsFromTheInitialStateKeepingOnlyTheTab)
     bloc->emitState(state().copyWith({.validator = ValueMap{{"x", Value(1)}},
                                       .tab = tab,
                                       .risks = QList<RiskProcess>{RiskProcess{}}}));
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kLoadProcess)));
     load(1);
     EXPECT_EQ(state().tab, tab);
     EXPECT_TRUE(state().validator.isEmpty());
@@ -140,7 +141,7 @@ TEST_F(ProcessFormTest, LoadStartsFromTheInitialStateKeepingOnlyTheTab)
 
 TEST_F(ProcessFormTest, FailedStepHistoryGivesAnEmptyOne)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kLoadProcess)));
     server.route("GET", "/api/etape/get_log/1/30",
                  FakeAnswer::json(QByteArray(R"({"message":"x"})"), 500));
     load(1);
@@ -169,7 +170,7 @@ TEST_F(ProcessFormTest, AnUnreadableProcessAnswerIsAnError)
 
 TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
 {
-    Process stored = ProcessRepository::getProcess(jsonObject(kProcess));
+    Process stored = ProcessRepository::getProcess(jsonObject(kLoadProcess));
     Process::Changes page;
     page.pageId = 9;
     runSync(ProcessBox::instance().putAwaited(MapKey(qint64(1)), stored.copyWith(page)));
@@ -196,7 +197,7 @@ TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
 
 TEST_F(ProcessFormTest, AStepHistoryOfTheWrongShapeIsAnError)
 {
-    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kLoadProcess)));
     server.route("GET", "/api/etape/get_log/1/30",
                  FakeAnswer::json(QByteArray(R"({"logs": "none"})")));
     load(1);
@@ -242,7 +243,7 @@ TEST_F(ProcessFormTest, NoVisibleStepLeavesTheFreshStateAndNoShownRecord)
 
 TEST_F(ProcessFormTest, MergeKeepsLocalKeysTakesServerValuesAndDropsHiddenOnes)
 {
-    Process local = ProcessRepository::getProcess(jsonObject(kProcess));
+    Process local = ProcessRepository::getProcess(jsonObject(kLoadProcess));
     bloc->emitState(state().copyWith(
             {.process = local,
              .stepIndex = 1,

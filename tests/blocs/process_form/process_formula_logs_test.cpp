@@ -14,7 +14,7 @@ const QString kLogPath = QStringLiteral("/api/logging/bulk_create");
 
 // One step (id 10, order 2) without a record, so it is shown; element 5 is a table with two rows,
 // element 6 a table value without rows beside another key.
-const char *const kProcess = R"({
+const char *const kLogsProcess = R"({
   "id": 1, "processModele": {"id": 3, "libelle": "W"},
   "etapes": [
     {"id": 10, "nom": "Checks", "ordre": 2, "config": {"language": {"fr": "Contrôles"}},
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(QByteArray(kLogsProcess)));
         load(1);
         ASSERT_EQ(state().status, StatusEnum::success);
         published.clear();

@@ -8,7 +8,7 @@ using namespace tarvik;
 
 namespace {
 
-ValueMap json(const char *text)
+ValueMap offlineJson(const char *text)
 {
     return parseJson(QByteArray(text)).toMap();
 }
@@ -59,9 +59,9 @@ TEST(ProcessFormOfflineTest, TheUsersLaterValuesStayOverTheirsAtTheTopAndInTheir
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ValueMap theirs = json(c.theirs);
+        const ValueMap theirs = offlineJson(c.theirs);
         const ValueMap got
-                = process_form::keepUnsavedValues(theirs, theirs, json(c.mine), c.changed);
-        EXPECT_EQ(got, json(c.expected)) << toJson(Value(got)).constData();
+                = process_form::keepUnsavedValues(theirs, theirs, offlineJson(c.mine), c.changed);
+        EXPECT_EQ(got, offlineJson(c.expected)) << toJson(Value(got)).constData();
     }
 }

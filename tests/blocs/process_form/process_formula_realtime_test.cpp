@@ -14,7 +14,7 @@ namespace {
 
 // Step 40 (shown, its record not valid) holds a file element 8 and a signature element 9;
 // step 41 holds a signature element 10. Two files, signatures on both elements.
-const char *const kProcess = R"({
+const char *const kRealtimeProcess = R"({
   "id": 500, "nomCourt": "Pompe", "version": 1, "color": "#111111",
   "processModele": {"id": 3, "libelle": "Intervention"},
   "status": {"desc": "En cours"},
@@ -118,7 +118,7 @@ public:
     {
         ProcessFormTest::SetUp();
         pointClientAt(client, server.baseUrl());
-        serve(500, kProcess, {40, 41});
+        serve(500, kRealtimeProcess, {40, 41});
         serve(501, kOtherProcess, {50});
         load(500);
         ASSERT_TRUE(state().process);
@@ -564,7 +564,7 @@ TEST_F(ProcessFormRealtimeTest, ForwardedStepKeepsOutOfAProcessOpenedDuringItsWa
 TEST_F(ProcessFormRealtimeTest, APushedVersionKeepsTheUsersUnsavedEditUnlessItHoldsALaterOne)
 {
     server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-        ValueMap process = jsonObject(kProcess);
+        ValueMap process = jsonObject(kRealtimeProcess);
         process.insert("rawData", parseJson(r.body)["rawData"]);
         return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
     });

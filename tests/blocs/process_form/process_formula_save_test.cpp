@@ -17,7 +17,7 @@ namespace {
 
 // One form step whose elements cover the save rules: 7 plain text, 8 a choice that shows 10,
 // 11 an article picker, 13 a plain choice, 14 the choice that shows the second step.
-const char *kProcess = R"({
+const char *kSaveProcess = R"({
   "id": 500, "nomCourt": "Pompe", "version": 4, "pageId": 9,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "userCreated": {"id": 21, "nom": "Durand", "prenom": "Alice"},
@@ -61,7 +61,7 @@ const char *kTabProcess = R"({
   "rawData": {"12": {"3": {"7": "ancienne"}}}
 })";
 
-Value json(const char *text)
+Value saveJson(const char *text)
 {
     return parseJson(QByteArray(text));
 }
@@ -82,7 +82,7 @@ public:
         ProcessFormTest::SetUp();
         client.clearHooks();
         client.setTimeouts(5000, 5000);
-        serveProcess(kProcess);
+        serveProcess(kSaveProcess);
         serveProcess(kEquipmentProcess);
         serveProcess(kTabProcess);
         echoSaves();
@@ -90,7 +90,7 @@ public:
 
     void serveProcess(const char *text)
     {
-        const ValueMap process = json(text).toMap();
+        const ValueMap process = saveJson(text).toMap();
         const QString id = process.value("id").textForm();
         server.route("GET", "/api/v3/process/get/" + id, FakeAnswer::json(QByteArray(text)));
         for (const Value &step : process.value("etapes").toList())

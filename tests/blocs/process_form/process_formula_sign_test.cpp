@@ -13,7 +13,7 @@ namespace {
 
 // Step 40 holds the signature elements 31 and 32; element 31 is signed by Alice (21) on tab p7
 // and by Bruno (22) without a tab.
-const char *kProcess = R"({
+const char *kSignProcess = R"({
   "id": 600, "nomCourt": "Réception", "version": 2, "pageId": 9,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "userCreated": {"id": 21, "nom": "Durand", "prenom": "Alice"},
@@ -39,7 +39,7 @@ const char *kProcess = R"({
 })";
 
 // A step filled once per contractor (tabs p7 and p8).
-const char *kTabProcess = R"({
+const char *kSignTabProcess = R"({
   "id": 601, "nomCourt": "Visite", "version": 1,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "etapes": [
@@ -50,7 +50,7 @@ const char *kTabProcess = R"({
     {"id": 91, "isValid": false, "etape": {"id": 50, "nom": "Par entreprise", "ordre": 1}}]
 })";
 
-QStringList keysOf(const ValueMap &map)
+QStringList signKeysOf(const ValueMap &map)
 {
     QStringList out;
     for (const auto &[k, v] : map)
@@ -82,8 +82,8 @@ public:
     {
         ProcessFormTest::SetUp();
         pointClientAt(client, server.baseUrl());
-        serveProcess(kProcess);
-        serveProcess(kTabProcess);
+        serveProcess(kSignProcess);
+        serveProcess(kSignTabProcess);
         serveAnswers();
     }
 
@@ -307,7 +307,7 @@ TEST_F(ProcessFormSignTest, SigningSendsTheBodyToSignThenToUpdateAndShowsTheSign
     ASSERT_EQ(paths(), (QList<QString>{"PUT /api/v3/process/sign", "PUT /api/v3/process/update"}));
     const Value body = sent()[0].body;
     EXPECT_EQ(sent()[1].body, body);
-    EXPECT_EQ(keysOf(body.toMap()),
+    EXPECT_EQ(signKeysOf(body.toMap()),
               (QStringList{"id", "processModeleId", "processId", "stepId", "step", "rawData",
                            "version", "statusCode", "tableauId", "pageId", "tab", "inputTypes",
                            "inputMetriqueIds", "changedMetriques", "workflowId", "createdBy",
@@ -578,7 +578,7 @@ TEST_F(ProcessFormSignTest, AnElementSignatureWithoutNetworkIsQueuedAndShownAsAP
     const std::optional<ValueMap> queued
             = queue.get(MapKey(offline::elementSignatureKey(600, 31, QStringLiteral("p7"))));
     ASSERT_TRUE(queued);
-    EXPECT_EQ(keysOf(*queued),
+    EXPECT_EQ(signKeysOf(*queued),
               (QStringList{"content", "entreprise_id", "etat_etape", "metrique_id", "process_id",
                            "signature", "signed_time", "userNominative", "tab", "photo"}));
     EXPECT_EQ(queued->value("signature"), Value("/tmp/visa.png"));

@@ -208,7 +208,7 @@ public:
 
 const QString kForward = QStringLiteral("PUT /api/v3/process/forward_step");
 const QString kReturn = QStringLiteral("PUT /api/v3/process/return_step");
-const QString kUpdate = QStringLiteral("PUT /api/v3/process/update");
+const QString kStepsUpdate = QStringLiteral("PUT /api/v3/process/update");
 const QString kMail = QStringLiteral("POST /api/mail/send_mail");
 
 QString history(qint64 stepId)
@@ -402,7 +402,7 @@ TEST_F(ProcessFormStepsTest, AForwardMakesTheConfiguredDocumentsBeforeItMoves)
         // and the history of the step shown next start together.
         expectRequests({kForward, "GET /api/process/generate-pdf-wopi/700/1/2/5",
                         "GET /api/process/generate-pdf-wopi/700/1/2/6"},
-                       {kUpdate, kMail, history(42)});
+                       {kStepsUpdate, kMail, history(42)});
         EXPECT_EQ(bodyOf("/api/mail/send_mail"), mail(41, 2));
         ASSERT_TRUE(forwarded->asset);
         EXPECT_EQ(forwarded->asset->id, 906);
@@ -419,7 +419,7 @@ TEST_F(ProcessFormStepsTest, WithoutATargetTheButtonMakesItsDocumentsAndStays)
     serveDocument("/api/process/generate-pdf-wopi/700/1/2/5", 905);
     send(ProcessStepNavigateEvent{});
 
-    expectRequests({"GET /api/process/generate-pdf-wopi/700/1/2/5"}, {kUpdate, kMail});
+    expectRequests({"GET /api/process/generate-pdf-wopi/700/1/2/5"}, {kStepsUpdate, kMail});
     EXPECT_TRUE(bodyOf("/api/v3/process/update").contains("rawData"));
     EXPECT_EQ(bodyOf("/api/mail/send_mail"), mail(41, 2));
     const std::optional<ProcessFormulaState> notified = lastWith(StatusEnum::notified);
@@ -463,7 +463,7 @@ TEST_F(ProcessFormStepsTest, SaveAndLeaveSendsAnUpdateAndClosesTheFormWithTheAns
     server.clearRequests();
     send(ProcessStepNavigateEvent{});
 
-    expectRequests({kUpdate});
+    expectRequests({kStepsUpdate});
     const ValueMap body = bodyOf("/api/v3/process/update");
     EXPECT_FALSE(body.contains("etapeOrdre"));
     EXPECT_FALSE(body.contains("actionId"));
@@ -514,7 +514,7 @@ TEST_F(ProcessFormStepsTest, ACustomActionMovesWithItsOwnDocumentsAndNoActionId)
                               "pdfModels": [{"id": 8}]}}})")});
 
     expectRequests({kForward, "GET /api/process/generate-pdf-wopi/700/1/-1/8"},
-                   {kUpdate, kMail, history(42)});
+                   {kStepsUpdate, kMail, history(42)});
     const ValueMap body = bodyOf("/api/v3/process/forward_step");
     EXPECT_EQ(body.value("etapeOrdre"), Value(qint64(3)));
     EXPECT_FALSE(body.contains("actionId"));
@@ -543,7 +543,7 @@ TEST_F(ProcessFormStepsTest, CustomActionsWithoutAMoveOrLeavingTheForm)
             {"no target",
              R"({"id": 80, "nom": "Avis", "dataType": "button",
                  "config": {"type": 5, "config": {"isGeneratePdf": true}}})",
-             {kUpdate, kMail},
+             {kStepsUpdate, kMail},
              mail(41, 5),
              StatusEnum::notified,
              false},
@@ -556,7 +556,7 @@ TEST_F(ProcessFormStepsTest, CustomActionsWithoutAMoveOrLeavingTheForm)
             {"save and leave",
              R"({"id": 80, "nom": "Quitter", "dataType": "button",
                  "config": {"config": {"navigateStep": -1}}})",
-             {kUpdate},
+             {kStepsUpdate},
              std::nullopt,
              StatusEnum::loading,
              true},
@@ -611,7 +611,7 @@ TEST_F(ProcessFormStepsTest, LeavingTheFormSavesAndClosesItWithTheProcess)
     published.clear();
     send(ProcessNavigateEvent{});
 
-    expectRequests({kUpdate});
+    expectRequests({kStepsUpdate});
     EXPECT_EQ(bodyOf("/api/v3/process/update").value("rawData").toMap().value("11"),
               Value("changé"));
     ASSERT_EQ(navigator.calls().size(), 1);

@@ -15,7 +15,7 @@ using namespace tarvik::testing;
 namespace {
 
 // A one-step form of workflow 3; `%1` is the process id.
-const char *kProcess = R"({
+const char *kSyncProcess = R"({
   "id": %1, "nomCourt": "Pompe", "version": 4, "pageId": 9,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "userCreated": {"id": 21, "nom": "Durand", "prenom": "Alice"},
@@ -86,7 +86,7 @@ public:
 
     void serveProcess(qint64 id)
     {
-        const QByteArray text = QString::fromLatin1(kProcess).arg(id).toUtf8();
+        const QByteArray text = QString::fromLatin1(kSyncProcess).arg(id).toUtf8();
         work.http.route("GET", QStringLiteral("/api/v3/process/get/%1").arg(id),
                         FakeAnswer::json(text));
         work.http.route("GET", QStringLiteral("/api/etape/get_log/%1/40").arg(id),
@@ -281,7 +281,7 @@ TEST_F(ProcessFormSyncTest, ASaveWaitingWhenTheReplayCreatesTheOpenProcessGoesOu
     work.http.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
         const QString id = parseJson(r.body)["id"].textForm();
         return FakeAnswer::json(QStringLiteral(R"({"content":%1})")
-                                        .arg(QString::fromLatin1(kProcess).arg(id))
+                                        .arg(QString::fromLatin1(kSyncProcess).arg(id))
                                         .toUtf8());
     });
     // A picked article is saved half a second later; the replay comes first.

@@ -8,7 +8,7 @@ using namespace tarvik;
 
 namespace {
 
-Metric element(qint64 id, const char *type, std::optional<qint64> target = std::nullopt)
+Metric treeElement(qint64 id, const char *type, std::optional<qint64> target = std::nullopt)
 {
     Metric m;
     m.id = id;
@@ -24,7 +24,7 @@ Metric element(qint64 id, const char *type, std::optional<qint64> target = std::
 
 Metric child(qint64 id, qint64 parent, std::optional<qint64> idx)
 {
-    Metric m = element(id, "short_text");
+    Metric m = treeElement(id, "short_text");
     m.parentId = parent;
     m.idx = idx;
     return m;
@@ -38,7 +38,7 @@ MetricsById byId(std::initializer_list<Metric> elements)
     return out;
 }
 
-QList<qint64> idsOf(const QList<Metric> &metrics)
+QList<qint64> treeIdsOf(const QList<Metric> &metrics)
 {
     QList<qint64> ids;
     for (const Metric &m : metrics)
@@ -50,8 +50,8 @@ QList<qint64> idsOf(const QList<Metric> &metrics)
 
 TEST(ProcessFormPointers, PointerToASignatureShowsAsSignatory)
 {
-    const Metric pointer = element(9, "pointer_field", 4);
-    const Metric shown = parsePointer(pointer, byId({element(4, "signature_field")}));
+    const Metric pointer = treeElement(9, "pointer_field", 4);
+    const Metric shown = parsePointer(pointer, byId({treeElement(4, "signature_field")}));
     EXPECT_EQ(shown.id, 9);
     EXPECT_EQ(shown.dataType, QStringLiteral("signatory"));
     EXPECT_EQ(shown.key, QStringLiteral("9-4"));
@@ -60,16 +60,16 @@ TEST(ProcessFormPointers, PointerToASignatureShowsAsSignatory)
 
 TEST(ProcessFormPointers, PointerToAPointerResolvesToTheFinalTarget)
 {
-    Metric target = element(1, "short_text");
+    Metric target = treeElement(1, "short_text");
     MetricConfig targetConfig;
     targetConfig.isModify = true;
     targetConfig.required = true;
     target.config = targetConfig;
     target.idx = 7;
-    Metric pointer = element(9, "pointer_field", 5);
+    Metric pointer = treeElement(9, "pointer_field", 5);
     pointer.idx = 2;
     pointer.config->modifiable = true;
-    const MetricsById elements = byId({target, element(5, "pointer_field", 1)});
+    const MetricsById elements = byId({target, treeElement(5, "pointer_field", 1)});
 
     const Metric shown = parsePointer(pointer, elements);
     EXPECT_EQ(shown.dataType, QStringLiteral("short_text"));
@@ -88,23 +88,23 @@ TEST(ProcessFormPointers, PointerToAPointerResolvesToTheFinalTarget)
 
 TEST(ProcessFormPointers, WithoutTargetOrInALoopTheElementShowsUnresolved)
 {
-    const Metric lost = element(9, "pointer_field", 77);
+    const Metric lost = treeElement(9, "pointer_field", 77);
     EXPECT_EQ(parsePointer(lost, byId({})), lost);
 
     tarvik::testing::LogCapture logs;
-    const Metric looping = element(9, "pointer_field", 5);
+    const Metric looping = treeElement(9, "pointer_field", 5);
     const MetricsById elements
-            = byId({element(5, "pointer_field", 6), element(6, "pointer_field", 5)});
+            = byId({treeElement(5, "pointer_field", 6), treeElement(6, "pointer_field", 5)});
     EXPECT_EQ(parsePointer(looping, elements), looping);
 }
 
 TEST(ProcessFormTrees, ChildrenByIdxAndWithoutIdxLast)
 {
-    const QList<Metric> tree = buildMetricTree({element(1, "section"), child(2, 1, std::nullopt),
-                                                child(3, 1, 5), child(4, 1, 1), child(5, 1, 5),
-                                                element(6, "short_text"), child(7, 99, 0)});
-    ASSERT_EQ(idsOf(tree), (QList<qint64>{1, 6}));
+    const QList<Metric> tree = buildMetricTree(
+            {treeElement(1, "section"), child(2, 1, std::nullopt), child(3, 1, 5), child(4, 1, 1),
+             child(5, 1, 5), treeElement(6, "short_text"), child(7, 99, 0)});
+    ASSERT_EQ(treeIdsOf(tree), (QList<qint64>{1, 6}));
     ASSERT_TRUE(tree[0].children);
-    EXPECT_EQ(idsOf(*tree[0].children), (QList<qint64>{4, 3, 5, 2}));
+    EXPECT_EQ(treeIdsOf(*tree[0].children), (QList<qint64>{4, 3, 5, 2}));
     EXPECT_FALSE(tree[1].children);
 }

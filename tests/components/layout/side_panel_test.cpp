@@ -14,7 +14,7 @@ using tarvik::testing::RecordingNavigator;
 
 namespace {
 
-QCoro::Task<void> keep(QCoro::Task<Value> task, std::optional<Value> *into)
+QCoro::Task<void> keepPanelAnswer(QCoro::Task<Value> task, std::optional<Value> *into)
 {
     *into = co_await std::move(task);
 }
@@ -85,8 +85,8 @@ TEST(SidePanel, ADrawerClosedFromInsideGivesItsResultAndATapOnTheBarrierNothing)
     };
 
     std::optional<Value> result;
-    QCoro::Task<void> first
-            = keep(openResponsiveDrawerOrScreen(navigator, window, panel, true, screen), &result);
+    QCoro::Task<void> first = keepPanelAnswer(
+            openResponsiveDrawerOrScreen(navigator, window, panel, true, screen), &result);
     ASSERT_NE(panelOf(window), nullptr);
     EXPECT_EQ(panelOf(window)->accessibleName(), QStringLiteral("AddEquipment"));
     QTRY_COMPARE_WITH_TIMEOUT(panelOf(window)->panelRect(), QRect(800, 0, 800, 900), 5000);
@@ -96,8 +96,8 @@ TEST(SidePanel, ADrawerClosedFromInsideGivesItsResultAndATapOnTheBarrierNothing)
     EXPECT_EQ(*result, Value(QStringLiteral("added")));
 
     result.reset();
-    QCoro::Task<void> second
-            = keep(openResponsiveDrawerOrScreen(navigator, window, panel, true, screen), &result);
+    QCoro::Task<void> second = keepPanelAnswer(
+            openResponsiveDrawerOrScreen(navigator, window, panel, true, screen), &result);
     QTRY_COMPARE_WITH_TIMEOUT(panelOf(window)->panelRect().left(), 800, 5000);
     QTest::mouseClick(panelOf(window), Qt::LeftButton, {}, QPoint(100, 450));
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
@@ -118,8 +118,8 @@ TEST(SidePanel, WithoutTheFlagTheDrawerIsAPage)
         return new QWidget;
     };
     std::optional<Value> result;
-    QCoro::Task<void> task
-            = keep(openResponsiveDrawerOrScreen(navigator, window, panel, false, screen), &result);
+    QCoro::Task<void> task = keepPanelAnswer(
+            openResponsiveDrawerOrScreen(navigator, window, panel, false, screen), &result);
     EXPECT_EQ(panelOf(window), nullptr);
     EXPECT_EQ(navigator.routeNames().size(), 2);
     closeIt(Value(7));
@@ -161,10 +161,11 @@ TEST(SidePanel, APanelThatGoesWithItsWindowTellsItsOpener)
     {
         QWidget window;
         window.resize(1600, 900);
-        task = keep(openResponsiveDrawerOrScreen(
-                            navigator, window, [](const PageCloser &) { return new QWidget; }, true,
-                            [](const PageCloser &) { return new QWidget; }),
-                    &result);
+        task = keepPanelAnswer(openResponsiveDrawerOrScreen(
+                                       navigator, window,
+                                       [](const PageCloser &) { return new QWidget; }, true,
+                                       [](const PageCloser &) { return new QWidget; }),
+                               &result);
     }
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isNull());

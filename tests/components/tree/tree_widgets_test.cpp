@@ -21,7 +21,7 @@ using namespace tarvik;
 
 namespace {
 
-Equipment eq(qint64 id, const QString &name, std::optional<qint64> parent, qint64 idx = 0)
+Equipment widgetEq(qint64 id, const QString &name, std::optional<qint64> parent, qint64 idx = 0)
 {
     Equipment e;
     e.id = id;
@@ -31,11 +31,12 @@ Equipment eq(qint64 id, const QString &name, std::optional<qint64> parent, qint6
     return e;
 }
 
-QList<Equipment> plant()
+QList<Equipment> widgetPlant()
 {
-    return {eq(1, QStringLiteral("Site A"), std::nullopt), eq(2, QStringLiteral("Bâtiment B"), 1),
-            eq(3, QStringLiteral("Atelier"), 1), eq(4, QStringLiteral("Pompe P1"), 2),
-            eq(5, QStringLiteral("Site Z"), std::nullopt, 1)};
+    return {widgetEq(1, QStringLiteral("Site A"), std::nullopt),
+            widgetEq(2, QStringLiteral("Bâtiment B"), 1), widgetEq(3, QStringLiteral("Atelier"), 1),
+            widgetEq(4, QStringLiteral("Pompe P1"), 2),
+            widgetEq(5, QStringLiteral("Site Z"), std::nullopt, 1)};
 }
 
 class TreeWidgetsTest : public ::testing::Test
@@ -105,7 +106,7 @@ protected:
     }
     TreePicker *picker(Value value, TreePicker::Options o)
     {
-        auto *p = new TreePicker(equipment::buildTree(plant(), theme()), std::move(value),
+        auto *p = new TreePicker(equipment::buildTree(widgetPlant(), theme()), std::move(value),
                                  std::move(o), theme(), &window);
         p->resize(window.size());
         p->show();
@@ -237,8 +238,8 @@ class TreeFieldTest : public TreeWidgetsTest
 protected:
     Tree *field(Value value, Tree::Options o)
     {
-        auto *f = new Tree(plant(), std::move(value), std::nullopt, std::move(o), nullptr, theme(),
-                           &window);
+        auto *f = new Tree(widgetPlant(), std::move(value), std::nullopt, std::move(o), nullptr,
+                           theme(), &window);
         f->setGeometry(0, 0, 600, 120);
         f->show();
         settle();

@@ -1,5 +1,7 @@
 #include "core/utils/parse_html.h"
 
+#include "support/text_span_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace tarvik;
@@ -19,13 +21,6 @@ TextSpan n(const char *text)
 }
 
 } // namespace
-
-namespace tarvik {
-void PrintTo(const TextSpan &span, std::ostream *os)
-{
-    *os << '"' << span.text.toStdString() << '"' << (span.style == boldStyle ? " bold" : "");
-}
-} // namespace tarvik
 
 TEST(HtmlToSpans, OneTrimmedSpanPerTextNodeBoldInsideB)
 {

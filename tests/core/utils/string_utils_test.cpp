@@ -1,6 +1,8 @@
 #include "core/utils/string_utils.h"
 #include "core/utils/text_utils.h"
 
+#include "support/text_span_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace tarvik;
@@ -54,13 +56,6 @@ TextSpan bold(const char *text)
     return TextSpan{QString::fromUtf8(text), TextStyle{700, Color::fromArgb(0xFF000000)}};
 }
 } // namespace
-
-namespace tarvik {
-void PrintTo(const TextSpan &span, std::ostream *os)
-{
-    *os << '"' << span.text.toStdString() << '"' << (span.style ? " bold" : "");
-}
-} // namespace tarvik
 
 TEST(HighlightOccurrences, BoldsEveryOccurrenceInItsOwnCase)
 {

@@ -8,7 +8,7 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-const bool registered = [] {
+const bool equipmentAdaptersRegistered = [] {
     assetCodecMutable().registerAdapter<StatusAdapter>();
     assetCodecMutable().registerAdapter<StatusPadlockAdapter>();
     assetCodecMutable().registerAdapter<CurrentStatusPadlockAdapter>();

@@ -7,7 +7,7 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-const bool registered = [] {
+const bool riskAdaptersRegistered = [] {
     assetCodecMutable().registerAdapter<ProviderAdapter>();
     return true;
 }();

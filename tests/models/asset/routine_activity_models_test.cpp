@@ -9,7 +9,7 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-const bool registered = [] {
+const bool routineActivityAdaptersRegistered = [] {
     assetCodecMutable().registerAdapter<StatusAdapter>();
     assetCodecMutable().registerAdapter<StatusPadlockAdapter>();
     assetCodecMutable().registerAdapter<CurrentStatusPadlockAdapter>();

@@ -13,7 +13,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-TypeCodec peopleCodec()
+TypeCodec organisationPeopleCodec()
 {
     TypeCodec codec;
     registerPeopleModelAdapters(codec);
@@ -139,7 +139,7 @@ TEST(ProviderServiceModel, WritesIdTargetAndTypeOnly)
 
 TEST(OrganisationRecords, RoundTripKeepsEveryField)
 {
-    const TypeCodec codec = peopleCodec();
+    const TypeCodec codec = organisationPeopleCodec();
     Service s = Service::fromJson(
             jsonObject(R"({"id": 3, "libelle": "A", "color": "#fff", "idx": 2, "parentId": 1})"));
     s.level = 2;
@@ -159,7 +159,7 @@ TEST(OrganisationRecords, RoundTripKeepsEveryField)
 
 TEST(OrganisationRecords, SupplierBytesFollowTheFormat)
 {
-    const TypeCodec codec = peopleCodec();
+    const TypeCodec codec = organisationPeopleCodec();
     const QByteArray bytes = encode(codec, Value::fromRecord(Supplier{7, "Ab", std::nullopt}));
     const QByteArray expected = QByteArray::fromHex("52" // record of type 50
                                                     "03" // three fields
@@ -177,7 +177,7 @@ TEST(OrganisationRecords, SupplierBytesFollowTheFormat)
 
 TEST(OrganisationRecords, StrictReading)
 {
-    const TypeCodec codec = peopleCodec();
+    const TypeCodec codec = organisationPeopleCodec();
     // id and libelle are required; a text where an integer is declared fails.
     EXPECT_THROW(decode(codec, handRecord(codec, ServiceAdapter::kTypeId, {{1, "x"}})),
                  StoreDecodeError);

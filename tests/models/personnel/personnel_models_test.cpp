@@ -12,7 +12,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-TypeCodec peopleCodec()
+TypeCodec personnelPeopleCodec()
 {
     TypeCodec codec;
     registerPeopleModelAdapters(codec);
@@ -235,7 +235,7 @@ TEST(TrainingAndVisitJson, DefaultsAndFailures)
 
 TEST(PersonnelRecords, RoundTrips)
 {
-    const TypeCodec codec = peopleCodec();
+    const TypeCodec codec = personnelPeopleCodec();
     const Habilitation h{1, "B1", 2, 3, "b"};
     EXPECT_EQ(roundTrip(codec, h), h);
     const HabilitationDomain d{2, "Électrique"};
@@ -259,7 +259,7 @@ TEST(PersonnelRecords, RoundTrips)
 
 TEST(PersonnelRecords, IndexesStartAtOneForTheCatalogue)
 {
-    const TypeCodec codec = peopleCodec();
+    const TypeCodec codec = personnelPeopleCodec();
     int count = 0;
     EXPECT_EQ(writtenIndexes(codec,
                              encode(codec, Value::fromRecord(Habilitation{1, "B1", 2, 3, {}})),

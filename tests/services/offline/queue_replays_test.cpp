@@ -31,7 +31,7 @@ using offline::ReplayOutcome;
 
 namespace {
 
-const qint64 kNow = 1'700'000'000'000;
+const qint64 kReplaysNow = 1'700'000'000'000;
 
 // The form engine as a replay sees it: the open process, and everything shown.
 class RecordingView
@@ -83,7 +83,7 @@ FakeAnswer faulty(Fault fault, const QByteArray &good)
 
 // A store over a folder of its own, which a test can reopen from its files as a restarted
 // program would.
-class ReplayTest : public ::testing::Test
+class QueueReplayTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -158,7 +158,7 @@ protected:
     ApiClient client;
     ProcessRepository processes{client};
     FichierRepository files{client};
-    FixedClock clock{kNow};
+    FixedClock clock{kReplaysNow};
     QMap<QString, int> attempts;
     QMap<QString, int> accepted; // registered by the server
     QMap<QString, Fault> faults;
@@ -172,7 +172,7 @@ private:
     std::unique_ptr<ScopedBoxStore> m_use;
 };
 
-QStringList keys(const char *box)
+QStringList replayKeys(const char *box)
 {
     QStringList out;
     for (const auto &[k, v] : offline::OfflineQueue(box).entries())
@@ -185,12 +185,12 @@ QStringList keys(const char *box)
 const QByteArray kRegistered = R"({"id": 900, "content": "ok", "processId": 2500,
     "utilisateur": {"id": 7, "nom": "Dupont", "prenom": "Jean"}})";
 
-class SignatureReplay : public ReplayTest
+class SignatureReplay : public QueueReplayTest
 {
 protected:
     void SetUp() override
     {
-        ReplayTest::SetUp();
+        QueueReplayTest::SetUp();
         serve("POST", "/api/v2/signature/register", &labelOf, kRegistered);
     }
 
@@ -272,7 +272,7 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         RecordingView engine;
         EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
                   c.outcome);
-        EXPECT_EQ(keys(offline::kSignatureBox), c.keptAfterFirstRun);
+        EXPECT_EQ(replayKeys(offline::kSignatureBox), c.keptAfterFirstRun);
         EXPECT_EQ(engine.statuses.first(), StatusEnum::loading);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::error);
         EXPECT_EQ(attempts.value("s40"), 0) << "the step signature is not the element replay's";
@@ -318,7 +318,7 @@ TEST_F(SignatureReplay, WorkOfAProcessStillToBeCreatedOrAValidationStillQueuedWa
     EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(processes, engine.view())),
               ReplayOutcome::someKept);
     EXPECT_EQ(accepted, (QMap<QString, int>{{"e32", 1}, {"s40", 1}}));
-    EXPECT_EQ(keys(offline::kSignatureBox),
+    EXPECT_EQ(replayKeys(offline::kSignatureBox),
               (QStringList{"2500-step-41", "5000-element-31", "5000-step-40"}));
     // Nothing failed: waiting is no error.
     EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
@@ -437,12 +437,12 @@ const QString kDocument = QStringLiteral("/api/v3/process_file/upload");
 const QString kDrawing = QStringLiteral("/api/process_detail_fichier/update");
 const QString kRecording = QStringLiteral("/api/process_detail_fichier/recorder/update");
 
-class FileReplay : public ReplayTest
+class FileReplay : public QueueReplayTest
 {
 protected:
     void SetUp() override
     {
-        ReplayTest::SetUp();
+        QueueReplayTest::SetUp();
         server.route("POST", "/api/fichier/uploadAll",
                      FakeAnswer::json(QByteArray(R"([{"id": 1, "path": "/up/pic.png"}])")));
         const auto byPath = [](const RecordedRequest &r) {
@@ -543,7 +543,7 @@ TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
     ASSERT_EQ(before.size(), 4);
     const qint64 photoPlaceholder = before[1];
     const qint64 documentPlaceholder = before[2];
-    ASSERT_EQ(keys(offline::kFileBox).size(), 4);
+    ASSERT_EQ(replayKeys(offline::kFileBox).size(), 4);
 
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
               ReplayOutcome::allSent);
@@ -630,7 +630,7 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
                   c.outcome);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::error);
         QStringList keptElements;
-        for (const QString &key : keys(offline::kFileBox))
+        for (const QString &key : replayKeys(offline::kFileBox))
             keptElements.append(key.section(QLatin1Char('-'), 1, 1));
         QStringList expected;
         for (const QString &path : c.kept)
@@ -706,7 +706,7 @@ TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)
     EXPECT_TRUE(sentName.endsWith(QStringLiteral(".png"))) << sentName.toStdString();
     EXPECT_EQ(fileNameOf(uploads[1]), QStringLiteral("b.png"));
     // The file of the process still to be created waits for it.
-    EXPECT_EQ(keys(offline::kFileBox), QStringList{offline::fileKey(5000, 31, 79)});
+    EXPECT_EQ(replayKeys(offline::kFileBox), QStringList{offline::fileKey(5000, 31, 79)});
 }
 
 TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
@@ -722,12 +722,12 @@ TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
     const qint64 photoPlaceholder = fileIds(*engine.open)[1];
     EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
     EXPECT_FALSE(ProcessUploadFileService::saveLocalRemoval(photoPlaceholder, 2500, 31));
-    EXPECT_EQ(keys(offline::kFileBox).size(), 3);
+    EXPECT_EQ(replayKeys(offline::kFileBox).size(), 3);
 
     faults = {{remove12, Fault::status500}};
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
               ReplayOutcome::someKept);
-    EXPECT_TRUE(keys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
+    EXPECT_TRUE(replayKeys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
 
     faults.clear();
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
@@ -768,7 +768,8 @@ TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
 
     faults.clear();
     restartFromSnapshot();
-    EXPECT_EQ(keys(offline::kSignatureBox), (QStringList{"2500-element-32", "2500-element-33"}));
+    EXPECT_EQ(replayKeys(offline::kSignatureBox),
+              (QStringList{"2500-element-32", "2500-element-33"}));
     EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
               ReplayOutcome::allSent);
     EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}}));
@@ -783,7 +784,7 @@ TEST_F(FileReplay, RestartMidReplaySendsOnlyWhatWasNotAccepted)
 
     faults.clear();
     restartFromSnapshot();
-    EXPECT_EQ(keys(offline::kFileBox), (QStringList{"2500-33-12", "2500-34-13"}));
+    EXPECT_EQ(replayKeys(offline::kFileBox), (QStringList{"2500-33-12", "2500-34-13"}));
     EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
               ReplayOutcome::allSent);
     EXPECT_EQ(accepted,

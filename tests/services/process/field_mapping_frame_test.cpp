@@ -14,8 +14,8 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QStringList kProcessKeys{"color",        "status",       "preparateur",   "nomProcess",
-                               "workflowName", "lastModifyBy", "lastValidateBy"};
+const QStringList kFrameProcessKeys{"color",        "status",       "preparateur",   "nomProcess",
+                                    "workflowName", "lastModifyBy", "lastValidateBy"};
 
 TEST(FieldMappingFrame, ProcessWithoutStepsGetsOnlyProcessLevelKeys)
 {
@@ -34,7 +34,7 @@ TEST(FieldMappingFrame, ProcessWithoutStepsGetsOnlyProcessLevelKeys)
     EXPECT_EQ(r.value("workflowName"), Value("Permis"));
     EXPECT_EQ(r.value("lastModifyBy"), Value(""));
     EXPECT_EQ(r.value("lastValidateBy"), Value(""));
-    EXPECT_EQ(r.size(), 1 + kProcessKeys.size());
+    EXPECT_EQ(r.size(), 1 + kFrameProcessKeys.size());
 }
 
 TEST(FieldMappingFrame, MultiTabStepContributesNoKeyWhateverItsElementsHold)

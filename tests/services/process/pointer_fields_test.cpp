@@ -13,7 +13,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-constexpr qint64 kNow = 1700000000000;
+constexpr qint64 kPointerNow = 1700000000000;
 
 Metric pointer(qint64 id, qint64 target, const char *extra = "")
 {
@@ -81,7 +81,7 @@ TEST(PointerFields, LinkedPointerResolvesUnderItsOwnIdAndWritesThrough)
               (QStringList{"p1 stamp 15", "p1 stamp 15", "p1 set 15=new", "p1 stamp 8",
                            "p1 set 8=new"}));
 
-    const FixedClock clock(kNow);
+    const FixedClock clock(kPointerNow);
     const Process after = ActionRunner::runOnTheProcess(actions, p, clock);
     EXPECT_EQ(Value(after.rawData),
               jv(R"({"8": "new", "modified": {"15": 1700000000000, "8": 1700000000000},
@@ -97,7 +97,7 @@ TEST(PointerFields, CopyPointerWritesOnlyItselfAndThenShowsItsOwnValue)
     const ActionList actions = UpdaterFactory::create(p, p15)->getUpdateActions("mine");
     EXPECT_EQ(describe(actions), (QStringList{"p1 stamp 15", "p1 stamp 15", "p1 set 15=mine"}));
 
-    const Process after = ActionRunner::runOnTheProcess(actions, p, FixedClock(kNow));
+    const Process after = ActionRunner::runOnTheProcess(actions, p, FixedClock(kPointerNow));
     EXPECT_EQ(valueOf(after, p15), Value("mine"));
     EXPECT_EQ(after.rawData.value("8"), Value("target"));
 }
@@ -182,7 +182,7 @@ TEST(PointerFields, LinkedPointerInATabWritesTargetOfAnotherStepAtTopLevel)
               (QStringList{"tab p1 stamp 15", "tab p1 stamp 15", "tab p1 set 15=v",
                            "tab global p1 stamp 8", "tab global p1 set 8=v"}));
 
-    const Process after = ActionRunner::runOnTheProcess(actions, p, FixedClock(kNow));
+    const Process after = ActionRunner::runOnTheProcess(actions, p, FixedClock(kPointerNow));
     EXPECT_EQ(Value(after.rawData),
               jv(R"({"modified": {"30": {"p7": {"15": 1700000000000}}, "8": 1700000000000},
                      "30": {"p7": {"15": "v"}}, "8": "v"})"));
@@ -260,7 +260,7 @@ TEST(DataPathWrites, RunnerSkipsActionsOfOtherProcesses)
     const auto other = std::make_shared<const Process>(process(2, {}));
     const ActionList actions{std::make_shared<SetAction>(other, DataPath{"3"}, 1)};
     const QList<Process> out
-            = ActionRunner::runOnProcesses(actions, {mine, *other}, FixedClock(kNow));
+            = ActionRunner::runOnProcesses(actions, {mine, *other}, FixedClock(kPointerNow));
     EXPECT_TRUE(out[0].rawData.isEmpty());
     EXPECT_EQ(Value(out[1].rawData), jv(R"({"3": 1})"));
 }
@@ -284,7 +284,7 @@ TEST_F(ExteriorPointer, ReadsAndWritesTheStoredParentOfTheNamedWorkflow)
               (QStringList{"p1 stamp 15", "p1 stamp 15", "p1 set 15=v", "p100 stamp 8",
                            "p100 set 8=v"}));
     const QList<Process> out
-            = ActionRunner::runOnProcesses(actions, {child, parent}, FixedClock(kNow));
+            = ActionRunner::runOnProcesses(actions, {child, parent}, FixedClock(kPointerNow));
     EXPECT_EQ(out[0].rawData.value("8"), Value("in child"));
     EXPECT_EQ(out[1].rawData.value("8"), Value("v"));
 
@@ -320,7 +320,8 @@ TEST_F(ExteriorPointer, WriteThroughParentsThatComeBackStopsAndIsLogged)
     EXPECT_LT(actions.size(), 20);
     EXPECT_TRUE(log.messages("tarvik.data").join('\n').contains("written again"))
             << log.messages("tarvik.data").join('\n').toStdString();
-    const QList<Process> out = ActionRunner::runOnProcesses(actions, {p1, p2}, FixedClock(kNow));
+    const QList<Process> out
+            = ActionRunner::runOnProcesses(actions, {p1, p2}, FixedClock(kPointerNow));
     EXPECT_EQ(out[0].rawData.value("15"), Value("v"));
 }
 

@@ -7,6 +7,7 @@
 #include "models/process/process.h"
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
+#include "support/json_text.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -16,11 +17,6 @@
 #include <memory>
 
 namespace tarvik::testing {
-
-inline Value jv(const char *text)
-{
-    return parseJson(QByteArrayView(text));
-}
 
 inline MetricConfig config(const char *jsonText)
 {

@@ -11,7 +11,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-Authentication session(bool host = true)
+Authentication permissionSession(bool host = true)
 {
     Authentication a;
     a.idUser = 7;
@@ -127,7 +127,7 @@ TEST(ProcessPermissionRule, DecisionTable)
         ProcessAuthorization r = rule(1);
         Env e;
         c.setUp(r, e);
-        const Authentication a = session(c.host);
+        const Authentication a = permissionSession(c.host);
         EXPECT_EQ(ProcessPermission::checkCondition(a, r, e.elements, e.process, e.details,
                                                     e.rawData),
                   c.holds);
@@ -136,7 +136,7 @@ TEST(ProcessPermissionRule, DecisionTable)
 
 TEST(ProcessPermissionRule, ElementValueByType)
 {
-    const Authentication a = session();
+    const Authentication a = permissionSession();
     struct Case
     {
         const char *type;
@@ -168,7 +168,7 @@ TEST(ProcessPermissionRule, ElementValueByType)
 
 TEST(ProcessPermission, EditAndActionRules)
 {
-    Authentication a = session();
+    Authentication a = permissionSession();
     Env e;
     auto edit = [&](const QList<ProcessAuthorization> &rules, const Authentication *s) {
         return ProcessPermission::hasEditPermission(s, rules, e.elements, e.process, e.details,
