@@ -58,7 +58,7 @@ TEST(Routes, NamesMatchExactlyAndAnyOtherNameSaysTheScreenIsNotAvailable)
     EXPECT_NE(qobject_cast<SplashView *>(start.get()), nullptr);
     for (const char *name : {"", "Maintenance", "/maintenance", "maintenance ", "Process",
                              "/process", "/evaluer-aces", "Login", "saml", "accessDenied",
-                             "/accessdenied", "/processSyncing", "/processModel", "/chatV2"}) {
+                             "/accessdenied", "/processModel", "/chatV2"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
         EXPECT_NE(qobject_cast<ScreenNotAvailable *>(screen.get()), nullptr) << name;

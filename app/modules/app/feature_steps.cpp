@@ -2,6 +2,7 @@
 
 #include "blocs/authorization/authorization_steps.h"
 #include "blocs/equipment/equipment_services.h"
+#include "blocs/process_filter/process_filter_services.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/pending_steps.h"
 #include "blocs/shell/shell_own_steps.h"
@@ -16,6 +17,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerAuthorizationSteps(steps);
     registerProcessEngineSteps(steps);
     registerEquipmentSteps(steps);
+    registerProcessFilterSteps(steps);
 }
 
 } // namespace tarvik
