@@ -134,6 +134,16 @@ ValueList filterQueryOf(const ProcessFilterGroup &group,
     return out;
 }
 
+ValueList withoutSortEntry(ValueList queries)
+{
+    if (!queries.isEmpty() && queries.first().isMap() && queries.first().toMap().size() == 1) {
+        const MapKey &key = queries.first().toMap().entries().first().first;
+        if (key.isText() && key.toText().startsWith(QLatin1String("tabcol-")))
+            queries.removeFirst();
+    }
+    return queries;
+}
+
 std::optional<ProcessFilterGroup> savedFilterGroup(const ValueMap &settings, qint64 boardId)
 {
     const Value entry = savedEntry(settings, boardId);
@@ -161,6 +171,43 @@ std::optional<ValueList> defaultFilterQuery(const ValueMap &settings, std::optio
     if (!group)
         return std::nullopt;
     return getFilterData(*group);
+}
+
+QList<ProcessFilterGroup> filterSheetGroups(const QList<ProcessFilterGroup> &groups,
+                                            const PermissionMap &permissions,
+                                            const QList<MenuItem> &menuItems)
+{
+    if (groups.isEmpty()
+        || !hasPermission(permissions, getTargetByMenuSlug(menuItems, QStringLiteral("/filters"))))
+        return {};
+    QList<ProcessFilterGroup> out{allFilterGroup()};
+    for (const ProcessFilterGroup &g : groups) {
+        const std::optional<qint64> id = g.id.isInt() ? std::optional(g.id.toInt()) : std::nullopt;
+        if (hasPermission(permissions, encodePermissionKey(id, QStringLiteral("filter-"))))
+            out.append(g);
+    }
+    return out;
+}
+
+ProcessFilterGroup currentFilterGroup(const QList<ProcessFilterGroup> &listed,
+                                      const Value &storedId)
+{
+    for (const ProcessFilterGroup &g : listed)
+        if (!storedId.isNull() && g.id == storedId)
+            return g;
+    return allFilterGroup();
+}
+
+std::optional<ProcessFilterGroup> withPickedValue(ProcessFilterGroup group, const Value &picked)
+{
+    if (!group.value)
+        return std::nullopt;
+    // A group with an empty list has no first filter to take the value: it is delivered as is.
+    if (!group.value->isEmpty())
+        (*group.value)[0] = group.value->first().copyWith(picked);
+    if (picked.isNull())
+        return std::nullopt;
+    return group;
 }
 
 bool isActiveFilterId(const Value &id)

@@ -5,6 +5,8 @@
 // shared by the filter sheet and the list's saved filter.
 
 #include "core/value.h"
+#include "models/access/menu_item.h"
+#include "models/access/permission_rules.h"
 #include "models/process/tableau.h"
 
 #include <optional>
@@ -32,6 +34,10 @@ std::optional<ValueList> getFilterData(const ProcessFilterGroup &group);
 ValueList filterQueryOf(const ProcessFilterGroup &group,
                         const std::optional<TableauOrderConfig> &order);
 
+// The queries without the sort entry in front, for a list that puts the board's order there
+// itself.
+ValueList withoutSortEntry(ValueList queries);
+
 // The saved choice of a board in the user settings ("process_filter" -> board id as text ->
 // first item of its list), none when there is none or it cannot be read.
 std::optional<ProcessFilterGroup> savedFilterGroup(const ValueMap &settings, qint64 boardId);
@@ -39,6 +45,18 @@ std::optional<ProcessFilterGroup> savedFilterGroup(const ValueMap &settings, qin
 Value savedFilterId(const ValueMap &settings, qint64 boardId);
 // The filter maps a board's list starts with; none without a board or a saved choice.
 std::optional<ValueList> defaultFilterQuery(const ValueMap &settings, std::optional<qint64> boardId);
+
+// The rows of the filter sheet: none without a right on the "/filters" menu entry; otherwise the
+// all-group, then the board's groups the user has a "filter-" right on, in the server's order.
+QList<ProcessFilterGroup> filterSheetGroups(const QList<ProcessFilterGroup> &groups,
+                                            const PermissionMap &permissions,
+                                            const QList<MenuItem> &menuItems);
+// The listed group of the stored id, else the all-group.
+ProcessFilterGroup currentFilterGroup(const QList<ProcessFilterGroup> &listed,
+                                      const Value &storedId);
+// What the value sheet's end does to a "Workflow" group: its first filter takes `picked`; none
+// when there is nothing to deliver (no filter list, or nothing picked).
+std::optional<ProcessFilterGroup> withPickedValue(ProcessFilterGroup group, const Value &picked);
 
 // Whether a stored choice id marks an active filter (present and not "tout").
 bool isActiveFilterId(const Value &id);
