@@ -62,7 +62,8 @@ ProcessFilterServices ProcessFilterServices::from(Registry &registry)
 {
     return ProcessFilterServices{registry.get<FilterBloc>(), registry.get<UserSettingBloc>(),
                                  registry.get<PermissionBloc>(),
-                                 registry.get<AuthenticationBloc>(), registry.peek<EquipmentBloc>()};
+                                 &registry.get<AuthenticationBloc>(),
+                                 registry.peek<EquipmentBloc>()};
 }
 
 // ---- the group list ----
@@ -111,7 +112,9 @@ void ProcessFilterSelector::rebuild()
     }
     m_listed = filterSheetGroups(filterGroupsOf(m_services.filters.state(), m_boardId),
                                  getPermission(m_services.permissions),
-                                 selectMenuItems(m_services.authentication));
+                                 m_services.authentication
+                                         ? selectMenuItems(*m_services.authentication)
+                                         : QList<MenuItem>{});
     const ProcessFilterGroup current = currentFilterGroup(m_listed, m_storedId);
     for (const ProcessFilterGroup &group : std::as_const(m_listed)) {
         QPushButton *row = filterRow(group.libelle, group.id == current.id);

@@ -31,8 +31,8 @@ struct ProcessFilterServices
     FilterBloc &filters;
     UserSettingBloc &settings;
     const PermissionBloc &permissions;
-    // The menu entries, for the right on "/filters".
-    const AuthenticationBloc &authentication;
+    // The menu entries, for the right on "/filters"; none without it.
+    const AuthenticationBloc *authentication = nullptr;
     // The equipment picker's list; without it that picker is empty.
     const EquipmentBloc *equipment = nullptr;
 

@@ -56,8 +56,8 @@ protected:
 
 TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
 {
-    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json(kGroups14));
-    server.route("GET", "/api/v2/filtre/get", boardQuery(15), FakeAnswer::json("{}", 500));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json(QByteArray(kGroups14)));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(15), FakeAnswer::json(QByteArray("{}"), 500));
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
     ASSERT_EQ(filters.state().status, StatusEnum::success);
@@ -75,7 +75,7 @@ TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
     // The same board again keeps its list while it reloads and when the reload fails.
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
-    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json("{}", 500));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json(QByteArray("{}"), 500));
     filters.add(FilterGetEvent{14});
     EXPECT_EQ(filters.state().data.size(), 1);
     runSync(filters.idle());
@@ -86,8 +86,8 @@ TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
 TEST_F(ProcessFilterBlocTest, AChoiceIsSavedUnderItsBoard)
 {
     server.route("GET", "/api/utilisateur/settings",
-                 FakeAnswer::json(R"({"process_filter":{"15":[{"id":1}]},"theme":"x"})"));
-    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json("{}"));
+                 FakeAnswer::json(QByteArray(R"({"process_filter":{"15":[{"id":1}]},"theme":"x"})")));
+    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}")));
     settings.add(GetUserSettingEvent{});
     runSync(settings.idle());
     ASSERT_EQ(settings.state().status, StatusEnum::success);
@@ -105,7 +105,7 @@ TEST_F(ProcessFilterBlocTest, AChoiceIsSavedUnderItsBoard)
 
 TEST_F(ProcessFilterBlocTest, AFailedSaveKeepsTheChoiceOnlyWhereBoardsWereSaved)
 {
-    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json("{}", 500));
+    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}"), 500));
     const ValueList choice{jsonValue(R"({"id":3,"libelle":"Ouverts"})")};
 
     // Nothing saved yet: the choice enters only once the server has it.
@@ -116,7 +116,7 @@ TEST_F(ProcessFilterBlocTest, AFailedSaveKeepsTheChoiceOnlyWhereBoardsWereSaved)
 
     // Boards already saved: the new choice stays in the run, whatever the server says.
     server.route("GET", "/api/utilisateur/settings",
-                 FakeAnswer::json(R"({"process_filter":{"15":[{"id":1}]}})"));
+                 FakeAnswer::json(QByteArray(R"({"process_filter":{"15":[{"id":1}]}})")));
     settings.add(GetUserSettingEvent{});
     runSync(settings.idle());
     settings.add(UpdateUserSettingFilterEvent{14, choice});
