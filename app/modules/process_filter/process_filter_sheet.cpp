@@ -195,7 +195,7 @@ ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup 
         break;
     case FilterValuePicker::equipment: {
         const QList<Equipment> items = equipment ? equipment->state().data : QList<Equipment>{};
-        const QList<Node> nodes = buildTree(items, currentTheme());
+        const QList<Node> nodes = equipment::buildTree(items, currentTheme());
         if (nodes.isEmpty()) {
             m_picker = new NoneItem;
             break;
@@ -246,6 +246,16 @@ ProcessFilterAction::ProcessFilterAction(ProcessFilterServices services, qint64 
 bool ProcessFilterAction::isActive() const
 {
     return isActiveFilterId(selectSavedFilterId(m_services.settings, m_boardId));
+}
+
+BottomSheet *ProcessFilterAction::sheet() const
+{
+    return m_sheet;
+}
+
+BottomSheet *ProcessFilterAction::valueSheet() const
+{
+    return m_valueSheet;
 }
 
 void ProcessFilterAction::refresh()

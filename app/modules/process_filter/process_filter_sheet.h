@@ -120,8 +120,8 @@ public:
     void onUpdateFilterQuery(const std::optional<ProcessFilterGroup> &group);
     // The group's tap: a "Workflow" group asks for its value first.
     void choose(const ProcessFilterGroup &group);
-    BottomSheet *sheet() const { return m_sheet; }
-    BottomSheet *valueSheet() const { return m_valueSheet; }
+    BottomSheet *sheet() const;
+    BottomSheet *valueSheet() const;
 
 private:
     void refresh();
