@@ -80,6 +80,11 @@ void DemoCompany::readFilters(const QString &folder)
     if (!all.isMap() || !all["boards"].isMap())
         throw std::runtime_error("filters.json: no boards");
     m_filterGroups = all["boards"].toMap();
+    // The "/filters" menu entry and the rights on it and on each group, beside the others.
+    ValueList menuItems = m_company.value("menuItems").toList();
+    menuItems += all["menuItems"].toList();
+    m_company.insert("menuItems", Value(std::move(menuItems)));
+    m_permissions += all["permissions"].toList();
 }
 
 bool DemoCompany::matchesFilterQueries(const Value &process, const RecordedRequest &request) const
@@ -109,8 +114,8 @@ void DemoCompany::serveFilters(FakeServer &server)
 {
     server.route("GET", QStringLiteral("/api/v2/filtre/get"), [this](const RecordedRequest &r) {
         const QStringList boards = r.queryValues(QStringLiteral("tableauId"));
-        const Value groups = boards.isEmpty() ? Value()
-                                              : m_filterGroups.value(MapKey(boards.first()));
+        const Value groups
+                = boards.isEmpty() ? Value() : m_filterGroups.value(MapKey(boards.first()));
         return signedIn(r, groups.isList() ? groups : Value(ValueList()));
     });
     // Each user's own settings, kept while the server runs.

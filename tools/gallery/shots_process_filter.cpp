@@ -76,8 +76,8 @@ struct Filters
                 StatusEnum::success});
         Rights all;
         all.canRead = all.allowMobileAccess = true;
-        permissions.emitState(PermissionState{PermissionMap{{kOwnerPermissionKey, all}},
-                                              StatusEnum::success});
+        permissions.emitState(
+                PermissionState{PermissionMap{{kOwnerPermissionKey, all}}, StatusEnum::success});
     }
 
     ProcessFilterServices services() { return {filters, settings, permissions, nullptr, nullptr}; }
@@ -90,8 +90,8 @@ QWidget *buttonPage(ProcessFilterAction *&button, Filters &f)
     auto *column = new QVBoxLayout(page);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    button = new ProcessFilterAction(f.services(), 4, [] { return std::optional<Tableau>(); },
-                                     [](const ValueList &) {});
+    button = new ProcessFilterAction(
+            f.services(), 4, [] { return std::optional<Tableau>(); }, [](const ValueList &) {});
     row->addWidget(button);
     column->addLayout(row);
     column->addStretch();

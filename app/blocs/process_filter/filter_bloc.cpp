@@ -88,7 +88,8 @@ QCoro::Task<void> UserSettingBloc::onUpdateFilter(const UpdateUserSettingFilterE
         saved.status = StatusEnum::success;
         emitState(std::move(saved));
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Filter choice of board" << event.tableauId << "not saved:" << e.what();
+        qCWarning(lcData) << "Filter choice of board" << event.tableauId
+                          << "not saved:" << e.what();
         UserSettingState failed = state();
         failed.status = StatusEnum::error;
         emitState(std::move(failed));

@@ -44,7 +44,8 @@ std::optional<ProcessFilterGroup> savedFilterGroup(const ValueMap &settings, qin
 // The id of that choice, or null.
 Value savedFilterId(const ValueMap &settings, qint64 boardId);
 // The filter maps a board's list starts with; none without a board or a saved choice.
-std::optional<ValueList> defaultFilterQuery(const ValueMap &settings, std::optional<qint64> boardId);
+std::optional<ValueList> defaultFilterQuery(const ValueMap &settings,
+                                            std::optional<qint64> boardId);
 
 // The rows of the filter sheet: none without a right on the "/filters" menu entry; otherwise the
 // all-group, then the board's groups the user has a "filter-" right on, in the server's order.

@@ -186,14 +186,14 @@ ProcessActionSheet::ProcessActionSheet(Params params, QWidget *parent)
                 [this](const QString &search, QWidget *resultsParent) -> QWidget * {
                     auto *list = new ProcessList(
                             matchingProcesses(m_params.processes, search), m_params.value,
-                            m_params.multiple, [this](const Value &value) {
+                            m_params.multiple,
+                            [this](const Value &value) {
                                 if (m_params.onChanged)
                                     m_params.onChanged(value);
                                 cancelActionSheet(m_field, m_params.multiple);
                             },
                             resultsParent);
-                    const int height = window()->height() * processFilterLook().pickerPercent
-                            / 100;
+                    const int height = window()->height() * processFilterLook().pickerPercent / 100;
                     list->setMinimumHeight(height);
                     return list;
                 },

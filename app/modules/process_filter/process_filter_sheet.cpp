@@ -118,6 +118,8 @@ void ProcessFilterSelector::rebuild()
     const ProcessFilterGroup current = currentFilterGroup(m_listed, m_storedId);
     for (const ProcessFilterGroup &group : std::as_const(m_listed)) {
         QPushButton *row = filterRow(group.libelle, group.id == current.id);
+        row->setObjectName(QStringLiteral("processFilterRow"));
+        row->setProperty("filterGroup", group.id.textForm());
         connect(row, &QPushButton::clicked, this, [this, group] {
             // The sheet may close under the tap: report from the event loop.
             QMetaObject::invokeMethod(
@@ -177,7 +179,7 @@ ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup 
     m_back->setFont(QFont(TarvikIcons::fontFamily()));
     m_back->setText(QString(TarvikIcons::getIconData(
             QGuiApplication::isRightToLeft() ? QStringLiteral("icon-fleche-droite")
-                                                 : QStringLiteral("icon-fleche-gauche"))));
+                                             : QStringLiteral("icon-fleche-gauche"))));
     m_back->setAccessibleName(uiText(u"Retour"));
     m_back->setMinimumSize(processFilterLook().buttonSize, processFilterLook().buttonSize);
     connect(m_back, &QToolButton::clicked, this, [this] {

@@ -2,9 +2,9 @@
 
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
-#include "blocs/process_list/process_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/process_filter/filter_query.h"
+#include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_display.h"
 #include "blocs/shell/feature_calls.h"
 #include "components/core/tarvik_icons.h"
@@ -89,11 +89,8 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                // The board's own hub stream stops the company's stream the
                                // shell follows (the demo hub's pushes then end): not
                                // started until the two share one subscription.
-                               nullptr,
-                               registry.peek<AuthenticationRepository>(),
-                               translations,
-                               1000,
-                               ProcessFilterServices::from(registry)};
+                               nullptr, registry.peek<AuthenticationRepository>(), translations,
+                               1000, ProcessFilterServices::from(registry)};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,

@@ -71,7 +71,10 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
     column->addSpacing(look.leaveGap);
     m_leave = new ValidateButton({.label = uiText(u"Continuer en arrière-plan"),
                                   .width = look.leaveWidth,
-                                  .onPressed = [this] { leave(); }},
+                                  .onPressed =
+                                          [this] {
+                                              leave();
+                                          }},
                                  this);
     m_leave->setObjectName(QStringLiteral("processSyncingLeave"));
     m_leave->hide();
@@ -79,7 +82,10 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
     column->addStretch();
 
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
-    connect(m_tick, &QTimer::timeout, this, [this] { m_pictureArea->update(); update(); });
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        m_pictureArea->update();
+        update();
+    });
     m_tick->start(kTickMs);
     QPointer<ProcessSyncingView> self(this);
     m_timers->singleShot(kTurningLimitMs, [self] {

@@ -56,8 +56,10 @@ protected:
 
 TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
 {
-    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json(QByteArray(kGroups14)));
-    server.route("GET", "/api/v2/filtre/get", boardQuery(15), FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(14),
+                 FakeAnswer::json(QByteArray(kGroups14)));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(15),
+                 FakeAnswer::json(QByteArray("{}"), 500));
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
     ASSERT_EQ(filters.state().status, StatusEnum::success);
@@ -75,7 +77,8 @@ TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
     // The same board again keeps its list while it reloads and when the reload fails.
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
-    server.route("GET", "/api/v2/filtre/get", boardQuery(14), FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("GET", "/api/v2/filtre/get", boardQuery(14),
+                 FakeAnswer::json(QByteArray("{}"), 500));
     filters.add(FilterGetEvent{14});
     EXPECT_EQ(filters.state().data.size(), 1);
     runSync(filters.idle());
@@ -85,8 +88,9 @@ TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
 
 TEST_F(ProcessFilterBlocTest, AChoiceIsSavedUnderItsBoard)
 {
-    server.route("GET", "/api/utilisateur/settings",
-                 FakeAnswer::json(QByteArray(R"({"process_filter":{"15":[{"id":1}]},"theme":"x"})")));
+    server.route(
+            "GET", "/api/utilisateur/settings",
+            FakeAnswer::json(QByteArray(R"({"process_filter":{"15":[{"id":1}]},"theme":"x"})")));
     server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}")));
     settings.add(GetUserSettingEvent{});
     runSync(settings.idle());
@@ -98,8 +102,9 @@ TEST_F(ProcessFilterBlocTest, AChoiceIsSavedUnderItsBoard)
     EXPECT_EQ(settings.state().status, StatusEnum::success);
     EXPECT_EQ(filtersOf(settings), R"({"15":[{"id":1}],"14":[{"id":3,"libelle":"Ouverts"}]})");
     EXPECT_EQ(settings.state().data.value("theme").toText(), "x");
-    EXPECT_EQ(server.lastRequest().body,
-              R"({"key":"process_filter","value":{"15":[{"id":1}],"14":[{"id":3,"libelle":"Ouverts"}]}})");
+    EXPECT_EQ(
+            server.lastRequest().body,
+            R"({"key":"process_filter","value":{"15":[{"id":1}],"14":[{"id":3,"libelle":"Ouverts"}]}})");
     EXPECT_EQ(toJson(selectSavedFilterId(settings, 14)), "3");
 }
 

@@ -74,8 +74,7 @@ TEST(FilterQuery, EachFilterKindGivesItsConditionKeyAndValue)
              R"([{"ordre":"asc"}])"},
     };
     for (const Case &c : cases) {
-        const QByteArray group = QByteArray(R"({"id":4,"libelle":"G","value":[)") + c.filter
-                + "]}";
+        const QByteArray group = QByteArray(R"({"id":4,"libelle":"G","value":[)") + c.filter + "]}";
         EXPECT_EQ(queryText(getFilterData(groupOf(group.constData()))), QByteArray(c.query))
                 << c.name;
     }
@@ -128,9 +127,12 @@ TEST(FilterQuery, TheSavedChoiceOfABoard)
         const char *id;
     };
     const Case cases[] = {
-            {14, R"([{"9-status":"open"}])", "3"}, {15, "none", "\"tout\""},
-            {16, "none", "null"},                  {17, "none", "null"},
-            {18, "[]", "8"},                       {99, "none", "null"},
+            {14, R"([{"9-status":"open"}])", "3"},
+            {15, "none", "\"tout\""},
+            {16, "none", "null"},
+            {17, "none", "null"},
+            {18, "[]", "8"},
+            {99, "none", "null"},
             {std::nullopt, "none", "null"},
     };
     for (const Case &c : cases) {

@@ -127,9 +127,9 @@ TEST(FilterSheetGroups, AWorkflowGroupTakesThePickedValueInItsFirstFilter)
     const std::optional<ProcessFilterGroup> picked = withPickedValue(group, Value(7));
     ASSERT_TRUE(picked);
     EXPECT_EQ(toJson(Value(*getFilterData(*picked))), R"([{"12-91":7},{"12-92":"y"}])");
-    EXPECT_FALSE(withPickedValue(
-            ProcessFilterGroup::fromJson(jsonObject(R"({"id":6,"libelle":"Sans","type":"Workflow"})")),
-            Value(7)))
+    EXPECT_FALSE(withPickedValue(ProcessFilterGroup::fromJson(jsonObject(
+                                         R"({"id":6,"libelle":"Sans","type":"Workflow"})")),
+                                 Value(7)))
             << "a group without filter list delivers nothing";
 }
 
@@ -144,8 +144,12 @@ TEST(ProcessPicker, FieldTextFollowsTheCandidatesOrder)
         const char *text;
     };
     const Case cases[] = {
-            {"[3,1]", true, "Un, Trois"}, {"[]", true, ""}, {"2", false, "Deux"},
-            {"9", false, ""},             {"4", false, ""}, {"null", false, ""},
+            {"[3,1]", true, "Un, Trois"},
+            {"[]", true, ""},
+            {"2", false, "Deux"},
+            {"9", false, ""},
+            {"4", false, ""},
+            {"null", false, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(processPickerText(candidates, jsonValue(c.selected), c.multiple), c.text)

@@ -84,9 +84,9 @@ protected:
         server.route("GET", "/api/v2/filtre/get", FakeAnswer::json(QByteArray(kGroups)));
         server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}")));
         pages.emitState(PageState{{Page::fromJson(jsonObject(kPage))}, StatusEnum::success});
-        permissions.emitState(PermissionState{
-                {{kOwnerPermissionKey, everything()}, {"page-12", everything()}},
-                StatusEnum::success});
+        permissions.emitState(
+                PermissionState{{{kOwnerPermissionKey, everything()}, {"page-12", everything()}},
+                                StatusEnum::success});
     }
     void TearDown() override
     {
@@ -110,7 +110,8 @@ protected:
     {
         ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
-        services.filter = ProcessFilterServices{filters, settings, permissions, nullptr, nullptr};
+        services.filter.emplace(
+                ProcessFilterServices{filters, settings, permissions, nullptr, nullptr});
         ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(12)}};
         view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
         view->resize(390, 800);
@@ -135,7 +136,8 @@ protected:
 
     QByteArray lastListBody() const
     {
-        const QList<RecordedRequest> list = server.requestsTo(QStringLiteral("/api/v3/process/get"));
+        const QList<RecordedRequest> list
+                = server.requestsTo(QStringLiteral("/api/v3/process/get"));
         return list.isEmpty() ? QByteArray() : list.last().body;
     }
 
@@ -184,7 +186,8 @@ TEST_F(ProcessFilterSheetTest, TheSavedFilterIsKeptAndTheAllGroupClearsIt)
 
     QTest::mouseClick(view->filterButton(), Qt::LeftButton);
     settle(400);
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v2/filtre/get")).last().rawQuery, "tableauId=12");
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v2/filtre/get")).last().rawQuery,
+              "tableauId=12");
     ASSERT_NE(row("Tout"), nullptr);
     ASSERT_NE(row("Ouverts"), nullptr);
     EXPECT_TRUE(row("Ouverts")->property("chosen").toBool());

@@ -48,8 +48,12 @@ DrawerItem boardEntry()
 
 DrawerItem entryWithoutRoute()
 {
-    return DrawerItem{QStringLiteral("menu-9"), QStringLiteral("Accueil"), std::nullopt,
-                      std::nullopt,             1,                         {},
+    return DrawerItem{QStringLiteral("menu-9"),
+                      QStringLiteral("Accueil"),
+                      std::nullopt,
+                      std::nullopt,
+                      1,
+                      {},
                       std::nullopt};
 }
 
@@ -103,12 +107,27 @@ TEST(ProcessSyncingView, TheEndOfTheReplayOpensTheFirstEntryAlone)
         QString selected;
     };
     const Case cases[] = {
-            {"synced over a screen", StatusEnum::synced, {boardEntry()}, {"/document"}, "process",
-             Value(boardEntry().arguments), "page-14"},
-            {"error, the only route", StatusEnum::syncError, {boardEntry()}, {}, "process",
-             Value(boardEntry().arguments), "page-14"},
-            {"entry without route", StatusEnum::synced, {entryWithoutRoute()}, {"/x"}, "/",
-             Value(ValueMap{}), "menu-9"},
+            {"synced over a screen",
+             StatusEnum::synced,
+             {boardEntry()},
+             {"/document"},
+             "process",
+             Value(boardEntry().arguments),
+             "page-14"},
+            {"error, the only route",
+             StatusEnum::syncError,
+             {boardEntry()},
+             {},
+             "process",
+             Value(boardEntry().arguments),
+             "page-14"},
+            {"entry without route",
+             StatusEnum::synced,
+             {entryWithoutRoute()},
+             {"/x"},
+             "/",
+             Value(ValueMap{}),
+             "menu-9"},
             {"empty menu", StatusEnum::synced, {}, {"/x"}, "/accessDenied", Value(), "menu-3"},
     };
     for (const Case &c : cases) {
