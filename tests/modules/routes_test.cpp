@@ -38,6 +38,7 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     QStringList names{"/",     "maintenance", "/accessDenied", "login",
                       "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
     names << "/processForm";
+    names << "/processSyncing";
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);

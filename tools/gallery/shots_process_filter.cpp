@@ -6,8 +6,10 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "components/sheets/action_sheet.h"
 #include "components/sheets/bottom_sheet.h"
 #include "config/api_client.h"
+#include "config/environment.h"
 #include "core/json.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
@@ -65,6 +67,14 @@ struct Filters
 
     Filters()
     {
+        if (!Environment::instance().isConfigured())
+            Environment::instance().initConfig(
+                    {QStringLiteral("http://127.0.0.1:9"),
+                     QStringLiteral("http://127.0.0.1:9/.well-known/mercure"),
+                     ConfigKind::Test,
+                     {},
+                     {},
+                     {}});
         client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         QList<ProcessFilterGroup> groups;
         for (const Value &g : parseJson(QByteArray(kGroups)).toList())

@@ -62,7 +62,7 @@ ProcessFilterServices ProcessFilterServices::from(Registry &registry)
 {
     return ProcessFilterServices{registry.get<FilterBloc>(), registry.get<UserSettingBloc>(),
                                  registry.get<PermissionBloc>(),
-                                 &registry.get<AuthenticationBloc>(),
+                                 registry.peek<AuthenticationBloc>(),
                                  registry.peek<EquipmentBloc>()};
 }
 

@@ -25,6 +25,13 @@ QUrlQuery boardQuery(qint64 board)
     return q;
 }
 
+FakeServer::Handler answering(FakeAnswer answer)
+{
+    return [answer](const RecordedRequest &) {
+        return answer;
+    };
+}
+
 QByteArray filtersOf(const UserSettingBloc &bloc)
 {
     return toJson(bloc.state().data.value("process_filter"));
@@ -57,9 +64,9 @@ protected:
 TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
 {
     server.route("GET", "/api/v2/filtre/get", boardQuery(14),
-                 FakeAnswer::json(QByteArray(kGroups14)));
+                 answering(FakeAnswer::json(QByteArray(kGroups14))));
     server.route("GET", "/api/v2/filtre/get", boardQuery(15),
-                 FakeAnswer::json(QByteArray("{}"), 500));
+                 answering(FakeAnswer::json(QByteArray("{}"), 500)));
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
     ASSERT_EQ(filters.state().status, StatusEnum::success);
@@ -78,7 +85,7 @@ TEST_F(ProcessFilterBlocTest, AnotherBoardsGroupsAreNeverShownForThisBoard)
     filters.add(FilterGetEvent{14});
     runSync(filters.idle());
     server.route("GET", "/api/v2/filtre/get", boardQuery(14),
-                 FakeAnswer::json(QByteArray("{}"), 500));
+                 answering(FakeAnswer::json(QByteArray("{}"), 500)));
     filters.add(FilterGetEvent{14});
     EXPECT_EQ(filters.state().data.size(), 1);
     runSync(filters.idle());

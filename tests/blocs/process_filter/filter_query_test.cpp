@@ -138,8 +138,9 @@ TEST(FilterQuery, TheSavedChoiceOfABoard)
     for (const Case &c : cases) {
         EXPECT_EQ(queryText(defaultFilterQuery(settings, c.board)), QByteArray(c.query))
                 << c.board.value_or(-1);
-        if (c.board)
+        if (c.board) {
             EXPECT_EQ(toJson(savedFilterId(settings, *c.board)), QByteArray(c.id)) << *c.board;
+        }
     }
     EXPECT_FALSE(isActiveFilterId(Value(QStringLiteral("tout"))));
     EXPECT_FALSE(isActiveFilterId(Value()));

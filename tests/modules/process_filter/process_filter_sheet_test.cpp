@@ -16,6 +16,7 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/user_setting_repository.h"
+#include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
@@ -198,7 +199,8 @@ TEST_F(ProcessFilterSheetTest, TheSavedFilterIsKeptAndTheAllGroupClearsIt)
     EXPECT_EQ(lastListBody(), R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"}]})")
             << "the sort order once, the pager's own";
     EXPECT_FALSE(view->filterButton()->isActive());
-    EXPECT_EQ(toJson(settings.state().data.value("process_filter")["12"][0]["id"]), "\"tout\"");
+    EXPECT_EQ(toJson(settings.state().data.value("process_filter")["12"].toList().value(0)["id"]),
+              "\"tout\"");
 }
 
 TEST_F(ProcessFilterSheetTest, AWorkflowGroupAsksForItsValueFirst)
