@@ -1,7 +1,7 @@
-// The board filters as a user meets them in the program against the demo company: a saved group
-// chosen in the filter sheet narrows "Demandes d'intervention" to its closed requests, a search
-// narrows them further, and the board opened again from the drawer keeps the group. Screenshots
-// go to the build's e2e-shots folder, per language.
+// The board filters as a user meets them in the program against the demo company: saved groups
+// chosen in the filter sheet narrow "Demandes d'intervention" by status and by a column's value,
+// a search narrows them further, and the board opened again from the drawer keeps the group.
+// Screenshots go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
 
@@ -10,7 +10,6 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QLabel>
-#include <QListView>
 
 using namespace tarvik::e2e;
 
@@ -45,11 +44,16 @@ void openBoard(const QString &name)
             << "the board did not open; routes: " << routesSoFar();
 }
 
-// The rows the board's cards show now, -1 without the cards.
+// The rows the board shows now, as cards or as a table; -1 without either.
 int shownRows()
 {
-    auto *cards = qobject_cast<QListView *>(shownWith("kind", QStringLiteral("processCards")));
-    return cards && cards->model() ? cards->model()->rowCount() : -1;
+    for (const char *kind : {"processCards", "processTable"}) {
+        auto *view
+                = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind)));
+        if (view && view->model())
+            return view->model()->rowCount();
+    }
+    return -1;
 }
 
 bool rowsBecome(int count)
@@ -80,6 +84,7 @@ void scenario()
     ASSERT_TRUE(attachRoutes());
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
     switchLanguageInTheDrawer(language());
 
     // The board lists its 18 requests unfiltered.
@@ -87,15 +92,21 @@ void scenario()
     ASSERT_TRUE(rowsBecome(18)) << "rows shown: " << shownRows();
     EXPECT_FALSE(filterActive());
 
-    // By status: the closed ones.
+    // By status: the closed ones. The demo's hub moves processes through their steps all the
+    // time, so only the narrowing is certain.
     chooseGroup(QStringLiteral("9401"));
-    ASSERT_TRUE(rowsBecome(5)) << "rows shown: " << shownRows();
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownRows() > 0 && shownRows() < 18; }, 20000))
+            << "rows shown: " << shownRows();
     ASSERT_TRUE(QTest::qWaitFor(filterActive, 10000)) << "the button does not show the filter";
-    screenshot(QStringLiteral("filter-closed"));
+    screenshot(QStringLiteral("filter-status"));
 
-    // And by a column's text, on top of the group.
+    // By a column's value, which nothing changes: the five high-priority requests.
+    chooseGroup(QStringLiteral("9405"));
+    ASSERT_TRUE(rowsBecome(5)) << "rows shown: " << shownRows();
+
+    // And a search on top of the group: one of the two leaks is of high priority.
     typeInto("searchWrapper", QStringLiteral("fuite"));
-    ASSERT_TRUE(rowsBecome(2)) << "rows shown: " << shownRows();
+    ASSERT_TRUE(rowsBecome(1)) << "rows shown: " << shownRows();
     screenshot(QStringLiteral("filter-search"));
 
     // Another board, then this one again: the group is still on.

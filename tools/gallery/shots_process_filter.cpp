@@ -77,7 +77,8 @@ struct Filters
                      {}});
         client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         QList<ProcessFilterGroup> groups;
-        for (const Value &g : parseJson(QByteArray(kGroups)).toList())
+        const Value listed = parseJson(QByteArray(kGroups));
+        for (const Value &g : listed.toList())
             groups.append(ProcessFilterGroup::fromJson(g.toMap()));
         filters.emitState(FilterState{groups, StatusEnum::success, 4});
         settings.emitState(UserSettingState{

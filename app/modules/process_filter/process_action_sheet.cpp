@@ -9,6 +9,7 @@
 #include "modules/process_filter/process_filter_look.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,6 +47,9 @@ public:
         row->setContentsMargins(look.rowPaddingH, 0, look.rowPaddingH, 0);
         auto *label = new QLabel(name);
         label->setObjectName(QStringLiteral("processPickerName"));
+        // Latin names keep to the start of the row in a right-to-left window too.
+        label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft)
+                            | Qt::AlignAbsolute | Qt::AlignVCenter);
         row->addWidget(label, 1);
         m_check = new QLabel(QStringLiteral("\u2713"));
         m_check->setObjectName(QStringLiteral("processPickerCheck"));

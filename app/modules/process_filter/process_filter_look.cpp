@@ -36,6 +36,10 @@ QString processFilterStyle(const ThemeData &theme)
     s += QStringLiteral("QToolButton#processFilterButton[active=\"true\"] { color: %1; }\n"
                         "QToolButton#processFilterButton[active=\"false\"] { color: %2; }\n")
                  .arg(cssColour(l.active), cssColour(l.inactive));
+    s += QStringLiteral("QToolButton#processFilterBack { border: none; background: transparent; "
+                        "color: %1; font-size: %2px; }\n")
+                 .arg(cssColour(l.inactive))
+                 .arg(l.iconSize);
     s += QStringLiteral("QPushButton[kind=\"filterRow\"] { text-align: left; border: none; "
                         "border-radius: %1px; min-height: %2px; padding: 0 %3px; font-size: %4px; "
                         "font-weight: 700; color: %5; background: transparent; }\n")
