@@ -105,7 +105,7 @@ void scenario()
     ASSERT_TRUE(rowsBecome(5)) << "rows shown: " << shownRows();
 
     // And a search on top of the group: one of the two leaks is of high priority.
-    typeInto("searchWrapper", QStringLiteral("fuite"));
+    typeInto("searchField", QStringLiteral("fuite"));
     ASSERT_TRUE(rowsBecome(1)) << "rows shown: " << shownRows();
     screenshot(QStringLiteral("filter-search"));
 
