@@ -151,6 +151,9 @@ ProcessList::ProcessList(const QList<Process> &processes, const Value &selected,
     }
     rows->addStretch();
     auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("processFilterScroll"));
+    area->viewport()->setAutoFillBackground(false);
+    inner->setObjectName(QStringLiteral("processFilterList"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(inner);

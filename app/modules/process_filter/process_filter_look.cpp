@@ -36,6 +36,9 @@ QString processFilterStyle(const ThemeData &theme)
     s += QStringLiteral("QToolButton#processFilterButton[active=\"true\"] { color: %1; }\n"
                         "QToolButton#processFilterButton[active=\"false\"] { color: %2; }\n")
                  .arg(cssColour(l.active), cssColour(l.inactive));
+    // The lists scroll over the sheet's own colour.
+    s += QStringLiteral("QScrollArea#processFilterScroll, QWidget#processFilterList "
+                        "{ background: transparent; border: none; }\n");
     s += QStringLiteral("QToolButton#processFilterBack { border: none; background: transparent; "
                         "color: %1; font-size: %2px; }\n")
                  .arg(cssColour(l.inactive))

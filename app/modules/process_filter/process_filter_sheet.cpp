@@ -50,6 +50,9 @@ QPushButton *filterRow(const QString &label, bool chosen)
 QScrollArea *scrolling(QWidget *inner)
 {
     auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("processFilterScroll"));
+    area->viewport()->setAutoFillBackground(false);
+    inner->setObjectName(QStringLiteral("processFilterList"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(inner);

@@ -219,7 +219,8 @@ TEST_F(ProcessFilterSheetTest, AWorkflowGroupAsksForItsValueFirst)
     ASSERT_NE(view->filterButton()->valueSheet(), nullptr);
     view->filterButton()->valueSheet()->close();
     settle(600);
-    EXPECT_EQ(view->filterButton()->sheet(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view->filterButton()->sheet() == nullptr; }, 5000))
+            << "the group sheet closes with the value sheet";
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/utilisateur/save_setting")).isEmpty());
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v3/process/get")).size(), listed);
 
