@@ -332,7 +332,9 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     const qint64 software = *formsSoftware(*session);
 
     EXPECT_EQ(runSync(PermissionRepository(client).getPermissions(!session->eu, software)).size(),
-              withBoard("permissions.json", "permissions").size());
+              withBoard("permissions.json", "permissions").size()
+                      // The rights on the saved filters, with their groups.
+                      + demoFile("filters.json")["permissions"].toList().size());
 
     const QList<Page> pages = runSync(PageRepository(client).getPages(software));
     EXPECT_EQ(pages.size(), withBoard("pages.json", "pages").size());

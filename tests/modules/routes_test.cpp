@@ -38,6 +38,7 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     QStringList names{"/",     "maintenance", "/accessDenied", "login",
                       "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
     names << "/processForm";
+    names << "/processSyncing";
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);
@@ -56,9 +57,9 @@ TEST(Routes, NamesMatchExactlyAndAnyOtherNameSaysTheScreenIsNotAvailable)
     // The start shows the splash until the first sign-in status.
     auto start = screenOf(table, "/");
     EXPECT_NE(qobject_cast<SplashView *>(start.get()), nullptr);
-    for (const char *name : {"", "Maintenance", "/maintenance", "maintenance ", "Process",
-                             "/process", "/evaluer-aces", "Login", "saml", "accessDenied",
-                             "/accessdenied", "/processSyncing", "/processModel", "/chatV2"}) {
+    for (const char *name :
+         {"", "Maintenance", "/maintenance", "maintenance ", "Process", "/process", "/evaluer-aces",
+          "Login", "saml", "accessDenied", "/accessdenied", "/processModel", "/chatV2"}) {
         EXPECT_FALSE(table.contains(QString::fromUtf8(name))) << name;
         auto screen = screenOf(table, name);
         EXPECT_NE(qobject_cast<ScreenNotAvailable *>(screen.get()), nullptr) << name;

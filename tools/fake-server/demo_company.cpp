@@ -170,6 +170,7 @@ DemoCompany::DemoCompany(const QString &folder)
     m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
     readRoutines(folder);
     readFormChoices(folder);
+    readFilters(folder);
     // The process lists' board: large enough to page, with children two levels deep.
     const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
     for (const auto &[key, list] :
@@ -342,6 +343,8 @@ ValueList DemoCompany::processesFor(const RecordedRequest &request) const
         if (workflows && !workflows->contains(model))
             continue;
         if (workflowId && model != *workflowId)
+            continue;
+        if (!matchesFilterQueries(p, request))
             continue;
         if (!search.isEmpty()) {
             bool found = mentions(p["nomProcess"], search);
@@ -643,6 +646,8 @@ void DemoCompany::serve(FakeServer &server)
                      }
                      return signedIn(r, people);
                  });
+    // After the empty user settings above, which these replace.
+    serveFilters(server);
 }
 
 } // namespace tarvik::demo

@@ -106,6 +106,10 @@ private:
     // The boiler-room interventions: choices, groups, pickers and workflow buttons.
     void readFormChoices(const QString &folder);
     void serveFormChoices(testing::FakeServer &server);
+    // The saved filter groups of the boards and each user's settings (demo_filters.cpp).
+    void readFilters(const QString &folder);
+    void serveFilters(testing::FakeServer &server);
+    bool matchesFilterQueries(const Value &process, const testing::RecordedRequest &request) const;
 
     ValueMap m_company;
     ValueList m_users;
@@ -143,6 +147,8 @@ private:
     QHash<qint64, QString> m_languages;
     // Routine models, columns, types and completed routines; pictures uploaded so far.
     ValueMap m_routines;
+    ValueMap m_filterGroups; // board id as text -> its groups
+    QHash<qint64, ValueMap> m_userSettings;
     qint64 m_routinePictures = 0;
 };
 

@@ -62,6 +62,8 @@ public:
     // Applied after the pause, with any filter change made meanwhile.
     void setSearch(const QString &text);
     void setFilterQueries(const ValueList &queries);
+    // The filters the first page is asked with (the board's saved filter), before `start`.
+    void presetFilterQueries(ValueList queries) { m_filterQueries = std::move(queries); }
     // Whether the columns are the phone's (which columns the search filter covers).
     void setPhone(bool phone) { m_phone = phone; }
     void setLanguage(const QString &code) { m_language = code; }

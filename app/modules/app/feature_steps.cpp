@@ -4,6 +4,7 @@
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/gamme/gamme_services.h"
 #include "blocs/process_form/process_form_catalogs.h"
+#include "blocs/process_filter/process_filter_services.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/pending_steps.h"
 #include "blocs/shell/shell_own_steps.h"
@@ -20,6 +21,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerEquipmentSteps(steps);
     registerFormCatalogSteps(steps);
     registerGammeSteps(steps);
+    registerProcessFilterSteps(steps);
 }
 
 } // namespace tarvik

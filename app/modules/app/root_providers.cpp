@@ -13,6 +13,7 @@
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
+#include "blocs/process_filter/process_filter_services.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/process_list/process_list_services.h"
@@ -218,6 +219,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideGammeServices(registry);
     // The process lists' state holder.
     provideProcessListServices(registry);
+    // The filter groups and the user settings.
+    provideProcessFilterServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,

@@ -17,6 +17,7 @@
 #include "modules/process_list/process_list_view.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
+#include "modules/sync/process_syncing_view.h"
 #include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
@@ -183,6 +184,15 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 new GammeView(GammeViewServices::from(*services.registry, *services.notify),
                               GammeViewArguments::from(arguments)));
     };
+    // Shown over the current screen while the offline process work is replayed.
+    table.add(QStringLiteral("/processSyncing"), [services](const Value &) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/processSyncing");
+        if (!services.navigator)
+            return withoutWindow("/processSyncing");
+        return new ProcessSyncingView(
+                ProcessSyncingServices::from(*services.registry, *services.navigator));
+    });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();

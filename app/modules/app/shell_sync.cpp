@@ -172,8 +172,14 @@ void ShellSync::followEngineStatus(bool ready)
     const StatusEnum status = m_context.services.registry.get<ProcessEngineCalls>().status();
     if (status == StatusEnum::synced)
         syncDataDepend();
-    else if (status == StatusEnum::syncing && ready)
+    // One synchronisation screen per replay: not over itself at each rebuild, nor again once
+    // the user has left a long replay to go on in the background.
+    if (status != StatusEnum::syncing)
+        m_syncingShown = false;
+    else if (ready && !m_syncingShown) {
+        m_syncingShown = true;
         m_context.services.navigator.push(shell_routes::processSyncing);
+    }
 }
 
 // ---- real-time hub ----

@@ -58,6 +58,7 @@ private:
     ConnectivityResult m_connectivity{ConnectionKind::none};
     bool m_shownOnline = true;
     bool m_hubCompleted = false;
+    bool m_syncingShown = false;
     Subscription m_connectivityChanges;
     Subscription m_hub;
     Subscription m_hubChanges;

@@ -2,6 +2,8 @@
 
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_filter/filter_bloc.h"
+#include "blocs/process_filter/filter_query.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_display.h"
 #include "blocs/shell/feature_calls.h"
@@ -87,7 +89,8 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                // The board's own hub stream stops the company's stream the
                                // shell follows (the demo hub's pushes then end): not
                                // started until the two share one subscription.
-                               nullptr, registry.peek<AuthenticationRepository>(), translations};
+                               nullptr, registry.peek<AuthenticationRepository>(), translations,
+                               1000, ProcessFilterServices::from(registry)};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
@@ -169,6 +172,19 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_search = new SearchInput(uiText(u"Rechercher"), nullptr, nullptr,
                                [this](const QString &text) { m_pager.setSearch(text); });
     header->addWidget(m_search, 1);
+    // The board's saved filter: the list starts with it, and the button changes it.
+    if (m_services.filter && arguments.pageId) {
+        const qint64 board = *arguments.pageId;
+        m_pager.presetFilterQueries(
+                selectDefaultFilterQuery(m_services.filter->settings, board).value_or(ValueList{}));
+        m_filter = new ProcessFilterAction(
+                *m_services.filter, board, [this] { return m_pager.board(); },
+                [this](const ValueList &queries) {
+                    // The pager puts the board's sort order in front itself.
+                    m_pager.setFilterQueries(withoutSortEntry(queries));
+                });
+        header->addWidget(m_filter);
+    }
     m_create = new QToolButton;
     m_create->setObjectName(QStringLiteral("processCreate"));
     m_create->setText(QStringLiteral("+"));

@@ -5,6 +5,7 @@
 // of the loaded pages; the next page loads when the view reaches its end.
 
 #include "blocs/process_list/process_list_pager.h"
+#include "modules/process_filter/process_filter_sheet.h"
 #include "repositories/tableau_repository.h"
 
 #include <QWidget>
@@ -46,6 +47,8 @@ struct ProcessViewServices
     AuthenticationRepository *authentication = nullptr;
     const TranslationService *translations = nullptr;
     int debounceMs = 1000;
+    // Without them the list has no filter button and starts unfiltered.
+    std::optional<ProcessFilterServices> filter = {};
 
     static ProcessViewServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                     const TranslationService *translations);
@@ -86,6 +89,8 @@ public:
     QTableView *table() const { return m_table; }
     SearchInput *search() const { return m_search; }
     QToolButton *createButton() const { return m_create; }
+    // Null without filter services or a board.
+    ProcessFilterAction *filterButton() const { return m_filter; }
     // The page shown: 0 progress, 1 cards, 2 table, 3 empty.
     int shownPage() const;
     // Opens the process the row shows.
@@ -110,6 +115,7 @@ private:
     ProcessListModel *m_model;
     SearchInput *m_search;
     QToolButton *m_create;
+    ProcessFilterAction *m_filter = nullptr;
     QStackedWidget *m_stack;
     Progress *m_progress;
     QListView *m_cards;

@@ -1,0 +1,110 @@
+#include "blocs/process_filter/filter_bloc.h"
+
+#include "blocs/process_filter/filter_query.h"
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/filter_repository.h"
+#include "repositories/user_setting_repository.h"
+
+namespace tarvik {
+
+FilterBloc::FilterBloc(FilterRepository &repository) : m_repository(repository)
+{
+    on<FilterGetEvent>(&FilterBloc::onGet);
+}
+
+QCoro::Task<void> FilterBloc::onGet(const FilterGetEvent &event)
+{
+    const quint64 load = ++m_loads;
+    const qint64 board = event.tableauId;
+    FilterState s = state();
+    // Another board's groups are not this board's: they go before this board's are asked.
+    if (s.tableauId != board)
+        s.data.clear();
+    s.tableauId = board;
+    s.status = StatusEnum::loading;
+    emitState(s);
+    try {
+        QList<ProcessFilterGroup> groups = co_await m_repository.getFilters(board);
+        if (load != m_loads)
+            co_return;
+        emitState(FilterState{std::move(groups), StatusEnum::success, board});
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Filters of board" << board << "not loaded:" << e.what();
+        if (load != m_loads)
+            co_return;
+        FilterState failed = state();
+        failed.status = StatusEnum::error;
+        emitState(std::move(failed));
+    }
+}
+
+QList<ProcessFilterGroup> filterGroupsOf(const FilterState &state, qint64 tableauId)
+{
+    return state.tableauId == tableauId ? state.data : QList<ProcessFilterGroup>{};
+}
+
+UserSettingBloc::UserSettingBloc(UserSettingRepository &repository) : m_repository(repository)
+{
+    on<GetUserSettingEvent>(&UserSettingBloc::onGet);
+    // Saves in the order chosen, so that the last choice is the one the server keeps.
+    on<UpdateUserSettingFilterEvent>(&UserSettingBloc::onUpdateFilter, Processing::Sequential);
+}
+
+QCoro::Task<void> UserSettingBloc::onGet(const GetUserSettingEvent &)
+{
+    emitState(UserSettingState{state().data, StatusEnum::loading});
+    try {
+        ValueMap settings = co_await m_repository.getAllSettings();
+        emitState(UserSettingState{std::move(settings), StatusEnum::success});
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "User settings not loaded:" << e.what();
+        emitState(UserSettingState{state().data, StatusEnum::error});
+    }
+}
+
+QCoro::Task<void> UserSettingBloc::onUpdateFilter(const UpdateUserSettingFilterEvent &event)
+{
+    const MapKey board(QString::number(event.tableauId));
+    const Value &held = state().data.value("process_filter");
+    const bool heldFilters = held.isMap() && !held.toMap().isEmpty();
+    ValueMap filters = heldFilters ? held.toMap() : ValueMap{};
+    filters.insert(board, Value(event.value));
+    UserSettingState pending = state();
+    pending.status = StatusEnum::loading;
+    // Boards already saved take the new choice at once, whatever the server answers; a first
+    // choice enters the settings once the server has it.
+    if (heldFilters)
+        pending.data.insert("process_filter", Value(filters));
+    emitState(pending);
+    try {
+        co_await m_repository.updateSetting(QStringLiteral("process_filter"), Value(filters));
+        UserSettingState saved = state();
+        ValueMap merged = saved.data.value("process_filter").isMap()
+                ? saved.data.value("process_filter").toMap()
+                : ValueMap{};
+        merged.insert(board, Value(event.value));
+        saved.data.insert("process_filter", Value(std::move(merged)));
+        saved.status = StatusEnum::success;
+        emitState(std::move(saved));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Filter choice of board" << event.tableauId
+                          << "not saved:" << e.what();
+        UserSettingState failed = state();
+        failed.status = StatusEnum::error;
+        emitState(std::move(failed));
+    }
+}
+
+std::optional<ValueList> selectDefaultFilterQuery(const UserSettingBloc &bloc,
+                                                  std::optional<qint64> pageId)
+{
+    return defaultFilterQuery(bloc.state().data, pageId);
+}
+
+Value selectSavedFilterId(const UserSettingBloc &bloc, qint64 pageId)
+{
+    return savedFilterId(bloc.state().data, pageId);
+}
+
+} // namespace tarvik

@@ -1,0 +1,317 @@
+#include "modules/process_filter/process_filter_sheet.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_filter/filter_bloc.h"
+#include "blocs/process_filter/filter_query.h"
+#include "blocs/process_filter/filter_values.h"
+#include "components/core/tarvik_icons.h"
+#include "components/shared/placeholders.h"
+#include "components/sheets/bottom_sheet.h"
+#include "components/tree/tree_building.h"
+#include "components/tree/tree_picker.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/process_filter/process_filter_look.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+const QString kWorkflowType = QStringLiteral("Workflow");
+
+// The sheets take between 40 % and 75 % of the window's height.
+void sizeSheet(QWidget &content, const QWidget &from)
+{
+    const ProcessFilterLook &look = processFilterLook();
+    const int height = from.window()->height();
+    content.setMinimumHeight(height * look.sheetMinPercent / 100);
+    content.setMaximumHeight(height * look.sheetMaxPercent / 100);
+}
+
+QPushButton *filterRow(const QString &label, bool chosen)
+{
+    auto *row = new QPushButton(label);
+    row->setProperty("kind", QStringLiteral("filterRow"));
+    row->setProperty("chosen", chosen);
+    row->setCursor(Qt::PointingHandCursor);
+    return row;
+}
+
+QScrollArea *scrolling(QWidget *inner)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("processFilterScroll"));
+    area->viewport()->setAutoFillBackground(false);
+    inner->setObjectName(QStringLiteral("processFilterList"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(inner);
+    return area;
+}
+
+} // namespace
+
+ProcessFilterServices ProcessFilterServices::from(Registry &registry)
+{
+    return ProcessFilterServices{registry.get<FilterBloc>(), registry.get<UserSettingBloc>(),
+                                 registry.get<PermissionBloc>(),
+                                 registry.peek<AuthenticationBloc>(),
+                                 registry.peek<EquipmentBloc>()};
+}
+
+// ---- the group list ----
+
+ProcessFilterSelector::ProcessFilterSelector(
+        ProcessFilterServices services, qint64 boardId, Value storedId,
+        std::function<void(const ProcessFilterGroup &)> onChosen, QWidget *parent)
+    : QWidget(parent), m_services(services), m_boardId(boardId), m_storedId(std::move(storedId)),
+      m_onChosen(std::move(onChosen))
+{
+    setProperty("kind", QStringLiteral("filterSheet"));
+    setLookStyle(*this, &processFilterStyle);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *inner = new QWidget;
+    m_rows = new QVBoxLayout(inner);
+    m_rows->setSpacing(processFilterLook().gap);
+    column->addWidget(scrolling(inner));
+    const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
+    watch(
+            m_services.filters, this,
+            [board = m_boardId](const FilterState &s) { return filterGroupsOf(s, board); },
+            [queue](const QList<ProcessFilterGroup> &, const QList<ProcessFilterGroup> &) {
+                queue();
+            });
+    watch(m_services.permissions, this, &getPermission,
+          [queue](const PermissionMap &, const PermissionMap &) { queue(); });
+    rebuild();
+}
+
+QList<QWidget *> ProcessFilterSelector::rows() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget *w = m_rows->itemAt(i)->widget())
+            out.append(w);
+    return out;
+}
+
+void ProcessFilterSelector::rebuild()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_listed = filterSheetGroups(filterGroupsOf(m_services.filters.state(), m_boardId),
+                                 getPermission(m_services.permissions),
+                                 m_services.authentication
+                                         ? selectMenuItems(*m_services.authentication)
+                                         : QList<MenuItem>{});
+    const ProcessFilterGroup current = currentFilterGroup(m_listed, m_storedId);
+    for (const ProcessFilterGroup &group : std::as_const(m_listed)) {
+        QPushButton *row = filterRow(group.libelle, group.id == current.id);
+        row->setObjectName(QStringLiteral("processFilterRow"));
+        row->setProperty("filterGroup", group.id.textForm());
+        connect(row, &QPushButton::clicked, this, [this, group] {
+            // The sheet may close under the tap: report from the event loop.
+            QMetaObject::invokeMethod(
+                    this, [this, group] { m_onChosen(group); }, Qt::QueuedConnection);
+        });
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch();
+}
+
+// ---- the value sheet ----
+
+ChoiceOptionSelector::ChoiceOptionSelector(const QStringList &options,
+                                           std::function<void(const Value &)> onValue,
+                                           QWidget *parent)
+    : QWidget(parent), m_options(options), m_onValue(std::move(onValue))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < m_options.size(); ++i) {
+        QPushButton *row = filterRow(m_options[i], false);
+        connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+    column->addStretch();
+}
+
+QList<QWidget *> ChoiceOptionSelector::rows() const
+{
+    return m_rows;
+}
+
+void ChoiceOptionSelector::choose(int index)
+{
+    m_chosen = index;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_rows[i]->setProperty("chosen", i == m_chosen);
+        m_rows[i]->style()->unpolish(m_rows[i]);
+        m_rows[i]->style()->polish(m_rows[i]);
+    }
+    m_onValue(Value(m_options[index]));
+}
+
+ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup &group,
+                                                       const EquipmentBloc *equipment,
+                                                       std::function<void(const Value &)> onValue,
+                                                       QWidget *parent)
+    : QWidget(parent)
+{
+    setProperty("kind", QStringLiteral("filterSheet"));
+    setLookStyle(*this, &processFilterStyle);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("processFilterBack"));
+    m_back->setFont(QFont(TarvikIcons::fontFamily()));
+    m_back->setText(QString(TarvikIcons::getIconData(
+            QGuiApplication::isRightToLeft() ? QStringLiteral("icon-fleche-droite")
+                                             : QStringLiteral("icon-fleche-gauche"))));
+    m_back->setAccessibleName(uiText(u"Retour"));
+    m_back->setMinimumSize(processFilterLook().buttonSize, processFilterLook().buttonSize);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (BottomSheet *sheet = BottomSheet::around(this))
+            sheet->close();
+    });
+    column->addWidget(m_back, 0, Qt::AlignLeading);
+
+    const bool multiple = filterValueIsMultiple(group.controlJson);
+    switch (filterValuePickerOf(group.control)) {
+    case FilterValuePicker::none:
+        break;
+    case FilterValuePicker::choice:
+        m_picker = new ChoiceOptionSelector(filterValueOptions(group.control), onValue);
+        break;
+    case FilterValuePicker::equipment: {
+        const QList<Equipment> items = equipment ? equipment->state().data : QList<Equipment>{};
+        const QList<Node> nodes = equipment::buildTree(items, currentTheme());
+        if (nodes.isEmpty()) {
+            m_picker = new NoneItem;
+            break;
+        }
+        TreePicker::Options options;
+        options.isMultiple = multiple;
+        options.onChanged = onValue;
+        m_picker = new TreePicker(nodes, Value(), std::move(options), currentTheme());
+        break;
+    }
+    case FilterValuePicker::providerService:
+    case FilterValuePicker::provider:
+    case FilterValuePicker::service:
+    case FilterValuePicker::user:
+    case FilterValuePicker::article:
+        // Their reference lists are not held by this build: the kit's empty picture.
+        m_picker = new NoneItem;
+        break;
+    }
+    if (m_picker)
+        column->addWidget(m_picker, 1);
+    else
+        column->addStretch();
+}
+
+// ---- the button ----
+
+ProcessFilterAction::ProcessFilterAction(ProcessFilterServices services, qint64 boardId,
+                                         std::function<std::optional<Tableau>()> board,
+                                         QueryCallback onQuery, QWidget *parent)
+    : QToolButton(parent), m_services(services), m_boardId(boardId), m_board(std::move(board)),
+      m_onQuery(std::move(onQuery))
+{
+    setObjectName(QStringLiteral("processFilterButton"));
+    setLookStyle(*this, &processFilterStyle);
+    setFont(QFont(TarvikIcons::fontFamily()));
+    setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-filtre"))));
+    setAccessibleName(uiText(u"Filtres"));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, &ProcessFilterAction::openBottomSheet);
+    watch(
+            m_services.settings, this,
+            [board = m_boardId](const UserSettingBloc &b) { return selectSavedFilterId(b, board); },
+            [this](const Value &, const Value &) { refresh(); });
+    refresh();
+}
+
+bool ProcessFilterAction::isActive() const
+{
+    return isActiveFilterId(selectSavedFilterId(m_services.settings, m_boardId));
+}
+
+BottomSheet *ProcessFilterAction::sheet() const
+{
+    return m_sheet;
+}
+
+BottomSheet *ProcessFilterAction::valueSheet() const
+{
+    return m_valueSheet;
+}
+
+void ProcessFilterAction::refresh()
+{
+    setProperty("active", isActive());
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void ProcessFilterAction::openBottomSheet()
+{
+    m_services.filters.add(FilterGetEvent{m_boardId});
+    auto *content = new ProcessFilterSelector(
+            m_services, m_boardId, selectSavedFilterId(m_services.settings, m_boardId),
+            [this](const ProcessFilterGroup &group) { choose(group); });
+    sizeSheet(*content, *this);
+    m_sheet = BottomSheet::open(this, content);
+}
+
+void ProcessFilterAction::choose(const ProcessFilterGroup &group)
+{
+    if (group.type != kWorkflowType) {
+        if (m_sheet && !m_sheet->isClosing())
+            m_sheet->close();
+        onUpdateFilterQuery(group);
+        return;
+    }
+    auto kept = std::make_shared<Value>();
+    auto *content = new ProcessFilterWorkflowValue(group, m_services.equipment,
+                                                   [kept](const Value &value) { *kept = value; });
+    QWidget *over = m_sheet ? static_cast<QWidget *>(m_sheet->content()) : this;
+    sizeSheet(*content, *this);
+    m_valueSheet = BottomSheet::open(over ? over : this, content);
+    // However the value sheet closes, the kept value decides, and the group sheet goes too.
+    connect(m_valueSheet, &BottomSheet::closed, this, [this, group, kept] {
+        onUpdateFilterQuery(withPickedValue(group, *kept));
+        if (m_sheet && !m_sheet->isClosing())
+            m_sheet->close();
+    });
+}
+
+void ProcessFilterAction::onUpdateFilterQuery(const std::optional<ProcessFilterGroup> &group)
+{
+    if (!group)
+        return;
+    m_services.settings.add(UpdateUserSettingFilterEvent{m_boardId, {Value(group->toJson())}});
+    const std::optional<Tableau> board = m_board ? m_board() : std::nullopt;
+    const std::optional<TableauOrderConfig> order
+            = board && board->config ? board->config->order : std::nullopt;
+    if (m_onQuery)
+        m_onQuery(filterQueryOf(*group, order));
+}
+
+} // namespace tarvik

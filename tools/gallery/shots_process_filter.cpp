@@ -1,0 +1,199 @@
+// The board filter button and its sheets, the process picker and the synchronisation screen.
+
+#include "gallery.h"
+
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_filter/filter_bloc.h"
+#include "blocs/shell/feature_calls.h"
+#include "components/sheets/action_sheet.h"
+#include "components/sheets/bottom_sheet.h"
+#include "config/api_client.h"
+#include "config/environment.h"
+#include "core/json.h"
+#include "core/timers.h"
+#include "core/translation_service.h"
+#include "models/access/permission_rules.h"
+#include "modules/app/stacked_navigator.h"
+#include "modules/process_filter/process_action_sheet.h"
+#include "modules/process_filter/process_filter_sheet.h"
+#include "modules/sync/process_syncing_view.h"
+#include "repositories/filter_repository.h"
+#include "repositories/permission_repository.h"
+#include "repositories/user_setting_repository.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tarvik::gallery {
+
+namespace {
+
+struct ShownFilters : FilterBloc
+{
+    using FilterBloc::emitState;
+    using FilterBloc::FilterBloc;
+};
+struct ShownSettings : UserSettingBloc
+{
+    using UserSettingBloc::emitState;
+    using UserSettingBloc::UserSettingBloc;
+};
+struct ShownPermission : PermissionBloc
+{
+    using PermissionBloc::emitState;
+    using PermissionBloc::PermissionBloc;
+};
+
+const char *const kGroups = R"([
+  {"id": 3, "libelle": "Permis ouverts", "tableau": 4},
+  {"id": 4, "libelle": "Mes rondes de la semaine", "tableau": 4},
+  {"id": 5, "libelle": "Par zone", "tableau": 4, "type": "Workflow",
+   "control": {"id": 4002, "type": "radio_field",
+               "config": {"options": ["Atelier nord", "Magasin central", "Chaufferie"]}},
+   "value": [{"id": 1, "name": "Zone", "workflowId": 4, "key": "4002", "type": "Workflow",
+              "value": "zone"}]}])";
+
+// Every network call fails at once: the shots show held states only.
+struct Filters
+{
+    ApiClient client;
+    FilterRepository filterRepository{client};
+    UserSettingRepository settingRepository{client};
+    PermissionRepository permissionRepository{client};
+    ShownFilters filters{filterRepository};
+    ShownSettings settings{settingRepository};
+    ShownPermission permissions{permissionRepository};
+
+    Filters()
+    {
+        if (!Environment::instance().isConfigured())
+            Environment::instance().initConfig(
+                    {QStringLiteral("http://127.0.0.1:9"),
+                     QStringLiteral("http://127.0.0.1:9/.well-known/mercure"),
+                     ConfigKind::Test,
+                     {},
+                     {},
+                     {}});
+        client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        QList<ProcessFilterGroup> groups;
+        const Value listed = parseJson(QByteArray(kGroups));
+        for (const Value &g : listed.toList())
+            groups.append(ProcessFilterGroup::fromJson(g.toMap()));
+        filters.emitState(FilterState{groups, StatusEnum::success, 4});
+        settings.emitState(UserSettingState{
+                parseJson(QByteArray(R"({"process_filter": {"4": [{"id": 3, "libelle": "x"}]}})"))
+                        .toMap(),
+                StatusEnum::success});
+        Rights all;
+        all.canRead = all.allowMobileAccess = true;
+        permissions.emitState(
+                PermissionState{PermissionMap{{kOwnerPermissionKey, all}}, StatusEnum::success});
+    }
+
+    ProcessFilterServices services() { return {filters, settings, permissions, nullptr, nullptr}; }
+};
+
+QWidget *buttonPage(ProcessFilterAction *&button, Filters &f)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *column = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    button = new ProcessFilterAction(
+            f.services(), 4, [] { return std::optional<Tableau>(); }, [](const ValueList &) {});
+    row->addWidget(button);
+    column->addLayout(row);
+    column->addStretch();
+    return page;
+}
+
+bool filterSheets(Shot &shot)
+{
+    bool ok = true;
+    Filters f;
+    ProcessFilterAction *button = nullptr;
+    shot.setPage(buttonPage(button, f));
+    ok &= shot.capture(QStringLiteral("process-filter-button"));
+    button->openBottomSheet();
+    // The press asks the server again, which fails here: the held groups are shown again.
+    f.filters.emitState(f.filters.state());
+    Shot::settle(400);
+    ok &= shot.capture(QStringLiteral("process-filter-sheet"));
+    ProcessFilterGroup byZone;
+    for (const ProcessFilterGroup &g : f.filters.state().data)
+        if (g.type == QLatin1String("Workflow"))
+            byZone = g;
+    button->choose(byZone);
+    Shot::settle(400);
+    ok &= shot.capture(QStringLiteral("process-filter-value-sheet"));
+    if (BottomSheet *values = button->valueSheet())
+        values->close();
+    Shot::settle(400);
+    shot.setPage(nullptr);
+    return ok;
+}
+
+Process candidate(qint64 id, const char *name)
+{
+    Process p;
+    p.id = id;
+    p.name = QString::fromUtf8(name);
+    return p;
+}
+
+bool processPicker(Shot &shot)
+{
+    bool ok = true;
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *column = new QVBoxLayout(page);
+    const QList<Process> candidates{candidate(1, "PT-2024-001 Soudure"),
+                                    candidate(2, "PT-2024-002 Levage"),
+                                    candidate(3, "PT-2024-003 Travail en hauteur")};
+    auto *picker = new ProcessActionSheet({.elementKey = QStringLiteral("77"),
+                                           .label = uiText(u"Processus parent"),
+                                           .processes = candidates,
+                                           .value = Value(ValueList{Value(3), Value(1)}),
+                                           .multiple = true});
+    column->addWidget(picker);
+    column->addStretch();
+    shot.setPage(page);
+    ok &= shot.capture(QStringLiteral("process-picker"));
+    picker->field()->open();
+    Shot::settle(400);
+    ok &= shot.capture(QStringLiteral("process-picker-open"));
+    shot.setPage(nullptr);
+    return ok;
+}
+
+struct StillEngine final : ProcessEngineCalls
+{
+    StatusEnum status() const override { return StatusEnum::syncing; }
+};
+
+bool syncScreen(Shot &shot)
+{
+    bool ok = true;
+    MenuBloc menu;
+    DrawerBloc drawer;
+    StillEngine engine;
+    StackedNavigator navigator{RouteTable()};
+    ManualTimers timers;
+    auto *view = new ProcessSyncingView({menu, drawer, engine, navigator, &timers});
+    shot.setPage(view);
+    ok &= shot.capture(QStringLiteral("process-syncing"));
+    timers.advance(ProcessSyncingView::kOfferLeaveMs);
+    ok &= shot.capture(QStringLiteral("process-syncing-long"));
+    shot.setPage(nullptr);
+    return ok;
+}
+
+const Registrar a("process-filter-1-sheets", filterSheets);
+const Registrar b("process-filter-2-picker", processPicker);
+const Registrar c("process-filter-3-syncing", syncScreen);
+
+} // namespace
+
+} // namespace tarvik::gallery
