@@ -169,7 +169,7 @@ TEST_F(ProcessFormTest, AnUnreadableProcessAnswerIsAnError)
 
 TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
 {
-    Process stored = ProcessRepository::getProcess(jsonObject(kProcess));
+    Process stored = ProcessRepository::getProcess(jsonObject(kProcess), ReadContext{});
     Process::Changes page;
     page.pageId = 9;
     runSync(ProcessBox::instance().putAwaited(MapKey(qint64(1)), stored.copyWith(page)));
@@ -242,7 +242,7 @@ TEST_F(ProcessFormTest, NoVisibleStepLeavesTheFreshStateAndNoShownRecord)
 
 TEST_F(ProcessFormTest, MergeKeepsLocalKeysTakesServerValuesAndDropsHiddenOnes)
 {
-    Process local = ProcessRepository::getProcess(jsonObject(kProcess));
+    Process local = ProcessRepository::getProcess(jsonObject(kProcess), ReadContext{});
     bloc->emitState(state().copyWith(
             {.process = local,
              .stepIndex = 1,

@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "database/builtin_adapters.h"
+#include "models/equipment/asset_fields.h"
 #include "models/equipment/asset_model_adapters.h"
 #include "models/process/option.h"
 
@@ -16,6 +17,9 @@ inline ValueMap obj(const char *json)
 {
     return parseJson(QByteArrayView(json)).toMap();
 }
+
+// The server the answers of these tests come from.
+inline const ReadContext kServer{QStringLiteral("https://h")};
 
 // The codec of this test program; a test file may register the adapters of other areas it needs.
 inline TypeCodec &assetCodecMutable()
