@@ -1,6 +1,8 @@
 #include "core/record_pool.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -13,17 +15,27 @@ namespace tarvik::record_pool {
 
 namespace {
 
-constexpr std::size_t kClasses = kLargest / kAlignment;
-// What a thread takes for one size at a time, and what the pool takes from the system.
+// Blocks up to kLargest come in steps of kAlignment; larger ones, up to kServedUpTo, in steps
+// of kLargeStep. The store's largest entities are a few kilobytes (a process holds its
+// equipment, its step list and its creator's user inline): on the heap they would take most of
+// a large box's fresh pages.
+constexpr std::size_t kServedUpTo = 8 * 1024;
+constexpr std::size_t kLargeStep = 64;
+constexpr std::size_t kSmallClasses = kLargest / kAlignment;
+constexpr std::size_t kClasses = kSmallClasses + (kServedUpTo - kLargest) / kLargeStep;
+// What a thread takes for one size at a time (at least this, and room for kRunBlocks blocks),
+// and what the pool takes from the system.
 constexpr std::size_t kRunBytes = 16 * 1024;
+constexpr std::size_t kRunBlocks = 16;
 constexpr std::size_t kChunkBytes = std::size_t(32) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Why the store does not leave its records to malloc: where the system gives huge pages only to
 // memory advised for them (the usual setting), malloc's memory never gets them, and the first
-// touch of each fresh 4 KB page is much of what opening a large box costs. Measured against the
-// same build with the records on the heap, under the same load: with huge pages the start-up
-// took a quarter to a third less CPU time with the pool (a load of 100,000 records and a putAll
-// up to a third less, or within noise); without huge pages the two were within noise.
+// touch of each fresh 4 KB page is much of what opening a large box costs. Measured in fresh
+// processes on one CPU, the CPU time of the company's start-up (median of 10, a loaded 8-core
+// machine) with the records on the heap, with the pool up to 1 KB, and with it up to 8 KB:
+// huge pages on 955, 843 and 706 ms; off 870, 740 and 710 ms. A load of 100,000 small records:
+// 392 ms on the heap, 260-277 ms from the pool with huge pages, within noise without.
 
 struct Node
 {
@@ -79,6 +91,7 @@ struct Shared
     std::array<List, kClasses> free{};
     char *next = nullptr; // the unused rest of the newest chunk
     char *end = nullptr;
+    char *populated = nullptr; // the newest chunk's pages are in place up to here
 };
 
 // Never destroyed: records may be given back while the program ends.
@@ -110,21 +123,64 @@ char *newChunk()
 #endif
 }
 
+// The pages of the newest chunk are put in place up to a run just taken and a huge page's
+// worth beyond, in one call made once the pool's lock is let go: without huge pages the system
+// would take one fault for each 4 KB page as it is first touched, which on a virtual machine
+// costs more than clearing the page. Memory is still taken only that much ahead of use. A
+// system that cannot do it leaves the pages to their faults.
+struct Ahead
+{
+    char *from = nullptr;
+    std::size_t bytes = 0;
+};
+
+std::atomic<bool> s_cannotPopulate{false};
+
+// Under the pool's lock: the pages to put in place for a run ending at `upTo`.
+Ahead pagesAhead(Shared &s, const char *upTo)
+{
+    if (upTo <= s.populated || s_cannotPopulate.load(std::memory_order_relaxed))
+        return {};
+    char *const base = s.end - kChunkBytes;
+    const std::size_t ahead = std::size_t(upTo - base) + kHugePage;
+    char *const to = base + std::min(kChunkBytes, ahead & ~std::size_t(kHugePage - 1));
+    const Ahead pages{s.populated, std::size_t(to - s.populated)};
+    s.populated = to;
+    return pages;
+}
+
+void putInPlace([[maybe_unused]] const Ahead &pages) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (pages.bytes > 0 && madvise(pages.from, pages.bytes, MADV_POPULATE_WRITE) != 0)
+        s_cannotPopulate.store(true, std::memory_order_relaxed);
+#endif
+}
+
 std::size_t classOf(std::size_t size)
 {
-    return (size + kAlignment - 1) / kAlignment - 1;
+    if (size <= kLargest)
+        return (size + kAlignment - 1) / kAlignment - 1;
+    return kSmallClasses + (size - kLargest + kLargeStep - 1) / kLargeStep - 1;
 }
 
 std::size_t blockOf(std::size_t cls)
 {
-    return (cls + 1) * kAlignment;
+    if (cls < kSmallClasses)
+        return (cls + 1) * kAlignment;
+    return kLargest + (cls - kSmallClasses + 1) * kLargeStep;
+}
+
+std::size_t runOf(std::size_t block)
+{
+    return std::max(kRunBytes, kRunBlocks * block);
 }
 
 // Beyond this many free blocks of one size, a thread hands them to the others: a thread that
 // only gives back (records built on workers, dropped on the main thread) keeps no hoard.
 std::size_t keepAtMost(std::size_t block)
 {
-    return 2 * kRunBytes / block;
+    return 2 * runOf(block) / block;
 }
 
 struct Cache
@@ -167,8 +223,8 @@ Cache *threadCache()
 }
 
 // A free block of the class from the others, or a fresh run for this thread (`c` null: one
-// block straight from the pool). Under the pool's lock.
-void *refill(Shared &s, Cache::Class *c, std::size_t cls)
+// block straight from the pool), with the pages to put in place next. Under the pool's lock.
+void *refill(Shared &s, Cache::Class *c, std::size_t cls, Ahead &ahead)
 {
     const std::size_t block = blockOf(cls);
     List &free = s.free[cls];
@@ -178,19 +234,22 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls)
         c->free.take(free);
         return c->free.pop();
     }
-    if (std::size_t(s.end - s.next) < kRunBytes) {
+    const std::size_t runBytes = runOf(block);
+    if (std::size_t(s.end - s.next) < runBytes) {
         s.next = newChunk();
         s.end = s.next + kChunkBytes;
+        s.populated = s.next;
     }
     char *run = s.next;
-    s.next += kRunBytes;
+    s.next += runBytes;
+    ahead = pagesAhead(s, s.next);
     if (!c) {
         // The rest of the run serves later blocks of its size.
-        free.carve(run + block, run + kRunBytes, block);
+        free.carve(run + block, run + runBytes, block);
         return run;
     }
     c->bump = run + block;
-    c->end = run + kRunBytes / block * block;
+    c->end = run + runBytes / block * block;
     return run;
 }
 
@@ -198,7 +257,7 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls)
 
 void *allocate(std::size_t size)
 {
-    if (size > kLargest)
+    if (size > kServedUpTo)
         return ::operator new(size);
     const std::size_t cls = classOf(size);
     Cache *cache = threadCache();
@@ -214,15 +273,21 @@ void *allocate(std::size_t size)
         }
     }
     Shared &s = shared();
-    const std::lock_guard lock(s.mutex);
-    return refill(s, cache ? &cache->classes[cls] : nullptr, cls);
+    Ahead ahead;
+    void *p = nullptr;
+    {
+        const std::lock_guard lock(s.mutex);
+        p = refill(s, cache ? &cache->classes[cls] : nullptr, cls, ahead);
+    }
+    putInPlace(ahead);
+    return p;
 }
 
 void release(void *p, std::size_t size) noexcept
 {
     if (!p)
         return;
-    if (size > kLargest) {
+    if (size > kServedUpTo) {
         ::operator delete(p, size);
         return;
     }

@@ -12,7 +12,8 @@
 // Memory given back is kept for later records, not returned to the system.
 namespace tarvik::record_pool {
 
-// The largest size served here; larger ones go to the global operator new.
+// Sizes up to here come in the finest steps; record_pool.cpp serves larger ones, up to a few
+// kilobytes, in coarser steps, and hands anything beyond to the global operator new.
 inline constexpr std::size_t kLargest = 1024;
 // Every block is aligned to this, and sizes are rounded up to it: entities hold pointers and
 // numbers, and a finer step saves up to its size on each record.

@@ -8,9 +8,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<ActivityCapture> readCapture(QString path, ValueMap query)
+QCoro::Task<ActivityCapture> readCapture(ApiClient &api, QString path, ValueMap query)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(path, std::move(query));
+    QCoro::Task<ApiResponse> call = api.get(path, std::move(query));
     const ApiResponse response = co_await call;
     co_return ActivityCapture::fromJson(answer::object(response.data),
                                         ReadContext::forServer(response.request.baseUrl));
@@ -29,22 +29,22 @@ QString pathSegment(const Value &id)
 
 QCoro::Task<ActivityCapture> ActivityCaptureRepository::getActivityCaptures()
 {
-    return readCapture(QStringLiteral("/api/activite_equipement/gets"), ValueMap());
+    return readCapture(m_api, QStringLiteral("/api/activite_equipement/gets"), ValueMap());
 }
 
 QCoro::Task<ActivityCapture> ActivityCaptureRepository::getActivityCapture(qint64 activityId,
                                                                            ValueMap query)
 {
-    return readCapture(QStringLiteral("/api/activite_equipement/get/")
-                               + QString::number(activityId),
-                       std::move(query));
+    return readCapture(
+            m_api, QStringLiteral("/api/activite_equipement/get/") + QString::number(activityId),
+            std::move(query));
 }
 
 QCoro::Task<QList<Survey>>
 ActivityCaptureRepository::getActivityCaptureSurveys(qint64 equipmentId, qint64 instanceId,
                                                      qint64 activityObjectId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/releves/get-all-values/") + QString::number(equipmentId)
             + QStringLiteral("/Releves?objectActiviteId=") + QString::number(activityObjectId)
             + QStringLiteral("&activiteInstanceId=") + QString::number(instanceId));
@@ -56,8 +56,8 @@ ActivityCaptureRepository::getActivityCaptureSurveys(qint64 equipmentId, qint64 
 
 QCoro::Task<Graphical> ActivityCaptureRepository::getActivityCaptureGraphical(qint64 equipmentId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/equipement/get-graphical-items/") + QString::number(equipmentId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/equipement/get-graphical-items/")
+                                              + QString::number(equipmentId));
     const ApiResponse response = co_await call;
     co_return Graphical::fromJson(answer::object(response.data));
 }
@@ -65,7 +65,7 @@ QCoro::Task<Graphical> ActivityCaptureRepository::getActivityCaptureGraphical(qi
 QCoro::Task<std::optional<Observation>>
 ActivityCaptureRepository::getObservationSurvey(qint64 instanceId, qint64 surveyId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/v3/activity_capture_survey/observation/")
             + QString::number(instanceId) + QLatin1Char('/') + QString::number(surveyId));
     const ApiResponse response = co_await call;
@@ -76,7 +76,7 @@ ActivityCaptureRepository::getObservationSurvey(qint64 instanceId, qint64 survey
 
 QCoro::Task<ValueMap> ActivityCaptureRepository::updateSurvey(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
+    QCoro::Task<ApiResponse> call = m_api.put(
             QStringLiteral("/api/v3/activity_capture_survey/update"), Value(std::move(fields)));
     const ApiResponse response = co_await call;
     co_return answer::object(answer::wrapped(response.data, "content"));
@@ -90,7 +90,7 @@ ActivityCaptureRepository::deleteActivityCaptureSurveyHistory(qint64 historyValu
             + QString::number(historyValueId);
     if (instanceId)
         path += QStringLiteral("?activite-instance-id=") + QString::number(*instanceId);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().del(path);
+    QCoro::Task<ApiResponse> call = m_api.del(path);
     co_return co_await call;
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<void> ActivityCaptureRepository::linkProcess(ValueMap fields)
         co_return;
     const QString path = QStringLiteral("/api/equipments/") + pathSegment(equipmentId)
             + QStringLiteral("/link-process");
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(path, Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call = m_api.put(path, Value(std::move(fields)));
     co_await call;
 }
 

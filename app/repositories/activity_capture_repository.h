@@ -13,9 +13,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class ActivityCaptureRepository
 {
 public:
+    explicit ActivityCaptureRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<ActivityCapture> getActivityCaptures();
     // `query` as the caller builds it ("instanceId").
     QCoro::Task<ActivityCapture> getActivityCapture(qint64 activityId, ValueMap query);
@@ -32,6 +35,9 @@ public:
                                                                 std::optional<qint64> instanceId);
     // Sends nothing when `fields` has no "equipmentId".
     QCoro::Task<void> linkProcess(ValueMap fields);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

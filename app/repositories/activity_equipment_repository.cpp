@@ -7,9 +7,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<void> putRequiringOk(QString path, ValueMap fields)
+QCoro::Task<void> putRequiringOk(ApiClient &api, QString path, ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(path, Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call = api.put(path, Value(std::move(fields)));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         throw BareFailure();
@@ -20,8 +20,8 @@ QCoro::Task<void> putRequiringOk(QString path, ValueMap fields)
 QCoro::Task<QList<ActivityEquipment>>
 ActivityEquipmentRepository::getActivityEquipment(qint64 activityId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/activite_equipement/get/") + QString::number(activityId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/activite_equipement/get/")
+                                              + QString::number(activityId));
     const ApiResponse response = co_await call;
     if (!response.data.isMap())
         throw AnswerShapeError(answer::kNotAMap);
@@ -38,8 +38,8 @@ ActivityEquipmentRepository::getActivityEquipment(qint64 activityId)
 
 QCoro::Task<Equipment> ActivityEquipmentRepository::createActivityEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/activite_equipement/create"), Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/api/activite_equipement/create"),
+                                               Value(std::move(fields)));
     const ApiResponse response = co_await call;
     if (response.data.isNull())
         throw BareFailure();
@@ -52,12 +52,14 @@ QCoro::Task<Equipment> ActivityEquipmentRepository::createActivityEquipment(Valu
 
 QCoro::Task<void> ActivityEquipmentRepository::updateActivityEquipment(ValueMap fields)
 {
-    return putRequiringOk(QStringLiteral("/api/activite_equipement/update"), std::move(fields));
+    return putRequiringOk(m_api, QStringLiteral("/api/activite_equipement/update"),
+                          std::move(fields));
 }
 
 QCoro::Task<void> ActivityEquipmentRepository::importActivityElement(ValueMap fields)
 {
-    return putRequiringOk(QStringLiteral("/api/activite_equipement/import"), std::move(fields));
+    return putRequiringOk(m_api, QStringLiteral("/api/activite_equipement/import"),
+                          std::move(fields));
 }
 
 } // namespace tarvik

@@ -8,9 +8,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class ActivityEquipmentRepository
 {
 public:
+    explicit ActivityEquipmentRepository(ApiClient &api) : m_api(api) { }
     // Fails with "Invalid response format: not a Map" when the answer is no object; items of
     // "activiteEquipements" that are no objects are skipped.
     QCoro::Task<QList<ActivityEquipment>> getActivityEquipment(qint64 activityId);
@@ -20,6 +23,9 @@ public:
     // BareFailure unless the status is 200.
     QCoro::Task<void> updateActivityEquipment(ValueMap fields);
     QCoro::Task<void> importActivityElement(ValueMap fields);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -67,8 +67,7 @@ int ActivityInstanceRepository::progressPercent(double ratio)
 
 QCoro::Task<QList<ActivityInstance>> ActivityInstanceRepository::getActivityInstances()
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/v3/activite_instance/gets"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v3/activite_instance/gets"));
     const ApiResponse response = co_await call;
     co_return parseActivityInstances(response.data,
                                      ReadContext::forServer(response.request.baseUrl));
@@ -76,8 +75,8 @@ QCoro::Task<QList<ActivityInstance>> ActivityInstanceRepository::getActivityInst
 
 QCoro::Task<ActivityInstance> ActivityInstanceRepository::getActivityInstance(qint64 instanceId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/activite_instance/get/") + QString::number(instanceId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/activite_instance/get/")
+                                              + QString::number(instanceId));
     const ApiResponse response = co_await call;
     const QList<ActivityInstance> instances = parseActivityInstances(
             response.data, ReadContext::forServer(response.request.baseUrl));
@@ -91,8 +90,8 @@ QCoro::Task<ActivityInstance> ActivityInstanceRepository::getActivityInstance(qi
 QCoro::Task<ActivityInstance> ActivityInstanceRepository::createActivityInstance(ValueMap fields)
 {
     const Value requestTrackId = fields.value("trackId");
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/activite_instance/create"), Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/activite_instance/create"), Value(std::move(fields)));
     const ApiResponse response = co_await call;
     ValueMap created = answer::object(response.data);
     Value trackId = created.value("trackId");
@@ -106,9 +105,9 @@ QCoro::Task<ActivityInstance> ActivityInstanceRepository::createActivityInstance
 
 QCoro::Task<int> ActivityInstanceRepository::updateActivityInstance(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/activite_instance/get_progression_ratio"),
-            Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/activite_instance/get_progression_ratio"),
+                         Value(std::move(fields)));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         co_return 0;
@@ -120,8 +119,8 @@ QCoro::Task<int> ActivityInstanceRepository::updateActivityInstance(ValueMap fie
 
 QCoro::Task<ValueMap> ActivityInstanceRepository::terminateActivityInstance(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
-            QStringLiteral("/api/v3/activite_instance/terminate"), Value(fields));
+    QCoro::Task<ApiResponse> call
+            = m_api.put(QStringLiteral("/api/v3/activite_instance/terminate"), Value(fields));
     co_await call;
     co_return fields;
 }

@@ -9,6 +9,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // The readings and equipment ids listed under an activity's "equipements"; an equipment without
 // readings still counts.
 void readActivityEquipments(const ValueMap &activity, const ReadContext &context,
@@ -17,6 +19,7 @@ void readActivityEquipments(const ValueMap &activity, const ReadContext &context
 class ActivityInstanceRepository
 {
 public:
+    explicit ActivityInstanceRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ActivityInstance>> getActivityInstances();
     // Fails when the answer holds no run.
     QCoro::Task<ActivityInstance> getActivityInstance(qint64 instanceId);
@@ -34,6 +37,9 @@ public:
                                                           const ReadContext &context);
     // The server's ratio (0 to 1) as a percentage, halves away from zero.
     static int progressPercent(double ratio);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -11,7 +11,7 @@ namespace tarvik {
 QCoro::Task<QList<Activity>> ActivityPlanningRepository::getActivityPlannings(qint64 softwareId)
 {
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+        QCoro::Task<ApiResponse> call = m_api.get(
                 QStringLiteral("/api/v3/activite/gets?softwareId=") + QString::number(softwareId));
         const ApiResponse response = co_await call;
         co_return answer::readList<Activity>(response.data, &Activity::fromJson);

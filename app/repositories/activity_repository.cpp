@@ -8,9 +8,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<Activity> writeActivity(QString path, ValueMap fields)
+QCoro::Task<Activity> writeActivity(ApiClient &api, QString path, ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(path, Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call = api.post(path, Value(std::move(fields)));
     const ApiResponse response = co_await call;
     const Activity activity
             = Activity::fromJson(answer::object(answer::wrapped(response.data, "content")));
@@ -22,7 +22,7 @@ QCoro::Task<Activity> writeActivity(QString path, ValueMap fields)
 
 QCoro::Task<QList<Activity>> ActivityRepository::getActivities()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/api/activite/gets"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/activite/gets"));
     const ApiResponse response = co_await call;
     const QList<Activity> activities
             = answer::readList<Activity>(response.data, &Activity::fromJson);
@@ -33,19 +33,19 @@ QCoro::Task<QList<Activity>> ActivityRepository::getActivities()
 
 QCoro::Task<Activity> ActivityRepository::createActivity(ValueMap fields)
 {
-    return writeActivity(QStringLiteral("/api/activite/create"), std::move(fields));
+    return writeActivity(m_api, QStringLiteral("/api/activite/create"), std::move(fields));
 }
 
 QCoro::Task<Activity> ActivityRepository::updateActivity(ValueMap fields)
 {
-    return writeActivity(QStringLiteral("/api/activite/update"), std::move(fields));
+    return writeActivity(m_api, QStringLiteral("/api/activite/update"), std::move(fields));
 }
 
 QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qint64 equipmentId)
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
-                                      + QString::number(equipmentId) + QStringLiteral("/Releves"));
+            = m_api.get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
+                        + QString::number(equipmentId) + QStringLiteral("/Releves"));
     const ApiResponse response = co_await call;
     const ReadContext context = ReadContext::forServer(response.request.baseUrl);
     QList<Survey> surveys;
@@ -58,9 +58,9 @@ QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qi
 
 QCoro::Task<Survey> ActivityRepository::addActivityPropertyEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/equipment/releves/add-new?autoRefresh=false"),
-            Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/equipment/releves/add-new?autoRefresh=false"),
+                         Value(std::move(fields)));
     const ApiResponse response = co_await call;
     co_return Survey::fromJson(answer::object(response.data),
                                ReadContext::forServer(response.request.baseUrl));
@@ -69,9 +69,9 @@ QCoro::Task<Survey> ActivityRepository::addActivityPropertyEquipment(ValueMap fi
 QCoro::Task<std::optional<Survey>>
 ActivityRepository::updateActivityPropertyEquipment(ValueMap fields)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/equipment/releves/update?autoRefresh=false"),
-            Value(std::move(fields)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/equipment/releves/update?autoRefresh=false"),
+                         Value(std::move(fields)));
     const ApiResponse response = co_await call;
     const Value &saved = response.data["savedPropertie"];
     if (response.status != 200 || saved.isNull())

@@ -11,9 +11,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class ActivityRepository
 {
 public:
+    explicit ActivityRepository(ApiClient &api) : m_api(api) { }
     // Stores the activities the box does not hold yet; a stored one may carry readings and
     // equipments that this plain list lacks.
     QCoro::Task<QList<Activity>> getActivities();
@@ -25,6 +28,9 @@ public:
     QCoro::Task<Survey> addActivityPropertyEquipment(ValueMap fields);
     // None unless the status is 200 and the answer holds "savedPropertie".
     QCoro::Task<std::optional<Survey>> updateActivityPropertyEquipment(ValueMap fields);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -6,23 +6,23 @@ namespace tarvik {
 
 namespace call {
 
-QCoro::Task<Value> get(QString path)
+QCoro::Task<Value> get(ApiClient &api, QString path)
 {
-    QCoro::Task<ApiResponse> request = ApiClient::shared().get(std::move(path));
+    QCoro::Task<ApiResponse> request = api.get(std::move(path));
     const ApiResponse response = co_await request;
     co_return response.data;
 }
 
-QCoro::Task<Value> post(QString path, Value body)
+QCoro::Task<Value> post(ApiClient &api, QString path, Value body)
 {
-    QCoro::Task<ApiResponse> request = ApiClient::shared().post(std::move(path), std::move(body));
+    QCoro::Task<ApiResponse> request = api.post(std::move(path), std::move(body));
     const ApiResponse response = co_await request;
     co_return response.data;
 }
 
-QCoro::Task<Value> put(QString path, Value body)
+QCoro::Task<Value> put(ApiClient &api, QString path, Value body)
 {
-    QCoro::Task<ApiResponse> request = ApiClient::shared().put(std::move(path), std::move(body));
+    QCoro::Task<ApiResponse> request = api.put(std::move(path), std::move(body));
     const ApiResponse response = co_await request;
     co_return response.data;
 }

@@ -18,9 +18,9 @@ namespace tarvik {
 namespace call {
 
 // Each sends one request and gives the decoded body of the answer.
-QCoro::Task<Value> get(QString path);
-QCoro::Task<Value> post(QString path, Value body);
-QCoro::Task<Value> put(QString path, Value body);
+QCoro::Task<Value> get(ApiClient &api, QString path);
+QCoro::Task<Value> post(ApiClient &api, QString path, Value body);
+QCoro::Task<Value> put(ApiClient &api, QString path, Value body);
 
 // `prefix` followed by the id in decimal.
 QString withId(const char *prefix, qint64 id);

@@ -153,8 +153,9 @@ struct AuthenticationRepository::Stream : std::enable_shared_from_this<Stream>
     }
 };
 
-AuthenticationRepository::AuthenticationRepository(SignInRecords &records, SingleSignOn *sso)
-    : m_records(records), m_sso(sso), m_stream(std::make_shared<Stream>())
+AuthenticationRepository::AuthenticationRepository(ApiClient &api, SignInRecords &records,
+                                                   SingleSignOn *sso)
+    : m_api(api), m_records(records), m_sso(sso), m_stream(std::make_shared<Stream>())
 { }
 
 AuthenticationRepository::~AuthenticationRepository()
@@ -206,7 +207,7 @@ void AuthenticationRepository::report(AuthenticationStatus status)
 
 QUrl AuthenticationRepository::apiHost() const
 {
-    return ApiClient::shared().baseUrl();
+    return m_api.baseUrl();
 }
 
 // ---- sign-in decision ----
@@ -222,9 +223,9 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
     std::exception_ptr error;
     ChosenSignIn chosen;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-                QStringLiteral("/api/auth/validate_user"),
-                auth_fields::object("username", username, "password", password));
+        QCoro::Task<ApiResponse> call
+                = m_api.post(QStringLiteral("/api/auth/validate_user"),
+                             auth_fields::object("username", username, "password", password));
         const ApiResponse response = co_await call;
         requireOk(response, "Failed to validate user: ");
         if (!response.data.isMap())
@@ -394,9 +395,9 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
     std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().post(QStringLiteral("/login"),
-                                           auth_fields::object("login", username, "password",
-                                                               password, "navigation_type", "app"));
+                = m_api.post(QStringLiteral("/login"),
+                             auth_fields::object("login", username, "password", password,
+                                                 "navigation_type", "app"));
         const ApiResponse response = co_await call;
         requireOk(response, "Sign-in refused: ");
 
@@ -441,7 +442,7 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
     const QString email = tokenSet.value("email").toText();
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().post(QStringLiteral("/login/social"), Value(tokenSet));
+                = m_api.post(QStringLiteral("/login/social"), Value(tokenSet));
         const ApiResponse response = co_await call;
         requireOk(response, "Microsoft sign-in refused: ");
         const RememberMeChange change = singleSignOnRecord(email);
@@ -470,8 +471,8 @@ QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp
     QString mail;
     try {
         QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/saml/auth"),
-                                          auth_fields::object("access_token", token, "idp", idp));
+                = m_api.get(QStringLiteral("/saml/auth"),
+                            auth_fields::object("access_token", token, "idp", idp));
         const ApiResponse response = co_await call;
         requireOk(response, "SAML sign-in refused: ");
         mail = response.data.toMap().value("mail").toText();
@@ -524,7 +525,7 @@ QCoro::Task<void> AuthenticationRepository::logout()
             start.setPath(start.path() + QStringLiteral("/saml/logout"));
             co_await m_sso->openSamlWindow(start, apiHost().toString() + QStringLiteral("/login"));
         } else {
-            QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/logout"));
+            QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/logout"));
             co_await call;
         }
     } catch (const std::exception &e) {
@@ -547,10 +548,10 @@ QCoro::Task<void> AuthenticationRepository::autoLogin(qint64 companyId, qint64 u
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-                QStringLiteral("/auth/auto_login"),
-                auth_fields::object("utilisateurId", userId, "entrepriseId", companyId, "isTarvik",
-                                    false));
+        QCoro::Task<ApiResponse> call
+                = m_api.post(QStringLiteral("/auth/auto_login"),
+                             auth_fields::object("utilisateurId", userId, "entrepriseId", companyId,
+                                                 "isTarvik", false));
         const ApiResponse response = co_await call;
         ok = response.status == 200;
     } catch (...) {
@@ -565,8 +566,8 @@ QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
 {
     bool ok = false;
     try {
-        QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-                QStringLiteral("/auth-validate/switch"), auth_fields::object("id", id));
+        QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/auth-validate/switch"),
+                                                   auth_fields::object("id", id));
         const ApiResponse response = co_await call;
         ok = response.status == 200;
     } catch (...) {
@@ -580,8 +581,7 @@ QCoro::Task<void> AuthenticationRepository::validateSwitchAuth(qint64 id)
 QCoro::Task<std::optional<Authentication>> AuthenticationRepository::getUser()
 {
     try {
-        QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/api/getConnectedUser"));
+        QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/getConnectedUser"));
         const ApiResponse response = co_await call;
         if (response.data.isMap())
             co_return Authentication::fromJson(response.data.toMap());
@@ -600,8 +600,7 @@ QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
             return true;
         };
         options.followRedirects = false;
-        QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/app"), {}, std::move(options));
+        QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/app"), {}, std::move(options));
         const ApiResponse response = co_await call;
         const QList<QByteArray> location = response.headerValues("location");
         if (response.status == 302 && !location.isEmpty()
@@ -613,13 +612,12 @@ QCoro::Task<bool> AuthenticationRepository::checkMaintenance()
     co_return true;
 }
 
-QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(SignInRecords &records,
-                                                               QString deviceId, bool isDelete)
+QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(QString deviceId, bool isDelete)
 {
-    const std::optional<QString> token = co_await records.getDeviceTokenStorage();
+    const std::optional<QString> token = co_await m_records.getDeviceTokenStorage();
     if (deviceId.isEmpty() || !token)
         co_return;
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
+    QCoro::Task<ApiResponse> call = m_api.put(
             QStringLiteral("/api/utilisateur/device_tokens/update"),
             auth_fields::object("deviceId", deviceId, "deviceToken", *token, "isDelete", isDelete));
     co_await call;
@@ -627,16 +625,16 @@ QCoro::Task<void> AuthenticationRepository::updateDeviceTokens(SignInRecords &re
 
 QCoro::Task<Value> AuthenticationRepository::getMecureToken(ValueMap queryParameters)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/auth/get_mercure_token"), std::move(queryParameters));
     const ApiResponse response = co_await call;
     co_return response.data;
 }
 
 QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/auth/register_mercure_token"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call = m_api.post(QStringLiteral("/api/auth/register_mercure_token"),
+                                               Value(std::move(body)));
     const ApiResponse response = co_await call;
     QStringList topics;
     for (const Value &v : response.data.toMap().value("content").toList())
@@ -644,24 +642,32 @@ QCoro::Task<QStringList> AuthenticationRepository::registerMecureToken(ValueMap 
     co_return topics;
 }
 
+namespace {
+
+QCoro::Task<void> postLanguage(ApiClient &api, QString languageCode)
+{
+    QCoro::Task<ApiResponse> call = api.post(QStringLiteral("/api/utilisateur/update_language"),
+                                             auth_fields::object("languageCode", languageCode));
+    co_await call;
+}
+
+} // namespace
+
 QCoro::Task<void> AuthenticationRepository::sendLanguage(QString languageCode)
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().post(QStringLiteral("/api/utilisateur/update_language"),
-                                       auth_fields::object("languageCode", languageCode));
-    co_await call;
+    return postLanguage(m_api, std::move(languageCode));
 }
 
 void AuthenticationRepository::updateLanguage(QString languageCode)
 {
     startDetached(
-            [](QString code) -> QCoro::Task<void> {
+            [](ApiClient &api, QString code) -> QCoro::Task<void> {
                 try {
-                    co_await sendLanguage(std::move(code));
+                    co_await postLanguage(api, std::move(code));
                 } catch (const std::exception &e) {
                     qCInfo(lcData) << "Language not sent:" << e.what();
                 }
-            }(std::move(languageCode)),
+            }(m_api, std::move(languageCode)),
             "language update");
 }
 

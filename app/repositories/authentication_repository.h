@@ -23,6 +23,7 @@
 
 namespace tarvik {
 
+class ApiClient;
 class SignInRecords;
 
 enum class AuthenticationStatus {
@@ -86,9 +87,9 @@ struct SignInCredentials
 class AuthenticationRepository
 {
 public:
-    // Both must outlive the repository. `sso` may be null where no provider is set up: a user
+    // All must outlive the repository. `sso` may be null where no provider is set up: a user
     // who needs one then fails to sign in.
-    AuthenticationRepository(SignInRecords &records, SingleSignOn *sso);
+    AuthenticationRepository(ApiClient &api, SignInRecords &records, SingleSignOn *sso);
     ~AuthenticationRepository();
     AuthenticationRepository(const AuthenticationRepository &) = delete;
     AuthenticationRepository &operator=(const AuthenticationRepository &) = delete;
@@ -123,16 +124,15 @@ public:
     // None on any failure.
     QCoro::Task<std::optional<Authentication>> getUser();
 
-    static QCoro::Task<bool> checkMaintenance();
-    // Sent only with a device id and a stored device token.
-    static QCoro::Task<void> updateDeviceTokens(SignInRecords &records, QString deviceId,
-                                                bool isDelete = false);
+    QCoro::Task<bool> checkMaintenance();
+    // Sent only with a device id and a device token stored in the repository's records.
+    QCoro::Task<void> updateDeviceTokens(QString deviceId, bool isDelete = false);
     QCoro::Task<Value> getMecureToken(ValueMap queryParameters);
     QCoro::Task<QStringList> registerMecureToken(ValueMap body);
     // Started and not awaited; the outcome is ignored.
-    static void updateLanguage(QString languageCode);
+    void updateLanguage(QString languageCode);
     // The same request, awaited: throws ApiError when the server refused it or was not reached.
-    static QCoro::Task<void> sendLanguage(QString languageCode);
+    QCoro::Task<void> sendLanguage(QString languageCode);
 
 private:
     void report(AuthenticationStatus status);
@@ -155,6 +155,7 @@ private:
     QUrl apiHost() const;
 
     struct Stream;
+    ApiClient &m_api;
     SignInRecords &m_records;
     SingleSignOn *m_sso;
     std::shared_ptr<Stream> m_stream;

@@ -11,8 +11,8 @@ AuthorizationRepository::getAuthorizationSchemas(std::optional<qint64> workflowI
     ValueMap query;
     if (workflowId)
         query.insert("workflowId", *workflowId);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/v2/authorization-schemas"), std::move(query));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/v2/authorization-schemas"), std::move(query));
     const ApiResponse response = co_await call;
     co_return answer::readList<AuthorizationSchema>(response.data, &AuthorizationSchema::fromJson);
 }

@@ -12,12 +12,18 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class AuthorizationRepository
 {
 public:
+    explicit AuthorizationRepository(ApiClient &api) : m_api(api) { }
     // All schemas of the company, or those of one workflow model.
     QCoro::Task<QList<AuthorizationSchema>> getAuthorizationSchemas(std::optional<qint64> workflowId
                                                                     = std::nullopt);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

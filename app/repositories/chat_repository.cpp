@@ -46,23 +46,23 @@ QList<Chat> groupByDay(const QList<Chat> &entries)
 QCoro::Task<QList<Chat>> ChatRepository::getChats(ValueMap body)
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().post(QStringLiteral("/api/v3/chat/get"), Value(std::move(body)));
+            = m_api.post(QStringLiteral("/api/v3/chat/get"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return readChats(response.data);
 }
 
 QCoro::Task<QList<Chat>> ChatRepository::getChatMessages(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/v3/chat/get_messages"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v3/chat/get_messages"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return groupByDay(readChats(response.data));
 }
 
 QCoro::Task<Chat> ChatRepository::createChat(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(QStringLiteral("/api/v3/chat/create"),
-                                                             Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v3/chat/create"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return contentChat(response.data);
 }
@@ -74,7 +74,7 @@ QCoro::Task<Chat> ChatRepository::uploadImage(QString filePath, qint64 processId
     // The client names the part after the path's last segment and types it by its extension.
     form.addFile({QStringLiteral("file"), std::move(filePath), QString(), QString()});
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().post(QStringLiteral("/api/v3/chat/upload"), std::move(form));
+            = m_api.post(QStringLiteral("/api/v3/chat/upload"), std::move(form));
     const ApiResponse response = co_await call;
     co_return contentChat(response.data);
 }

@@ -13,9 +13,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class ChatRepository
 {
 public:
+    explicit ChatRepository(ApiClient &api) : m_api(api) { }
     // `body`: {"chatIds"}.
     QCoro::Task<QList<Chat>> getChats(ValueMap body);
     // `body`: {"processId", "workflowId"}. The entries grouped by day, the groups in the order
@@ -24,6 +27,9 @@ public:
     // `body`: {"processId", "workflowId", "message"}.
     QCoro::Task<Chat> createChat(ValueMap body);
     QCoro::Task<Chat> uploadImage(QString filePath, qint64 processId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

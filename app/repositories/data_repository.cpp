@@ -7,19 +7,18 @@ namespace tarvik {
 
 QCoro::Task<QList<Data>> DataRepository::getData()
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/v2/data/get_by_entreprise"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v2/data/get_by_entreprise"));
     const ApiResponse response = co_await call;
     co_return answer::readList<Data>(response.data, &Data::fromJson);
 }
 
 QCoro::Task<DataQuery> DataRepository::getDataQuery(qint64 dataId, qint64 offset)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/v2/data/%1/query_paging?offset=%2&perPage=%3")
-                    .arg(dataId)
-                    .arg(offset)
-                    .arg(kPageSize));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/v2/data/%1/query_paging?offset=%2&perPage=%3")
+                                .arg(dataId)
+                                .arg(offset)
+                                .arg(kPageSize));
     const ApiResponse response = co_await call;
     co_return DataQuery::fromJson(answer::object(response.data));
 }

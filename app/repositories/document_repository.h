@@ -10,14 +10,20 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class DocumentRepository
 {
 public:
+    explicit DocumentRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Document>> getDocuments();
     QCoro::Task<QList<Document>> getDocumentsByCategoryId(qint64 categoryId);
     // Each document carries `equipmentId`, whatever the server said.
     QCoro::Task<QList<Document>> getDocumentsByEquipment(qint64 equipmentId);
     QCoro::Task<QList<Category>> getCategories();
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -11,13 +11,19 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class EquipmentLogRepository
 {
 public:
+    explicit EquipmentLogRepository(ApiClient &api) : m_api(api) { }
     // A new entry, or an update when `log` starts with its "id".
-    static QCoro::Task<Log> saveLog(ValueMap log);
+    QCoro::Task<Log> saveLog(ValueMap log);
     // Each entry carries `equipmentId`, whatever the server said.
-    static QCoro::Task<QList<Log>> getLogs(qint64 equipmentId);
+    QCoro::Task<QList<Log>> getLogs(qint64 equipmentId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -12,10 +12,10 @@ namespace tarvik {
 namespace {
 
 // For the writes whose rejections the server explains in its answer.
-QCoro::Task<Value> putLoggingRejection(QString path, Value body)
+QCoro::Task<Value> putLoggingRejection(ApiClient &api, QString path, Value body)
 {
     try {
-        co_return co_await call::put(path, std::move(body));
+        co_return co_await call::put(api, path, std::move(body));
     } catch (const ApiError &e) {
         qCWarning(lcData).noquote() << "Rejected" << path << ":"
                                     << (e.response() ? QString::fromUtf8(e.response()->rawBody)
@@ -34,7 +34,7 @@ QList<General> readGenerals(const Value &list, const ReadContext &context)
 
 ReadContext EquipmentRepository::readContext() const
 {
-    return ReadContext::forServer(ApiClient::shared().baseUrl());
+    return ReadContext::forServer(m_api.baseUrl());
 }
 
 QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<QString> type)
@@ -42,7 +42,7 @@ QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<Q
     QString path = QStringLiteral("/api/v2/equipement/get");
     if (type)
         path += QStringLiteral("?type=") + encodeQueryValue(*type);
-    const Value body = co_await call::get(std::move(path));
+    const Value body = co_await call::get(m_api, std::move(path));
     const ReadContext context = readContext();
     const auto read = [&context](const ValueMap &m) {
         return Equipment::fromJson(m, context);
@@ -54,7 +54,8 @@ QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<Q
 
 QCoro::Task<Equipment> EquipmentRepository::getEquipmentById(qint64 equipmentId)
 {
-    const Value body = co_await call::get(call::withId("/api/v2/equipement/get/", equipmentId));
+    const Value body
+            = co_await call::get(m_api, call::withId("/api/v2/equipement/get/", equipmentId));
     const ValueMap &json = answer::object(body);
     const ReadContext context = readContext();
     Equipment equipment = Equipment::fromJson(json, context);
@@ -79,7 +80,7 @@ QCoro::Task<General> EquipmentRepository::updateEquipmentImage(ValueMap fields)
     }
     form.addField(QStringLiteral("equipmentId"), fields.value("equipmentId"));
     form.addField(QStringLiteral("path"), fields.value("path"));
-    QCoro::Task<ApiResponse> request = ApiClient::shared().post(
+    QCoro::Task<ApiResponse> request = m_api.post(
             QStringLiteral("/api/v2/equipement/update_general_image"), std::move(form));
     const ApiResponse response = co_await request;
     co_return General::fromJson(answer::content(response.data),
@@ -89,14 +90,14 @@ QCoro::Task<General> EquipmentRepository::updateEquipmentImage(ValueMap fields)
 QCoro::Task<General> EquipmentRepository::updateEquipmentStatus(ValueMap change)
 {
     const Value body = co_await call::put(
-            QStringLiteral("/api/v2/equipement/update_general_status"), std::move(change));
+            m_api, QStringLiteral("/api/v2/equipement/update_general_status"), std::move(change));
     co_return General::fromJson(answer::content(body), readContext());
 }
 
 QCoro::Task<QList<General>> EquipmentRepository::updateEquipmentStatusByGamme(ValueMap pointing)
 {
     const Value body = co_await putLoggingRejection(
-            QStringLiteral("/api/v2/equipement/status_update"), std::move(pointing));
+            m_api, QStringLiteral("/api/v2/equipement/status_update"), std::move(pointing));
     co_return readGenerals(
             answer::wrapped(answer::content(body), QStringLiteral("equipmentGenerals")),
             readContext());
@@ -104,8 +105,8 @@ QCoro::Task<QList<General>> EquipmentRepository::updateEquipmentStatusByGamme(Va
 
 QCoro::Task<General> EquipmentRepository::updateEquipmentStock(ValueMap change)
 {
-    const Value body = co_await call::put(QStringLiteral("/api/v2/equipement/stock_quantity"),
-                                          std::move(change));
+    const Value body = co_await call::put(
+            m_api, QStringLiteral("/api/v2/equipement/stock_quantity"), std::move(change));
     co_return General::fromJson(answer::content(body), readContext());
 }
 
@@ -114,7 +115,7 @@ QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipmen
 {
     ValueMap request{{"actions", std::move(actions)}};
     const Value body = co_await putLoggingRejection(
-            call::withId("/api/v2/equipements/", equipment.id) + QStringLiteral("/actions"),
+            m_api, call::withId("/api/v2/equipements/", equipment.id) + QStringLiteral("/actions"),
             std::move(request));
     co_return Equipment::fromJson(answer::content(body), readContext());
 }
@@ -122,8 +123,8 @@ QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipmen
 QCoro::Task<std::optional<QList<General>>>
 EquipmentRepository::updateArticleQuantity(ValueMap pointing)
 {
-    QCoro::Task<ApiResponse> request = ApiClient::shared().put(
-            QStringLiteral("/api/v2/article_quantity/update"), std::move(pointing));
+    QCoro::Task<ApiResponse> request
+            = m_api.put(QStringLiteral("/api/v2/article_quantity/update"), std::move(pointing));
     const ApiResponse response = co_await request;
     if (response.status != 200 || response.data.isNull())
         co_return std::nullopt;

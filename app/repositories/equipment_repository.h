@@ -15,9 +15,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class EquipmentRepository
 {
 public:
+    explicit EquipmentRepository(ApiClient &api) : m_api(api) { }
     // What reading this server's answers needs: its address, for the pictures' addresses.
     ReadContext readContext() const;
     // With a type, every item is of that type, whatever the server said.
@@ -36,7 +39,10 @@ public:
     // on.
     QCoro::Task<Equipment> updateWithActions(Equipment equipment, ValueList actions);
     // None unless the status is exactly 200 and the answer has a "content".
-    static QCoro::Task<std::optional<QList<General>>> updateArticleQuantity(ValueMap pointing);
+    QCoro::Task<std::optional<QList<General>>> updateArticleQuantity(ValueMap pointing);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -11,10 +11,10 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<void> askForDocument(QString path)
+QCoro::Task<void> askForDocument(ApiClient &api, QString path)
 {
     try {
-        co_await call::get(std::move(path));
+        co_await call::get(api, std::move(path));
     } catch (const std::exception &e) {
         qCInfo(lcData) << "Evaluation document not generated:" << e.what();
     }
@@ -25,8 +25,8 @@ QCoro::Task<void> askForDocument(QString path)
 QCoro::Task<QList<PersonnelEvaluation>>
 EvaluationRepository::getPersonnelEvaluationWithFile(qint64 userId)
 {
-    const Value body
-            = co_await call::get(call::withId("/api/getPersonnelEvaluationWithFile/", userId));
+    const Value body = co_await call::get(
+            m_api, call::withId("/api/getPersonnelEvaluationWithFile/", userId));
     co_return answer::readList<PersonnelEvaluation>(body, &PersonnelEvaluation::fromJson);
 }
 
@@ -36,8 +36,8 @@ EvaluationRepository::addHabilitationEvaluation(Value value, QString evaluationT
     ValueMap request;
     request.insert(isQcm ? "qcmSettingId" : "habilitationModeleIds", std::move(value));
     request.insert("evaluationType", std::move(evaluationType));
-    const Value body = co_await call::post(QStringLiteral("/api/habilitation_evaluation/add"),
-                                           std::move(request));
+    const Value body = co_await call::post(
+            m_api, QStringLiteral("/api/habilitation_evaluation/add"), std::move(request));
     co_return EvaluationHabilitation::fromJson(answer::content(body));
 }
 
@@ -48,7 +48,7 @@ EvaluationRepository::getEvaluationSetting(QString evaluationType,
     ValueMap request{{"qcmSettingId", qcmSettingId ? Value(*qcmSettingId) : Value()},
                      {"evaluationType", std::move(evaluationType)}};
     const Value body = co_await call::post(
-            QStringLiteral("/api/habilitation_evaluation_setting/get"), std::move(request));
+            m_api, QStringLiteral("/api/habilitation_evaluation_setting/get"), std::move(request));
     const Value &setting = answer::object(body).value("content");
     if (setting.isNull())
         co_return EvaluationSetting::defaults();
@@ -59,7 +59,7 @@ QCoro::Task<void> EvaluationRepository::setHabilitationEvaluationAnswer(ValueLis
                                                                         qint64 evaluationId)
 {
     ValueMap request{{"answers", std::move(answers)}, {"evaluationId", evaluationId}};
-    co_await call::post(QStringLiteral("/api/habilitation_evaluation_answer/set"),
+    co_await call::post(m_api, QStringLiteral("/api/habilitation_evaluation_answer/set"),
                         std::move(request));
 }
 
@@ -67,8 +67,8 @@ QCoro::Task<qint64> EvaluationRepository::getHabilitationScore(qint64 evaluation
                                                                qint64 methodCode)
 {
     ValueMap request{{"evaluationId", evaluationId}, {"methodCode", methodCode}};
-    const Value body = co_await call::post(QStringLiteral("/api/habilitation_evaluation/get_score"),
-                                           std::move(request));
+    const Value body = co_await call::post(
+            m_api, QStringLiteral("/api/habilitation_evaluation/get_score"), std::move(request));
     co_return json::required<qint64>(answer::object(body), "content");
 }
 
@@ -82,17 +82,18 @@ EvaluationRepository::updateHabilitationEvaluation(qint64 calculationMethod, QSt
                      {"id", evaluationId},
                      {"score", score},
                      {"successThreshold", successThreshold}};
-    const Value body = co_await call::post(QStringLiteral("/api/habilitation_evaluation/update"),
-                                           std::move(request));
+    const Value body = co_await call::post(
+            m_api, QStringLiteral("/api/habilitation_evaluation/update"), std::move(request));
     co_return EvaluationHabilitation::fromJson(answer::content(body));
 }
 
 void EvaluationRepository::generateDocument(qint64 evaluationId, std::optional<qint64> qcmSettingId)
 {
     const QString setting = qcmSettingId ? QString::number(*qcmSettingId) : QStringLiteral("null");
-    startDetached(askForDocument(call::withId("/api/habilitation_evaluation/generate_document/",
+    startDetached(askForDocument(m_api,
+                                 call::withId("/api/habilitation_evaluation/generate_document/",
                                               evaluationId)
-                                 + QLatin1Char('/') + setting + QStringLiteral("/1")),
+                                         + QLatin1Char('/') + setting + QStringLiteral("/1")),
                   "evaluation document");
 }
 

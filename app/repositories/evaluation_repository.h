@@ -15,9 +15,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class EvaluationRepository
 {
 public:
+    explicit EvaluationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<PersonnelEvaluation>> getPersonnelEvaluationWithFile(qint64 userId);
     // `value` is a questionnaire setting id when `isQcm`, else the list of qualification model
     // ids.
@@ -34,6 +37,9 @@ public:
     // Returns at once: the server builds the document on its own time, and neither its answer
     // nor a failure is of use to the evaluation flow.
     void generateDocument(qint64 evaluationId, std::optional<qint64> qcmSettingId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

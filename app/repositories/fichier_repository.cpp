@@ -72,15 +72,15 @@ MultipartForm formOf(const ValueMap &fields)
 
 QCoro::Task<bool> FichierRepository::deleteFile(qint64 fileId)
 {
-    const ApiResponse response = co_await ApiClient::shared().del(
-            QStringLiteral("/api/fichier/delete/") + QString::number(fileId));
+    const ApiResponse response
+            = co_await m_api.del(QStringLiteral("/api/fichier/delete/") + QString::number(fileId));
     co_return response.status == 200;
 }
 
 QCoro::Task<Value> FichierRepository::getFileById(qint64 fileId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
-            QStringLiteral("/api/fichier/get/") + QString::number(fileId));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/fichier/get/") + QString::number(fileId));
     co_return response.data;
 }
 
@@ -91,8 +91,8 @@ QCoro::Task<Value> FichierRepository::uploadAll(QString file)
     form.addField(QStringLiteral("upload_type"), kUploadType);
     form.addFile({QStringLiteral("file_img"), file, baseName(file),
                   contentTypeOf(file, QStringLiteral("application/octet-stream"))});
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/fichier/uploadAll"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/fichier/uploadAll"), std::move(form));
     const ValueList &stored = answer::list(response.data);
     if (stored.isEmpty())
         throw AnswerShapeError("The server's answer lists no uploaded file");
@@ -114,8 +114,8 @@ QCoro::Task<Value> FichierRepository::uploadAssetFichier(QString file, ValueMap 
     form.addField(QStringLiteral("merged_png"), fields.value("mergedFile"));
     form.addField(reading ? QStringLiteral("image_drawing_track") : QStringLiteral("tracks"),
                   jsonText(fields.value("tracks")));
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/fichier/upload_asset"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/fichier/upload_asset"), std::move(form));
     Value uploaded = response.data;
     if (!reading)
         co_return uploaded;
@@ -146,7 +146,7 @@ QCoro::Task<Value> FichierRepository::setCapturedValue(std::optional<QString> va
         body.insert("activiteInstanceId", *activityInstanceId);
         body.insert("objectActiviteId", activityObjectId ? Value(*activityObjectId) : Value());
     }
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/equipment/releves/set-captured-value?autoRefresh=")
                     + encodeQueryValue(autoRefresh),
             Value(std::move(body)));
@@ -158,8 +158,8 @@ QCoro::Task<Value> FichierRepository::uploadImage(QString file, QString contentT
     requireFile(file);
     MultipartForm form;
     form.addFile({QStringLiteral("file"), file, baseName(file), std::move(contentType)});
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/image/upload"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/image/upload"), std::move(form));
     co_return response.data;
 }
 
@@ -193,7 +193,7 @@ QCoro::Task<Value> FichierRepository::uploadFichier(QString firstFile, ValueMap 
     std::optional<MultipartForm> form = co_await buildPayload(
             std::move(firstFile), std::move(fields), std::move(secondFile), kDrawingWithTracks);
     const ApiResponse response
-            = co_await ApiClient::shared().post(QStringLiteral("/api/saveFile"), std::move(*form));
+            = co_await m_api.post(QStringLiteral("/api/saveFile"), std::move(*form));
     co_return response.data;
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<Value> FichierRepository::uploadProcessFichier(QString firstFile, Va
             std::move(firstFile), std::move(fields), std::move(secondFile), kind);
     if (!form)
         co_return Value();
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/process_detail_fichier/upload"), std::move(*form));
     co_return response.data;
 }
@@ -213,7 +213,7 @@ QCoro::Task<Value> FichierRepository::updateRecorder(ValueMap fields, QString fi
 {
     std::optional<MultipartForm> form
             = co_await buildPayload(QString(), std::move(fields), std::move(file), kAudioRecording);
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/process_detail_fichier/recorder/update"), std::move(*form));
     if (response.data.isNull())
         co_return Value();
@@ -228,7 +228,7 @@ QCoro::Task<Value> FichierRepository::updateProcessFichier(ValueMap fields, QStr
     MultipartForm form = formOf(fields);
     form.addFile({QStringLiteral("file"), file, partName(fields, file),
                   contentTypeOf(file, QStringLiteral("image/png"))});
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/process_detail_fichier/update"), std::move(form));
     co_return response.data;
 }
@@ -236,7 +236,7 @@ QCoro::Task<Value> FichierRepository::updateProcessFichier(ValueMap fields, QStr
 QCoro::Task<Value> FichierRepository::getProcessFichier(qint64 processId, qint64 stepOrder,
                                                         qint64 elementId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
+    const ApiResponse response = co_await m_api.get(
             QStringLiteral("/api/process_detail_fichier/fetch/") + QString::number(processId)
             + QLatin1Char('/') + QString::number(stepOrder) + QLatin1Char('/')
             + QString::number(elementId));

@@ -18,6 +18,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // A form that cannot be built from what the caller gave (no file, no first drawing track).
 class FichierPayloadError : public std::runtime_error
 {
@@ -28,6 +30,7 @@ public:
 class FichierRepository
 {
 public:
+    explicit FichierRepository(ApiClient &api) : m_api(api) { }
     // The payload kinds of `buildPayload`.
     static constexpr int kDrawingWithTracks = 1;
     static constexpr int kAudioRecording = 5;
@@ -69,6 +72,9 @@ public:
     // another kind.
     QCoro::Task<std::optional<MultipartForm>> buildPayload(QString firstFile, ValueMap fields,
                                                            QString secondFile, int kind);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

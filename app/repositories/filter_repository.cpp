@@ -9,7 +9,7 @@ QCoro::Task<QList<ProcessFilterGroup>> FilterRepository::getFilters(qint64 table
 {
     ValueMap query{{"tableauId", tableauId}};
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/v2/filtre/get"), std::move(query));
+            = m_api.get(QStringLiteral("/api/v2/filtre/get"), std::move(query));
     const ApiResponse response = co_await call;
     co_return answer::readList<ProcessFilterGroup>(response.data, &ProcessFilterGroup::fromJson);
 }

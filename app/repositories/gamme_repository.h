@@ -11,9 +11,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class GammeRepository
 {
 public:
+    explicit GammeRepository(ApiClient &api) : m_api(api) { }
     // The routine types of a routine model.
     QCoro::Task<QList<GammeType>> getGammeType(qint64 gammeModeleId);
     QCoro::Task<GammeType> updateGammeType(GammeType type);
@@ -22,23 +25,27 @@ public:
     // The routines carried out.
     QCoro::Task<QList<GammeRelease>> getGammeRelease(qint64 gammeModeleId);
 
-    // Called also by services that hold no instance.
-
     // {"id", "path"} of the stored picture; both null when the server answers without a body.
-    static QCoro::Task<ValueMap> uploadImage(QString filePath);
+    QCoro::Task<ValueMap> uploadImage(QString filePath);
     // `fields`: "gammeModeleId", "libelle", and "rawData" for a type created offline.
-    static QCoro::Task<GammeType> addNewGammeType(ValueMap fields);
+    QCoro::Task<GammeType> addNewGammeType(ValueMap fields);
     // The rows with their pictures copied on the server; the given rows when it sends no body.
-    static QCoro::Task<Value> cloneImageByRawData(qint64 gammeModeleId, ValueList rows);
+    QCoro::Task<Value> cloneImageByRawData(qint64 gammeModeleId, ValueList rows);
     // {"id", "path"} of a stored file; none on any failure.
-    static QCoro::Task<std::optional<ValueMap>> getImagePath(qint64 fileId);
+    QCoro::Task<std::optional<ValueMap>> getImagePath(qint64 fileId);
     // The steps of a process model that hold routines, as the server sends them.
-    static QCoro::Task<Value> getEtapeGammeByProcessModeleId(qint64 processModeleId);
+    QCoro::Task<Value> getEtapeGammeByProcessModeleId(qint64 processModeleId);
     // Empty when the server sends no body.
-    static QCoro::Task<QList<GammeModeleMetrique>> getAllGammeModeleMetrics();
+    QCoro::Task<QList<GammeModeleMetrique>> getAllGammeModeleMetrics();
     // A failure is logged and swallowed: the reservation is then missing.
-    static QCoro::Task<void> createArticleReservationPoint(ValueMap fields);
-    static QCoro::Task<void> deleteSaisieByReferId(qint64 linkGammeArticleId);
+    QCoro::Task<void> createArticleReservationPoint(ValueMap fields);
+    // The same reservation, its failure thrown: a row is marked reserved only once the server
+    // took the reservation.
+    QCoro::Task<void> createArticleReservation(ValueMap fields);
+    QCoro::Task<void> deleteSaisieByReferId(qint64 linkGammeArticleId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

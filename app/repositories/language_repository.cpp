@@ -8,7 +8,7 @@ namespace tarvik {
 QCoro::Task<Language> LanguageRepository::getLanguage()
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/entreprise_setting/language_code/get"));
+            = m_api.get(QStringLiteral("/api/entreprise_setting/language_code/get"));
     const ApiResponse response = co_await call;
     co_return Language::fromJson(answer::object(response.data));
 }

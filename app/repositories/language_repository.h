@@ -8,10 +8,16 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class LanguageRepository
 {
 public:
+    explicit LanguageRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<Language> getLanguage();
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

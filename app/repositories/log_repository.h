@@ -9,15 +9,19 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class LogRepository
 {
 public:
-    LogRepository() = delete;
-
+    explicit LogRepository(ApiClient &api) : m_api(api) { }
     // `body`: {"content": one log record}. Both give the answer as it came, null included.
-    static QCoro::Task<Value> createLog(ValueMap body);
+    QCoro::Task<Value> createLog(ValueMap body);
     // `entry`: one queued log entry of a process.
-    static QCoro::Task<Value> createBulkLog(ValueMap entry);
+    QCoro::Task<Value> createBulkLog(ValueMap entry);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -6,7 +6,7 @@ namespace tarvik {
 
 ReadContext MercureRepository::readContext() const
 {
-    return ReadContext::forServer(ApiClient::shared().baseUrl());
+    return ReadContext::forServer(m_api.baseUrl());
 }
 
 QCoro::Task<Value> MercureRepository::startMercure(std::optional<qint64> lastUpdated)
@@ -14,7 +14,7 @@ QCoro::Task<Value> MercureRepository::startMercure(std::optional<qint64> lastUpd
     QString path = QStringLiteral("/api/mercure/dispatch");
     if (lastUpdated)
         path += QStringLiteral("?lastUpdated=") + QString::number(*lastUpdated);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(path);
+    QCoro::Task<ApiResponse> call = m_api.get(path);
     const ApiResponse response = co_await call;
     co_return response.data;
 }

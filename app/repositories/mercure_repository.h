@@ -11,14 +11,20 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class MercureRepository
 {
 public:
+    explicit MercureRepository(ApiClient &api) : m_api(api) { }
     // What reading the records this server pushes needs: its address, for the files' addresses.
     ReadContext readContext() const;
     // `lastUpdated`: the last replay, in milliseconds since the epoch. The answer is handed back
     // as it came: the changes themselves arrive on the hub.
     QCoro::Task<Value> startMercure(std::optional<qint64> lastUpdated = std::nullopt);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

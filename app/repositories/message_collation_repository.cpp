@@ -10,9 +10,9 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<SavedMessageCollation> save(QString path, ValueMap payload)
+QCoro::Task<SavedMessageCollation> save(ApiClient &api, QString path, ValueMap payload)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(path, Value(std::move(payload)));
+    QCoro::Task<ApiResponse> call = api.post(path, Value(std::move(payload)));
     const ApiResponse response = co_await call;
     const ValueMap &body = answer::object(response.data);
     SavedMessageCollation saved;
@@ -31,8 +31,8 @@ MessageProfil readProfil(const ValueMap &json)
 
 QCoro::Task<QList<MessageCollation>> MessageCollationRepository::fetchMessageCollation()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/message_collationne/search_by_paging"), Value());
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/message_collationne/search_by_paging"), Value());
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageCollation>(
             answer::wrapped(response.data, QStringLiteral("data")), &MessageCollation::fromJson);
@@ -41,27 +41,26 @@ QCoro::Task<QList<MessageCollation>> MessageCollationRepository::fetchMessageCol
 QCoro::Task<SavedMessageCollation>
 MessageCollationRepository::createMessageCollation(ValueMap payload)
 {
-    return save(QStringLiteral("/api/message_collationne/create"), std::move(payload));
+    return save(m_api, QStringLiteral("/api/message_collationne/create"), std::move(payload));
 }
 
 QCoro::Task<SavedMessageCollation>
 MessageCollationRepository::saveMessageCollation(ValueMap payload)
 {
-    return save(QStringLiteral("/api/message_collationne/save"), std::move(payload));
+    return save(m_api, QStringLiteral("/api/message_collationne/save"), std::move(payload));
 }
 
 QCoro::Task<ValueMap> MessageCollationRepository::getMessageCollationInfo()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/utilisateur/get_connected_user/messsage_collationne"));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/utilisateur/get_connected_user/messsage_collationne"));
     const ApiResponse response = co_await call;
     co_return answer::object(response.data);
 }
 
 QCoro::Task<QList<MessageProfil>> MessageCollationRepository::fetchMessageProfil()
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/message_profil/get"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/message_profil/get"));
     const ApiResponse response = co_await call;
     co_return answer::readList<MessageProfil>(response.data, &readProfil);
 }

@@ -14,6 +14,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // What the server answers to a created or saved message: the message as stored, and the
 // earlier message it duplicates, if any.
 struct SavedMessageCollation
@@ -27,6 +29,7 @@ struct SavedMessageCollation
 class MessageCollationRepository
 {
 public:
+    explicit MessageCollationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<MessageCollation>> fetchMessageCollation();
     // Both fail when the answer has no "msg" object.
     QCoro::Task<SavedMessageCollation> createMessageCollation(ValueMap payload);
@@ -34,6 +37,9 @@ public:
     // The answer object; its "numero" is the emitter's next message number.
     QCoro::Task<ValueMap> getMessageCollationInfo();
     QCoro::Task<QList<MessageProfil>> fetchMessageProfil();
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

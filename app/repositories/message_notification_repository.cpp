@@ -10,7 +10,7 @@ namespace tarvik {
 
 QCoro::Task<QList<MessageNotification>> MessageNotificationRepository::getMessageNotification()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/api/notifications"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/notifications"));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         throw BareFailure();
@@ -19,8 +19,7 @@ QCoro::Task<QList<MessageNotification>> MessageNotificationRepository::getMessag
 
 QCoro::Task<QList<ChannelUnread>> MessageNotificationRepository::getMessagesUnread()
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/notifications?unread=true"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/notifications?unread=true"));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         throw BareFailure();
@@ -42,9 +41,9 @@ QCoro::Task<QList<ChannelUnread>> MessageNotificationRepository::getMessagesUnre
 
 QCoro::Task<bool> MessageNotificationRepository::markAsReadByChannel(qint64 channelId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
-            QStringLiteral("/api/notifications?channel=") + QString::number(channelId),
-            Value(ValueMap{{"unread", false}}));
+    QCoro::Task<ApiResponse> call
+            = m_api.put(QStringLiteral("/api/notifications?channel=") + QString::number(channelId),
+                        Value(ValueMap{{"unread", false}}));
     const ApiResponse response = co_await call;
     co_return response.status == 200;
 }

@@ -10,6 +10,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // The unread conversation ids of one channel, in answer order.
 struct ChannelUnread
 {
@@ -22,6 +24,7 @@ struct ChannelUnread
 class MessageNotificationRepository
 {
 public:
+    explicit MessageNotificationRepository(ApiClient &api) : m_api(api) { }
     // A success other than 200 fails with a BareFailure.
     QCoro::Task<QList<MessageNotification>> getMessageNotification();
     // One entry per channel, in the order the channels first appear; empty when nothing is
@@ -29,6 +32,9 @@ public:
     QCoro::Task<QList<ChannelUnread>> getMessagesUnread();
     // True only for status 200.
     QCoro::Task<bool> markAsReadByChannel(qint64 channelId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -10,8 +10,8 @@ namespace tarvik {
 
 QCoro::Task<QList<Message>> MessageRepository::getMessageByProcess(qint64 processId, qint64 userId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/v2/conversation?processId=") + QString::number(processId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v2/conversation?processId=")
+                                              + QString::number(processId));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         co_return QList<Message>();
@@ -29,8 +29,8 @@ QCoro::Task<QList<Message>> MessageRepository::getMessageByProcess(qint64 proces
 
 QCoro::Task<std::optional<Message>> MessageRepository::createMessage(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(QStringLiteral("/api/v2/conversation"),
-                                                             Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v2/conversation"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         co_return std::nullopt;
@@ -40,8 +40,8 @@ QCoro::Task<std::optional<Message>> MessageRepository::createMessage(ValueMap bo
 
 QCoro::Task<void> MessageRepository::seenMessages(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().put(
-            QStringLiteral("/api/v2/conversation/seen"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.put(QStringLiteral("/api/v2/conversation/seen"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     if (response.status != 200)
         throw BareFailure();

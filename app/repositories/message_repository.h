@@ -13,9 +13,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class MessageRepository
 {
 public:
+    explicit MessageRepository(ApiClient &api) : m_api(api) { }
     // Each message is marked as owned when its sender is `userId`. A success other than 200
     // gives no messages.
     QCoro::Task<QList<Message>> getMessageByProcess(qint64 processId, qint64 userId);
@@ -24,6 +27,9 @@ public:
     QCoro::Task<std::optional<Message>> createMessage(ValueMap body);
     // `body`: {"processId"}. A success other than 200 fails with a BareFailure.
     QCoro::Task<void> seenMessages(ValueMap body);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -7,8 +7,7 @@ namespace tarvik {
 
 QCoro::Task<QList<ModeOperatoire>> ModeOperatoireRepository::getModeOperatoires()
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/mode_operatoires"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/mode_operatoires"));
     const ApiResponse response = co_await call;
     co_return answer::readList<ModeOperatoire>(response.data, &ModeOperatoire::fromJson);
 }
@@ -16,9 +15,9 @@ QCoro::Task<QList<ModeOperatoire>> ModeOperatoireRepository::getModeOperatoires(
 QCoro::Task<QList<ModeOperatoire>>
 ModeOperatoireRepository::getModeOperatoiresByCompanyId(qint64 providerId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/mode_operatoire/get_simple_by_prestataire/")
-            + QString::number(providerId));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(QStringLiteral("/api/mode_operatoire/get_simple_by_prestataire/")
+                        + QString::number(providerId));
     const ApiResponse response = co_await call;
     co_return answer::readList<ModeOperatoire>(response.data, &ModeOperatoire::fromJson);
 }

@@ -10,11 +10,17 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class ModeOperatoireRepository
 {
 public:
+    explicit ModeOperatoireRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<ModeOperatoire>> getModeOperatoires();
     QCoro::Task<QList<ModeOperatoire>> getModeOperatoiresByCompanyId(qint64 providerId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -38,13 +38,13 @@ QCoro::Task<QList<Supplier>> SupplierRepository::getSuppliers(std::optional<qint
     QString path = QStringLiteral("/api/fournisseurs");
     if (articleId)
         path += QStringLiteral("?articleId=") + encodeQueryValue(*articleId);
-    const Value body = co_await call::get(std::move(path));
+    const Value body = co_await call::get(m_api, std::move(path));
     co_return answer::readList<Supplier>(body, &readSupplier);
 }
 
 QCoro::Task<QList<User>> SupplierRepository::getUsersById(qint64 supplierId)
 {
-    const Value body = co_await call::get(peoplePath(supplierId));
+    const Value body = co_await call::get(m_api, peoplePath(supplierId));
     if (!body.isMap())
         co_return QList<User>();
     co_return membersOf(body.toMap());
@@ -52,19 +52,21 @@ QCoro::Task<QList<User>> SupplierRepository::getUsersById(qint64 supplierId)
 
 QCoro::Task<QList<Provider>> ProviderRepository::getProviders()
 {
-    const Value body = co_await call::get(QStringLiteral("/api/prestataire/get_prestataires"));
+    const Value body
+            = co_await call::get(m_api, QStringLiteral("/api/prestataire/get_prestataires"));
     co_return answer::readList<Provider>(body, &Provider::fromJson);
 }
 
 QCoro::Task<QList<User>> ProviderRepository::getUsersById(qint64 providerId)
 {
-    const Value body = co_await call::get(peoplePath(providerId));
+    const Value body = co_await call::get(m_api, peoplePath(providerId));
     co_return membersOf(answer::object(body));
 }
 
 QCoro::Task<QList<Service>> ServiceRepository::getServices()
 {
-    const Value body = co_await call::get(QStringLiteral("/api/v2/service_modele/client/get"));
+    const Value body
+            = co_await call::get(m_api, QStringLiteral("/api/v2/service_modele/client/get"));
     co_return answer::readList<Service>(body, &Service::fromJson);
 }
 

@@ -16,27 +16,41 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class SupplierRepository
 {
 public:
+    explicit SupplierRepository(ApiClient &api) : m_api(api) { }
     // With an article, only the suppliers of that article.
     QCoro::Task<QList<Supplier>> getSuppliers(std::optional<qint64> articleId = std::nullopt);
     // Empty when the answer is no object or an empty one.
     QCoro::Task<QList<User>> getUsersById(qint64 supplierId);
+
+private:
+    ApiClient &m_api;
 };
 
 class ProviderRepository
 {
 public:
+    explicit ProviderRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Provider>> getProviders();
     // The answer must be an object of people.
     QCoro::Task<QList<User>> getUsersById(qint64 providerId);
+
+private:
+    ApiClient &m_api;
 };
 
 class ServiceRepository
 {
 public:
+    explicit ServiceRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Service>> getServices();
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -10,7 +10,7 @@ QCoro::Task<QList<Page>> PageRepository::getPages(std::optional<qint64> software
     QString path = QStringLiteral("/api/v2/tableau/get_by_entreprise_logiciel");
     if (softwareId)
         path += QStringLiteral("?softwareId=") + QString::number(*softwareId);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(path);
+    QCoro::Task<ApiResponse> call = m_api.get(path);
     const ApiResponse response = co_await call;
     if (response.status != 200)
         co_return QList<Page>();

@@ -10,11 +10,17 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class PageRepository
 {
 public:
+    explicit PageRepository(ApiClient &api) : m_api(api) { }
     // Empty for a success status other than 200.
     QCoro::Task<QList<Page>> getPages(std::optional<qint64> softwareId = std::nullopt);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

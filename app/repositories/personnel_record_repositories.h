@@ -13,36 +13,58 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // The three lists below fail with "Invalid response format" when the answer is no list.
 
 class FormationsRepository
 {
 public:
+    explicit FormationsRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Formations>> getFormationsByUserId(qint64 userId);
+
+private:
+    ApiClient &m_api;
 };
 
 class VisiteMedicaleRepository
 {
 public:
+    explicit VisiteMedicaleRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<VisiteMedicale>> getVisiteMedicaleByUserId(qint64 userId);
+
+private:
+    ApiClient &m_api;
 };
 
 class MedicalExaminationRepository
 {
 public:
+    explicit MedicalExaminationRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<MedicalExamination>> getMedicalExamination();
+
+private:
+    ApiClient &m_api;
 };
 
 class HabilitationPersonalRepository
 {
 public:
+    explicit HabilitationPersonalRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<HabilitationPersonal>> getHabilitationByUserId(qint64 userId);
+
+private:
+    ApiClient &m_api;
 };
 
 class QcmPersonalRepository
 {
 public:
+    explicit QcmPersonalRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<QcmPersonal>> getQcmByUserId(qint64 userId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -203,7 +203,7 @@ QCoro::Task<QList<Process>> ProcessRepository::getProcesses(ProcessListQuery que
     if (query.filter)
         body.insert("filter", *query.filter);
 
-    const ApiResponse response = co_await ApiClient::shared().post(path, Value(std::move(body)));
+    const ApiResponse response = co_await m_api.post(path, Value(std::move(body)));
 
     const Value pageId = query.pageId ? Value(*query.pageId) : Value();
     QList<Process> out;
@@ -234,7 +234,7 @@ QCoro::Task<QList<Process>> ProcessRepository::refreshProcesses(qint64 boardId,
                 ids.append(id);
             query.insert("processes[]", Value(std::move(ids)));
         }
-        const ApiResponse response = co_await ApiClient::shared().get(path, std::move(query));
+        const ApiResponse response = co_await m_api.get(path, std::move(query));
         QList<Process> out;
         for (const Value &item : answer::list(answer::wrapped(response.data, "processes"))) {
             ValueMap map = withShortName(answer::object(item));
@@ -249,8 +249,8 @@ QCoro::Task<QList<Process>> ProcessRepository::refreshProcesses(qint64 boardId,
 
 QCoro::Task<std::optional<Process>> ProcessRepository::getProcessById(qint64 processId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
-            QStringLiteral("/api/v3/process/get/") + segment(processId));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/v3/process/get/") + segment(processId));
     if (response.data.isNull())
         co_return std::nullopt;
     co_return getProcess(answer::object(response.data),
@@ -260,15 +260,15 @@ QCoro::Task<std::optional<Process>> ProcessRepository::getProcessById(qint64 pro
 QCoro::Task<QList<Process>> ProcessRepository::getParentProcesses(ValueMap query)
 {
     const ApiResponse response
-            = co_await ApiClient::shared().get(QStringLiteral("/api/processes"), std::move(query));
+            = co_await m_api.get(QStringLiteral("/api/processes"), std::move(query));
     co_return readProcessList(response.data, false);
 }
 
 QCoro::Task<ValueList> ProcessRepository::getProcessStepLogs(qint64 processId, qint64 stepId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
-            QStringLiteral("/api/etape/get_log/") + segment(processId) + QLatin1Char('/')
-            + segment(stepId));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/etape/get_log/") + segment(processId)
+                                 + QLatin1Char('/') + segment(stepId));
     if (response.data.isNull())
         co_return ValueList();
     co_return answer::list(response.data);
@@ -276,8 +276,8 @@ QCoro::Task<ValueList> ProcessRepository::getProcessStepLogs(qint64 processId, q
 
 QCoro::Task<std::optional<Process>> ProcessRepository::createProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/process/create"), Value(std::move(body)));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/process/create"), Value(std::move(body)));
     if (response.data.isNull())
         co_return std::nullopt;
     co_return Process::fromJson(withShortName(answer::object(response.data)));
@@ -287,8 +287,8 @@ QCoro::Task<std::optional<Process>> ProcessRepository::createProcessV3(ValueMap 
 {
     // The local id of a process created offline, which the caller maps to the server's id.
     const Value localId = record.value("processId");
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v3/process/create"), Value(std::move(record)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/v3/process/create"),
+                                                     Value(std::move(record)));
     if (response.data.isNull())
         co_return std::nullopt;
     ValueMap created = withShortName(answer::object(answer::wrapped(response.data, "content")));
@@ -298,71 +298,71 @@ QCoro::Task<std::optional<Process>> ProcessRepository::createProcessV3(ValueMap 
 
 QCoro::Task<std::optional<Process>> ProcessRepository::updateProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().put(
-            QStringLiteral("/api/v3/process/update"), Value(std::move(body)));
+    const ApiResponse response
+            = co_await m_api.put(QStringLiteral("/api/v3/process/update"), Value(std::move(body)));
     co_return contentAsProcess(response);
 }
 
 QCoro::Task<QList<Process>> ProcessRepository::syncProcesses(ValueList bodies)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v3/process/sync"), Value(std::move(bodies)));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/v3/process/sync"), Value(std::move(bodies)));
     co_return readProcessList(response.data, true);
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::signProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().put(
-            QStringLiteral("/api/v3/process/sign"), Value(std::move(body)));
+    const ApiResponse response
+            = co_await m_api.put(QStringLiteral("/api/v3/process/sign"), Value(std::move(body)));
     co_return contentReadDirectly(response.data);
 }
 
 QCoro::Task<Value> ProcessRepository::validateProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v3/process/validate"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/v3/process/validate"),
+                                                     Value(std::move(body)));
     co_return response.data;
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::forwardStepProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().put(
-            QStringLiteral("/api/v3/process/forward_step"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.put(QStringLiteral("/api/v3/process/forward_step"),
+                                                    Value(std::move(body)));
     co_return contentAsProcess(response);
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::returnStepProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().put(
-            QStringLiteral("/api/v3/process/return_step"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.put(QStringLiteral("/api/v3/process/return_step"),
+                                                    Value(std::move(body)));
     co_return contentAsProcess(response);
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::checkOptionValidation(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/v3/process/check_option_validation"), Value(std::move(body)));
     co_return contentReadDirectly(response.data);
 }
 
 QCoro::Task<QList<Process>> ProcessRepository::assignProcesses(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/process/assign_parents"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/process/assign_parents"),
+                                                     Value(std::move(body)));
     co_return readProcessList(response.data, false);
 }
 
 QCoro::Task<Value> ProcessRepository::duplicateProcess(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v3/process/duplicate"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/v3/process/duplicate"),
+                                                     Value(std::move(body)));
     co_return response.data;
 }
 
 QCoro::Task<std::optional<SignatureModel>> ProcessRepository::registerSignature(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v2/signature/register"), Value(std::move(body)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/v2/signature/register"),
+                                                     Value(std::move(body)));
     if (response.data.isNull())
         co_return std::nullopt;
     co_return SignatureModel::fromJson(answer::object(response.data));
@@ -375,15 +375,15 @@ QCoro::Task<Value> ProcessRepository::removeSignatures(QList<qint64> signatureId
         ids.append(id);
     ValueMap query;
     query.insert("signatureIds[]", Value(std::move(ids)));
-    const ApiResponse response = co_await ApiClient::shared().del(
-            QStringLiteral("/api/v2/signature"), std::move(query));
+    const ApiResponse response
+            = co_await m_api.del(QStringLiteral("/api/v2/signature"), std::move(query));
     co_return response.data;
 }
 
 QCoro::Task<QList<RiskProcess>> ProcessRepository::getProcessRisks(qint64 processId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
-            QStringLiteral("/api/risque_processes/get/") + segment(processId));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/risque_processes/get/") + segment(processId));
     QList<RiskProcess> out;
     for (const Value &item : answer::list(response.data)) {
         ValueMap map = answer::object(item);
@@ -396,8 +396,8 @@ QCoro::Task<QList<RiskProcess>> ProcessRepository::getProcessRisks(qint64 proces
 QCoro::Task<RiskProcess> ProcessRepository::createProcessRisk(ValueMap body)
 {
     const Value processId = body.value("processId");
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/process/add_risk"), Value(std::move(body)));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/process/add_risk"), Value(std::move(body)));
     ValueMap map = answer::object(response.data);
     map.insert("processId", processId);
     co_return RiskProcess::fromJson(map);
@@ -405,22 +405,22 @@ QCoro::Task<RiskProcess> ProcessRepository::createProcessRisk(ValueMap body)
 
 QCoro::Task<Value> ProcessRepository::createProcessRiskDetails(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
+    const ApiResponse response = co_await m_api.post(
             QStringLiteral("/api/mode_operatoire_detail_group/create"), Value(std::move(body)));
     co_return response.data;
 }
 
 QCoro::Task<ValueList> ProcessRepository::bulkProcessRisks(ValueList risks)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/process/bulk_risks"), Value(std::move(risks)));
+    const ApiResponse response = co_await m_api.post(QStringLiteral("/api/process/bulk_risks"),
+                                                     Value(std::move(risks)));
     co_return answer::list(response.data);
 }
 
 QCoro::Task<std::optional<ProcessFile>> ProcessRepository::uploadFileProcess(MultipartForm form)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/v3/process_file/upload"), std::move(form));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/v3/process_file/upload"), std::move(form));
     const Value *c = content(response.data);
     if (!c)
         co_return std::nullopt;
@@ -429,8 +429,8 @@ QCoro::Task<std::optional<ProcessFile>> ProcessRepository::uploadFileProcess(Mul
 
 QCoro::Task<std::optional<qint64>> ProcessRepository::removeFileProcess(qint64 processFileId)
 {
-    const ApiResponse response = co_await ApiClient::shared().del(
-            QStringLiteral("/api/v3/process_file/remove/") + segment(processFileId));
+    const ApiResponse response = co_await m_api.del(QStringLiteral("/api/v3/process_file/remove/")
+                                                    + segment(processFileId));
     const Value *c = content(response.data);
     if (!c)
         co_return std::nullopt;
@@ -444,10 +444,10 @@ QCoro::Task<QByteArray> ProcessRepository::getProcessFile(qint64 processFileId, 
     ValueMap query;
     query.insert("id", processFileId);
     query.insert("metrique_id", elementId);
-    const ApiResponse response = co_await ApiClient::shared().get(
-            QStringLiteral("/api/process_detail_fichiers/") + segment(processFileId)
-                    + QStringLiteral("/file"),
-            std::move(query), std::move(options));
+    const ApiResponse response
+            = co_await m_api.get(QStringLiteral("/api/process_detail_fichiers/")
+                                         + segment(processFileId) + QStringLiteral("/file"),
+                                 std::move(query), std::move(options));
     co_return response.data.isBytes() ? response.data.toBytes() : response.rawBody;
 }
 
@@ -465,14 +465,14 @@ QCoro::Task<Asset> ProcessRepository::generateProcessPdf(qint64 processId, qint6
         query.insert("tabId", *tabId);
     if (signedUserId)
         query.insert("userSignedId", *signedUserId);
-    const ApiResponse response = co_await ApiClient::shared().get(path, std::move(query));
+    const ApiResponse response = co_await m_api.get(path, std::move(query));
     co_return Asset::fromJson(answer::object(response.data));
 }
 
 QCoro::Task<Asset> ProcessRepository::generateProcessPdfWithModel(qint64 processId,
                                                                   qint64 stepOrder, qint64 modelId)
 {
-    const ApiResponse response = co_await ApiClient::shared().get(
+    const ApiResponse response = co_await m_api.get(
             QStringLiteral("/api/process/generate-pdf-wopi/") + segment(processId)
             + QLatin1Char('/') + segment(stepOrder) + QStringLiteral("/3/") + segment(modelId));
     co_return Asset::fromJson(answer::object(response.data));
@@ -480,8 +480,8 @@ QCoro::Task<Asset> ProcessRepository::generateProcessPdfWithModel(qint64 process
 
 QCoro::Task<ValueMap> ProcessRepository::sendMail(ValueMap body)
 {
-    const ApiResponse response = co_await ApiClient::shared().post(
-            QStringLiteral("/api/mail/send_mail"), Value(std::move(body)));
+    const ApiResponse response
+            = co_await m_api.post(QStringLiteral("/api/mail/send_mail"), Value(std::move(body)));
     if (response.data.isNull())
         co_return ValueMap();
     co_return answer::object(response.data);

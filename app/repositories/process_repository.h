@@ -21,6 +21,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // What the process list asks for. Only `offset` is always sent.
 struct ProcessListQuery
 {
@@ -38,6 +40,9 @@ struct ProcessListQuery
 class ProcessRepository
 {
 public:
+    explicit ProcessRepository(ApiClient &api) : m_api(api) { }
+    // What it sends through, for the work that builds its own repositories of the same server.
+    ApiClient &client() const { return m_api; }
     // Listing and loading.
     QCoro::Task<QList<Process>> getProcesses(ProcessListQuery query);
     // Empty on any failure: a refresh while offline simply finds nothing.
@@ -83,6 +88,9 @@ public:
     // A process answer that may carry the process under "process", with the model's extra data
     // and the equipment ("equipement") beside it, whose picture address `context` makes.
     static Process getProcess(const ValueMap &answer, const ReadContext &context);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

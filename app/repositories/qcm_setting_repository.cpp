@@ -17,14 +17,14 @@ QcmSetting readSetting(const ValueMap &json)
 
 QCoro::Task<QList<QcmSetting>> QcmSettingRepository::getQcmSetting()
 {
-    const Value body = co_await call::get(QStringLiteral("/api/qcm_setting/get_all"));
+    const Value body = co_await call::get(m_api, QStringLiteral("/api/qcm_setting/get_all"));
     co_return answer::readList<QcmSetting>(body, &readSetting);
 }
 
 QCoro::Task<QList<qint64>> QcmSettingRepository::getQcmSettingChecked(qint64 userId)
 {
-    const Value body
-            = co_await call::get(call::withId("/api/qcm_setting_utilisateur_setting/", userId));
+    const Value body = co_await call::get(
+            m_api, call::withId("/api/qcm_setting_utilisateur_setting/", userId));
     co_return answer::integersUnder(body, "qcm_setting_id");
 }
 

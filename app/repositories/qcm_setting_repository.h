@@ -10,13 +10,19 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class QcmSettingRepository
 {
 public:
+    explicit QcmSettingRepository(ApiClient &api) : m_api(api) { }
     // None selected.
     QCoro::Task<QList<QcmSetting>> getQcmSetting();
     // The questionnaire setting ids chosen for the person.
     QCoro::Task<QList<qint64>> getQcmSettingChecked(qint64 userId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -21,8 +21,8 @@ QCoro::Task<KeyedQuestions> QuestionRepository::getQuestions(Value value, bool i
 {
     ValueMap request;
     request.insert(isQcm ? "qcm_setting_id" : "questionId", std::move(value));
-    const Value body
-            = co_await call::post(QStringLiteral("/api/search_questions"), std::move(request));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/search_questions"),
+                                           std::move(request));
     KeyedQuestions out;
     for (const auto &[key, question] : answer::object(body))
         out.append({key.toString(), Question::fromJson(answer::object(question))});
@@ -38,8 +38,8 @@ QCoro::Task<QList<qint64>> QuestionRepository::getMixtureQCM(QString evaluationT
                      {"maxCommonCount", maxCommonCount},
                      {"maxCount", maxCount},
                      {"evaluationType", std::move(evaluationType)}};
-    const Value body = co_await call::post(QStringLiteral("/api/qcm_question/get_qcm_mixture"),
-                                           std::move(request));
+    const Value body = co_await call::post(
+            m_api, QStringLiteral("/api/qcm_question/get_qcm_mixture"), std::move(request));
     co_return answer::integersUnder(body, "id");
 }
 
@@ -48,8 +48,8 @@ QCoro::Task<QList<qint64>> QuestionRepository::getQuestionIds(QList<qint64> habi
     ValueMap request{{"habilitationModeleIds", idList(habilitationModeleIds)},
                      {"isNFC", true},
                      {"qcmSettingId", Value()}};
-    const Value body
-            = co_await call::post(QStringLiteral("/api/qcm/question/gets"), std::move(request));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/qcm/question/gets"),
+                                           std::move(request));
     co_return answer::integersUnder(body, "id");
 }
 

@@ -13,12 +13,15 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 // Question key to question, in the server's order.
 using KeyedQuestions = QList<QPair<QString, Question>>;
 
 class QuestionRepository
 {
 public:
+    explicit QuestionRepository(ApiClient &api) : m_api(api) { }
     // `value` is a questionnaire setting id when `isQcm`, else a list of question ids.
     QCoro::Task<KeyedQuestions> getQuestions(Value value, bool isQcm);
     // The ids of the questions chosen for an evaluation on these qualification models.
@@ -26,6 +29,9 @@ public:
                                              QList<qint64> habilitationModeleIds,
                                              qint64 maxCommonCount, qint64 maxCount);
     QCoro::Task<QList<qint64>> getQuestionIds(QList<qint64> habilitationModeleIds);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -57,8 +57,8 @@ RiskInterferenceRepository::getProcessRiskInterferences(qint64 processId, qint64
     if (tabId)
         query.insert("tabId", *tabId);
     query.insert("riskInterference", true);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            kProcessRisksPath + QString::number(processId), std::move(query));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(kProcessRisksPath + QString::number(processId), std::move(query));
     const ApiResponse response = co_await call;
     QList<RiskInterference> out;
     for (const Value &item : answer::list(response.data)) {
@@ -78,16 +78,15 @@ RiskInterferenceRepository::getRiskPrestataire(qint64 processId, QList<qint64> c
     query.insert("controlIds[]", idList(controlIds));
     query.insert("tabIds[]", idList(tabIds));
     query.insert("riskInterference", true);
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            kProcessRisksPath + QString::number(processId), std::move(query));
+    QCoro::Task<ApiResponse> call
+            = m_api.get(kProcessRisksPath + QString::number(processId), std::move(query));
     const ApiResponse response = co_await call;
     co_return readWithIds(response.data, &RiskInterference::fromPrestataireRiskJson);
 }
 
 QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::getRiskModeles(QString language)
 {
-    QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/fetchRisqueModeles"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/fetchRisqueModeles"));
     const ApiResponse response = co_await call;
     QList<RiskInterference> out;
     for (const Value &item : answer::list(response.data)) {
@@ -100,7 +99,7 @@ QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::getRiskModeles(
 
 QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::getRiskEquipments()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
+    QCoro::Task<ApiResponse> call = m_api.get(
             QStringLiteral("/api/equipment/setting/get-all-propriete-by-client/Risques"));
     const ApiResponse response = co_await call;
     co_return readWithIds(response.data, &RiskInterference::fromEquipmentRiskJson);
@@ -108,8 +107,8 @@ QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::getRiskEquipmen
 
 QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::addRisk(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/v2/process/add_risk"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/v2/process/add_risk"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     co_return answer::readList<RiskInterference>(response.data, &RiskInterference::fromJson);
 }
@@ -117,8 +116,8 @@ QCoro::Task<QList<RiskInterference>> RiskInterferenceRepository::addRisk(ValueMa
 QCoro::Task<std::optional<RiskInterference>>
 RiskInterferenceRepository::updateRiskInterference(ValueMap body)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().post(
-            QStringLiteral("/api/process/update_risk"), Value(std::move(body)));
+    QCoro::Task<ApiResponse> call
+            = m_api.post(QStringLiteral("/api/process/update_risk"), Value(std::move(body)));
     const ApiResponse response = co_await call;
     if (response.data.isNull())
         co_return std::nullopt;
@@ -130,9 +129,9 @@ QCoro::Task<void> RiskInterferenceRepository::deleteRiskInterference(qint64 risk
     // Taken as bytes so that no answer body, whatever it holds, can fail a done deletion.
     RequestOptions options;
     options.responseType = ResponseType::Bytes;
-    QCoro::Task<ApiResponse> call = ApiClient::shared().del(QStringLiteral("/api/risque_processes/")
-                                                                    + QString::number(riskId),
-                                                            {}, std::move(options));
+    QCoro::Task<ApiResponse> call
+            = m_api.del(QStringLiteral("/api/risque_processes/") + QString::number(riskId), {},
+                        std::move(options));
     co_await call;
 }
 

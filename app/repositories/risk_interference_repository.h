@@ -16,9 +16,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class RiskInterferenceRepository
 {
 public:
+    explicit RiskInterferenceRepository(ApiClient &api) : m_api(api) { }
     // The lines of element `controlId`, each carrying `processId` whatever the server sent.
     QCoro::Task<QList<RiskInterference>>
     getProcessRiskInterferences(qint64 processId, qint64 controlId,
@@ -38,6 +41,9 @@ public:
     // `body`: {"fileToDelete", "isRiskInterference", "risk_item"}. None for an empty answer.
     QCoro::Task<std::optional<RiskInterference>> updateRiskInterference(ValueMap body);
     QCoro::Task<void> deleteRiskInterference(qint64 riskId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

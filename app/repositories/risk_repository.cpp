@@ -22,7 +22,7 @@ QList<Risk> readRisks(const Value &body)
 
 QCoro::Task<QList<Risk>> RiskRepository::getRisks()
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(QStringLiteral("/api/v2/risk/get"));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v2/risk/get"));
     const ApiResponse response = co_await call;
     co_return readRisks(response.data);
 }
@@ -30,8 +30,8 @@ QCoro::Task<QList<Risk>> RiskRepository::getRisks()
 QCoro::Task<QList<Risk>> RiskRepository::getRisksByEquipment(qint64 equipmentId)
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
-                                      + QString::number(equipmentId) + QStringLiteral("/Risques"));
+            = m_api.get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
+                        + QString::number(equipmentId) + QStringLiteral("/Risques"));
     const ApiResponse response = co_await call;
     co_return readRisks(response.data);
 }

@@ -8,8 +8,8 @@ namespace tarvik {
 QCoro::Task<Setting> SettingRepository::getSettings(qint64 softwareId)
 {
     QCoro::Task<ApiResponse> call
-            = ApiClient::shared().get(QStringLiteral("/api/entreprise_setting/get_all?softwareId=")
-                                      + QString::number(softwareId));
+            = m_api.get(QStringLiteral("/api/entreprise_setting/get_all?softwareId=")
+                        + QString::number(softwareId));
     const ApiResponse response = co_await call;
     co_return Setting::fromJson(answer::object(response.data));
 }

@@ -7,8 +7,8 @@ namespace tarvik {
 
 QCoro::Task<QList<Status>> StatusRepository::getStatus(qint64 companyId)
 {
-    QCoro::Task<ApiResponse> call = ApiClient::shared().get(
-            QStringLiteral("/api/mc/etat_manoeuvre_modele/get/") + QString::number(companyId));
+    QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/mc/etat_manoeuvre_modele/get/")
+                                              + QString::number(companyId));
     const ApiResponse response = co_await call;
     co_return answer::readList<Status>(response.data, &Status::fromJson);
 }

@@ -8,14 +8,20 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class SurveyRepository
 {
 public:
+    explicit SurveyRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<QList<Survey>> getSurveys(qint64 equipmentId);
     // Both give the server's answer, which must be an object.
     QCoro::Task<ValueMap> updateSurvey(ValueMap fields);
     // `updates`: the queued reading updates.
     QCoro::Task<ValueMap> syncSurveys(ValueList updates);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

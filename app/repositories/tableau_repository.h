@@ -8,10 +8,16 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class TableauRepository
 {
 public:
+    explicit TableauRepository(ApiClient &api) : m_api(api) { }
     QCoro::Task<Tableau> getTableauById(qint64 tableauId);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

@@ -8,9 +8,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class TwoFaRepository
 {
 public:
+    explicit TwoFaRepository(ApiClient &api) : m_api(api) { }
     virtual ~TwoFaRepository() = default;
     // The answer's "isSuccess" on a 200, false on another success status. Throws ApiError on a
     // refusal, and JsonTypeError when a 200 carries no flag.
@@ -21,6 +24,9 @@ public:
     virtual void sendCode();
     // True on a 200 only.
     virtual QCoro::Task<bool> switchAuthType(QString authType);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

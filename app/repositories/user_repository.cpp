@@ -35,14 +35,15 @@ QMap<qint64, QList<User>> usersByCompany(const Value &body)
 
 QCoro::Task<QList<User>> UserRepository::getUsers(qint64 companyId)
 {
-    const Value body = co_await call::get(call::withId("/api/getCompanyPersonnel/", companyId));
+    const Value body
+            = co_await call::get(m_api, call::withId("/api/getCompanyPersonnel/", companyId));
     co_return usersOfCompany(body, companyId);
 }
 
 QCoro::Task<QList<User>> UserRepository::getUsersByCompany(qint64 companyId)
 {
     ValueMap request{{"entreprise_id", companyId}, {"is_habilitation", true}};
-    const Value body = co_await call::post(QStringLiteral("/api/utilisateur/entreprise"),
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/utilisateur/entreprise"),
                                            std::move(request));
     co_return usersOfCompany(body, companyId);
 }
@@ -51,7 +52,7 @@ QCoro::Task<QList<Provider>> UserRepository::getPrestairesByCompany(qint64 compa
 {
     try {
         const Value body = co_await call::get(
-                call::withId("/api/entreprise/getPrestatairesByClient/", companyId));
+                m_api, call::withId("/api/entreprise/getPrestatairesByClient/", companyId));
         co_return answer::readList<Provider>(body, &Provider::fromJson);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Contractors of company" << companyId << "unavailable:" << e.what();
@@ -71,8 +72,8 @@ QCoro::Task<QMap<qint64, QList<User>>> UserRepository::getPrestaireUsers(QList<q
         for (qint64 id : companyIds)
             ids.append(id);
         ValueMap request{{"entrepriseIds", std::move(ids)}};
-        const Value body = co_await call::post(QStringLiteral("/api/utilisateur/entreprises"),
-                                               std::move(request));
+        const Value body = co_await call::post(
+                m_api, QStringLiteral("/api/utilisateur/entreprises"), std::move(request));
         co_return usersByCompany(body);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "People of contractors unavailable:" << e.what();
@@ -84,19 +85,19 @@ QCoro::Task<QMap<qint64, QList<User>>> UserRepository::getPrestaireUsers(QList<q
 
 QCoro::Task<User> UserRepository::getUserById(qint64 userId)
 {
-    const Value body = co_await call::get(call::withId("/api/loadPersonnelById/", userId));
+    const Value body = co_await call::get(m_api, call::withId("/api/loadPersonnelById/", userId));
     co_return User::fromJson(answer::object(body));
 }
 
 QCoro::Task<QList<Profil>> UserRepository::getProfils(qint64 companyId)
 {
-    const Value body = co_await call::get(call::withId("/api/profil/get/", companyId));
+    const Value body = co_await call::get(m_api, call::withId("/api/profil/get/", companyId));
     co_return answer::readListWith<Profil>(body, "companyId", companyId, &Profil::fromJson);
 }
 
 QCoro::Task<QList<Profil>> UserRepository::getPossibleProfils(qint64 userId)
 {
-    const Value body = co_await call::get(call::withId("/api/utilisateur/profils/", userId));
+    const Value body = co_await call::get(m_api, call::withId("/api/utilisateur/profils/", userId));
     co_return answer::readList<Profil>(body, &Profil::fromJson);
 }
 
@@ -104,7 +105,7 @@ QCoro::Task<bool> UserRepository::checkMail(QString mail)
 {
     // Typed by the user: one path segment whatever it holds ("/", "?", "#").
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(mail, "@"));
-    const Value body = co_await call::get(QStringLiteral("/checkMail/") + segment);
+    const Value body = co_await call::get(m_api, QStringLiteral("/checkMail/") + segment);
     if (!body.isBool())
         throw AnswerShapeError("The server answered no flag for the address check");
     co_return body.toBool();
@@ -112,21 +113,22 @@ QCoro::Task<bool> UserRepository::checkMail(QString mail)
 
 QCoro::Task<ValueMap> UserRepository::setProfil(ValueMap user)
 {
-    const Value body
-            = co_await call::post(QStringLiteral("/api/insertUserAndPersonnel"), std::move(user));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/insertUserAndPersonnel"),
+                                           std::move(user));
     co_return answer::object(body);
 }
 
 QCoro::Task<QString> UserRepository::updateAvatar(ValueMap picture)
 {
-    const Value body
-            = co_await call::post(QStringLiteral("/api/image/upload_base64"), std::move(picture));
+    const Value body = co_await call::post(m_api, QStringLiteral("/api/image/upload_base64"),
+                                           std::move(picture));
     co_return json::required<QString>(answer::object(body), "path");
 }
 
 QCoro::Task<void> UserRepository::updateProfils(ValueMap assignments)
 {
-    co_await call::put(QStringLiteral("/api/utilisateur/update_profils"), std::move(assignments));
+    co_await call::put(m_api, QStringLiteral("/api/utilisateur/update_profils"),
+                       std::move(assignments));
 }
 
 } // namespace tarvik

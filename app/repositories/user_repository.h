@@ -16,9 +16,12 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class UserRepository
 {
 public:
+    explicit UserRepository(ApiClient &api) : m_api(api) { }
     // Each user carries `companyId`, whatever the server said.
     QCoro::Task<QList<User>> getUsers(qint64 companyId);
     QCoro::Task<QList<User>> getUsersByCompany(qint64 companyId);
@@ -37,6 +40,9 @@ public:
     // The stored picture's path.
     QCoro::Task<QString> updateAvatar(ValueMap picture);
     QCoro::Task<void> updateProfils(ValueMap assignments);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

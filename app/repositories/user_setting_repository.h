@@ -10,12 +10,18 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 class UserSettingRepository
 {
 public:
+    explicit UserSettingRepository(ApiClient &api) : m_api(api) { }
     // Setting key to value.
     QCoro::Task<ValueMap> getAllSettings();
     QCoro::Task<void> updateSetting(QString key, Value value);
+
+private:
+    ApiClient &m_api;
 };
 
 } // namespace tarvik

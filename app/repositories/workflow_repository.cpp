@@ -11,8 +11,7 @@ namespace tarvik {
 QCoro::Task<QList<Workflow>> WorkflowRepository::getWorkflows()
 {
     try {
-        QCoro::Task<ApiResponse> call
-                = ApiClient::shared().get(QStringLiteral("/api/v3/workflow/get"));
+        QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v3/workflow/get"));
         const ApiResponse response = co_await call;
         co_return answer::readList<Workflow>(response.data, &Workflow::fromJson);
     } catch (const std::exception &e) {

@@ -7,8 +7,8 @@
 // opens a new client that carries on from the last event id. Whatever else ends a client for
 // good is logged as a warning: real time never stops without a word.
 
-#include "blocs/shell/feature_calls.h"
 #include "mercure/mercure_client.h"
+#include "services/hub_subscriber.h"
 
 #include <QCoro/QCoroTask>
 

@@ -50,7 +50,7 @@ public:
         scoped = std::make_unique<ScopedBoxStore>(*storeHolder);
         AuthTest::SetUp();
         subscription.cancel(); // the holder listens instead
-        repositoryForBloc = std::make_unique<AuthenticationRepository>(records, &sso);
+        repositoryForBloc = std::make_unique<AuthenticationRepository>(client, records, &sso);
         bloc = std::make_unique<AuthenticationBloc>(*repositoryForBloc, clock, 0);
         QObject::connect(bloc.get(), &StateHolderBase::changed,
                          [this] { seen.push_back(bloc->state()); });
@@ -175,20 +175,20 @@ TEST_F(AuthenticationBlocTest, FailedLogoutNeverComesBackAuthenticated)
 
 TEST_F(AuthenticationBlocTest, LogoutLeavesNoSessionCookieInTheStoreFile)
 {
-    ApiClient::shared().addHook(std::make_shared<Logging>(*storeHolder));
+    client.addHook(std::make_shared<Logging>(*storeHolder));
     server.route("GET", "/api/ping",
                  FakeAnswer::json(QByteArray("{}"))
                          .withHeader("Set-Cookie", "PHPSESSID=sess-7f3a91; Path=/"));
     server.route("GET", "/logout",
                  FakeAnswer::json(QByteArray("{}"))
                          .withHeader("Set-Cookie", "PHPSESSID=after-logout-52c0; Path=/"));
-    runSync(ApiClient::shared().get(QStringLiteral("/api/ping")));
+    runSync(client.get(QStringLiteral("/api/ping")));
     const QString file = storeHolder->pathsOf(QStringLiteral("session")).data;
     ASSERT_TRUE(readFile(file).contains("sess-7f3a91"));
 
     bloc->add(AuthenticationLogoutEvent{});
     settle();
-    ApiClient::shared().clearHooks();
+    client.clearHooks();
     EXPECT_EQ(server.requestsTo(QStringLiteral("/logout")).size(), 1);
     EXPECT_TRUE(box("session").isEmpty());
     const QByteArray bytes = readFile(file);

@@ -48,7 +48,7 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         QObject::connect(&bloc, &StateHolderBase::changed,
                          [this] { statuses.push_back(bloc.state().status); });
     }
@@ -71,7 +71,8 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
-    AuthorizationRepository repository;
+    ApiClient client;
+    AuthorizationRepository repository{client};
     AuthorizationBloc bloc{repository};
     std::vector<std::optional<StatusEnum>> statuses;
 };
@@ -113,7 +114,7 @@ TEST_F(AuthorizationBlocTest, OfflineServesEveryStoredSchema)
 {
     AuthorizationSchemaBox::instance().addAll(
             {storedSchema("control::5", 3), storedSchema("control::6", 4)});
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     Workflow workflow;
     workflow.id = 12;
     bloc.add(GetAuthorizationSchemaInWorkflow{workflow});
@@ -149,7 +150,7 @@ TEST_F(AuthorizationBlocTest, TheShellsStartUpLoadReachesTheRootHolder)
 {
     server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     ShellSteps steps;
     registerAuthorizationSteps(steps);
     steps.startup.run(StartupContext{registry, Authentication{}, 4});

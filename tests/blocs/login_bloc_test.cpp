@@ -190,7 +190,9 @@ TEST(LoginBlocRecords, RecordsThatCannotBeRemovedOnLeavingTheSecondFactorAreAFai
     LockedRemovals locked;
     Storage storage{locked};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
+    // Nothing here reaches a server.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
     EmailSuggestionBloc suggestions;
     LoginBloc login{repository, records, suggestions};
     login.add(LoginNavigatedEvent{true});

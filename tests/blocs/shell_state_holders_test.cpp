@@ -35,10 +35,10 @@ const char *kMenuThreeReadable
              {"isLecture": true, "isCreation": false, "isEdition": false,
               "isSuppression": false, "isMobile": true}}]}], "menuItem": {"id": 3}}])";
 
-class ShellHoldersTest : public StoreAndServerSetup
+class ShellHoldersTest : public ShellTestSetup
 {
 public:
-    void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void serverUnreachable() { client.setBaseUrl(unreachableBaseUrl()); }
 };
 
 Authentication technician()
@@ -53,7 +53,7 @@ Authentication technician()
 TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     std::vector<StatusEnum> seen;
     QObject::connect(&bloc, &StateHolderBase::changed,
@@ -78,7 +78,7 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
@@ -92,7 +92,7 @@ TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSuccess)
 {
     serverUnreachable();
-    PermissionRepository repository;
+    PermissionRepository repository{client};
     PermissionBloc bloc(repository);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
@@ -101,7 +101,7 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 
 TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 {
-    SettingRepository repository;
+    SettingRepository repository{client};
     SettingBloc bloc(repository);
     // Before any load: no scan option.
     EXPECT_TRUE(isHideAllScanOptions(bloc));
@@ -142,7 +142,7 @@ TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 {
     server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}"), 503));
-    SettingRepository repository;
+    SettingRepository repository{client};
     SettingBloc bloc(repository);
     bloc.add(SettingGetEvent{4});
     runSync(bloc.idle());
@@ -151,8 +151,8 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 
 TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
 {
-    LanguageRepository repository;
-    LanguageBloc bloc(repository);
+    LanguageRepository languages{client};
+    LanguageBloc bloc(languages, repository);
     EXPECT_TRUE(availableLanguages(bloc).isEmpty());
     server.route("GET", "/api/entreprise_setting/language_code/get",
                  FakeAnswer::json(QByteArray(R"({"languageCodes": ["es", "fr", "xx"],
@@ -166,7 +166,7 @@ TEST_F(ShellHoldersTest, LanguagesLoadAndAFailureEndsInError)
     EXPECT_EQ(codes, (QStringList{"fr", "es"}));
 
     serverUnreachable();
-    LanguageBloc failing(repository);
+    LanguageBloc failing(languages, repository);
     failing.add(LanguageGetEvent{});
     runSync(failing.idle());
     EXPECT_EQ(failing.state().status, StatusEnum::error);
@@ -193,7 +193,7 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
                          R"([{"id": 30, "libelle": "c", "idx": 3, "color": "#333"},
                              {"id": 10, "libelle": "a", "idx": 1, "color": "#111"},
                              {"id": 20, "libelle": "b", "idx": 2}])")));
-    StatusRepository repository;
+    StatusRepository repository{client};
     StatusCubit cubit(repository);
     EXPECT_FALSE(getFirstStatusColor(cubit).has_value());
     runSync(cubit.getStatus(3));
@@ -212,7 +212,7 @@ TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
 {
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
                  FakeAnswer::json(QByteArray(R"([{"id": 1, "libelle": "a"}])")));
-    StatusRepository repository;
+    StatusRepository repository{client};
     StatusCubit cubit(repository);
     runSync(cubit.getStatus(3));
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3", FakeAnswer::text("no", 500));
@@ -224,7 +224,7 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
 {
     server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
                  FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
-    PageRepository repository;
+    PageRepository repository{client};
     PageBloc bloc(repository);
     bloc.add(PageGetEvent{});
     runSync(bloc.idle());

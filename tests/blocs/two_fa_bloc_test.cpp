@@ -25,7 +25,7 @@ protected:
                          [this] { seen.push_back(bloc.state().status); });
     }
 
-    TwoFaRepository repository;
+    TwoFaRepository repository{client};
     TwoFaBloc bloc{repository};
     std::vector<StatusEnum> seen;
 };

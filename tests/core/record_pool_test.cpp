@@ -40,7 +40,10 @@ bool intact(const Block &b)
 TEST(RecordPool, EverySizeGetsItsOwnAlignedMemory)
 {
     std::vector<Block> live;
-    for (std::size_t size = 1; size <= record_pool::kLargest + 64; ++size) {
+    // Every size around the 8-byte classes, then the larger classes up to past the largest the
+    // pool serves (8 KB) in an odd step.
+    for (std::size_t size = 1; size <= 9 * 1024;
+         size += size < record_pool::kLargest + 64 ? 1 : 61) {
         for (int i = 0; i < 3; ++i)
             live.push_back(take(size, static_cast<unsigned char>(size * 3 + i)));
     }

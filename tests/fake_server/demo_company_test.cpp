@@ -1,5 +1,5 @@
 // The demo company as the program meets it: the real fake-server program in demo mode, the
-// program's repositories and readers, and the shared client with its cookie hook.
+// program's repositories and readers, and the test's own client with its cookie hook.
 
 #include "config/api_client.h"
 #include "config/cookie_hook.h"
@@ -55,10 +55,25 @@ Value demoFile(const char *name)
     return parseJson(file.readAll());
 }
 
-// A list file by value: a range-for over it keeps it alive.
+// A list file by value: a range-for over it keeps it alive. The boards, workflows and
+// processes of the maintenance routines (routines.json) are served with those of their own files.
 ValueList demoList(const char *name)
 {
-    return demoFile(name).toList();
+    ValueList list = demoFile(name).toList();
+    const QString file = QString::fromLatin1(name);
+    for (const char *key : {"pages", "workflows", "processes"}) {
+        if (file == QLatin1String(key) + QStringLiteral(".json"))
+            list += demoFile("routines.json")[key].toList();
+    }
+    return list;
+}
+
+// The demo file's entries and those of the same kind on the process lists' board.
+ValueList withBoard(const char *name, const char *key)
+{
+    ValueList out = demoList(name);
+    out.append(demoFile("process_board.json")[key].toList());
+    return out;
 }
 
 QSet<qint64> idsOf(const ValueList &list)
@@ -114,17 +129,17 @@ public:
                 20000))
                 << server.readAllStandardError().constData();
         ASSERT_TRUE(out.startsWith("listening on ")) << out.constData();
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().addHook(std::make_shared<CookieHook>(jar));
+        client.clearHooks();
+        client.addHook(std::make_shared<CookieHook>(jar));
         baseUrl = QUrl(QString::fromUtf8(out.mid(13, out.indexOf('\n') - 13)));
-        ApiClient::shared().setBaseUrl(baseUrl);
-        ApiClient::shared().setTimeouts(10000, 10000);
+        client.setBaseUrl(baseUrl);
+        client.setTimeouts(10000, 10000);
         newSession();
     }
 
     void TearDown() override
     {
-        ApiClient::shared().clearHooks();
+        client.clearHooks();
         server.kill();
         server.waitForFinished();
     }
@@ -141,7 +156,7 @@ public:
         secure = std::make_unique<MemorySecureStore>();
         storage = std::make_unique<Storage>(*secure);
         records = std::make_unique<SignInRecords>(*storage, QStringLiteral("_DEMO"));
-        repository = std::make_unique<AuthenticationRepository>(*records, nullptr);
+        repository = std::make_unique<AuthenticationRepository>(client, *records, nullptr);
         statuses.clear();
         subscription = repository->listenStatus(
                 [this](AuthenticationStatus s) { statuses.push_back(s); }, 0);
@@ -163,6 +178,7 @@ public:
     }
 
     QProcess server;
+    ApiClient client;
     QUrl baseUrl;
     AppCookieJar jar;
     std::unique_ptr<MemorySecureStore> secure;
@@ -194,7 +210,7 @@ TEST_F(DemoCompanyTest, EveryUserSignsInAndReachesAMenuOfTheirRights)
         ASSERT_TRUE(session->menuItems && session->menu);
 
         const QList<Permission> permissions
-                = runSync(PermissionRepository().getPermissions(!session->eu, *forms));
+                = runSync(PermissionRepository(client).getPermissions(!session->eu, *forms));
         const PermissionMap rights = buildPermission(permissions, *session);
         // What the drawer would hold: readable top-level entries and boards.
         int entries = 0;
@@ -203,7 +219,7 @@ TEST_F(DemoCompanyTest, EveryUserSignsInAndReachesAMenuOfTheirRights)
                 && hasPermission(rights, encodePermissionKey(item.id, QStringLiteral("menu-"))))
                 ++entries;
         }
-        for (const Page &page : runSync(PageRepository().getPages(*forms))) {
+        for (const Page &page : runSync(PageRepository(client).getPages(*forms))) {
             if (hasPermission(rights, encodePermissionKey(page.id, QStringLiteral("page-"))))
                 ++entries;
         }
@@ -232,7 +248,7 @@ TEST_F(DemoCompanyTest, TheSecondFactorUserPassesTheCodeAndTheServerEnforcesIt)
     newSession();
     runSync(repository->validate(user.login, user.password));
     ASSERT_TRUE(waitForStatus(AuthenticationStatus::doubleAuthenticatedCode));
-    TwoFaRepository twoFa;
+    TwoFaRepository twoFa{client};
     EXPECT_FALSE(runSync(twoFa.checkCode(QStringLiteral("000000"), QStringLiteral("sms"))));
     EXPECT_TRUE(runSync(twoFa.checkCode(QStringLiteral("123456"), QStringLiteral("sms"))));
     runSync(repository->login(user.login, user.password));
@@ -258,7 +274,7 @@ TEST_F(DemoCompanyTest, WrongPasswordsAreRefusedAndABadgeSignsIn)
             runSync(repository->validate(QStringLiteral("personne@forgerand.fr"), user.password)),
             ApiError);
     EXPECT_FALSE(runSync(repository->getUser()));
-    EXPECT_THROW(runSync(PermissionRepository().getPermissions(false, 1)), ApiError);
+    EXPECT_THROW(runSync(PermissionRepository(client).getPermissions(false, 1)), ApiError);
 
     const Value users = demoFile("users.json");
     qint64 badgeHolder = 0;
@@ -289,7 +305,7 @@ TEST_F(DemoCompanyTest, AChosenLanguageIsKeptForTheUsersNextSignIn)
     signIn(user.login, user.password);
     const QString company = runSync(repository->getUser())->languageCode.value_or(QString());
     ASSERT_NE(company, "ar");
-    AuthenticationRepository::updateLanguage(QStringLiteral("ar"));
+    repository->updateLanguage(QStringLiteral("ar"));
     ASSERT_TRUE(FakeServer::waitUntil(
             [&] { return runSync(repository->getUser())->languageCode == u"ar"; }, 10000));
 
@@ -313,14 +329,14 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     ASSERT_TRUE(session && session->idCompany && formsSoftware(*session));
     const qint64 software = *formsSoftware(*session);
 
-    EXPECT_EQ(runSync(PermissionRepository().getPermissions(!session->eu, software)).size(),
-              demoList("permissions.json").size());
+    EXPECT_EQ(runSync(PermissionRepository(client).getPermissions(!session->eu, software)).size(),
+              withBoard("permissions.json", "permissions").size());
 
-    const QList<Page> pages = runSync(PageRepository().getPages(software));
-    EXPECT_EQ(pages.size(), demoList("pages.json").size());
+    const QList<Page> pages = runSync(PageRepository(client).getPages(software));
+    EXPECT_EQ(pages.size(), withBoard("pages.json", "pages").size());
 
-    const QList<Workflow> workflows = runSync(WorkflowRepository().getWorkflows());
-    ASSERT_EQ(workflows.size(), demoList("workflows.json").size());
+    const QList<Workflow> workflows = runSync(WorkflowRepository(client).getWorkflows());
+    ASSERT_EQ(workflows.size(), withBoard("workflows.json", "workflows").size());
     for (const Workflow &w : workflows) {
         EXPECT_GE(w.etapes.size(), 2) << w.libelle.toStdString();
         for (const ProcessStep &step : w.etapes)
@@ -328,13 +344,13 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     }
 
     // Every process is on some board, with a short name from its first element.
-    const ValueList processFile = demoList("processes.json");
+    const ValueList processFile = withBoard("processes.json", "processes");
     QSet<qint64> listed;
     for (const Page &page : pages) {
         ProcessListQuery query;
         query.pageId = page.id;
         query.limit = 1000;
-        for (const Process &p : runSync(ProcessRepository().getProcesses(query))) {
+        for (const Process &p : runSync(ProcessRepository(client).getProcesses(query))) {
             listed.insert(p.id);
             EXPECT_EQ(p.pageId, page.id);
             EXPECT_TRUE(p.name && !p.name->isEmpty()) << p.number.toStdString();
@@ -344,7 +360,7 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     EXPECT_EQ(listed, idsOf(processFile));
     for (const Value &item : processFile) {
         const std::optional<Process> p
-                = runSync(ProcessRepository().getProcessById(item["id"].toInt()));
+                = runSync(ProcessRepository(client).getProcessById(item["id"].toInt()));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->id, item["id"].toInt());
         EXPECT_EQ(p->processDetails.size(), p->processSteps.size()) << p->number.toStdString();
@@ -353,49 +369,50 @@ TEST_F(DemoCompanyTest, TheStartUpLoadsReadEveryDemoFile)
     // The board lists page through their answers.
     ProcessListQuery all;
     all.pageId = pages.first().id;
-    const QList<Process> board = runSync(ProcessRepository().getProcesses(all));
+    const QList<Process> board = runSync(ProcessRepository(client).getProcesses(all));
     ASSERT_GT(board.size(), 4);
     ProcessListQuery slice = all;
     slice.offset = 2;
     slice.limit = 2;
-    const QList<Process> part = runSync(ProcessRepository().getProcesses(slice));
+    const QList<Process> part = runSync(ProcessRepository(client).getProcesses(slice));
     ASSERT_EQ(part.size(), 2);
     EXPECT_EQ(part[0].id, board[2].id);
     EXPECT_EQ(part[1].id, board[3].id);
 
     const ValueList equipmentFile = demoList("equipment.json");
-    const QList<Equipment> equipment = runSync(EquipmentRepository().getEquipments());
+    const QList<Equipment> equipment = runSync(EquipmentRepository(client).getEquipments());
     EXPECT_EQ(equipment.size(), equipmentFile.size());
     for (const Value &item : equipmentFile) {
-        const Equipment e = runSync(EquipmentRepository().getEquipmentById(item["id"].toInt()));
+        const Equipment e
+                = runSync(EquipmentRepository(client).getEquipmentById(item["id"].toInt()));
         EXPECT_EQ(e.id, item["id"].toInt());
         EXPECT_EQ(e.general.has_value(), !item["general"].isNull()) << e.name.toStdString();
     }
 
-    const QList<User> people = runSync(UserRepository().getUsers(*session->idCompany));
+    const QList<User> people = runSync(UserRepository(client).getUsers(*session->idCompany));
     EXPECT_GE(people.size(), 10);
     for (const User &u : people)
         EXPECT_TRUE(u.profilId && u.serviceId) << u.id;
-    EXPECT_EQ(runSync(StatusRepository().getStatus(*session->idCompany)).size(),
+    EXPECT_EQ(runSync(StatusRepository(client).getStatus(*session->idCompany)).size(),
               demoList("statuses.json").size());
-    EXPECT_TRUE(runSync(SettingRepository().getSettings(software)).isShowQrCode);
-    EXPECT_TRUE(runSync(LanguageRepository().getLanguage()).languageCodes.contains("fr"));
+    EXPECT_TRUE(runSync(SettingRepository(client).getSettings(software)).isShowQrCode);
+    EXPECT_TRUE(runSync(LanguageRepository(client).getLanguage()).languageCodes.contains("fr"));
 
     const Value company = demoFile("company.json");
-    EXPECT_EQ(runSync(ServiceRepository().getServices()).size(),
+    EXPECT_EQ(runSync(ServiceRepository(client).getServices()).size(),
               company["services"].toList().size());
-    EXPECT_EQ(runSync(SupplierRepository().getSuppliers()).size(),
+    EXPECT_EQ(runSync(SupplierRepository(client).getSuppliers()).size(),
               company["suppliers"].toList().size());
-    const QList<Provider> contractors = runSync(ProviderRepository().getProviders());
+    const QList<Provider> contractors = runSync(ProviderRepository(client).getProviders());
     ASSERT_EQ(contractors.size(), company["contractors"].toList().size());
     const QList<User> contractorPeople
-            = runSync(ProviderRepository().getUsersById(contractors.first().id));
+            = runSync(ProviderRepository(client).getUsersById(contractors.first().id));
     ASSERT_FALSE(contractorPeople.isEmpty());
     for (const User &u : contractorPeople)
         EXPECT_EQ(u.companyId, contractors.first().id);
-    EXPECT_NO_THROW(runSync(LocationRepository().getLocations()));
-    EXPECT_NO_THROW(runSync(AuthorizationRepository().getAuthorizationSchemas()));
-    EXPECT_NO_THROW(runSync(UserSettingRepository().getAllSettings()));
+    EXPECT_NO_THROW(runSync(LocationRepository(client).getLocations()));
+    EXPECT_NO_THROW(runSync(AuthorizationRepository(client).getAuthorizationSchemas()));
+    EXPECT_NO_THROW(runSync(UserSettingRepository(client).getAllSettings()));
 }
 
 // The files refer to one another by id; a dangling id would show as a missing step, column or
@@ -441,10 +458,10 @@ TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
     EXPECT_TRUE(refusals.first().contains("401")) << refusals.first().toStdString();
 
     QList<ValueMap> events;
-    MercureClient client(config.mercureHost, {topic}, cookie);
-    const Subscription listening = client.listen(
+    MercureClient hub(config.mercureHost, {topic}, cookie);
+    const Subscription listening = hub.listen(
             [&](const MercureEvent &e) { events.append(parseJson(e.data.toUtf8()).toMap()); });
-    runSync(MercureRepository().startMercure());
+    runSync(MercureRepository(client).startMercure());
     const auto typed = [&](const char *type) {
         for (const ValueMap &e : events) {
             if (e.value("type").toText() == QLatin1String(type))
@@ -459,16 +476,16 @@ TEST_F(DemoHubTest, TheGrantOpensTheCompanysStreamWhichReplaysAndPushesChanges)
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("workflow").isEmpty(); }, 10000));
     const Value pushed = typed("workflow").value("content").toList().value(0);
     const qint64 id = pushed["id"].toInt();
-    const Value served = runSync(ApiClient::shared().get(QStringLiteral("/api/v3/process/get/")
-                                                         + QString::number(id)))
-                                 .data;
+    const Value served
+            = runSync(client.get(QStringLiteral("/api/v3/process/get/") + QString::number(id)))
+                      .data;
     EXPECT_EQ(served["status"], pushed["status"]);
     EXPECT_EQ(served["lastUpdatedAt"], pushed["lastUpdatedAt"]);
 
     // A later replay names what changed since the last one.
     const qint64 before = QDateTime::currentMSecsSinceEpoch() - 60000;
     events.clear();
-    runSync(MercureRepository().startMercure(before));
+    runSync(MercureRepository(client).startMercure(before));
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !typed("completed").isEmpty(); }, 10000));
     EXPECT_FALSE(typed("workflow").isEmpty());
 }

@@ -45,9 +45,9 @@ protected:
         config.apiHost = server.baseUrl().toString();
         config.mercureHost = config.apiHost + QString::fromLatin1(TopicHub::kDefaultPath);
         environment = std::make_unique<tarvik::testing::ScopedEnvironment>(config);
-        tarvik::testing::pointSharedClientAt(server.baseUrl());
+        tarvik::testing::pointClientAt(client, server.baseUrl());
         AppCookieJar::instance().resetForTesting();
-        ApiClient::shared().addHook(std::make_shared<CookieHook>());
+        client.addHook(std::make_shared<CookieHook>());
         // The company server grants what it is asked for, on the hub's cookie.
         server.route("GET", kGrantPath, [this](const RecordedRequest &r) {
             return FakeAnswer::json(QByteArray("{}"))
@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         subscription.cancel();
-        ApiClient::shared().clearHooks();
+        client.clearHooks();
         AppCookieJar::instance().resetForTesting();
     }
 
@@ -95,12 +95,13 @@ protected:
     }
 
     FakeServer server;
+    ApiClient client;
     TopicHub hub{server};
     std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
+    AuthenticationRepository repository{client, records, nullptr};
     ManualTimers timers;
     MercureHub::Options options;
     std::unique_ptr<MercureHub> hubSubscriber;

@@ -184,7 +184,7 @@ public:
                      FakeAnswer::json(QByteArray(R"({"languageCodes":["fr"]})")));
         server.route("GET", "/api/auth/get_mercure_token", FakeAnswer::json(QByteArray("{}")));
 
-        provideRootServices(registry);
+        provideRootServices(registry, client);
         registry.use<Navigator>(navigator);
         // The features not in this build and the authorisation schemas, as one recording fake.
         ShellSteps standIns;
@@ -383,17 +383,20 @@ TEST_F(AppContentTest, TheCodeScreenSignsInAsTheUserTheDecisionRanFor)
 TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 {
     setRootNavigator(&navigator);
-    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    client.addHook(std::make_shared<Logging>(*store));
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
     ASSERT_TRUE(signedInAndMenuBuilt());
+    ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
 
     // The server ends the session: any answer 401 leads to sign-in.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
-              401);
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(), 401);
     EXPECT_EQ(navigator.routeNames(), QStringList{"login"});
+    // The ended session's hub asks no grant again: its refusal would end the next sign-in.
+    EXPECT_FALSE(content->hasHubSubscription());
+    EXPECT_FALSE(*subscriber->open);
     // The old session's loads finishing meanwhile build no menu behind the sign-in screen.
     engine->report(StatusEnum::success);
     settle();
@@ -412,7 +415,7 @@ TEST_F(AppContentTest, AfterTheServerEndsTheSessionTheNextUserReachesTheirMenu)
 TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsTheAttempt)
 {
     setRootNavigator(&navigator);
-    ApiClient::shared().addHook(std::make_shared<Logging>(*store));
+    client.addHook(std::make_shared<Logging>(*store));
     server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
     server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
     startContent();
@@ -428,10 +431,9 @@ TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsThe
 
     // The server ends the session, then cannot be reached: Ana signs in again offline.
     server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
-    EXPECT_EQ(failureOf(ApiClient::shared().get(QStringLiteral("/api/v3/process/get"))).status(),
-              401);
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(), 401);
     ASSERT_EQ(navigator.currentRoute(), "login");
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     clock.advance(60 * 1000);
     signIn();
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }))

@@ -37,8 +37,8 @@ public:
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.clearHooks();
+        client.setBaseUrl(server.baseUrl());
         server.route("GET", kPath, FakeAnswer::json(QByteArray("[]")));
     }
     void TearDown() override
@@ -62,7 +62,8 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
-    AuthorizationRepository repository;
+    ApiClient client;
+    AuthorizationRepository repository{client};
     AuthorizationBloc bloc{repository};
 };
 

@@ -101,7 +101,7 @@ public:
         permissions = &registry.set<PermissionBloc>(
                 std::make_unique<SettablePermission>(permissionRepository));
         languages = &registry.set<LanguageBloc>(
-                std::make_unique<SettableLanguage>(languageRepository));
+                std::make_unique<SettableLanguage>(languageRepository, repository));
         window.resize(390, 760);
         column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +161,8 @@ public:
         return out;
     }
 
-    PermissionRepository permissionRepository;
-    LanguageRepository languageRepository;
+    PermissionRepository permissionRepository{client};
+    LanguageRepository languageRepository{client};
     TranslationService translations{tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr")};
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;

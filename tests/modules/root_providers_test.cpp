@@ -5,6 +5,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/shell_steps.h"
+#include "config/api_client.h"
 #include "core/async.h"
 #include "core/registry.h"
 #include "repositories/fichier_repository.h"
@@ -26,8 +27,9 @@ using namespace tarvik;
 
 TEST(RootProviders, EachRepositoryIsMadeAtItsFirstLookupAndKept)
 {
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     EXPECT_EQ(registry.peek<ProcessRepository>(), nullptr);
     ProcessRepository &processes = registry.get<ProcessRepository>();
     EXPECT_EQ(&registry.get<ProcessRepository>(), &processes);
@@ -46,8 +48,9 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
     tarvik::testing::RecordingNavigator navigator;
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     registry.use<Navigator>(navigator);
     ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
     ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
@@ -68,8 +71,9 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
     tarvik::testing::RecordingNavigator navigator;
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     registry.use<Navigator>(navigator);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
@@ -81,8 +85,9 @@ TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
     ASSERT_TRUE(dir.isValid());
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     HubCalls &hub = registry.get<HubCalls>();
     ASSERT_NE(dynamic_cast<MercureBlocCalls *>(&hub), nullptr);
     int heard = 0;
@@ -96,8 +101,9 @@ TEST(RootProviders, TheShellsHubCallsGoToTheHubStateHolder)
 
 TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
 {
+    ApiClient client;
     Registry registry(Unprovided::Refuse);
-    provideRootServices(registry);
+    provideRootServices(registry, client);
     const ShellSteps &steps = registry.get<ShellSteps>();
     EXPECT_EQ(steps.startup.names(),
               (QStringList{"Permission.get",

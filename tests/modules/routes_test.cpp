@@ -37,6 +37,7 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     const RouteTable table = Routes::registerRoutes(services);
     QStringList names{"/",     "maintenance", "/accessDenied", "login",
                       "/saml", "/twoFa",      "/twoFaPhone",   "/authLogin"};
+    names << "/processForm";
     names << availableMenuSlugs() << "process"
           << "gamme";
     EXPECT_EQ(table.names(), names);

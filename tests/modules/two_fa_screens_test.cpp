@@ -43,6 +43,7 @@ namespace {
 
 struct FakeTwoFaRepository : TwoFaRepository
 {
+    using TwoFaRepository::TwoFaRepository;
     bool accept = true;
     bool phoneSaved = true;
     int sends = 0;
@@ -64,7 +65,7 @@ public:
     {
         ShellTestSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>());
+        twoFa = &registry.set<TwoFaRepository>(std::make_unique<FakeTwoFaRepository>(client));
         registry.factory<TwoFaBloc>(
                 [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     }

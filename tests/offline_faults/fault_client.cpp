@@ -50,6 +50,13 @@ using namespace tarvik::faults;
 
 namespace {
 
+// The one server client of this program run.
+ApiClient &api()
+{
+    static ApiClient client;
+    return client;
+}
+
 std::unique_ptr<Store> openStore(const QString &folder)
 {
     QDir().mkpath(folder);
@@ -72,9 +79,9 @@ QUrl unreachable()
 
 void pointAt(const QUrl &url, int timeoutMs)
 {
-    ApiClient::shared().clearHooks();
-    ApiClient::shared().setBaseUrl(url);
-    ApiClient::shared().setTimeouts(timeoutMs, timeoutMs);
+    api().clearHooks();
+    api().setBaseUrl(url);
+    api().setTimeouts(timeoutMs, timeoutMs);
 }
 
 [[noreturn]] void fail(const QString &why)
@@ -220,9 +227,9 @@ public:
 private:
     SystemClock m_clock;
     NoScreens m_screens;
-    EquipmentRepository m_equipment;
-    FichierRepository m_fichiers;
-    ProcessRepository m_processes;
+    EquipmentRepository m_equipment{api()};
+    FichierRepository m_fichiers{api()};
+    ProcessRepository m_processes{api()};
     ProcessFormulaBloc m_engine;
     ProcessFormulaCalls m_calls;
 };

@@ -53,119 +53,134 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
 {
     runCases({
             {"planning", "GET", "/api/v3/activite/gets", jsonAnswer(R"([{"id":4}])"),
-             [] {
-                 EXPECT_EQ(runSync(ActivityPlanningRepository().getActivityPlannings(6)).size(), 1);
+             [this] {
+                 EXPECT_EQ(
+                         runSync(ActivityPlanningRepository(client).getActivityPlannings(6)).size(),
+                         1);
              },
              "/api/v3/activite/gets?softwareId=6"},
             {"readings set up on an equipment skip items without a name", "GET",
              "/api/equipment/setting/get-all-propriete/8/Releves",
              jsonAnswer("[" + kSurvey + R"(,{"object_propriete_id":32},{"name":null}])"),
-             [] {
+             [this] {
                  const auto surveys
-                         = runSync(ActivityRepository().getActivityPropertyByEquipment(8));
+                         = runSync(ActivityRepository(client).getActivityPropertyByEquipment(8));
                  ASSERT_EQ(surveys.size(), 1);
                  EXPECT_EQ(surveys[0].id, 31);
              },
              "/api/equipment/setting/get-all-propriete/8/Releves"},
             {"new reading", "POST", "/api/equipment/releves/add-new", jsonAnswer(kSurvey),
-             [] {
-                 EXPECT_EQ(
-                         runSync(ActivityRepository().addActivityPropertyEquipment({{"a", 1}})).id,
-                         31);
+             [this] {
+                 EXPECT_EQ(runSync(ActivityRepository(client).addActivityPropertyEquipment(
+                                           {{"a", 1}}))
+                                   .id,
+                           31);
              },
              "/api/equipment/releves/add-new?autoRefresh=false", R"({"a":1})"},
             {"updated reading", "POST", "/api/equipment/releves/update",
              jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}"),
-             [] {
-                 const auto s = runSync(ActivityRepository().updateActivityPropertyEquipment({}));
+             [this] {
+                 const auto s
+                         = runSync(ActivityRepository(client).updateActivityPropertyEquipment({}));
                  ASSERT_TRUE(s);
                  EXPECT_EQ(s->name, "Pressure");
              },
              "/api/equipment/releves/update?autoRefresh=false"},
             {"one run", "GET", "/api/activite_instance/get/3",
              jsonAnswer(R"({"instances":[{"id":3,"activite_id":4}]})"),
-             [] { EXPECT_EQ(runSync(ActivityInstanceRepository().getActivityInstance(3)).id, 3); },
+             [this] {
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).getActivityInstance(3)).id,
+                           3);
+             },
              "/api/activite_instance/get/3"},
             {"terminate gives back its map", "PUT", "/api/v3/activite_instance/terminate",
              jsonAnswer("[]"),
-             [] {
+             [this] {
                  const ValueMap fields{{"id", 3}, {"etat", "done"}};
-                 EXPECT_EQ(runSync(ActivityInstanceRepository().terminateActivityInstance(fields)),
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).terminateActivityInstance(
+                                   fields)),
                            fields);
              },
              "/api/v3/activite_instance/terminate", R"({"id":3,"etat":"done"})"},
             {"equipment of an activity", "GET", "/api/activite_equipement/get/4",
              jsonAnswer(R"({"activiteEquipements":[{"id":1,"name":"Pump","activiteId":4,)"
                         R"("equipementId":9,"objectActiviteId":2},7]})"),
-             [] {
-                 const auto list = runSync(ActivityEquipmentRepository().getActivityEquipment(4));
+             [this] {
+                 const auto list
+                         = runSync(ActivityEquipmentRepository(client).getActivityEquipment(4));
                  ASSERT_EQ(list.size(), 1);
                  EXPECT_EQ(list[0].equipementId, 9);
              },
              "/api/activite_equipement/get/4"},
             {"placed equipment known by its id", "POST", "/api/activite_equipement/create",
              jsonAnswer(R"({"equipementId":9,"name":"ignored"})"),
-             [] {
+             [this] {
                  const Equipment e
-                         = runSync(ActivityEquipmentRepository().createActivityEquipment({}));
+                         = runSync(ActivityEquipmentRepository(client).createActivityEquipment({}));
                  EXPECT_EQ(e.id, 9);
                  EXPECT_EQ(e.name, QString());
                  EXPECT_EQ(e.level, 0);
              },
              "/api/activite_equipement/create"},
             {"equipment import", "PUT", "/api/activite_equipement/import", jsonAnswer("{}"),
-             [] {
-                 runSync(ActivityEquipmentRepository().importActivityElement({{"a", 1}}));
+             [this] {
+                 runSync(ActivityEquipmentRepository(client).importActivityElement({{"a", 1}}));
              },
              "/api/activite_equipement/import", R"({"a":1})"},
             {"all captures", "GET", "/api/activite_equipement/gets", jsonAnswer("{}"),
-             [] { runSync(ActivityCaptureRepository().getActivityCaptures()); },
+             [this] { runSync(ActivityCaptureRepository(client).getActivityCaptures()); },
              "/api/activite_equipement/gets"},
             {"capture of a run", "GET", "/api/activite_equipement/get/4", jsonAnswer("{}"),
-             [] {
-                 runSync(ActivityCaptureRepository().getActivityCapture(4, {{"instanceId", 3}}));
+             [this] {
+                 runSync(ActivityCaptureRepository(client).getActivityCapture(4,
+                                                                              {{"instanceId", 3}}));
              },
              "/api/activite_equipement/get/4?instanceId=3"},
             {"captured readings", "GET", "/api/releves/get-all-values/8/Releves",
              jsonAnswer("[" + kSurvey + "]"),
-             [] {
-                 EXPECT_EQ(runSync(ActivityCaptureRepository().getActivityCaptureSurveys(8, 3, 2))
+             [this] {
+                 EXPECT_EQ(runSync(ActivityCaptureRepository(client).getActivityCaptureSurveys(8, 3,
+                                                                                               2))
                                    .size(),
                            1);
              },
              "/api/releves/get-all-values/8/Releves?objectActiviteId=2&activiteInstanceId=3"},
             {"graphical page", "GET", "/api/equipement/get-graphical-items/8", jsonAnswer("{}"),
-             [] { runSync(ActivityCaptureRepository().getActivityCaptureGraphical(8)); },
+             [this] { runSync(ActivityCaptureRepository(client).getActivityCaptureGraphical(8)); },
              "/api/equipement/get-graphical-items/8"},
             {"no observation yet", "GET", "/api/v3/activity_capture_survey/observation/3/31",
              FakeAnswer::empty(200),
-             [] {
-                 EXPECT_EQ(runSync(ActivityCaptureRepository().getObservationSurvey(3, 31)),
+             [this] {
+                 EXPECT_EQ(runSync(ActivityCaptureRepository(client).getObservationSurvey(3, 31)),
                            std::nullopt);
              },
              "/api/v3/activity_capture_survey/observation/3/31"},
             {"capture update", "PUT", "/api/v3/activity_capture_survey/update",
              jsonAnswer(R"({"content":{"ok":true}})"),
-             [] {
-                 EXPECT_EQ(runSync(ActivityCaptureRepository().updateSurvey({})),
+             [this] {
+                 EXPECT_EQ(runSync(ActivityCaptureRepository(client).updateSurvey({})),
                            (ValueMap{{"ok", true}}));
              },
              "/api/v3/activity_capture_survey/update"},
             {"history deletion without a run has no query", "DELETE",
              "/api/equipment/releves/history/delete/5", FakeAnswer::empty(204),
-             [] {
+             [this] {
                  const ApiResponse r = runSync(
-                         ActivityCaptureRepository().deleteActivityCaptureSurveyHistory(5, {}));
+                         ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5,
+                                                                                              {}));
                  EXPECT_EQ(r.status, 204);
              },
              "/api/equipment/releves/history/delete/5"},
             {"history deletion of a run", "DELETE", "/api/equipment/releves/history/delete/5",
              FakeAnswer::empty(204),
-             [] { runSync(ActivityCaptureRepository().deleteActivityCaptureSurveyHistory(5, 3)); },
+             [this] {
+                 runSync(ActivityCaptureRepository(client).deleteActivityCaptureSurveyHistory(5,
+                                                                                              3));
+             },
              "/api/equipment/releves/history/delete/5?activite-instance-id=3"},
             {"process link", "PUT", "/api/equipments/8/link-process", jsonAnswer("{}"),
-             [] {
-                 runSync(ActivityCaptureRepository().linkProcess(
+             [this] {
+                 runSync(ActivityCaptureRepository(client).linkProcess(
                          {{"activeInstanceId", 3}, {"equipmentId", 8}, {"processId", 2}}));
              },
              "/api/equipments/8/link-process",
@@ -184,7 +199,7 @@ TEST_F(ActivityRepositoriesTest, InstancesCarryTheirActivityEquipmentsAndStoreTh
                      R"({"id":11},)"
                      R"({"id":12,"properties":[{"object_propriete_id":32,"name":"b"},)"
                      R"({"object_propriete_id":33,"name":"c"}]}]}}})"));
-    const auto instances = runSync(ActivityInstanceRepository().getActivityInstances());
+    const auto instances = runSync(ActivityInstanceRepository(client).getActivityInstances());
     ASSERT_EQ(instances.size(), 3);
     const ValueList ids{10, 11, 12};
     EXPECT_EQ(instances[0].equipmentIds.values(), ids);
@@ -210,12 +225,13 @@ TEST_F(ActivityRepositoriesTest, EmptyInstanceAnswersGiveNoInstances)
           QByteArray(R"({"instances":[],"activites":{"4":{"id":4}}})")}) {
         SCOPED_TRACE(body.constData());
         route("GET", "/api/v3/activite_instance/gets", jsonAnswer(body));
-        EXPECT_TRUE(runSync(ActivityInstanceRepository().getActivityInstances()).isEmpty());
+        EXPECT_TRUE(runSync(ActivityInstanceRepository(client).getActivityInstances()).isEmpty());
     }
     EXPECT_TRUE(activityBox().isEmpty());
 
     route("GET", "/api/activite_instance/get/3", jsonAnswer("{}"));
-    EXPECT_THROW(runSync(ActivityInstanceRepository().getActivityInstance(3)), AnswerShapeError);
+    EXPECT_THROW(runSync(ActivityInstanceRepository(client).getActivityInstance(3)),
+                 AnswerShapeError);
 }
 
 TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesReplaceThem)
@@ -223,18 +239,18 @@ TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesRep
     storeActivity(4, QStringLiteral("enriched locally"));
     route("GET", "/api/activite/gets",
           jsonAnswer(R"([{"id":4,"libelle":"from list"},{"id":5,"libelle":"new"}])"));
-    EXPECT_EQ(runSync(ActivityRepository().getActivities()).size(), 2);
+    EXPECT_EQ(runSync(ActivityRepository(client).getActivities()).size(), 2);
     EXPECT_EQ(stored(4)->name, "enriched locally");
     EXPECT_EQ(stored(5)->name, "new");
 
     route("POST", "/api/activite/create",
           jsonAnswer(R"({"content":{"id":4,"libelle":"created"}})"));
-    EXPECT_EQ(runSync(ActivityRepository().createActivity({{"libelle", "created"}})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({{"libelle", "created"}})).id, 4);
     EXPECT_EQ(stored(4)->name, "created");
 
     route("POST", "/api/activite/update",
           jsonAnswer(R"({"content":{"id":4,"libelle":"updated"}})"));
-    runSync(ActivityRepository().updateActivity({}));
+    runSync(ActivityRepository(client).updateActivity({}));
     EXPECT_EQ(stored(4)->name, "updated");
 }
 
@@ -245,9 +261,9 @@ TEST_F(ActivityRepositoriesTest, ServerAnswersAndTheWriteIsReportedWhenTheBoxFai
     route("POST", "/api/activite/create", jsonAnswer(R"({"content":{"id":4}})"));
 
     activityBox().close(); // the file write fails
-    EXPECT_EQ(runSync(ActivityRepository().createActivity({})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({})).id, 4);
     store->closeAll(); // the box is not even open
-    EXPECT_EQ(runSync(ActivityRepository().createActivity({})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({})).id, 4);
 
     ASSERT_EQ(reports.count(), 2);
     for (const QList<QVariant> &args : reports)
@@ -275,7 +291,7 @@ TEST_F(ActivityRepositoriesTest, CreatedInstanceGetsItsTrackingId)
         SCOPED_TRACE(c.name);
         route("POST", "/api/activite_instance/create", jsonAnswer(c.answer));
         const ActivityInstance created
-                = runSync(ActivityInstanceRepository().createActivityInstance(c.request));
+                = runSync(ActivityInstanceRepository(client).createActivityInstance(c.request));
         EXPECT_EQ(created.id, 7);
         EXPECT_EQ(created.trackId, c.trackId);
     }
@@ -296,59 +312,67 @@ TEST_F(ActivityRepositoriesTest, ProgressIsARoundedPercentageOfStatus200Only)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);
         route("POST", "/api/activite_instance/get_progression_ratio", c.answer);
-        EXPECT_EQ(runSync(ActivityInstanceRepository().updateActivityInstance({})), c.percent);
+        EXPECT_EQ(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
+                  c.percent);
     }
     route("POST", "/api/activite_instance/get_progression_ratio", jsonAnswer(R"("half")"));
-    EXPECT_THROW(runSync(ActivityInstanceRepository().updateActivityInstance({})),
+    EXPECT_THROW(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
                  AnswerShapeError);
 }
 
 TEST_F(ActivityRepositoriesTest, StatusAndBodyRulesOfTheWrites)
 {
     route("POST", "/api/equipment/releves/update", jsonAnswer("{}"));
-    EXPECT_EQ(runSync(ActivityRepository().updateActivityPropertyEquipment({})), std::nullopt);
+    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+              std::nullopt);
     route("POST", "/api/equipment/releves/update",
           jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}", 201));
-    EXPECT_EQ(runSync(ActivityRepository().updateActivityPropertyEquipment({})), std::nullopt);
+    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+              std::nullopt);
 
     route("POST", "/api/activite_equipement/create", FakeAnswer::empty(200));
-    EXPECT_THROW(runSync(ActivityEquipmentRepository().createActivityEquipment({})), BareFailure);
+    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).createActivityEquipment({})),
+                 BareFailure);
 
     route("PUT", "/api/activite_equipement/update", FakeAnswer::empty(204));
-    EXPECT_THROW(runSync(ActivityEquipmentRepository().updateActivityEquipment({})), BareFailure);
+    EXPECT_THROW(runSync(ActivityEquipmentRepository(client).updateActivityEquipment({})),
+                 BareFailure);
     route("PUT", "/api/activite_equipement/update", jsonAnswer("{}"));
-    EXPECT_NO_THROW(runSync(ActivityEquipmentRepository().updateActivityEquipment({})));
+    EXPECT_NO_THROW(runSync(ActivityEquipmentRepository(client).updateActivityEquipment({})));
 }
 
 TEST_F(ActivityRepositoriesTest, EquipmentListNeedsAnObject)
 {
     route("GET", "/api/activite_equipement/get/4", jsonAnswer("[]"));
-    EXPECT_EQ(thrownMessage([] { runSync(ActivityEquipmentRepository().getActivityEquipment(4)); }),
+    EXPECT_EQ(thrownMessage([this] {
+                  runSync(ActivityEquipmentRepository(client).getActivityEquipment(4));
+              }),
               "Invalid response format: not a Map");
 
     for (const QByteArray &body : {QByteArray("{}"), QByteArray(R"({"activiteEquipements":3})")}) {
         route("GET", "/api/activite_equipement/get/4", jsonAnswer(body));
-        EXPECT_TRUE(runSync(ActivityEquipmentRepository().getActivityEquipment(4)).isEmpty());
+        EXPECT_TRUE(runSync(ActivityEquipmentRepository(client).getActivityEquipment(4)).isEmpty());
     }
 }
 
 TEST_F(ActivityRepositoriesTest, PlanningIsEmptyOnAnyFailure)
 {
     route("GET", "/api/v3/activite/gets", jsonAnswer("{}", 500));
-    EXPECT_TRUE(runSync(ActivityPlanningRepository().getActivityPlannings(6)).isEmpty());
+    EXPECT_TRUE(runSync(ActivityPlanningRepository(client).getActivityPlannings(6)).isEmpty());
     route("GET", "/api/v3/activite/gets", jsonAnswer("{}"));
-    EXPECT_TRUE(runSync(ActivityPlanningRepository().getActivityPlannings(6)).isEmpty());
+    EXPECT_TRUE(runSync(ActivityPlanningRepository(client).getActivityPlannings(6)).isEmpty());
 }
 
 TEST_F(ActivityRepositoriesTest, ProcessLinkWithoutEquipmentSendsNothing)
 {
-    runSync(ActivityCaptureRepository().linkProcess({{"equipmentId", Value()}, {"processId", 2}}));
-    runSync(ActivityCaptureRepository().linkProcess({{"processId", 2}}));
+    runSync(ActivityCaptureRepository(client).linkProcess(
+            {{"equipmentId", Value()}, {"processId", 2}}));
+    runSync(ActivityCaptureRepository(client).linkProcess({{"processId", 2}}));
     EXPECT_TRUE(server.requests().isEmpty());
 
     // A text id stays one path segment.
     route("PUT", "/api/equipments/a/b?c/link-process", jsonAnswer("{}"));
-    runSync(ActivityCaptureRepository().linkProcess({{"equipmentId", "a/b?c"}}));
+    runSync(ActivityCaptureRepository(client).linkProcess({{"equipmentId", "a/b?c"}}));
     EXPECT_EQ(server.lastRequest().rawTarget, "/api/equipments/a%2Fb%3Fc/link-process");
 }
 

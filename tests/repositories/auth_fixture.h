@@ -1,6 +1,6 @@
 #pragma once
 
-// The sign-in world of a test: the fake company server behind the shared client, the secure
+// The sign-in world of a test: the fake company server behind the test's own client, the secure
 // store in memory, a scripted identity provider, and the authentication statuses heard.
 
 #include "config/api_client.h"
@@ -60,7 +60,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         subscription = repository.listenStatus(
                 [this](AuthenticationStatus s) { statuses.push_back(s); }, 0);
         ASSERT_TRUE(FakeServer::waitUntil([this] { return !statuses.empty(); }));
@@ -68,7 +68,7 @@ public:
     }
 
     // Points the client at a port where nothing listens.
-    void serverUnreachable() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void serverUnreachable() { client.setBaseUrl(unreachableBaseUrl()); }
 
     bool waitForStatuses(int count)
     {
@@ -87,11 +87,12 @@ public:
     }
 
     FakeServer server;
+    ApiClient client;
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
     ScriptedSingleSignOn sso;
-    AuthenticationRepository repository{records, &sso};
+    AuthenticationRepository repository{client, records, &sso};
     // A std::vector: comparing empty QLists of enums trips Qt 6.4's memcmp on null.
     std::vector<AuthenticationStatus> statuses;
     Subscription subscription;

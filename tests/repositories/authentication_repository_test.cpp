@@ -41,7 +41,7 @@ protected:
         sso = ScriptedSingleSignOn{};
         sso.openIdSet = freshTokenSet(QStringLiteral("ana@x.test"));
         sso.samlToken = QStringLiteral("saml tok&1");
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
         server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
         server.route("POST", "/login/social", FakeAnswer::json(QByteArray("{}")));
         server.route("GET", "/saml/auth", FakeAnswer::json(QByteArray(R"({"mail":"ana@x.test"})")));
@@ -382,7 +382,7 @@ TEST_F(AuthenticationRepositoryTest, SignInDecisionTable)
 TEST_F(AuthenticationRepositoryTest, AUserCheckThatTimesOutSignsInOfflineWithTheRememberedUser)
 {
     rememberAna(*this, false);
-    ApiClient::shared().setTimeouts(300, 300);
+    client.setTimeouts(300, 300);
     FakeAnswer hang;
     hang.hang = true;
     server.route("POST", "/api/auth/validate_user", hang);
@@ -493,22 +493,22 @@ TEST_F(AuthenticationRepositoryTest, SwitchAndAutomaticSignIn)
 TEST_F(AuthenticationRepositoryTest, MaintenanceProbeAndConnectedUser)
 {
     server.route("GET", "/app", FakeAnswer::redirect("/page_en_maintenance"));
-    EXPECT_FALSE(runSync(AuthenticationRepository::checkMaintenance()));
+    EXPECT_FALSE(runSync(repository.checkMaintenance()));
     server.route("GET", "/app", FakeAnswer::redirect("/login"));
-    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+    EXPECT_TRUE(runSync(repository.checkMaintenance()));
     server.route("GET", "/app", FakeAnswer::text("ok"));
-    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+    EXPECT_TRUE(runSync(repository.checkMaintenance()));
 
     server.route("GET", "/api/getConnectedUser", FakeAnswer::json(QByteArray("[]")));
     EXPECT_FALSE(runSync(repository.getUser()).has_value());
     serverUnreachable();
     EXPECT_FALSE(runSync(repository.getUser()).has_value());
-    EXPECT_TRUE(runSync(AuthenticationRepository::checkMaintenance()));
+    EXPECT_TRUE(runSync(repository.checkMaintenance()));
 }
 
 TEST_F(AuthenticationRepositoryTest, StatusesReportedBeforeListeningFollowTheFirstUnknown)
 {
-    AuthenticationRepository other(records, &sso);
+    AuthenticationRepository other(client, records, &sso);
     server.route("POST", "/auth/auto_login", FakeAnswer::json(QByteArray("{}")));
     runSync(other.autoLogin(1, 2));
     std::vector<S> heard;

@@ -40,7 +40,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
         server.route("POST", "/api/fichier/uploadAll",
                      FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/pic.jpg"}])")));
     }
@@ -56,7 +56,8 @@ protected:
 
     QTemporaryDir dir;
     FakeServer server;
-    FichierRepository repo;
+    ApiClient client;
+    FichierRepository repo{client};
 };
 
 } // namespace

@@ -38,11 +38,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
     }
 
     FakeServer server;
-    ProcessRepository repo;
+    ApiClient client;
+    ProcessRepository repo{client};
 };
 
 } // namespace

@@ -34,14 +34,15 @@ TEST_F(RiskRepositoriesTest, RiskRepository)
     runCases({
             {"risks without an id are skipped", "GET", "/api/v2/risk/get",
              jsonAnswer(R"([{"id":1,"name":"Fall"},{"id":null,"name":"x"},{"name":"y"},{"id":2}])"),
-             [] {
-                 EXPECT_EQ(ids(runSync(RiskRepository().getRisks())), (QList<qint64>{1, 2}));
+             [this] {
+                 EXPECT_EQ(ids(runSync(RiskRepository(client).getRisks())), (QList<qint64>{1, 2}));
              },
              "/api/v2/risk/get"},
             {"risks of an equipment", "GET", "/api/equipment/setting/get-all-propriete/8/Risques",
              jsonAnswer(R"([{"id":3},{"name":"no id"}])"),
-             [] {
-                 EXPECT_EQ(ids(runSync(RiskRepository().getRisksByEquipment(8))), QList<qint64>{3});
+             [this] {
+                 EXPECT_EQ(ids(runSync(RiskRepository(client).getRisksByEquipment(8))),
+                           QList<qint64>{3});
              },
              "/api/equipment/setting/get-all-propriete/8/Risques"},
     });
@@ -52,17 +53,18 @@ TEST_F(RiskRepositoriesTest, ModeOperatoireRepository)
     runCases({
             {"all operating modes", "GET", "/api/mode_operatoires",
              jsonAnswer(R"([{"id":1,"libelle":"A"},{"id":2,"libelle":"B"}])"),
-             [] {
-                 EXPECT_EQ(ids(runSync(ModeOperatoireRepository().getModeOperatoires())),
+             [this] {
+                 EXPECT_EQ(ids(runSync(ModeOperatoireRepository(client).getModeOperatoires())),
                            (QList<qint64>{1, 2}));
              },
              "/api/mode_operatoires"},
             {"operating modes of a contractor", "GET",
              "/api/mode_operatoire/get_simple_by_prestataire/6",
              jsonAnswer(R"([{"id":3,"libelle":"C"}])"),
-             [] {
+             [this] {
                  EXPECT_EQ(
-                         ids(runSync(ModeOperatoireRepository().getModeOperatoiresByCompanyId(6))),
+                         ids(runSync(ModeOperatoireRepository(client).getModeOperatoiresByCompanyId(
+                                 6))),
                          QList<qint64>{3});
              },
              "/api/mode_operatoire/get_simple_by_prestataire/6"},
@@ -71,7 +73,7 @@ TEST_F(RiskRepositoriesTest, ModeOperatoireRepository)
 
 TEST_F(RiskRepositoriesTest, RiskInterferenceRepository)
 {
-    RiskInterferenceRepository repo;
+    RiskInterferenceRepository repo{client};
     runCases({
             {"lines of an element carry the process asked for", "GET",
              "/api/risque_processes/get/5", jsonAnswer(R"([{"id":1,"processId":99},{"id":2}])"),

@@ -1,6 +1,6 @@
 #pragma once
 
-// The fake company server behind the shared client, and a table runner that checks the exact
+// The fake company server behind the test's own client, and a table runner that checks the exact
 // request one repository call sends (method, target with its raw query, JSON body bytes).
 
 #include "config/api_client.h"
@@ -32,8 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.clearHooks();
+        client.setBaseUrl(server.baseUrl());
     }
 
     void route(const QByteArray &method, const QString &path, FakeAnswer answer)
@@ -60,6 +60,8 @@ protected:
     }
 
     FakeServer server;
+    // What the repositories under test send through.
+    ApiClient client;
 };
 
 // JSON text as the answer's body (a plain literal would be ambiguous with a JSON value).

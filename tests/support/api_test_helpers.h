@@ -5,6 +5,7 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "support/record_test_helpers.h"
 
 #include <QTcpServer>
 #include <QUrl>
@@ -26,12 +27,12 @@ inline QUrl unreachableBaseUrl()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
-// The shared client, hooks cleared, sends to `baseUrl` with time-outs tests can wait out.
-inline void pointSharedClientAt(const QUrl &baseUrl)
+// The test's own client, hooks cleared, sends to `baseUrl` with time-outs tests can wait out.
+inline void pointClientAt(ApiClient &client, const QUrl &baseUrl)
 {
-    ApiClient::shared().clearHooks();
-    ApiClient::shared().setBaseUrl(baseUrl);
-    ApiClient::shared().setTimeouts(5000, 5000);
+    client.clearHooks();
+    client.setBaseUrl(baseUrl);
+    client.setTimeouts(5000, 5000);
 }
 
 // The ApiError a request ends with; a request that succeeds fails the test.
@@ -44,12 +45,6 @@ inline ApiError failureOf(QCoro::Task<ApiResponse> task)
     }
     ADD_FAILURE() << "request succeeded";
     return ApiError(ApiErrorKind::Other, QString(), ApiRequest());
-}
-
-// A JSON object written in a test.
-inline ValueMap jsonObject(const char *json)
-{
-    return parseJson(QByteArray(json)).toMap();
 }
 
 } // namespace tarvik::testing

@@ -12,7 +12,7 @@ void StoreAndServerSetup::SetUp()
     store = openTestStore(dir.path());
     scoped = std::make_unique<ScopedBoxStore>(*store);
     ASSERT_TRUE(server.listen());
-    pointSharedClientAt(server.baseUrl());
+    pointClientAt(client, server.baseUrl());
 }
 
 void StoreAndServerSetup::TearDown()

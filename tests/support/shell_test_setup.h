@@ -3,6 +3,7 @@
 // What a test of the shell, of its state holders or of a sign-in screen starts from. A fixture
 // derives from one and calls its SetUp and TearDown.
 
+#include "config/api_client.h"
 #include "config/secure_storage.h"
 #include "core/clock.h"
 #include "core/registry.h"
@@ -22,7 +23,7 @@
 namespace tarvik::testing {
 
 // A store in a temporary folder laid out as the program's, and the fake company server behind
-// the shared client.
+// the test's own client.
 class StoreAndServerSetup : public ::testing::Test
 {
 public:
@@ -34,6 +35,7 @@ public:
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
+    ApiClient client;
 };
 
 // Besides: the secure store in memory with the sign-in records and repository over it, a fixed
@@ -48,7 +50,7 @@ public:
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{records, nullptr};
+    AuthenticationRepository repository{client, records, nullptr};
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     Registry registry;
 };

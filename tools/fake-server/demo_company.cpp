@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -166,6 +167,14 @@ DemoCompany::DemoCompany(const QString &folder)
     m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
+    m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
+    readRoutines(folder);
+    // The process lists' board: large enough to page, with children two levels deep.
+    const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
+    for (const auto &[key, list] :
+         {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
+          std::pair{"permissions", &m_permissions}, std::pair{"processes", &m_processes}})
+        list->append(listOf(board.value(key), "process_board.json"));
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
         if (!signIn["login"].isText() || !signIn["password"].isText())
@@ -287,6 +296,31 @@ ValueMap DemoCompany::withSteps(ValueMap process) const
     return process;
 }
 
+Value DemoCompany::createProcess(const RecordedRequest &request)
+{
+    const Value body = parseJson(request.body);
+    const Value &creation = body["new_process"];
+    const ValueMap *workflow = findById(m_workflows, creation["processModeleId"].toInt(-1));
+    if (!workflow)
+        return Value();
+    qint64 id = 0;
+    for (const Value &p : m_processes)
+        id = qMax(id, p["id"].toInt());
+    ValueMap model = *workflow;
+    model.remove("etapes");
+    ValueMap process{{"id", id + 1},
+                     {"nomProcess", QStringLiteral("NV-%1").arg(id + 1)},
+                     {"processModele", model},
+                     {"tableauId", creation["tableauId"]},
+                     {"dateDebut", creation["dateDebut"]},
+                     {"status", ValueMap{{"desc", QStringLiteral("Brouillon")}}},
+                     {"rawData", ValueMap()},
+                     {"lastUpdatedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                     {"niveau", 0}};
+    m_processes.prepend(Value(process));
+    return withSteps(process);
+}
+
 ValueList DemoCompany::processesFor(const RecordedRequest &request) const
 {
     std::optional<QList<qint64>> workflows;
@@ -319,7 +353,26 @@ ValueList DemoCompany::processesFor(const RecordedRequest &request) const
     }
     const qint64 offset = qMax<qint64>(0, queryInt(request, QStringLiteral("offset")).value_or(0));
     const qint64 limit = queryInt(request, QStringLiteral("limit")).value_or(matching.size());
-    return matching.mid(qMin<qint64>(offset, matching.size()), qMax<qint64>(0, limit));
+    // Pages count roots, as the company server does: a child comes with its parent.
+    QSet<qint64> listed;
+    for (const Value &p : matching)
+        listed.insert(p["id"].toInt());
+    QSet<qint64> taken;
+    qint64 roots = 0;
+    ValueList page;
+    for (const Value &p : matching) {
+        const Value &parent = p["parentId"];
+        const bool child = parent.isInt() && listed.contains(parent.toInt());
+        const bool inPage = child ? taken.contains(parent.toInt())
+                                  : roots >= offset && roots - offset < qMax<qint64>(0, limit);
+        if (!child)
+            ++roots;
+        if (inPage) {
+            page.append(p);
+            taken.insert(p["id"].toInt());
+        }
+    }
+    return page;
 }
 
 // A refusal for a session this server does not know sets no cookie: a stale request answered
@@ -497,6 +550,11 @@ void DemoCompany::serve(FakeServer &server)
 
     server.route("POST", QStringLiteral("/api/v3/process/get"),
                  [this](const RecordedRequest &r) { return signedIn(r, processesFor(r)); });
+    // A board's definition, for its sort order; and a new process of one of its workflows.
+    for (const Value &page : m_pages)
+        list("GET", QStringLiteral("/api/v2/tableau/get/") + page["id"].textForm(), page);
+    server.route("POST", QStringLiteral("/api/process/create"),
+                 [this](const RecordedRequest &r) { return signedIn(r, createProcess(r)); });
     for (const Value &p : m_processes) {
         const qint64 id = p["id"].toInt();
         server.route("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
@@ -506,6 +564,24 @@ void DemoCompany::serve(FakeServer &server)
                      });
         // The form asks for a process's risks each time it opens one; the demo has none.
         list("GET", QStringLiteral("/api/risque_processes/get/") + p["id"].textForm(), ValueList());
+    }
+
+    // The visits of the form-elements workflow, each with that workflow's steps.
+    for (const Value &p : m_formElements["processes"].toList()) {
+        ValueMap process = p.toMap();
+        ValueList steps;
+        for (const Value &w : m_formElements["workflows"].toList()) {
+            if (w["id"].toInt() != process.value("processModele")["id"].toInt(-1))
+                continue;
+            for (const auto &[key, step] : w["etapes"].toMap())
+                steps.append(step);
+        }
+        process.insert("etapes", steps);
+        const QString id = p["id"].textForm();
+        server.route(
+                "GET", QStringLiteral("/api/v3/process/get/") + id,
+                [this, process](const RecordedRequest &r) { return signedIn(r, Value(process)); });
+        list("GET", QStringLiteral("/api/risque_processes/get/") + id, ValueList());
     }
 
     server.route("GET", QStringLiteral("/api/v2/equipement/get"), [this](const RecordedRequest &r) {
@@ -518,6 +594,7 @@ void DemoCompany::serve(FakeServer &server)
         return signedIn(r, out);
     });
     serveEquipment(server);
+    serveRoutines(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};

@@ -85,6 +85,8 @@ private:
     testing::FakeAnswer checkCode(const testing::RecordedRequest &request);
     // Answers `value` to a signed-in session, 401 to any other.
     testing::FakeAnswer signedIn(const testing::RecordedRequest &request, const Value &value);
+    // A process made from a list's creation request; null for an unknown workflow model.
+    Value createProcess(const testing::RecordedRequest &request);
 
     testing::FakeAnswer grantTopics(const testing::RecordedRequest &request,
                                     const QStringList &topics, const Value &answer);
@@ -98,6 +100,9 @@ private:
     void pushProcessStep();
     void pushSetting();
     void log(const QByteArray &line) const;
+    // Maintenance routines (demo/routines.json): read with the other files, served by serve().
+    void readRoutines(const QString &folder);
+    void serveRoutines(testing::FakeServer &server);
 
     ValueMap m_company;
     ValueList m_users;
@@ -113,6 +118,9 @@ private:
     ValueList m_statuses;
     Value m_settings;
     Value m_language;
+    // A workflow whose steps hold every kind of form element, and its visits; served by id only,
+    // so that the boards and their figures stay as they are.
+    Value m_formElements;
     qint64 m_trustedVersion = 0;
     QHash<QByteArray, Session> m_sessions;
 
@@ -130,6 +138,9 @@ private:
     qsizetype m_nextProcess = 0;
     // The interface language each user chose, kept until the server stops.
     QHash<qint64, QString> m_languages;
+    // Routine models, columns, types and completed routines; pictures uploaded so far.
+    ValueMap m_routines;
+    qint64 m_routinePictures = 0;
 };
 
 } // namespace tarvik::demo

@@ -2,6 +2,7 @@
 // account to switch to and the personal entries of an owner; then a personal panel and the
 // language dialog over it.
 
+#include "config/api_client.h"
 #include "gallery.h"
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -49,10 +50,12 @@ struct SignedIn
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_GALLERY")};
-    AuthenticationRepository repository{records, nullptr};
+    // No server: the shots only set the state.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
     SystemClock clock;
-    PermissionRepository permissionRepository;
-    LanguageRepository languageRepository;
+    PermissionRepository permissionRepository{client};
+    LanguageRepository languageRepository{client};
     EmailSuggestionBloc suggestions;
     LoginBloc login{repository, records, suggestions};
     Registry registry;
@@ -67,8 +70,8 @@ struct SignedIn
                 std::make_unique<ShownAuthentication>(repository, clock, 3600 * 1000));
         auto &permissions = registry.set<PermissionBloc>(
                 std::make_unique<ShownPermission>(permissionRepository));
-        auto &languages
-                = registry.set<LanguageBloc>(std::make_unique<ShownLanguage>(languageRepository));
+        auto &languages = registry.set<LanguageBloc>(
+                std::make_unique<ShownLanguage>(languageRepository, repository));
         Authentication a;
         a.fullName = QStringLiteral("Jeanne Marchetti");
         a.companyName = QStringLiteral("Forgerand Industrie");

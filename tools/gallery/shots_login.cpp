@@ -2,6 +2,7 @@
 // trusted device, while signing in, refused or with the server out of reach, while a badge is
 // awaited; and the SAML screen without a web engine.
 
+#include "config/api_client.h"
 #include "gallery.h"
 
 #include "blocs/login/login_bloc.h"
@@ -38,7 +39,9 @@ struct SignInWorld
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_GALLERY")};
-    AuthenticationRepository repository{records, nullptr};
+    // No server: the shots only set the state.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
     EmailSuggestionBloc suggestions;
     LoginBloc login{repository, records, suggestions};
     MenuBloc menu;

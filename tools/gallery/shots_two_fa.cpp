@@ -8,6 +8,7 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
+#include "config/api_client.h"
 #include "config/secure_storage.h"
 #include "core/clock.h"
 #include "modules/app/stacked_navigator.h"
@@ -27,6 +28,7 @@ namespace {
 // Answers nothing: the shots only set the state.
 struct SilentTwoFa : TwoFaRepository
 {
+    using TwoFaRepository::TwoFaRepository;
     QCoro::Task<bool> checkCode(QString, QString) override { co_return false; }
     QCoro::Task<bool> updatePhone(QString) override { co_return false; }
     void sendCode() override { }
@@ -39,9 +41,11 @@ struct CodeWorld
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_GALLERY")};
-    AuthenticationRepository repository{records, nullptr};
+    // Never sends: the shots only set the state, and the code calls are the ones above.
+    ApiClient client;
+    AuthenticationRepository repository{client, records, nullptr};
     SystemClock clock;
-    SilentTwoFa twoFaRepository;
+    SilentTwoFa twoFaRepository{client};
     EmailSuggestionBloc suggestions;
     LoginBloc login{repository, records, suggestions};
     // The status stream stays quiet for the shots' lifetime.

@@ -8,8 +8,9 @@
 
 namespace tarvik {
 
-EquipmentLogBloc::EquipmentLogBloc(ProcessRepository &processes, LogBox &box, const Clock &clock)
-    : m_processes(processes), m_box(box), m_clock(clock)
+EquipmentLogBloc::EquipmentLogBloc(EquipmentLogRepository &logs, ProcessRepository &processes,
+                                   LogBox &box, const Clock &clock)
+    : m_logs(logs), m_processes(processes), m_box(box), m_clock(clock)
 {
     on<EquipmentLogGetEvent>(&EquipmentLogBloc::onGet);
     on<EquipmentLogCreateProcessEvent>(&EquipmentLogBloc::onCreate);
@@ -45,7 +46,7 @@ QCoro::Task<void> EquipmentLogBloc::onGet(const EquipmentLogGetEvent &event)
             publish(stored, StatusEnum::success, true);
             co_return;
         }
-        const QList<Log> fetched = co_await EquipmentLogRepository::getLogs(event.equipmentId);
+        const QList<Log> fetched = co_await m_logs.getLogs(event.equipmentId);
         m_box.addAll(fetched);
         // A later load owns the journal now.
         if (load == m_loads)
@@ -104,8 +105,7 @@ QCoro::Task<void> EquipmentLogBloc::onCreate(const EquipmentLogCreateProcessEven
         entry.insert(MapKey(QStringLiteral("user_id")), Value(event.userId));
         entry.insert(MapKey(QStringLiteral("valid_time")),
                      Value(m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-        const Log saved = (co_await EquipmentLogRepository::saveLog(std::move(entry)))
-                                  .copyWidth(event.equipmentId);
+        const Log saved = (co_await m_logs.saveLog(std::move(entry))).copyWidth(event.equipmentId);
         m_box.add(saved);
         QList<Log> data = state().data;
         bool replaced = false;

@@ -16,6 +16,7 @@ namespace tarvik {
 
 class Clock;
 class LogBox;
+class EquipmentLogRepository;
 class ProcessRepository;
 
 struct EquipmentLogState
@@ -54,7 +55,8 @@ class EquipmentLogBloc : public StateHolder<EquipmentLogState>
 {
 public:
     // All must outlive the holder.
-    EquipmentLogBloc(ProcessRepository &processes, LogBox &box, const Clock &clock);
+    EquipmentLogBloc(EquipmentLogRepository &logs, ProcessRepository &processes, LogBox &box,
+                     const Clock &clock);
 
 private:
     QCoro::Task<void> onGet(const EquipmentLogGetEvent &event);
@@ -62,6 +64,7 @@ private:
 
     QList<Log> storedOf(qint64 equipmentId) const;
 
+    EquipmentLogRepository &m_logs;
     ProcessRepository &m_processes;
     LogBox &m_box;
     const Clock &m_clock;

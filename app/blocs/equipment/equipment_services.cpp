@@ -12,6 +12,7 @@
 #include "core/registry.h"
 #include "repositories/asset_repository.h"
 #include "repositories/document_repository.h"
+#include "repositories/equipment_log_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/image_repository.h"
@@ -57,7 +58,8 @@ void provideEquipmentServices(Registry &registry)
                 SurveyBox::instance());
     });
     registry.factory<EquipmentLogBloc>([](Registry &r) {
-        return std::make_unique<EquipmentLogBloc>(r.get<ProcessRepository>(), LogBox::instance(),
+        return std::make_unique<EquipmentLogBloc>(r.get<EquipmentLogRepository>(),
+                                                  r.get<ProcessRepository>(), LogBox::instance(),
                                                   programClock());
     });
     registry.factory<EquipmentDocumentBloc>([](Registry &r) {
@@ -79,7 +81,7 @@ void provideEquipmentServices(Registry &registry)
     registry.factory<LocationBloc>([](Registry &r) {
         return std::make_unique<LocationBloc>(r.get<LocationRepository>(), r.get<ImageRepository>(),
                                               LocationBox::instance(), ImageBox::instance(),
-                                              ApiClient::shared().baseUrl());
+                                              r.get<ApiClient>().baseUrl());
     });
 }
 

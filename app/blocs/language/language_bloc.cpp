@@ -29,7 +29,8 @@ LanguageState LanguageState::copyWith(StatusEnum newStatus,
     return s;
 }
 
-LanguageBloc::LanguageBloc(LanguageRepository &repository) : m_repository(repository)
+LanguageBloc::LanguageBloc(LanguageRepository &repository, AuthenticationRepository &account)
+    : m_repository(repository), m_account(account)
 {
     on<LanguageGetEvent>(&LanguageBloc::onGet);
     on<LanguageChosenEvent>(&LanguageBloc::onChosen);
@@ -51,7 +52,7 @@ QCoro::Task<void> LanguageBloc::onGet(const LanguageGetEvent &)
 QCoro::Task<void> LanguageBloc::onChosen(const LanguageChosenEvent &event)
 {
     try {
-        co_await AuthenticationRepository::sendLanguage(event.code);
+        co_await m_account.sendLanguage(event.code);
     } catch (const std::exception &e) {
         qCInfo(lcData) << "Language not sent:" << e.what();
         LanguageState s = state();

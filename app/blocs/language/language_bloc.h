@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class AuthenticationRepository;
 class LanguageRepository;
 
 struct LanguageChoice
@@ -50,14 +51,15 @@ struct LanguageChosenEvent
 class LanguageBloc : public StateHolder<LanguageState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit LanguageBloc(LanguageRepository &repository);
+    // Both must outlive the holder; a chosen language is sent through `account`.
+    LanguageBloc(LanguageRepository &repository, AuthenticationRepository &account);
 
 private:
     QCoro::Task<void> onGet(const LanguageGetEvent &event);
     QCoro::Task<void> onChosen(const LanguageChosenEvent &event);
 
     LanguageRepository &m_repository;
+    AuthenticationRepository &m_account;
 };
 
 // The entries of languages() that the loaded record offers, in table order; none without one.

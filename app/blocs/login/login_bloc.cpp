@@ -338,7 +338,7 @@ QCoro::Task<void> LoginBloc::onSignedOut(const LoginSignedOutEvent &event)
     s.isNavigated = false;
     emitState(std::move(s));
     try {
-        co_await AuthenticationRepository::updateDeviceTokens(m_records, event.deviceId, true);
+        co_await m_repository.updateDeviceTokens(event.deviceId, true);
     } catch (const std::exception &e) {
         emitRecordFailure(RecordFailure::deviceToken, e);
     }

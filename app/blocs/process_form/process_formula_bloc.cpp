@@ -8,6 +8,7 @@
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_realtime.h"
 #include "blocs/process_form/process_formula_risks.h"
+#include "blocs/process_form/process_formula_routines.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "blocs/process_form/process_formula_sign.h"
 #include "blocs/process_form/process_formula_steps.h"
@@ -17,6 +18,7 @@
 #include "core/clock.h"
 #include "core/notify.h"
 #include "core/timers.h"
+#include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 
 namespace tarvik {
@@ -53,7 +55,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
         if (services.replays)
             return *services.replays;
         if (!ownReplays)
-            ownReplays = std::make_unique<ProcessReplayService>();
+            ownReplays = std::make_unique<ProcessReplayService>(processes.client());
         return *ownReplays;
     }
     void post(const std::type_info &type, std::shared_ptr<const void> event) override
@@ -86,6 +88,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessFormSteps steps{*this, documents};
     ProcessFormSignatures signatures{*this, documents};
     ProcessFormSync sync{*this, saves};
+    ProcessFormRoutines routines{*this, logs, services.equipmentChanged};
 };
 
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,

@@ -17,6 +17,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ namespace tarvik {
 
 class Clock;
 class EquipmentRepository;
+struct Equipment;
 struct Fichier;
 class FichierRepository;
 class Navigator;
@@ -41,6 +43,8 @@ struct ProcessFormulaServices
     Timers *timers = nullptr;
     // The replay of the process queues; the holder runs its own when none is given.
     ProcessReplayService *replays = nullptr;
+    // Hears each equipment whose state routine pointing changed (the equipment holder refreshes).
+    std::function<void(const Equipment &)> equipmentChanged = {};
 };
 
 class ProcessFormulaBloc : public StateHolder<ProcessFormulaState>, public ProcessModelBloc

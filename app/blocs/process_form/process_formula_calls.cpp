@@ -52,6 +52,11 @@ void ProcessFormulaCalls::syncUploadFiles()
     m_engine.add(ProcessFileSyncEvent{});
 }
 
+void ProcessFormulaCalls::syncUpdateEquipmentStatus()
+{
+    m_engine.add(ProcessSyncUpdateEquipmentStatus{});
+}
+
 StatusEnum ProcessFormulaCalls::status() const
 {
     return m_engine.state().status;

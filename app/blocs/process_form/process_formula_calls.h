@@ -26,6 +26,7 @@ public:
     void syncSignatures() override;
     void syncStepValidSignatures() override;
     void syncUploadFiles() override;
+    void syncUpdateEquipmentStatus() override;
 
     StatusEnum status() const override;
     // Called when the engine publishes a state whose status differs from the last one heard.

@@ -3,6 +3,7 @@
 // The events of the process form engine. Events carry data only and compare by value.
 
 #include "core/value.h"
+#include "models/access/authentication.h"
 #include "models/document/document.h"
 #include "models/organisation/provider_service.h"
 #include "models/people/user.h"
@@ -11,6 +12,7 @@
 #include "models/process/process_step.h"
 #include "models/risk/mode_operatoire.h"
 #include "models/risk/risk.h"
+#include "models/routine/gamme.h"
 #include "services/process/pointer/pointer_strategies.h"
 
 #include <QList>
@@ -430,6 +432,290 @@ struct ProcessValidSignatureSyncEvent
 struct ProcessFileSyncEvent
 {
     friend bool operator==(const ProcessFileSyncEvent &, const ProcessFileSyncEvent &) = default;
+};
+
+// ---- maintenance routines ----
+// Routine elements ("gamme_type_picker") of one routine model share one table of rows. `context`
+// is the screen that sent the event: a row log line is written only while it is still shown.
+
+struct ProcessPointGammeEvent
+{
+    QPointer<QObject> context;
+    QString rowId;
+    QString gammeModeleId;
+    // The pointing element.
+    QString metricId;
+    Authentication user;
+    qint64 firstMetricId = 0;
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+    qint64 phaseIndex = 1;
+    qint64 processId = 0;
+
+    friend bool operator==(const ProcessPointGammeEvent &a, const ProcessPointGammeEvent &b)
+    {
+        return a.rowId == b.rowId && a.gammeModeleId == b.gammeModeleId && a.metricId == b.metricId
+                && a.user == b.user && a.firstMetricId == b.firstMetricId && a.row == b.row
+                && a.columns == b.columns && a.phaseIndex == b.phaseIndex
+                && a.processId == b.processId;
+    }
+};
+
+struct ProcessUnPointGammeEvent
+{
+    QPointer<QObject> context;
+    QString rowId;
+    QString gammeModeleId;
+    QString metricId;
+    qint64 firstMetricId = 0;
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+    qint64 processId = 0;
+
+    friend bool operator==(const ProcessUnPointGammeEvent &a, const ProcessUnPointGammeEvent &b)
+    {
+        return a.rowId == b.rowId && a.gammeModeleId == b.gammeModeleId && a.metricId == b.metricId
+                && a.firstMetricId == b.firstMetricId && a.row == b.row && a.columns == b.columns
+                && a.processId == b.processId;
+    }
+};
+
+struct ProcessUserPointedGammeEvent
+{
+    Authentication user;
+
+    friend bool operator==(const ProcessUserPointedGammeEvent &,
+                           const ProcessUserPointedGammeEvent &)
+            = default;
+};
+
+struct ProcessPointAllUpdateStatus
+{
+    QPointer<QObject> context;
+    ValueList manoeuvres;
+    QList<GammeModeleMetrique> columns;
+    qint64 processId = 0;
+    qint64 phaseIndex = 1;
+
+    friend bool operator==(const ProcessPointAllUpdateStatus &a,
+                           const ProcessPointAllUpdateStatus &b)
+    {
+        return a.manoeuvres == b.manoeuvres && a.columns == b.columns && a.processId == b.processId
+                && a.phaseIndex == b.phaseIndex;
+    }
+};
+
+struct ProcessAddRowToGammeEvent
+{
+    QPointer<QObject> context;
+    QString metricId;
+    QString gammeModeleId;
+    // Column id -> cell; a picture cell holds the local file to upload.
+    ValueMap row;
+    std::optional<QString> numberColumnId;
+    QList<GammeModeleMetrique> columns;
+    std::optional<bool> isPhase4;
+
+    friend bool operator==(const ProcessAddRowToGammeEvent &a, const ProcessAddRowToGammeEvent &b)
+    {
+        return a.metricId == b.metricId && a.gammeModeleId == b.gammeModeleId && a.row == b.row
+                && a.numberColumnId == b.numberColumnId && a.columns == b.columns
+                && a.isPhase4 == b.isPhase4;
+    }
+};
+
+struct ProcessUpdateGammeRowEvent
+{
+    QPointer<QObject> context;
+    QString metricId;
+    QString gammeModeleId;
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+    bool withLog = false;
+    bool isPhase4 = false;
+    std::optional<QString> gammePhaseMetricId;
+
+    friend bool operator==(const ProcessUpdateGammeRowEvent &a, const ProcessUpdateGammeRowEvent &b)
+    {
+        return a.metricId == b.metricId && a.gammeModeleId == b.gammeModeleId && a.row == b.row
+                && a.columns == b.columns && a.withLog == b.withLog && a.isPhase4 == b.isPhase4
+                && a.gammePhaseMetricId == b.gammePhaseMetricId;
+    }
+};
+
+struct ProcessUpdateGammeDataEvent
+{
+    QPointer<QObject> context;
+    QString gammePhaseMetricId;
+    QString gammeModeleId;
+    ValueList manoeuvres;
+    std::optional<qint64> removedIndex;
+    std::optional<bool> isPhase4;
+
+    friend bool operator==(const ProcessUpdateGammeDataEvent &a,
+                           const ProcessUpdateGammeDataEvent &b)
+    {
+        return a.gammePhaseMetricId == b.gammePhaseMetricId && a.gammeModeleId == b.gammeModeleId
+                && a.manoeuvres == b.manoeuvres && a.removedIndex == b.removedIndex
+                && a.isPhase4 == b.isPhase4;
+    }
+};
+
+struct ProcessSyncGammeActiveEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+
+    friend bool operator==(const ProcessSyncGammeActiveEvent &, const ProcessSyncGammeActiveEvent &)
+            = default;
+};
+
+struct ProcessChangeGammeActiveEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+    QString value;
+    // "comment" or "libelle".
+    QString key;
+    QList<GammeModeleMetrique> columns;
+    QString phase;
+
+    friend bool operator==(const ProcessChangeGammeActiveEvent &,
+                           const ProcessChangeGammeActiveEvent &)
+            = default;
+};
+
+struct ProcessAddRowToGammeActiveEquipmentEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+    // {"equipment_picker", "etat_picker"}.
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+
+    friend bool operator==(const ProcessAddRowToGammeActiveEquipmentEvent &,
+                           const ProcessAddRowToGammeActiveEquipmentEvent &)
+            = default;
+};
+
+struct ProcessUpdateRowToGammeActiveEquipmentEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+    // 0 when the row has none.
+    qint64 rowId = 0;
+
+    friend bool operator==(const ProcessUpdateRowToGammeActiveEquipmentEvent &,
+                           const ProcessUpdateRowToGammeActiveEquipmentEvent &)
+            = default;
+};
+
+struct ProcessDeleteRowFromGammeActiveEquipmentEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+    ValueMap row;
+    QList<GammeModeleMetrique> columns;
+    qint64 rowId = 0;
+
+    friend bool operator==(const ProcessDeleteRowFromGammeActiveEquipmentEvent &,
+                           const ProcessDeleteRowFromGammeActiveEquipmentEvent &)
+            = default;
+};
+
+// Sends the equipment states that pointing queued while the server was out of reach.
+struct ProcessSyncUpdateEquipmentStatus
+{
+    friend bool operator==(const ProcessSyncUpdateEquipmentStatus &,
+                           const ProcessSyncUpdateEquipmentStatus &)
+            = default;
+};
+
+struct ProcessGammeCommentImageUploadEvent
+{
+    qint64 uploadType = 1;
+    QString file;
+    QString metricId;
+    QString gammeModeleId;
+    QString phase = QStringLiteral("phase_1");
+
+    friend bool operator==(const ProcessGammeCommentImageUploadEvent &,
+                           const ProcessGammeCommentImageUploadEvent &)
+            = default;
+};
+
+struct ProcessGammeCommentFichierUploadEvent
+{
+    qint64 uploadType = 1;
+    // Stored first: its path goes into the first track.
+    QString file;
+    // Sent as the stored file's content.
+    QString drawingFile;
+    QString metricId;
+    // "description", "tracks".
+    ValueMap data;
+    QString gammeModeleId;
+    QString phase;
+    std::optional<QString> title;
+
+    friend bool operator==(const ProcessGammeCommentFichierUploadEvent &,
+                           const ProcessGammeCommentFichierUploadEvent &)
+            = default;
+};
+
+struct ProcessGammeCommentFileDeleteEvent
+{
+    QString metricId;
+    QString gammeModeleId;
+    QString phase;
+    // "fichier" or "image".
+    QString kind;
+
+    friend bool operator==(const ProcessGammeCommentFileDeleteEvent &,
+                           const ProcessGammeCommentFileDeleteEvent &)
+            = default;
+};
+
+struct ProcessImportGammeEvent
+{
+    QPointer<QObject> context;
+    qint64 metricId = 0;
+    qint64 gammeModeleId = 0;
+    ValueList rows;
+    std::optional<qint64> numberColumnId;
+    QList<GammeModeleMetrique> columns;
+    QList<GammeModeleMetrique> modelColumns;
+    std::optional<QString> sourceId;
+    std::optional<QString> label;
+    bool isGammeType = false;
+    // The routine type chosen, or the routine carried out; neither for the automatic fill.
+    std::optional<GammeType> sourceType;
+    std::optional<GammeRelease> sourceRelease;
+
+    friend bool operator==(const ProcessImportGammeEvent &a, const ProcessImportGammeEvent &b)
+    {
+        return a.metricId == b.metricId && a.gammeModeleId == b.gammeModeleId && a.rows == b.rows
+                && a.numberColumnId == b.numberColumnId && a.columns == b.columns
+                && a.modelColumns == b.modelColumns && a.sourceId == b.sourceId
+                && a.label == b.label && a.isGammeType == b.isGammeType
+                && a.sourceType == b.sourceType && a.sourceRelease == b.sourceRelease;
+    }
+};
+
+struct ProcessClearGammeEvent
+{
+    QPointer<QObject> context;
+    qint64 metricId = 0;
+    qint64 gammeModeleId = 0;
+    QList<GammeModeleMetrique> columns;
+
+    friend bool operator==(const ProcessClearGammeEvent &a, const ProcessClearGammeEvent &b)
+    {
+        return a.metricId == b.metricId && a.gammeModeleId == b.gammeModeleId
+                && a.columns == b.columns;
+    }
 };
 
 } // namespace tarvik

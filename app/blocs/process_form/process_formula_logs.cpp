@@ -203,13 +203,14 @@ QCoro::Task<void> ProcessFormLogs::onSendLogs(const ProcessLogSendingEvent &even
         }
     } release{this, processId};
 
+    LogRepository logs(processRepository().client());
     do {
         m_logsAskedAgain.remove(processId);
         const ValueList entries = storedLogs(processId);
         ValueList sent;
         for (const Value &entry : entries) {
             try {
-                co_await LogRepository::createBulkLog(entry.toMap());
+                co_await logs.createBulkLog(entry.toMap());
                 sent.append(entry);
             } catch (const std::exception &e) {
                 // Kept for the next sending.

@@ -24,16 +24,17 @@ class ProcessFormLogs final : public ProcessFormArea
 public:
     explicit ProcessFormLogs(ProcessFormContext &form);
 
+    // Appends a change log entry of the shown step of the open process to its stored ones;
+    // completes once they are in the store. Throws without an open process or a shown step, and
+    // when the store fails.
+    QCoro::Task<void> createLog(QStringList changes);
+
 private:
     QCoro::Task<void> onGeneratePdf(const ProcessGeneratePdfEvent &event);
     QCoro::Task<void> onAddRowToTableau(const ProcessAddRowToTableauEvent &event);
     QCoro::Task<void> onUpdateRowToTableau(const ProcessUpdateRowToTableauEvent &event);
     QCoro::Task<void> onRemoveRowFromTableau(const ProcessRemoveRowFromTableauEvent &event);
     QCoro::Task<void> onBulkCreateProcessLog(const ProcessCreateLogEvent &event);
-    // Appends a change log entry of the shown step of the open process to its stored ones;
-    // completes once they are in the store. Throws without an open process or a shown step, and
-    // when the store fails.
-    QCoro::Task<void> createLog(QStringList changes);
     // Sends the open process's stored change log entries, not waited for. One sending per
     // process at a time: a request during a sending makes it go round once more.
     void updateLogs();

@@ -188,7 +188,7 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
 QCoro::Task<void> ProcessFormRisks::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
 {
     // A replay asked for while one runs joins it rather than sending the queue a second time.
-    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks();
+    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks(processRepository());
     if (outcome == ReplayOutcome::nothingQueued)
         co_return;
     emitState(state().copyWith({.status = outcome == ReplayOutcome::allSent ? StatusEnum::success

@@ -2,6 +2,7 @@
 
 #include "blocs/process_form/process_formula_save.h"
 #include "core/log.h"
+#include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
@@ -59,17 +60,18 @@ QCoro::Task<void> ProcessFormSync::onSyncProcesses(const ProcessSyncEvent &)
 
 QCoro::Task<void> ProcessFormSync::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncElementSignatures(replayView());
+    co_await ProcessSignatureService::syncElementSignatures(processRepository(), replayView());
 }
 
 QCoro::Task<void> ProcessFormSync::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
 {
-    co_await ProcessSignatureService::syncStepSignatures(replayView());
+    co_await ProcessSignatureService::syncStepSignatures(processRepository(), replayView());
 }
 
 QCoro::Task<void> ProcessFormSync::onSyncProcessFile(const ProcessFileSyncEvent &)
 {
-    co_await ProcessUploadFileService::syncFiles(replayView());
+    co_await ProcessUploadFileService::syncFiles(processRepository(), fichierRepository(),
+                                                 replayView());
 }
 
 } // namespace tarvik

@@ -15,9 +15,9 @@ void notLanded(const char *holder, const char *call)
 }
 
 // Without the form engine the queues are still sent; nothing is shown.
-QCoro::Task<void> replayUnseen(QCoro::Task<offline::ReplayOutcome> (*replay)(offline::ReplayView))
+QCoro::Task<void> replayUnseen(QCoro::Task<offline::ReplayOutcome> replay)
 {
-    co_await replay(offline::ReplayView());
+    co_await replay;
 }
 
 } // namespace
@@ -39,19 +39,26 @@ void ProcessEngineCalls::syncUpdateEquipmentStatus()
 
 void ProcessEngineCalls::syncSignatures()
 {
-    startDetached(replayUnseen(&ProcessSignatureService::syncElementSignatures),
+    if (!m_processes)
+        return notLanded("ProcessEngineCalls", "syncSignatures");
+    startDetached(replayUnseen(ProcessSignatureService::syncElementSignatures(*m_processes, {})),
                   "element signature replay");
 }
 
 void ProcessEngineCalls::syncStepValidSignatures()
 {
-    startDetached(replayUnseen(&ProcessSignatureService::syncStepSignatures),
+    if (!m_processes)
+        return notLanded("ProcessEngineCalls", "syncStepValidSignatures");
+    startDetached(replayUnseen(ProcessSignatureService::syncStepSignatures(*m_processes, {})),
                   "step signature replay");
 }
 
 void ProcessEngineCalls::syncUploadFiles()
 {
-    startDetached(replayUnseen(&ProcessUploadFileService::syncFiles), "file replay");
+    if (!m_processes || !m_files)
+        return notLanded("ProcessEngineCalls", "syncUploadFiles");
+    startDetached(replayUnseen(ProcessUploadFileService::syncFiles(*m_processes, *m_files, {})),
+                  "file replay");
 }
 
 Subscription ProcessEngineCalls::onStatusChanged(std::function<void()>)
@@ -84,12 +91,6 @@ void MessagingCalls::startChatManager()
 void MessagingCalls::startNotificationListeners()
 {
     notLanded("MessagingCalls", "startNotificationListeners");
-}
-
-Subscription HubSubscriber::subscribe(const QStringList &, std::function<void(const QByteArray &)>)
-{
-    notLanded("HubSubscriber", "subscribe");
-    return {};
 }
 
 } // namespace tarvik

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the shell watches in other features beyond their registered steps: the process form
-// engine's replay and status, the hub's state holder and client, and the messaging listeners.
+// engine's replay and status, the hub's state holder, and the messaging listeners (the hub client
+// is services/hub_subscriber.h).
 // Each is served through the registry by its feature; until then the class's own methods send
 // nothing and say so in the log (the queue replays of the process engine excepted: they run
 // without it).
@@ -9,6 +10,7 @@
 #include "core/status_enum.h"
 #include "core/value.h"
 #include "platform/subscription.h"
+#include "services/hub_subscriber.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -17,17 +19,25 @@
 
 namespace tarvik {
 
+class FichierRepository;
+class ProcessRepository;
+
 // The process form engine: its replays and the status they report.
 class ProcessEngineCalls
 {
 public:
+    ProcessEngineCalls() = default;
+    // The queue replays below then run unseen through these, which must outlive it.
+    ProcessEngineCalls(ProcessRepository &processes, FichierRepository &files)
+        : m_processes(&processes), m_files(&files)
+    { }
     virtual ~ProcessEngineCalls() = default;
     // The process queues; reports syncing, then synced or syncError.
     virtual void sync();
     virtual void riskBulkCreate();
     virtual void syncUpdateEquipmentStatus();
     // The signature and file queues; without the engine these run unseen (they send and
-    // report nothing on screen).
+    // report nothing on screen), given the repositories.
     virtual void syncSignatures();
     virtual void syncStepValidSignatures();
     virtual void syncUploadFiles();
@@ -35,6 +45,10 @@ public:
     virtual StatusEnum status() const { return StatusEnum::unknown; }
     // Called after every change of status().
     virtual Subscription onStatusChanged(std::function<void()> listener);
+
+private:
+    ProcessRepository *m_processes = nullptr;
+    FichierRepository *m_files = nullptr;
 };
 
 // The hub's state holder: the replay of missed changes and the records pushed to it.
@@ -50,15 +64,6 @@ public:
     virtual StatusEnum status() const { return StatusEnum::unknown; }
     // Called after every change of the two.
     virtual Subscription onChanged(std::function<void()> listener);
-};
-
-// The hub client: one streaming subscription to the topics, each event's data handed on.
-class HubSubscriber
-{
-public:
-    virtual ~HubSubscriber() = default;
-    virtual Subscription subscribe(const QStringList &topics,
-                                   std::function<void(const QByteArray &data)> onEvent);
 };
 
 // The listeners of the messaging feature that run for the whole signed-in life.

@@ -221,11 +221,24 @@ void BaseTimePicker::setValue(const std::optional<TimeOfDay> &value)
 void BaseTimePicker::setDisabled(bool disabled)
 {
     m_disabled = disabled;
+    refreshLook();
 }
 
 void BaseTimePicker::setValid(bool valid)
 {
+    m_valid = valid;
     m_input->setValid(valid);
+    refreshLook();
+}
+
+// Greyed out when disabled, as the date field is.
+void BaseTimePicker::refreshLook()
+{
+    m_input->labelRow()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
+                                                  : InputBox::Look::Field);
+    setStyleState(m_input->editor(), "state",
+                  m_disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
 }
 
 void BaseTimePicker::setFollowValue(bool follow)

@@ -136,6 +136,7 @@ Q_SIGNALS:
 private:
     void updateState();
     void onPicked(const TimeOfDay &time);
+    void refreshLook();
 
     TextController *m_controller;
     BaseInput *m_input;
@@ -144,6 +145,7 @@ private:
     TimeOfDay m_selected;
     bool m_hasValue = false;
     bool m_disabled = false;
+    bool m_valid = true;
     bool m_follow = false;
 };
 

@@ -56,7 +56,8 @@ struct SignInSide
     std::unique_ptr<AuthenticationRepository> repository;
     std::unique_ptr<HttpSpeedProbe> speedProbe;
 
-    SignInSide(const PlatformRegistry *platform, const QProcessEnvironment &variables)
+    SignInSide(ApiClient &api, const PlatformRegistry *platform,
+               const QProcessEnvironment &variables)
         : records(Storage::shared(), rememberKeySuffix(kindName(Environment::instance().kind())))
     {
         const EnvironmentConfig &config = Environment::instance().config();
@@ -73,7 +74,7 @@ struct SignInSide
         } else {
             qCWarning(lcApp) << "No browser or web-view window: single sign-on is unavailable";
         }
-        repository = std::make_unique<AuthenticationRepository>(records, sso.get());
+        repository = std::make_unique<AuthenticationRepository>(api, records, sso.get());
         const QString probe = variables.value(QStringLiteral("TARVIK_SPEED_PROBE_URL"));
         speedProbe = std::make_unique<HttpSpeedProbe>(
                 probe.isEmpty() ? defaultSpeedProbeAddress() : QUrl(probe), clock);
@@ -158,8 +159,10 @@ StartSteps StartSteps::standard(const StartContext &context)
                 = context.platform ? context.platform->get<InAppWebViewFactory>() : nullptr;
         screens.apiHost = QUrl(Environment::instance().apiHost());
         screens.translations = translationSlot().get();
+        // The program's one server client, made with the environment's address.
+        ApiClient &api = ApiClient::shared();
         if (!signInSlot())
-            signInSlot() = std::make_unique<SignInSide>(context.platform, context.variables);
+            signInSlot() = std::make_unique<SignInSide>(api, context.platform, context.variables);
         SignInSide &signIn = *signInSlot();
         ShellServices shell;
         shell.authentication = signIn.repository.get();
@@ -169,7 +172,7 @@ StartSteps StartSteps::standard(const StartContext &context)
                 = context.platform ? context.platform->get<ConnectivityMonitor>() : nullptr;
         shell.deepLinks = context.platform ? context.platform->get<DeepLinkSource>() : nullptr;
         shell.speedProbe = signIn.speedProbe.get();
-        auto root = std::make_unique<AppView>(*context.window, screens, *translationSlot(),
+        auto root = std::make_unique<AppView>(*context.window, api, screens, *translationSlot(),
                                               Store::shared(), shell);
         root->navigator().pushAndRemoveAll(QStringLiteral("/"));
         return root.release();

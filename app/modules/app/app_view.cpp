@@ -17,11 +17,11 @@
 
 namespace tarvik {
 
-AppView::AppView(QWidget &window, const ScreenServices &screens, TranslationService &translations,
-                 Store &store, const ShellServices &shell)
+AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
+                 TranslationService &translations, Store &store, const ShellServices &shell)
     : QWidget(&window)
 {
-    provideRootServices(m_registry);
+    provideRootServices(m_registry, api);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_notify = new WindowNotify(window, &translations);

@@ -7,6 +7,7 @@
 
 namespace tarvik {
 
+class ApiClient;
 class AppContent;
 class AuthenticationRepository;
 class Clock;
@@ -38,10 +39,11 @@ class AppView final : public QWidget
 {
     Q_OBJECT
 public:
-    // Put into `window`'s layout. `translations` and `store` must outlive the view; the route
-    // table's services as ScreenServices says.
-    AppView(QWidget &window, const ScreenServices &screens, TranslationService &translations,
-            Store &store, const ShellServices &shell = {});
+    // Put into `window`'s layout. `api` (the server client of every repository),
+    // `translations` and `store` must outlive the view; the route table's services as
+    // ScreenServices says.
+    AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
+            TranslationService &translations, Store &store, const ShellServices &shell = {});
     ~AppView() override;
 
     Registry &registry() { return m_registry; }

@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
@@ -12,11 +13,13 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/process_list/process_list_services.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
+#include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -72,61 +75,73 @@
 
 namespace tarvik {
 
-void provideRootServices(Registry &registry)
+namespace {
+
+// Every server repository sends through the one client the registry was given.
+template<class R>
+void provideRepository(Registry &registry)
 {
+    registry.factory<R>([](Registry &r) { return std::make_unique<R>(r.get<ApiClient>()); });
+}
+
+} // namespace
+
+void provideRootServices(Registry &registry, ApiClient &api)
+{
+    registry.use<ApiClient>(api);
     // Repositories, in the root view's order.
     // TableauRepository is not served: each process screen makes its own.
-    registry.provide<ServiceRepository>();
-    registry.provide<UserRepository>();
-    registry.provide<ProviderRepository>();
-    registry.provide<EquipmentRepository>();
-    registry.provide<AuthorizationRepository>();
-    registry.provide<ChatRepository>();
-    registry.provide<DocumentRepository>();
-    registry.provide<RiskRepository>();
-    registry.provide<PermissionRepository>();
-    registry.provide<EquipmentLogRepository>();
-    registry.provide<SettingRepository>();
-    registry.provide<LocationRepository>();
-    registry.provide<UserSettingRepository>();
-    registry.provide<HabilitationRepository>();
-    registry.provide<AssociatedRepository>();
-    registry.provide<EvaluationRepository>();
-    registry.provide<QcmSettingRepository>();
-    registry.provide<QuestionRepository>();
-    registry.provide<LanguageRepository>();
-    registry.provide<StockRepository>();
-    registry.provide<ModeOperatoireRepository>();
-    registry.provide<SupplierRepository>();
-    registry.provide<MessageRepository>();
-    registry.provide<MessageNotificationRepository>();
-    registry.provide<MercureRepository>();
-    registry.provide<ArticleFamilyRepository>();
-    registry.provide<TwoFaRepository>();
-    registry.provide<MessageCollationRepository>();
-    registry.provide<VisiteMedicaleRepository>();
-    registry.provide<QcmPersonalRepository>();
-    registry.provide<HabilitationPersonalRepository>();
-    registry.provide<FormationsRepository>();
-    registry.provide<RiskInterferenceRepository>();
-    registry.provide<MedicalExaminationRepository>();
-    registry.provide<ImageRepository>();
-    registry.provide<ProcessRepository>();
-    registry.provide<WorkflowRepository>();
-    registry.provide<AssetRepository>();
-    registry.provide<FichierRepository>();
-    registry.provide<ActivityRepository>();
-    registry.provide<ActivityInstanceRepository>();
-    registry.provide<ActivityCaptureRepository>();
-    registry.provide<ActivityPlanningRepository>();
-    registry.provide<PageRepository>();
-    registry.provide<SurveyRepository>();
-    registry.provide<GammeRepository>();
-    registry.provide<StatusRepository>();
-    registry.provide<FilterRepository>();
-    registry.provide<SaisieRepository>();
-    registry.provide<ActivityEquipmentRepository>();
-    registry.provide<DataRepository>();
+    provideRepository<ServiceRepository>(registry);
+    provideRepository<UserRepository>(registry);
+    provideRepository<ProviderRepository>(registry);
+    provideRepository<EquipmentRepository>(registry);
+    provideRepository<AuthorizationRepository>(registry);
+    provideRepository<ChatRepository>(registry);
+    provideRepository<DocumentRepository>(registry);
+    provideRepository<RiskRepository>(registry);
+    provideRepository<PermissionRepository>(registry);
+    provideRepository<EquipmentLogRepository>(registry);
+    provideRepository<SettingRepository>(registry);
+    provideRepository<LocationRepository>(registry);
+    provideRepository<UserSettingRepository>(registry);
+    provideRepository<HabilitationRepository>(registry);
+    provideRepository<AssociatedRepository>(registry);
+    provideRepository<EvaluationRepository>(registry);
+    provideRepository<QcmSettingRepository>(registry);
+    provideRepository<QuestionRepository>(registry);
+    provideRepository<LanguageRepository>(registry);
+    provideRepository<StockRepository>(registry);
+    provideRepository<ModeOperatoireRepository>(registry);
+    provideRepository<SupplierRepository>(registry);
+    provideRepository<MessageRepository>(registry);
+    provideRepository<MessageNotificationRepository>(registry);
+    provideRepository<MercureRepository>(registry);
+    provideRepository<ArticleFamilyRepository>(registry);
+    provideRepository<TwoFaRepository>(registry);
+    provideRepository<MessageCollationRepository>(registry);
+    provideRepository<VisiteMedicaleRepository>(registry);
+    provideRepository<QcmPersonalRepository>(registry);
+    provideRepository<HabilitationPersonalRepository>(registry);
+    provideRepository<FormationsRepository>(registry);
+    provideRepository<RiskInterferenceRepository>(registry);
+    provideRepository<MedicalExaminationRepository>(registry);
+    provideRepository<ImageRepository>(registry);
+    provideRepository<ProcessRepository>(registry);
+    provideRepository<WorkflowRepository>(registry);
+    provideRepository<AssetRepository>(registry);
+    provideRepository<FichierRepository>(registry);
+    provideRepository<ActivityRepository>(registry);
+    provideRepository<ActivityInstanceRepository>(registry);
+    provideRepository<ActivityCaptureRepository>(registry);
+    provideRepository<ActivityPlanningRepository>(registry);
+    provideRepository<PageRepository>(registry);
+    provideRepository<SurveyRepository>(registry);
+    provideRepository<GammeRepository>(registry);
+    provideRepository<StatusRepository>(registry);
+    provideRepository<FilterRepository>(registry);
+    provideRepository<SaisieRepository>(registry);
+    provideRepository<ActivityEquipmentRepository>(registry);
+    provideRepository<DataRepository>(registry);
     registry.provide<EquipmentGeneralTabRepository>();
 
     // State holders of the shell. The sign-in ones come with provideSignInServices.
@@ -142,16 +157,22 @@ void provideRootServices(Registry &registry)
             [](Registry &r) { return std::make_unique<StatusCubit>(r.get<StatusRepository>()); });
     registry.provide<MenuBloc>();
     registry.factory<LanguageBloc>([](Registry &r) {
-        return std::make_unique<LanguageBloc>(r.get<LanguageRepository>());
+        return std::make_unique<LanguageBloc>(r.get<LanguageRepository>(),
+                                              r.get<AuthenticationRepository>());
     });
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
     // The one holder behind every open process form, for the whole run.
-    registry.provide<ProcessReplayService>();
+    registry.factory<ProcessReplayService>(
+            [](Registry &r) { return std::make_unique<ProcessReplayService>(r.get<ApiClient>()); });
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
         services.replays = &r.get<ProcessReplayService>();
+        // Routine pointing changes equipment states: the equipment holder shows them.
+        services.equipmentChanged = [&r](const Equipment &equipment) {
+            r.get<EquipmentBloc>().add(EquipmentSyncGammeEvent{equipment});
+        };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
                 r.get<ProcessRepository>(), r.get<Navigator>(), services);
@@ -181,6 +202,8 @@ void provideRootServices(Registry &registry)
     registry.provide<MessagingCalls>();
     // The equipment feature's state holders.
     provideEquipmentServices(registry);
+    // The process lists' state holder.
+    provideProcessListServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,

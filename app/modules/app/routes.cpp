@@ -12,6 +12,8 @@
 #include "modules/error/screen_not_available.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
+#include "modules/process_form/process_form_page.h"
+#include "modules/process_list/process_list_view.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
 #include "modules/two_fa/auth_login_view.h"
@@ -137,11 +139,46 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
                 AuthLoginView::isLoginOf(arguments));
     });
+    // A stored process opened by id in the form engine: {"processId": id}.
+    table.add(QString::fromLatin1(ProcessFormPage::kRoute),
+              [services](const Value &arguments) -> QWidget * {
+                  if (!services.registry)
+                      return withoutRegistry(ProcessFormPage::kRoute);
+                  if (!services.navigator)
+                      return withoutWindow(ProcessFormPage::kRoute);
+                  const std::optional<qint64> id = ProcessFormPage::processIdOf(arguments);
+                  if (!id) {
+                      qCWarning(lcUi) << "No process id for the process form - the splash shows";
+                      return new SplashView;
+                  }
+                  return new ProcessFormPage(ProcessFormPageServices::from(*services.registry,
+                                                                           *services.navigator,
+                                                                           services.translations),
+                                             *id);
+              });
+    // A board page's processes, inside the signed-in frame.
+    const ScreenBuilder processList = [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("process");
+        if (!services.navigator || !services.notify)
+            return withoutWindow("process");
+        return new DrawerScaffold(
+                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                    services.interfaceLanguage),
+                new ProcessView(ProcessViewServices::from(*services.registry, *services.navigator,
+                                                          *services.notify,
+                                                          services.interfaceLanguage),
+                                ProcessListArguments::from(arguments)));
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
     menuRoutes << QStringLiteral("process") << QStringLiteral("gamme");
     for (const QString &route : std::as_const(menuRoutes)) {
+        if (route == QLatin1String("process")) {
+            table.add(route, processList);
+            continue;
+        }
         table.add(route, [services, route](const Value &) -> QWidget * {
             if (!services.registry)
                 return withoutRegistry(qUtf8Printable(route));

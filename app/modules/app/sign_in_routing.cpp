@@ -100,6 +100,9 @@ void SignInRouting::sessionExpired()
     // another of the same company, is routed again and builds its own menu.
     m_lastAuthentication = AuthenticationState{};
     m_context.sessionExpired = true;
+    // The hub would keep asking grants for the ended session; their refusals, sent during the
+    // next sign-in, would end that one too.
+    m_sync.endHub();
     m_context.services.registry.get<LoginBloc>().add(LoginNavigatedEvent{false});
 }
 
@@ -124,7 +127,8 @@ QCoro::Task<void> SignInRouting::route(AuthenticationState state)
         m_context.services.registry.get<MessagingCalls>().startChatManager();
         // The desktop has no push-notification device id, so nothing is sent yet.
         startDetached(
-                AuthenticationRepository::updateDeviceTokens(m_context.services.records, QString()),
+                m_context.services.registry.get<AuthenticationRepository>().updateDeviceTokens(
+                        QString()),
                 "device tokens");
     }
     if (m_remembered) {
@@ -160,7 +164,8 @@ QCoro::Task<void> SignInRouting::navigateLogin(AuthenticationState state,
         password = login.password.value;
     }
 
-    const bool available = co_await AuthenticationRepository::checkMaintenance();
+    const bool available = co_await m_context.services.registry.get<AuthenticationRepository>()
+                                   .checkMaintenance();
     if (!self)
         co_return;
     if (!available) {

@@ -18,6 +18,8 @@
 
 namespace tarvik {
 
+class ProcessRepository;
+
 class ProcessAssignWorkflowService
 {
 public:
@@ -53,7 +55,7 @@ public:
     // was queued meanwhile stays, and so do the risks of a process whose creation is still
     // queued. A server that cannot be reached stops the run; any other failure keeps that
     // process's risks, and the others still go. One replay runs at a time.
-    static QCoro::Task<offline::ReplayOutcome> syncRisks();
+    static QCoro::Task<offline::ReplayOutcome> syncRisks(ProcessRepository &processes);
 };
 
 } // namespace tarvik

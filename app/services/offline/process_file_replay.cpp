@@ -1,7 +1,5 @@
-#include "blocs/shell/feature_calls.h"
 #include "config/api_client.h"
 #include "core/log.h"
-#include "core/registry.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_files.h"
@@ -21,6 +19,13 @@ namespace {
 
 using offline::ReplayOutcome;
 using offline::ReplayView;
+
+// What the replay sends through; both outlive it.
+struct Repositories
+{
+    ProcessRepository &processes;
+    FichierRepository &files;
+};
 
 enum class FileKind { unknown, document, recordingUpdate, drawingUpdate, newFile, removal };
 
@@ -116,10 +121,10 @@ void removeEntry(const MapKey &key, const Value &entry)
     offline::OfflineQueue(offline::kFileBox).removeSent({{key, entry}});
 }
 
-QCoro::Task<Sent> sendDocument(MapKey key, Value entry, ReplayView view)
+QCoro::Task<Sent> sendDocument(Repositories repos, MapKey key, Value entry, ReplayView view)
 {
     const ValueMap &e = entry.toMap();
-    ProcessRepository repo;
+    ProcessRepository &repo = repos.processes;
     const std::optional<ProcessFile> file
             = co_await repo.uploadFileProcess(formOf(e.value("map").toMap()));
     if (!file)
@@ -129,13 +134,13 @@ QCoro::Task<Sent> sendDocument(MapKey key, Value entry, ReplayView view)
     co_return Sent::removed;
 }
 
-QCoro::Task<Sent> sendRecordingUpdate(MapKey key, Value entry, ReplayView view)
+QCoro::Task<Sent> sendRecordingUpdate(Repositories repos, MapKey key, Value entry, ReplayView view)
 {
     const ValueMap &e = entry.toMap();
     EntryFiles files;
     const QString recording
             = files.write("recording", e.value("name").toText(), e.value("drawedFile"));
-    FichierRepository repo;
+    FichierRepository &repo = repos.files;
     const Value answer = co_await repo.updateRecorder(e.value("map").toMap(), recording);
     if (!hasContent(answer))
         co_return Sent::stop;
@@ -158,7 +163,7 @@ QCoro::Task<Sent> sendRecordingUpdate(MapKey key, Value entry, ReplayView view)
 
 // Sent as an update of the stored file, as the form sends it online; the placeholder keeps
 // showing the drawing until the process is loaded again.
-QCoro::Task<Sent> sendDrawingUpdate(MapKey key, Value entry, ReplayView)
+QCoro::Task<Sent> sendDrawingUpdate(Repositories repos, MapKey key, Value entry, ReplayView)
 {
     const ValueMap &e = entry.toMap();
     ValueMap fields;
@@ -170,7 +175,7 @@ QCoro::Task<Sent> sendDrawingUpdate(MapKey key, Value entry, ReplayView)
     fields.insert("tracks", e.value("tracks"));
     EntryFiles files;
     const QString drawn = files.write("drawn", e.value("name").toText(), e.value("drawedFile"));
-    FichierRepository repo;
+    FichierRepository &repo = repos.files;
     const Value answer = co_await repo.updateProcessFichier(std::move(fields), drawn);
     if (!hasContent(answer))
         co_return Sent::kept;
@@ -178,7 +183,7 @@ QCoro::Task<Sent> sendDrawingUpdate(MapKey key, Value entry, ReplayView)
     co_return Sent::removed;
 }
 
-QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
+QCoro::Task<Sent> sendNewFile(Repositories repos, MapKey key, Value entry, ReplayView view)
 {
     const ValueMap &e = entry.toMap();
     const QString name = e.value("name").toText();
@@ -189,7 +194,7 @@ QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
     if (picked.isEmpty())
         picked = drawn;
     const Value &kind = e.value("uploadType");
-    FichierRepository repo;
+    FichierRepository &repo = repos.files;
     Value answer = co_await repo.uploadProcessFichier(picked, e.value("map").toMap(), drawn,
                                                       kind.isInt() ? int(kind.toInt()) : 0);
     if (!hasContent(answer))
@@ -204,7 +209,7 @@ QCoro::Task<Sent> sendNewFile(MapKey key, Value entry, ReplayView view)
 }
 
 // A file removed offline; the open process may have shown it again since, from the server.
-QCoro::Task<Sent> sendRemoval(MapKey key, Value entry, ReplayView view)
+QCoro::Task<Sent> sendRemoval(Repositories repos, MapKey key, Value entry, ReplayView view)
 {
     const ValueMap &e = entry.toMap();
     const Value &id = e.value("id");
@@ -212,7 +217,7 @@ QCoro::Task<Sent> sendRemoval(MapKey key, Value entry, ReplayView view)
         qCWarning(lcData) << "queued removal without a file id left queued:" << key.toString();
         co_return Sent::skipped;
     }
-    ProcessRepository repo;
+    ProcessRepository &repo = repos.processes;
     try {
         co_await repo.removeFileProcess(id.toInt());
     } catch (const ApiError &e) {
@@ -239,27 +244,29 @@ QCoro::Task<Sent> sendRemoval(MapKey key, Value entry, ReplayView view)
     co_return Sent::removed;
 }
 
-QCoro::Task<Sent> send(MapKey key, Value entry, ReplayView view)
+QCoro::Task<Sent> send(Repositories repos, MapKey key, Value entry, ReplayView view)
 {
     switch (kindOf(entry.toMap())) {
     case FileKind::unknown:
         qCWarning(lcData) << "queued file of an unknown type left queued:" << key.toString();
         co_return Sent::skipped;
     case FileKind::document:
-        co_return co_await sendDocument(std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendDocument(repos, std::move(key), std::move(entry), std::move(view));
     case FileKind::recordingUpdate:
-        co_return co_await sendRecordingUpdate(std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendRecordingUpdate(repos, std::move(key), std::move(entry),
+                                               std::move(view));
     case FileKind::drawingUpdate:
-        co_return co_await sendDrawingUpdate(std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendDrawingUpdate(repos, std::move(key), std::move(entry),
+                                             std::move(view));
     case FileKind::newFile:
-        co_return co_await sendNewFile(std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendNewFile(repos, std::move(key), std::move(entry), std::move(view));
     case FileKind::removal:
-        co_return co_await sendRemoval(std::move(key), std::move(entry), std::move(view));
+        co_return co_await sendRemoval(repos, std::move(key), std::move(entry), std::move(view));
     }
     co_return Sent::stop;
 }
 
-QCoro::Task<ReplayOutcome> replay(ReplayView view)
+QCoro::Task<ReplayOutcome> replay(Repositories repos, ReplayView view)
 {
     QList<std::pair<MapKey, Value>> entries;
     try {
@@ -289,7 +296,7 @@ QCoro::Task<ReplayOutcome> replay(ReplayView view)
         }
         Sent sent = Sent::kept;
         try {
-            sent = co_await send(key, value, view);
+            sent = co_await send(repos, key, value, view);
         } catch (const ApiError &e) {
             if (offline::stopsReplay(e)) {
                 qCWarning(lcData) << "queued files not sent, server unreachable:" << e.what();
@@ -327,14 +334,13 @@ offline::ReplayGate &gate()
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessUploadFileService::syncFiles(ReplayView view)
+QCoro::Task<ReplayOutcome> ProcessUploadFileService::syncFiles(ProcessRepository &processes,
+                                                               FichierRepository &files,
+                                                               ReplayView view)
 {
-    return gate().run(&replay, std::move(view));
-}
-
-void ProcessUploadFileService::onSyncProcessUploadFile(Registry &registry)
-{
-    registry.get<ProcessEngineCalls>().syncUploadFiles();
+    const Repositories repos{processes, files};
+    return gate().run([repos](ReplayView v) { return replay(repos, std::move(v)); },
+                      std::move(view));
 }
 
 } // namespace tarvik

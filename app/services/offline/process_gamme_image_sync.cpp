@@ -50,7 +50,8 @@ QString writeQueuedImage(const ValueMap &image)
 
 } // namespace
 
-QCoro::Task<QList<ValueMap>> ProcessGammeTypeService::syncImageForProcess(QList<ValueMap> bodies)
+QCoro::Task<QList<ValueMap>>
+ProcessGammeTypeService::syncImageForProcess(GammeRepository &repository, QList<ValueMap> bodies)
 {
     QList<ValueMap> result = bodies;
     const offline::OfflineQueue images(offline::kRoutineImageBox);
@@ -63,8 +64,7 @@ QCoro::Task<QList<ValueMap>> ProcessGammeTypeService::syncImageForProcess(QList<
             continue;
         }
         const qint64 processId = body.value("processId").toInt();
-        const Value routines
-                = co_await GammeRepository::getEtapeGammeByProcessModeleId(modelId.toInt());
+        const Value routines = co_await repository.getEtapeGammeByProcessModeleId(modelId.toInt());
         ValueMap values = body.value("rawData").toMap();
         for (const Value &routine : routines.toList()) {
             const std::optional<qint64> routineModel = routineModelId(routine["gamme_modele_id"]);
@@ -92,7 +92,7 @@ QCoro::Task<QList<ValueMap>> ProcessGammeTypeService::syncImageForProcess(QList<
                     if (!image)
                         continue;
                     const ValueMap answer
-                            = co_await GammeRepository::uploadImage(writeQueuedImage(*image));
+                            = co_await repository.uploadImage(writeQueuedImage(*image));
                     if (answer.value("id").isNull())
                         continue;
                     updateProcessGammeImage(processId, image->value("id").toText(), answer);

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
+#include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
@@ -86,6 +87,8 @@ const char *kindName(ApiErrorKind kind)
 class Run
 {
 public:
+    // The run keeps its own repositories: it may outlive the service that started it.
+    explicit Run(ApiClient &api) : m_repository(api), m_routines(api) { }
     QCoro::Task<ProcessReplayResult> go();
 
 private:
@@ -116,6 +119,7 @@ private:
     bool createdHere(qint64 serverId) const { return m_createdHere.contains(serverId); }
 
     ProcessRepository m_repository;
+    GammeRepository m_routines;
     ProcessReplayResult m_result;
     bool m_unreachable = false;
     QSet<qint64> m_held;
@@ -136,7 +140,7 @@ QCoro::Task<ProcessReplayResult> Run::go()
     co_await rekeyLateWork();
     if (!replayed.isEmpty()) {
         try {
-            co_await ProcessGammeTypeService::syncImageForProcess(replayed);
+            co_await ProcessGammeTypeService::syncImageForProcess(m_routines, replayed);
         } catch (const std::exception &e) {
             // The images stay queued for the next replay.
             qCWarning(lcData) << "Routine images not all sent:" << e.what();
@@ -631,9 +635,9 @@ ValueMap newestOf(const ValueMap &queued, const ValueMap &server)
 
 namespace {
 
-QCoro::Task<ProcessReplayResult> runOnce()
+QCoro::Task<ProcessReplayResult> runOnce(ApiClient &api)
 {
-    Run run;
+    Run run(api);
     try {
         co_return co_await run.go();
     } catch (const std::exception &e) {
@@ -653,7 +657,7 @@ struct ProcessReplayService::Flight
     std::optional<ProcessReplayResult> result;
 };
 
-ProcessReplayService::ProcessReplayService() = default;
+ProcessReplayService::ProcessReplayService(ApiClient &api) : m_api(api) { }
 ProcessReplayService::~ProcessReplayService() = default;
 
 QCoro::Task<ProcessReplayResult> ProcessReplayService::replay()
@@ -670,7 +674,7 @@ QCoro::Task<ProcessReplayResult> ProcessReplayService::replay()
     const auto flight = std::make_shared<Flight>();
     m_flight = flight;
     setStatus(StatusEnum::syncing);
-    ProcessReplayResult result = co_await runOnce();
+    ProcessReplayResult result = co_await runOnce(m_api);
     flight->result = result;
     m_flight.reset();
     // Those who joined are woken first: a replay asked for on hearing the status is a new one.

@@ -28,6 +28,8 @@
 
 namespace tarvik {
 
+class ApiClient;
+
 struct ProcessReplayResult
 {
     // synced when every entry the replay found was sent, else syncError.
@@ -54,7 +56,8 @@ class ProcessReplayService : public QObject
     Q_OBJECT
 
 public:
-    ProcessReplayService();
+    // Sends through `api`, which must outlive the service.
+    explicit ProcessReplayService(ApiClient &api);
     ~ProcessReplayService() override;
 
     // Never throws: a failure is logged and gives syncError.
@@ -73,6 +76,7 @@ private:
     struct Flight;
     void setStatus(StatusEnum status);
 
+    ApiClient &m_api;
     std::shared_ptr<Flight> m_flight;
     StatusEnum m_status = StatusEnum::unknown;
     Listeners<> m_statusListeners;

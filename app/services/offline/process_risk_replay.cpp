@@ -46,13 +46,12 @@ QList<qint64> processIdsOf(qint64 key, const ValueList &risks)
     return ids;
 }
 
-QCoro::Task<ReplayOutcome> replayRisks(offline::ReplayView)
+QCoro::Task<ReplayOutcome> replayRisks(ProcessRepository &repository)
 {
     const QList<std::pair<qint64, ValueList>> queued = ProcessRiskService::getQueuedRisks();
     if (queued.isEmpty())
         co_return ReplayOutcome::nothingQueued;
     const QMap<qint64, Process> byTrackId = ProcessBox::instance().groupData();
-    ProcessRepository repository;
     bool kept = false;
     for (const auto &[processId, snapshot] : queued) {
         // As queued now: the process replay may have moved them under a server id meanwhile.
@@ -88,9 +87,10 @@ offline::ReplayGate &gate()
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessRiskService::syncRisks()
+QCoro::Task<ReplayOutcome> ProcessRiskService::syncRisks(ProcessRepository &processes)
 {
-    return gate().run(&replayRisks, offline::ReplayView{});
+    return gate().run([&processes](offline::ReplayView) { return replayRisks(processes); },
+                      offline::ReplayView{});
 }
 
 } // namespace tarvik

@@ -1,4 +1,3 @@
-#include "blocs/shell/feature_calls.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -64,7 +63,7 @@ QList<qint64> processIdsOf(const MapKey &key, const Value &entry)
     return offline::entryProcessIds(key, {&entry["process_id"]});
 }
 
-QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
+QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ProcessRepository &repo, ReplayView view)
 {
     const char *what = kind == SignatureKind::element ? "element" : "step";
     Entries entries;
@@ -80,7 +79,6 @@ QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
     view.publish(StatusEnum::loading);
     bool kept = false;
     bool waiting = false;
-    ProcessRepository repo;
     for (const auto &[key, snapshot] : entries) {
         // As stored now: the process replay may have given it a server id meanwhile, or sent it.
         const std::optional<ValueMap> stored
@@ -149,16 +147,6 @@ QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ReplayView view)
     co_return kept || waiting ? ReplayOutcome::someKept : ReplayOutcome::allSent;
 }
 
-QCoro::Task<ReplayOutcome> replayElements(ReplayView view)
-{
-    return replay(SignatureKind::element, std::move(view));
-}
-
-QCoro::Task<ReplayOutcome> replaySteps(ReplayView view)
-{
-    return replay(SignatureKind::step, std::move(view));
-}
-
 offline::ReplayGate &elementGate()
 {
     static offline::ReplayGate gate;
@@ -173,14 +161,24 @@ offline::ReplayGate &stepGate()
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessSignatureService::syncElementSignatures(ReplayView view)
+QCoro::Task<ReplayOutcome>
+ProcessSignatureService::syncElementSignatures(ProcessRepository &processes, ReplayView view)
 {
-    return elementGate().run(&replayElements, std::move(view));
+    return elementGate().run(
+            [&processes](ReplayView v) {
+                return replay(SignatureKind::element, processes, std::move(v));
+            },
+            std::move(view));
 }
 
-QCoro::Task<ReplayOutcome> ProcessSignatureService::syncStepSignatures(ReplayView view)
+QCoro::Task<ReplayOutcome> ProcessSignatureService::syncStepSignatures(ProcessRepository &processes,
+                                                                       ReplayView view)
 {
-    return stepGate().run(&replaySteps, std::move(view));
+    return stepGate().run(
+            [&processes](ReplayView v) {
+                return replay(SignatureKind::step, processes, std::move(v));
+            },
+            std::move(view));
 }
 
 SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, qint64 elementId,
@@ -199,16 +197,6 @@ SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, 
     }
     list.append(signature);
     return groups;
-}
-
-void ProcessSignatureService::onSyncProcessSignature(Registry &registry)
-{
-    registry.get<ProcessEngineCalls>().syncSignatures();
-}
-
-void ProcessSignatureService::onSyncStepValidSignature(Registry &registry)
-{
-    registry.get<ProcessEngineCalls>().syncStepValidSignatures();
 }
 
 } // namespace tarvik

@@ -21,7 +21,8 @@
 
 namespace tarvik {
 
-class Registry;
+class GammeRepository;
+class ProcessRepository;
 
 struct OfflineElementSignature
 {
@@ -63,18 +64,16 @@ public:
     // (updated; error when an entry failed or stayed). A failure stops the run.
     // The element replay also shows each registered signature in the open process, when the
     // entry is of that process.
-    static QCoro::Task<offline::ReplayOutcome> syncElementSignatures(offline::ReplayView view);
-    static QCoro::Task<offline::ReplayOutcome> syncStepSignatures(offline::ReplayView view);
+    static QCoro::Task<offline::ReplayOutcome> syncElementSignatures(ProcessRepository &processes,
+                                                                     offline::ReplayView view);
+    static QCoro::Task<offline::ReplayOutcome> syncStepSignatures(ProcessRepository &processes,
+                                                                  offline::ReplayView view);
 
     // The signature map with `signature` in the element's list: it replaces the first of the
     // same signer and tab (both without a tab, or the same tab id), else it is appended.
     static SignatureGroups mergeSignature(SignatureGroups groups, qint64 elementId, qint64 signerId,
                                           const std::optional<QString> &tabId,
                                           const SignatureModel &signature);
-
-    // Ask the application's form engine for the two replays.
-    static void onSyncProcessSignature(Registry &registry);
-    static void onSyncStepValidSignature(Registry &registry);
 };
 
 class ProcessGammeTypeService
@@ -90,7 +89,8 @@ public:
     // Uploads the queued images that the routine rows of the replayed update bodies refer to;
     // gives the bodies with those cells holding the server's image ids. The first failure is
     // thrown: images uploaded before it keep their new ids, the others stay queued.
-    static QCoro::Task<QList<ValueMap>> syncImageForProcess(QList<ValueMap> bodies);
+    static QCoro::Task<QList<ValueMap>> syncImageForProcess(GammeRepository &repository,
+                                                            QList<ValueMap> bodies);
 };
 
 } // namespace tarvik

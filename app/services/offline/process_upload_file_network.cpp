@@ -11,11 +11,11 @@
 
 namespace tarvik {
 
-QCoro::Task<QString> ProcessUploadFileService::loadNetwork(qint64 fileId, qint64 elementId,
-                                                           QString path, qint64 processId)
+QCoro::Task<QString> ProcessUploadFileService::loadNetwork(ProcessRepository &repo, qint64 fileId,
+                                                           qint64 elementId, QString path,
+                                                           qint64 processId)
 {
     const SystemClock clock;
-    ProcessRepository repo;
     QByteArray bytes;
     std::optional<bool> unreachable;
     try {

@@ -19,7 +19,8 @@
 
 namespace tarvik {
 
-class Registry;
+class FichierRepository;
+class ProcessRepository;
 
 // What the form engine knows of the open process: its id, its files and the current step.
 struct OfflineFileFrame
@@ -80,8 +81,8 @@ public:
     // The process file downloaded into the offline folder under the safe base name of `path`;
     // when the network is unreachable the queued copy, else `path` itself; on any other error of
     // the HTTP client `path` itself.
-    static QCoro::Task<QString> loadNetwork(qint64 fileId, qint64 elementId, QString path,
-                                            qint64 processId);
+    static QCoro::Task<QString> loadNetwork(ProcessRepository &processes, qint64 fileId,
+                                            qint64 elementId, QString path, qint64 processId);
 
     // The form engine's replay of the queue, in key order, one request at a time: new files,
     // linked documents, drawing updates, recording updates and removals, each sent as its kind
@@ -91,9 +92,8 @@ public:
     // the entry is of that process), then success (error when an entry stayed). A server that
     // cannot be reached, or a recording update answered without content, stops the run with
     // error; any other failure of one entry keeps that entry and the run goes on.
-    static QCoro::Task<offline::ReplayOutcome> syncFiles(offline::ReplayView view);
-    // Ask the application's form engine for the replay.
-    static void onSyncProcessUploadFile(Registry &registry);
+    static QCoro::Task<offline::ReplayOutcome>
+    syncFiles(ProcessRepository &processes, FichierRepository &files, offline::ReplayView view);
 
     // The names of the queued files.
     static QString uploadName(const OfflineUpload &upload, const Clock &clock);

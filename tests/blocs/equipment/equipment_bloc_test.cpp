@@ -65,7 +65,7 @@ protected:
         });
     }
 
-    EquipmentRepository repository;
+    EquipmentRepository repository{client};
     std::unique_ptr<EquipmentBloc> bloc;
     QStringList applied;
     int calls = 0;
@@ -198,7 +198,7 @@ TEST_F(EquipmentBlocTest, TheReplaySendsEachQueuedActionOnceInOrderThroughFailur
     edit(std::make_shared<UpdateCommentAction>("c"));
     settle();
     goOnline();
-    ApiClient::shared().setTimeouts(2000, 300);
+    client.setTimeouts(2000, 300);
     // A server error, a reset connection and a hang, then the server takes it. The network
     // layer may send a reset request again, so the failure goes by round, not by request.
     int round = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The equipment holders' tests: a store in a temporary folder, the fake company server behind
-// the shared client, and a fixed clock.
+// the test's own client, and a fixed clock.
 
 #include "config/api_client.h"
 #include "core/async.h"
@@ -32,7 +32,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
     }
@@ -42,8 +42,8 @@ protected:
         store.reset();
     }
 
-    void goOffline() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
-    void goOnline() { ApiClient::shared().setBaseUrl(server.baseUrl()); }
+    void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
+    void goOnline() { client.setBaseUrl(server.baseUrl()); }
 
     Box &box(const char *name) { return store->box(QString::fromLatin1(name)); }
 
@@ -55,6 +55,7 @@ protected:
 
     QTemporaryDir dir;
     FakeServer server;
+    ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{kNowMs};

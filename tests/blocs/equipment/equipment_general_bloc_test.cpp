@@ -55,8 +55,8 @@ protected:
     }
     std::optional<Equipment> stored(qint64 id) { return EquipmentBox::instance().get(MapKey(id)); }
 
-    EquipmentRepository repository;
-    FichierRepository fichiers;
+    EquipmentRepository repository{client};
+    FichierRepository fichiers{client};
     std::unique_ptr<EquipmentBloc> list;
     std::unique_ptr<EquipmentGeneralBloc> bloc;
 };

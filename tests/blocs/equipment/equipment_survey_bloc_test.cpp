@@ -64,9 +64,9 @@ protected:
         return out;
     }
 
-    SurveyRepository surveys;
-    AssetRepository assets;
-    FichierRepository fichiers;
+    SurveyRepository surveys{client};
+    AssetRepository assets{client};
+    FichierRepository fichiers{client};
     std::unique_ptr<EquipmentSurveyBloc> bloc;
 };
 

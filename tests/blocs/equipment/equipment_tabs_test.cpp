@@ -6,6 +6,7 @@
 
 #include "equipment_fixture.h"
 #include "repositories/document_repository.h"
+#include "repositories/equipment_log_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/risk_repository.h"
 #include "repositories/saisie_repository.h"
@@ -29,8 +30,9 @@ protected:
 
 TEST_F(EquipmentTabsTest, TheJournalAsksTheServerOnlyWhenNothingIsStored)
 {
-    ProcessRepository processes;
-    EquipmentLogBloc bloc(processes, LogBox::instance(), clock);
+    ProcessRepository processes{client};
+    EquipmentLogRepository logs{client};
+    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
     server.route("POST", "/api/log/get",
                  FakeAnswer::json(
                          QByteArray(R"([{"id": 1, "nom": "OT-1"}, {"id": 2, "nom": "OT-2"}])")));
@@ -56,8 +58,9 @@ TEST_F(EquipmentTabsTest, TheJournalAsksTheServerOnlyWhenNothingIsStored)
 
 TEST_F(EquipmentTabsTest, AnIncidentCreatesItsProcessAndLogsIt)
 {
-    ProcessRepository processes;
-    EquipmentLogBloc bloc(processes, LogBox::instance(), clock);
+    ProcessRepository processes{client};
+    EquipmentLogRepository logs{client};
+    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
     server.route("POST", "/api/log/get",
                  FakeAnswer::json(QByteArray(R"([{"id": 5, "nom": "old"}])")));
     bloc.add(EquipmentLogGetEvent{7});
@@ -91,8 +94,9 @@ TEST_F(EquipmentTabsTest, AnIncidentCreatesItsProcessAndLogsIt)
 
 TEST_F(EquipmentTabsTest, AnIncidentThatCannotReachTheServerIsReportedAsNotRecorded)
 {
-    ProcessRepository processes;
-    EquipmentLogBloc bloc(processes, LogBox::instance(), clock);
+    ProcessRepository processes{client};
+    EquipmentLogRepository logs{client};
+    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
     goOffline();
     bloc.add(EquipmentLogCreateProcessEvent{"", 7, 3, 11, "", "#0478B2", std::nullopt, false});
     settle(bloc);
@@ -112,7 +116,7 @@ TEST_F(EquipmentTabsTest, AnIncidentThatCannotReachTheServerIsReportedAsNotRecor
 
 TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
 {
-    DocumentRepository documents;
+    DocumentRepository documents{client};
     EquipmentDocumentBloc docs(documents, DocumentBox::instance());
     server.route("GET", "/api/equipement/get-documents/7/Documents",
                  FakeAnswer::json(QByteArray(
@@ -131,7 +135,7 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
     EXPECT_TRUE(docs.state().data.isEmpty());
 
     goOnline();
-    RiskRepository risks;
+    RiskRepository risks{client};
     EquipmentRiskBloc riskBloc(risks, RiskBox::instance());
     server.route(
             "GET", "/api/equipment/setting/get-all-propriete/7/Risques",
@@ -148,7 +152,7 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
 
 TEST_F(EquipmentTabsTest, StockAndReservationsAskTheServerFirstAndTheStoreOffline)
 {
-    StockRepository stock;
+    StockRepository stock{client};
     EquipmentStockBloc stockBloc(stock, StockBox::instance());
     server.route("POST", "/api/equipement_stock/get",
                  FakeAnswer::json(QByteArray(R"([{"id": 1}, {"id": 2}])")));
@@ -165,7 +169,7 @@ TEST_F(EquipmentTabsTest, StockAndReservationsAskTheServerFirstAndTheStoreOfflin
     EXPECT_TRUE(stockBloc.state().data.isEmpty());
 
     goOnline();
-    SaisieRepository saisies;
+    SaisieRepository saisies{client};
     EquipmentSaisieBloc saisieBloc(saisies, SaisieBox::instance());
     server.route(
             "GET", "/api/v2/saisie/get_saisies_reservations/7",

@@ -34,8 +34,8 @@ protected:
     }
     void settle() { runSync(bloc->idle()); }
 
-    LocationRepository repository;
-    ImageRepository images;
+    LocationRepository repository{client};
+    ImageRepository images{client};
     std::unique_ptr<LocationBloc> bloc;
     QStringList precached;
 };

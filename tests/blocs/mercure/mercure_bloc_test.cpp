@@ -3,6 +3,7 @@
 
 #include "blocs/mercure/mercure_bloc.h"
 
+#include "config/api_client.h"
 #include "core/clock.h"
 #include "repositories/mercure_repository.h"
 #include "storages/access_boxes.h"
@@ -60,7 +61,7 @@ protected:
         runSync(bloc.idle());
     }
 
-    MercureRepository repository;
+    MercureRepository repository{client};
     FixedClock clock{kNowMs};
     MercureBloc bloc{repository, &clock};
 };

@@ -37,9 +37,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
         // A test that shortens them for a time-out leaves none behind.
-        ApiClient::shared().setTimeouts(5000, 5000);
+        client.setTimeouts(5000, 5000);
         // Every load asks for the process's risks: a company without any, unless a test says.
         server.routePrefix("GET", "/api/risque_processes/get/", [](const RecordedRequest &) {
             return FakeAnswer::json(QByteArray("[]"));
@@ -73,11 +73,12 @@ protected:
 
     QTemporaryDir dir;
     FakeServer server;
+    ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
-    EquipmentRepository equipment;
-    FichierRepository fichiers;
-    ProcessRepository processes;
+    EquipmentRepository equipment{client};
+    FichierRepository fichiers{client};
+    ProcessRepository processes{client};
     RecordingNavigator navigator;
     RecordingNotify notify;
     FixedClock clock{kNowMs};

@@ -58,7 +58,7 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         // A local evening late in February: the child starts on the device's date.
         clock.set(QDateTime(QDate(2024, 2, 29), QTime(23, 30)));
         server.route("GET", "/api/v3/process/get/500", FakeAnswer::json(QByteArray(kProcess)));
@@ -96,7 +96,7 @@ public:
         published.clear();
     }
 
-    void goOffline() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
 
     QList<StatusEnum> statuses() const
     {
@@ -269,7 +269,7 @@ TEST_F(ProcessFormChildrenTest, OfflineTheChildIsQueuedWithTheSendersOriginAndPa
         EXPECT_EQ(stored->pageId, 9);
         EXPECT_EQ(stored->workflow.id, 3);
 
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         bloc->add(ProcessResetEvent{});
         settle();
         ProcessBox::instance().remove(MapKey(qint64(1500)));
@@ -311,7 +311,7 @@ TEST_F(ProcessFormChildrenTest, OfflineWorkWhoseQueueWriteFailsIsAnErrorNotShown
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         loadOpen();
         if (c.candidates)
             loadCandidates();
@@ -337,12 +337,12 @@ TEST_F(ProcessFormChildrenTest, AChildCreatedOfflineReachesTheServerOnceUnderIts
     settle();
     ASSERT_EQ(state().subProcessId, 1500);
 
-    pointSharedClientAt(server.baseUrl());
+    pointClientAt(client, server.baseUrl());
     server.clearRequests();
     server.route("POST", "/api/v3/process/create",
                  FakeAnswer::json(QByteArray(R"({"content": {"id": 901, "parentId": 77,
                      "processModele": {"id": 3, "libelle": "Intervention"}}})")));
-    ProcessReplayService replay;
+    ProcessReplayService replay(client);
     const ProcessReplayResult first = runSync(replay.replay());
     const ProcessReplayResult second = runSync(replay.replay());
 
@@ -401,7 +401,7 @@ TEST_F(ProcessFormChildrenTest, CandidatesComeFromTheStoreOfflineAndARefusalIsAn
     EXPECT_EQ(idsOf(state().parentProcesses.value(70)), QList<qint64>{14});
     EXPECT_EQ(state().status, StatusEnum::success);
 
-    pointSharedClientAt(server.baseUrl());
+    pointClientAt(client, server.baseUrl());
     bloc->add(ProcessResetEvent{});
     loadOpen();
     server.route("GET", "/api/processes", FakeAnswer::json(QByteArray("{}"), 403));

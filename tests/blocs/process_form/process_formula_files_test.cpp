@@ -81,7 +81,7 @@ protected:
     {
         ProcessFormTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         server.route("GET", "/api/v3/process/get/700", FakeAnswer::json(QByteArray(kProcess)));
         server.route("GET", "/api/etape/get_log/700/40", FakeAnswer::json(QByteArray("[]")));
         server.route("POST", kUploadAll,
@@ -121,7 +121,7 @@ protected:
         return {};
     }
 
-    void offline() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void offline() { client.setBaseUrl(unreachableBaseUrl()); }
 
     template<class Event>
     void send(Event event)
@@ -421,7 +421,7 @@ TEST_F(ProcessFormFilesTest, OfflineChangesWhoseQueueWriteFailsAreAnErrorAndChan
     boxStore().box(offline::kFileBox).close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
         load(700);
         offline();
         published.clear();
@@ -602,10 +602,11 @@ TEST_F(ProcessFormFilesTest, ARemovalOfflineIsQueuedForTheServerUnlessTheFileNev
     EXPECT_EQ(queuedKeys(), (QStringList{"700-31-12", "700-31-13"}));
 
     // Back online, the replay removes both files on the server; the queue empties.
-    pointSharedClientAt(server.baseUrl());
+    pointClientAt(client, server.baseUrl());
     server.route("DELETE", kRemove + "13", FakeAnswer::json(QByteArray(R"({"content": 13})")));
     server.clearRequests();
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), offline::ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, fichiers, {})),
+              offline::ReplayOutcome::allSent);
     EXPECT_EQ(paths(), (QStringList{"DELETE " + kRemove + "12", "DELETE " + kRemove + "13"}));
     EXPECT_TRUE(queuedKeys().isEmpty());
 }

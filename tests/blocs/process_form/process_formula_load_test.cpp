@@ -176,13 +176,13 @@ TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
     for (const bool timesOut : {false, true}) {
         SCOPED_TRACE(timesOut ? "no answer in time" : "connection refused");
         if (timesOut) {
-            ApiClient::shared().setBaseUrl(server.baseUrl());
-            ApiClient::shared().setTimeouts(300, 300);
+            client.setBaseUrl(server.baseUrl());
+            client.setTimeouts(300, 300);
             FakeAnswer hang;
             hang.hang = true;
             server.route("GET", "/api/v3/process/get/1", hang);
         } else {
-            ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+            client.setBaseUrl(unreachableBaseUrl());
         }
 
         load(1, 4);
@@ -205,7 +205,7 @@ TEST_F(ProcessFormTest, AStepHistoryOfTheWrongShapeIsAnError)
 
 TEST_F(ProcessFormTest, ProcessNowhereToBeHadIsAnError)
 {
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     load(1);
     EXPECT_EQ(state().status, StatusEnum::error);
     EXPECT_FALSE(state().process);

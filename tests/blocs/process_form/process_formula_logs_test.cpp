@@ -214,13 +214,13 @@ TEST_F(ProcessLogsTest, NoEntryWhenTheScreenIsGoneOrNoProcessIsOpen)
 
 TEST_F(ProcessLogsTest, AnEntryNotSentStaysForTheNextSending)
 {
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     logChanges({"first"});
     settle();
     EXPECT_EQ(state().status, StatusEnum::success);
     ASSERT_EQ(stored().toList().size(), 1);
 
-    ApiClient::shared().setBaseUrl(server.baseUrl());
+    client.setBaseUrl(server.baseUrl());
     server.route("POST", kLogPath, FakeAnswer::json(QByteArray("null")));
     logChanges({"second"});
     settle();

@@ -117,7 +117,7 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         serve(500, kProcess, {40, 41});
         serve(501, kOtherProcess, {50});
         load(500);

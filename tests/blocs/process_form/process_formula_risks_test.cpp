@@ -66,8 +66,8 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setTimeouts(5000, 5000);
+        client.clearHooks();
+        client.setTimeouts(5000, 5000);
         for (qint64 id : {500, 501}) {
             server.route("GET", "/api/v3/process/get/" + QString::number(id),
                          FakeAnswer::json(processJson(id)));
@@ -303,7 +303,7 @@ TEST_F(ProcessFormRisksTest, CreateOfflineQueuesThePayloadUnderItsProcessAndShow
     storeRegistry();
     openProcess(500);
     const QList<qint64> before = idsOf(state().risks);
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     bloc->add(createEvent(7, {2}, {}));
     settle();
 
@@ -340,7 +340,7 @@ TEST_F(ProcessFormRisksTest, AnOfflineRiskWhoseQueueWriteFailsIsAnErrorAndNotLis
     storeRegistry();
     openProcess(500);
     const QList<qint64> before = idsOf(state().risks);
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     boxStore().box(offline::kCacheBox).close();
     bloc->add(createEvent(7, {2}, {}));
     settle();

@@ -80,8 +80,8 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        ApiClient::shared().clearHooks();
-        ApiClient::shared().setTimeouts(5000, 5000);
+        client.clearHooks();
+        client.setTimeouts(5000, 5000);
         serveProcess(kProcess);
         serveProcess(kEquipmentProcess);
         serveProcess(kTabProcess);
@@ -400,7 +400,7 @@ TEST_F(ProcessFormSaveTest, TheSaveBodyHasItsKeysInOrderAndTheAnswerIsMergedBack
 TEST_F(ProcessFormSaveTest, OfflineTheProcessIsStoredAndTheLastBodyWaitsInTheQueue)
 {
     load(500);
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     change(11, ValueList{qint64(5)}, "article_picker");
     wait(500);
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
@@ -534,7 +534,7 @@ TEST_F(ProcessFormSaveTest, LeavingWithinHalfASecondOfAnEditSendsItAndSavesNothi
 TEST_F(ProcessFormSaveTest, AnEditFlushedOfflineOnLeavingIsStoredAndQueued)
 {
     load(500);
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     change(11, ValueList{qint64(5)}, "article_picker");
     bloc->add(ProcessResetEvent{});
     runSync(bloc->idle());
@@ -558,11 +558,11 @@ TEST_F(ProcessFormSaveTest, ASaveThatDoesNotGetThroughIsKeptOnTheDeviceUntilOneI
         StatusEnum shown;
     };
     const Case cases[] = {
-            {"connection refused", [] { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); },
+            {"connection refused", [this] { client.setBaseUrl(unreachableBaseUrl()); },
              StatusEnum::updated},
             {"no answer in time",
              [this] {
-                 ApiClient::shared().setTimeouts(300, 300);
+                 client.setTimeouts(300, 300);
                  FakeAnswer hang;
                  hang.hang = true;
                  server.route("PUT", "/api/v3/process/update", hang);
@@ -596,8 +596,8 @@ TEST_F(ProcessFormSaveTest, ASaveThatDoesNotGetThroughIsKeptOnTheDeviceUntilOneI
         EXPECT_EQ(stored->rawData.value("11"), Value(ValueList{qint64(5)}));
 
         // Reopened online, the server's copy does not have it: the form shows it, still changed.
-        ApiClient::shared().setBaseUrl(server.baseUrl());
-        ApiClient::shared().setTimeouts(5000, 5000);
+        client.setBaseUrl(server.baseUrl());
+        client.setTimeouts(5000, 5000);
         echoSaves();
         load(500);
         EXPECT_EQ(rawData().value("11"), Value(ValueList{qint64(5)}));
@@ -692,7 +692,7 @@ TEST_F(ProcessFormSaveTest, SavesOfOneProcessGoOneAtATimeAndTheNextSendsTheLates
 TEST_F(ProcessFormSaveTest, AQueueWriteThatFailsIsAnErrorNeverUpdated)
 {
     load(500);
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     boxStore().box("processData").close();
     change(11, ValueList{qint64(5)}, "article_picker");
     wait(500);

@@ -50,11 +50,6 @@ const char *kTabProcess = R"({
     {"id": 91, "isValid": false, "etape": {"id": 50, "nom": "Par entreprise", "ordre": 1}}]
 })";
 
-Value jsonValue(const char *text)
-{
-    return parseJson(QByteArray(text));
-}
-
 QStringList keysOf(const ValueMap &map)
 {
     QStringList out;
@@ -86,7 +81,7 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         serveProcess(kProcess);
         serveProcess(kTabProcess);
         serveAnswers();
@@ -171,7 +166,7 @@ public:
         published.clear();
     }
 
-    void goOffline() { ApiClient::shared().setBaseUrl(unreachableBaseUrl()); }
+    void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
 
     // What the handlers sent, without the document and mail requests of the step's follow-up.
     QList<Sent> sent() const
@@ -361,7 +356,7 @@ TEST_F(ProcessFormSignTest, SigningWithoutNetworkQueuesTheValidationAndMarksTheS
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         offline::OfflineQueue(offline::kActionBox).remove(MapKey(QString::fromLatin1(c.key)));
         open(c.processId);
         if (c.tab) {
@@ -794,7 +789,7 @@ TEST_F(ProcessFormSignTest, ASigningCutOffIsQueuedAsWhatTheServerDidNotGet)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         serveAnswers();
-        ApiClient::shared().setTimeouts(300, 300);
+        client.setTimeouts(300, 300);
         open(600);
         bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
         FakeAnswer cut = FakeAnswer::empty();

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "config/api_client.h"
 #include "core/async.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
@@ -81,9 +82,10 @@ namespace {
 class ProcessFormulaResetTest : public ::testing::Test
 {
 protected:
-    EquipmentRepository equipment;
-    FichierRepository fichiers;
-    ProcessRepository processes;
+    ApiClient client;
+    EquipmentRepository equipment{client};
+    FichierRepository fichiers{client};
+    ProcessRepository processes{client};
 };
 
 QCoro::Task<void> settle(ProcessFormulaBloc &bloc)

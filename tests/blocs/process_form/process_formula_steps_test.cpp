@@ -86,7 +86,7 @@ public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         navigator.push(QStringLiteral("/home"));
         navigator.push(QStringLiteral("/process"));
         navigator.clearCalls();
@@ -488,14 +488,14 @@ TEST_F(ProcessFormStepsTest, AFailedForwardIsAnErrorAndQueuesNothing)
     };
     for (const Case c : {Case{"refused", false}, Case{"offline", true}}) {
         SCOPED_TRACE(c.name);
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         bloc->add(ProcessResetEvent{});
         settle();
         open(makeProcess(kFourSteps, ValueMap{{"optionEtapeOrder", qint64(44)}}));
         server.route("PUT", "/api/v3/process/forward_step",
                      FakeAnswer::json(QByteArray(R"({"message":"étape"})"), 500));
         if (c.offline)
-            ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+            client.setBaseUrl(unreachableBaseUrl());
         send(ProcessStepNavigateEvent{});
 
         EXPECT_EQ(requestLines(), c.offline ? QStringList() : QStringList{kForward});
@@ -638,7 +638,7 @@ TEST_F(ProcessFormStepsTest, LeavingTheFormKeepsTheWorkOnTheDeviceWhenTheSaveFai
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         bloc->add(ProcessResetEvent{});
         settle();
         offline::OfflineQueue(offline::kDataBox).remove(MapKey(offline::dataKey(kProcessId)));
@@ -652,7 +652,7 @@ TEST_F(ProcessFormStepsTest, LeavingTheFormKeepsTheWorkOnTheDeviceWhenTheSaveFai
         if (c.answer)
             server.route("PUT", "/api/v3/process/update", *c.answer);
         else
-            ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+            client.setBaseUrl(unreachableBaseUrl());
         send(ProcessNavigateEvent{});
 
         ASSERT_EQ(navigator.calls().size(), 1);
@@ -775,7 +775,7 @@ TEST_F(ProcessFormStepsTest, AnOutcomeArrivingAfterTheFormLeftTheProcessStaysOut
     for (const Case c : {Case{"leaving fails after another process opened", true},
                          Case{"forward answered after a reset", false}}) {
         SCOPED_TRACE(c.name);
-        pointSharedClientAt(server.baseUrl());
+        pointClientAt(client, server.baseUrl());
         bloc->add(ProcessResetEvent{});
         settle();
         open(makeProcess(kFourSteps, ValueMap{{"optionEtapeOrder", qint64(44)}}));

@@ -95,10 +95,10 @@ public:
 
     void online()
     {
-        pointSharedClientAt(work.http.baseUrl());
-        ApiClient::shared().setTimeouts(2000, 1500);
+        pointClientAt(client, work.http.baseUrl());
+        client.setTimeouts(2000, 1500);
     }
-    void offline() { pointSharedClientAt(unreachableBaseUrl()); }
+    void offline() { pointClientAt(client, unreachableBaseUrl()); }
 
     // A value typed into the open process and saved at once.
     void type(const char *text)

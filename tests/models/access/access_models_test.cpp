@@ -37,14 +37,14 @@ TEST(RoleJson, EmptyTextIdsReadAsMinusOne)
             {R"({"libelle": "Chef"})", -1, {}},
     };
     for (const Case &c : cases) {
-        const Role r = Role::fromJson(obj(c.json));
+        const Role r = Role::fromJson(jsonObject(c.json));
         EXPECT_EQ(r.profilModeleId, c.profilModeleId) << c.json;
         EXPECT_EQ(r.id, c.id) << c.json;
     }
     for (const char *text :
          {R"({"profilModeleId": 3})", R"({"libelle": "C", "profilModeleId": "3"})",
           R"({"libelle": "C", "id": "8"})", R"({"libelle": 1})"})
-        EXPECT_THROW(Role::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Role::fromJson(jsonObject(text)), JsonTypeError) << text;
 
     // The server knows a role by its profile model id.
     const Role r{-1, "Chef", std::nullopt, 8};
@@ -53,29 +53,32 @@ TEST(RoleJson, EmptyTextIdsReadAsMinusOne)
 
 TEST(MenuItemJson, EveryFieldFromItsKey)
 {
-    const MenuItem m = MenuItem::fromJson(obj(R"({"id": 3, "name": "Équipements", "icon": "gear",
+    const MenuItem m
+            = MenuItem::fromJson(jsonObject(R"({"id": 3, "name": "Équipements", "icon": "gear",
         "isDefault": true, "idx": 2, "isMenuItem": false, "parentId": null, "slug": "/mm_equipement"})"));
     EXPECT_EQ(m,
               (MenuItem{3, "Équipements", "gear", true, 2, false, std::nullopt, "/mm_equipement"}));
-    EXPECT_EQ(MenuItem::fromJson(obj(R"({"id": 4})")), (MenuItem{4}));
+    EXPECT_EQ(MenuItem::fromJson(jsonObject(R"({"id": 4})")), (MenuItem{4}));
     for (const char *text : {R"({})", R"({"id": "3"})", R"({"id": 3, "slug": 4})",
                              R"({"id": 3, "isDefault": "true"})"})
-        EXPECT_THROW(MenuItem::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(MenuItem::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(LanguageJson, EmptyListGivesFrench)
 {
-    EXPECT_EQ(Language::fromJson(obj(R"({"languageCodes": []})")).languageCodes, QStringList{"fr"});
+    EXPECT_EQ(Language::fromJson(jsonObject(R"({"languageCodes": []})")).languageCodes,
+              QStringList{"fr"});
     const Language l = Language::fromJson(
-            obj(R"({"languageCodes": ["en", "ar"], "currentLanguage": "ar"})"));
+            jsonObject(R"({"languageCodes": ["en", "ar"], "currentLanguage": "ar"})"));
     EXPECT_EQ(l.languageCodes, (QStringList{"en", "ar"}));
     EXPECT_EQ(l.currentLanguage, "ar");
-    EXPECT_EQ(Language::fromJson(obj(R"({"languageCodes": ["en"], "currentLanguage": null})"))
-                      .currentLanguage,
-              "fr");
+    EXPECT_EQ(
+            Language::fromJson(jsonObject(R"({"languageCodes": ["en"], "currentLanguage": null})"))
+                    .currentLanguage,
+            "fr");
     for (const char *text :
          {R"({})", R"({"languageCodes": ["en", 2]})", R"({"languageCodes": "en"})"})
-        EXPECT_THROW(Language::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Language::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(TokenJson, AbsentTextsAreWrittenEmpty)
@@ -96,22 +99,22 @@ TEST(TokenJson, AbsentTextsAreWrittenEmpty)
 TEST(PermissionJson, TheGroupsFillBothListsAndTargetsMustBeObjects)
 {
     const Permission p = Permission::fromJson(
-            obj(R"({"id": 1, "EU": [{"conditions": []}], "menuItem": {"id": 3}})"));
+            jsonObject(R"({"id": 1, "EU": [{"conditions": []}], "menuItem": {"id": 3}})"));
     ASSERT_TRUE(p.eu && p.euCopy);
     EXPECT_EQ(*p.eu, *p.euCopy);
     EXPECT_EQ(p.menuItem, (ValueMap{{"id", 3}}));
     EXPECT_FALSE(p.tableau || p.workflow || p.filter || p.categoryDocument);
     for (const char *text : {R"({"EU": []})", R"({"id": "1"})", R"({"id": 1, "EU": {}})",
                              R"({"id": 1, "tableau": 4})", R"({"id": 1, "filter": [1]})"})
-        EXPECT_THROW(Permission::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Permission::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(AuthorizationSchemaJson, ConditionsAndTheirValues)
 {
-    EXPECT_TRUE(AuthorizationSchema::fromJson(obj(R"({"key": "k"})")).conditions.isEmpty());
-    EXPECT_TRUE(AuthorizationSchema::fromJson(obj(R"({"key": "k", "conditions": null})"))
+    EXPECT_TRUE(AuthorizationSchema::fromJson(jsonObject(R"({"key": "k"})")).conditions.isEmpty());
+    EXPECT_TRUE(AuthorizationSchema::fromJson(jsonObject(R"({"key": "k", "conditions": null})"))
                         .conditions.isEmpty());
-    const AuthorizationSchema s = AuthorizationSchema::fromJson(obj(R"({"key": "ctrl-1",
+    const AuthorizationSchema s = AuthorizationSchema::fromJson(jsonObject(R"({"key": "ctrl-1",
         "conditions": [{"id": 1, "type": "role", "value": 4, "group": 0},
                        {"id": 2, "type": "user", "value": [1, 2], "group": 1},
                        {"id": 3, "type": "control", "value": {"a": "b"}, "group": 1},
@@ -135,7 +138,7 @@ TEST(AuthorizationSchemaJson, ConditionsAndTheirValues)
                  R"({"key": "k", "conditions": [{"type": "role", "group": 1}]})",
                  R"({"key": "k", "conditions": [{"id": 1, "type": 2, "group": 1}]})",
          })
-        EXPECT_THROW(AuthorizationSchema::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(AuthorizationSchema::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(AccessRecords, RoundTrips)
@@ -145,12 +148,12 @@ TEST(AccessRecords, RoundTrips)
     EXPECT_EQ(roundTrip(codec, r), r);
     const MenuItem m{3, "Équipements", "gear", true, 2, false, 1, "/mm_equipement"};
     EXPECT_EQ(roundTrip(codec, m), m);
-    const Permission p = Permission::fromJson(obj(R"({"id": 1,
+    const Permission p = Permission::fromJson(jsonObject(R"({"id": 1,
         "EU": [null, {"conditions": [{"type": {"name": "Tous"}, "options": {"isLecture": true}}]}],
         "tableau": {"id": 4, "libelle": "Board"}, "workflow": {"id": 9}})"));
     EXPECT_EQ(roundTrip(codec, p), p);
 
-    const AuthorizationSchema s = AuthorizationSchema::fromJson(obj(R"({"key": "ctrl-1",
+    const AuthorizationSchema s = AuthorizationSchema::fromJson(jsonObject(R"({"key": "ctrl-1",
         "conditions": [{"id": 1, "type": "role", "value": [4, "a"], "group": 0},
                        {"id": 2, "type": "user", "group": 1}]})"));
     const AuthorizationSchema back = roundTrip(codec, s);

@@ -22,7 +22,7 @@ ValueMap answer(const char *extra = "")
         "serviceModele": {"id": 5, "libelle": "Maintenance"})";
     text += extra;
     text += "}";
-    return obj(text.constData());
+    return jsonObject(text.constData());
 }
 
 TEST(AuthenticationJson, MinimalAnswer)

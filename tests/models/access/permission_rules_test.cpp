@@ -20,7 +20,7 @@ Authentication session(const QString &roleLabel = QStringLiteral("Technicien"))
 
 Permission entry(const char *text)
 {
-    return Permission::fromJson(obj(text));
+    return Permission::fromJson(jsonObject(text));
 }
 
 Rights rights(std::initializer_list<Right> granted)
@@ -55,7 +55,7 @@ Permission tous(const char *options, const char *target = R"("menuItem": {"id": 
             = QByteArray(R"({"id": 1, "EU": [{"conditions": [{"type": {"name": "Tous"},
                              "options": )")
             + options + "}]}], " + target + "}";
-    return Permission::fromJson(obj(text.constData()));
+    return Permission::fromJson(jsonObject(text.constData()));
 }
 
 TEST(PermissionBuild, TargetKeys)
@@ -196,17 +196,20 @@ TEST(PermissionConditions, WhoTheyHoldFor)
     };
     const Authentication s = session();
     for (const Case &c : cases)
-        EXPECT_EQ(checkCondition(obj(c.condition), s), c.holds) << c.condition;
+        EXPECT_EQ(checkCondition(jsonObject(c.condition), s), c.holds) << c.condition;
 
     // Without a role or a department the profile and department conditions never hold.
     Authentication bare;
     bare.idUser = 21;
-    EXPECT_FALSE(checkCondition(obj(R"({"type": {"name": "Profils"}, "value": [-1]})"), bare));
-    EXPECT_FALSE(checkCondition(obj(R"({"type": {"name": "Service"}, "value": [null]})"), bare));
+    EXPECT_FALSE(
+            checkCondition(jsonObject(R"({"type": {"name": "Profils"}, "value": [-1]})"), bare));
+    EXPECT_FALSE(
+            checkCondition(jsonObject(R"({"type": {"name": "Service"}, "value": [null]})"), bare));
     // An object without an id never matches a role that has no id of its own.
     Authentication noRoleId = session();
     noRoleId.role->id = std::nullopt;
-    EXPECT_FALSE(checkCondition(obj(R"({"type": {"name": "Profils"}, "value": [{}]})"), noRoleId));
+    EXPECT_FALSE(checkCondition(jsonObject(R"({"type": {"name": "Profils"}, "value": [{}]})"),
+                                noRoleId));
 }
 
 // The decision table of the checks on one target with the given rights.

@@ -8,15 +8,13 @@
 #include "models/equipment/asset_fields.h"
 #include "models/equipment/asset_model_adapters.h"
 #include "models/process/option.h"
+#include "support/record_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 namespace tarvik::test {
 
-inline ValueMap obj(const char *json)
-{
-    return parseJson(QByteArrayView(json)).toMap();
-}
+using testing::jsonObject;
 
 // The server the answers of these tests come from.
 inline const ReadContext kServer{QStringLiteral("https://h")};
@@ -39,30 +37,21 @@ inline const TypeCodec &assetCodec()
     return assetCodecMutable();
 }
 
+// The shared helpers over this program's codec.
 inline QByteArray encode(const Value &v)
 {
-    QByteArray bytes;
-    BinaryWriter w(bytes);
-    assetCodec().writeValue(w, v);
-    return bytes;
+    return testing::encode(assetCodec(), v);
 }
 
 inline Value decode(const QByteArray &bytes)
 {
-    BinaryReader r(bytes.constData(), bytes.constData() + bytes.size());
-    Value v = assetCodec().readValue(r);
-    EXPECT_TRUE(r.atEnd());
-    return v;
+    return testing::decode(assetCodec(), bytes);
 }
 
 template<class T>
 T roundTrip(const T &entity)
 {
-    const Value back = decode(encode(Value::fromRecord(entity)));
-    const T *t = back.record<T>();
-    if (!t)
-        throw std::runtime_error("record of another type came back");
-    return *t;
+    return testing::roundTrip(assetCodec(), entity);
 }
 
 // The record bytes of an entity: type byte, then entry count and entries.

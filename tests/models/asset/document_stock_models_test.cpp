@@ -8,25 +8,25 @@ using namespace tarvik::test;
 
 TEST(Document, IdKeysFileAndWrongKinds)
 {
-    EXPECT_EQ(Document::fromJson(obj(R"({"fichier_id":12,"id":5})")).id, 12);
-    EXPECT_EQ(Document::fromJson(obj(R"({"fichier_id":null,"id":5})")).id, 5);
-    EXPECT_EQ(Document::fromJson(obj("{}")).id, -1);
-    EXPECT_FALSE(Document::fromJson(obj("{}")).file);
+    EXPECT_EQ(Document::fromJson(jsonObject(R"({"fichier_id":12,"id":5})")).id, 12);
+    EXPECT_EQ(Document::fromJson(jsonObject(R"({"fichier_id":null,"id":5})")).id, 5);
+    EXPECT_EQ(Document::fromJson(jsonObject("{}")).id, -1);
+    EXPECT_FALSE(Document::fromJson(jsonObject("{}")).file);
     const Document d = Document::fromJson(
-            obj(R"({"id":1,"nom":"a.pdf","file":{"id":9,"path":"/f"},"equipmentId":4})"));
+            jsonObject(R"({"id":1,"nom":"a.pdf","file":{"id":9,"path":"/f"},"equipmentId":4})"));
     ASSERT_TRUE(d.file);
     EXPECT_EQ(d.file->id, 9);
     EXPECT_FALSE(d.file->isLocal);
     EXPECT_EQ(d.equipmentId, 4);
     for (const char *bad :
          {R"({"fichier_id":"12"})", R"({"nom":3})", R"({"file":[1]})", R"({"file":{"nom":"x"}})"})
-        EXPECT_THROW(Document::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Document::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(Document, RecordsRoundTripAndRequireTheirIds)
 {
-    const Document d = Document::fromJson(
-            obj(R"({"id":1,"nom":"a","type":"t","file":{"id":9,"isLocal":true},"pdf":"p"})"));
+    const Document d = Document::fromJson(jsonObject(
+            R"({"id":1,"nom":"a","type":"t","file":{"id":9,"isLocal":true},"pdf":"p"})"));
     EXPECT_EQ(roundTrip(d), d);
     const Category c{3, "Plans", std::nullopt, 2};
     EXPECT_EQ(roundTrip(c), c);
@@ -38,11 +38,12 @@ TEST(Document, RecordsRoundTripAndRequireTheirIds)
 
 TEST(ArticleFamily, ParentIdxConfigAndTreeState)
 {
-    const auto f = ArticleFamily::fromJson(obj(R"({"id":1,"name":"Pumps","parent":{"id":4}})"));
+    const auto f
+            = ArticleFamily::fromJson(jsonObject(R"({"id":1,"name":"Pumps","parent":{"id":4}})"));
     EXPECT_EQ(f.parentId, 4);
     EXPECT_EQ(f.idx, 0);
-    EXPECT_FALSE(ArticleFamily::fromJson(obj(R"({"id":1,"parent":null})")).parentId);
-    EXPECT_THROW(ArticleFamily::fromJson(obj(R"({"id":1,"parent":4})")), JsonTypeError);
+    EXPECT_FALSE(ArticleFamily::fromJson(jsonObject(R"({"id":1,"parent":null})")).parentId);
+    EXPECT_THROW(ArticleFamily::fromJson(jsonObject(R"({"id":1,"parent":4})")), JsonTypeError);
 
     const auto deep = f.copyWith(std::nullopt, 2).copyWith(true);
     EXPECT_EQ(deep.level, 2);
@@ -56,42 +57,44 @@ TEST(ArticleFamily, ParentIdxConfigAndTreeState)
 
 TEST(Stock, DefaultsAndRoundTrip)
 {
-    const auto s = Stock::fromJson(obj(R"({"id":2,"minimumQuantity":null,"libelle":"A"})"));
+    const auto s = Stock::fromJson(jsonObject(R"({"id":2,"minimumQuantity":null,"libelle":"A"})"));
     EXPECT_EQ(s.quantityStock, 0);
     EXPECT_FALSE(s.minimumQuantity);
     EXPECT_EQ(roundTrip(s), s);
-    EXPECT_THROW(Stock::fromJson(obj(R"({"id":2,"quantityStock":1.5})")), JsonTypeError);
+    EXPECT_THROW(Stock::fromJson(jsonObject(R"({"id":2,"quantityStock":1.5})")), JsonTypeError);
 }
 
 TEST(Saisie, NestedKeysAndRequiredUser)
 {
-    const auto s = Saisie::fromJson(obj(
+    const auto s = Saisie::fromJson(jsonObject(
             R"({"id":1,"de":{"libelle":"In"},"quantity":3,"utilisateur":{"fullName":"Ana"},"du":"2024-01-01","articleID":7})"));
     EXPECT_EQ(s.libelle, "In");
     EXPECT_EQ(s.fullName, "Ana");
     EXPECT_EQ(roundTrip(s), s);
-    EXPECT_FALSE(Saisie::fromJson(
-                         obj(R"({"id":1,"de":null,"quantity":3,"utilisateur":{"fullName":"A"}})"))
-                         .libelle);
+    EXPECT_FALSE(
+            Saisie::fromJson(
+                    jsonObject(R"({"id":1,"de":null,"quantity":3,"utilisateur":{"fullName":"A"}})"))
+                    .libelle);
     for (const char *bad :
          {R"({"id":1,"quantity":3})", R"({"id":1,"quantity":3,"utilisateur":{"fullName":2}})",
           R"({"id":1,"utilisateur":{"fullName":"A"}})"})
-        EXPECT_THROW(Saisie::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Saisie::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(Associated, ConcernedEquipmentIds)
 {
-    const auto a = Associated::fromJson(obj(
+    const auto a = Associated::fromJson(jsonObject(
             R"({"id":1,"libelle":"L","gammeType":"G","equipmentConcern":[{"equipment_picker":4},{"equipment_picker":"5"},6,{}]})"));
     EXPECT_EQ(a.equipmentConcern.toList(), (QList<qint64>{4}));
     EXPECT_FALSE(a.isValid);
-    EXPECT_TRUE(Associated::fromJson(
-                        obj(R"({"id":1,"libelle":"L","gammeType":"G","equipmentConcern":{}})"))
-                        .equipmentConcern.isEmpty());
+    EXPECT_TRUE(
+            Associated::fromJson(
+                    jsonObject(R"({"id":1,"libelle":"L","gammeType":"G","equipmentConcern":{}})"))
+                    .equipmentConcern.isEmpty());
     const auto back = roundTrip(a);
     EXPECT_EQ(back.id, 1);
     EXPECT_EQ(back.gammeType, "G");
     EXPECT_EQ(back.equipmentConcern, a.equipmentConcern);
-    EXPECT_THROW(Associated::fromJson(obj(R"({"id":1,"libelle":"L"})")), JsonTypeError);
+    EXPECT_THROW(Associated::fromJson(jsonObject(R"({"id":1,"libelle":"L"})")), JsonTypeError);
     EXPECT_THROW(decode(handRecord(71, {{0, 1}, {1, "L"}, {2, "G"}, {3, true}})), StoreDecodeError);
 }

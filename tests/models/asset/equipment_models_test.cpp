@@ -18,52 +18,60 @@ const bool registered = [] {
 TEST(Equipment, ShapeAListOfGeometries)
 {
     const auto none = Equipment::fromJson(
-            obj(R"({"id":1,"nom":"P","geoData":[],"activiteId":4,"permission":{"a":1}})"), kServer);
+            jsonObject(R"({"id":1,"nom":"P","geoData":[],"activiteId":4,"permission":{"a":1}})"),
+            kServer);
     EXPECT_FALSE(none.geometry || none.geometries || none.activiteId || none.permission);
     const auto two = Equipment::fromJson(
-            obj(R"({"id":1,"nom":"P","geoData":[{"type":"a","geo_data":{"lat":1.5,"lng":2}},{"type":"b","geo_data":[{"lat":1,"lng":2}]}]})"),
+            jsonObject(
+                    R"({"id":1,"nom":"P","geoData":[{"type":"a","geo_data":{"lat":1.5,"lng":2}},{"type":"b","geo_data":[{"lat":1,"lng":2}]}]})"),
             kServer);
     ASSERT_TRUE(two.geometries);
     EXPECT_EQ(two.geometries->size(), 2);
     EXPECT_EQ(two.geometry->type, "a");
     EXPECT_EQ(two.geometry->position->lng, 2.0);
-    EXPECT_THROW(Equipment::fromJson(obj(R"({"id":1,"name":"P","geoData":[]})"), kServer),
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"name":"P","geoData":[]})"), kServer),
                  JsonTypeError);
 }
 
 TEST(Equipment, ShapeBOneGeometry)
 {
     const auto b = Equipment::fromJson(
-            obj(R"({"id":1,"activiteId":4,"permission":{"remanence":true}})"), kServer);
+            jsonObject(R"({"id":1,"activiteId":4,"permission":{"remanence":true}})"), kServer);
     EXPECT_EQ(b.name, "");
     EXPECT_EQ(b.activiteId, 4);
     EXPECT_FALSE(b.geometry);
     EXPECT_EQ(b.idx, 0);
-    EXPECT_EQ(Equipment::fromJson(obj(R"({"id":1,"name":"N"})"), kServer).name, "N");
+    EXPECT_EQ(Equipment::fromJson(jsonObject(R"({"id":1,"name":"N"})"), kServer).name, "N");
     const auto text = Equipment::fromJson(
-            obj(R"({"id":1,"geoData":"{\"geo_data\":{\"lat\":48,\"lng\":2},\"type\":\"pin\"}"})"),
+            jsonObject(
+                    R"({"id":1,"geoData":"{\"geo_data\":{\"lat\":48,\"lng\":2},\"type\":\"pin\"}"})"),
             kServer);
     ASSERT_TRUE(text.geometry);
     EXPECT_EQ(text.geometry->position->lat, 48.0);
     EXPECT_TRUE(Value(*text.geometry->position->lat).isDouble());
-    EXPECT_FALSE(Equipment::fromJson(obj(R"({"id":1,"geoData":{"geo_data":{"lat":1}}})"), kServer)
-                         .geometry);
-    EXPECT_ANY_THROW(Equipment::fromJson(obj(R"({"id":1,"geoData":"{"})"), kServer));
-    EXPECT_FALSE(Equipment::fromJson(obj(R"({"id":1,"general":{"id":null}})"), kServer).general);
-    EXPECT_THROW(Equipment::fromJson(obj(R"({"id":1,"general":[1]})"), kServer), JsonTypeError);
-    EXPECT_THROW(Equipment::fromJson(obj(R"({"nom":"x"})"), kServer), JsonTypeError);
+    EXPECT_FALSE(
+            Equipment::fromJson(jsonObject(R"({"id":1,"geoData":{"geo_data":{"lat":1}}})"), kServer)
+                    .geometry);
+    EXPECT_ANY_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"geoData":"{"})"), kServer));
+    EXPECT_FALSE(
+            Equipment::fromJson(jsonObject(R"({"id":1,"general":{"id":null}})"), kServer).general);
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"general":[1]})"), kServer),
+                 JsonTypeError);
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"nom":"x"})"), kServer), JsonTypeError);
 }
 
 TEST(Geometry, StyleRules)
 {
-    EXPECT_FALSE(Geometry::fromJson(obj(R"({"geo_data":{"lat":1.0},"style":{"icon":5}})")).icon);
-    EXPECT_THROW(Geometry::fromJson(obj(R"({"geo_data":[],"style":{"icon":5}})")), JsonTypeError);
-    const auto g = Geometry::fromJson(obj(R"({"style":{"id":3,"icon":"i"}})"));
+    EXPECT_FALSE(
+            Geometry::fromJson(jsonObject(R"({"geo_data":{"lat":1.0},"style":{"icon":5}})")).icon);
+    EXPECT_THROW(Geometry::fromJson(jsonObject(R"({"geo_data":[],"style":{"icon":5}})")),
+                 JsonTypeError);
+    const auto g = Geometry::fromJson(jsonObject(R"({"style":{"id":3,"icon":"i"}})"));
     EXPECT_EQ(g.iconId, 3);
     EXPECT_EQ(g.icon, "i");
     EXPECT_FALSE(g.position->lat);
-    EXPECT_THROW(Geometry::fromJson(obj(R"({"geo_data":3})")), JsonTypeError);
-    EXPECT_THROW(Position::fromJson(obj(R"({"lat":"1"})")), JsonTypeError);
+    EXPECT_THROW(Geometry::fromJson(jsonObject(R"({"geo_data":3})")), JsonTypeError);
+    EXPECT_THROW(Position::fromJson(jsonObject(R"({"lat":"1"})")), JsonTypeError);
     const auto moved = g.copyWith(Position{1.0, 2.0});
     EXPECT_EQ(moved.position->lat, 1.0);
     EXPECT_EQ(moved, g); // place takes no part
@@ -71,7 +79,7 @@ TEST(Geometry, StyleRules)
 
 TEST(Equipment, CopyWithAndEquality)
 {
-    const auto e = Equipment::fromJson(obj(R"({"id":1,"nom":"P","parentId":3})"), kServer);
+    const auto e = Equipment::fromJson(jsonObject(R"({"id":1,"nom":"P","parentId":3})"), kServer);
     EXPECT_EQ(e.copyWith({.parentId = std::nullopt, .isForceUpdate = true}).parentId, std::nullopt);
     EXPECT_EQ(e.copyWith({}).parentId, 3);
     EXPECT_EQ(e.copyWith({.parentId = 5}).parentId, 5);
@@ -86,7 +94,7 @@ TEST(Equipment, CopyWithAndEquality)
 TEST(General, ReadsStatusesTextsAndRoutines)
 {
     const auto g = [] {
-        return General::fromJson(obj(R"({"id":1,"imageContent":"img/a.png",
+        return General::fromJson(jsonObject(R"({"id":1,"imageContent":"img/a.png",
         "currentStatus":{"id":2,"libelle":"On","color":"#0f0"},"quantityInStock":2.5,
         "quantityMin":3,"icon":{"icon":"pump","color":"#f00"},"gamme":{"id":1,"name":"G","gammeType":"T"},
         "customText1":[],"customText2":{},"customText3":{"name":"N","type":"select","value":"x"},
@@ -105,18 +113,20 @@ TEST(General, ReadsStatusesTextsAndRoutines)
     EXPECT_TRUE(g.customText2->value.isNull());
     EXPECT_EQ(g.currentStatusPadlock->count, 2);
 
-    EXPECT_EQ(General::fromJson(
-                      obj(R"({"id":1,"etatColor":"#123","currentStatus":{"id":2,"color":"#0f0"}})"),
-                      kServer)
-                      .etatColor,
-              "#123");
-    const auto plain = General::fromJson(obj(R"({"id":1,"icon":"text"})"), kServer);
+    EXPECT_EQ(
+            General::fromJson(
+                    jsonObject(
+                            R"({"id":1,"etatColor":"#123","currentStatus":{"id":2,"color":"#0f0"}})"),
+                    kServer)
+                    .etatColor,
+            "#123");
+    const auto plain = General::fromJson(jsonObject(R"({"id":1,"icon":"text"})"), kServer);
     EXPECT_FALSE(plain.icon || plain.iconColor);
     EXPECT_TRUE(plain.gamme.isEmpty());
     for (const char *bad : {R"({"id":1,"customText1":["x"]})", R"({"id":1,"gamme":3})",
                             R"({"id":1,"gamme":[{"id":1,"name":"G"}]})", R"({"id":1,"numero":3})",
                             R"({"id":1,"quantityMin":"3"})", R"({"id":1,"currentStatus":[]})"})
-        EXPECT_THROW(General::fromJson(obj(bad), kServer), JsonTypeError) << bad;
+        EXPECT_THROW(General::fromJson(jsonObject(bad), kServer), JsonTypeError) << bad;
 
     const ValueMap json = g.toJson();
     EXPECT_EQ(json.size(), 26);
@@ -130,11 +140,12 @@ TEST(General, ReadsStatusesTextsAndRoutines)
 
 TEST(Equipment, RecordRoundTrip)
 {
-    const auto e = Equipment::fromJson(obj(R"({"id":1,"nom":"P","path":"/a","typeCode":"ACTIVITY",
+    const auto e
+            = Equipment::fromJson(jsonObject(R"({"id":1,"nom":"P","path":"/a","typeCode":"ACTIVITY",
         "geoData":[{"type":"a","style":{"id":2,"icon":"i"},"geo_data":[{"lat":1.5,"lng":2.5}]}],
         "general":{"id":9,"currentStatus":{"id":2,"libelle":"On"},"gamme":[{"id":1,"name":"G","gammeType":"T"}],
                    "customText1":{"name":"N","type":"text","value":"v"},"quantityInStock":2,"nom":"Gen"}})"),
-                                       kServer);
+                                  kServer);
     const auto moved = e.copyWith({.level = 3, .expanded = true});
     const Equipment back = roundTrip(moved);
     EXPECT_EQ(back.level, 3);
@@ -201,10 +212,10 @@ TEST(CustomText, ValueObjects)
     EXPECT_THROW(ids.ids().at(1), JsonTypeError);
 
     const auto both = ProviderAndServiceValue::from(
-            obj(R"({"companyId":[1,"x",2],"serviceId":[3,{"id":4},{"id":"5"},"t"]})"));
+            jsonObject(R"({"companyId":[1,"x",2],"serviceId":[3,{"id":4},{"id":"5"},"t"]})"));
     EXPECT_EQ(both.providerIds(), (QList<qint64>{1, 2}));
     EXPECT_EQ(both.serviceIds(), (QList<qint64>{3, 4}));
-    EXPECT_EQ(both.value(), Value(obj(R"({"companyId":[1,2],"serviceId":[3,4]})")));
+    EXPECT_EQ(both.value(), Value(jsonObject(R"({"companyId":[1,2],"serviceId":[3,4]})")));
     EXPECT_TRUE(ProviderAndServiceValue::from(ValueList{1}).serviceIds().isEmpty());
     const auto services = both.getServices([](qint64 id) -> std::optional<Service> {
         if (id != 4)
@@ -219,7 +230,7 @@ TEST(CustomText, ValueObjects)
     const auto stored = make("company", ValueList{1, 2});
     EXPECT_EQ(roundTrip(stored), stored);
     EXPECT_EQ(stored.toJson().keys(), (QList<MapKey>{"name", "type", "value"}));
-    EXPECT_THROW(EquipmentCustomText::fromJson(obj(R"({"name":1})")), JsonTypeError);
+    EXPECT_THROW(EquipmentCustomText::fromJson(jsonObject(R"({"name":1})")), JsonTypeError);
 }
 
 TEST(Log, NumberScaledOnTheDecimalText)
@@ -234,24 +245,24 @@ TEST(Log, NumberScaledOnTheDecimalText)
             {R"("0.001")", 0},   {R"("-0.019")", -1}, {"null", std::nullopt}};
     for (const auto &c : cases) {
         const QByteArray json = QByteArray(R"({"id":1,"number":)") + c.number + "}";
-        EXPECT_EQ(Log::fromJson(obj(json.constData())).number, c.hundredths) << c.number;
+        EXPECT_EQ(Log::fromJson(jsonObject(json.constData())).number, c.hundredths) << c.number;
     }
     for (const char *bad : {R"("abc")", R"("1e30")", R"("")", R"("0x10")"}) {
         const QByteArray json = QByteArray(R"({"id":1,"number":)") + bad + "}";
-        EXPECT_THROW(Log::fromJson(obj(json.constData())), ValueFormatError) << bad;
+        EXPECT_THROW(Log::fromJson(jsonObject(json.constData())), ValueFormatError) << bad;
     }
 }
 
 TEST(Log, FieldsCopyAndRecords)
 {
-    const auto l = Log::fromJson(obj(
+    const auto l = Log::fromJson(jsonObject(
             R"({"id":1,"nom":"","date":"","status":null,"equipment_etat":{"id":3,"libelle":"S"},"process_id":4})"));
     EXPECT_FALSE(l.nom || l.date || l.isTemporary);
     EXPECT_EQ(l.status, ValueMap());
     EXPECT_EQ(l.equipmentEtat->id, 3);
-    EXPECT_EQ(Log::fromJson(obj(R"({"id":1,"date":"hier"})")).date, "hier");
-    EXPECT_THROW(Log::fromJson(obj(R"({"id":1,"status":[]})")), JsonTypeError);
-    EXPECT_THROW(Log::fromJson(obj(R"({"id":"1"})")), JsonTypeError);
+    EXPECT_EQ(Log::fromJson(jsonObject(R"({"id":1,"date":"hier"})")).date, "hier");
+    EXPECT_THROW(Log::fromJson(jsonObject(R"({"id":1,"status":[]})")), JsonTypeError);
+    EXPECT_THROW(Log::fromJson(jsonObject(R"({"id":"1"})")), JsonTypeError);
     Log temp = l;
     temp.isTemporary = true;
     EXPECT_EQ(temp.copyWidth(std::nullopt), temp);

@@ -7,12 +7,12 @@ using namespace tarvik::test;
 
 TEST(Graphical, EmptyPage)
 {
-    const auto g = Graphical::fromJson(obj("{}"));
+    const auto g = Graphical::fromJson(jsonObject("{}"));
     EXPECT_TRUE(g.items.isEmpty());
     EXPECT_EQ(g.pageMode, 0);
     EXPECT_FALSE(g.fondEcran || g.image || g.enabled);
-    EXPECT_EQ(Graphical::fromJson(obj(R"({"pageConfig":"{\"other\":1}"})")).pageMode, 0);
-    EXPECT_EQ(Graphical::fromJson(obj(R"({"pageConfig":"{\"pageMode\":2}"})")).pageMode, 2);
+    EXPECT_EQ(Graphical::fromJson(jsonObject(R"({"pageConfig":"{\"other\":1}"})")).pageMode, 0);
+    EXPECT_EQ(Graphical::fromJson(jsonObject(R"({"pageConfig":"{\"pageMode\":2}"})")).pageMode, 2);
 }
 
 TEST(Graphical, BackgroundPicture)
@@ -39,19 +39,19 @@ TEST(Graphical, WrongKindsAndBadText)
           R"({"pageConfig":"{"})", R"({"fondEcran":"[1]"})", R"({"enabled":"yes"})",
           R"({"items":[{"config":"{\"x\":\"1\"}"}]})",
           R"({"items":[{"config":"{\"id\":\"1\"}"}]})"})
-        EXPECT_ANY_THROW(Graphical::fromJson(obj(bad))) << bad;
+        EXPECT_ANY_THROW(Graphical::fromJson(jsonObject(bad))) << bad;
 }
 
 TEST(GraphicalElement, ConfigurationObject)
 {
     for (const char *json : {"{}", R"({"config":""})"}) {
-        const auto e = GraphicalElement::fromJson(obj(json));
+        const auto e = GraphicalElement::fromJson(jsonObject(json));
         EXPECT_EQ(e.id, -1);
         EXPECT_EQ(e.texte, "");
         EXPECT_FALSE(e.x || e.y || e.largeurTexte || e.hauteurTexte);
         EXPECT_TRUE(e.config.isEmpty());
     }
-    const auto e = GraphicalElement::fromJson(obj(
+    const auto e = GraphicalElement::fromJson(jsonObject(
             R"({"type":3,"objectPropriete":8,"config":"{\"id\":4,\"texte\":\"T\",\"x\":10,\"y\":2.5,\"color\":\"red\"}"})"));
     EXPECT_EQ(e.id, 4);
     ASSERT_TRUE(e.x);
@@ -67,11 +67,11 @@ TEST(GraphicalElement, ConfigurationObject)
 TEST(Graphical, StoredPageLosesOnlyTheDecodedImage)
 {
     const ValueMap fond{{"base64str", "aGk="}};
-    const auto g
-            = Graphical::fromJson(ValueMap{{"items", ValueList{obj(R"({"config":"{\"id\":1}"})")}},
-                                           {"fondEcran", QString::fromUtf8(toJson(fond))},
-                                           {"enabled", true},
-                                           {"parent", 3}});
+    const auto g = Graphical::fromJson(
+            ValueMap{{"items", ValueList{jsonObject(R"({"config":"{\"id\":1}"})")}},
+                     {"fondEcran", QString::fromUtf8(toJson(fond))},
+                     {"enabled", true},
+                     {"parent", 3}});
     auto back = roundTrip(g);
     EXPECT_FALSE(back.image);
     EXPECT_EQ(back.fondEcran, g.fondEcran);

@@ -7,7 +7,7 @@ using namespace tarvik::test;
 
 TEST(Location, ReadsGeoDataAndMap)
 {
-    const auto l = Location::fromJson(obj(
+    const auto l = Location::fromJson(jsonObject(
             R"({"id":1,"nom":"Hall","geoData":[],"mapInfo":{"center":{"lat":48.5,"lng":2.25},"zoom":12},"idx":2})"));
     EXPECT_EQ(l.geoData, ValueMap());
     ASSERT_TRUE(l.map);
@@ -17,24 +17,25 @@ TEST(Location, ReadsGeoDataAndMap)
     EXPECT_TRUE(l.locationPathInfo.isNull());
     for (const char *mapInfo : {R"("text")", "[1]"}) {
         const QByteArray json = QByteArray(R"({"id":1,"nom":"H","mapInfo":)") + mapInfo + "}";
-        EXPECT_FALSE(Location::fromJson(obj(json.constData())).map);
+        EXPECT_FALSE(Location::fromJson(jsonObject(json.constData())).map);
     }
-    EXPECT_THROW(Location::fromJson(obj(R"({"id":1})")), JsonTypeError);
-    EXPECT_THROW(Location::fromJson(obj(R"({"id":1,"nom":"H","geoData":"x"})")), JsonTypeError);
+    EXPECT_THROW(Location::fromJson(jsonObject(R"({"id":1})")), JsonTypeError);
+    EXPECT_THROW(Location::fromJson(jsonObject(R"({"id":1,"nom":"H","geoData":"x"})")),
+                 JsonTypeError);
 }
 
 TEST(MapInfo, CentreMustHoldDecimals)
 {
-    EXPECT_FALSE(MapInfo::fromJson(obj("{}")).lat);
-    EXPECT_THROW(MapInfo::fromJson(obj(R"({"center":{"lat":48}})")), JsonTypeError);
-    EXPECT_THROW(MapInfo::fromJson(obj(R"({"center":[]})")), JsonTypeError);
-    EXPECT_THROW(MapInfo::fromJson(obj(R"({"zoom":"3"})")), JsonTypeError);
+    EXPECT_FALSE(MapInfo::fromJson(jsonObject("{}")).lat);
+    EXPECT_THROW(MapInfo::fromJson(jsonObject(R"({"center":{"lat":48}})")), JsonTypeError);
+    EXPECT_THROW(MapInfo::fromJson(jsonObject(R"({"center":[]})")), JsonTypeError);
+    EXPECT_THROW(MapInfo::fromJson(jsonObject(R"({"zoom":"3"})")), JsonTypeError);
 }
 
 TEST(LocationPathInfo, LooseDecimalsAndJson)
 {
-    const auto p = LocationPathInfo::fromJson(
-            obj(R"({"pngPath":"a.png","pngWidth":"640.5","pngHeight":"wide","svgWidth":800})"));
+    const auto p = LocationPathInfo::fromJson(jsonObject(
+            R"({"pngPath":"a.png","pngWidth":"640.5","pngHeight":"wide","svgWidth":800})"));
     EXPECT_EQ(p.pngWidth, 640.5);
     EXPECT_FALSE(p.pngHeight);
     EXPECT_EQ(p.svgWidth, 800.0);
@@ -48,8 +49,9 @@ TEST(LocationPathInfo, LooseDecimalsAndJson)
 
 TEST(Location, ConvertedPlanSurvivesTheStore)
 {
-    const auto l = Location::fromJson(obj(R"({"id":1,"nom":"Hall","geoData":{"a":1}})"));
-    const auto info = LocationPathInfo::fromJson(obj(R"({"pngPath":"a.png","pngWidth":10})"));
+    const auto l = Location::fromJson(jsonObject(R"({"id":1,"nom":"Hall","geoData":{"a":1}})"));
+    const auto info
+            = LocationPathInfo::fromJson(jsonObject(R"({"pngPath":"a.png","pngWidth":10})"));
     const auto converted = l.copyWith("/conv/a.png", info);
     EXPECT_EQ(converted.isSVG, true);
     const auto back = roundTrip(converted);
@@ -63,7 +65,7 @@ TEST(Location, ConvertedPlanSurvivesTheStore)
 
 TEST(PlanPin, PositionIconAndColourRules)
 {
-    const auto pin = PlanPin::fromJson(obj(
+    const auto pin = PlanPin::fromJson(jsonObject(
             R"({"equipement_id":5,"pins":"{\"x\":\"12.5\",\"y\":\"n/a\"}","icon":"{\"icon\":\"pump\",\"color\":\"\",\"etatColor\":\"#f00\"}","layer":"L1"})"));
     EXPECT_EQ(pin.equipmentId, 5);
     EXPECT_EQ(pin.x, 12.5);
@@ -73,12 +75,12 @@ TEST(PlanPin, PositionIconAndColourRules)
     EXPECT_EQ(pin.icon, "pump");
     EXPECT_EQ(pin.color, "#f00");
 
-    const auto own = PlanPin::fromJson(obj(R"({"icon":"[1]","etat_color":"#0f0"})"));
+    const auto own = PlanPin::fromJson(jsonObject(R"({"icon":"[1]","etat_color":"#0f0"})"));
     EXPECT_EQ(own.color, "#0f0");
     EXPECT_EQ(own.icon, "");
     EXPECT_EQ(own.etatColor, "");
     EXPECT_EQ(own.equipmentId, 0);
-    EXPECT_FALSE(PlanPin::fromJson(obj("{}")).color);
+    EXPECT_FALSE(PlanPin::fromJson(jsonObject("{}")).color);
 
     const auto recoloured = pin.copyWith("#00f", "#00f");
     EXPECT_EQ(recoloured.color, "#00f");
@@ -86,13 +88,14 @@ TEST(PlanPin, PositionIconAndColourRules)
 
     for (const char *bad : {R"({"pins":3})", R"({"pins":"{"})", R"({"pins":"[1]"})",
                             R"({"pins":"{\"x\":12}"})", R"({"icon":"{\"color\":3}"})"})
-        EXPECT_ANY_THROW(PlanPin::fromJson(obj(bad))) << bad;
+        EXPECT_ANY_THROW(PlanPin::fromJson(jsonObject(bad))) << bad;
 }
 
 TEST(LocationPin, PinsAndLayers)
 {
-    const auto l = LocationPin::fromJson(obj(R"({"pins":[{"equipement_id":1}],"layers":[1,"b"]})"));
+    const auto l = LocationPin::fromJson(
+            jsonObject(R"({"pins":[{"equipement_id":1}],"layers":[1,"b"]})"));
     EXPECT_EQ(l.pins.size(), 1);
     EXPECT_EQ(l.layers, (QStringList{"1", "b"}));
-    EXPECT_TRUE(LocationPin::fromJson(obj(R"({"pins":{}})")).pins.isEmpty());
+    EXPECT_TRUE(LocationPin::fromJson(jsonObject(R"({"pins":{}})")).pins.isEmpty());
 }

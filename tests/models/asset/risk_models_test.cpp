@@ -15,23 +15,24 @@ const bool registered = [] {
 
 TEST(Risk, KeysIconAndDefaults)
 {
-    EXPECT_EQ(Risk::fromJson(obj(R"({"object_propriete_id":9,"id":5})")).id, 9);
-    EXPECT_EQ(Risk::fromJson(obj(R"({"id":1,"libelle":"L"})")).name, "L");
-    EXPECT_EQ(Risk::fromJson(obj(R"({"id":1,"libelle":"L","name":"N"})")).name, "N");
-    EXPECT_EQ(Risk::fromJson(obj(R"({"id":1,"iconId":0,"icon":"x"})")).icon,
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"object_propriete_id":9,"id":5})")).id, 9);
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"id":1,"libelle":"L"})")).name, "L");
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"id":1,"libelle":"L","name":"N"})")).name, "N");
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"id":1,"iconId":0,"icon":"x"})")).icon,
               "/tmp/icon/icon_0.png");
-    EXPECT_EQ(Risk::fromJson(obj(R"({"id":1,"icon":"/i.png"})")).icon, "/i.png");
-    EXPECT_EQ(Risk::fromJson(obj(R"({"id":1,"equipment_id":null,"equipement_id":4})")).equipmentId,
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"id":1,"icon":"/i.png"})")).icon, "/i.png");
+    EXPECT_EQ(Risk::fromJson(jsonObject(R"({"id":1,"equipment_id":null,"equipement_id":4})"))
+                      .equipmentId,
               4);
-    const Risk bare = Risk::fromJson(obj(R"({"id":1})"));
+    const Risk bare = Risk::fromJson(jsonObject(R"({"id":1})"));
     EXPECT_EQ(bare.icon, "/icon/no_risk_icon.png");
     EXPECT_FALSE(bare.name || bare.equipmentId || bare.isParent || bare.expanded);
     EXPECT_EQ(bare.level, 0);
     EXPECT_TRUE(bare.preventionPictograms.isEmpty());
-    EXPECT_TRUE(Risk::fromJson(obj(R"({"id":1,"preventionPictograms":"x"})"))
+    EXPECT_TRUE(Risk::fromJson(jsonObject(R"({"id":1,"preventionPictograms":"x"})"))
                         .preventionPictograms.isEmpty());
     for (const char *bad : {"{}", R"({"id":1,"icon":3})", R"({"id":1,"preventionPictograms":[1]})"})
-        EXPECT_THROW(Risk::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Risk::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 
     const Risk deep = bare.copyWith(true, 3);
     EXPECT_EQ(deep, bare);
@@ -41,7 +42,7 @@ TEST(Risk, KeysIconAndDefaults)
 
 TEST(PreventionPictogram, ConfigAndCopies)
 {
-    const auto p = PreventionPictogram::fromJson(obj(R"({"id":1,"config":[1]})"));
+    const auto p = PreventionPictogram::fromJson(jsonObject(R"({"id":1,"config":[1]})"));
     EXPECT_EQ(p.config, ValueMap());
     EXPECT_EQ(p.toJson().keys(),
               (QList<MapKey>{"id", "name", "libelle", "icon", "iconId", "config"}));
@@ -53,13 +54,13 @@ TEST(PreventionPictogram, ConfigAndCopies)
 
 TEST(RiskProcess, ModelCompaniesAndRecords)
 {
-    const auto r = RiskProcess::fromJson(obj(R"({"id":3,"risqueModele":{"id":-1}})"));
+    const auto r = RiskProcess::fromJson(jsonObject(R"({"id":3,"risqueModele":{"id":-1}})"));
     EXPECT_EQ(r.risqueModele.id, -1);
     EXPECT_EQ(r.risqueModele.icon, "/icon/no_risk_icon.png");
     EXPECT_TRUE(r.entrepriseInCharges->isEmpty() && r.preventionPictograms.isEmpty());
-    EXPECT_THROW(RiskProcess::fromJson(obj(R"({"id":3})")), JsonTypeError);
+    EXPECT_THROW(RiskProcess::fromJson(jsonObject(R"({"id":3})")), JsonTypeError);
 
-    const auto full = RiskProcess::fromJson(obj(
+    const auto full = RiskProcess::fromJson(jsonObject(
             R"({"id":3,"risqueModele":{"id":2,"preventionPictograms":[{"id":1}]},"entrepriseInCharges":[{"id":5,"libelle":"Acme"}],"remarque":"r","processId":8})"));
     EXPECT_EQ(full.entrepriseInCharges->at(0).id, 5);
     EXPECT_EQ(roundTrip(full), full);
@@ -69,7 +70,7 @@ TEST(RiskProcess, ModelCompaniesAndRecords)
 
 TEST(ModeOperatoire, LinesSortedAndJson)
 {
-    const auto m = ModeOperatoire::fromJson(obj(
+    const auto m = ModeOperatoire::fromJson(jsonObject(
             R"({"id":1,"libelle":"M","modeOperatoireDetails":[{"id":1,"libelle":"a","ordre":3},{"id":2,"libelle":"b","ordre":1},{"id":3,"libelle":"c"},{"id":4,"libelle":"d","ordre":-1}]})"));
     QList<qint64> order;
     for (const auto &d : m.modeOperatoireDetails.toList())
@@ -77,20 +78,21 @@ TEST(ModeOperatoire, LinesSortedAndJson)
     EXPECT_EQ(order, (QList<qint64>{3, 4, 2, 1}));
     EXPECT_EQ(m.toJson().keys(), (QList<MapKey>{"id", "libelle", "details"}));
     EXPECT_EQ(m.toJson().value("details").toList().size(), 4);
-    EXPECT_TRUE(
-            ModeOperatoire::fromJson(obj(R"({"id":1,"libelle":"M","modeOperatoireDetails":{}})"))
-                    .modeOperatoireDetails.isEmpty());
-    const auto line = ModeOperatoireDetail::fromJson(obj(R"({"id":1,"libelle":"a"})")).toJson();
+    EXPECT_TRUE(ModeOperatoire::fromJson(
+                        jsonObject(R"({"id":1,"libelle":"M","modeOperatoireDetails":{}})"))
+                        .modeOperatoireDetails.isEmpty());
+    const auto line
+            = ModeOperatoireDetail::fromJson(jsonObject(R"({"id":1,"libelle":"a"})")).toJson();
     EXPECT_EQ(line.keys(),
               (QList<MapKey>{"id", "risque", "prevention", "outil", "libelle", "ordre"}));
     EXPECT_TRUE(line.value("ordre").isNull());
     for (const char *bad :
          {R"({"id":1})", R"({"id":1,"libelle":"M","prestataire":3})",
           R"({"id":1,"libelle":"M","modeOperatoireDetails":[{"id":1,"libelle":"a","ordre":"2"}]})"})
-        EXPECT_THROW(ModeOperatoire::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(ModeOperatoire::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 
     const auto withProvider = ModeOperatoire::fromJson(
-            obj(R"({"id":1,"libelle":"M","prestataire":{"id":5,"libelle":"Acme"}})"));
+            jsonObject(R"({"id":1,"libelle":"M","prestataire":{"id":5,"libelle":"Acme"}})"));
     EXPECT_EQ(roundTrip(m), m);
     EXPECT_EQ(roundTrip(withProvider), withProvider);
     EXPECT_THROW(decode(handRecord(41, {{0, 1}, {1, "M"}})), StoreDecodeError);
@@ -98,16 +100,17 @@ TEST(ModeOperatoire, LinesSortedAndJson)
 
 TEST(RiskInterference, ServerItem)
 {
-    const auto r = RiskInterference::fromJson(
-            obj(R"({"id":1,"tabId":"12","utilisateur":{"nom":"A"},"riskSource":{"type":"x"}})"));
+    const auto r = RiskInterference::fromJson(jsonObject(
+            R"({"id":1,"tabId":"12","utilisateur":{"nom":"A"},"riskSource":{"type":"x"}})"));
     EXPECT_EQ(r.tabId, 12);
     EXPECT_EQ(r.utilisateur.toMap().keys(), (QList<MapKey>{"nom", "id", "user_id"}));
     EXPECT_EQ(r.utilisateur["id"], Value(""));
-    EXPECT_EQ(RiskInterference::fromJson(obj(R"({"utilisateur":{"id":4}})")).utilisateur["id"],
-              Value(4));
-    EXPECT_FALSE(RiskInterference::fromJson(obj(R"({"tabId":"abc"})")).tabId);
-    EXPECT_THROW(RiskInterference::fromJson(obj(R"({"tabId":12})")), JsonTypeError);
-    const auto bare = RiskInterference::fromJson(obj(R"({"id":1})"));
+    EXPECT_EQ(
+            RiskInterference::fromJson(jsonObject(R"({"utilisateur":{"id":4}})")).utilisateur["id"],
+            Value(4));
+    EXPECT_FALSE(RiskInterference::fromJson(jsonObject(R"({"tabId":"abc"})")).tabId);
+    EXPECT_THROW(RiskInterference::fromJson(jsonObject(R"({"tabId":12})")), JsonTypeError);
+    const auto bare = RiskInterference::fromJson(jsonObject(R"({"id":1})"));
     EXPECT_EQ(bare.icon, "/icon/no_risk_icon.png");
     EXPECT_TRUE(bare.preventionPictograms.isEmpty() && bare.config.isEmpty());
     EXPECT_EQ(bare.riskFichiers, Value(ValueList()));
@@ -123,13 +126,13 @@ TEST(RiskInterference, ServerItem)
 TEST(RiskInterference, SourceReaders)
 {
     const auto mode = RiskInterference::fromModeOperatoireRiskJson(
-            obj(R"({"id":1,"libelle":"L","risque":"R","prevention":"P","type":"old"})"));
+            jsonObject(R"({"id":1,"libelle":"L","risque":"R","prevention":"P","type":"old"})"));
     EXPECT_EQ(mode.activitesConcernees, "R");
     EXPECT_EQ(mode.remarque, "P");
     EXPECT_EQ(mode.riskSource->value("type"), Value("liee_un_mode_operatoire"));
     EXPECT_EQ(mode.risqueModele->keys(), (QList<MapKey>{"id", "name", "action"}));
 
-    const auto contractor = RiskInterference::fromPrestataireRiskJson(obj(R"({"tabId":3})"));
+    const auto contractor = RiskInterference::fromPrestataireRiskJson(jsonObject(R"({"tabId":3})"));
     EXPECT_TRUE(contractor.riskSource->value("id").isNull());
     EXPECT_EQ(contractor.riskSource->value("action"), Value(""));
     EXPECT_EQ(contractor.riskSource->value("reference"), Value(3));
@@ -137,28 +140,30 @@ TEST(RiskInterference, SourceReaders)
 
     const char *model
             = R"({"id":2,"name":"N","icon":"x","config":{"configActivites":{"firstLanguage":"fr","fr":"Soudure"}}})";
-    EXPECT_EQ(RiskInterference::fromRiskModeleJson(obj(model), "en").activitesConcernees,
+    EXPECT_EQ(RiskInterference::fromRiskModeleJson(jsonObject(model), "en").activitesConcernees,
               "Soudure");
-    EXPECT_TRUE(RiskInterference::fromRiskModeleJson(obj(model), "en")
+    EXPECT_TRUE(RiskInterference::fromRiskModeleJson(jsonObject(model), "en")
                         .risqueModele->value("icon")
                         .isNull());
     EXPECT_EQ(
             RiskInterference::fromRiskModeleJson(
-                    obj(R"({"config":{"configActivites":{"firstLanguage":"fr","fr":"S","en":"W"}}})"),
+                    jsonObject(
+                            R"({"config":{"configActivites":{"firstLanguage":"fr","fr":"S","en":"W"}}})"),
                     "en")
                     .activitesConcernees,
             "W");
-    EXPECT_EQ(RiskInterference::fromRiskModeleJson(obj(R"({"id":2,"iconId":7})"), "fr")
+    EXPECT_EQ(RiskInterference::fromRiskModeleJson(jsonObject(R"({"id":2,"iconId":7})"), "fr")
                       .risqueModele->value("icon"),
               Value("/tmp/icon/icon_7.png"));
-    EXPECT_EQ(RiskInterference::fromRiskModeleJson(obj(R"({"id":2})"), "fr").activitesConcernees,
+    EXPECT_EQ(RiskInterference::fromRiskModeleJson(jsonObject(R"({"id":2})"), "fr")
+                      .activitesConcernees,
               "");
     EXPECT_THROW(RiskInterference::fromRiskModeleJson(
-                         obj(R"({"config":{"configActivites":{"fr":3}}})"), "fr"),
+                         jsonObject(R"({"config":{"configActivites":{"fr":3}}})"), "fr"),
                  JsonTypeError);
 
     const auto equipment = RiskInterference::fromEquipmentRiskJson(
-            obj(R"({"id":4,"name":"N","action":"A","equipement_id":9})"));
+            jsonObject(R"({"id":4,"name":"N","action":"A","equipement_id":9})"));
     EXPECT_EQ(equipment.riskSource->value("type"), Value("liee_equipement"));
     EXPECT_EQ(equipment.riskSource->value("reference"), Value(9));
 
@@ -171,7 +176,7 @@ TEST(RiskInterference, SourceReaders)
 
 TEST(RiskInterference, CopyWithSharesNothing)
 {
-    const auto r = RiskInterference::fromJson(obj(
+    const auto r = RiskInterference::fromJson(jsonObject(
             R"({"id":1,"riskSource":{"a":1},"preventionPictograms":[{"id":2,"config":{"k":1}}]})"));
     RiskInterference c
             = r.copyWith({.activitesConcernees = QString("a"), .remarque = QString("r")});

@@ -21,8 +21,8 @@ const char *kType = R"({"id":1,"libelle":"L","gammeModele":{"id":7,"isArticle":t
 
 ValueMap typeWith(const char *extra)
 {
-    ValueMap json = obj(kType);
-    for (const auto &[k, v] : obj(extra))
+    ValueMap json = jsonObject(kType);
+    for (const auto &[k, v] : jsonObject(extra))
         json.insert(k, v);
     return json;
 }
@@ -30,7 +30,7 @@ ValueMap typeWith(const char *extra)
 
 TEST(GammeType, ReadsRowsDuplicateAndFiles)
 {
-    const auto t = GammeType::fromJson(obj(kType));
+    const auto t = GammeType::fromJson(jsonObject(kType));
     EXPECT_EQ(t.gammeModeleId, 7);
     EXPECT_TRUE(t.isArticle);
     EXPECT_TRUE(t.deconsignationRawData.isEmpty());
@@ -84,62 +84,65 @@ TEST(GammeType, StoredWithConcernsAndFiles)
 
 TEST(EquipmentConcern, AbsentStateCountsAsZero)
 {
-    const auto a = EquipmentConcern::fromJson(obj(R"({"id":1,"equipment_picker":2})"));
-    const auto b
-            = EquipmentConcern::fromJson(obj(R"({"id":1,"equipment_picker":2,"etat_picker":0})"));
+    const auto a = EquipmentConcern::fromJson(jsonObject(R"({"id":1,"equipment_picker":2})"));
+    const auto b = EquipmentConcern::fromJson(
+            jsonObject(R"({"id":1,"equipment_picker":2,"etat_picker":0})"));
     EXPECT_EQ(a, b);
-    EXPECT_THROW(EquipmentConcern::fromJson(obj(R"({"id":1})")), JsonTypeError);
+    EXPECT_THROW(EquipmentConcern::fromJson(jsonObject(R"({"id":1})")), JsonTypeError);
 }
 
 TEST(GammeModele, ClientAndTypes)
 {
-    const auto m = GammeModele::fromJson(obj(
+    const auto m = GammeModele::fromJson(jsonObject(
             R"({"id":1,"client":{"id":7},"clientId":9,"name":"M","isArticle":false,"gammeMetrics":[)"
             R"({"id":1,"libelle":"L","gammeModele":{"id":1},"rawData":[]}]})"));
     EXPECT_EQ(m.clientId, 7);
     EXPECT_EQ(m.gammeMetrics->size(), 1);
-    EXPECT_EQ(GammeModele::fromJson(obj(R"({"id":1,"clientId":9,"name":"M","isArticle":true})"))
+    EXPECT_EQ(GammeModele::fromJson(
+                      jsonObject(R"({"id":1,"clientId":9,"name":"M","isArticle":true})"))
                       .clientId,
               9);
-    EXPECT_THROW(GammeModele::fromJson(obj(R"({"id":1,"name":"M","isArticle":true})")),
+    EXPECT_THROW(GammeModele::fromJson(jsonObject(R"({"id":1,"name":"M","isArticle":true})")),
                  JsonTypeError);
-    EXPECT_THROW(GammeModele::fromJson(obj(R"({"id":1,"clientId":9,"name":"M"})")), JsonTypeError);
+    EXPECT_THROW(GammeModele::fromJson(jsonObject(R"({"id":1,"clientId":9,"name":"M"})")),
+                 JsonTypeError);
     EXPECT_EQ(roundTrip(m), m);
     EXPECT_EQ(indexesOf(recordBytes(m)), (QList<int>{1, 2, 3, 4, 5}));
 }
 
 TEST(GammeMetric, ConfigurationKeysAndText)
 {
-    const auto c = GammeMetric::fromJson(obj(
+    const auto c = GammeMetric::fromJson(jsonObject(
             R"({"id":1,"data_type":"text","property_values":"{\"options\":[\"a\"],\"mobile\":true,\"taille\":3}"})"));
     EXPECT_EQ(c.dataType, "text");
     EXPECT_EQ(c.propertyValues->options, QStringList{"a"});
     EXPECT_TRUE(c.propertyValues->mobile);
     EXPECT_EQ(roundTrip(c), c);
-    EXPECT_THROW(GammeMetric::fromJson(obj(R"({"id":1,"propertyValues":"[1]"})")), JsonTypeError);
-    EXPECT_THROW(GammeMetricConfig::fromJson(obj(R"({"options":[1,2]})")), JsonTypeError);
-    EXPECT_TRUE(GammeMetricConfig::fromJson(obj("{}")).options->isEmpty());
+    EXPECT_THROW(GammeMetric::fromJson(jsonObject(R"({"id":1,"propertyValues":"[1]"})")),
+                 JsonTypeError);
+    EXPECT_THROW(GammeMetricConfig::fromJson(jsonObject(R"({"options":[1,2]})")), JsonTypeError);
+    EXPECT_TRUE(GammeMetricConfig::fromJson(jsonObject("{}")).options->isEmpty());
     const auto link = GammeModeleMetrique::fromJson(
-            obj(R"({"id":1,"gammeModele":{},"metrique":{"id":2,"nom":"C"}})"));
+            jsonObject(R"({"id":1,"gammeModele":{},"metrique":{"id":2,"nom":"C"}})"));
     EXPECT_FALSE(link.gammeModeleId);
     EXPECT_EQ(roundTrip(link), link);
-    EXPECT_THROW(GammeModeleMetrique::fromJson(obj(R"({"id":1})")), JsonTypeError);
-    EXPECT_THROW(GammeRelease::fromJson(obj(R"({"id":1})")), JsonTypeError);
+    EXPECT_THROW(GammeModeleMetrique::fromJson(jsonObject(R"({"id":1})")), JsonTypeError);
+    EXPECT_THROW(GammeRelease::fromJson(jsonObject(R"({"id":1})")), JsonTypeError);
 }
 
 TEST(Activity, ReadsWritesAndStores)
 {
-    const auto a = Activity::fromJson(
-            obj(R"({"id":1,"libelle":"A","propriete":[1],"dueDate":"2024-05-01T08:00:00Z"})"));
+    const auto a = Activity::fromJson(jsonObject(
+            R"({"id":1,"libelle":"A","propriete":[1],"dueDate":"2024-05-01T08:00:00Z"})"));
     EXPECT_EQ(a.property, ValueMap());
     EXPECT_FALSE(a.isValid);
     EXPECT_TRUE(a.surveys.isEmpty() && a.equipmentIds->isEmpty());
     EXPECT_EQ(a.dueDate->toUTC().time(), QTime(8, 0));
-    EXPECT_FALSE(Activity::fromJson(obj(R"({"id":1,"dueDate":"soon"})")).dueDate);
+    EXPECT_FALSE(Activity::fromJson(jsonObject(R"({"id":1,"dueDate":"soon"})")).dueDate);
     EXPECT_EQ(a.toJson().keys(), (QList<MapKey>{"id", "name", "dueDate", "propriete", "isValid"}));
     EXPECT_TRUE(a.toJson().value("dueDate").isDateTime());
     const auto withReadings = a.copyWith(TypedList<Survey>(
-            {Survey::fromJson(obj(R"({"object_propriete_id":2,"name":"S"})"), kServer)}));
+            {Survey::fromJson(jsonObject(R"({"object_propriete_id":2,"name":"S"})"), kServer)}));
     EXPECT_EQ(withReadings.surveys.size(), 1);
     EXPECT_TRUE(withReadings.copyWith(std::nullopt).surveys.isEmpty());
     EXPECT_EQ(roundTrip(withReadings), withReadings);
@@ -148,16 +151,17 @@ TEST(Activity, ReadsWritesAndStores)
 
 TEST(ActivityInstance, TrackIdTextsAndCopies)
 {
-    const auto i = ActivityInstance::fromJson(obj(
+    const auto i = ActivityInstance::fromJson(jsonObject(
             R"({"id":5,"activite_id":1,"number":12,"progression":45.5,"last_modification_date":"x"})"));
     EXPECT_EQ(i.trackId, 5);
     EXPECT_EQ(i.number, "12");
     EXPECT_EQ(i.progression, "45.5");
     EXPECT_FALSE(i.updatedDate);
-    EXPECT_EQ(ActivityInstance::fromJson(obj(R"({"id":5,"activite_id":1,"trackId":7})")).trackId,
+    EXPECT_EQ(ActivityInstance::fromJson(jsonObject(R"({"id":5,"activite_id":1,"trackId":7})"))
+                      .trackId,
               7);
-    EXPECT_FALSE(ActivityInstance::fromJson(obj(R"({"id":5,"activite_id":1})")).number);
-    EXPECT_THROW(ActivityInstance::fromJson(obj(R"({"id":5})")), JsonTypeError);
+    EXPECT_FALSE(ActivityInstance::fromJson(jsonObject(R"({"id":5,"activite_id":1})")).number);
+    EXPECT_THROW(ActivityInstance::fromJson(jsonObject(R"({"id":5})")), JsonTypeError);
     const ValueMap json = i.toJson();
     EXPECT_EQ(json.size(), 11);
     EXPECT_FALSE(json.contains("status"));
@@ -184,25 +188,27 @@ TEST(ActivityCapture, ConditionsAndStorage)
     EXPECT_EQ(roundTrip(empty), empty);
 
     const auto c = ActivityCapture::fromJson(
-            obj(
+            jsonObject(
                     R"({"activiteEquipements":[{"id":1,"nom":"P"}],"activiteState":{"id":2,"libelle":"S"},
                 "conditions":[{"id":"c1","survey":3,"condition":"yes"}]})"),
             kServer);
     EXPECT_EQ(c.activityConditions->at(0).hidden, false);
     EXPECT_FALSE(c.activityConditions->at(0).copyWith().hidden);
     EXPECT_EQ(roundTrip(c), c); // conditions are stored with their own adapter
-    EXPECT_THROW(ActivityCapture::fromJson(obj(R"({"conditions":[{"survey":1}]})"), kServer),
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"conditions":[{"survey":1}]})"), kServer),
+                 JsonTypeError);
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":[{"nom":"x"}]})"),
+                                           kServer),
                  JsonTypeError);
     EXPECT_THROW(
-            ActivityCapture::fromJson(obj(R"({"activiteEquipements":[{"nom":"x"}]})"), kServer),
+            ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":{"id":1}})"), kServer),
             JsonTypeError);
-    EXPECT_THROW(ActivityCapture::fromJson(obj(R"({"activiteEquipements":{"id":1}})"), kServer),
-                 JsonTypeError);
-    EXPECT_THROW(ActivityCapture::fromJson(obj(R"({"activiteEquipements":[1]})"), kServer),
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":[1]})"), kServer),
                  JsonTypeError);
     // The equipments' pictures are on the server the capture came from.
     const auto pictured = ActivityCapture::fromJson(
-            obj(R"({"activiteEquipements":[{"id":1,"nom":"P","general":{"id":4,"imageContent":"i.png"}}]})"),
+            jsonObject(
+                    R"({"activiteEquipements":[{"id":1,"nom":"P","general":{"id":4,"imageContent":"i.png"}}]})"),
             ReadContext{QStringLiteral("https://other:8443")});
     EXPECT_EQ(pictured.equipments.at(0).general->imageUrl, "https://other:8443/i.png");
     const ActivityState state = *decode(handRecord(47, {})).record<ActivityState>();
@@ -211,13 +217,13 @@ TEST(ActivityCapture, ConditionsAndStorage)
 
 TEST(ActivityEquipment, DefaultsEqualityAndRecord)
 {
-    const auto e = ActivityEquipment::fromJson(
-            obj(R"({"id":1,"name":"N","activiteId":2,"equipementId":3,"objectActiviteId":4})"));
+    const auto e = ActivityEquipment::fromJson(jsonObject(
+            R"({"id":1,"name":"N","activiteId":2,"equipementId":3,"objectActiviteId":4})"));
     EXPECT_EQ(e.idx, 0);
     EXPECT_EQ(e.nom, "");
     EXPECT_EQ(e.level, 0);
     EXPECT_FALSE(e.expanded || e.path);
-    EXPECT_THROW(ActivityEquipment::fromJson(obj(R"({"id":1,"name":"N","activiteId":2})")),
+    EXPECT_THROW(ActivityEquipment::fromJson(jsonObject(R"({"id":1,"name":"N","activiteId":2})")),
                  JsonTypeError);
     ActivityEquipment other = e;
     other.level = 2;

@@ -14,28 +14,29 @@ const char *kNaming = R"({"text1":"Serial","text2":"Owner","text3":"","text4":"D
 
 ValueMap answerWith(const QByteArray &display)
 {
-    return obj(QByteArray(R"({"entrepriseLogiciel":{"setting":{"display":)" + display + "}}}")
-                       .constData());
+    return jsonObject(
+            QByteArray(R"({"entrepriseLogiciel":{"setting":{"display":)" + display + "}}}")
+                    .constData());
 }
 
 } // namespace
 
 TEST(NamingSettings, ReadsAllNineKeysAndFailsWithoutOne)
 {
-    const auto s = EquipmentCustomNameSetting::fromJson(obj(kNaming));
+    const auto s = EquipmentCustomNameSetting::fromJson(jsonObject(kNaming));
     EXPECT_EQ(s.text2, "Owner");
     EXPECT_EQ(s.typeText2.dataType, "personal");
     EXPECT_EQ(s.typeText2.config, Value(ValueList{1}));
     EXPECT_TRUE(s.typeText1.config.isNull());
-    EXPECT_EQ(s.textConfig, obj(R"({"a":1})"));
+    EXPECT_EQ(s.textConfig, jsonObject(R"({"a":1})"));
 
-    ValueMap missing = obj(kNaming);
+    ValueMap missing = jsonObject(kNaming);
     missing.remove("typeText4");
     EXPECT_THROW(EquipmentCustomNameSetting::fromJson(missing), JsonTypeError);
-    ValueMap wrong = obj(kNaming);
+    ValueMap wrong = jsonObject(kNaming);
     wrong.insert("text1", 3);
     EXPECT_THROW(EquipmentCustomNameSetting::fromJson(wrong), JsonTypeError);
-    wrong = obj(kNaming);
+    wrong = jsonObject(kNaming);
     wrong.insert("textConfig", ValueList());
     EXPECT_THROW(EquipmentCustomNameSetting::fromJson(wrong), JsonTypeError);
 }
@@ -60,11 +61,11 @@ TEST(NamingSettings, SlugOfTheDisplayedRecord)
 
 TEST(NamingSettings, ArticleFamilyConfig)
 {
-    EXPECT_FALSE(ArticleFamilyConfig::fromJson(obj(R"({"equipmentCustomField":null})"))
+    EXPECT_FALSE(ArticleFamilyConfig::fromJson(jsonObject(R"({"equipmentCustomField":null})"))
                          .equipmentCustomField);
-    EXPECT_THROW(ArticleFamilyConfig::fromJson(obj(R"({"equipmentCustomField":"x"})")),
+    EXPECT_THROW(ArticleFamilyConfig::fromJson(jsonObject(R"({"equipmentCustomField":"x"})")),
                  JsonTypeError);
-    ValueMap json{{"equipmentCustomField", obj(kNaming)}};
+    ValueMap json{{"equipmentCustomField", jsonObject(kNaming)}};
     EXPECT_EQ(ArticleFamilyConfig::fromJson(json).equipmentCustomField->text1, "Serial");
 }
 
@@ -72,7 +73,7 @@ TEST(Setting, EmptyAnswerGivesServerDefaults)
 {
     for (const char *json : {"{}", R"({"entrepriseLogiciel":{}})",
                              R"({"entrepriseLogiciel":{"setting":{"display":null}}})"}) {
-        const Setting s = Setting::fromJson(obj(json));
+        const Setting s = Setting::fromJson(jsonObject(json));
         EXPECT_FALSE(s.isShowQrCode || s.isShowDataMatrix || s.isShowCodeRfid
                      || s.isHideAllScanOptions)
                 << json;
@@ -119,12 +120,13 @@ TEST(Setting, WrongKindsFailTheWholeReading)
           R"({"equipmentCustomName":{"text1":"a"}})"}) {
         EXPECT_ANY_THROW(Setting::fromJson(answerWith(display))) << display;
     }
-    EXPECT_THROW(Setting::fromJson(obj(R"({"entrepriseLogiciel":{"setting":[]}})")), JsonTypeError);
+    EXPECT_THROW(Setting::fromJson(jsonObject(R"({"entrepriseLogiciel":{"setting":[]}})")),
+                 JsonTypeError);
 }
 
 TEST(Setting, EveryFieldCountsInEquality)
 {
-    const Setting a = Setting::fromJson(obj("{}"));
+    const Setting a = Setting::fromJson(jsonObject("{}"));
     Setting b = a;
     b.isShowEuSupplierDocument = true;
     EXPECT_NE(a, b);
@@ -135,10 +137,10 @@ TEST(Setting, EveryFieldCountsInEquality)
 
 TEST(Setting, RecordRoundTripKeepsEveryField)
 {
-    ValueMap display = obj(R"({"mobile":{"searchCode":"data_matrix"},
+    ValueMap display = jsonObject(R"({"mobile":{"searchCode":"data_matrix"},
         "process":{"workflowsForRond":[{"id":3}]},"provider":{"isShowEuSupplierDocument":true},
         "equipment":{"valueHidden":{"k":[1,2.5]}}})");
-    display.insert("equipmentCustomName", obj(kNaming));
+    display.insert("equipmentCustomName", jsonObject(kNaming));
     const Setting s = Setting::fromJson(ValueMap{
             {"entrepriseLogiciel", ValueMap{{"setting", ValueMap{{"display", display}}}}}});
     EXPECT_EQ(roundTrip(s), s);
@@ -169,7 +171,7 @@ TEST(Setting, RecordWithoutARequiredFlagFails)
 TEST(CustomNameGetter, ResolvesNameTypeAndControl)
 {
     Setting configured;
-    configured.equipmentCustomName = EquipmentCustomNameSetting::fromJson(obj(kNaming));
+    configured.equipmentCustomName = EquipmentCustomNameSetting::fromJson(jsonObject(kNaming));
     int reads = 0;
     auto source = [&] {
         ++reads;
@@ -217,7 +219,7 @@ TEST(CustomNameGetter, ControlOfEachDataType)
                  {"other", "short_text"}};
     for (const auto &c : cases) {
         Setting s;
-        s.equipmentCustomName = EquipmentCustomNameSetting::fromJson(obj(kNaming));
+        s.equipmentCustomName = EquipmentCustomNameSetting::fromJson(jsonObject(kNaming));
         s.equipmentCustomName->typeText1.dataType = c.type;
         EquipmentCustomNameSettingGetter g("text1", [s] { return s; });
         EXPECT_EQ(g.getMappedDataType(), c.control) << c.type;
@@ -226,7 +228,7 @@ TEST(CustomNameGetter, ControlOfEachDataType)
 
 TEST(NamingSettings, RecordsRoundTrip)
 {
-    const auto naming = EquipmentCustomNameSetting::fromJson(obj(kNaming));
+    const auto naming = EquipmentCustomNameSetting::fromJson(jsonObject(kNaming));
     EXPECT_EQ(roundTrip(naming), naming);
     EXPECT_EQ(roundTrip(ArticleFamilyConfig{naming}), ArticleFamilyConfig{naming});
     EXPECT_EQ(roundTrip(ArticleFamilyConfig{}), ArticleFamilyConfig{});

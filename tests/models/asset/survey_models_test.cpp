@@ -14,7 +14,7 @@ Survey reading(const char *extra)
 {
     const QByteArray json = QByteArray(R"({"object_propriete_id":1,"name":"T")")
             + (extra[0] ? QByteArray(",") + extra : QByteArray()) + "}";
-    return Survey::fromJson(obj(json.constData()), kServer);
+    return Survey::fromJson(jsonObject(json.constData()), kServer);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ TEST(Survey, FailuresOfKindAndFormat)
     EXPECT_EQ(reading(R"("borneInferieure":"1.5","borneSuperieure":3,"precision":"2")")
                       .borneSuperieure,
               3.0);
-    EXPECT_THROW(Survey::fromJson(obj(R"({"object_propriete_id":"1","name":"T"})"), kServer),
+    EXPECT_THROW(Survey::fromJson(jsonObject(R"({"object_propriete_id":"1","name":"T"})"), kServer),
                  JsonTypeError);
 }
 
@@ -141,13 +141,13 @@ TEST(Survey, CopyWithAndExistValue)
 
 TEST(SurveyHistory, ShownValueAndTimestamp)
 {
-    const auto list = SurveyHistory::fromJson(obj(R"({"id":1,"valeur":["a","b"]})"));
+    const auto list = SurveyHistory::fromJson(jsonObject(R"({"id":1,"valeur":["a","b"]})"));
     EXPECT_EQ(list.value, Value("a, b"));
-    const auto number = SurveyHistory::fromJson(obj(R"({"id":1,"value":3.5})"));
+    const auto number = SurveyHistory::fromJson(jsonObject(R"({"id":1,"value":3.5})"));
     EXPECT_EQ(number.value, Value("3.5"));
     EXPECT_EQ(number.rawValue, Value(3.5));
-    EXPECT_EQ(SurveyHistory::fromJson(obj(R"({"id":1})")).value, Value(""));
-    EXPECT_EQ(SurveyHistory::fromJson(obj(R"({"id":1})")).timestamp, "");
+    EXPECT_EQ(SurveyHistory::fromJson(jsonObject(R"({"id":1})")).value, Value(""));
+    EXPECT_EQ(SurveyHistory::fromJson(jsonObject(R"({"id":1})")).timestamp, "");
 
     EXPECT_EQ(SurveyHistory::formatDateTime("2024-03-05T14:07:00"),
               QString::fromUtf8("5 mars 2024 \u2022 14:07"));
@@ -160,15 +160,15 @@ TEST(SurveyHistory, ShownValueAndTimestamp)
     EXPECT_EQ(SurveyHistory::formatDateTime("yesterday"), "yesterday");
     for (const char *bad : {R"({"id":"1"})", R"({"id":1,"ov_id":"2"})", R"({"id":1,"par":3})",
                             R"({"id":1,"isReleveConform":1})"})
-        EXPECT_THROW(SurveyHistory::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(SurveyHistory::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(Survey, RecordRoundTripResetsTransientFields)
 {
     Survey s = reading(
             R"("type":3,"valeur":"a","choices":[{"choix":1,"choi":"a","nc":true}],"histories":[{"id":2,"valeur":"x"}],"statusSelections":[3],"optionReleves":[5],"borneInferieure":"0.5")");
-    s.observation = Observation::fromJson(
-            obj(R"({"id":3,"description":"d","files":[{"id":1,"nom":"p","pathname":"/p"}]})"));
+    s.observation = Observation::fromJson(jsonObject(
+            R"({"id":3,"description":"d","files":[{"id":1,"nom":"p","pathname":"/p"}]})"));
     s.imageConfig = ValueMap{{"w", 1}};
     const Survey back = roundTrip(s);
     EXPECT_EQ(back, s);
@@ -197,13 +197,13 @@ TEST(Survey, RecordRoundTripResetsTransientFields)
 
 TEST(Observation, FilesCopyAndRecords)
 {
-    const auto o = Observation::fromJson(
-            obj(R"({"id":3,"files":[{"id":1,"nom":"a","pathname":"/a"},{"id":2,"nom":"b"}]})"));
+    const auto o = Observation::fromJson(jsonObject(
+            R"({"id":3,"files":[{"id":1,"nom":"a","pathname":"/a"},{"id":2,"nom":"b"}]})"));
     ASSERT_EQ(o.pictures->size(), 2);
     EXPECT_EQ(o.pictures->at(0).path, "/a");
     EXPECT_FALSE(o.pictures->at(1).path);
     EXPECT_FALSE(o.description);
-    EXPECT_TRUE(Observation::fromJson(obj(R"({"id":3})")).pictures->isEmpty());
+    EXPECT_TRUE(Observation::fromJson(jsonObject(R"({"id":3})")).pictures->isEmpty());
     const auto edited = o.copyWith(std::nullopt, QString("remark"));
     EXPECT_EQ(edited.id, 3);
     EXPECT_EQ(edited.pictures, o.pictures);
@@ -214,7 +214,7 @@ TEST(Observation, FilesCopyAndRecords)
     EXPECT_THROW(decode(handRecord(24, {})), StoreDecodeError);
     for (const char *bad : {"{}", R"({"id":1,"files":{}})", R"({"id":1,"files":[{"id":1}]})",
                             R"({"id":1,"description":2})"})
-        EXPECT_THROW(Observation::fromJson(obj(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Observation::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(TypedList, ElementOfAnotherKindFailsOnlyWhereUsed)

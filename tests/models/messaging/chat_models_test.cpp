@@ -18,7 +18,7 @@ ValueMap chatJson(const char *extra = "")
         "processModeleId": 8, "isSender": false, "createdTime": "2024-03-05T14:07:00Z",
         "utilisateur": {"id": 2, "nom": "N", "prenom": "P"})")
             + extra + "}";
-    return obj(text.constData());
+    return jsonObject(text.constData());
 }
 
 TEST(ChatJson, ComputedFieldsAndTheServerForm)
@@ -34,7 +34,8 @@ TEST(ChatJson, ComputedFieldsAndTheServerForm)
     EXPECT_EQ(c.images, std::nullopt);
     EXPECT_EQ(c.toJson(), (ValueMap{{"id", 1}, {"message", "Bonjour"}, {"processId", 4}}));
 
-    const Chat coloured = Chat::fromJson(obj(R"({"id": 1, "isSender": true, "createdTime": "x",
+    const Chat coloured
+            = Chat::fromJson(jsonObject(R"({"id": 1, "isSender": true, "createdTime": "x",
         "assets": [], "utilisateur": {"id": 2, "nom": "N", "prenom": "P", "color": "#ff0000"}})"));
     EXPECT_EQ(coloured.color, QStringLiteral("#ff0000"));
     EXPECT_EQ(coloured.images, QList<Picture>());
@@ -117,7 +118,7 @@ const char *kItem = R"({"id": 3, "content": "Salut", "createdAt": "2024-03-05T14
 
 TEST(ConversationJson, MessageItemDatesAndDefaults)
 {
-    const MessageItem item = MessageItem::fromJson(obj(kItem));
+    const MessageItem item = MessageItem::fromJson(jsonObject(kItem));
     EXPECT_FALSE(item.isOwner);
     EXPECT_TRUE(item.usersSeen.isEmpty());
     EXPECT_EQ(item.date, QStringLiteral("05/03/24"));
@@ -127,14 +128,14 @@ TEST(ConversationJson, MessageItemDatesAndDefaults)
     EXPECT_TRUE(shown.isOwner && shown.separator);
     EXPECT_EQ(shown.content, item.content);
 
-    ValueMap bad = obj(kItem);
+    ValueMap bad = jsonObject(kItem);
     bad.insert("createdAt", "yesterday");
     EXPECT_THROW(MessageItem::fromJson(bad), JsonTypeError);
-    bad = obj(kItem);
+    bad = jsonObject(kItem);
     bad.insert("usersSeen", ValueList{1, "2"});
     EXPECT_THROW(MessageItem::fromJson(bad), JsonTypeError);
     for (const char *key : {"id", "sender", "content", "createdAt", "updatedAt", "usersSeen"}) {
-        ValueMap missing = obj(kItem);
+        ValueMap missing = jsonObject(kItem);
         missing.remove(key);
         EXPECT_THROW(MessageItem::fromJson(missing), JsonTypeError) << key;
     }
@@ -142,7 +143,7 @@ TEST(ConversationJson, MessageItemDatesAndDefaults)
 
 TEST(ConversationJson, MessagesChannelsAndNotifications)
 {
-    ValueMap message{{"conversation", obj(kItem)}};
+    ValueMap message{{"conversation", jsonObject(kItem)}};
     const Message m = Message::fromJson(message);
     EXPECT_TRUE(m.taggedUsers.isEmpty() && m.attachments.isEmpty());
 
@@ -162,23 +163,25 @@ TEST(ConversationJson, MessagesChannelsAndNotifications)
     message.insert("taggedUsers", parseJson(R"([{"user": {}}])"));
     EXPECT_THROW(Message::fromJson(message), JsonTypeError);
 
-    const Channel ch = Channel::fromJson(obj(R"({"id": 1, "name": "Général",
+    const Channel ch = Channel::fromJson(jsonObject(R"({"id": 1, "name": "Général",
         "process": {"id": 4}, "createdAt": "c", "updatedAt": "u"})"));
     EXPECT_EQ(ch.processId, 4);
-    EXPECT_THROW(Channel::fromJson(obj(R"({"id": 1, "createdAt": "c", "updatedAt": "u"})")),
+    EXPECT_THROW(Channel::fromJson(jsonObject(R"({"id": 1, "createdAt": "c", "updatedAt": "u"})")),
                  JsonTypeError);
 
-    const MessageNotification n = MessageNotification::fromJson(obj(R"({"id": 1, "channel": 2,
+    const MessageNotification n
+            = MessageNotification::fromJson(jsonObject(R"({"id": 1, "channel": 2,
         "name": "Général", "createdAt": "c", "user": {"id": 2, "nom": "N", "prenom": "P"}})"));
     EXPECT_EQ(n.fullName, QString());
     EXPECT_EQ(n.conversation, std::nullopt);
-    const MessageNotification withActor = MessageNotification::fromJson(obj(R"({"id": 1,
+    const MessageNotification withActor = MessageNotification::fromJson(jsonObject(R"({"id": 1,
         "channel": 2, "name": "G", "createdAt": "c", "actor": {"fullName": "N P"},
         "user": {"id": 2, "nom": "N", "prenom": "P"}})"));
     EXPECT_EQ(withActor.fullName, QStringLiteral("N P"));
-    EXPECT_THROW(MessageNotification::fromJson(obj(R"({"id": 1, "channel": 2, "createdAt": "c",
+    EXPECT_THROW(
+            MessageNotification::fromJson(jsonObject(R"({"id": 1, "channel": 2, "createdAt": "c",
         "user": {"id": 2, "nom": "N", "prenom": "P"}})")),
-                 JsonTypeError);
+            JsonTypeError);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(MessageCollationJson, EmptyObjectGivesTheDefaults)
 
 TEST(MessageCollationJson, ServerValuesAndIgnoredLocalKeys)
 {
-    const MessageCollation m = MessageCollation::fromJson(obj(R"({"id": 42, "message": "Go",
+    const MessageCollation m = MessageCollation::fromJson(jsonObject(R"({"id": 42, "message": "Go",
         "numEmetteur": 3, "isValid": true, "emetteurServiceConfig": {"a": [1]},
         "emetteurEntrepriseName": "X", "recepteurEntrepriseName": "Y", "isDuplicate": true,
         "isCreate": true, "isDuplicateValid": true, "emetteurEntrepriseSecretCode": "s"})"));
@@ -51,7 +51,7 @@ TEST(MessageCollationJson, ServerValuesAndIgnoredLocalKeys)
 
     for (const char *text : {R"({"numEmetteur": "3"})", R"({"message": 5})",
                              R"({"isValid": "true"})", R"({"id": 1.5})"})
-        EXPECT_THROW(MessageCollation::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(MessageCollation::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(MessageCollationModel, EqualityAndCopy)
@@ -76,7 +76,7 @@ TEST(MessageCollationRecords, RoundTripAndRequiredFields)
 {
     TypeCodec codec;
     registerPeopleModelAdapters(codec);
-    MessageCollation m = MessageCollation::fromJson(obj(R"({"id": 42, "message": "Go",
+    MessageCollation m = MessageCollation::fromJson(jsonObject(R"({"id": 42, "message": "Go",
         "recepteurServiceConfig": [1, "a"], "timeEmis": "10:00", "status": "sent"})"));
     m.emetteurEntrepriseName = "Acme"; // left out of equality, so compared on its own
     const MessageCollation back = roundTrip(codec, m);

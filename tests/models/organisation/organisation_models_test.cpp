@@ -33,7 +33,8 @@ TEST(ServiceJson, LabelComesFromLibelleElseName)
             {R"({"id": 1, "libelle": null, "name": "Atelier"})", "Atelier"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Service::fromJson(obj(c.json)).libelle, QString::fromUtf8(c.label)) << c.json;
+        EXPECT_EQ(Service::fromJson(jsonObject(c.json)).libelle, QString::fromUtf8(c.label))
+                << c.json;
 }
 
 TEST(ServiceJson, MalformedAnswersFail)
@@ -44,12 +45,12 @@ TEST(ServiceJson, MalformedAnswersFail)
           R"({"id": 1, "libelle": "x", "parentId": "4"})",
           R"({"id": 1, "libelle": "x", "created_for_ee_by_client": "4"})",
           R"({"id": 1, "libelle": 5})"})
-        EXPECT_THROW(Service::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Service::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(ServiceJson, TreeFieldsStartClosedAndTakeNoPartInEquality)
 {
-    const Service s = Service::fromJson(obj(
+    const Service s = Service::fromJson(jsonObject(
             R"({"id": 3, "libelle": "A", "color": "#fff", "idx": 2, "parentId": 1,
                 "created_for_ee_by_client": 9, "level": 4, "expanded": true})"));
     EXPECT_EQ(s.level, 0);
@@ -71,7 +72,7 @@ TEST(ServiceJson, TreeFieldsStartClosedAndTakeNoPartInEquality)
 
 TEST(ProviderJson, OneAddressFillsBothFieldsAndIsWrittenOnce)
 {
-    const Provider p = Provider::fromJson(obj(
+    const Provider p = Provider::fromJson(jsonObject(
             R"({"id": 4, "libelle": "Acme", "mail": "a@acme.test", "represenPar": 12,
                 "responsableHse": 13, "siret": "123", "laborCost": "40"})"));
     EXPECT_EQ(p.mail, QStringLiteral("a@acme.test"));
@@ -100,7 +101,7 @@ TEST(ProviderJson, MalformedAnswersFail)
                              R"({"id": 1, "libelle": "x", "represenPar": "12"})",
                              R"({"id": 1, "libelle": "x", "responsableHse": "13"})",
                              R"({"id": 1, "libelle": "x", "tel": 600})"})
-        EXPECT_THROW(Provider::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Provider::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(SupplierModel, EqualityLeavesTheAddressOut)
@@ -140,14 +141,14 @@ TEST(OrganisationRecords, RoundTripKeepsEveryField)
 {
     const TypeCodec codec = peopleCodec();
     Service s = Service::fromJson(
-            obj(R"({"id": 3, "libelle": "A", "color": "#fff", "idx": 2, "parentId": 1})"));
+            jsonObject(R"({"id": 3, "libelle": "A", "color": "#fff", "idx": 2, "parentId": 1})"));
     s.level = 2;
     const Service sBack = roundTrip(codec, s);
     EXPECT_EQ(sBack, s);
     EXPECT_EQ(sBack.level, 2);
     EXPECT_EQ(sBack.expanded, false);
 
-    const Provider p = Provider::fromJson(obj(
+    const Provider p = Provider::fromJson(jsonObject(
             R"({"id": 4, "libelle": "Acme", "mail": "a@acme.test", "represenPar": 12,
                 "observation": "ok", "consignesDeSecurity": "casque"})"));
     EXPECT_EQ(roundTrip(codec, p), p);

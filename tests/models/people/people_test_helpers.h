@@ -5,45 +5,13 @@
 #include "core/json.h"
 #include "core/value.h"
 #include "database/record_codec.h"
+#include "support/record_test_helpers.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
 namespace tarvik::testing {
-
-inline ValueMap obj(const char *text)
-{
-    return parseJson(QByteArray(text)).toMap();
-}
-
-// The bytes the store writes for one value.
-inline QByteArray encode(const TypeCodec &codec, const Value &value)
-{
-    QByteArray bytes;
-    BinaryWriter out(bytes);
-    codec.writeValue(out, value);
-    return bytes;
-}
-
-inline Value decode(const TypeCodec &codec, const QByteArray &bytes)
-{
-    BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
-    Value v = codec.readValue(in);
-    EXPECT_TRUE(in.atEnd());
-    return v;
-}
-
-// Writes the entity as a record and reads it back.
-template<class T>
-T roundTrip(const TypeCodec &codec, const T &entity)
-{
-    const Value back = decode(codec, encode(codec, Value::fromRecord(entity)));
-    const T *read = back.record<T>();
-    if (!read)
-        throw StoreDecodeError("read back as another kind");
-    return *read;
-}
 
 // A record of the adapter `typeId` built by hand from (index, value) pairs.
 inline QByteArray handRecord(const TypeCodec &codec, int typeId,

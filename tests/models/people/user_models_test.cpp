@@ -13,7 +13,7 @@ namespace {
 
 TEST(UserJson, MinimalObjectGetsDefaults)
 {
-    const User u = User::fromJson(obj(R"({"id": 1, "nom": "Durand", "prenom": "Alice"})"));
+    const User u = User::fromJson(jsonObject(R"({"id": 1, "nom": "Durand", "prenom": "Alice"})"));
     EXPECT_EQ(u.fullName, QStringLiteral("Durand Alice"));
     EXPECT_EQ(u.enable, false);
     EXPECT_FALSE(u.isSuperAdmin);
@@ -47,7 +47,7 @@ TEST(UserJson, KeyFormsAreTriedInOrder)
     for (const Case &c : cases) {
         const QByteArray text
                 = QByteArray(R"({"id": 1, "nom": "N", "prenom": "P", )") + c.extra + "}";
-        const User u = User::fromJson(obj(text.constData()));
+        const User u = User::fromJson(jsonObject(text.constData()));
         EXPECT_EQ(u.companyId, c.company) << c.extra;
         EXPECT_EQ(u.serviceId, c.service) << c.extra;
         EXPECT_EQ(u.profilId, c.profil) << c.extra;
@@ -75,7 +75,7 @@ TEST(UserJson, BirthDateAndPhotoIdRules)
     for (const Case &c : cases) {
         const QByteArray text
                 = QByteArray(R"({"id": 1, "nom": "N", "prenom": "P", )") + c.extra + "}";
-        const User u = User::fromJson(obj(text.constData()));
+        const User u = User::fromJson(jsonObject(text.constData()));
         EXPECT_EQ(u.dateNaissance, c.birth) << c.extra;
         EXPECT_EQ(u.photoId, c.photo) << c.extra;
     }
@@ -95,12 +95,13 @@ TEST(UserJson, MalformedAnswersFail)
                  R"({"id": 1, "nom": "N", "prenom": "P", "companyId": "4"})",
                  R"({"id": 1, "nom": "N", "prenom": "P", "mail": 4})",
          })
-        EXPECT_THROW(User::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(User::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(UserJson, WrittenAndReadBackKeepsTheServerFields)
 {
-    const User u = User::fromJson(obj(R"({"id": 1, "nom": "N", "prenom": "P", "mail": "m@x.test",
+    const User u
+            = User::fromJson(jsonObject(R"({"id": 1, "nom": "N", "prenom": "P", "mail": "m@x.test",
         "tel": "0601", "companyId": 2, "color": "#123456", "serviceId": 3, "enable": true,
         "isSuperAdmin": true, "photoPath": "/p.png", "rfId": "AB", "profil": 4,
         "isProfilChangeable": true, "photoId": 5, "fonction": "chef", "dateNaissance": "1980-05-01",
@@ -147,7 +148,7 @@ TEST(UserModel, CopyWithReplacesTheProfileAndRebuildsTheName)
 
 TEST(ProfilJson, DefaultsAndFailures)
 {
-    const Profil p = Profil::fromJson(obj(
+    const Profil p = Profil::fromJson(jsonObject(
             R"({"id": 1, "libelle": "Chef", "aliasLibelle": "Chef d'équipe", "companyId": 4})"));
     EXPECT_EQ(p.idx, 0);
     EXPECT_EQ(p.pmlConfig, ValueMap());
@@ -156,9 +157,9 @@ TEST(ProfilJson, DefaultsAndFailures)
         const QByteArray text
                 = QByteArray(R"({"id": 1, "libelle": "a", "aliasLibelle": "b", "pml_config": )")
                 + config + "}";
-        EXPECT_EQ(Profil::fromJson(obj(text.constData())).pmlConfig, ValueMap()) << config;
+        EXPECT_EQ(Profil::fromJson(jsonObject(text.constData())).pmlConfig, ValueMap()) << config;
     }
-    EXPECT_EQ(Profil::fromJson(obj(R"({"id": 1, "libelle": "a", "aliasLibelle": "b",
+    EXPECT_EQ(Profil::fromJson(jsonObject(R"({"id": 1, "libelle": "a", "aliasLibelle": "b",
                                         "pml_config": {"k": 1}})"))
                       .pmlConfig,
               (ValueMap{{"k", 1}}));
@@ -167,14 +168,14 @@ TEST(ProfilJson, DefaultsAndFailures)
     EXPECT_EQ(other, p);
     for (const char *text : {R"({"id": 1, "libelle": "a"})", R"({"id": 1, "aliasLibelle": "b"})",
                              R"({"id": 1, "libelle": "a", "aliasLibelle": "b", "idx": "2"})"})
-        EXPECT_THROW(Profil::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Profil::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(UserRecords, RoundTripWithNestedProfiles)
 {
     TypeCodec codec;
     registerPeopleModelAdapters(codec);
-    User u = User::fromJson(obj(R"({"id": 1, "nom": "N", "prenom": "P", "tel": "0601",
+    User u = User::fromJson(jsonObject(R"({"id": 1, "nom": "N", "prenom": "P", "tel": "0601",
         "isSuperAdmin": true, "photoId": 5, "dateNaissance": "1980-05-01"})"));
     u.possibleProfils = QList<Profil>{{3, "Chef", "Chef", 2, ValueMap{{"a", true}}, 7}};
     const User back = roundTrip(codec, u);

@@ -22,16 +22,16 @@ TypeCodec peopleCodec()
 TEST(HabilitationJson, DefaultsAndFailures)
 {
     const Habilitation h = Habilitation::fromJson(
-            obj(R"({"id": 1, "libelle": null, "habilitation_modele_id": 4})"));
+            jsonObject(R"({"id": 1, "libelle": null, "habilitation_modele_id": 4})"));
     EXPECT_EQ(h.domainId, -1);
     EXPECT_EQ(h.libelle, "");
     EXPECT_EQ(h.summaryLibelle, std::nullopt);
     for (const char *text : {R"({"id": 1})", R"({"habilitation_modele_id": 4})",
                              R"({"id": 1, "habilitation_modele_id": 4, "libelle": 3})",
                              R"({"id": 1, "habilitation_modele_id": 4, "domainId": "2"})"})
-        EXPECT_THROW(Habilitation::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Habilitation::fromJson(jsonObject(text)), JsonTypeError) << text;
 
-    const HabilitationPersonal p = HabilitationPersonal::fromJson(obj(R"({"id": 5})"));
+    const HabilitationPersonal p = HabilitationPersonal::fromJson(jsonObject(R"({"id": 5})"));
     EXPECT_TRUE(p.libelle.isEmpty() && p.domaine.isEmpty() && p.dateHabilitation.isEmpty()
                 && p.fichierName.isEmpty() && p.fichier.isEmpty());
     EXPECT_EQ(p.summaryLibelle, std::nullopt);
@@ -51,9 +51,10 @@ TEST(HabilitationModelJson, SummaryLabelKeyFormsAndSelection)
             {R"({"id": 1, "libelle": "B1"})", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HabilitationModel::fromJson(obj(c.json)).summaryLibelle, c.summary) << c.json;
+        EXPECT_EQ(HabilitationModel::fromJson(jsonObject(c.json)).summaryLibelle, c.summary)
+                << c.json;
 
-    const HabilitationModel m = HabilitationModel::fromJson(obj(
+    const HabilitationModel m = HabilitationModel::fromJson(jsonObject(
             R"({"id": 1, "libelle": "B1", "summaryLibelle": "b", "habilitation_domain_id": 2,
                 "sort": 3})"));
     EXPECT_EQ(m.selected, false);
@@ -63,12 +64,12 @@ TEST(HabilitationModelJson, SummaryLabelKeyFormsAndSelection)
     expected.selected = true;
     EXPECT_EQ(chosen, expected);
     EXPECT_EQ(m.copyWith().selected, std::nullopt);
-    EXPECT_THROW(HabilitationModel::fromJson(obj(R"({"id": 1})")), JsonTypeError);
+    EXPECT_THROW(HabilitationModel::fromJson(jsonObject(R"({"id": 1})")), JsonTypeError);
 }
 
 TEST(HabilitationDataValueJson, SpecificLabelIsReplacedOnlyWhenShown)
 {
-    const ValueMap row = obj(R"({"id": 1, "domainId": 2,
+    const ValueMap row = jsonObject(R"({"id": 1, "domainId": 2,
         "habilitationModeleLibelle": "B1, Spécifique, BSpécifique2", "habilitationModeles": [4, 5]})");
     const HabilitationDataValue v = HabilitationDataValue::fromJson(row);
     EXPECT_EQ(v.shownModeleLibelle(), "B1, -, B-2");
@@ -91,7 +92,7 @@ TEST(HabilitationDataValueJson, SpecificLabelIsReplacedOnlyWhenShown)
                  R"({"id": 1, "domainId": 2, "habilitationModeleLibelle": "a", "habilitationModeles": null})",
                  R"({"id": 1, "habilitationModeleLibelle": "a", "habilitationModeles": []})",
          })
-        EXPECT_THROW(HabilitationDataValue::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(HabilitationDataValue::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(EvaluationJson, ScoreIsAnIntegerText)
@@ -105,15 +106,15 @@ TEST(EvaluationJson, ScoreIsAnIntegerText)
                           Case{R"("abc")", 0}, Case{R"("")", 0}}) {
         const QByteArray text
                 = QByteArray(R"({"id": 1, "resultat": true, "score": )") + c.score + "}";
-        EXPECT_EQ(PersonnelEvaluation::fromJson(obj(text.constData())).score, c.expected)
+        EXPECT_EQ(PersonnelEvaluation::fromJson(jsonObject(text.constData())).score, c.expected)
                 << c.score;
     }
     for (const char *text : {R"({"id": 1, "resultat": true, "score": 85})",
                              R"({"id": 1, "resultat": true})", R"({"id": 1, "score": "85"})"})
-        EXPECT_THROW(PersonnelEvaluation::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(PersonnelEvaluation::fromJson(jsonObject(text)), JsonTypeError) << text;
 
     const PersonnelEvaluation e
-            = PersonnelEvaluation::fromJson(obj(R"({"id": 1, "resultat": false, "score": "1",
+            = PersonnelEvaluation::fromJson(jsonObject(R"({"id": 1, "resultat": false, "score": "1",
                                                   "type": null})"));
     EXPECT_EQ(e.type, QStringLiteral("nfc"));
     EXPECT_EQ(e.evaluateur, QString());
@@ -123,22 +124,24 @@ TEST(EvaluationJson, ScoreIsAnIntegerText)
 TEST(EvaluationJson, AttemptAndSettings)
 {
     const EvaluationHabilitation a = EvaluationHabilitation::fromJson(
-            obj(R"({"id": 1, "calculationMethod": 2, "score": 70})"));
+            jsonObject(R"({"id": 1, "calculationMethod": 2, "score": 70})"));
     EXPECT_EQ(a.questionCount, 0);
     EXPECT_EQ(a.successThreshold, 0);
     EXPECT_EQ(a.beginDate, "");
-    EXPECT_THROW(EvaluationHabilitation::fromJson(obj(R"({"id": 1, "score": 70})")), JsonTypeError);
+    EXPECT_THROW(EvaluationHabilitation::fromJson(jsonObject(R"({"id": 1, "score": 70})")),
+                 JsonTypeError);
 
     const char *base = R"({"id": 1, "calculationMethod": 2, "commonQuestionNumberCode": 3,
                            "totalQuestionNumberCode": 4)";
-    EXPECT_EQ(EvaluationSetting::fromJson(obj((QByteArray(base) + "}").constData())).qcmSettingId,
+    EXPECT_EQ(EvaluationSetting::fromJson(jsonObject((QByteArray(base) + "}").constData()))
+                      .qcmSettingId,
               std::nullopt);
     EXPECT_EQ(EvaluationSetting::fromJson(
-                      obj((QByteArray(base) + R"(, "qcmSetting": {"id": 3}})").constData()))
+                      jsonObject((QByteArray(base) + R"(, "qcmSetting": {"id": 3}})").constData()))
                       .qcmSettingId,
               3);
-    EXPECT_THROW(EvaluationSetting::fromJson(
-                         obj((QByteArray(base) + R"(, "qcmSetting": {"id": "3"}})").constData())),
+    EXPECT_THROW(EvaluationSetting::fromJson(jsonObject(
+                         (QByteArray(base) + R"(, "qcmSetting": {"id": "3"}})").constData())),
                  JsonTypeError);
     const EvaluationSetting d = EvaluationSetting::defaults();
     EXPECT_EQ(d, (EvaluationSetting{0, 1, 1, std::nullopt, 0, 4}));
@@ -150,19 +153,21 @@ TEST(QuestionJson, AnswersAreRequiredAndMandatoryIsChecked)
             = R"("answers": [{"answerId": 1, "answer": "Oui", "idx": 0, "isExact": true}])";
     const QByteArray base = R"({"questionId": 1, "question": "Q?", "numberQuestion": 2,
                                "isActive": true, "comment": "", "area": ["a", "b"])";
-    const Question q = Question::fromJson(obj((base + ", " + answers + "}").constData()));
+    const Question q = Question::fromJson(jsonObject((base + ", " + answers + "}").constData()));
     ASSERT_EQ(q.answers.size(), 1);
     EXPECT_TRUE(q.answers.first().isExact);
     EXPECT_EQ(q.area, (QStringList{"a", "b"}));
-    EXPECT_TRUE(
-            Question::fromJson(obj((base + R"(, "answers": [], "mandatory": true})").constData()))
-                    .answers.isEmpty());
+    EXPECT_TRUE(Question::fromJson(
+                        jsonObject((base + R"(, "answers": [], "mandatory": true})").constData()))
+                        .answers.isEmpty());
 
     for (const char *tail :
          {"}", R"(, "answers": [], "mandatory": "yes"})", R"(, "answers": [], "comment": null})"}) {
-        EXPECT_THROW(Question::fromJson(obj((base + tail).constData())), JsonTypeError) << tail;
+        EXPECT_THROW(Question::fromJson(jsonObject((base + tail).constData())), JsonTypeError)
+                << tail;
     }
-    EXPECT_THROW(Question::fromJson(obj(R"({"questionId": 1, "question": "Q?", "numberQuestion": 2,
+    EXPECT_THROW(Question::fromJson(
+                         jsonObject(R"({"questionId": 1, "question": "Q?", "numberQuestion": 2,
         "isActive": true, "comment": "", "area": ["a", 2], "answers": []})")),
                  JsonTypeError);
 }
@@ -184,13 +189,13 @@ TEST(QcmPersonalJson, DocumentNeedsAnIntegerFileAndResultNeedsTheFlag)
     };
     for (const Case &c : cases) {
         const QByteArray text = QByteArray(R"({"id": 1, "qcm_name": "Q", )") + c.extra + "}";
-        const QcmPersonal q = QcmPersonal::fromJson(obj(text.constData()));
+        const QcmPersonal q = QcmPersonal::fromJson(jsonObject(text.constData()));
         EXPECT_EQ(q.document, c.document) << c.extra;
         EXPECT_EQ(q.result, c.result) << c.extra;
     }
-    EXPECT_THROW(QcmPersonal::fromJson(obj(R"({"id": 1})")), JsonTypeError);
+    EXPECT_THROW(QcmPersonal::fromJson(jsonObject(R"({"id": 1})")), JsonTypeError);
 
-    QcmPersonal a = QcmPersonal::fromJson(obj(R"({"id": 1, "qcm_name": "Q"})"));
+    QcmPersonal a = QcmPersonal::fromJson(jsonObject(R"({"id": 1, "qcm_name": "Q"})"));
     QcmPersonal b = a;
     b.fichierName = "other.pdf";
     EXPECT_NE(a, b);
@@ -202,21 +207,22 @@ TEST(QcmPersonalJson, DocumentNeedsAnIntegerFileAndResultNeedsTheFlag)
 
 TEST(TrainingAndVisitJson, DefaultsAndFailures)
 {
-    const Formations f
-            = Formations::fromJson(obj(R"({"id": 1, "date": "2024-01-02", "libelle": "CACES"})"));
+    const Formations f = Formations::fromJson(
+            jsonObject(R"({"id": 1, "date": "2024-01-02", "libelle": "CACES"})"));
     EXPECT_EQ(f.reglementaire, false);
     EXPECT_EQ(f.numberYearPeriodicity, std::nullopt);
     EXPECT_EQ(f.fichierId, std::nullopt);
     EXPECT_TRUE(f.fichier.isEmpty() && f.fichierName.isEmpty() && f.fichierHash.isEmpty());
     for (const char *text : {R"({"id": 1, "libelle": "x"})", R"({"id": 1, "date": "d"})",
                              R"({"id": 1, "date": "d", "libelle": "x", "reglementaire": "oui"})"})
-        EXPECT_THROW(Formations::fromJson(obj(text)), JsonTypeError) << text;
+        EXPECT_THROW(Formations::fromJson(jsonObject(text)), JsonTypeError) << text;
 
-    const VisiteMedicale v = VisiteMedicale::fromJson(obj(R"({"id": 1, "date": "2024-01-02"})"));
+    const VisiteMedicale v
+            = VisiteMedicale::fromJson(jsonObject(R"({"id": 1, "date": "2024-01-02"})"));
     EXPECT_EQ(v.libelle, QString());
     EXPECT_EQ(v.expiredDate, std::nullopt);
     EXPECT_EQ(v.medicalExaminationId, std::nullopt);
-    EXPECT_THROW(VisiteMedicale::fromJson(obj(R"({"id": 1})")), JsonTypeError);
+    EXPECT_THROW(VisiteMedicale::fromJson(jsonObject(R"({"id": 1})")), JsonTypeError);
     EXPECT_EQ(v.copyWith(), v);
     VisiteMedicale renamed = v;
     renamed.libelle = "Aptitude";
@@ -224,7 +230,7 @@ TEST(TrainingAndVisitJson, DefaultsAndFailures)
 
     const MedicalExamination m = MedicalExamination::fromJson(ValueMap());
     EXPECT_EQ(m, (MedicalExamination{0, "", "", "", 0}));
-    EXPECT_THROW(MedicalExamination::fromJson(obj(R"({"name": 4})")), JsonTypeError);
+    EXPECT_THROW(MedicalExamination::fromJson(jsonObject(R"({"name": 4})")), JsonTypeError);
 }
 
 TEST(PersonnelRecords, RoundTrips)
@@ -236,15 +242,15 @@ TEST(PersonnelRecords, RoundTrips)
     EXPECT_EQ(roundTrip(codec, d), d);
     const HabilitationPersonal hp{5, "B1", std::nullopt, "Élec", "2024-01-02", "c.pdf", "/f/c.pdf"};
     EXPECT_EQ(roundTrip(codec, hp), hp);
-    const PersonnelEvaluation e = PersonnelEvaluation::fromJson(obj(R"({"id": 1,
+    const PersonnelEvaluation e = PersonnelEvaluation::fromJson(jsonObject(R"({"id": 1,
         "resultat": true, "score": "85", "fichier_id": 4, "date": "2024-01-02"})"));
     EXPECT_EQ(roundTrip(codec, e), e);
     const QcmPersonal q{1, "Q", "https://x/d.pdf", "80", "2024-01-02", "d.pdf", true};
     EXPECT_EQ(roundTrip(codec, q), q);
-    const Formations f = Formations::fromJson(obj(R"({"id": 1, "date": "d", "libelle": "x",
+    const Formations f = Formations::fromJson(jsonObject(R"({"id": 1, "date": "d", "libelle": "x",
         "number_year_periodicity": 3})"));
     EXPECT_EQ(roundTrip(codec, f), f);
-    const VisiteMedicale v = VisiteMedicale::fromJson(obj(R"({"id": 1, "date": "d",
+    const VisiteMedicale v = VisiteMedicale::fromJson(jsonObject(R"({"id": 1, "date": "d",
         "medical_examination_id": 2})"));
     EXPECT_EQ(roundTrip(codec, v), v);
     const MedicalExamination m{3, "Audio", "ear", "#fff", 1700000000};

@@ -29,14 +29,14 @@ TypeCodec statusCodec()
 
 TEST(StatusTest, ServerAnswers)
 {
-    const Status s = Status::fromJson(jsonMap(R"({"id": 3, "config": []})"));
+    const Status s = Status::fromJson(jsonObject(R"({"id": 3, "config": []})"));
     EXPECT_FALSE(s.config.has_value());
     EXPECT_EQ(s.libelle, "");
     EXPECT_EQ(s.idx, 0);
-    EXPECT_EQ(Status::fromJson(jsonMap(R"({"id": 3, "idx": null})")).idx, 0);
-    EXPECT_EQ(Status::fromJson(jsonMap(R"({"id": 3, "idx": 0})")),
-              Status::fromJson(jsonMap(R"({"id": 3})")));
-    const Status full = Status::fromJson(jsonMap(
+    EXPECT_EQ(Status::fromJson(jsonObject(R"({"id": 3, "idx": null})")).idx, 0);
+    EXPECT_EQ(Status::fromJson(jsonObject(R"({"id": 3, "idx": 0})")),
+              Status::fromJson(jsonObject(R"({"id": 3})")));
+    const Status full = Status::fromJson(jsonObject(
             R"({"id": 4, "libelle": "En service", "color": "#00FF00", "idx": 2,
                 "config": {"a": 1}, "icon": "check"})"));
     EXPECT_EQ(full.config, (ValueMap{{"a", 1}}));
@@ -47,19 +47,19 @@ TEST(StatusTest, WrongKindsFail)
 {
     for (const char *text : {R"({})", R"({"id": "3"})", R"({"id": 3, "libelle": 1})",
                              R"({"id": 3, "idx": "2"})", R"({"id": 3, "config": "x"})"})
-        EXPECT_THROW(Status::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(Status::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(StatusTest, PadlockSituations)
 {
-    EXPECT_EQ(CurrentStatusPadlock::fromJson(jsonMap(R"({"logs": {"a": 1}})")).logs,
+    EXPECT_EQ(CurrentStatusPadlock::fromJson(jsonObject(R"({"logs": {"a": 1}})")).logs,
               QList<StatusPadlock>());
-    EXPECT_EQ(CurrentStatusPadlock::fromJson(jsonMap(R"({"logs": "x"})")).logs,
+    EXPECT_EQ(CurrentStatusPadlock::fromJson(jsonObject(R"({"logs": "x"})")).logs,
               QList<StatusPadlock>());
     EXPECT_FALSE(CurrentStatusPadlock::fromJson({}).count.has_value());
 
     const CurrentStatusPadlock read = CurrentStatusPadlock::fromJson(
-            jsonMap(R"({"logs": [{"from": "app", "userId": 2, "createAt": "2024-03-05",
+            jsonObject(R"({"logs": [{"from": "app", "userId": 2, "createAt": "2024-03-05",
                                   "inputStatus": 1, "outputStatus": 2, "currentStatus": 2}],
                         "count": 1})"));
     ASSERT_EQ(read.logs->size(), 1);
@@ -74,18 +74,18 @@ TEST(StatusTest, PadlockSituations)
     EXPECT_EQ(toJson(Value(empty.toJson())),
               R"({"from":null,"userId":null,"createAt":null,"inputStatus":null,)"
               R"("outputStatus":null,"currentStatus":null})");
-    EXPECT_THROW(CurrentStatusPadlock::fromJson(jsonMap(R"({"logs": [3]})")), JsonTypeError);
-    EXPECT_THROW(StatusPadlock::fromJson(jsonMap(R"({"userId": "2"})")), JsonTypeError);
+    EXPECT_THROW(CurrentStatusPadlock::fromJson(jsonObject(R"({"logs": [3]})")), JsonTypeError);
+    EXPECT_THROW(StatusPadlock::fromJson(jsonObject(R"({"userId": "2"})")), JsonTypeError);
 }
 
 TEST(StatusTest, RecordRoundTrips)
 {
     const TypeCodec codec = statusCodec();
     const Status s
-            = Status::fromJson(jsonMap(R"({"id": 4, "libelle": "L", "config": {"a": [1]}})"));
+            = Status::fromJson(jsonObject(R"({"id": 4, "libelle": "L", "config": {"a": [1]}})"));
     EXPECT_EQ(roundTrip(codec, s), s);
     const CurrentStatusPadlock c = CurrentStatusPadlock::fromJson(
-            jsonMap(R"({"logs": [{"userId": 2}, {"from": "web"}], "count": 2})"));
+            jsonObject(R"({"logs": [{"userId": 2}, {"from": "web"}], "count": 2})"));
     EXPECT_EQ(roundTrip(codec, c), c);
     EXPECT_EQ(roundTrip(codec, CurrentStatusPadlock{}), CurrentStatusPadlock{});
 }
@@ -152,18 +152,18 @@ TEST(StatusTest, RecordBytesOfAState)
 
 TEST(TableauTest, BoardConfiguration)
 {
-    const Tableau t = Tableau::fromJson(jsonMap(R"({"id": 1, "nom": "T",
+    const Tableau t = Tableau::fromJson(jsonObject(R"({"id": 1, "nom": "T",
         "config": {"order": {"id": 12, "type": "order_desc"}}})"));
     ASSERT_TRUE(t.config.has_value());
     EXPECT_EQ(t.config->order, (TableauOrderConfig{"12", "order_desc"}));
     EXPECT_EQ(t.config->language, ValueMap());
-    EXPECT_FALSE(Tableau::fromJson(jsonMap(R"({"id": 1, "nom": "T"})")).config.has_value());
+    EXPECT_FALSE(Tableau::fromJson(jsonObject(R"({"id": 1, "nom": "T"})")).config.has_value());
     EXPECT_EQ(TableauOrderConfig::fromJson({}).id, "null");
     EXPECT_EQ((TableauOrderConfig{"a", std::nullopt}).copyWith(QStringLiteral("order_asc")),
               (TableauOrderConfig{"a", "order_asc"}));
     for (const char *text : {R"({"id": 1})", R"({"id": 1, "nom": "T", "config": []})",
                              R"({"id": 1, "nom": "T", "config": {"order": "x"}})"})
-        EXPECT_THROW(Tableau::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(Tableau::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(TableauTest, SortOrderRecordRoundTrip)
@@ -181,9 +181,9 @@ TEST(ProcessFilterTest, GroupsAndNestedConditions)
                                      "subCondition": [{"id": 3, "name": "Deep",
                                                        "workflowId": 4}]}]}]})";
     // The control element must read, so an element with a text id fails.
-    EXPECT_THROW(ProcessFilterGroup::fromJson(jsonMap(text)), JsonTypeError);
+    EXPECT_THROW(ProcessFilterGroup::fromJson(jsonObject(text)), JsonTypeError);
 
-    ValueMap json = jsonMap(text);
+    ValueMap json = jsonObject(text);
     json.insert("control", ValueMap{{"id", 6}, {"nom", "C"}, {"extra", 1}});
     const ProcessFilterGroup g = ProcessFilterGroup::fromJson(json);
     EXPECT_TRUE(g.isAll);
@@ -199,12 +199,12 @@ TEST(ProcessFilterTest, GroupsAndNestedConditions)
     EXPECT_EQ(out.keys(), (QList<MapKey>{"id", "libelle", "value", "tableau", "type", "control"}));
     EXPECT_EQ(out.value("control"), json.value("control"));
     EXPECT_EQ(ProcessFilterGroup::fromJson(out), g);
-    EXPECT_FALSE(ProcessFilterGroup::fromJson(jsonMap(R"({"id": 5, "libelle": "L"})")).isAll);
+    EXPECT_FALSE(ProcessFilterGroup::fromJson(jsonObject(R"({"id": 5, "libelle": "L"})")).isAll);
 }
 
 TEST(ProcessFilterTest, ConditionRules)
 {
-    const ProcessFilter f = ProcessFilter::fromJson(jsonMap(
+    const ProcessFilter f = ProcessFilter::fromJson(jsonObject(
             R"({"id": 1, "name": "W", "workflowId": 4, "tableauColumn": 2, "metrique": 8,
                 "type": "Workflow"})"));
     const ProcessFilter chosen = f.copyWith(Value(ValueList{1, 2}));
@@ -223,8 +223,8 @@ TEST(ProcessFilterTest, ConditionRules)
 
     for (const char *text : {R"({"id": 1, "name": "W"})", R"({"id": 1, "workflowId": 4})",
                              R"({"id": 1, "name": "W", "workflowId": 4, "subCondition": {}})"})
-        EXPECT_THROW(ProcessFilter::fromJson(jsonMap(text)), JsonTypeError) << text;
-    EXPECT_THROW(ProcessFilterGroup::fromJson(jsonMap(R"({"libelle": "L", "value": 3})")),
+        EXPECT_THROW(ProcessFilter::fromJson(jsonObject(text)), JsonTypeError) << text;
+    EXPECT_THROW(ProcessFilterGroup::fromJson(jsonObject(R"({"libelle": "L", "value": 3})")),
                  JsonTypeError);
 }
 
@@ -244,24 +244,25 @@ TEST(TreeItemTest, CopyKeepsTheEntry)
 
 TEST(FichierTest, StrokesFromBothKeys)
 {
-    const Fichier f = Fichier::fromJson(jsonMap(
+    const Fichier f = Fichier::fromJson(jsonObject(
             R"({"id": 1, "tracks": [{"s": 0}],
                 "imageDrawingTrack": "[{\"s\": 1}, {\"s\": 2}]"})"));
     ASSERT_EQ(f.tracks.size(), 3);
     EXPECT_EQ(f.tracks[0].value("s"), Value(0));
     EXPECT_EQ(f.tracks[2].value("s"), Value(2));
-    EXPECT_TRUE(Fichier::fromJson(jsonMap(R"({"id": 1, "imageDrawingTrack": "not json"})"))
+    EXPECT_TRUE(Fichier::fromJson(jsonObject(R"({"id": 1, "imageDrawingTrack": "not json"})"))
                         .tracks.isEmpty());
-    EXPECT_EQ(Fichier::fromJson(jsonMap(R"({"id": 1, "imageDrawingTrack": [{"s": 1}]})"))
+    EXPECT_EQ(Fichier::fromJson(jsonObject(R"({"id": 1, "imageDrawingTrack": [{"s": 1}]})"))
                       .tracks.size(),
               1);
 }
 
 TEST(FichierTest, KeyFormsAndDefaults)
 {
-    EXPECT_EQ(Fichier::fromJson(jsonMap(R"({"id": 1, "type": "a", "typeMIME": "b"})")).type, "a");
-    EXPECT_EQ(Fichier::fromJson(jsonMap(R"({"id": 1, "typeMIME": "b"})")).type, "b");
-    const Fichier bare = Fichier::fromJson(jsonMap(R"({"id": 1})"));
+    EXPECT_EQ(Fichier::fromJson(jsonObject(R"({"id": 1, "type": "a", "typeMIME": "b"})")).type,
+              "a");
+    EXPECT_EQ(Fichier::fromJson(jsonObject(R"({"id": 1, "typeMIME": "b"})")).type, "b");
+    const Fichier bare = Fichier::fromJson(jsonObject(R"({"id": 1})"));
     EXPECT_EQ(bare.timestamp, "");
     EXPECT_EQ(bare.pathname, "");
     EXPECT_EQ(bare.shortPath, "");
@@ -289,5 +290,5 @@ TEST(FichierTest, MalformedFilesFail)
          {R"({})", R"({"id": 1, "tracks": [1]})", R"({"id": 1, "imageDrawingTrack": 5})",
           R"({"id": 1, "imageDrawingTrack": "{\"a\": 1}"})",
           R"({"id": 1, "isDocumentStore": "no"})"})
-        EXPECT_THROW(Fichier::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(Fichier::fromJson(jsonObject(text)), JsonTypeError) << text;
 }

@@ -33,7 +33,7 @@ TypeCodec formCodec()
 
 TEST(OptionTest, ChoicesSkipNullItemsAndItemsWithoutNumber)
 {
-    const ValueMap survey = jsonMap(
+    const ValueMap survey = jsonObject(
             R"({"choices": [null, {"choi": "Non"}, {"choix": null, "choi": "x"},
                 {"choix": 1, "choi": "Valider"}, {"choix": 2, "choi": "NOK", "nc": true}]})");
     const QList<Option> options = Option::fromChoices(survey.value("choices").toList());
@@ -46,7 +46,7 @@ TEST(OptionTest, WrongKindsFail)
 {
     for (const char *text : {R"({"choix": "1", "choi": "a"})", R"({"choix": 1, "choi": 2})",
                              R"({"choix": 1, "choi": "a", "nc": "yes"})"})
-        EXPECT_THROW(Option::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(Option::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(OptionTest, JsonFormReadsBackAsAChoice)
@@ -83,7 +83,7 @@ TEST(OptionTest, StoredOptionWithoutLabelFails)
 
 TEST(TableauConfigTest, ColumnWithOnlyWidthAndField)
 {
-    const TableauConfig c = TableauConfig::fromJson(jsonMap(
+    const TableauConfig c = TableauConfig::fromJson(jsonObject(
             R"({"taille": {"id": 2}, "champ": {"ui_control_code": "date_field", "value": "",
                 "propertyValues": {}}})"));
     EXPECT_EQ(c.id, 0);
@@ -96,7 +96,7 @@ TEST(TableauConfigTest, ColumnWithOnlyWidthAndField)
 
 TEST(TableauConfigTest, FieldIdBecomesText)
 {
-    const TableauChamp f = TableauChamp::fromJson(jsonMap(
+    const TableauChamp f = TableauChamp::fromJson(jsonObject(
             R"({"id": 12, "ui_control_code": "libelle", "value": "v", "propertyValues": {"a": 1}})"));
     EXPECT_EQ(f.id, "12");
     EXPECT_EQ(f.propertyValues.value("a"), Value(1));
@@ -117,13 +117,13 @@ TEST(TableauConfigTest, MalformedColumnsFail)
                 "propertyValues": []}})",
     };
     for (const char *text : cases)
-        EXPECT_THROW(TableauConfig::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(TableauConfig::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(TableauConfigTest, RecordRoundTrip)
 {
     const TypeCodec codec = formCodec();
-    TableauConfig c = TableauConfig::fromJson(jsonMap(
+    TableauConfig c = TableauConfig::fromJson(jsonObject(
             R"({"id": 3, "nom": "Date", "taille": {"id": 1},
                 "champ": {"id": 9, "ui_control_code": "date_field", "value": "x",
                           "propertyValues": {"labelText": "L"}},
@@ -255,7 +255,7 @@ TEST(MetricConfigTest, KeyRules)
              }},
     };
     for (const Case &t : cases)
-        EXPECT_TRUE(t.check(MetricConfig::fromJson(jsonMap(t.json)))) << t.json;
+        EXPECT_TRUE(t.check(MetricConfig::fromJson(jsonObject(t.json)))) << t.json;
 }
 
 TEST(MetricConfigTest, WrongKindsFail)
@@ -264,13 +264,13 @@ TEST(MetricConfigTest, WrongKindsFail)
          {R"({"gammeModeleId": "3"})", R"({"options": {"a": 1}})", R"({"options": ["a", 2]})",
           R"({"tableau": [3]})", R"({"signatureNoComment": "no"})", R"({"defaultCheck": 1})",
           R"({"metriqueSelection": "1"})", R"({"automatique": "true"})", R"({"text": 5})"})
-        EXPECT_THROW(MetricConfig::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(MetricConfig::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(MetricConfigTest, CopyResetsThePdfAndDateSettings)
 {
     const MetricConfig source = MetricConfig::fromJson(
-            jsonMap(R"({"dateEvent": true, "isGeneratePdf": true, "checkAll": true,
+            jsonObject(R"({"dateEvent": true, "isGeneratePdf": true, "checkAll": true,
                        "generatePdfId": 8, "unit": "kg"})"));
     MetricConfig::Changes changes;
     changes.multiple = true;
@@ -300,7 +300,7 @@ TEST(MetricConfigTest, EqualityIgnoresPdfSettingsAndReturnButton)
 TEST(MetricConfigTest, RecordRoundTripKeepsEveryStoredField)
 {
     const TypeCodec codec = formCodec();
-    MetricConfig c = MetricConfig::fromJson(jsonMap(
+    MetricConfig c = MetricConfig::fromJson(jsonObject(
             R"({"targetId": 5, "options": ["a", "b"], "etat": {"k": 1}, "etats": [1, "x"],
                 "tableau": [{"id": 1, "nom": "C", "taille": {"id": 2},
                              "champ": {"ui_control_code": "libelle", "value": "",
@@ -349,7 +349,7 @@ TEST(MetricConfigTest, StoredFlagsThatMustBeBooleansFail)
 
 TEST(MetricTest, BareElement)
 {
-    const Metric m = Metric::fromJson(jsonMap(R"({"id": 5})"));
+    const Metric m = Metric::fromJson(jsonObject(R"({"id": 5})"));
     EXPECT_EQ(m.id, 5);
     EXPECT_EQ(m.name, "");
     EXPECT_EQ(m.key, "5");
@@ -363,17 +363,17 @@ TEST(MetricTest, BareElement)
 
 TEST(MetricTest, KeyForms)
 {
-    EXPECT_EQ(Metric::fromJson(jsonMap(R"({"id": 1, "dataType": null, "data_type": "date_field",
+    EXPECT_EQ(Metric::fromJson(jsonObject(R"({"id": 1, "dataType": null, "data_type": "date_field",
                                            "type": "x"})"))
                       .dataType,
               "date_field");
-    EXPECT_EQ(Metric::fromJson(jsonMap(R"({"id": 1, "type": "x"})")).dataType, "x");
+    EXPECT_EQ(Metric::fromJson(jsonObject(R"({"id": 1, "type": "x"})")).dataType, "x");
     // "config" is consulted only when "propertyValues" is absent or null.
-    EXPECT_FALSE(Metric::fromJson(jsonMap(R"({"id": 1, "propertyValues": [],
+    EXPECT_FALSE(Metric::fromJson(jsonObject(R"({"id": 1, "propertyValues": [],
                                              "config": {"unit": "kg"}})"))
                          .config.has_value());
     const Metric viaConfig = Metric::fromJson(
-            jsonMap(R"({"id": 1, "propertyValues": null, "config": {"unit": "kg"}})"));
+            jsonObject(R"({"id": 1, "propertyValues": null, "config": {"unit": "kg"}})"));
     ASSERT_TRUE(viaConfig.config.has_value());
     EXPECT_EQ(viaConfig.config->unit, "kg");
 }
@@ -383,14 +383,14 @@ TEST(MetricTest, WrongKindsFail)
     for (const char *text :
          {R"({})", R"({"id": "5"})", R"({"id": 5, "nom": 3})", R"({"id": 5, "mobile": "yes"})",
           R"({"id": 5, "propertyValues": 3})", R"({"id": 5, "config": {"chooseGrid": "2"}})"})
-        EXPECT_THROW(Metric::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(Metric::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(MetricTest, CopyKeepsOtherFieldsAndChangedKeyBreaksEquality)
 {
     Metric source = Metric::fromJson(
-            jsonMap(R"({"id": 7, "nom": "N", "tablet": true, "taille": 3, "parentId": 2})"));
-    source.origin = std::make_shared<const Metric>(Metric::fromJson(jsonMap(R"({"id": 1})")));
+            jsonObject(R"({"id": 7, "nom": "N", "tablet": true, "taille": 3, "parentId": 2})"));
+    source.origin = std::make_shared<const Metric>(Metric::fromJson(jsonObject(R"({"id": 1})")));
     Metric::Changes hide;
     hide.hidden = true;
     const Metric hidden = source.copyWidth(hide);
@@ -411,13 +411,13 @@ TEST(MetricTest, CopyKeepsOtherFieldsAndChangedKeyBreaksEquality)
 TEST(MetricTest, RecordRoundTripResetsRunTimeFlags)
 {
     const TypeCodec codec = formCodec();
-    Metric m = Metric::fromJson(jsonMap(
+    Metric m = Metric::fromJson(jsonObject(
             R"({"id": 7, "nom": "N", "dataType": "tableau", "idx": 2, "defaultColumn": "icone",
                 "mobile": true, "taille": 3, "workflowMetric": {"workflow_4": {"id": 9}},
                 "parentId": 2, "tablet": false, "hidden": true,
                 "propertyValues": {"options": ["a"]}})"));
     m.level = 1;
-    m.children = QList<Metric>{Metric::fromJson(jsonMap(R"({"id": 8, "nom": "C"})"))};
+    m.children = QList<Metric>{Metric::fromJson(jsonObject(R"({"id": 8, "nom": "C"})"))};
     Metric run = m;
     run.enable = true;
     run.canEdit = true;

@@ -65,42 +65,42 @@ public:
 
 TEST(WorkflowTest, StepsComeFromAnObjectInItsOrder)
 {
-    const Workflow w = Workflow::fromJson(jsonMap(
+    const Workflow w = Workflow::fromJson(jsonObject(
             R"({"id": 1, "libelle": "L", "etapes": {"12": {"id": 12, "nom": "A", "ordre": 1},
                                                     "7": {"id": 7, "nom": "B", "ordre": 2}}})"));
     ASSERT_EQ(w.etapes.size(), 2);
     EXPECT_EQ(w.etapes[0].id, 12);
     EXPECT_EQ(w.etapes[1].id, 7);
-    EXPECT_TRUE(Workflow::fromJson(jsonMap(R"({"id": 1, "libelle": "L",
+    EXPECT_TRUE(Workflow::fromJson(jsonObject(R"({"id": 1, "libelle": "L",
         "etapes": [{"id": 12, "nom": "A", "ordre": 1}]})"))
                         .etapes.isEmpty());
 }
 
 TEST(WorkflowTest, LabelConfigurationAndShortForm)
 {
-    EXPECT_EQ(Workflow::fromJson(jsonMap(R"({"id": 1, "aliasLibelle": "A", "libelle": "L"})"))
+    EXPECT_EQ(Workflow::fromJson(jsonObject(R"({"id": 1, "aliasLibelle": "A", "libelle": "L"})"))
                       .libelle,
               "A");
-    EXPECT_EQ(Workflow::fromJson(jsonMap(R"({"id": 1, "aliasLibelle": null, "libelle": "L"})"))
+    EXPECT_EQ(Workflow::fromJson(jsonObject(R"({"id": 1, "aliasLibelle": null, "libelle": "L"})"))
                       .libelle,
               "L");
     for (const char *noConfig :
          {R"({"id": 1, "libelle": "L", "config": {}})",
           R"({"id": 1, "libelle": "L", "config": []})", R"({"id": 1, "libelle": "L"})"})
-        EXPECT_FALSE(Workflow::fromJson(jsonMap(noConfig)).config.has_value()) << noConfig;
-    const Workflow w = Workflow::fromJson(jsonMap(R"({"id": 1, "libelle": "L", "package": "f1",
+        EXPECT_FALSE(Workflow::fromJson(jsonObject(noConfig)).config.has_value()) << noConfig;
+    const Workflow w = Workflow::fromJson(jsonObject(R"({"id": 1, "libelle": "L", "package": "f1",
         "color": "#fff", "config": {"color": 1}})"));
     EXPECT_EQ(w.isUserColor, false);
     EXPECT_EQ(w.toJson(), (ValueMap{{"id", 1}, {"package", "f1"}}));
     EXPECT_EQ(w.toJson().keys(), (QList<MapKey>{"id", "package"}));
     for (const char *bad : {R"({"libelle": "L"})", R"({"id": 1})", R"({"id": 1, "libelle": 2})",
                             R"({"id": 1, "libelle": "L", "config": [1]})"})
-        EXPECT_THROW(Workflow::fromJson(jsonMap(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Workflow::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(PageTest, ColumnsNameTheirElementPerWorkflow)
 {
-    const Page p = Page::fromJson(jsonMap(
+    const Page p = Page::fromJson(jsonObject(
             R"({"id": 2, "nom": "Permis", "workflows": [{"id": 4, "libelle": "A"},
                 {"libelle": "no id"}, {"id": 9, "libelle": "B"}],
                 "metriques": [{"id": 30, "nom": "N", "workflow_4": {"id": 301},
@@ -114,17 +114,17 @@ TEST(PageTest, ColumnsNameTheirElementPerWorkflow)
     EXPECT_TRUE(perWorkflow.value("workflow_9").isNull());
     ASSERT_TRUE(p.config.has_value());
     EXPECT_FALSE(p.config->order.has_value());
-    EXPECT_FALSE(Page::fromJson(jsonMap(R"({"id": 2, "nom": "P", "config": []})")).config);
+    EXPECT_FALSE(Page::fromJson(jsonObject(R"({"id": 2, "nom": "P", "config": []})")).config);
     for (const char *bad : {R"({"nom": "P"})", R"({"id": 2})", R"({"id": 2, "nom": "P",
         "workflows": {}})",
                             R"({"id": 2, "nom": "P", "metriques": [3]})"})
-        EXPECT_THROW(Page::fromJson(jsonMap(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Page::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(PageTest, RecordRoundTripWithItsSortOrder)
 {
     const TypeCodec codec = processCodec();
-    const Page p = Page::fromJson(jsonMap(
+    const Page p = Page::fromJson(jsonObject(
             R"({"id": 2, "nom": "Permis", "icon": "i", "order": "o", "gamme_modele_id": 5,
                 "workflows": [{"id": 4, "libelle": "A", "etapes": {"1": {"id": 1, "nom": "S",
                                                                            "ordre": 1}}}],
@@ -258,8 +258,8 @@ TEST(ProcessTest, SignaturesGroupedByKey)
 
 TEST(ProcessTest, MalformedAnswersFail)
 {
-    EXPECT_THROW(Process::fromJson(jsonMap(R"({"id": 10})")), JsonTypeError);
-    EXPECT_THROW(Process::fromJson(jsonMap(R"({"processModele": {"id": 1, "libelle": "L"}})")),
+    EXPECT_THROW(Process::fromJson(jsonObject(R"({"id": 10})")), JsonTypeError);
+    EXPECT_THROW(Process::fromJson(jsonObject(R"({"processModele": {"id": 1, "libelle": "L"}})")),
                  JsonTypeError);
     for (const char *extra : {R"("etapes": {})", R"("processFiles": 1)", R"("authorities": "x")",
                               R"("processDetails": {})", R"("processValidators": [1])",
@@ -289,7 +289,7 @@ TEST(ProcessTest, EqualityLeavesOutDetailsPayloadAndEquipment)
 {
     const Process p = Process::fromJson(processJson());
     Process other = p;
-    other.processDetails = {ProcessDetail::fromJson(jsonMap(R"({"id": 1})"))};
+    other.processDetails = {ProcessDetail::fromJson(jsonObject(R"({"id": 1})"))};
     other.processModel = Value::fromRecord(ProcessPdp{});
     other.version = 9;
     other.updatedAtDate = QStringLiteral("01/01/24");
@@ -326,7 +326,7 @@ TEST(ProcessTest, RecordRoundTripKeepsStoredFields)
                "gammeImages": [1], "usersPointedGamme": [2],
                "signatures": {"3": [{"id": 1, "processId": 10,
                                      "utilisateur": {"id": 3, "nom": "D", "prenom": "A"}}]})"));
-    p.processModel = ProcessModel::fromJson(jsonMap(R"({"id": 44, "numeroOt": "OT"})"),
+    p.processModel = ProcessModel::fromJson(jsonObject(R"({"id": 44, "numeroOt": "OT"})"),
                                             QStringLiteral("f1"));
     const Process back = roundTrip(codec, p);
 
@@ -378,12 +378,12 @@ TEST(ProcessTest, RecordLayout)
 
 TEST(DataBoardTest, ServerAnswers)
 {
-    EXPECT_TRUE(Data::fromJson(jsonMap(R"({"id": 1, "tableConfig": {}})")).properties.isEmpty());
-    EXPECT_TRUE(Data::fromJson(jsonMap(R"({"id": 1, "tableConfig": {"properties": null}})"))
+    EXPECT_TRUE(Data::fromJson(jsonObject(R"({"id": 1, "tableConfig": {}})")).properties.isEmpty());
+    EXPECT_TRUE(Data::fromJson(jsonObject(R"({"id": 1, "tableConfig": {"properties": null}})"))
                         .properties.isEmpty());
-    EXPECT_FALSE(Data::fromJson(jsonMap(R"({"id": 1, "tableConfig": {}, "menuItem": 3})"))
+    EXPECT_FALSE(Data::fromJson(jsonObject(R"({"id": 1, "tableConfig": {}, "menuItem": 3})"))
                          .menuItem.has_value());
-    const Data d = Data::fromJson(jsonMap(
+    const Data d = Data::fromJson(jsonObject(
             R"({"id": 1, "boardName": "B", "tableConfig": {"properties": [{"id": 2},
                 {"id": 3, "taille": 3}]}, "menuItem": {"id": 9, "slug": "s"}})"));
     EXPECT_EQ(d.idx, 0);
@@ -394,18 +394,18 @@ TEST(DataBoardTest, ServerAnswers)
     for (const char *bad :
          {R"({"id": 1})", R"({"id": 1, "tableConfig": []})", R"({"tableConfig": {}})",
           R"({"id": 1, "tableConfig": {"properties": [{"id": "2"}]}})"})
-        EXPECT_THROW(Data::fromJson(jsonMap(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(Data::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 
-    const DataQuery q = DataQuery::fromJson(jsonMap(R"({"id": 1})"));
+    const DataQuery q = DataQuery::fromJson(jsonObject(R"({"id": 1})"));
     EXPECT_TRUE(q.items.isEmpty());
     EXPECT_EQ(q.totalPage, 0);
-    EXPECT_THROW(DataQuery::fromJson(jsonMap(R"({"id": 1, "queryDatas": [1]})")), JsonTypeError);
+    EXPECT_THROW(DataQuery::fromJson(jsonObject(R"({"id": 1, "queryDatas": [1]})")), JsonTypeError);
 }
 
 TEST(DataBoardTest, RecordRoundTrips)
 {
     const TypeCodec codec = processCodec();
-    const Data d = Data::fromJson(jsonMap(
+    const Data d = Data::fromJson(jsonObject(
             R"({"id": 1, "boardName": "B", "tableConfig": {"properties": [{"id": 2, "nom": "C"}]},
                 "menuItem": {"id": 9}})"));
     const Data back = roundTrip(codec, d);
@@ -415,7 +415,7 @@ TEST(DataBoardTest, RecordRoundTrips)
     EXPECT_EQ(back.menuItem, d.menuItem);
 
     const DataQuery q = DataQuery::fromJson(
-            jsonMap(R"({"id": 1, "queryDatas": [{"a": 1}, {"b": "x"}], "totalPage": 4})"));
+            jsonObject(R"({"id": 1, "queryDatas": [{"a": 1}, {"b": "x"}], "totalPage": 4})"));
     EXPECT_EQ(roundTrip(codec, q), q);
     EXPECT_EQ(q.copyWith({}).totalPage, 4);
 }

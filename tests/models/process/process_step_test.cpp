@@ -84,7 +84,7 @@ TEST(ProcessStepTest, ConfigurationShapes)
 
 TEST(ProcessStepTest, ServerAnswer)
 {
-    const ProcessStep s = ProcessStep::fromJson(jsonMap(
+    const ProcessStep s = ProcessStep::fromJson(jsonObject(
             R"({"id": 4, "nom": "Prépa", "ordre": 2.0, "isValid": true, "hidden": true,
                 "metriques": [{"id": 9}], "etape_propriete": {"p": 1}, "etape_propriete_id": 7,
                 "config": [{"isGammeDeReleves": true}]})"));
@@ -97,7 +97,8 @@ TEST(ProcessStepTest, ServerAnswer)
     EXPECT_EQ(s.etapeProprieteId, 7);
     EXPECT_EQ(s.isUseSequencing, false);
 
-    const ProcessStep bare = ProcessStep::fromJson(jsonMap(R"({"id": 4, "nom": "N", "ordre": 1})"));
+    const ProcessStep bare
+            = ProcessStep::fromJson(jsonObject(R"({"id": 4, "nom": "N", "ordre": 1})"));
     EXPECT_FALSE(bare.metrics.has_value());
     EXPECT_EQ(bare.hidden, false);
     EXPECT_EQ(bare.config, Value(ValueMap()));
@@ -112,7 +113,7 @@ TEST(ProcessStepTest, ServerAnswer)
                              R"({"id": 1, "nom": "N", "ordre": 1, "commitment_enabled": "yes"})",
                              R"({"id": 1, "nom": "N", "ordre": 1, "hidden": 0})",
                              R"({"id": 1, "nom": "N", "ordre": 1, "metriques": [3]})"})
-        EXPECT_THROW(ProcessStep::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(ProcessStep::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(ProcessStepTest, DetailDates)
@@ -137,7 +138,7 @@ TEST(ProcessStepTest, DetailDates)
 
 TEST(ProcessStepTest, DetailServerAnswer)
 {
-    const ProcessDetail d = ProcessDetail::fromJson(jsonMap(
+    const ProcessDetail d = ProcessDetail::fromJson(jsonObject(
             R"({"id": 2, "isValid": true, "indice": 3.7, "hidden": true,
                 "etape": {"id": 4, "nom": "N", "ordre": 1},
                 "etatEtapeDetail": {"utilisateur": {"id": 3, "nom": "Durand", "prenom": "Anne"}}})"));
@@ -147,7 +148,7 @@ TEST(ProcessStepTest, DetailServerAnswer)
     EXPECT_EQ(d.etape->id, 4);
     ASSERT_TRUE(d.utilisateur.has_value());
     EXPECT_EQ(d.utilisateur->nom, "Durand");
-    EXPECT_EQ(ProcessDetail::fromJson(jsonMap(R"({"id": 2})")).isValid, false);
+    EXPECT_EQ(ProcessDetail::fromJson(jsonObject(R"({"id": 2})")).isValid, false);
 
     // The user takes no part in equality.
     ProcessDetail other = d;
@@ -156,13 +157,13 @@ TEST(ProcessStepTest, DetailServerAnswer)
 
     for (const char *text : {R"({})", R"({"id": "2"})", R"({"id": 2, "isValid": 1})",
                              R"({"id": 2, "dateRealise": 5})"})
-        EXPECT_THROW(ProcessDetail::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(ProcessDetail::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(ProcessStepTest, RecordRoundTrips)
 {
     const TypeCodec codec = stepCodec();
-    ProcessStep s = ProcessStep::fromJson(jsonMap(
+    ProcessStep s = ProcessStep::fromJson(jsonObject(
             R"({"id": 4, "nom": "N", "ordre": 1, "metriques": [{"id": 9, "nom": "M"}],
                 "config": {"a": [1, 2]}, "etape_propriete": [1, "x"]})"));
     s.logs = ValueList{ValueMap{{"l", 1}}};
@@ -172,7 +173,7 @@ TEST(ProcessStepTest, RecordRoundTrips)
     EXPECT_EQ(back, expected);
     EXPECT_EQ(back.metrics, s.metrics);
 
-    ProcessDetail d = ProcessDetail::fromJson(jsonMap(
+    ProcessDetail d = ProcessDetail::fromJson(jsonObject(
             R"({"id": 2, "dateRealise": "r", "indice": 1, "etape": {"id": 4, "nom": "N", "ordre": 1},
                 "etatEtapeDetail": {"utilisateur": {"id": 3, "nom": "Durand", "prenom": "Anne"}}})"));
     d.asset = Asset{5, QStringLiteral("photo.jpg"), std::nullopt, true};
@@ -200,30 +201,31 @@ TEST(ProcessStepTest, StoredStepNeedsItsRequiredFields)
 
 TEST(ProcessPartsTest, FilesAndStatuses)
 {
-    const ProcessFile f = ProcessFile::fromJson(jsonMap(R"({"id": 1, "stepId": 2})"));
+    const ProcessFile f = ProcessFile::fromJson(jsonObject(R"({"id": 1, "stepId": 2})"));
     EXPECT_FALSE(f.file.has_value());
     const ProcessFile replaced = f.copyWidth(Asset{9, QStringLiteral("a.pdf"), {}, false});
     EXPECT_EQ(replaced.id, 1);
     EXPECT_EQ(replaced.stepId, 2);
     EXPECT_EQ(replaced.file->id, 9);
 
-    EXPECT_FALSE(ProcessStatus::fromJson(jsonMap(R"({"id": 1, "libelle": "L"})")).code.has_value());
+    EXPECT_FALSE(
+            ProcessStatus::fromJson(jsonObject(R"({"id": 1, "libelle": "L"})")).code.has_value());
     for (const char *text : {R"({"id": 1})", R"({"id": "1", "libelle": "L"})"})
-        EXPECT_THROW(ProcessStatus::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(ProcessStatus::fromJson(jsonObject(text)), JsonTypeError) << text;
     for (const char *text : {R"({"id": 1})", R"({"id": 1, "stepId": 2, "file": []})"})
-        EXPECT_THROW(ProcessFile::fromJson(jsonMap(text)), JsonTypeError) << text;
+        EXPECT_THROW(ProcessFile::fromJson(jsonObject(text)), JsonTypeError) << text;
 }
 
 TEST(ProcessPartsTest, Authorisations)
 {
-    const ProcessAuthorization a = ProcessAuthorization::fromJson(jsonMap(
+    const ProcessAuthorization a = ProcessAuthorization::fromJson(jsonObject(
             R"({"id": 1, "service_modele_id": 2, "profil_modele_id": 3, "profil_id": 4,
                 "user_id": 5, "metrique_id": 6, "parent_id": 7, "type": 8,
                 "is_mandatory": true, "can_update": false, "target": "t", "step_id": 9,
                 "action_id": 10, "valider_id": 11})"));
     EXPECT_EQ(a.validerId, 11);
     EXPECT_EQ(a.target, "t");
-    EXPECT_THROW(ProcessAuthorization::fromJson(jsonMap(R"({"id": 1, "user_id": "5"})")),
+    EXPECT_THROW(ProcessAuthorization::fromJson(jsonObject(R"({"id": 1, "user_id": "5"})")),
                  JsonTypeError);
 
     const TypeCodec codec = stepCodec();
@@ -256,7 +258,7 @@ TEST(ProcessPartsTest, Signatures)
 
     for (const char *bad : {R"({"id": 1, "processId": 4})",
                             R"({"id": 1, "processId": 4, "utilisateur": {"id": 3, "nom": "D"}})"})
-        EXPECT_THROW(SignatureModel::fromJson(jsonMap(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(SignatureModel::fromJson(jsonObject(bad)), JsonTypeError) << bad;
     ValueMap listSignature = parseJson(text).toMap();
     listSignature.insert("signature", ValueList{});
     EXPECT_THROW(SignatureModel::fromJson(listSignature), JsonTypeError);
@@ -275,7 +277,7 @@ TEST(ProcessPartsTest, ClosedStatus)
 
 TEST(ProcessModelTest, PayloadByPackageCode)
 {
-    const ValueMap answer = jsonMap(R"({"id": 12, "observation": "o"})");
+    const ValueMap answer = jsonObject(R"({"id": 12, "observation": "o"})");
     const Value pdp = ProcessModel::fromJson(answer, QStringLiteral("f1"));
     ASSERT_NE(pdp.record<ProcessPdp>(), nullptr);
     EXPECT_EQ(pdp.record<ProcessPdp>()->id, 12);
@@ -288,7 +290,7 @@ TEST(ProcessModelTest, PayloadByPackageCode)
 
 TEST(ProcessModelTest, PreventionPlanJsonRoundTrip)
 {
-    const ProcessPdp p = ProcessPdp::fromJson(jsonMap(
+    const ProcessPdp p = ProcessPdp::fromJson(jsonObject(
             R"({"id": 3, "dateIntervantionFin": "2024-03-05", "commentaireClient": "c",
                 "remarqueVisite2": "r", "idPersonneEnCharge": 8, "exploitantChecked": true})"));
     const ValueMap json = p.toJson();
@@ -297,14 +299,14 @@ TEST(ProcessModelTest, PreventionPlanJsonRoundTrip)
     EXPECT_EQ(json.value("dateIntervantionFin"), Value("2024-03-05"));
     EXPECT_TRUE(json.contains("observation"));
     EXPECT_EQ(ProcessPdp::fromJson(json), p);
-    EXPECT_THROW(ProcessPdp::fromJson(jsonMap(R"({"id": 3, "remarques": 1})")), JsonTypeError);
+    EXPECT_THROW(ProcessPdp::fromJson(jsonObject(R"({"id": 3, "remarques": 1})")), JsonTypeError);
 }
 
 TEST(ProcessModelTest, WorkRequest)
 {
     for (const char *empty : {R"({})", R"({"dateSouhaite": {}})", R"({"dateSouhaite": []})"})
-        EXPECT_FALSE(ProcessDt3::fromJson(jsonMap(empty)).dateSouhaite.has_value()) << empty;
-    const ProcessDt3 d = ProcessDt3::fromJson(jsonMap(
+        EXPECT_FALSE(ProcessDt3::fromJson(jsonObject(empty)).dateSouhaite.has_value()) << empty;
+    const ProcessDt3 d = ProcessDt3::fromJson(jsonObject(
             R"({"id": 5, "dateSouhaite": {"immediate": {"value": true}}, "dateDebut": "bad date",
                 "personneEnChargeCloture": {"id": 3, "nom": "Durand", "prenom": "Anne"}})"));
     EXPECT_EQ(d.dateSouhaite->immediate, true);
@@ -314,15 +316,15 @@ TEST(ProcessModelTest, WorkRequest)
          {R"({"dateSouhaite": [1]})", R"({"dateSouhaite": {"immediate": {"value": "yes"}}})",
           R"({"dateSouhaite": {"immediate": true}})", R"({"timePassed": 3})",
           R"({"personneEnCharges": {}})", R"({"id": "5"})"})
-        EXPECT_THROW(ProcessDt3::fromJson(jsonMap(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(ProcessDt3::fromJson(jsonObject(bad)), JsonTypeError) << bad;
 }
 
 TEST(ProcessModelTest, PayloadRecordRoundTrips)
 {
     const TypeCodec codec = stepCodec();
-    const ProcessPdp p = ProcessPdp::fromJson(jsonMap(R"({"id": 3, "numeroOt": "OT-1"})"));
+    const ProcessPdp p = ProcessPdp::fromJson(jsonObject(R"({"id": 3, "numeroOt": "OT-1"})"));
     EXPECT_EQ(roundTrip(codec, p), p);
-    const ProcessDt3 d = ProcessDt3::fromJson(jsonMap(
+    const ProcessDt3 d = ProcessDt3::fromJson(jsonObject(
             R"({"id": 5, "type": "t", "dateSouhaite": {"sur_arret": {"value": false}},
                 "personneEnChargeCloture": {"id": 3, "nom": "Durand", "prenom": "Anne"}})"));
     EXPECT_EQ(roundTrip(codec, d), d);

@@ -6,41 +6,11 @@
 #include "core/json.h"
 #include "core/value.h"
 #include "database/record_codec.h"
+#include "support/record_test_helpers.h"
 
 #include <QByteArray>
 
 namespace tarvik::testing {
-
-inline ValueMap jsonMap(const char *text)
-{
-    return parseJson(QByteArray(text)).toMap();
-}
-
-inline QByteArray encode(const TypeCodec &codec, const Value &value)
-{
-    QByteArray bytes;
-    BinaryWriter out(bytes);
-    codec.writeValue(out, value);
-    return bytes;
-}
-
-inline Value decode(const TypeCodec &codec, const QByteArray &bytes)
-{
-    BinaryReader in(bytes.constData(), bytes.constData() + bytes.size());
-    Value v = codec.readValue(in);
-    if (!in.atEnd())
-        throw StoreDecodeError("bytes left after the value");
-    return v;
-}
-
-template<class T>
-T roundTrip(const TypeCodec &codec, const T &entity)
-{
-    const Value back = decode(codec, encode(codec, Value::fromRecord(entity)));
-    if (const T *e = back.record<T>())
-        return *e;
-    throw StoreDecodeError("read back as another type");
-}
 
 // Hand-written record bytes: a type byte, then the field count and (index, value) pairs.
 class RecordBytes

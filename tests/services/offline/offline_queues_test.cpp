@@ -12,6 +12,7 @@
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "repositories/process_repository.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/own_temporary_folder.h"
@@ -535,9 +536,11 @@ protected:
     {
         OfflineQueues::SetUp();
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
     }
     FakeServer server;
+    ApiClient client;
+    ProcessRepository processes{client};
 };
 
 TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
@@ -545,7 +548,8 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
     server.route("GET", "/api/process_detail_fichiers/12/file",
                  FakeAnswer::text(QByteArray("bytes")));
     const QString hostile = QStringLiteral("https://files/a/../../etc/evil.png");
-    const QString got = runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500));
+    const QString got
+            = runSync(ProcessUploadFileService::loadNetwork(processes, 12, 31, hostile, 2500));
     EXPECT_TRUE(QFileInfo(got).absoluteFilePath().startsWith(
             QFileInfo(offline::offlineFolder()).absoluteFilePath() + u'/'));
     EXPECT_EQ(QFileInfo(got).fileName(), QStringLiteral("evil.png"));
@@ -555,20 +559,23 @@ TEST_F(OfflineFileDownload, DownloadStaysInTheOfflineFolderAndFallsBack)
 
     // Any other error: the stored path.
     server.route("GET", "/api/process_detail_fichiers/12/file", FakeAnswer::text("no", 500));
-    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
+    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(processes, 12, 31, hostile, 2500)),
+              hostile);
 
     // Unreachable: the queued copy, else the stored path.
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
-    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500)), hostile);
+    client.setBaseUrl(unreachableBaseUrl());
+    EXPECT_EQ(runSync(ProcessUploadFileService::loadNetwork(processes, 12, 31, hostile, 2500)),
+              hostile);
     ProcessFile file;
     file.id = 12;
     file.metriqueId = 31;
     ProcessUploadFileService::updateLocalRecorder(12, file, writeFile("r.mp3", "queued"), {}, 2500);
-    const QString local = runSync(ProcessUploadFileService::loadNetwork(12, 31, hostile, 2500));
+    const QString local
+            = runSync(ProcessUploadFileService::loadNetwork(processes, 12, 31, hostile, 2500));
     QFile q(local);
     ASSERT_TRUE(q.open(QIODevice::ReadOnly));
     EXPECT_EQ(q.readAll(), QByteArray("queued"));
-    ApiClient::shared().setBaseUrl(server.baseUrl());
+    client.setBaseUrl(server.baseUrl());
 }
 
 TEST_F(OfflineFileDownload, DownloadsOfTwoProcessesWithOneFileNameAreTwoFiles)
@@ -578,9 +585,9 @@ TEST_F(OfflineFileDownload, DownloadsOfTwoProcessesWithOneFileNameAreTwoFiles)
     server.route("GET", "/api/process_detail_fichiers/13/file",
                  FakeAnswer::text(QByteArray("second process")));
     const QString first = runSync(ProcessUploadFileService::loadNetwork(
-            12, 31, QStringLiteral("/uploads/2500/IMG_0001.jpg"), 2500));
+            processes, 12, 31, QStringLiteral("/uploads/2500/IMG_0001.jpg"), 2500));
     const QString second = runSync(ProcessUploadFileService::loadNetwork(
-            13, 31, QStringLiteral("/uploads/2600/IMG_0001.jpg"), 2600));
+            processes, 13, 31, QStringLiteral("/uploads/2600/IMG_0001.jpg"), 2600));
     EXPECT_NE(first, second);
     EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("IMG_0001.jpg"));
     for (const auto &[path, bytes] : {std::pair{first, QByteArray("first process")},

@@ -3,6 +3,7 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "repositories/gamme_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_signature_service.h"
@@ -41,8 +42,8 @@ protected:
         ASSERT_TRUE(m_crash.isValid());
         open(m_home.path());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.http.baseUrl());
-        ApiClient::shared().setTimeouts(3000, 2500);
+        client.setBaseUrl(server.http.baseUrl());
+        client.setTimeouts(3000, 2500);
     }
 
     void TearDown() override
@@ -149,7 +150,7 @@ protected:
 
     ProcessReplayResult replay()
     {
-        ProcessReplayService service;
+        ProcessReplayService service(client);
         return runSync(service.replay(), 60000);
     }
 
@@ -165,6 +166,8 @@ protected:
     }
 
     ProcessServer server;
+    ApiClient client;
+    GammeRepository routines{client};
 
 private:
     QTemporaryDir m_home;
@@ -400,7 +403,7 @@ TEST_F(ReplayTest, AChildWaitsForItsParentAndActionsOfAFailedProcessWait)
 TEST_F(ReplayTest, TwoReplaysAskedAtOnceSendEachCreationOnce)
 {
     queueWork();
-    ProcessReplayService service;
+    ProcessReplayService service(client);
     QList<StatusEnum> seen;
     const Subscription watching = service.onStatusChanged([&] { seen.append(service.status()); });
 
@@ -557,7 +560,8 @@ TEST_F(ReplayTest, RoutineImagesOfReplayedProcessesAreUploadedAndKept)
     body["rawData"].map()["55"].map()["12"].map()["manoeuvres"].list()[0].map().insert("77",
                                                                                        localKey);
 
-    const QList<ValueMap> out = runSync(ProcessGammeTypeService::syncImageForProcess({body}));
+    const QList<ValueMap> out
+            = runSync(ProcessGammeTypeService::syncImageForProcess(routines, {body}));
 
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0]["rawData"], jv(R"({"55":{"12":{"manoeuvres":[{"id":1,"77":9001,"78":"KEY"},
@@ -593,6 +597,6 @@ TEST_F(ReplayTest, AFailedImageUploadStopsAndKeepsTheImageQueued)
     const ValueMap body = jm(R"({"processModeleId":3,"processId":801,
         "rawData":{"55":{"12":{"manoeuvres":[{"id":1,"77":"801-55-1"}]}}}})");
 
-    EXPECT_THROW(runSync(ProcessGammeTypeService::syncImageForProcess({body})), ApiError);
+    EXPECT_THROW(runSync(ProcessGammeTypeService::syncImageForProcess(routines, {body})), ApiError);
     EXPECT_EQ(keys(offline::kRoutineImageBox), QStringList{"801-55-1"});
 }

@@ -8,7 +8,8 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
-#include "core/registry.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -91,7 +92,7 @@ protected:
         ASSERT_TRUE(m_files.isValid());
         openStore(m_dir.path());
         ASSERT_TRUE(server.listen());
-        ApiClient::shared().setBaseUrl(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
     }
     void TearDown() override
     {
@@ -154,6 +155,9 @@ protected:
     }
 
     FakeServer server;
+    ApiClient client;
+    ProcessRepository processes{client};
+    FichierRepository files{client};
     FixedClock clock{kNow};
     QMap<QString, int> attempts;
     QMap<QString, int> accepted; // registered by the server
@@ -266,7 +270,7 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         queueStep(2500, 40);
 
         RecordingView engine;
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
+        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
                   c.outcome);
         EXPECT_EQ(keys(offline::kSignatureBox), c.keptAfterFirstRun);
         EXPECT_EQ(engine.statuses.first(), StatusEnum::loading);
@@ -275,10 +279,10 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
 
         // The next run sends what stayed, and only that.
         faults.clear();
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
+        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
                   ReplayOutcome::allSent);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
-        EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(engine.view())),
+        EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(processes, engine.view())),
                   ReplayOutcome::allSent);
         EXPECT_TRUE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
         EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}, {"s40", 1}}));
@@ -286,7 +290,7 @@ TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
         // Nothing queued: nothing sent, nothing shown.
         const qsizetype shown = engine.statuses.size();
         const qsizetype sent = server.requests().size();
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
+        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
                   ReplayOutcome::nothingQueued);
         EXPECT_EQ(engine.statuses.size(), shown);
         EXPECT_EQ(server.requests().size(), sent);
@@ -309,9 +313,9 @@ TEST_F(SignatureReplay, WorkOfAProcessStillToBeCreatedOrAValidationStillQueuedWa
     queueStep(2500, 41);
 
     RecordingView engine;
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(engine.view())),
+    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
               ReplayOutcome::someKept);
-    EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(engine.view())),
+    EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(processes, engine.view())),
               ReplayOutcome::someKept);
     EXPECT_EQ(accepted, (QMap<QString, int>{{"e32", 1}, {"s40", 1}}));
     EXPECT_EQ(keys(offline::kSignatureBox),
@@ -328,11 +332,12 @@ TEST_F(SignatureReplay, BothReplaysStartedTogetherSendEachEntryOnce)
 
     RecordingView engine;
     QCoro::Task<ReplayOutcome> elements
-            = ProcessSignatureService::syncElementSignatures(engine.view());
-    QCoro::Task<ReplayOutcome> steps = ProcessSignatureService::syncStepSignatures(engine.view());
+            = ProcessSignatureService::syncElementSignatures(processes, engine.view());
+    QCoro::Task<ReplayOutcome> steps
+            = ProcessSignatureService::syncStepSignatures(processes, engine.view());
     // A second request for a running replay joins it.
     QCoro::Task<ReplayOutcome> again
-            = ProcessSignatureService::syncElementSignatures(engine.view());
+            = ProcessSignatureService::syncElementSignatures(processes, engine.view());
     EXPECT_EQ(runSync(std::move(elements)), ReplayOutcome::allSent);
     EXPECT_EQ(runSync(std::move(steps)), ReplayOutcome::allSent);
     EXPECT_EQ(runSync(std::move(again)), ReplayOutcome::allSent);
@@ -374,7 +379,7 @@ TEST_F(SignatureReplay, RegisteredSignatureReachesOnlyItsOwnOpenProcess)
         open.signatures = SignatureGroups{{"31", {otherSigner, earlier}}};
         RecordingView engine;
         engine.open = open;
-        runSync(ProcessSignatureService::syncElementSignatures(engine.view()));
+        runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view()));
 
         const QList<SignatureModel> &list = engine.open->signatures->value("31");
         ASSERT_EQ(list.size(), 2);
@@ -540,7 +545,8 @@ TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
     const qint64 documentPlaceholder = before[2];
     ASSERT_EQ(keys(offline::kFileBox).size(), 4);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
+              ReplayOutcome::allSent);
     EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
 
     QStringList paths;
@@ -620,7 +626,8 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
         RecordingView engine;
         engine.open = queueOneOfEach();
 
-        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), c.outcome);
+        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
+                  c.outcome);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::error);
         QStringList keptElements;
         for (const QString &key : keys(offline::kFileBox))
@@ -631,7 +638,7 @@ TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
         EXPECT_EQ(keptElements, expected);
 
         faults.clear();
-        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())),
+        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
                   ReplayOutcome::allSent);
         EXPECT_EQ(engine.statuses.last(), StatusEnum::success);
         EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
@@ -652,7 +659,8 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     entry.insert("drawedFile", QString::fromLatin1(QByteArray("DRAWN").toBase64()));
     offline::OfflineQueue(offline::kFileBox).put(MapKey("2500-31-77"), entry);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
+              ReplayOutcome::allSent);
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].parts.value(1).fileName, QStringLiteral("evil.png"));
     const QDir temp(QDir::tempPath());
@@ -682,7 +690,8 @@ TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)
         "map": {"process_id": 5000, "processId": 5000}})");
     offline::OfflineQueue(offline::kFileBox).put(MapKey(offline::fileKey(5000, 31, 79)), waiting);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::someKept);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
+              ReplayOutcome::someKept);
     const QList<RecordedRequest> uploads = server.requestsTo(kNewFile);
     ASSERT_EQ(uploads.size(), 2);
     const auto fileNameOf = [](const RecordedRequest &r) {
@@ -716,11 +725,13 @@ TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
     EXPECT_EQ(keys(offline::kFileBox).size(), 3);
 
     faults = {{remove12, Fault::status500}};
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::someKept);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
+              ReplayOutcome::someKept);
     EXPECT_TRUE(keys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
 
     faults.clear();
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(engine.view())), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
+              ReplayOutcome::allSent);
     EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
     EXPECT_EQ(accepted.value(remove12), 1);
     EXPECT_EQ(accepted.value(kDrawing), 0);
@@ -738,7 +749,8 @@ TEST_F(FileReplay, ARemovalOfAFileTheServerNoLongerHasLeavesTheQueue)
     });
     EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
+              ReplayOutcome::allSent);
     EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
     EXPECT_EQ(server.requestsTo(remove12).size(), 1);
 }
@@ -751,12 +763,14 @@ TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
         queueElement(2500, element);
     // The program stops while the second signature is on its way.
     faults = {{"e32", Fault::snapshot}};
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures({})), ReplayOutcome::failed);
+    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
+              ReplayOutcome::failed);
 
     faults.clear();
     restartFromSnapshot();
     EXPECT_EQ(keys(offline::kSignatureBox), (QStringList{"2500-element-32", "2500-element-33"}));
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures({})), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
+              ReplayOutcome::allSent);
     EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}}));
 }
 
@@ -764,43 +778,23 @@ TEST_F(FileReplay, RestartMidReplaySendsOnlyWhatWasNotAccepted)
 {
     queueOneOfEach();
     faults = {{kDrawing, Fault::snapshot}};
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::failed);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
+              ReplayOutcome::failed);
 
     faults.clear();
     restartFromSnapshot();
     EXPECT_EQ(keys(offline::kFileBox), (QStringList{"2500-33-12", "2500-34-13"}));
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles({})), ReplayOutcome::allSent);
+    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
+              ReplayOutcome::allSent);
     EXPECT_EQ(accepted,
               (QMap<QString, int>{{kNewFile, 1}, {kDocument, 1}, {kDrawing, 1}, {kRecording, 1}}));
-}
-
-// ---- starters ----
-
-struct RecordingEngine : ProcessEngineCalls
-{
-    QStringList calls;
-    void syncSignatures() override { calls.append("signatures"); }
-    void syncStepValidSignatures() override { calls.append("steps"); }
-    void syncUploadFiles() override { calls.append("files"); }
-};
-
-TEST(ReplayStarters, AskTheFormEngine)
-{
-    Registry registry;
-    registry.factory<ProcessEngineCalls>(
-            [](Registry &) { return std::make_unique<RecordingEngine>(); });
-    ProcessSignatureService::onSyncProcessSignature(registry);
-    ProcessSignatureService::onSyncStepValidSignature(registry);
-    ProcessUploadFileService::onSyncProcessUploadFile(registry);
-    EXPECT_EQ(static_cast<RecordingEngine &>(registry.get<ProcessEngineCalls>()).calls,
-              (QStringList{"signatures", "steps", "files"}));
 }
 
 TEST_F(SignatureReplay, WithoutTheFormEngineTheShellStillSendsTheQueues)
 {
     queueElement(2500, 31);
     queueStep(2500, 40);
-    ProcessEngineCalls unserved;
+    ProcessEngineCalls unserved(processes, files);
     unserved.syncSignatures();
     unserved.syncStepValidSignatures();
     unserved.syncUploadFiles();

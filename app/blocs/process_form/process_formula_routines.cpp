@@ -1,0 +1,706 @@
+#include "blocs/process_form/process_formula_routines.h"
+
+#include "blocs/process_form/process_formula_logs.h"
+#include "config/api_client.h"
+#include "core/log.h"
+#include "models/process/fichier.h"
+#include "models/routine/gamme_cells.h"
+#include "models/routine/gamme_value.h"
+#include "repositories/equipment_log_repository.h"
+#include "repositories/equipment_repository.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/gamme_repository.h"
+#include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_signature_service.h"
+#include "storages/access_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
+#include "storages/process_boxes.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace tarvik {
+
+namespace {
+
+using namespace gamme;
+
+const QString kPointTime = QStringLiteral("dd/MM/yy HH:mm");
+const QString kSentTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+qint64 idOf(const QString &text)
+{
+    return text.toLongLong();
+}
+
+QString signedInName()
+{
+    const std::optional<Authentication> user = AuthenticationBox::instance().get();
+    return user ? user->fullName.value_or(QString()) : QString();
+}
+
+// What the row log reads of the stored application data.
+CellLookups storedLookups()
+{
+    CellLookups lookups;
+    lookups.equipment = EquipmentBox::instance().getAll().values();
+    lookups.users = UserBox::instance().getAll().values();
+    lookups.providers = ProviderBox::instance().getAll().values();
+    lookups.statuses = StatusBox::instance().getAll().values();
+    return lookups;
+}
+
+bool isLocalFile(const Value &cell)
+{
+    return cell.isText() && !cell.toText().isEmpty() && QFileInfo(cell.toText()).isFile();
+}
+
+QString mimeOf(const QString &path)
+{
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("image/png");
+}
+
+} // namespace
+
+ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLogs &logs,
+                                         std::function<void(const Equipment &)> equipmentChanged)
+    : ProcessFormArea(form), m_logs(logs), m_equipmentChanged(std::move(equipmentChanged)),
+      m_gammes(form.processRepository().client()),
+      m_equipmentLogs(form.processRepository().client())
+{
+    on(&ProcessFormRoutines::onPointGamme);
+    on(&ProcessFormRoutines::onUnPointGamme);
+    on(&ProcessFormRoutines::onAddUserPointedGamme);
+    on(&ProcessFormRoutines::onPointAllUpdateStatus);
+    on(&ProcessFormRoutines::onAddRowToGamme);
+    on(&ProcessFormRoutines::onUpdateGammeRow);
+    on(&ProcessFormRoutines::onUpdateGammeData);
+    on(&ProcessFormRoutines::onSyncGammeActive);
+    on(&ProcessFormRoutines::onChangeGammeActive);
+    on(&ProcessFormRoutines::onAddConcern);
+    on(&ProcessFormRoutines::onUpdateConcern);
+    on(&ProcessFormRoutines::onDeleteConcern);
+    on(&ProcessFormRoutines::onCommentImage);
+    on(&ProcessFormRoutines::onCommentFichier);
+    on(&ProcessFormRoutines::onCommentFileDelete);
+    on(&ProcessFormRoutines::onImportGamme);
+    on(&ProcessFormRoutines::onClearGamme);
+    on(&ProcessFormRoutines::onEquipmentStatus);
+    on(&ProcessFormRoutines::onSyncEquipmentStatus);
+    on(&ProcessFormRoutines::onLog);
+    on(&ProcessFormRoutines::onEquipmentLog);
+}
+
+QList<Metric> ProcessFormRoutines::routineOf(const QString &modelKey) const
+{
+    return routineElements(state().groupMetrics.values(), modelKey);
+}
+
+std::optional<qint64> ProcessFormRoutines::openProcessId() const
+{
+    return state().process ? std::optional<qint64>(state().process->id) : std::nullopt;
+}
+
+void ProcessFormRoutines::rowLog(const QPointer<QObject> &context,
+                                 const QList<GammeModeleMetrique> &columns, const Value &row,
+                                 qint64 lineNumber, const QString &action)
+{
+    if (!context || isArticleRoutine(columns))
+        return;
+    QString prefix;
+    if (action == u"create")
+        prefix = QStringLiteral("Création de la ligne ");
+    else if (action == u"update")
+        prefix = QStringLiteral("Modification de la ligne ");
+    else if (action == u"point")
+        prefix = QStringLiteral("Pointage ligne ");
+    else if (action == u"unPoint")
+        prefix = QStringLiteral("Dépointage ligne ");
+    if (!prefix.isEmpty())
+        prefix += QString::number(lineNumber);
+    const ValueList users = state().process
+            ? state().process->usersPointedGamme.value_or(ValueList())
+            : ValueList();
+    keepLog(context,
+            prefix + QStringLiteral(" : ")
+                    + logGammeType(storedLookups(), columns, row, users,
+                                   clock().now().toString(kPointTime)));
+}
+
+void ProcessFormRoutines::keepLog(const QPointer<QObject> &context, const QString &line)
+{
+    if (context)
+        add(ProcessGammeLogEvent{openProcessId(), {line}});
+}
+
+QCoro::Task<void> ProcessFormRoutines::onLog(const ProcessGammeLogEvent &event)
+{
+    // A line of another process than the open one has no step to go under.
+    if (!showsProcess(event.processId))
+        co_return;
+    try {
+        co_await m_logs.createLog(event.lines);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "A routine log line could not be kept:" << e.what();
+    }
+}
+
+// ---- pointing ----
+
+QCoro::Task<void> ProcessFormRoutines::onPointGamme(const ProcessPointGammeEvent &e)
+{
+    if (e.user.idUser < 0) {
+        qCWarning(lcData) << "A routine row cannot be pointed with nobody signed in";
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    const QString time = clock().now().toString(kPointTime);
+    ValueMap raw = state().rawData;
+    const QList<Metric> routine = routineOf(e.gammeModeleId);
+    ValueList rows = collectRows(raw, routine, e.gammeModeleId, {QStringLiteral("phase_1")});
+    if (pointedTimes(routineEntry(raw, idOf(e.metricId), e.gammeModeleId)).isEmpty())
+        initPointedMaps(raw, routine, e.gammeModeleId);
+    const qsizetype at = markUnpointed(rows, e.rowId, false);
+    pointRow(raw, routine, e.gammeModeleId, e.rowId, phaseKey(e.phaseIndex), time, e.user.idUser);
+    writeRows(raw, routine, e.gammeModeleId, rows, {QStringLiteral("phase_1")});
+
+    std::optional<Process> process = state().process;
+    if (process)
+        process->usersPointedGamme
+                = withPointingUser(process->usersPointedGamme.value_or(ValueList()), e.user.idUser,
+                                   e.user.fullName.value_or(QString()));
+    updateEquipmentStatus(e.columns, {Value(e.row)}, e.phaseIndex, e.processId);
+    if (at >= 0)
+        rowLog(e.context, e.columns, rows.at(at), at + 1, QStringLiteral("point"));
+    emitState(state().copyWith(
+            {.process = std::move(process), .status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormRoutines::onUnPointGamme(const ProcessUnPointGammeEvent &e)
+{
+    ValueMap raw = state().rawData;
+    const QList<Metric> routine = routineOf(e.gammeModeleId);
+    ValueList rows = collectRows(raw, routine, e.gammeModeleId, {QStringLiteral("phase_1")});
+    const qsizetype at = markUnpointed(rows, e.rowId, true);
+    unpointRow(raw, routine, e.gammeModeleId, e.rowId);
+    writeRows(raw, routine, e.gammeModeleId, rows, {QStringLiteral("phase_1")});
+    updateEquipmentStatus(e.columns, {Value(e.row)}, -1, e.processId, true);
+    if (at >= 0)
+        rowLog(e.context, e.columns, rows.at(at), at + 1, QStringLiteral("unPoint"));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormRoutines::onAddUserPointedGamme(const ProcessUserPointedGammeEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    std::optional<Process> process = state().process;
+    if (process)
+        process->usersPointedGamme
+                = withPointingUser(process->usersPointedGamme.value_or(ValueList()), e.user.idUser,
+                                   e.user.fullName.value_or(QString()));
+    emitState(state().copyWith({.process = std::move(process), .status = StatusEnum::changed}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormRoutines::onPointAllUpdateStatus(const ProcessPointAllUpdateStatus &e)
+{
+    for (qsizetype i = 0; i < e.manoeuvres.size(); ++i)
+        rowLog(e.context, e.columns, e.manoeuvres.at(i), i + 1, QStringLiteral("point"));
+    updateEquipmentStatus(e.columns, e.manoeuvres, e.phaseIndex, e.processId);
+    co_return;
+}
+
+// ---- rows ----
+
+QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGammeEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> processId = openProcessId();
+    ValueMap raw = state().rawData;
+    const QList<Metric> routine = routineOf(e.gammeModeleId);
+    const qint64 elementId = idOf(e.metricId);
+    const bool isPhase4 = e.isPhase4.value_or(false);
+    const RowScope scope{std::nullopt, isPhase4, elementId};
+    ValueList rows = collectRows(raw, routine, e.gammeModeleId, scope);
+    ValueMap row = e.row;
+    row.insert("id", newEntryId(rows, clock().nowMs() / 1000));
+
+    try {
+        if (!isArticleRoutine(e.columns)) {
+            if (e.numberColumnId) {
+                const std::optional<qint64> number = nextRowNumber(rows, *e.numberColumnId);
+                if (!number)
+                    throw std::runtime_error("the last row has no number");
+                row.insert(MapKey(*e.numberColumnId), *number);
+            }
+            const QStringList images = columnIds(e.columns, QStringLiteral("file_uploader"));
+            for (const QString &column : images) {
+                if (!row.contains(MapKey(column)))
+                    continue;
+                const Value cell = row.value(MapKey(column));
+                if (!isLocalFile(cell))
+                    throw std::runtime_error("a picture cell of a new row holds no local file");
+                ValueMap stored;
+                try {
+                    stored = co_await m_gammes.uploadImage(cell.toText());
+                } catch (const ApiError &error) {
+                    qCInfo(lcData) << "A routine picture is kept on the device:" << error.what();
+                }
+                // Unsent, whatever the reason: kept on the device, sent with the process.
+                if (stored.value("id").isNull())
+                    stored = ProcessGammeTypeService::saveImageToLocal(
+                            cell.toText(), processId.value_or(0), elementId, clock());
+                if (!showsProcess(processId))
+                    co_return;
+                row.insert(MapKey(column), stored.value("id"));
+                publishImage(stored);
+            }
+        } else {
+            row.insert("index", qint64(rows.size() + 1));
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "A routine row was not added:" << error.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+
+    if (rows.isEmpty()) {
+        const Value previous = routineEntry(raw, elementId, e.gammeModeleId).value("gammeActive");
+        raw.insert(MapKey(e.metricId),
+                   Value(ValueMap{{MapKey(e.gammeModeleId),
+                                   Value(ValueMap{{"gammeActive",
+                                                   previous.isMap() ? previous : Value(ValueMap())},
+                                                  {"manoeuvres", ValueList()}})}}));
+    }
+    rows.append(Value(row));
+    writeRows(raw, routine, e.gammeModeleId, rows, scope);
+    rowLog(e.context, e.columns, Value(row), rows.size(), QStringLiteral("create"));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+}
+
+QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGammeRowEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> processId = openProcessId();
+    ValueMap raw = state().rawData;
+    const QList<Metric> routine = routineOf(e.gammeModeleId);
+    ValueList rows = collectRows(raw, routine, e.gammeModeleId);
+    ValueMap row = e.row;
+    if (!isArticleRoutine(e.columns)) {
+        for (const QString &column : columnIds(e.columns, QStringLiteral("file_uploader"))) {
+            const Value cell = row.value(MapKey(column));
+            if (!isLocalFile(cell))
+                continue;
+            ValueMap stored;
+            try {
+                stored = co_await m_gammes.uploadImage(cell.toText());
+            } catch (const ApiError &error) {
+                qCWarning(lcData) << "A routine picture was not sent:" << error.what();
+            }
+            if (!showsProcess(processId))
+                co_return;
+            if (stored.value("id").isNull()) {
+                emitState(state().copyWith({.status = StatusEnum::error}));
+                co_return;
+            }
+            row.insert(MapKey(column), stored.value("id"));
+            publishImage(stored);
+        }
+    }
+    const qsizetype at = rowPosition(rows, rowKey(Value(row)));
+    if (at >= 0)
+        rows[at] = Value(row);
+    const std::optional<qint64> target = e.gammePhaseMetricId
+            ? std::optional<qint64>(idOf(*e.gammePhaseMetricId))
+            : std::nullopt;
+    writeRows(raw, routine, e.gammeModeleId, rows, {std::nullopt, e.isPhase4, target});
+    if (e.withLog && at >= 0)
+        rowLog(e.context, e.columns, Value(row), at + 1, QStringLiteral("update"));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+}
+
+QCoro::Task<void> ProcessFormRoutines::onUpdateGammeData(const ProcessUpdateGammeDataEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    writeRows(raw, routineOf(e.gammeModeleId), e.gammeModeleId, e.manoeuvres,
+              {std::nullopt, e.isPhase4.value_or(false), idOf(e.gammePhaseMetricId)});
+    if (e.removedIndex && *e.removedIndex >= 0)
+        keepLog(e.context,
+                QStringLiteral("Suppression de la ligne ") + QString::number(*e.removedIndex + 1)
+                        + QStringLiteral(" : ") + signedInName());
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+// ---- active routine ----
+
+QCoro::Task<void> ProcessFormRoutines::onSyncGammeActive(const ProcessSyncGammeActiveEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    const ValueList all = collectRows(raw, routineOf(e.gammeModeleId), e.gammeModeleId);
+    openActive(raw, idOf(e.metricId), e.gammeModeleId, all);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void> ProcessFormRoutines::onChangeGammeActive(const ProcessChangeGammeActiveEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    setActiveField(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId, e.key,
+                   e.value, e.phase);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onAddConcern(const ProcessAddRowToGammeActiveEquipmentEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    addConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.row,
+               clock().nowMs() / 1000);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onUpdateConcern(const ProcessUpdateRowToGammeActiveEquipmentEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    updateConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.row, e.rowId,
+                  clock().nowMs() / 1000);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onDeleteConcern(const ProcessDeleteRowFromGammeActiveEquipmentEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    if (!deleteConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.rowId))
+        emitState(state().copyWith({.status = StatusEnum::error}));
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+// ---- comment attachment ----
+
+QCoro::Task<void> ProcessFormRoutines::onCommentImage(const ProcessGammeCommentImageUploadEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> processId = openProcessId();
+    Value answer;
+    try {
+        answer = co_await fichierRepository().uploadImage(e.file, mimeOf(e.file));
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "The routine comment's picture was not sent:" << error.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    if (!answer.isMap()) {
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    ValueMap image = answer.toMap();
+    image.insert("nom", QFileInfo(e.file).fileName());
+    ValueMap raw = state().rawData;
+    setAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId, true,
+                  QStringLiteral("image"), image);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onCommentFichier(const ProcessGammeCommentFichierUploadEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> processId = openProcessId();
+    QString title = e.title.value_or(QString());
+    if (title.isEmpty())
+        title = QFileInfo(!e.file.isEmpty() ? e.file : e.drawingFile).fileName();
+    const Value &tracks = e.data.value("tracks");
+    ValueMap body{
+            {"upload_type", e.uploadType},
+            {"description",
+             e.data.value("description").isText() ? e.data.value("description") : Value(QString())},
+            {"tracks", tracks.isList() ? tracks : Value(ValueList{Value(ValueMap())})},
+            {"titre", title}};
+    Fichier stored;
+    try {
+        const Value answer
+                = co_await fichierRepository().uploadFichier(e.file, body, e.drawingFile);
+        if (answer.isNull()) {
+            if (showsProcess(processId))
+                emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
+        const qint64 fileId = answer.isInt() ? answer.toInt() : answer.toText().toLongLong();
+        stored = Fichier::fromJson((co_await fichierRepository().getFileById(fileId)).toMap());
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "The routine comment's file was not sent:" << error.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    const QString slot
+            = stored.type == u"pdf" ? QStringLiteral("fichier") : QStringLiteral("image");
+    ValueMap raw = state().rawData;
+    setAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId,
+                  e.phase == u"phase_1", slot, stored.toJsonForGamme());
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onCommentFileDelete(const ProcessGammeCommentFileDeleteEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    ValueMap raw = state().rawData;
+    clearAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId,
+                    e.phase == u"phase_1", e.kind);
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+// ---- import and clear ----
+
+QCoro::Task<void> ProcessFormRoutines::onImportGamme(const ProcessImportGammeEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const std::optional<qint64> processId = openProcessId();
+    const QString modelKey = QString::number(e.gammeModeleId);
+    const std::optional<GammeType> &type = e.sourceType;
+    ValueList duplicates;
+    if (type && type->isDeconsignation.value_or(false)) {
+        for (const ValueMap &row : type->deconsignationRawData)
+            duplicates.append(Value(row));
+    }
+    const bool isArticle = isArticleRoutine(e.columns);
+    const Value typeId = e.sourceId && e.isGammeType ? Value(e.sourceId->toLongLong()) : Value();
+    const QStringList images = columnIds(e.columns, QStringLiteral("file_uploader"));
+    const std::optional<QString> numberColumn = e.numberColumnId
+            ? std::optional<QString>(QString::number(*e.numberColumnId))
+            : std::nullopt;
+
+    try {
+        ValueList rows = e.rows;
+        if (!images.isEmpty()) {
+            rows = (co_await m_gammes.cloneImageByRawData(e.gammeModeleId, rows)).toList();
+            if (!duplicates.isEmpty())
+                duplicates = (co_await m_gammes.cloneImageByRawData(e.gammeModeleId, duplicates))
+                                     .toList();
+        }
+        if (!showsProcess(processId))
+            co_return;
+        const qint64 now = clock().nowMs();
+        ImportedRows main = prepareImportedRows(rows, e.modelColumns, isArticle, images,
+                                                numberColumn, typeId, now);
+        // After the main rows, so that no row id of the routine is taken twice.
+        ImportedRows duplicate = prepareImportedRows(duplicates, e.modelColumns, isArticle, images,
+                                                     numberColumn, typeId, now + main.rows.size());
+        ValueList comments;
+        ValueList duplicateComments;
+        if (type && e.isGammeType) {
+            comments.append(Value(
+                    importComment(now, type->commentCons, type->fichierCons, type->imageCons)));
+            duplicateComments.append(Value(importComment(now, type->commentDeCons,
+                                                         type->fichierDeCons, type->imageDeCons)));
+        }
+        ValueMap raw = state().rawData;
+        writeImport(raw, routineOf(modelKey), modelKey, main.rows, duplicate.rows, comments,
+                    duplicateComments, typeId);
+
+        for (const Value &imageId : main.imageIds + duplicate.imageIds) {
+            if (!imageId.isInt())
+                throw std::runtime_error("an imported picture cell holds no file id");
+            const std::optional<ValueMap> image = co_await m_gammes.getImagePath(imageId.toInt());
+            if (!showsProcess(processId))
+                co_return;
+            if (image)
+                publishImage(*image);
+        }
+        if (!e.label.value_or(QString()).isEmpty())
+            keepLog(e.context,
+                    QStringLiteral("Importation de la gamme ") + *e.label + QStringLiteral(" : ")
+                            + signedInName());
+        emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "A routine was not imported:" << error.what();
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+    }
+}
+
+QCoro::Task<void> ProcessFormRoutines::onClearGamme(const ProcessClearGammeEvent &e)
+{
+    emitState(state().copyWith({.status = StatusEnum::loading}));
+    const QString modelKey = QString::number(e.gammeModeleId);
+    ValueMap raw = state().rawData;
+    const QList<Metric> routine = routineOf(modelKey);
+    try {
+        const QStringList images = columnIds(e.columns, QStringLiteral("file_uploader"));
+        if (!images.isEmpty()) {
+            offline::OfflineQueue queued(offline::kRoutineImageBox);
+            for (const Value &row : collectRows(raw, routine, modelKey)) {
+                for (const QString &column : images) {
+                    const Value &cell = row[MapKey(column)];
+                    if (cell.isText() && !cell.toText().isEmpty())
+                        queued.remove(MapKey(cell.toText()));
+                }
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStore) << "The queued pictures of a cleared routine stay:" << error.what();
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    writeRows(raw, routine, modelKey, {}, {}, true);
+    keepLog(e.context, QStringLiteral("Suppression de la gamme : ") + signedInName());
+    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    co_return;
+}
+
+// ---- equipment states ----
+
+void ProcessFormRoutines::updateEquipmentStatus(const QList<GammeModeleMetrique> &columns,
+                                                const ValueList &rows, qint64 phaseNumber,
+                                                std::optional<qint64> processId, bool forceReset)
+{
+    ValueList items = equipmentStateItems(columns, rows, phaseNumber, processId, forceReset);
+    if (items.isEmpty())
+        return;
+    add(ProcessGammeEquipmentStatusEvent{std::move(items), clock().now().toString(kSentTime),
+                                         processId, forceReset || phaseNumber > 2});
+}
+
+void ProcessFormRoutines::applyGenerals(const QList<General> &generals)
+{
+    for (const General &general : generals) {
+        if (!general.equipmentId)
+            continue;
+        std::optional<Equipment> equipment = EquipmentBox::instance().get(*general.equipmentId);
+        if (!equipment)
+            continue;
+        equipment->general = general;
+        EquipmentBox::instance().put(equipment->id, *equipment);
+        if (m_equipmentChanged)
+            m_equipmentChanged(*equipment);
+        add(ProcessGammeEquipmentLogEvent{equipment->id});
+    }
+}
+
+QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmentLogEvent &e)
+{
+    try {
+        LogBox::instance().addAll(co_await m_equipmentLogs.getLogs(e.equipmentId));
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "The journal of equipment" << e.equipmentId
+                          << "was not reloaded:" << error.what();
+    }
+}
+
+void ProcessFormRoutines::publishImage(const ValueMap &image)
+{
+    std::optional<Process> process = state().process;
+    if (!process)
+        return;
+    ValueList images = process->gammeImages.value_or(ValueList());
+    images.append(Value(ValueMap{{"id", image.value("id")}, {"path", image.value("path")}}));
+    process->gammeImages = std::move(images);
+    emitState(state().copyWith({.process = std::move(process)}));
+}
+
+QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquipmentStatusEvent &e)
+{
+    try {
+        ValueMap body;
+        body.insert("equipments", e.items);
+        body.insert("pointed_time", e.pointedTime);
+        const QList<General> generals
+                = co_await equipmentRepository().updateEquipmentStatusByGamme(std::move(body));
+        applyGenerals(generals);
+        co_return;
+    } catch (const ApiError &error) {
+        if (!error.isSocketError()) {
+            qCWarning(lcData) << "Equipment states of pointed rows refused:" << error.what();
+            co_return;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "Equipment states of pointed rows not applied:" << error.what();
+        co_return;
+    }
+    // Out of reach: queued for the next synchronisation, and shown on the stored equipment now.
+    try {
+        offline::OfflineQueue(kEquipmentStateQueueBox)
+                .put(MapKey(QString::number(offline::nextLocalId(clock()))),
+                     ValueMap{{"pointTime", e.pointedTime}, {"data", e.items}});
+    } catch (const std::exception &error) {
+        qCWarning(lcStore) << "Equipment states of pointed rows not kept:" << error.what();
+        co_return;
+    }
+    for (const Value &item : e.items) {
+        const Value &equipmentId = item["equipementId"];
+        const Value &stateId = item["mcEtatManoeuvreId"];
+        if (!equipmentId.isInt() || !stateId.isInt())
+            continue;
+        std::optional<Equipment> equipment = EquipmentBox::instance().get(equipmentId.toInt());
+        const std::optional<Status> status = StatusBox::instance().get(stateId.toInt());
+        if (!equipment || !status || !equipment->general)
+            continue;
+        equipment->general->currentStatus = e.reset && equipment->general->initStatus
+                ? equipment->general->initStatus
+                : status;
+        EquipmentBox::instance().put(equipment->id, *equipment);
+        if (m_equipmentChanged)
+            m_equipmentChanged(*equipment);
+    }
+}
+
+QCoro::Task<void>
+ProcessFormRoutines::onSyncEquipmentStatus(const ProcessSyncUpdateEquipmentStatus &)
+{
+    // One replay at a time: a second request finds the queue being sent.
+    if (m_replayingStates)
+        co_return;
+    m_replayingStates = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_replayingStates};
+
+    offline::OfflineQueue queue(kEquipmentStateQueueBox);
+    for (const auto &[key, entry] : queue.entries()) {
+        try {
+            ValueMap body;
+            body.insert("equipments", entry["data"]);
+            body.insert("pointed_time", entry["pointTime"]);
+            const QList<General> generals
+                    = co_await equipmentRepository().updateEquipmentStatusByGamme(std::move(body));
+            // Sent: it leaves the queue at once, so a later failure does not send it again.
+            queue.remove(key);
+            applyGenerals(generals);
+        } catch (const std::exception &error) {
+            qCWarning(lcData) << "The equipment state queue stops at a failure:" << error.what();
+            co_return;
+        }
+    }
+}
+
+} // namespace tarvik

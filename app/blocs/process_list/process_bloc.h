@@ -1,0 +1,140 @@
+#pragma once
+
+// `ProcessBloc`: the processes of the board page a process list shows. It loads them page by
+// page with the page's filters, falls back to the stored copy without network, creates and
+// duplicates processes, takes back the processes an open form hands over, and applies the
+// changes the hub pushes for the page's workflows. Its list is the ordered process tree.
+
+#include "core/clock.h"
+#include "core/state_holder.h"
+#include "core/status_enum.h"
+#include "models/process/process.h"
+#include "services/process/pointer/pointer_strategies.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace tarvik {
+
+class ProcessRepository;
+
+struct ProcessState
+{
+    QList<Process> data;
+    std::optional<Process> process;
+    std::optional<qint64> softwareId;
+    std::optional<qint64> pageId;
+    std::optional<qint64> workflowId;
+    std::optional<QList<qint64>> workflowIds;
+    StatusEnum status = StatusEnum::unknown;
+    qint64 totalPage = 0;
+    qint64 offset = 0;
+    // Ids removed by the last real-time deletion; no part of equality.
+    QList<qint64> deletedIds;
+
+    struct Changes
+    {
+        std::optional<QList<Process>> data = {};
+        std::optional<Process> process = {};
+        std::optional<std::optional<qint64>> softwareId = {};
+        std::optional<std::optional<qint64>> pageId = {};
+        std::optional<std::optional<qint64>> workflowId = {};
+        std::optional<std::optional<QList<qint64>>> workflowIds = {};
+        std::optional<StatusEnum> status = {};
+        std::optional<qint64> totalPage = {};
+        std::optional<qint64> offset = {};
+        std::optional<QList<qint64>> deletedIds = {};
+    };
+    // Keeps what is not given, except `status` (unknown) and `process` (none).
+    ProcessState copyWith(Changes changes) const;
+
+    friend bool operator==(const ProcessState &a, const ProcessState &b);
+};
+
+struct ProcessGetEvent
+{
+    std::optional<qint64> softwareId = {};
+    std::optional<qint64> pageId = {};
+    std::optional<qint64> workflowId = {};
+    std::optional<QList<qint64>> workflowIds = {};
+    std::optional<qint64> limit = {};
+    std::optional<QString> search = {};
+    std::optional<ValueList> filterQueries = {};
+    std::optional<ValueMap> filter = {};
+    bool reset = false;
+};
+
+struct ProcessCreateEvent
+{
+    std::optional<QString> description;
+    std::optional<qint64> processModeleId;
+};
+
+struct ProcessPutEvent
+{
+    QList<Process> processes;
+};
+
+struct ProcessRefreshEvent
+{
+    ValueMap data;
+};
+
+struct ProcessRunActions
+{
+    ActionList actions;
+};
+
+struct ProcessDetailSyncEvent
+{
+    ValueMap rawDataDetail;
+    qint64 processId = 0;
+};
+
+struct ProcessDuplicateEvent
+{
+    qint64 objectId = 0;
+    ValueMap data;
+    QString number;
+    std::optional<qint64> pageId;
+    std::optional<qint64> workflowId;
+    std::optional<qint64> softwareId;
+};
+
+class ProcessBloc : public StateHolder<ProcessState>
+{
+public:
+    // Makes a process offline from the creation map (none when its model is not stored).
+    using OfflineCreator = std::function<std::optional<Process>(const ValueMap &creation)>;
+
+    // All must outlive the holder. Without `createOffline`, the process service makes it.
+    ProcessBloc(ProcessRepository &repository, const Clock &clock,
+                OfflineCreator createOffline = {});
+
+    // The creation map of `_onCreateProcess`, in the server's key order.
+    ValueMap creationMap(const ProcessCreateEvent &event) const;
+
+private:
+    QCoro::Task<void> onGet(const ProcessGetEvent &event);
+    QCoro::Task<void> onCreate(const ProcessCreateEvent &event);
+    QCoro::Task<void> onPut(const ProcessPutEvent &event);
+    QCoro::Task<void> onRefresh(const ProcessRefreshEvent &event);
+    QCoro::Task<void> onRunActions(const ProcessRunActions &event);
+    QCoro::Task<void> onDetailSync(const ProcessDetailSyncEvent &event);
+    QCoro::Task<void> onDuplicate(const ProcessDuplicateEvent &event);
+
+    QCoro::Task<void> refreshFetched(QList<Process> fetched, qint64 boardId);
+    QList<Process> updateProcesses(const Process &process);
+    void publishCreated(Process process);
+
+    ProcessRepository &m_repository;
+    const Clock &m_clock;
+    OfflineCreator m_createOffline;
+};
+
+// The listed process with that id, or none.
+std::optional<Process> selectProcessById(const ProcessBloc &bloc, qint64 id);
+
+} // namespace tarvik

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the process lists show of a process: the flat map of display values every card and table
+// cell reads, the column of a board for the device, and each cell's text.
+
+#include "models/process/metric.h"
+#include "models/process/process.h"
+#include "models/process/workflow.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+// A copy of `rawDataDetail` with the ten fixed entries ("processNumber", "nomWorkflow", "etat",
+// "lastModifyBy", "lastTimeModifyAt", "lastDateModifyAt", "lastValidateBy", "lastValidateAt",
+// "createdBy", "icone") written over it.
+ValueMap processDisplayValues(const Process &process);
+
+// The board's columns for the device: `mobile` ones on a phone, `tablet` ones elsewhere, by
+// `idx` (a column without one last, in the board's order).
+QList<Metric> boardColumns(const std::optional<Page> &page, bool phone);
+
+// The list's width as a percentage of the screen: 100 when the board says nothing.
+qint64 boardScreenPercent(const std::optional<Page> &page, bool phone);
+
+// The key of the column's entry for the process's workflow: its "id", else its "ext".
+std::optional<QString> columnKey(const Metric &column, const Process &process);
+
+// The text a cell shows: the value translated, the status label for "etat", "validate_at"
+// reformatted. Empty for a value that is not a text.
+QString cellText(const Metric &column, const Process &process, const ValueMap &display,
+                 const QString &language);
+
+// Whether the column shows an icon or a PDF button instead of a text.
+bool isIconColumn(const Metric &column);
+bool isPdfColumn(const Metric &column);
+
+// The per-column search map sent as "filter": none for an empty search.
+std::optional<ValueMap> columnSearchFilter(const QList<Metric> &columns, const QString &search,
+                                           const QString &language);
+
+} // namespace tarvik

@@ -1,0 +1,281 @@
+#include "blocs/process_list/process_tree.h"
+
+#include "core/log.h"
+#include "core/utils/date_utils.h"
+#include "storages/process_boxes.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+QString idText(qint64 id)
+{
+    return QString::number(id);
+}
+
+// One expanded copy: the process it copies (by index) and the id text of its parent (empty for
+// a root). Processes are copied once, into the output: they are large.
+struct Expanded
+{
+    qsizetype source = 0;
+    QString id;
+    QString parent;
+};
+
+// An ordered set of path texts.
+struct PathSet
+{
+    QStringList order;
+    QSet<QString> seen;
+
+    void add(const QString &path)
+    {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            order.append(path);
+        }
+    }
+};
+
+class PathPropagation
+{
+public:
+    PathPropagation(const QList<Expanded> &expanded)
+    {
+        for (qsizetype i = 0; i < expanded.size(); ++i)
+            if (!expanded[i].parent.isEmpty())
+                m_children[expanded[i].parent].append(i);
+        m_expanded = &expanded;
+    }
+
+    void run(const QString &id, const QString &prefix)
+    {
+        // A root that reaches a cycle of parent links would otherwise walk it for ever.
+        if (m_onPath.contains(id)) {
+            qCWarning(lcData).noquote()
+                    << "Process" << id << "is its own ancestor: the cycle is cut at" << prefix;
+            return;
+        }
+        const auto it = m_children.constFind(id);
+        if (it == m_children.constEnd())
+            return;
+        m_onPath.insert(id);
+        const QList<qsizetype> children = it.value();
+        for (qsizetype index : children) {
+            const QString path = prefix.isEmpty() ? id : prefix + QLatin1Char('-') + id;
+            m_paths[id].add(path);
+            run((*m_expanded)[index].id, path);
+        }
+        m_onPath.remove(id);
+    }
+
+    const QHash<QString, PathSet> &paths() const { return m_paths; }
+
+private:
+    const QList<Expanded> *m_expanded = nullptr;
+    QHash<QString, QList<qsizetype>> m_children;
+    QHash<QString, PathSet> m_paths;
+    QSet<QString> m_onPath;
+};
+
+QList<Expanded> expand(const QList<Process> &processes)
+{
+    QSet<QString> indexed;
+    indexed.reserve(processes.size());
+    for (const Process &p : processes)
+        indexed.insert(idText(p.id));
+    QList<Expanded> out;
+    out.reserve(processes.size());
+    for (qsizetype i = 0; i < processes.size(); ++i) {
+        const Process &p = processes[i];
+        const QString id = idText(p.id);
+        auto emitCopy = [&](const QString &parent) {
+            out.append({i, id, indexed.contains(parent) ? parent : QString()});
+        };
+        if (!p.parentIds || p.parentIds->isEmpty()) {
+            emitCopy(p.parentId ? idText(*p.parentId) : QString());
+            continue;
+        }
+        for (const Value &parent : *p.parentIds)
+            emitCopy(parent.isNull() ? QString() : parent.textForm());
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<TableauOrderConfig> getOrderBy(qint64 pageId)
+{
+    const std::optional<Page> page = PageBox().get(MapKey(pageId));
+    if (!page || !page->config)
+        return std::nullopt;
+    return page->config->order;
+}
+
+QList<Process> orderProcesses(QList<Process> &processes, std::optional<qint64> pageId)
+{
+    if (processes.isEmpty())
+        return {};
+    const std::optional<TableauOrderConfig> order
+            = pageId ? getOrderBy(*pageId) : std::optional<TableauOrderConfig>();
+    if (order && order->id != QLatin1String("lastModifyAt"))
+        return processes;
+    // Parsed once: a sort compares each time stamp many times.
+    QHash<qint64, std::optional<QDateTime>> times;
+    for (const Process &p : processes)
+        if (!times.contains(p.id))
+            times.insert(p.id, parseDate(p.updatedAt));
+    std::stable_sort(processes.begin(), processes.end(),
+                     [&times](const Process &a, const Process &b) {
+                         const std::optional<QDateTime> &ta = times[a.id];
+                         const std::optional<QDateTime> &tb = times[b.id];
+                         if (!ta || !tb)
+                             return false;
+                         return *ta > *tb;
+                     });
+    return processes;
+}
+
+namespace {
+
+// One keyed copy, still by index: a root, or a child under one path of its parent.
+struct Arranged
+{
+    qsizetype source = 0;
+    QString parent; // the parent id text of a child
+    QString key;
+    std::optional<QString> parentKey; // a root's stays as it came
+    bool root = false;
+};
+
+QList<Arranged> arrange(const QList<Process> &processes)
+{
+    const QList<Expanded> expanded = expand(processes);
+    PathPropagation propagation(expanded);
+    for (const Expanded &e : expanded)
+        if (e.parent.isEmpty())
+            propagation.run(e.id, QString());
+
+    QList<Arranged> out;
+    out.reserve(expanded.size());
+    QSet<QString> usedChildKeys;
+    for (const Expanded &e : expanded) {
+        if (e.parent.isEmpty()) {
+            out.append({e.source, QString(), e.id, processes[e.source].parentKey, true});
+            continue;
+        }
+        const auto it = propagation.paths().constFind(e.parent);
+        if (it == propagation.paths().constEnd())
+            continue;
+        for (const QString &path : it->order) {
+            const QString key = path + QLatin1Char('-') + e.id;
+            // A cut cycle: the process is already on the path.
+            if (usedChildKeys.contains(key) || path.split(QLatin1Char('-')).contains(e.id))
+                continue;
+            usedChildKeys.insert(key);
+            out.append({e.source, e.parent, key, path, false});
+        }
+    }
+    return out;
+}
+
+// The output copy of an arranged entry.
+Process copyOf(const QList<Process> &processes, const Arranged &a, std::optional<qint64> level)
+{
+    Process p = processes[a.source];
+    // A root copy keeps its parent id, so that a later merge with the parent's page still places
+    // it under the parent.
+    if (!a.root)
+        p.parentId = a.parent.toLongLong();
+    p.key = a.key;
+    p.parentKey = a.parentKey;
+    if (level)
+        p.level = *level;
+    p.totalPage = 0;
+    return p;
+}
+
+void sortByIdx(const QList<Process> &processes, QList<const Arranged *> &group)
+{
+    std::stable_sort(group.begin(), group.end(), [&](const Arranged *a, const Arranged *b) {
+        return processes[a->source].idx.value_or(0) < processes[b->source].idx.value_or(0);
+    });
+}
+
+void appendChildren(QList<Process> &out, const QList<Process> &processes,
+                    const QHash<QString, QList<const Arranged *>> &groups,
+                    QList<const Arranged *> children, qint64 depth)
+{
+    sortByIdx(processes, children);
+    for (const Arranged *child : children) {
+        out.append(copyOf(processes, *child, depth));
+        const auto it = groups.constFind(child->key);
+        if (it != groups.constEnd() && !it->isEmpty())
+            appendChildren(out, processes, groups, *it, depth + 1);
+    }
+}
+
+} // namespace
+
+QList<Process> arrangeProcesses(const QList<Process> &processes)
+{
+    QList<Process> out;
+    for (const Arranged &a : arrange(processes))
+        out.append(copyOf(processes, a, std::nullopt));
+    return out;
+}
+
+QList<Process> buildProcessTree(const QList<Process> &processes)
+{
+    const QList<Arranged> arranged = arrange(processes);
+    // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
+    QHash<QString, QList<const Arranged *>> groups;
+    for (const Arranged &a : arranged)
+        if (!a.root)
+            groups[a.parentKey.value_or(QString())].append(&a);
+    QList<Process> out;
+    out.reserve(arranged.size());
+    for (const Arranged &a : arranged) {
+        if (!a.root)
+            continue;
+        out.append(copyOf(processes, a, 0));
+        const auto it = groups.constFind(a.key);
+        if (it != groups.constEnd() && !it->isEmpty())
+            appendChildren(out, processes, groups, *it, 1);
+    }
+    return out;
+}
+
+QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process> &incoming,
+                              std::optional<qint64> pageId)
+{
+    if (current.isEmpty())
+        return incoming;
+    QList<Process> merged;
+    QHash<qint64, qsizetype> position;
+    for (const QList<Process> *list : {&current, &incoming}) {
+        for (const Process &p : *list) {
+            const auto it = position.constFind(p.id);
+            if (it == position.constEnd()) {
+                position.insert(p.id, merged.size());
+                merged.append(p);
+            } else {
+                merged[*it] = p;
+            }
+        }
+    }
+    orderProcesses(merged, pageId);
+    return buildProcessTree(merged);
+}
+
+qint64 countRoots(const QList<Process> &tree)
+{
+    return std::count_if(tree.begin(), tree.end(), [](const Process &p) { return p.level == 0; });
+}
+
+} // namespace tarvik

@@ -1,0 +1,120 @@
+#pragma once
+
+// What every element view of the process form shares: the inputs the form computes for it, the
+// step's form of named fields the footer validates, and the message under a mandatory control.
+
+#include "core/value.h"
+#include "models/process/metric.h"
+#include "modules/process_form/form_element_rules.h"
+#include "services/process/form_utils.h"
+
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace tarvik {
+
+struct ElementInputs
+{
+    Metric metric;
+    QString key;
+    QString label;
+    Value value;
+    bool valid = true;
+    bool readOnly = false;
+    bool disabled = false;
+    bool busy = false;
+    bool loading = false;
+    bool multiple = false;
+    bool landscape = false;
+    // The form's elements and values, for the views that read their neighbours; valid during
+    // setInputs only.
+    const QList<Metric> *formElements = nullptr;
+    const ValueMap *values = nullptr;
+    bool hasProcess = false;
+    std::optional<QString> processStatus;
+    std::optional<QString> processNumber;
+    // Reports a new value; the same callback for the life of the view.
+    std::function<void(const Value &)> onChanged;
+};
+
+// The step's form: one named field per input element, each with its validator. The footer
+// validates them all at once and keeps their values when that fails.
+class StepForm final : public FormAccess
+{
+public:
+    class Field final : public FormFieldAccess
+    {
+    public:
+        void didChange(const std::optional<QString> &text) override
+        {
+            value = text ? Value(*text) : Value();
+        }
+        Value value;
+        std::optional<FieldValidator> validator;
+    };
+
+    // Registers the field, or re-registers it with its new validator; the value is taken only
+    // when the field is new.
+    Field &registerField(const QString &name, const Value &initial,
+                         std::optional<FieldValidator> validator);
+    void unregisterField(const QString &name) { m_fields.erase(name); }
+    FormFieldAccess *field(const QString &name) override;
+    void setValue(const QString &name, const Value &value);
+
+    struct Result
+    {
+        bool ok = true;
+        ValueMap values;
+        // Field name -> message, for the fields that failed.
+        std::map<QString, QString> errors;
+    };
+    Result validate() const;
+
+private:
+    std::map<QString, Field> m_fields;
+};
+
+// "Champ obligatoire" in the invalid colour, under a control of its own layout.
+class RequiredMessage final : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit RequiredMessage(QWidget *parent = nullptr);
+};
+
+class ElementView : public QWidget
+{
+    Q_OBJECT
+public:
+    ElementView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr)
+        : QWidget(parent), m_kind(kind), m_form(form)
+    { }
+    ~ElementView() override;
+
+    ElementViewKind kind() const { return m_kind; }
+    // Called at each build of the form with the element's current inputs.
+    virtual void setInputs(const ElementInputs &inputs) = 0;
+    // Delivers a value still held back.
+    virtual void flush() { }
+
+protected:
+    // Registers the element's field and keeps its name for the view's life.
+    void registerField(const ElementInputs &inputs);
+    // Tells the field the user's value.
+    void tellField(const Value &value);
+
+    ElementViewKind m_kind;
+    StepForm &m_form;
+    std::optional<QString> m_fieldName;
+};
+
+// The view of an element's kind, or the placeholder of a kind this version does not draw.
+ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
+
+} // namespace tarvik

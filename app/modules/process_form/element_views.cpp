@@ -1,0 +1,538 @@
+#include "modules/process_form/element_views.h"
+
+#include "components/inputs/base_input.h"
+#include "components/inputs/pickers.h"
+#include "components/inputs/text_controller.h"
+#include "components/inputs/text_fields.h"
+#include "components/shared/tiles.h"
+#include "core/translation_service.h"
+#include "core/utils/time_of_day_format.h"
+#include "modules/process_form/process_form_look.h"
+
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QString textOf(const Value &value)
+{
+    return value.isText() ? value.toText() : QString();
+}
+
+std::optional<FieldValidator> validatorOf(const Metric &metric)
+{
+    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
+}
+
+// The kit's validators take text.
+BaseInput::Validator textValidator(const Metric &metric)
+{
+    const std::optional<FieldValidator> check = validatorOf(metric);
+    if (!check)
+        return {};
+    return [check](const QString &text) {
+        return (*check)(Value(text)).value_or(QString());
+    };
+}
+
+QVBoxLayout *column(QWidget *view)
+{
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+// ---- StepForm
+
+StepForm::Field &StepForm::registerField(const QString &name, const Value &initial,
+                                         std::optional<FieldValidator> validator)
+{
+    auto [it, created] = m_fields.try_emplace(name);
+    if (created)
+        it->second.value = initial;
+    it->second.validator = std::move(validator);
+    return it->second;
+}
+
+FormFieldAccess *StepForm::field(const QString &name)
+{
+    const auto it = m_fields.find(name);
+    return it == m_fields.end() ? nullptr : &it->second;
+}
+
+void StepForm::setValue(const QString &name, const Value &value)
+{
+    const auto it = m_fields.find(name);
+    if (it != m_fields.end())
+        it->second.value = value;
+}
+
+StepForm::Result StepForm::validate() const
+{
+    Result result;
+    for (const auto &[name, field] : m_fields) {
+        result.values.insert(MapKey(name), field.value);
+        if (!field.validator)
+            continue;
+        if (const std::optional<QString> error = (*field.validator)(field.value)) {
+            result.ok = false;
+            result.errors[name] = *error;
+        }
+    }
+    return result;
+}
+
+// ---- RequiredMessage, ElementView
+
+RequiredMessage::RequiredMessage(QWidget *parent) : QLabel(uiText(u"Champ obligatoire"), parent)
+{
+    setProperty("kind", QStringLiteral("formRequired"));
+    setContentsMargins(processFormLook().requiredIndent, 0, 0, 0);
+}
+
+ElementView::~ElementView()
+{
+    if (m_fieldName)
+        m_form.unregisterField(*m_fieldName);
+}
+
+void ElementView::registerField(const ElementInputs &inputs)
+{
+    if (m_fieldName && *m_fieldName != inputs.key)
+        m_form.unregisterField(*m_fieldName);
+    m_fieldName = inputs.key;
+    m_form.registerField(inputs.key, inputs.value, validatorOf(inputs.metric));
+}
+
+void ElementView::tellField(const Value &value)
+{
+    if (m_fieldName)
+        m_form.setValue(*m_fieldName, value);
+}
+
+ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *parent)
+{
+    using K = ElementViewKind;
+    switch (kind) {
+    case K::ShortText:
+        return new ShortTextView(form, parent);
+    case K::LongText:
+        return new LongTextView(form, parent);
+    case K::NumericValue:
+        return new NumericValueView(form, parent);
+    case K::ProcessDatePicker:
+        return new DateFieldView(form, parent);
+    case K::Time:
+        return new TimeFieldView(form, parent);
+    case K::WorkflowCreated:
+        return new WorkflowCreatedView(form, parent);
+    case K::WorkflowNumber:
+    case K::NumberWorkflow:
+        return new WorkflowNumberView(kind, form, parent);
+    case K::Coche:
+        return new CocheView(form, parent);
+    case K::Label:
+        return new LabelView(form, parent);
+    case K::VoidSpace:
+    case K::Nothing:
+    case K::EmptySpace:
+        return new SpaceView(kind, form, parent);
+    default:
+        return new PlaceholderView(kind, form, parent);
+    }
+}
+
+// ---- ShortTextView
+
+ShortTextView::ShortTextView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::ShortText, form, parent), m_controller(new TextController(this)),
+      m_input(new BaseInput(m_controller, this)), m_debounce(kDelayMs, [this](const QString &text) {
+          if (m_inputs.onChanged)
+              m_inputs.onChanged(Value(text));
+      })
+{
+    column(this)->addWidget(m_input);
+    m_input->setKeyboard(BaseInput::Keyboard::Text);
+    connect(m_input, &BaseInput::changed, this, &ShortTextView::onEdited);
+}
+
+void ShortTextView::setInputs(const ElementInputs &inputs)
+{
+    const bool first = !m_fieldName;
+    m_inputs.metric = inputs.metric;
+    m_inputs.value = inputs.value;
+    m_inputs.loading = inputs.loading;
+    if (first)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    // A reading picker receives the busy flag as its lock and no loading flag.
+    const bool reading = inputs.metric.dataType == u"releves_picker";
+    const bool loading = reading ? false : inputs.loading;
+    m_input->setLabel(inputs.label);
+    m_input->setReadOnly(reading ? inputs.busy : inputs.readOnly);
+    m_input->setValid(inputs.valid);
+    m_input->setValidator(textValidator(inputs.metric));
+
+    const QString shown = textOf(inputs.value);
+    const std::pair<QString, bool> effect{shown, loading};
+    if (m_effect == effect)
+        return;
+    m_effect = effect;
+    if (loading || m_controller->text() == shown)
+        return;
+    // The user's text wins over a value that arrived meanwhile.
+    if (m_typed)
+        m_debounce.onChanged(m_controller->text());
+    else
+        m_controller->setText(shown);
+}
+
+void ShortTextView::onEdited(const QString &text)
+{
+    tellField(Value(text));
+    m_typed = m_inputs.metric.dataType != u"releves_picker";
+    const bool loading = m_inputs.metric.dataType == u"releves_picker" ? false : m_inputs.loading;
+    if (!loading)
+        m_debounce.onChanged(text);
+}
+
+// ---- LongTextView
+
+LongTextView::LongTextView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::LongText, form, parent), m_controller(new TextController(this)),
+      m_area(new InputArea(m_controller, this))
+{
+    column(this)->addWidget(m_area);
+    m_area->setMinLines(4);
+    m_area->setMaxLines(std::nullopt);
+    connect(m_area, &InputArea::changed, this, [this](const QString &text) {
+        tellField(Value(text));
+        m_typed = true;
+        if (!m_inputs.loading && m_inputs.onChanged)
+            m_inputs.onChanged(Value(text));
+    });
+}
+
+void LongTextView::setInputs(const ElementInputs &inputs)
+{
+    const bool first = !m_fieldName;
+    m_inputs.metric = inputs.metric;
+    m_inputs.loading = inputs.loading;
+    if (first)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    m_area->setLabel(inputs.label);
+    m_area->setReadOnly(inputs.readOnly);
+    m_area->setValid(inputs.valid);
+    m_area->setValidator(textValidator(inputs.metric));
+
+    const std::pair<Value, bool> effect{inputs.value, inputs.loading};
+    if (m_effect == effect)
+        return;
+    m_effect = effect;
+    if (inputs.loading || (inputs.value.isText() && m_controller->text() == inputs.value.toText()))
+        return;
+    if (m_typed) {
+        if (m_inputs.onChanged)
+            m_inputs.onChanged(Value(m_controller->text()));
+    } else if (!inputs.value.isNull()) {
+        m_controller->setText(textOf(inputs.value));
+    }
+}
+
+// ---- NumericValueView
+
+NumericValueView::NumericValueView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::NumericValue, form, parent),
+      m_controller(new TextController(this)), m_input(new BaseInput(m_controller, this)),
+      m_debounce(kDelayMs, [this](const QString &text) {
+          if (m_inputs.onChanged)
+              m_inputs.onChanged(Value(text));
+      })
+{
+    column(this)->addWidget(m_input);
+    m_input->setKeyboard(BaseInput::Keyboard::Number);
+    connect(m_input, &BaseInput::changed, this, &NumericValueView::onEdited);
+    connect(m_input, &BaseInput::tappedOutside, this, &NumericValueView::normalize);
+}
+
+std::optional<int> NumericValueView::precision() const
+{
+    const MetricConfig *config = m_inputs.metric.config ? &*m_inputs.metric.config : nullptr;
+    return parsePrecision(config ? config->precision : std::nullopt);
+}
+
+void NumericValueView::setInputs(const ElementInputs &inputs)
+{
+    const bool first = !m_fieldName;
+    m_inputs.metric = inputs.metric;
+    m_inputs.loading = inputs.loading;
+    if (first)
+        m_inputs.onChanged = inputs.onChanged;
+    ElementInputs registered = inputs;
+    registered.value = Value(textOf(inputs.value));
+    registerField(registered);
+    m_input->setLabel(inputs.label);
+    m_input->setReadOnly(inputs.readOnly);
+    m_input->setValid(inputs.valid);
+    m_input->setValidator(textValidator(inputs.metric));
+    const std::optional<int> places = precision();
+    m_input->setFormatters({[places](const QString &, const QString &after) {
+        return filterNumber(after, places);
+    }});
+    const MetricConfig *config = inputs.metric.config ? &*inputs.metric.config : nullptr;
+    m_input->setSuffixText(config ? config->unit.value_or(QString()) : QString());
+
+    const Value value(textOf(inputs.value));
+    const std::pair<Value, bool> effect{value, inputs.loading};
+    if (m_effect == effect)
+        return;
+    m_effect = effect;
+    if (inputs.loading || m_controller->text() == value.toText())
+        return;
+    if (m_typed) {
+        QString text = m_controller->text();
+        if (places)
+            text = normalizeNumber(text, *places);
+        m_debounce.onChanged(formattedNumber(text));
+    } else {
+        m_controller->setText(shownNumber(value));
+    }
+}
+
+void NumericValueView::onEdited(const QString &text)
+{
+    tellField(Value(text));
+    m_typed = true;
+    if (!m_inputs.loading)
+        m_debounce.onChanged(formattedNumber(m_controller->text()));
+}
+
+void NumericValueView::normalize()
+{
+    const std::optional<int> places = precision();
+    if (!places)
+        return;
+    m_typed = true;
+    const QString text = normalizeNumber(m_controller->text(), *places);
+    m_controller->setText(text);
+    tellField(Value(text));
+    if (!m_inputs.loading)
+        m_debounce.onChanged(formattedNumber(text));
+}
+
+// ---- DateFieldView
+
+DateFieldView::DateFieldView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::ProcessDatePicker, form, parent),
+      m_picker(new BaseDatePicker(nullptr, this))
+{
+    column(this)->addWidget(m_picker);
+    m_picker->setFollowValue(true);
+    connect(m_picker, &BaseDatePicker::changed, this, [this](const QDateTime &picked) {
+        const QString text = writeStoredDate(picked.date());
+        tellField(Value(text));
+        if (m_inputs.onChanged)
+            m_inputs.onChanged(Value(text));
+    });
+}
+
+void DateFieldView::setInputs(const ElementInputs &inputs)
+{
+    if (!m_fieldName)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    const QDate today = QDate::currentDate();
+    const DateLimits limits = inputs.formElements && inputs.values
+            ? dateLimits(inputs.metric, *inputs.formElements, *inputs.values, today)
+            : DateLimits{};
+    m_picker->setLabel(inputs.label);
+    m_picker->setFirstDate(limits.first);
+    m_picker->setLastDate(limits.last);
+    const std::optional<QDate> date = readStoredDate(inputs.value, today);
+    m_picker->setValue(date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
+    m_picker->setDisabled(inputs.busy);
+    m_picker->setValid(inputs.valid);
+    const std::optional<FieldValidator> check = validatorOf(inputs.metric);
+    m_picker->setValidator(check ? BaseDatePicker::Validator([check](const QString &text) {
+        return (*check)(Value(text)).value_or(QString());
+    })
+                                 : BaseDatePicker::Validator());
+}
+
+// ---- TimeFieldView
+
+TimeFieldView::TimeFieldView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::Time, form, parent), m_picker(new BaseTimePicker(nullptr, this))
+{
+    column(this)->addWidget(m_picker);
+    m_picker->setFollowValue(true);
+    connect(m_picker, &BaseTimePicker::changed, this, [this](const TimeOfDay &picked) {
+        const QString text = timeOfDayToString(picked).value_or(QString());
+        tellField(Value(text));
+        if (m_inputs.onChanged)
+            m_inputs.onChanged(Value(text));
+    });
+}
+
+void TimeFieldView::setInputs(const ElementInputs &inputs)
+{
+    if (!m_fieldName)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    m_picker->setLabel(inputs.label);
+    m_picker->setValue(stringToTimeOfDay(
+            inputs.value.isText() ? std::optional<QString>(inputs.value.toText()) : std::nullopt));
+    m_picker->setDisabled(inputs.busy);
+    m_picker->setValid(inputs.valid);
+}
+
+// ---- WorkflowCreatedView, WorkflowNumberView
+
+WorkflowCreatedView::WorkflowCreatedView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::WorkflowCreated, form, parent),
+      m_picker(new BaseDatePicker(nullptr, this))
+{
+    column(this)->addWidget(m_picker);
+    m_picker->setFollowValue(true);
+    m_picker->setDisabled(true);
+    m_picker->setValid(true);
+}
+
+void WorkflowCreatedView::setInputs(const ElementInputs &inputs)
+{
+    m_picker->setLabel(inputs.label);
+    const std::optional<QDate> date = readStoredDate(inputs.value, QDate::currentDate());
+    m_picker->setValue(date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
+}
+
+WorkflowNumberView::WorkflowNumberView(ElementViewKind kind, StepForm &form, QWidget *parent)
+    : ElementView(kind, form, parent), m_input(new BaseInput(nullptr, this))
+{
+    column(this)->addWidget(m_input);
+    m_input->setReadOnly(true);
+}
+
+void WorkflowNumberView::setInputs(const ElementInputs &inputs)
+{
+    m_input->setLabel(inputs.label);
+    m_input->controller()->setText(textOf(inputs.value));
+}
+
+// ---- CocheView
+
+CocheView::CocheView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::Coche, form, parent), m_column(column(this)),
+      m_required(new RequiredMessage(this))
+{
+    m_column->addWidget(m_required);
+    m_required->hide();
+}
+
+void CocheView::setInputs(const ElementInputs &inputs)
+{
+    if (!m_fieldName)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    const bool ticked = inputs.value.isBool() && inputs.value.toBool();
+    const std::tuple<QString, bool, bool> shown{inputs.label, ticked, inputs.busy};
+    if (m_shown != shown) {
+        m_shown = shown;
+        delete m_tile;
+        m_tile = new CheckboxTile({.label = inputs.label,
+                                   .value = ticked,
+                                   .disabled = inputs.busy,
+                                   .onChanged =
+                                           [this](bool value) {
+                                               tellField(Value(value));
+                                               if (m_inputs.onChanged)
+                                                   m_inputs.onChanged(Value(value));
+                                           }},
+                                  this);
+        m_column->insertWidget(0, m_tile);
+    }
+    m_required->setVisible(isMandatory(inputs.metric) && !inputs.valid);
+}
+
+// ---- LabelView
+
+LabelView::LabelView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::Label, form, parent), m_text(new QLabel(this)),
+      m_line(new QLabel(this))
+{
+    QVBoxLayout *layout = column(this);
+    layout->addWidget(m_text);
+    layout->addWidget(m_line);
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setProperty("kind", QStringLiteral("formLabel"));
+    m_line->setProperty("kind", QStringLiteral("formLabelLine"));
+    m_line->setWordWrap(true);
+}
+
+void LabelView::setInputs(const ElementInputs &inputs)
+{
+    const Metric &m = inputs.metric;
+    const bool libelle = m.dataType == u"libelle";
+    m_text->setText(libelle ? libelleText(nullptr, m) : textOf(inputs.value));
+    const MetricConfig *config = m.config ? &*m.config : nullptr;
+    const bool red = config && config->typographyRouge.value_or(false);
+    const bool bold = config && config->typographyGras.value_or(false);
+    if (m_text->property("red").toBool() != red) {
+        m_text->setProperty("red", red);
+        m_text->style()->unpolish(m_text);
+        m_text->style()->polish(m_text);
+    }
+    QFont font = m_text->font();
+    font.setPixelSize(labelFontSize(m));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    m_text->setFont(font);
+    const bool hasProcess = libelle && inputs.hasProcess;
+    const QString line = predefinedLine(m, inputs.processStatus, inputs.processNumber, hasProcess);
+    m_line->setText(line);
+    m_line->setVisible(!line.isEmpty());
+}
+
+// ---- SpaceView, PlaceholderView
+
+SpaceView::SpaceView(ElementViewKind kind, StepForm &form, QWidget *parent)
+    : ElementView(kind, form, parent)
+{
+    setFixedHeight(0);
+}
+
+void SpaceView::setInputs(const ElementInputs &inputs)
+{
+    setLandscape(inputs.landscape);
+}
+
+void SpaceView::setLandscape(bool landscape)
+{
+    m_landscape = landscape;
+    setFixedHeight(landscape ? spaceHeight(kind()) : 0);
+}
+
+PlaceholderView::PlaceholderView(ElementViewKind kind, StepForm &form, QWidget *parent)
+    : ElementView(kind, form, parent), m_name(new QLabel(this))
+{
+    QVBoxLayout *layout = column(this);
+    auto *note = new QLabel(uiText(u"Cet élément s'affichera dans une prochaine version"), this);
+    note->setProperty("kind", QStringLiteral("formPlaceholder"));
+    note->setWordWrap(true);
+    m_name->setWordWrap(true);
+    m_name->setProperty("kind", QStringLiteral("formPlaceholderName"));
+    layout->addWidget(m_name);
+    layout->addWidget(note);
+}
+
+void PlaceholderView::setInputs(const ElementInputs &inputs)
+{
+    m_name->setText(inputs.label);
+}
+
+} // namespace tarvik

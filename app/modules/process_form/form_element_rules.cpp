@@ -1,0 +1,456 @@
+#include "modules/process_form/form_element_rules.h"
+
+#include "core/translation_service.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/translation_utils.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+const MetricConfig *configOf(const Metric &element)
+{
+    return element.config ? &*element.config : nullptr;
+}
+
+bool flag(const std::optional<bool> &value)
+{
+    return value.value_or(false);
+}
+
+QString translated(const TranslationService *translations, const QString &text,
+                   const Value &byLanguage)
+{
+    const TranslationService *service = translations ? translations : currentTranslations();
+    if (!service)
+        return getName(text, byLanguage, QStringLiteral("fr"));
+    return getTxtTranslate(*service, text, byLanguage);
+}
+
+Value languageOf(const Metric &element)
+{
+    const MetricConfig *config = configOf(element);
+    return config && config->language ? Value(*config->language) : Value();
+}
+
+} // namespace
+
+ElementViewKind elementViewKind(const Metric &element, bool hasProcess)
+{
+    using K = ElementViewKind;
+    const QString type = element.dataType.value_or(QString());
+    const MetricConfig *config = configOf(element);
+    const bool multiple = isMultiple(element);
+    if (type == u"family_article")
+        return K::FamilyArticle;
+    if (type == u"short_text")
+        return K::ShortText;
+    if (type == u"long_text")
+        return K::LongText;
+    if (type == u"date_field")
+        return K::ProcessDatePicker;
+    if (type == u"hour_field")
+        return K::Time;
+    if (type == u"select_field")
+        return K::Dropdown;
+    if (type == u"radio_field")
+        return K::SingleChoice;
+    if (type == u"checkbox_field")
+        return multiple ? K::MultipleChoice : K::SingleChoice;
+    if (type == u"equipment_picker")
+        return K::Equipment;
+    if (type == u"article_picker")
+        return K::Article;
+    if (type == u"my_company_employee_simple_picker") {
+        if (config && flag(config->personnelAssocier) && config->personnelAssocierId)
+            return K::PersonnelLink;
+        return multiple ? K::MultipleUser : K::SingleUser;
+    }
+    if (type == u"prestataire_simple_picker") {
+        const bool companies = config && flag(config->entreprises);
+        if (companies && flag(config->services))
+            return K::PrestataireService;
+        if (companies)
+            return multiple ? K::MultipleProvider : K::SingleProvider;
+        return multiple ? K::MultipleService : K::SingleService;
+    }
+    if (type == u"company_employee_simple_picker")
+        return K::ProviderUser;
+    if (type == u"file_uploader")
+        return K::FileUpload;
+    if (type == u"gamme_de_releves")
+        return K::Survey;
+    if (type == u"etape_gamme_releves")
+        return K::SurveyInstance;
+    if (type == u"libelle" || type == u"child_information")
+        return K::Label;
+    if (type == u"validate_by")
+        return K::ValidateBy;
+    if (type == u"step_pdf")
+        return K::StepPdf;
+    if (type == u"service_picker")
+        return multiple ? K::MultipleService : K::SingleService;
+    if (type == u"void_field")
+        return K::VoidSpace;
+    if (type == u"gamme_type_picker")
+        return config && config->gammeModeleId ? K::GammeTypePicker : K::Nothing;
+    if (type == u"signature_field")
+        return K::SignaturePicker;
+    if (type == u"provision")
+        return K::Provision;
+    if (type == u"etat_picker")
+        return K::StatusPicker;
+    if (type == u"releves_picker")
+        return K::ShortText;
+    if (type == u"checkbox_with_options")
+        return K::Group;
+    if (type == u"service_entreprise_picker")
+        return K::ProviderService;
+    if (type == u"tableau")
+        return K::Tableau;
+    if (type == u"signatory")
+        return K::Signatory;
+    if (type == u"mode_operatoire_selection")
+        return K::ModeOperator;
+    if (type == u"fournisseur_picker")
+        return K::SupplierPicker;
+    if (type == u"affectation_workflow")
+        return K::AssignWorkflow;
+    if (type == u"risk")
+        return K::RiskPicker;
+    if (type == u"coche")
+        return K::Coche;
+    if (type == u"workflow_number")
+        return K::WorkflowNumber;
+    if (type == u"workflow_created")
+        return K::WorkflowCreated;
+    if (type == u"number_of_workflow")
+        return K::NumberWorkflow;
+    if (type == u"habilitation_picker")
+        return K::HabilitationWorkflowPicker;
+    if (type == u"button_workflow_creator")
+        return K::ButtonCreateWorkflow;
+    if (type == u"button_sequencing")
+        return K::ButtonSequencing;
+    if (type == u"details_installations")
+        return hasProcess ? K::EquipmentRecord : K::EmptySpace;
+    if (type == u"numeric_value")
+        return K::NumericValue;
+    if (type == u"risque_interference")
+        return K::RiskInterferencePicker;
+    return K::EmptySpace;
+}
+
+bool isBuiltView(ElementViewKind kind)
+{
+    using K = ElementViewKind;
+    switch (kind) {
+    case K::ShortText:
+    case K::LongText:
+    case K::ProcessDatePicker:
+    case K::Time:
+    case K::Label:
+    case K::Coche:
+    case K::WorkflowNumber:
+    case K::WorkflowCreated:
+    case K::NumberWorkflow:
+    case K::NumericValue:
+    case K::VoidSpace:
+    case K::Nothing:
+    case K::EmptySpace:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSpace(ElementViewKind kind)
+{
+    return kind == ElementViewKind::VoidSpace || kind == ElementViewKind::Nothing
+            || kind == ElementViewKind::EmptySpace;
+}
+
+int spaceHeight(ElementViewKind kind)
+{
+    switch (kind) {
+    case ElementViewKind::VoidSpace:
+        return 70;
+    case ElementViewKind::EmptySpace:
+        return 68;
+    default:
+        return 0;
+    }
+}
+
+QString elementKey(const Metric &element)
+{
+    return element.key ? *element.key : QString::number(element.id);
+}
+
+Value storedValue(const ValueMap &values, const Metric &element, const QString &key)
+{
+    if (const Value *v = values.find(MapKey(key)))
+        return *v;
+    if (const Value *v = values.find(MapKey(QString::number(element.id))))
+        return *v;
+    return Value();
+}
+
+bool isMandatory(const Metric &element)
+{
+    const MetricConfig *config = configOf(element);
+    return config && flag(config->required);
+}
+
+bool isMultiple(const Metric &element)
+{
+    const MetricConfig *config = configOf(element);
+    return config && flag(config->multiple);
+}
+
+bool isElementValid(const Value &value, const Metric &element, const ValueMap &validator)
+{
+    const bool empty = value.isNull() || (value.isText() && value.toText().isEmpty());
+    if (!empty)
+        return true;
+    if (!isMandatory(element) || validator.isEmpty())
+        return true;
+    if (!element.key)
+        return false;
+    const Value *entry = validator.find(MapKey(*element.key));
+    return entry && !entry->isNull() && !(entry->isText() && entry->toText().isEmpty());
+}
+
+QString elementLabel(const TranslationService *translations, const Metric &element)
+{
+    QString label = translated(translations, element.name, languageOf(element));
+    if (isMandatory(element))
+        label += QStringLiteral(" *");
+    return label;
+}
+
+QList<Metric> shownElements(const QList<Metric> &elements, bool phone,
+                            const std::optional<QString> &tabId)
+{
+    QList<Metric> out;
+    for (const Metric &m : elements) {
+        if (!m.idx || *m.idx == -1)
+            continue;
+        if (phone && m.dataType == u"void_field")
+            continue;
+        if (!tabId) {
+            out.append(m);
+            continue;
+        }
+        Metric copy = m;
+        copy.key = *tabId + u'-' + (m.key ? *m.key : QStringLiteral("null"));
+        out.append(copy);
+    }
+    return out;
+}
+
+int landscapeSpan(const Metric &element)
+{
+    static const QStringList wide{QStringLiteral("radio_field"),
+                                  QStringLiteral("checkbox_field"),
+                                  QStringLiteral("gamme_type_picker"),
+                                  QStringLiteral("signature_field"),
+                                  QStringLiteral("long_text"),
+                                  QStringLiteral("checkbox_with_options"),
+                                  QStringLiteral("etape_gamme_releves"),
+                                  QStringLiteral("tableau"),
+                                  QStringLiteral("risk"),
+                                  QStringLiteral("habilitation_picker"),
+                                  QStringLiteral("risque_interference")};
+    if (wide.contains(element.dataType.value_or(QString())))
+        return 3;
+    const MetricConfig *config = configOf(element);
+    const qint64 grid = config ? config->chooseGrid.value_or(1) : 1;
+    return int(std::clamp<qint64>(grid, 1, 3));
+}
+
+ElementEditState elementEditState(const Metric &element, const ElementEditInputs &in)
+{
+    const MetricConfig *config = configOf(element);
+    ElementEditState s;
+    s.unlocked = in.mayEdit && element.enable;
+    s.locked = in.formLock || in.detailValidated || (config && config->isModify == false);
+    // Without the permission nothing is editable, whatever the step's lock says.
+    const bool closed = s.locked || !in.mayFill;
+    s.disabled = !s.unlocked && closed;
+    s.busy = !s.unlocked && (closed || in.loading);
+    s.readOnly = s.disabled;
+    return s;
+}
+
+// ---- numbers ----
+
+std::optional<int> parsePrecision(const std::optional<QString> &precision)
+{
+    if (!precision)
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    const QString text = precision->trimmed();
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
+QString formattedNumber(const QString &text, bool reverse)
+{
+    QString out = text;
+    if (reverse)
+        out.replace(u'.', u',');
+    else
+        out.replace(u',', u'.');
+    return out;
+}
+
+QString normalizeNumber(const QString &text, int precision)
+{
+    if (text.isEmpty())
+        return QString();
+    const QStringList parts = text.split(u',');
+    const QString whole = parts.value(0);
+    if (precision < 1)
+        return whole;
+    QString decimals = parts.size() > 1 ? parts.at(1) : QString();
+    decimals = decimals.leftJustified(precision, u'0', true);
+    return whole + u',' + decimals;
+}
+
+QString filterNumber(const QString &text, std::optional<int> precision)
+{
+    QString out;
+    if (!precision) {
+        for (const QChar c : text) {
+            if (c >= u'0' && c <= u'9')
+                out.append(c);
+        }
+        return out;
+    }
+    bool comma = false;
+    int decimals = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (comma && decimals == *precision)
+                break;
+            if (comma)
+                ++decimals;
+            out.append(c);
+        } else if (c == u',' && !comma) {
+            comma = true;
+            out.append(c);
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+QString shownNumber(const Value &value)
+{
+    return value.isText() ? formattedNumber(value.toText(), true) : QString();
+}
+
+// ---- dates ----
+
+std::optional<QDate> readStoredDate(const Value &value, const QDate &today)
+{
+    if (!value.isText() || value.toText().isEmpty())
+        return std::nullopt;
+    const QString text = value.toText();
+    if (const std::optional<QDateTime> iso = parseDate(text))
+        return iso->toLocalTime().date();
+    static const QRegularExpression shortDate(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{2})$"));
+    const QRegularExpressionMatch m = shortDate.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    // Two-digit years fall within 80 years before and 20 after today.
+    int year = today.year() / 100 * 100 + m.captured(3).toInt();
+    if (year > today.year() + 20)
+        year -= 100;
+    else if (year < today.year() - 80)
+        year += 100;
+    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+QString writeStoredDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd/MM/yy"));
+}
+
+DateLimits dateLimits(const Metric &element, const QList<Metric> &stepElements,
+                      const ValueMap &values, const QDate &today)
+{
+    const MetricConfig *config = configOf(element);
+    if (!config || !flag(config->dateEvent))
+        return {};
+    const auto firstWith = [&](auto pick) -> const Metric * {
+        for (const Metric &m : stepElements) {
+            if (m.dataType == u"date_field" && m.config && pick(*m.config))
+                return &m;
+        }
+        return nullptr;
+    };
+    const auto valueOf = [&](const Metric *m) {
+        const Value *v = m ? values.find(MapKey(QString::number(m->id))) : nullptr;
+        return v ? *v : Value();
+    };
+    DateLimits limits;
+    if (flag(config->debut)) {
+        const Metric *end = firstWith([](const MetricConfig &c) { return flag(c.fin); });
+        const Value endValue = valueOf(end);
+        limits.last = readStoredDate(endValue, today);
+        if (!endValue.isNull() && !(endValue.isText() && endValue.toText().isEmpty()))
+            limits.first = today;
+    } else if (flag(config->fin)) {
+        const Metric *start = firstWith([](const MetricConfig &c) { return flag(c.debut); });
+        limits.first = readStoredDate(valueOf(start), today);
+    }
+    return limits;
+}
+
+// ---- labels ----
+
+int labelFontSize(const Metric &element)
+{
+    const MetricConfig *config = configOf(element);
+    QString text = config ? config->textSize.value_or(QString()) : QString();
+    text = text.trimmed();
+    if (text.endsWith(QStringLiteral("px")))
+        text.chop(2);
+    bool ok = false;
+    const double size = text.toDouble(&ok);
+    if (ok && size >= 14)
+        return int(size - 2);
+    return 12;
+}
+
+QString libelleText(const TranslationService *translations, const Metric &element)
+{
+    const MetricConfig *config = configOf(element);
+    const QString text = config ? config->text.value_or(QString()) : QString();
+    return translated(translations, text, languageOf(element));
+}
+
+QString predefinedLine(const Metric &element, const std::optional<QString> &processStatus,
+                       const std::optional<QString> &processNumber, bool hasProcess)
+{
+    const MetricConfig *config = configOf(element);
+    if (!config || !flag(config->predefini))
+        return QString();
+    const QString selected = config->predefiniSelected.value_or(QString());
+    if (selected == u"workflowStatus")
+        return hasProcess ? processStatus.value_or(QString()) : QString();
+    if (selected == u"workflowNumber")
+        return QStringLiteral("N° ") + (hasProcess ? processNumber.value_or(QString()) : QString());
+    return QString();
+}
+
+} // namespace tarvik

@@ -1,0 +1,103 @@
+#pragma once
+
+// The elements of one step of an open process laid out in a grid, each drawn by the view its type
+// code selects. The form reads everything from the process form engine (or from the values its
+// creator hands in, for a tab or a group) and keeps no copy of the process: every value a view
+// reports goes back to the engine as an event.
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/process_form/process_formula_state.h"
+#include "core/value.h"
+#include "models/process/metric.h"
+#include "modules/process_form/element_view.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+
+namespace tarvik {
+
+class ProcessFormulaBloc;
+class Registry;
+class TranslationService;
+
+struct ProcessFormServices
+{
+    ProcessFormulaBloc &engine;
+    // The signed-in session.
+    const StateHolder<AuthenticationState> &authentication;
+    const TranslationService *translations = nullptr;
+
+    static ProcessFormServices from(Registry &registry,
+                                    const TranslationService *translations = nullptr);
+};
+
+// What the creator gives; the defaults show the engine's shown step.
+struct ProcessFormInputs
+{
+    // None: the elements of the engine's shown step.
+    std::optional<QList<Metric>> elements = {};
+    // None: the engine's value map.
+    std::optional<ValueMap> values = {};
+    std::optional<QString> tabId = {};
+    // The step is validated, or an earlier step is not.
+    bool lock = false;
+    // A group's sub-form reports its changes here instead of to the engine.
+    std::function<void(const ValueMap &)> onGroupChange = {};
+};
+
+// The lock of an ordinary step: it is validated, or a step before it is not.
+bool stepLock(const ProcessFormulaState &state);
+
+class ProcessFormView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ProcessFormView(ProcessFormServices services, ProcessFormInputs inputs = {},
+                    QWidget *parent = nullptr);
+    // Delivers what the element views still hold back before the form goes.
+    ~ProcessFormView() override;
+
+    void setLock(bool lock);
+    // Delivers every value the views still hold back.
+    void flush();
+    // Writes a reported value: into the creator's values, through a pointer's updaters, then to
+    // the group or the engine.
+    void changeValue(qint64 elementId, const Value &value, bool isGroup = false);
+
+    // The views in grid order, by element key.
+    ElementView *viewFor(const QString &key) const { return m_views.value(key); }
+    QStringList shownKeys() const { return m_order; }
+    StepForm &form() { return m_form; }
+    bool mayEdit() const { return m_mayEdit; }
+    bool mayFill() const { return m_mayFill; }
+    // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    ElementInputs inputsFor(const Metric &element, const ProcessFormulaState &state,
+                            const ValueMap &values, bool detailValidated, bool landscape) const;
+    const QList<Metric> &elements() const;
+
+    ProcessFormServices m_services;
+    ProcessFormInputs m_inputs;
+    StepForm m_form;
+    QGridLayout *m_grid;
+    QHash<QString, ElementView *> m_views;
+    QStringList m_order;
+    std::function<void()> m_queueRebuild;
+    std::optional<std::pair<bool, bool>> m_class; // phone, landscape
+    bool m_mayEdit = false;
+    bool m_mayFill = false;
+};
+
+} // namespace tarvik

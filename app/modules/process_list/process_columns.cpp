@@ -1,0 +1,49 @@
+#include "modules/process_list/process_columns.h"
+
+#include "blocs/process_list/process_display.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+QList<qreal> tableColumnWidths(const QList<Metric> &columns, qreal available, qreal percent,
+                               qreal lastWidth)
+{
+    QList<qreal> widths;
+    if (columns.isEmpty())
+        return widths;
+    const qreal room = available - 45;
+    if (columns.size() == 1)
+        return {std::max<qreal>(room, 0)};
+    qreal total = 0;
+    for (const Metric &c : columns)
+        total += c.taille.value_or(0);
+    // Without any size the shares would divide by zero: every column then counts 10.
+    if (total <= 0)
+        total = 10.0 * columns.size();
+    qreal sum = 0;
+    for (qsizetype i = 0; i + 1 < columns.size(); ++i) {
+        const qreal w = columns[i].taille.value_or(10) * percent / total * available / 100;
+        widths.append(w);
+        sum += w;
+    }
+    widths.append(lastWidth);
+    sum += lastWidth;
+    const qreal extra = room - sum;
+    if (extra > 0)
+        for (qsizetype i = 0; i + 1 < widths.size(); ++i)
+            widths[i] += extra / (widths.size() - 1);
+    return widths;
+}
+
+qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal widestText)
+{
+    if (columns.isEmpty() || processCount == 0)
+        return 0;
+    const Metric &last = columns.last();
+    if (isIconColumn(last) || isPdfColumn(last))
+        return std::max<qreal>(last.taille.value_or(0), 28);
+    return std::min<qreal>(widestText + 12, last.taille.value_or(10) * 10);
+}
+
+} // namespace tarvik

@@ -1,0 +1,123 @@
+#include "modules/process_list/process_list_model.h"
+
+#include "blocs/process_list/process_display.h"
+#include "components/core/tarvik_icons.h"
+#include "core/utils/translation_utils.h"
+
+namespace tarvik {
+
+ProcessListModel::ProcessListModel(QObject *parent) : QAbstractTableModel(parent) { }
+
+void ProcessListModel::setColumns(const QList<Metric> &columns)
+{
+    if (columns == m_columns)
+        return;
+    beginResetModel();
+    m_columns = columns;
+    rebuildRows();
+    endResetModel();
+}
+
+void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
+{
+    // A further page only adds rows: the view keeps its scroll position.
+    const qsizetype shown = m_processes.size();
+    bool appended = language == m_language && processes.size() > shown;
+    for (qsizetype i = 0; appended && i < shown; ++i)
+        appended = processes[i].id == m_processes.at(i).id
+                && processes[i].key == m_processes.at(i).key && processes[i] == m_processes.at(i);
+    if (appended) {
+        beginInsertRows({}, int(shown), int(processes.size()) - 1);
+        m_processes = processes;
+        appendRows(shown);
+        endInsertRows();
+        return;
+    }
+    beginResetModel();
+    m_processes = processes;
+    m_language = language;
+    rebuildRows();
+    endResetModel();
+}
+
+void ProcessListModel::rebuildRows()
+{
+    m_rows.clear();
+    appendRows(0);
+}
+
+void ProcessListModel::appendRows(qsizetype from)
+{
+    m_rows.reserve(m_processes.size());
+    for (qsizetype i = from; i < m_processes.size(); ++i) {
+        const Process &p = m_processes.at(i);
+        const ValueMap display = processDisplayValues(p);
+        Row row;
+        row.texts.reserve(m_columns.size());
+        for (const Metric &column : std::as_const(m_columns))
+            row.texts.append(cellText(column, p, display, m_language));
+        if (p.color && !p.color->isEmpty()) {
+            QString hex = *p.color;
+            if (!hex.startsWith(QLatin1Char('#')))
+                hex.prepend(QLatin1Char('#'));
+            row.colour = QColor::fromString(hex);
+        }
+        row.level = int(p.level);
+        m_rows.append(std::move(row));
+    }
+}
+
+int ProcessListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ProcessListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size()) + 1;
+}
+
+QVariant ProcessListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column < m_columns.size() && !isIconColumn(m_columns.at(column)))
+            return row.texts.at(column);
+        return {};
+    case Qt::ToolTipRole:
+        return column < m_columns.size() ? QVariant(row.texts.at(column)) : QVariant();
+    case IconRole:
+        if (column < m_columns.size() && isIconColumn(m_columns.at(column))
+            && !row.texts.at(column).isEmpty())
+            return QString(TarvikIcons::getIconData(row.texts.at(column)));
+        return {};
+    case LevelRole:
+        return row.level;
+    case ColourRole:
+        return row.colour;
+    case IdRole:
+        return m_processes.at(index.row()).id;
+    default:
+        return {};
+    }
+}
+
+QVariant ProcessListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= m_columns.size())
+        return {};
+    const Metric &column = m_columns.at(section);
+    Value names;
+    if (column.config && column.config->language) {
+        names = Value(*column.config->language);
+        if (names["text"].isMap())
+            names = Value(names["text"]);
+    }
+    return getName(column.name, names, m_language);
+}
+
+} // namespace tarvik

@@ -1,0 +1,58 @@
+#pragma once
+
+// The processes of a list as a Qt model: one row per tree entry, one column per board column
+// and a last one for the process colour. The cards and the table both read it; the texts are
+// computed once per change of the list, not at each paint.
+
+#include "models/process/metric.h"
+#include "models/process/process.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+
+namespace tarvik {
+
+class ProcessListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        LevelRole = Qt::UserRole + 1, // the tree level of the row's process
+        ColourRole, // the process colour, invalid when it has none
+        IconRole, // an icon column's glyph, as a text
+        IdRole,
+    };
+
+    explicit ProcessListModel(QObject *parent = nullptr);
+
+    void setColumns(const QList<Metric> &columns);
+    void setProcesses(const QList<Process> &processes, const QString &language);
+
+    const QList<Metric> &columns() const { return m_columns; }
+    const Process &processAt(int row) const { return m_processes.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row
+    {
+        QStringList texts;
+        QColor colour;
+        int level = 0;
+    };
+    void rebuildRows();
+    void appendRows(qsizetype from);
+
+    QList<Metric> m_columns;
+    QList<Process> m_processes;
+    QList<Row> m_rows;
+    QString m_language;
+};
+
+} // namespace tarvik

@@ -1,0 +1,455 @@
+#include "modules/process_list/process_list_view.h"
+
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_list/process_bloc.h"
+#include "blocs/process_list/process_display.h"
+#include "blocs/shell/feature_calls.h"
+#include "components/core/tarvik_icons.h"
+#include "components/layout/responsive.h"
+#include "components/shared/buttons.h"
+#include "components/shared/placeholders.h"
+#include "components/shared/progress.h"
+#include "components/shared/tiles.h"
+#include "components/shared/toolbar.h"
+#include "components/sheets/bottom_sheet.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/notify.h"
+#include "core/registry.h"
+#include "core/translation_service.h"
+#include "core/utils/translation_utils.h"
+#include "core/watch.h"
+#include "models/access/permission_rules.h"
+#include "modules/process_list/process_columns.h"
+#include "modules/process_list/process_list_delegates.h"
+#include "modules/process_list/process_list_look.h"
+#include "modules/process_list/process_list_model.h"
+#include "repositories/authentication_repository.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+// Until the process screen exists, a tapped process opens this one, which names it.
+class ProcessPlaceholder final : public QWidget
+{
+public:
+    ProcessPlaceholder(const Process &process, Navigator &navigator)
+    {
+        setObjectName(QStringLiteral("page"));
+        auto *column = new QVBoxLayout(this);
+        auto *title = new QLabel(process.number + QStringLiteral(" · ") + process.workflow.libelle);
+        title->setObjectName(QStringLiteral("processPlaceholderTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        auto *note = new DataNotAvailable;
+        column->addStretch();
+        column->addWidget(title);
+        column->addWidget(note);
+        column->addWidget(new ReturnButton({.label = uiText(u"Retour"), .onPressed = [&navigator] {
+                                                navigator.pop();
+                                            }}));
+        column->addStretch();
+    }
+};
+
+bool holdsEveryRight(const PermissionMap &permissions)
+{
+    return checkSupperPermission(permissions, Right::canCreate);
+}
+
+} // namespace
+
+ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &navigator,
+                                              Notify &notify,
+                                              const TranslationService *translations)
+{
+    return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
+                               registry.get<PermissionBloc>(), navigator, notify,
+                               // The board's own hub stream stops the company's stream the
+                               // shell follows (the demo hub's pushes then end): not
+                               // started until the two share one subscription.
+                               nullptr, registry.peek<AuthenticationRepository>(), translations};
+}
+
+ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
+                            bool withChildren, const QString &language)
+{
+    ValueMap body;
+    body.insert("id", process.id);
+    body.insert("tableauId", board ? Value(board->id) : Value());
+    body.insert("name", process.name.value_or(QString()));
+    const Value boardNames = board && board->config ? Value(board->config->language) : Value();
+    body.insert("boardName", board ? Value(getName(board->nom, boardNames, language)) : Value());
+    const Value workflowNames
+            = process.workflow.config ? (*process.workflow.config)["language"] : Value();
+    body.insert("workflowName", getName(process.workflow.libelle, workflowNames, language));
+    body.insert("isRecursive", withChildren);
+    body.insert("package", Value());
+    return body;
+}
+
+CreationChoice creationChoice(const PermissionBloc &permissions, const PageBloc &pages,
+                              std::optional<qint64> pageId, std::optional<qint64> workflowId)
+{
+    const PermissionMap &map = getPermission(permissions);
+    const QString pageKey = encodePermissionKey(pageId, QStringLiteral("page-"));
+    if (!checkPermission(map, pageKey, Right::canCreate))
+        return {CreationChoice::hidden, {}};
+    const auto workflowKey = [&](std::optional<qint64> id) {
+        return pageKey.isEmpty() || !id ? QString()
+                                        : pageKey + QLatin1Char('-') + QString::number(*id);
+    };
+    QList<Workflow> allowed;
+    const std::optional<Page> page = pageId ? readPage(pages, *pageId) : std::nullopt;
+    if (page)
+        for (const Workflow &w : page->workflows)
+            if (checkPermission(map, workflowKey(w.id), Right::canCreate))
+                allowed.append(w);
+    if (!workflowId && allowed.size() > 1)
+        return {CreationChoice::choose, allowed};
+    std::optional<Workflow> chosen;
+    if (workflowId) {
+        Workflow w;
+        w.id = *workflowId;
+        if (page)
+            for (const Workflow &listed : page->workflows)
+                if (listed.id == *workflowId)
+                    w = listed;
+        chosen = w;
+    } else if (!allowed.isEmpty()) {
+        chosen = allowed.first();
+    }
+    if (!checkPermission(map, workflowKey(chosen ? std::optional(chosen->id) : std::nullopt),
+                         Right::canCreate))
+        return {CreationChoice::refused, {}};
+    if (!chosen)
+        return {holdsEveryRight(map) ? CreationChoice::nothing : CreationChoice::refused, {}};
+    return {CreationChoice::create, {*chosen}};
+}
+
+ProcessView::ProcessView(ProcessViewServices services, const ProcessListArguments &arguments,
+                         QWidget *parent)
+    : QWidget(parent), m_services(services),
+      m_pager(services.processes, services.pages, services.permissions, m_boards,
+              services.debounceMs),
+      m_model(new ProcessListModel(this))
+{
+    setObjectName(QStringLiteral("page"));
+    setLookStyle(*this, &processListStyle);
+    const ProcessListLook &look = processListLook();
+    m_language = m_services.translations ? getLocale(*m_services.translations) : QString();
+    if (m_language.isEmpty())
+        m_language = QStringLiteral("fr");
+    m_pager.setLanguage(m_language);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(look.headerGap, look.headerGap, look.headerGap, look.headerGap);
+    m_search = new SearchInput(uiText(u"Rechercher"), nullptr, nullptr,
+                               [this](const QString &text) { m_pager.setSearch(text); });
+    header->addWidget(m_search, 1);
+    m_create = new QToolButton;
+    m_create->setObjectName(QStringLiteral("processCreate"));
+    m_create->setText(QStringLiteral("+"));
+    m_create->setAccessibleName(uiText(u"Nouveau workflow"));
+    connect(m_create, &QToolButton::clicked, this, &ProcessView::pressCreate);
+    header->addWidget(m_create);
+    column->addLayout(header);
+
+    m_stack = new QStackedWidget;
+    m_progress = new Progress(nullptr);
+    m_stack->addWidget(m_progress);
+    m_cards = new QListView;
+    m_cards->setProperty("kind", "processCards");
+    m_cards->setModel(m_model);
+    m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
+    m_cards->setUniformItemSizes(true);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_cards);
+    m_table = new QTableView;
+    m_table->setProperty("kind", "processTable");
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ProcessCellDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(look.tableRowHeight);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_stack->addWidget(m_table);
+    m_empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(new NoneItem, 0, Qt::AlignHCenter);
+    m_emptyText = new QLabel;
+    m_emptyText->setObjectName(QStringLiteral("processListError"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch();
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_cards), static_cast<QAbstractItemView *>(m_table)}) {
+        QScrollBar *bar = view->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, bar](int value) { scrolled(value, bar->maximum()); });
+        connect(bar, &QScrollBar::rangeChanged, this,
+                [this, bar](int, int maximum) { scrolled(bar->value(), maximum); });
+        connect(view, &QAbstractItemView::clicked, this,
+                [this](const QModelIndex &index) { openRow(index.row()); });
+    }
+    // A long press on a card (a context menu request) offers to duplicate its process.
+    m_cards->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_cards, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_cards->indexAt(at);
+        if (index.isValid())
+            duplicateRow(index.row());
+    });
+
+    const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
+    connect(&m_pager, &ProcessListPager::itemsChanged, this, queue);
+    connect(&m_pager, &ProcessListPager::created, this, [this](const Process &p) { open(p); });
+    watch(
+            m_services.processes, this, [](const ProcessState &s) { return s.status; },
+            [queue](StatusEnum, StatusEnum) { queue(); });
+    watch(
+            m_services.pages, this, [](const PageState &s) { return s.data; },
+            [this, queue](const QList<Page> &, const QList<Page> &) {
+                refreshCreate();
+                queue();
+            });
+    watch(m_services.permissions, this, &getPermission,
+          [this](const PermissionMap &, const PermissionMap &) { refreshCreate(); });
+
+    if (m_services.hub && m_services.authentication)
+        m_pager.followHub(*m_services.hub, *m_services.authentication);
+    m_pager.setPhone(Responsive::isMobile(Responsive::metricsOf(*this)));
+    m_pager.start(arguments);
+    refreshCreate();
+    rebuild();
+}
+
+ProcessView::~ProcessView() = default;
+
+int ProcessView::shownPage() const
+{
+    return m_stack->currentIndex();
+}
+
+void ProcessView::rebuild()
+{
+    const ProcessState &s = m_services.processes.state();
+    const std::optional<qint64> pageId = m_pager.arguments().pageId;
+    const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
+    const bool phone = Responsive::isMobile(Responsive::metricsOf(*this));
+    const bool portrait = height() >= width();
+    const QList<Process> items = m_pager.items();
+    m_model->setColumns(boardColumns(page, phone));
+    m_model->setProcesses(items, m_language);
+    if (s.status == StatusEnum::loading && items.isEmpty()) {
+        m_stack->setCurrentWidget(m_progress);
+        return;
+    }
+    if (items.isEmpty()) {
+        m_emptyText->setText(s.status == StatusEnum::error ? uiText(u"Données non disponibles")
+                                                           : QString());
+        m_emptyText->setVisible(!m_emptyText->text().isEmpty());
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    // The cards' last cell is as wide as its widest text.
+    if (auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate())) {
+        const QList<Metric> &columns = m_model->columns();
+        qreal widest = 0;
+        if (!columns.isEmpty()) {
+            const QFontMetricsF metrics(cellFont(font(), processListLook().cardFontSize, true));
+            const int last = int(columns.size()) - 1;
+            for (int row = 0; row < m_model->rowCount(); ++row)
+                widest = std::max(
+                        widest,
+                        metrics.horizontalAdvance(m_model->index(row, last).data().toString()));
+        }
+        cards->setLastWidth(cardLastColumnWidth(columns, m_model->rowCount(), widest));
+    }
+    m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
+    if (!portrait)
+        applyWidths();
+}
+
+void ProcessView::applyWidths()
+{
+    const QList<Metric> &columns = m_model->columns();
+    const std::optional<qint64> pageId = m_pager.arguments().pageId;
+    const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
+    const WindowMetrics metrics = Responsive::metricsOf(*this);
+    const bool phone = Responsive::isMobile(metrics);
+    qreal widest = 0;
+    if (!columns.isEmpty()) {
+        const QFontMetricsF fm(cellFont(font(), processListLook().tableFontSize, false));
+        const int last = int(columns.size()) - 1;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            widest = std::max(widest,
+                              fm.horizontalAdvance(m_model->index(row, last).data().toString()));
+    }
+    const qreal available = width() - (phone ? 170 : 50) - 2 * Responsive::kSafeSideDefault;
+    const QList<qreal> widths = tableColumnWidths(
+            columns, available, qreal(boardScreenPercent(page, phone)), widest + 24);
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
+}
+
+void ProcessView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void ProcessView::scrolled(int value, int maximum)
+{
+    if (maximum > 0 && value >= maximum)
+        m_pager.nextPage();
+}
+
+void ProcessView::openRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Process process = m_model->processAt(row);
+    // The table opens whatever the package; the cards only the processes of the lists.
+    if (m_stack->currentWidget() == m_cards && !opensFromList(process))
+        return;
+    open(process);
+}
+
+void ProcessView::open(const Process &process)
+{
+    m_services.navigator.pushScreen(
+            QStringLiteral("process form"), new ProcessPlaceholder(process, m_services.navigator),
+            [target = QPointer<ProcessBloc>(&m_services.processes)](const Value &result) {
+                if (!target || !result.isList())
+                    return;
+                QList<Process> handed;
+                for (const Value &v : result.toList())
+                    if (v.isMap())
+                        handed.append(Process::fromJson(v.toMap()));
+                if (!handed.isEmpty())
+                    target->add(ProcessPutEvent{handed});
+            });
+}
+
+void ProcessView::duplicateRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Process process = m_model->processAt(row);
+    auto withChildren = std::make_shared<bool>(true);
+    TitledConfirmDialog dialog;
+    dialog.title = uiText(u"Dupliquer");
+    dialog.confirmLabel = uiText(u"Dupliquer");
+    dialog.content = [withChildren](QWidget *parent) -> QWidget * {
+        return new CheckboxTile({.label = uiText(u"Avec les sous-workflows associés"),
+                                 .value = true,
+                                 .onChanged =
+                                         [withChildren](bool on) {
+                                             *withChildren = on;
+                                         }},
+                                parent);
+    };
+    const ProcessListArguments arguments = m_pager.arguments();
+    const std::optional<Tableau> board = m_pager.board();
+    QPointer<ProcessBloc> target(&m_services.processes);
+    const QString language = m_language;
+    m_services.notify.showTitledConfirmDialog(
+            std::move(dialog), [target, process, board, withChildren, arguments, language] {
+                if (!target)
+                    return;
+                target->add(ProcessDuplicateEvent{
+                        .objectId = process.id,
+                        .data = duplicationRequest(process, board, *withChildren, language),
+                        .number = process.number,
+                        .pageId = arguments.pageId,
+                        .workflowId = arguments.workflowId,
+                        .softwareId = arguments.softwareId});
+            });
+}
+
+void ProcessView::refreshCreate()
+{
+    const CreationChoice choice
+            = creationChoice(m_services.permissions, m_services.pages, m_pager.arguments().pageId,
+                             m_pager.arguments().workflowId);
+    m_create->setVisible(choice.kind != CreationChoice::hidden);
+}
+
+void ProcessView::pressCreate()
+{
+    const CreationChoice choice
+            = creationChoice(m_services.permissions, m_services.pages, m_pager.arguments().pageId,
+                             m_pager.arguments().workflowId);
+    switch (choice.kind) {
+    case CreationChoice::hidden:
+        return;
+    case CreationChoice::refused:
+        // A refusal is an error, whatever colour the notice of success has.
+        m_services.notify.showSnackBar(uiText(u"Accès refusé."), NoticeKind::Error);
+        return;
+    case CreationChoice::nothing:
+        m_services.processes.add(ProcessCreateEvent{});
+        return;
+    case CreationChoice::create:
+        m_services.processes.add(ProcessCreateEvent{
+                .description = std::nullopt, .processModeleId = choice.workflows.first().id});
+        return;
+    case CreationChoice::choose:
+        break;
+    }
+    auto *sheet = new QWidget;
+    auto *sheetColumn = new QVBoxLayout(sheet);
+    auto *title = new QLabel(uiText(u"Nouveau workflow"));
+    title->setObjectName(QStringLiteral("processSheetTitle"));
+    sheetColumn->addWidget(title);
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("processWorkflowChoice"));
+    for (const Workflow &w : choice.workflows) {
+        auto *item = new QListWidgetItem(w.libelle, list);
+        item->setData(Qt::UserRole, w.id);
+        item->setSizeHint(QSize(0, processListLook().touchTarget));
+    }
+    sheetColumn->addWidget(list);
+    BottomSheet *opened = BottomSheet::open(this, sheet);
+    connect(list, &QListWidget::itemClicked, this,
+            [this, opened = QPointer<BottomSheet>(opened)](QListWidgetItem *item) {
+                m_services.processes.add(ProcessCreateEvent{
+                        .description = QString(),
+                        .processModeleId = item->data(Qt::UserRole).toLongLong()});
+                if (opened)
+                    opened->close();
+            });
+}
+
+} // namespace tarvik

@@ -1,0 +1,160 @@
+// process_form_bench [benchmark flags]
+//
+// Building the form of a step of 300 elements (texts, numbers, dates, times, check boxes and
+// labels, each with its label, value and edit state) and laying it out, against its peer in the
+// same run: a plain QFormLayout of 300 labelled line edits holding the same texts, built and laid
+// out the same way. It prints the ratio of CPU time (the goal is within 3x). Run it on one CPU
+// (`taskset -c 0`) for a fair floor.
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
+#include "core/json.h"
+#include "core/navigator.h"
+#include "modules/process_form/process_form_view.h"
+#include "ratio_reporter.h"
+#include "repositories/equipment_repository.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/process_repository.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdio>
+
+using namespace tarvik;
+using tarvik::bench::RatioReporter;
+
+namespace {
+
+constexpr int kElements = 300;
+
+// The form never navigates here.
+class StillNavigator final : public Navigator
+{
+public:
+    void push(const QString &, const Value &) override { }
+    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
+    void replace(const QString &, const Value &) override { }
+    void pop(const Value &) override { }
+    void popUntil(const QString &) override { }
+    void pushAndRemoveAll(const QString &, const Value &) override { }
+    void pushScreen(const QString &, QWidget *screen, std::function<void(const Value &)>) override
+    {
+        delete screen;
+    }
+    QString currentRoute() const override { return {}; }
+    Value currentArguments() const override { return {}; }
+    bool canPop() const override { return false; }
+};
+
+const char *const kKinds[] = {"short_text", "long_text", "numeric_value", "date_field",
+                              "hour_field", "coche",     "libelle"};
+
+struct Step
+{
+    QList<Metric> elements;
+    ValueMap values;
+};
+
+const Step &step()
+{
+    static const Step s = [] {
+        Step out;
+        for (int i = 0; i < kElements; ++i) {
+            const QString type = QString::fromLatin1(kKinds[i % std::size(kKinds)]);
+            ValueMap json{{"id", qint64(i + 1)},
+                          {"nom", QStringLiteral("Élément %1").arg(i + 1)},
+                          {"dataType", type},
+                          {"idx", qint64(i)},
+                          {"propertyValues",
+                           ValueMap{{"obligatoire", i % 3 == 0},
+                                    {"precision", QStringLiteral("2")},
+                                    {"text", QStringLiteral("Consigne %1").arg(i + 1)}}}};
+            out.elements.append(Metric::fromJson(json));
+            const QString id = QString::number(i + 1);
+            if (type == u"coche")
+                out.values.insert(MapKey(id), Value(i % 2 == 0));
+            else if (type == u"date_field")
+                out.values.insert(MapKey(id), Value(QStringLiteral("05/01/24")));
+            else if (type == u"hour_field")
+                out.values.insert(MapKey(id), Value(QStringLiteral("09:05")));
+            else if (type == u"numeric_value")
+                out.values.insert(MapKey(id), Value(QStringLiteral("12.50")));
+            else
+                out.values.insert(MapKey(id), Value(QStringLiteral("Valeur %1").arg(i + 1)));
+        }
+        return out;
+    }();
+    return s;
+}
+
+struct Engine
+{
+    EquipmentRepository equipment;
+    FichierRepository fichiers;
+    ProcessRepository processes;
+    StillNavigator navigator;
+    ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator};
+    StateHolder<AuthenticationState> auth;
+};
+
+Engine &engine()
+{
+    static Engine e;
+    return e;
+}
+
+void layOut(QWidget &w)
+{
+    w.resize(390, 800);
+    w.ensurePolished();
+    w.layout()->activate();
+    benchmark::DoNotOptimize(w.sizeHint());
+}
+
+void BM_ProcessFormView(benchmark::State &state)
+{
+    Engine &e = engine();
+    for (auto _ : state) {
+        ProcessFormView form(
+                ProcessFormServices{e.bloc, e.auth, nullptr},
+                ProcessFormInputs{.elements = step().elements, .values = step().values});
+        layOut(form);
+    }
+}
+
+void BM_PlainFormLayout(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QWidget page;
+        auto *form = new QFormLayout(&page);
+        for (qsizetype i = 0; i < step().elements.size(); ++i) {
+            const Metric &m = step().elements.at(i);
+            const Value &v = step().values.value(MapKey(QString::number(m.id)));
+            auto *edit = new QLineEdit(v.isText() ? v.toText() : QString());
+            form->addRow(new QLabel(m.name), edit);
+        }
+        layOut(page);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ProcessFormView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFormLayout)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nCPU time, ratio against its peer (goal: within 3x)\n");
+    std::printf("  form of %d elements / QFormLayout of %d line edits : %6.2f\n", kElements,
+                kElements, reporter.cpuRatio("BM_ProcessFormView", "BM_PlainFormLayout"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,398 @@
+#include "blocs/process_form/process_form_fixture.h"
+
+#include "blocs/process_form/process_formula_routines.h"
+#include "database/store.h"
+#include "models/routine/gamme_value.h"
+#include "models/routine/routine_fixtures.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
+#include "support/api_test_helpers.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// One routine of model 7 over three steps: phase 1 on step 40, phase 2 on 41, phase 3 on 42.
+// Row 1 names equipment 30 and state 4.
+QByteArray routineProcess(qint64 id)
+{
+    return QByteArray(R"({"id": )") + QByteArray::number(id) + R"(, "nomCourt": "Pompe",
+      "processModele": {"id": 3, "libelle": "Intervention"},
+      "etapes": [
+        {"id": 40, "nom": "Préparation", "ordre": 1, "metriques": [
+          {"id": 10, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
+           "config": {"gammeModeleId": 7, "gammePhase": "phase_1"}}]},
+        {"id": 41, "nom": "Consignation", "ordre": 2, "metriques": [
+          {"id": 20, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
+           "config": {"gammeModeleId": 7, "gammePhase": "phase_2"}}]},
+        {"id": 42, "nom": "Déconsignation", "ordre": 3, "metriques": [
+          {"id": 30, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
+           "config": {"gammeModeleId": 7, "gammePhase": "phase_3"}}]}],
+      "rawData": {"10": {"7": {"manoeuvres": [
+          {"id": 1, "1": "Ouvrir la vanne", "2": 30, "3": 4, "5": 1},
+          {"id": 2, "1": "Fermer", "2": null, "3": null, "5": 2}]}}}})";
+}
+
+const QString kStates = QStringLiteral("/api/v2/equipement/status_update");
+
+QList<GammeModeleMetrique> routineColumns()
+{
+    return {column(1, "short_text"),   column(2, "equipment_picker"),
+            column(3, "etat_picker"),  column(4, "date_time_field"),
+            column(5, "number_field"), column(6, "file_uploader")};
+}
+
+Authentication karim()
+{
+    Authentication a;
+    a.idUser = 12;
+    a.fullName = QStringLiteral("Benali Karim");
+    return a;
+}
+
+class ProcessFormRoutinesTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        for (qint64 id : {600, 601}) {
+            server.route("GET", "/api/v3/process/get/" + QString::number(id),
+                         FakeAnswer::json(routineProcess(id)));
+            server.route("GET", "/api/etape/get_log/" + QString::number(id) + "/40",
+                         FakeAnswer::json(QByteArray("[]")));
+        }
+        StatusBox::instance().addAll(
+                {Status::fromJson(jsMap(R"({"id": 4, "libelle": "Consigné"})")),
+                 Status::fromJson(jsMap(R"({"id": 1, "libelle": "Ouvert"})"))});
+        EquipmentBox::instance().put(30, Equipment::fromJson(jsMap(R"({"id": 30, "name": "Pompe P1",
+            "general": {"id": 300, "equipementId": 30, "currentStatus": {"id": 9, "libelle": "Autre"},
+                        "initialStatus": {"id": 1, "libelle": "Ouvert"}}})")));
+        load(600);
+        ASSERT_TRUE(state().process);
+        server.clearRequests();
+        published.clear();
+    }
+
+    void offline() { client.setBaseUrl(unreachableBaseUrl()); }
+    void online() { client.setBaseUrl(server.baseUrl()); }
+
+    template<class Event>
+    void send(Event event)
+    {
+        bloc->add(std::move(event));
+        settle();
+    }
+
+    ValueMap entry(qint64 element) const
+    {
+        return gamme::routineEntry(state().rawData, element, QStringLiteral("7"));
+    }
+
+    ProcessPointGammeEvent pointing(qint64 phase, qint64 element, const char *rowId = "1")
+    {
+        ProcessPointGammeEvent e;
+        e.context = &screen;
+        e.rowId = QString::fromLatin1(rowId);
+        e.gammeModeleId = QStringLiteral("7");
+        e.metricId = QString::number(element);
+        e.user = karim();
+        e.firstMetricId = 10;
+        e.row = gamme::collectRows(
+                        state().rawData,
+                        gamme::routineElements(state().groupMetrics.values(), QStringLiteral("7")),
+                        QStringLiteral("7"))
+                        .at(QString::fromLatin1(rowId).toInt() - 1)
+                        .toMap();
+        e.columns = routineColumns();
+        e.phaseIndex = phase;
+        e.processId = 600;
+        return e;
+    }
+
+    QString file(const QString &name)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png bytes");
+        return path;
+    }
+
+    QStringList queuedStateKeys() const
+    {
+        QStringList keys;
+        for (const auto &[k, v] : offline::OfflineQueue(kEquipmentStateQueueBox).entries())
+            keys.append(k.toString());
+        return keys;
+    }
+
+    // The routine log lines kept for the process.
+    QStringList keptLogs() const
+    {
+        QStringList lines;
+        const Value stored = boxStore()
+                                     .box(QStringLiteral("logging"), BoxKind::untyped())
+                                     .get(MapKey(qint64(600)));
+        for (const Value &e : stored.toList()) {
+            for (const Value &line : e["content"]["actionDetail"].toList())
+                lines.append(line.toText());
+        }
+        return lines;
+    }
+
+    QTemporaryDir files;
+    QObject screen;
+};
+
+TEST_F(ProcessFormRoutinesTest, PointingInPhase2RecordsTheRowAndSendsItsEquipmentState)
+{
+    server.route("PUT", kStates, FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": [
+        {"id": 300, "equipementId": 30, "currentStatus": {"id": 4, "libelle": "Consigné"}}]}})")));
+    send(pointing(2, 20));
+
+    EXPECT_EQ(state().status, StatusEnum::changed);
+    const QString time = clock.now().toString(QStringLiteral("dd/MM/yy HH:mm"));
+    EXPECT_EQ(gamme::pointedTimes(entry(20)).value("1"), Value(time));
+    EXPECT_EQ(gamme::pointedSigners(entry(20)).value("1"), Value(12));
+    EXPECT_TRUE(gamme::pointedTimes(entry(30)).isEmpty());
+    EXPECT_EQ(entry(10).value("manoeuvres").toList().at(0)["isUnpointed"], Value(false));
+    EXPECT_EQ(state().process->usersPointedGamme,
+              js(R"([{"id": 12, "name": "Benali Karim"}])").toList());
+
+    const QList<RecordedRequest> sent = server.requestsTo(kStates);
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject item = sent.at(0).json()["equipments"].toArray().at(0).toObject();
+    EXPECT_EQ(item["equipementId"].toInt(), 30);
+    EXPECT_EQ(item["mcEtatManoeuvreId"].toInt(), 4);
+    EXPECT_FALSE(item["isResetGammeStatus"].toBool());
+    EXPECT_EQ(item["processId"].toInt(), 600);
+    EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 4);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/log/get")).size(), 1)
+            << "the equipment's journal is reloaded";
+    ASSERT_EQ(keptLogs().size(), 1);
+    EXPECT_TRUE(keptLogs().at(0).startsWith(
+            QStringLiteral("Pointage ligne 1 : Ouvrir la vanne/ Pompe P1/ Consigné/ ") + time))
+            << keptLogs().at(0).toStdString();
+}
+
+TEST_F(ProcessFormRoutinesTest, NobodySignedInPointsNothing)
+{
+    const ValueMap before = state().rawData;
+    ProcessPointGammeEvent e = pointing(2, 20);
+    e.user = Authentication::empty();
+    send(e);
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_EQ(state().rawData, before);
+    EXPECT_TRUE(server.requestsTo(kStates).isEmpty());
+}
+
+TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSuccess)
+{
+    offline();
+    send(pointing(3, 30));
+    ProcessUnPointGammeEvent unpoint{
+            &screen, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("20"),
+            10,      pointing(2, 20).row, routineColumns(),    600};
+    clock.advance(5);
+    send(unpoint);
+    ASSERT_EQ(queuedStateKeys().size(), 2);
+    // Phase 3 and un-pointing put the equipment back in its initial state at once.
+    EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 1);
+    EXPECT_TRUE(entry(10).value("manoeuvres").toList().at(0)["isUnpointed"].toBool());
+
+    online();
+    int calls = 0;
+    server.route("PUT", kStates, [&calls](const RecordedRequest &) {
+        return ++calls == 1
+                ? FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": []}})"))
+                : FakeAnswer::json(QByteArray(R"({"message": "down"})"), 500);
+    });
+    const QStringList before = queuedStateKeys();
+    send(ProcessSyncUpdateEquipmentStatus{});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(queuedStateKeys(), QStringList{before.at(1)}) << "the sent entry left the queue";
+
+    server.clearRequests();
+    server.route("PUT", kStates,
+                 FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": []}})")));
+    send(ProcessSyncUpdateEquipmentStatus{});
+    EXPECT_EQ(server.requestsTo(kStates).size(), 1) << "only what had not gone through";
+    EXPECT_TRUE(queuedStateKeys().isEmpty());
+}
+
+TEST_F(ProcessFormRoutinesTest, RowsAddedWithinOneSecondGetTheirOwnIdsAndNumbers)
+{
+    server.route("POST", QStringLiteral("/api/fichier/upload_gamme_image"),
+                 FakeAnswer::json(QByteArray(R"({"id": 41, "path": "/img/41.png"})")));
+    ProcessAddRowToGammeEvent add{&screen,
+                                  QStringLiteral("10"),
+                                  QStringLiteral("7"),
+                                  jsMap(R"({"1": "Purger"})"),
+                                  QStringLiteral("5"),
+                                  routineColumns(),
+                                  false};
+    send(add);
+    ValueMap withPicture = jsMap(R"({"1": "Photographier"})");
+    withPicture.insert("6", file(QStringLiteral("joint.png")));
+    add.row = withPicture;
+    send(add);
+
+    const ValueList rows = entry(20).value("manoeuvres").toList();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_NE(rows.at(2)["id"], rows.at(3)["id"]);
+    EXPECT_EQ(rows.at(2)["5"], Value(3));
+    EXPECT_EQ(rows.at(3)["5"], Value(4));
+    EXPECT_EQ(rows.at(3)["6"], Value(41));
+    EXPECT_EQ(state().process->gammeImages, js(R"([{"id": 41, "path": "/img/41.png"}])").toList());
+    EXPECT_EQ(state().status, StatusEnum::changed);
+
+    // Offline the picture waits on the device under a local key.
+    offline();
+    withPicture.insert("6", file(QStringLiteral("vanne.png")));
+    add.row = withPicture;
+    send(add);
+    const Value cell = entry(10).value("manoeuvres").toList().last()["6"];
+    ASSERT_TRUE(cell.isText());
+    EXPECT_TRUE(offline::OfflineQueue(offline::kRoutineImageBox).get(MapKey(cell.toText())));
+
+    add.row = jsMap(R"({"6": null})");
+    send(add);
+    EXPECT_EQ(state().status, StatusEnum::error) << "a picture cell without a file";
+}
+
+TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)
+{
+    server.route("GET", QStringLiteral("/api/fichier/get/41"),
+                 FakeAnswer::json(QByteArray(R"({"id": 41, "path": "/img/41.png"})")));
+    server.route("PUT", QStringLiteral("/api/gamme/clone_image"), [](const RecordedRequest &r) {
+        QJsonArray rows = r.json()["rawData"].toArray();
+        QJsonObject first = rows.at(0).toObject();
+        first["6"] = 41;
+        rows[0] = first;
+        return FakeAnswer::json(rows);
+    });
+    GammeType type = GammeType::fromJson(jsMap(R"({"id": 5, "libelle": "Consignation pompe",
+        "gammeModele": {"id": 7}, "rawData": [], "comment": "Cadenas rouge"})"));
+    ProcessImportGammeEvent e;
+    e.context = &screen;
+    e.metricId = 10;
+    e.gammeModeleId = 7;
+    e.rows = js(R"([{"1": "Isoler", "4": "vieux", "6": 9}, {"1": "Vérifier", "6": null}])")
+                     .toList();
+    e.numberColumnId = 5;
+    e.columns = routineColumns();
+    e.modelColumns = routineColumns();
+    e.sourceId = QStringLiteral("5");
+    e.label = QStringLiteral("Consignation pompe");
+    e.isGammeType = true;
+    e.sourceType = type;
+    send(e);
+
+    ASSERT_EQ(state().status, StatusEnum::changed);
+    const ValueList rows = entry(20).value("manoeuvres").toList();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)["id"], Value(kNowMs));
+    EXPECT_EQ(rows.at(1)["id"], Value(kNowMs + 1));
+    EXPECT_EQ(rows.at(1)["5"], Value(2));
+    EXPECT_TRUE(rows.at(0)["4"].isNull());
+    EXPECT_EQ(rows.at(0)["gammeId"], Value(5));
+    EXPECT_EQ(state().rawData.value("20")["gammeImported"], Value(5));
+    EXPECT_EQ(entry(20).value("gammeActive")["comment"], Value("Cadenas rouge"));
+    EXPECT_TRUE(entry(30).value("manoeuvres").toList().isEmpty()) << "no duplicate rows";
+    EXPECT_EQ(state().process->gammeImages, js(R"([{"id": 41, "path": "/img/41.png"}])").toList());
+    EXPECT_TRUE(keptLogs().contains(u"Importation de la gamme Consignation pompe : "));
+
+    offline::OfflineQueue(offline::kRoutineImageBox)
+            .put(MapKey(QStringLiteral("local-1")), ValueMap{{"id", "local-1"}});
+    ValueList kept = entry(10).value("manoeuvres").toList();
+    kept[1].map().insert("6", "local-1");
+    send(ProcessUpdateGammeDataEvent{&screen, QStringLiteral("10"), QStringLiteral("7"), kept,
+                                     std::nullopt, false});
+    send(ProcessClearGammeEvent{&screen, 10, 7, routineColumns()});
+    EXPECT_EQ(state().status, StatusEnum::changed);
+    for (qint64 element : {10, 20, 30})
+        EXPECT_TRUE(entry(element).value("manoeuvres").toList().isEmpty()) << element;
+    EXPECT_TRUE(state().rawData.value("10")["gammeImported"].isNull());
+    EXPECT_FALSE(offline::OfflineQueue(offline::kRoutineImageBox)
+                         .get(MapKey(QStringLiteral("local-1"))));
+}
+
+TEST_F(ProcessFormRoutinesTest, ALateImportAnswerStaysWithItsOwnProcess)
+{
+    FakeAnswer slow = FakeAnswer::json(QByteArray(R"([{"1": "Isoler"}])"));
+    slow.delayMs = 3000;
+    server.route("PUT", QStringLiteral("/api/gamme/clone_image"), slow);
+    ProcessImportGammeEvent e;
+    e.metricId = 10;
+    e.gammeModeleId = 7;
+    e.rows = js(R"([{"1": "Isoler"}])").toList();
+    e.columns = routineColumns();
+    e.modelColumns = routineColumns();
+    bloc->add(e);
+    ASSERT_TRUE(server.waitForRequests(1));
+    bloc->add(ProcessGetOneEvent{601, std::nullopt});
+    settle();
+
+    ASSERT_EQ(state().process->id, 601);
+    EXPECT_EQ(entry(10).value("manoeuvres").toList().size(), 2) << "601's own rows";
+    EXPECT_NE(state().status, StatusEnum::loading);
+}
+
+TEST_F(ProcessFormRoutinesTest, ActiveRoutineCommentAndConcernedEquipment)
+{
+    send(ProcessSyncGammeActiveEvent{QStringLiteral("30"), QStringLiteral("7")});
+    EXPECT_EQ(entry(30).value("gammeActive")["rawData"].toList().size(), 2);
+
+    send(ProcessChangeGammeActiveEvent{QStringLiteral("10"), QStringLiteral("7"),
+                                       QStringLiteral("Cadenas"), QStringLiteral("comment"),
+                                       routineColumns(), QStringLiteral("phase_1")});
+    EXPECT_EQ(entry(30).value("gammeActive")["comment"], Value("Cadenas"));
+
+    const ProcessAddRowToGammeActiveEquipmentEvent concern{
+            QStringLiteral("30"), QStringLiteral("7"),
+            jsMap(R"({"equipment_picker": 30, "etat_picker": 4})"), routineColumns()};
+    send(concern);
+    send(concern);
+    const ValueList rows = entry(30).value("gammeActive")["equipmentConcern"].toList();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_NE(rows.at(0)["id"], rows.at(1)["id"]);
+
+    send(ProcessDeleteRowFromGammeActiveEquipmentEvent{
+            QStringLiteral("20"), QStringLiteral("7"), {}, routineColumns(), 1});
+    EXPECT_EQ(state().status, StatusEnum::changed);
+    bool sawError = false;
+    for (const ProcessFormulaState &s : published)
+        sawError = sawError || s.status == StatusEnum::error;
+    EXPECT_TRUE(sawError) << "deleting from an empty list says so";
+}
+
+TEST_F(ProcessFormRoutinesTest, CommentPictureGoesToEveryElementAndAFailureChangesNothing)
+{
+    server.route("POST", QStringLiteral("/api/image/upload"),
+                 FakeAnswer::json(QByteArray(R"({"id": 77, "path": "/img/77.png"})")));
+    const ProcessGammeCommentImageUploadEvent e{1, file(QStringLiteral("cadenas.png")),
+                                                QStringLiteral("10"), QStringLiteral("7"),
+                                                QStringLiteral("phase_1")};
+    send(e);
+    for (qint64 element : {10, 20, 30}) {
+        EXPECT_EQ(entry(element).value("gammeActive")["imageId"], Value(77)) << element;
+        EXPECT_EQ(entry(element).value("gammeActive")["image"]["nom"], Value("cadenas.png"));
+    }
+
+    const ValueMap before = state().rawData;
+    offline();
+    send(e);
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_EQ(state().rawData, before);
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+#include "core/json.h"
+#include "modules/process_form/form_element_rules.h"
+#include "support/test_paths.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace tarvik;
+
+namespace {
+
+Metric element(const char *json)
+{
+    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
+}
+
+Metric ofType(const QString &type, const char *config = "{}")
+{
+    return element(QStringLiteral(R"({"id": 1, "nom": "E", "dataType": "%1", "idx": 0,
+                                     "propertyValues": %2})")
+                           .arg(type, QString::fromUtf8(config))
+                           .toUtf8()
+                           .constData());
+}
+
+} // namespace
+
+TEST(FormElementDispatch, EveryCodeGoesToItsView)
+{
+    using K = ElementViewKind;
+    struct Case
+    {
+        const char *type;
+        const char *config;
+        K kind;
+    };
+    const Case cases[] = {
+            {"family_article", "{}", K::FamilyArticle},
+            {"short_text", "{}", K::ShortText},
+            {"long_text", "{}", K::LongText},
+            {"date_field", "{}", K::ProcessDatePicker},
+            {"hour_field", "{}", K::Time},
+            {"select_field", "{}", K::Dropdown},
+            {"radio_field", "{}", K::SingleChoice},
+            {"checkbox_field", R"({"multipleSelection": true})", K::MultipleChoice},
+            {"checkbox_field", "{}", K::SingleChoice},
+            {"equipment_picker", "{}", K::Equipment},
+            {"article_picker", "{}", K::Article},
+            {"my_company_employee_simple_picker",
+             R"({"personnelAssocier": true, "personnelAssocierId": 4})", K::PersonnelLink},
+            {"my_company_employee_simple_picker", R"({"personnelAssocier": true})", K::SingleUser},
+            {"my_company_employee_simple_picker", R"({"multipleSelection": true})",
+             K::MultipleUser},
+            {"prestataire_simple_picker", R"({"entreprises": true, "services": true})",
+             K::PrestataireService},
+            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider},
+            {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
+             K::MultipleProvider},
+            {"prestataire_simple_picker", R"({"multipleSelection": true})", K::MultipleService},
+            {"prestataire_simple_picker", "{}", K::SingleService},
+            {"company_employee_simple_picker", "{}", K::ProviderUser},
+            {"file_uploader", "{}", K::FileUpload},
+            {"gamme_de_releves", "{}", K::Survey},
+            {"etape_gamme_releves", "{}", K::SurveyInstance},
+            {"libelle", "{}", K::Label},
+            {"child_information", "{}", K::Label},
+            {"validate_by", "{}", K::ValidateBy},
+            {"step_pdf", "{}", K::StepPdf},
+            {"service_picker", R"({"multipleSelection": true})", K::MultipleService},
+            {"service_picker", "{}", K::SingleService},
+            {"void_field", "{}", K::VoidSpace},
+            {"gamme_type_picker", "{}", K::Nothing},
+            {"gamme_type_picker", R"({"gammeModeleId": 5})", K::GammeTypePicker},
+            {"signature_field", "{}", K::SignaturePicker},
+            {"provision", "{}", K::Provision},
+            {"etat_picker", "{}", K::StatusPicker},
+            {"releves_picker", "{}", K::ShortText},
+            {"checkbox_with_options", "{}", K::Group},
+            {"service_entreprise_picker", "{}", K::ProviderService},
+            {"tableau", "{}", K::Tableau},
+            {"signatory", "{}", K::Signatory},
+            {"mode_operatoire_selection", "{}", K::ModeOperator},
+            {"fournisseur_picker", "{}", K::SupplierPicker},
+            {"affectation_workflow", "{}", K::AssignWorkflow},
+            {"risk", "{}", K::RiskPicker},
+            {"coche", "{}", K::Coche},
+            {"workflow_number", "{}", K::WorkflowNumber},
+            {"workflow_created", "{}", K::WorkflowCreated},
+            {"number_of_workflow", "{}", K::NumberWorkflow},
+            {"habilitation_picker", "{}", K::HabilitationWorkflowPicker},
+            {"button_workflow_creator", "{}", K::ButtonCreateWorkflow},
+            {"button_sequencing", "{}", K::ButtonSequencing},
+            {"details_installations", "{}", K::EquipmentRecord},
+            {"numeric_value", "{}", K::NumericValue},
+            {"risque_interference", "{}", K::RiskInterferencePicker},
+            {"Short_Text", "{}", K::EmptySpace},
+            {"made_up", "{}", K::EmptySpace},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.config);
+        EXPECT_EQ(elementViewKind(ofType(QString::fromLatin1(c.type), c.config)), c.kind);
+    }
+    EXPECT_EQ(elementViewKind(ofType(QStringLiteral("details_installations")), false),
+              K::EmptySpace);
+    Metric none = ofType(QStringLiteral("x"));
+    none.dataType.reset();
+    EXPECT_EQ(elementViewKind(none), K::EmptySpace);
+}
+
+TEST(FormElementDispatch, SpacesTakeRoomOnlyInLandscape)
+{
+    EXPECT_EQ(spaceHeight(ElementViewKind::VoidSpace), 70);
+    EXPECT_EQ(spaceHeight(ElementViewKind::EmptySpace), 68);
+    EXPECT_EQ(spaceHeight(ElementViewKind::Nothing), 0);
+    EXPECT_TRUE(isBuiltView(ElementViewKind::Coche));
+    EXPECT_FALSE(isBuiltView(ElementViewKind::SignaturePicker));
+}
+
+TEST(FormElementLayout, ShownElementsAndTabKeys)
+{
+    const QList<Metric> elements{
+            element(R"({"id": 1, "nom": "A", "dataType": "short_text", "idx": 0})"),
+            element(R"({"id": 2, "nom": "B", "dataType": "short_text", "idx": -1})"),
+            element(R"({"id": 3, "nom": "C", "dataType": "short_text"})"),
+            element(R"({"id": 4, "nom": "D", "dataType": "void_field", "idx": 3})"),
+    };
+    const auto ids = [](const QList<Metric> &list) {
+        QList<qint64> out;
+        for (const Metric &m : list)
+            out.append(m.id);
+        return out;
+    };
+    EXPECT_EQ(ids(shownElements(elements, true, std::nullopt)), (QList<qint64>{1}));
+    EXPECT_EQ(ids(shownElements(elements, false, std::nullopt)), (QList<qint64>{1, 4}));
+    const QList<Metric> tab = shownElements(elements, false, QStringLiteral("t7"));
+    EXPECT_EQ(tab.first().key, QStringLiteral("t7-1"));
+    Metric keyless = elements.first();
+    keyless.key.reset();
+    EXPECT_EQ(shownElements({keyless}, false, QStringLiteral("t7")).first().key,
+              QStringLiteral("t7-null"));
+}
+
+TEST(FormElementLayout, LandscapeSpans)
+{
+    EXPECT_EQ(landscapeSpan(ofType(QStringLiteral("long_text"), R"({"chooseGrid": 1})")), 3);
+    EXPECT_EQ(landscapeSpan(ofType(QStringLiteral("short_text"), R"({"chooseGrid": 2})")), 2);
+    EXPECT_EQ(landscapeSpan(ofType(QStringLiteral("short_text"))), 1);
+    EXPECT_EQ(landscapeSpan(ofType(QStringLiteral("short_text"), R"({"chooseGrid": 9})")), 3);
+    Metric bare = ofType(QStringLiteral("short_text"));
+    bare.config.reset();
+    EXPECT_EQ(landscapeSpan(bare), 1);
+}
+
+TEST(FormElementValues, KeyValueAndLabel)
+{
+    Metric m = ofType(QStringLiteral("short_text"), R"({"obligatoire": true,
+                     "language": {"fr": "Titre", "ar": "عنوان"}})");
+    m.key = QStringLiteral("t-1");
+    const ValueMap values{{"1", Value(QStringLiteral("by id"))}};
+    EXPECT_EQ(storedValue(values, m, elementKey(m)).toText(), QStringLiteral("by id"));
+    ValueMap both = values;
+    both.insert(MapKey(QStringLiteral("t-1")), Value(QStringLiteral("by key")));
+    EXPECT_EQ(storedValue(both, m, elementKey(m)).toText(), QStringLiteral("by key"));
+    m.key.reset();
+    EXPECT_EQ(elementKey(m), QStringLiteral("1"));
+    EXPECT_EQ(elementLabel(nullptr, m), QStringLiteral("Titre *"));
+}
+
+TEST(FormElementValues, MandatoryCheckAfterAFailedValidation)
+{
+    const Metric mandatory = ofType(QStringLiteral("short_text"), R"({"obligatoire": true})");
+    const Metric optional = ofType(QStringLiteral("short_text"));
+    const ValueMap failed{{"1", Value(QString())}, {"9", Value(QStringLiteral("x"))}};
+    const ValueMap filled{{"1", Value(QStringLiteral("x"))}};
+    struct Case
+    {
+        const Metric &element;
+        Value value;
+        ValueMap validator;
+        bool valid;
+    };
+    const Case cases[] = {
+            {mandatory, Value(QString()), {}, true}, // no validation yet
+            {mandatory, Value(QString()), failed, false},
+            {mandatory, Value(), failed, false},
+            {mandatory, Value(QStringLiteral("a")), failed, true},
+            {mandatory, Value(ValueList{}), failed, true}, // an empty list is a value
+            {mandatory, Value(QString()), filled, true},
+            {optional, Value(QString()), failed, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isElementValid(c.value, c.element, c.validator), c.valid)
+                << qPrintable(c.value.textForm());
+    Metric keyless = mandatory;
+    keyless.key.reset();
+    EXPECT_FALSE(isElementValid(Value(), keyless, filled));
+}
+
+TEST(FormElementEdit, LocksAndPermissions)
+{
+    const Metric open = ofType(QStringLiteral("date_field"));
+    const Metric fixed = ofType(QStringLiteral("date_field"), R"({"isEditable": false})");
+    Metric reopened = open;
+    reopened.enable = true;
+    struct Case
+    {
+        const char *what;
+        const Metric &element;
+        ElementEditInputs in;
+        bool disabled;
+        bool busy;
+    };
+    const Case cases[] = {
+            {"open step, may fill", open, {false, true, false, false, false}, false, false},
+            {"open step, loading", open, {false, true, false, false, true}, false, true},
+            {"not editable", fixed, {false, true, false, false, false}, true, true},
+            {"validated step", open, {true, true, false, true, false}, true, true},
+            {"validated, re-opened, may edit",
+             reopened,
+             {true, true, false, true, true},
+             false,
+             false},
+            {"validated, re-opened, may not edit",
+             reopened,
+             {false, true, false, true, false},
+             true,
+             true},
+            {"locked form", open, {false, true, true, false, false}, true, true},
+            // Not named by the step's edit rules: nothing is editable on an open step either.
+            {"open step, may not fill", open, {false, false, false, false, false}, true, true},
+    };
+    for (const Case &c : cases) {
+        const ElementEditState s = elementEditState(c.element, c.in);
+        EXPECT_EQ(s.disabled, c.disabled) << c.what;
+        EXPECT_EQ(s.busy, c.busy) << c.what;
+        EXPECT_EQ(s.readOnly, c.disabled) << c.what;
+    }
+}
+
+TEST(FormNumbers, PrecisionIsANonNegativeWholeNumber)
+{
+    struct Case
+    {
+        std::optional<QString> text;
+        std::optional<int> places;
+    };
+    const Case cases[] = {
+            {QStringLiteral("2"), 2},
+            {QStringLiteral("0"), 0},
+            {QStringLiteral(" 3 "), 3},
+            {std::nullopt, std::nullopt},
+            {QString(), std::nullopt},
+            {QStringLiteral("-1"), std::nullopt},
+            {QStringLiteral("2a"), std::nullopt},
+            {QStringLiteral("1.5"), std::nullopt},
+            {QStringLiteral("}|.*"), std::nullopt},
+            {QStringLiteral("9999"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parsePrecision(c.text), c.places)
+                << qPrintable(c.text.value_or(QStringLiteral("<none>")));
+}
+
+TEST(FormNumbers, FilterNormaliseAndFormat)
+{
+    struct Filter
+    {
+        const char *typed;
+        std::optional<int> precision;
+        const char *kept;
+    };
+    const Filter filters[] = {
+            {"3,456", 2, "3,45"},
+            {"3.4", 2, "3"},
+            {"12,5", 2, "12,5"},
+            {"1,2,3", 2, "1,2"},
+            {"-5", 2, ""},
+            {"12,", 0, "12,"},
+            {"007", std::nullopt, "007"},
+            {"3,4", std::nullopt, "34"},
+            {",5", 2, ",5"},
+    };
+    for (const Filter &f : filters)
+        EXPECT_EQ(filterNumber(QString::fromUtf8(f.typed), f.precision), QString::fromUtf8(f.kept))
+                << f.typed;
+    EXPECT_EQ(normalizeNumber(QStringLiteral("12,5"), 2), QStringLiteral("12,50"));
+    EXPECT_EQ(normalizeNumber(QStringLiteral(",5"), 2), QStringLiteral(",50"));
+    EXPECT_EQ(normalizeNumber(QStringLiteral("12,"), 0), QStringLiteral("12"));
+    EXPECT_EQ(normalizeNumber(QStringLiteral("1,2345"), 2), QStringLiteral("1,23"));
+    EXPECT_EQ(normalizeNumber(QString(), 2), QString());
+    EXPECT_EQ(formattedNumber(QStringLiteral("12,50")), QStringLiteral("12.50"));
+    EXPECT_EQ(formattedNumber(QStringLiteral("12,")), QStringLiteral("12."));
+    EXPECT_EQ(shownNumber(Value(QStringLiteral("12.75"))), QStringLiteral("12,75"));
+    EXPECT_EQ(shownNumber(Value(qint64(12))), QString());
+}
+
+TEST(FormDates, ReadAndWrite)
+{
+    const QDate today(2026, 12, 16);
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("2024-01-05T10:00:00")), today),
+              QDate(2024, 1, 5));
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("05/01/24")), today), QDate(2024, 1, 5));
+    // Two-digit years: 80 years back to 20 ahead.
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("05/01/50")), today), QDate(1950, 1, 5));
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("05/01/46")), today), QDate(2046, 1, 5));
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("31/02/24")), today), std::nullopt);
+    EXPECT_EQ(readStoredDate(Value(QStringLiteral("demain")), today), std::nullopt);
+    EXPECT_EQ(readStoredDate(Value(QString()), today), std::nullopt);
+    EXPECT_EQ(readStoredDate(Value(qint64(5)), today), std::nullopt);
+    EXPECT_EQ(writeStoredDate(QDate(2024, 1, 5)), QStringLiteral("05/01/24"));
+}
+
+TEST(FormDates, StartAndEndLimitEachOther)
+{
+    const QDate today(2026, 12, 16);
+    const Metric start = element(R"({"id": 1, "nom": "Début", "dataType": "date_field", "idx": 0,
+        "propertyValues": {"dateEvent": true, "debut": true}})");
+    const Metric end = element(R"({"id": 2, "nom": "Fin", "dataType": "date_field", "idx": 1,
+        "propertyValues": {"dateEvent": true, "fin": true}})");
+    const Metric plain = element(R"({"id": 3, "nom": "Autre", "dataType": "date_field",
+        "idx": 2, "propertyValues": {"fin": true}})");
+    const QList<Metric> step{start, end, plain};
+    EXPECT_EQ(dateLimits(start, step, {}, today), DateLimits{});
+    const ValueMap values{{"1", Value(QStringLiteral("10/01/27"))},
+                          {"2", Value(QStringLiteral("20/01/27"))}};
+    EXPECT_EQ(dateLimits(start, step, values, today), (DateLimits{today, QDate(2027, 1, 20)}));
+    EXPECT_EQ(dateLimits(end, step, values, today), (DateLimits{QDate(2027, 1, 10), {}}));
+    EXPECT_EQ(dateLimits(plain, step, values, today), DateLimits{});
+}
+
+TEST(FormLabels, FontSizeAndPredefinedLine)
+{
+    struct Case
+    {
+        const char *config;
+        int size;
+    };
+    const Case cases[] = {{"{}", 12},
+                          {R"({"textSize": "16px"})", 14},
+                          {R"({"textSize": "13"})", 12},
+                          {R"({"textSize": "grand"})", 12},
+                          {R"({"textSize": "20.0"})", 18}};
+    for (const Case &c : cases)
+        EXPECT_EQ(labelFontSize(ofType(QStringLiteral("libelle"), c.config)), c.size) << c.config;
+
+    const Metric number = ofType(QStringLiteral("child_information"),
+                                 R"({"predefini": true, "predefiniSelected": "workflowNumber"})");
+    EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), false),
+              QStringLiteral("N° "));
+    EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), true),
+              QStringLiteral("N° 42"));
+    const Metric status = ofType(QStringLiteral("libelle"),
+                                 R"({"predefini": true, "predefiniSelected": "workflowStatus"})");
+    EXPECT_EQ(predefinedLine(status, QStringLiteral("En cours"), std::nullopt, true),
+              QStringLiteral("En cours"));
+    EXPECT_EQ(predefinedLine(ofType(QStringLiteral("libelle")), QStringLiteral("x"), {}, true),
+              QString());
+    EXPECT_EQ(libelleText(nullptr,
+                          ofType(QStringLiteral("libelle"), R"({"text": {"name": "Consignes"}})")),
+              QStringLiteral("Consignes"));
+}
+
+// The demo's form-elements workflow lets every view of the form be tried: each kind but the
+// routine picker without its model appears on one of its steps.
+TEST(FormElementDispatch, TheDemoWorkflowHoldsEveryKind)
+{
+    QFile file(tarvik::testing::sourcePath(u"tools/fake-server/demo/form_elements.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Value demo = parseJson(file.readAll());
+    QSet<int> seen;
+    for (const Value &w : demo["workflows"].toList()) {
+        for (const auto &[key, step] : w["etapes"].toMap()) {
+            for (const Value &m : step["metriques"].toList())
+                seen.insert(int(elementViewKind(Metric::fromJson(m.toMap()))));
+        }
+    }
+    for (int k = 0; k <= int(ElementViewKind::EmptySpace); ++k) {
+        const auto kind = ElementViewKind(k);
+        if (kind == ElementViewKind::Nothing || kind == ElementViewKind::EmptySpace)
+            continue;
+        EXPECT_TRUE(seen.contains(k)) << k;
+    }
+}

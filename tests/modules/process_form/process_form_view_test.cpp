@@ -1,0 +1,334 @@
+// The process form over the real form engine and the fake company server: the views it builds,
+// what they report, and the values that reach the server.
+
+#include "../../blocs/process_form/process_form_fixture.h"
+
+#include "components/inputs/base_input.h"
+#include "components/inputs/pickers.h"
+#include "components/inputs/text_controller.h"
+#include "components/inputs/text_fields.h"
+#include "components/shared/tiles.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/process_form_page.h"
+#include "modules/process_form/process_form_view.h"
+#include "modules/process_form/process_layout.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// One step holding each simple element, one element whose view comes later and an unknown code;
+// the second step is there to be switched to. Step 40 names who may fill it.
+const char *kProcess = R"({
+  "id": 700, "nomCourt": "Contrôle", "version": 2, "nomProcess": 1042,
+  "status": {"desc": "En cours"},
+  "processModele": {"id": 3, "libelle": "Contrôle"},
+  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40}],
+  "etapes": [
+    {"id": 40, "nom": "Relevés", "ordre": 1, "metriques": [
+      {"id": 7, "nom": "Titre", "dataType": "short_text", "idx": 0,
+       "propertyValues": {"obligatoire": true}},
+      {"id": 8, "nom": "Remarques", "dataType": "long_text", "idx": 1},
+      {"id": 9, "nom": "Poids", "dataType": "numeric_value", "idx": 2,
+       "propertyValues": {"precision": "2", "unit": "kg"}},
+      {"id": 10, "nom": "Jour", "dataType": "date_field", "idx": 3},
+      {"id": 11, "nom": "Heure", "dataType": "hour_field", "idx": 4},
+      {"id": 12, "nom": "Vérifié", "dataType": "coche", "idx": 5,
+       "propertyValues": {"obligatoire": true}},
+      {"id": 13, "nom": "Consigne", "dataType": "libelle", "idx": 6,
+       "propertyValues": {"text": "Relever <b>tout</b>", "predefini": true,
+                          "predefiniSelected": "workflowNumber"}},
+      {"id": 14, "nom": "Numéro", "dataType": "workflow_number", "idx": 7},
+      {"id": 15, "nom": "Signature", "dataType": "signature_field", "idx": 8},
+      {"id": 16, "nom": "Inconnu", "dataType": "made_up", "idx": 9},
+      {"id": 17, "nom": "Caché", "dataType": "short_text", "idx": -1}]},
+    {"id": 41, "nom": "Suite", "ordre": 2, "metriques": [
+      {"id": 20, "nom": "Note", "dataType": "short_text", "idx": 0}]}],
+  "rawData": {"8": "Ancienne remarque", "9": "12.75", "14": "1042"}
+})";
+
+Authentication user(qint64 id, bool owner = false)
+{
+    Authentication a;
+    a.idUser = id;
+    a.isOwner = owner;
+    a.fullName = QStringLiteral("Claire Petit");
+    return a;
+}
+
+class ProcessFormViewTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        server.route("GET", "/api/v3/process/get/700", FakeAnswer::json(QByteArray(kProcess)));
+        for (const char *step : {"40", "41"})
+            server.route("GET", QStringLiteral("/api/etape/get_log/700/") + step,
+                         FakeAnswer::json(QByteArray("[]")));
+        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+            ValueMap process = parseJson(QByteArray(kProcess)).toMap();
+            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        });
+        signIn(user(5));
+        load(700);
+        ASSERT_TRUE(state().process);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ProcessFormTest::TearDown();
+    }
+
+    void signIn(const Authentication &a)
+    {
+        AuthenticationState s = auth.state();
+        s.authentication = a;
+        auth.emitState(s);
+    }
+
+    ProcessFormView &open(ProcessFormInputs inputs = {})
+    {
+        form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr},
+                                                 std::move(inputs));
+        form->resize(390, 1600);
+        return *form;
+    }
+
+    template<class View>
+    View *view(const char *key)
+    {
+        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
+    }
+
+    // Lets the event loop run the queued rebuilds and the engine finish.
+    void turn()
+    {
+        QCoreApplication::processEvents();
+        settle();
+        QCoreApplication::processEvents();
+    }
+
+    const ValueMap &rawData() const { return state().rawData; }
+
+    StateHolder<AuthenticationState> auth;
+    std::unique_ptr<ProcessFormView> form;
+};
+
+} // namespace
+
+TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASpace)
+{
+    open();
+    EXPECT_EQ(form->shownKeys(),
+              (QStringList{"7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
+    EXPECT_NE(view<ShortTextView>("7"), nullptr);
+    EXPECT_NE(view<LongTextView>("8"), nullptr);
+    EXPECT_NE(view<NumericValueView>("9"), nullptr);
+    EXPECT_NE(view<DateFieldView>("10"), nullptr);
+    EXPECT_NE(view<TimeFieldView>("11"), nullptr);
+    EXPECT_NE(view<CocheView>("12"), nullptr);
+    EXPECT_NE(view<LabelView>("13"), nullptr);
+    EXPECT_NE(view<WorkflowNumberView>("14"), nullptr);
+    ASSERT_NE(view<PlaceholderView>("15"), nullptr);
+    EXPECT_EQ(view<PlaceholderView>("15")->name()->text(), QStringLiteral("Signature"));
+    EXPECT_NE(view<SpaceView>("16"), nullptr);
+
+    // Values as stored, labels with the mandatory mark.
+    EXPECT_EQ(view<ShortTextView>("7")->input()->label(), QStringLiteral("Titre *"));
+    EXPECT_EQ(view<LongTextView>("8")->area()->controller()->text(),
+              QStringLiteral("Ancienne remarque"));
+    EXPECT_EQ(view<NumericValueView>("9")->input()->text(), QStringLiteral("12,75"));
+    EXPECT_EQ(view<WorkflowNumberView>("14")->input()->text(), QStringLiteral("1042"));
+    EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N° 1042"));
+    EXPECT_TRUE(view<LabelView>("13")->text()->text().contains(QStringLiteral("<b>tout</b>")));
+}
+
+TEST_F(ProcessFormViewTest, ATypedTextReachesTheEngineOncePausedAndAClosedFormDeliversItStill)
+{
+    open();
+    ShortTextView *title = view<ShortTextView>("7");
+    QTest::keyClicks(title->input()->editor(), QStringLiteral("abc"));
+    EXPECT_FALSE(rawData().contains("7")) << "held back while typing";
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return rawData().contains("7"); }));
+    EXPECT_EQ(rawData().value("7"), Value("abc"));
+    EXPECT_EQ(state().changedMetriques.size(), 1) << "one change for the burst";
+
+    QTest::keyClicks(view<ShortTextView>("7")->input()->editor(), QStringLiteral("d"));
+    view<NumericValueView>("9")->input()->editor()->clear();
+    QTest::keyClicks(view<NumericValueView>("9")->input()->editor(), QStringLiteral("8"));
+    form.reset(); // the step goes away within the delay
+    settle();
+    EXPECT_EQ(rawData().value("7"), Value("abcd"));
+    EXPECT_EQ(rawData().value("9"), Value("8"));
+}
+
+TEST_F(ProcessFormViewTest, LeavingTheStepDeliversWhatIsHeldBack)
+{
+    ProcessFormPage page(ProcessFormPageServices{{*bloc, auth, nullptr}, navigator}, 700);
+    page.resize(390, 900);
+    turn();
+    ProcessFormView *pageForm = page.form();
+    auto *title = qobject_cast<ShortTextView *>(pageForm->viewFor(QStringLiteral("7")));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title->input()->editor(), QStringLiteral("avant"));
+    ASSERT_NE(page.header(), nullptr);
+    ASSERT_EQ(page.header()->tabs().size(), 2);
+    QTest::mouseClick(page.header()->tabs().at(1), Qt::LeftButton);
+    turn();
+    EXPECT_EQ(rawData().value("7"), Value("avant"));
+    EXPECT_EQ(state().stepIndex, 1);
+    EXPECT_NE(pageForm->viewFor(QStringLiteral("20")), nullptr);
+    EXPECT_EQ(pageForm->viewFor(QStringLiteral("7")), nullptr);
+}
+
+TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside)
+{
+    open();
+    NumericValueView *weight = view<NumericValueView>("9");
+    weight->input()->controller()->setText(QString());
+    weight->input()->editor()->clear();
+    QTest::keyClicks(weight->input()->editor(), QStringLiteral("3,456"));
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("3,45"));
+    weight->normalize();
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("3,45"));
+    weight->flush();
+    settle();
+    EXPECT_EQ(rawData().value("9"), Value("3.45"));
+    weight->input()->editor()->clear();
+    QTest::keyClicks(weight->input()->editor(), QStringLiteral("7,5"));
+    weight->normalize();
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("7,50"));
+    weight->flush();
+    settle();
+    EXPECT_EQ(rawData().value("9"), Value("7.50"));
+}
+
+TEST_F(ProcessFormViewTest, AnUnusablePrecisionLeavesWholeNumbersOnly)
+{
+    QList<Metric> elements{Metric::fromJson(parseJson(QByteArray(R"(
+        {"id": 9, "nom": "Poids", "dataType": "numeric_value", "idx": 0,
+         "propertyValues": {"precision": "2}|.*"}})"))
+                                                    .toMap())};
+    open({.elements = elements});
+    NumericValueView *weight = view<NumericValueView>("9");
+    weight->input()->editor()->clear();
+    QTest::keyClicks(weight->input()->editor(), QStringLiteral("4,25"));
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("425"));
+    weight->normalize(); // no precision: a tap outside changes nothing
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("425"));
+}
+
+TEST_F(ProcessFormViewTest, MandatoryElementsTurnRedAfterAFailedValidationOnly)
+{
+    open();
+    EXPECT_TRUE(view<ShortTextView>("7")->input()->isValid());
+    EXPECT_TRUE(view<CocheView>("12")->required()->isHidden());
+    bloc->add(ProcessValidatorEvent{ValueMap{{"7", Value(QString())}, {"8", Value("x")}}});
+    turn();
+    EXPECT_FALSE(view<ShortTextView>("7")->input()->isValid());
+    EXPECT_FALSE(view<CocheView>("12")->required()->isHidden());
+    EXPECT_EQ(view<CocheView>("12")->required()->text(), QStringLiteral("Champ obligatoire"));
+
+    // Unticking stores false, which is a value.
+    view<CocheView>("12")->tile()->box()->click();
+    turn();
+    view<CocheView>("12")->tile()->box()->click();
+    turn();
+    EXPECT_EQ(rawData().value("12"), Value(false));
+    EXPECT_TRUE(view<CocheView>("12")->required()->isHidden());
+
+    const StepForm::Result checked = form->form().validate();
+    EXPECT_FALSE(checked.ok);
+    EXPECT_EQ(checked.errors.count(QStringLiteral("7")), 1u);
+    EXPECT_EQ(checked.errors.count(QStringLiteral("12")), 0u) << "false satisfies a check box";
+}
+
+TEST_F(ProcessFormViewTest, AUserTheStepDoesNotNameGetsEveryElementDisabled)
+{
+    struct Case
+    {
+        const char *who;
+        Authentication user;
+        bool enabled;
+    };
+    const Case cases[] = {
+            {"named by the step's rule", user(5), true},
+            {"another user", user(6), false},
+            {"an owner", user(6, true), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        signIn(c.user);
+        open();
+        EXPECT_EQ(form->mayFill(), c.enabled);
+        EXPECT_EQ(!view<ShortTextView>("7")->input()->isReadOnly(), c.enabled);
+        EXPECT_EQ(!view<NumericValueView>("9")->input()->isReadOnly(), c.enabled);
+        EXPECT_EQ(view<CocheView>("12")->tile()->box()->isEnabled(), c.enabled);
+        EXPECT_EQ(!view<LongTextView>("8")->area()->editor()->isReadOnly(), c.enabled);
+    }
+}
+
+TEST_F(ProcessFormViewTest, ALockedStepIsReadOnly)
+{
+    open({.lock = true});
+    EXPECT_TRUE(view<ShortTextView>("7")->input()->isReadOnly());
+    EXPECT_FALSE(view<CocheView>("12")->tile()->box()->isEnabled());
+}
+
+TEST_F(ProcessFormViewTest, AGroupSubFormReportsToTheGroupOnly)
+{
+    QList<ValueMap> reported;
+    open({.values = ValueMap{{"7", Value("dans le groupe")}},
+          .onGroupChange = [&](const ValueMap &m) {
+              reported.append(m);
+          }});
+    EXPECT_EQ(view<ShortTextView>("7")->input()->text(), QStringLiteral("dans le groupe"));
+    const auto changes = state().changedMetriques.size();
+    form->changeValue(7, Value("x"));
+    EXPECT_EQ(reported, (QList<ValueMap>{ValueMap{{"7", Value("x")}}}));
+    EXPECT_EQ(state().changedMetriques.size(), changes);
+}
+
+TEST_F(ProcessFormViewTest, FilledElementsReachTheServerThroughTheEngine)
+{
+    open();
+    QTest::keyClicks(view<ShortTextView>("7")->input()->editor(), QStringLiteral("Pompe P1"));
+    view<LongTextView>("8")->area()->editor()->clear();
+    QTest::keyClicks(view<LongTextView>("8")->area()->editor(), QStringLiteral("RAS"));
+    view<NumericValueView>("9")->input()->editor()->clear();
+    QTest::keyClicks(view<NumericValueView>("9")->input()->editor(), QStringLiteral("12,5"));
+    view<NumericValueView>("9")->normalize();
+    view<DateFieldView>("10")->picker()->setPresenter(
+            [](QWidget *, const DatePickRequest &, std::function<void(std::optional<QDate>)> done) {
+                done(QDate(2024, 1, 5));
+            });
+    view<DateFieldView>("10")->picker()->openPicker();
+    view<TimeFieldView>("11")->picker()->setPresenter(
+            [](QWidget *, const TimePickRequest &,
+               std::function<void(std::optional<TimeOfDay>)> done) {
+                done(TimeOfDay{9, 5});
+            });
+    view<TimeFieldView>("11")->picker()->openPicker();
+    view<CocheView>("12")->tile()->box()->click();
+    form->flush();
+    turn();
+
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_FALSE(saves.isEmpty());
+    const ValueMap sent = parseJson(saves.last().body).toMap().value("rawData").toMap();
+    EXPECT_EQ(sent.value("7"), Value("Pompe P1"));
+    EXPECT_EQ(sent.value("8"), Value("RAS"));
+    EXPECT_EQ(sent.value("9"), Value("12.50"));
+    EXPECT_EQ(sent.value("10"), Value("05/01/24"));
+    EXPECT_EQ(sent.value("11"), Value("09:05"));
+    EXPECT_EQ(sent.value("12"), Value(true));
+}

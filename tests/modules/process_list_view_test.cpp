@@ -1,0 +1,372 @@
+#include "modules/process_list/process_list_view.h"
+
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_list/process_bloc.h"
+#include "config/api_client.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/access/permission_rules.h"
+#include "modules/process_list/process_columns.h"
+#include "modules/process_list/process_list_model.h"
+#include "repositories/page_repository.h"
+#include "repositories/permission_repository.h"
+#include "repositories/process_repository.h"
+#include "storages/process_boxes.h"
+#include "support/api_test_helpers.h"
+#include "support/fake_server/fake_server.h"
+#include "support/recording_navigator.h"
+#include "support/recording_notify.h"
+#include "support/test_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvik::testing {
+
+namespace {
+
+struct SettablePermission : PermissionBloc
+{
+    using PermissionBloc::emitState;
+    using PermissionBloc::PermissionBloc;
+};
+
+struct SettablePage : PageBloc
+{
+    using PageBloc::emitState;
+    using PageBloc::PageBloc;
+};
+
+Rights everything()
+{
+    Rights r;
+    r.canRead = r.canCreate = r.canEdit = r.canRemove = r.allowMobileAccess = true;
+    return r;
+}
+
+Rights readOnly()
+{
+    Rights r;
+    r.canRead = r.allowMobileAccess = true;
+    return r;
+}
+
+QJsonObject processJson(qint64 id, qint64 workflow = 7)
+{
+    return QJsonObject{{"id", id},
+                       {"nomProcess", QStringLiteral("P-%1").arg(id)},
+                       {"processModele", QJsonObject{{"id", workflow}, {"libelle", "Permis"}}}};
+}
+
+// `count` processes from `first` on.
+QByteArray processPage(qint64 first, int count, qint64 workflow = 7)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(processJson(first + i, workflow));
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+Page boardPage(QList<qint64> workflows)
+{
+    QJsonArray listed;
+    for (qint64 id : workflows)
+        listed.append(QJsonObject{{"id", id}, {"libelle", QStringLiteral("Flux %1").arg(id)}});
+    QJsonObject number{{"id", 1},        {"nom", "Numéro"}, {"defaultColumn", "processNumber"},
+                       {"mobile", true}, {"tablet", true},  {"taille", 20},
+                       {"idx", 0}};
+    for (qint64 id : workflows)
+        number.insert(QStringLiteral("workflow_%1").arg(id), QJsonObject{{"ext", "processNumber"}});
+    const QJsonObject page{{"id", 12},
+                           {"nom", "Chantier"},
+                           {"workflows", listed},
+                           {"metriques", QJsonArray{number}}};
+    return Page::fromJson(
+            jsonObject(QJsonDocument(page).toJson(QJsonDocument::Compact).constData()));
+}
+
+} // namespace
+
+class ProcessListViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(server.listen());
+        pointSharedClientAt(server.baseUrl());
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        processes = std::make_unique<ProcessBloc>(processRepository, clock);
+        server.route("GET", "/api/v2/tableau/get/12",
+                     FakeAnswer::json(QByteArray(R"({"id": 12, "nom": "Chantier", "config":
+                                                 {"order": {"id": "lastModifyAt"}}})")));
+        setPages({7});
+        setRights({{"page-12", everything()}, {"page-12-7", everything()}});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        runSync(processes->idle());
+        processes.reset();
+        scoped.reset();
+        store.reset();
+    }
+
+    void setPages(QList<qint64> workflows)
+    {
+        pages.emitState(PageState{{boardPage(std::move(workflows))}, StatusEnum::success});
+    }
+    void setRights(PermissionMap map)
+    {
+        permissions.emitState(PermissionState{std::move(map), StatusEnum::success});
+    }
+
+    void open(int width = 390, int height = 800)
+    {
+        ProcessViewServices services{*processes, pages, permissions, navigator, notify};
+        services.debounceMs = 20;
+        ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(12)}};
+        view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
+        view->resize(width, height);
+        view->show();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            FakeServer::waitUntil([this] {
+                return (!view || !view->pager().isPreparingPage())
+                        && processes->pendingHandlers() == 0;
+            });
+            runSync(processes->idle());
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QList<RecordedRequest> listRequests() const
+    {
+        return server.requestsTo(QStringLiteral("/api/v3/process/get"));
+    }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+    FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
+    ProcessRepository processRepository;
+    PageRepository pageRepository;
+    PermissionRepository permissionRepository;
+    SettablePage pages{pageRepository};
+    SettablePermission permissions{permissionRepository};
+    RecordingNavigator navigator{QStringLiteral("process")};
+    RecordingNotify notify;
+    std::unique_ptr<ProcessBloc> processes;
+    std::unique_ptr<ProcessView> view;
+};
+
+TEST_F(ProcessListViewTest, AFullPageAsksForTheNextAtTheListsEndAndAShortOneIsTheLast)
+{
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        return FakeAnswer::json(r.queryValues("offset") == QStringList{"0"} ? processPage(1, 50)
+                                                                            : processPage(51, 7));
+    });
+    open();
+    ASSERT_EQ(listRequests().size(), 1);
+    EXPECT_EQ(server.lastRequest().body,
+              R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"}]})")
+            << "the board's order goes first, with its direction";
+    EXPECT_EQ(view->model().rowCount(), 50);
+    EXPECT_EQ(view->shownPage(), 1) << "cards on a portrait window";
+    EXPECT_EQ(view->model().index(0, 0).data().toString(), QStringLiteral("P-1"));
+
+    QScrollBar *bar = view->cards()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(listRequests().size(), 2);
+    EXPECT_EQ(server.lastRequest().queryValues("offset"), QStringList{"50"});
+    EXPECT_EQ(view->model().rowCount(), 57);
+    EXPECT_TRUE(view->pager().isLastPage());
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_EQ(listRequests().size(), 2) << "nothing after the last page";
+}
+
+TEST_F(ProcessListViewTest, WithoutNetworkTheStoredCopyShowsEvenThoughTheBoardCannotBeFetched)
+{
+    runSync(ProcessBox().addAll(
+            {Process::fromJson(jsonObject(
+                     QJsonDocument(processJson(5)).toJson(QJsonDocument::Compact).constData())),
+             Process::fromJson(jsonObject(
+                     QJsonDocument(processJson(6)).toJson(QJsonDocument::Compact).constData()))}));
+    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    open();
+    EXPECT_EQ(processes->state().status, StatusEnum::error);
+    EXPECT_EQ(view->model().rowCount(), 2);
+    EXPECT_EQ(view->shownPage(), 1);
+}
+
+TEST_F(ProcessListViewTest, ABoardThatCannotBeFetchedLeavesOnlyItsSortEntryOut)
+{
+    server.route("GET", "/api/v2/tableau/get/12", FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    open();
+    ASSERT_EQ(listRequests().size(), 1);
+    EXPECT_EQ(server.lastRequest().body, R"({"filterQueries":[]})");
+    EXPECT_EQ(view->model().rowCount(), 3);
+}
+
+TEST_F(ProcessListViewTest, ASearchAndAFilterChosenWithinThePauseAreBothApplied)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    open();
+    ValueMap saved;
+    saved.insert("12", "ouvert");
+    view->pager().setSearch(QStringLiteral("P-2"));
+    view->pager().setFilterQueries({Value(saved)});
+    server.waitForRequests(3, 2000);
+    settle();
+    ASSERT_EQ(listRequests().size(), 2) << "one request for both changes";
+    const RecordedRequest last = listRequests().last();
+    EXPECT_EQ(last.queryValues("search"), QStringList{"P-2"});
+    EXPECT_TRUE(last.body.contains(R"({"12":"ouvert"})")) << last.body.toStdString();
+    EXPECT_TRUE(last.body.contains(R"("filter":{"1":{"languageCode":"fr","value":"P-2"}})"))
+            << last.body.toStdString();
+}
+
+TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotShown)
+{
+    setPages({7, 8});
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}});
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray("[") + QJsonDocument(processJson(1, 7)).toJson() + ","
+                                + QJsonDocument(processJson(2, 8)).toJson() + "]");
+    });
+    open();
+    ASSERT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->model().processAt(0).id, 1);
+}
+
+TEST_F(ProcessListViewTest, CreationRefusedIsAnErrorNoticeAndAllowedCreationOpensTheProcess)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
+    server.route("POST", "/api/process/create",
+                 FakeAnswer::json(QJsonDocument(processJson(90)).toJson()));
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}});
+    open();
+    ASSERT_TRUE(view->createButton()->isVisibleTo(view.get()));
+    view->pressCreate();
+    settle();
+    ASSERT_EQ(notify.calls().size(), 1);
+    EXPECT_EQ(notify.calls().first().text, QStringLiteral("Accès refusé."));
+    EXPECT_EQ(notify.calls().first().kind, NoticeKind::Error);
+    EXPECT_TRUE(server.requestsTo("/api/process/create").isEmpty());
+
+    setRights({{"page-12", everything()}, {"page-12-7", everything()}});
+    view->pressCreate();
+    settle();
+    ASSERT_EQ(server.requestsTo("/api/process/create").size(), 1);
+    EXPECT_TRUE(server.lastRequest().body.contains("\"processModeleId\":7"));
+    EXPECT_EQ(view->model().processAt(0).id, 90) << "the new process comes first";
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().route, QStringLiteral("process form"));
+}
+
+TEST_F(ProcessListViewTest, CreationChoosesTheWorkflowOnlyAmongTheAllowedOnes)
+{
+    setPages({7, 8, 9});
+    setRights({{"page-12", everything()},
+               {"page-12-7", everything()},
+               {"page-12-9", everything()},
+               {"page-12-8", readOnly()}});
+    const CreationChoice choice = creationChoice(permissions, pages, 12, std::nullopt);
+    ASSERT_EQ(choice.kind, CreationChoice::choose);
+    ASSERT_EQ(choice.workflows.size(), 2);
+    EXPECT_EQ(choice.workflows[0].id, 7);
+    EXPECT_EQ(choice.workflows[1].id, 9);
+    EXPECT_EQ(creationChoice(permissions, pages, 12, 9).kind, CreationChoice::create)
+            << "a list of one workflow creates without a sheet";
+    EXPECT_EQ(creationChoice(permissions, pages, 12, 8).kind, CreationChoice::refused);
+    setRights({{"page-12-7", everything()}});
+    EXPECT_EQ(creationChoice(permissions, pages, 12, std::nullopt).kind, CreationChoice::hidden);
+}
+
+TEST_F(ProcessListViewTest, ALongPressDuplicatesWithTheBoardAndWorkflowNamesAndReloads)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
+    server.route("POST", "/api/v3/process/duplicate",
+                 FakeAnswer::json(QByteArray(R"({"content": [{"nomProcess": "P-9"}]})")));
+    server.route("POST", "/api/logging/create", FakeAnswer::json(QByteArray("{}")));
+    open();
+    view->duplicateRow(1);
+    ASSERT_EQ(notify.calls().size(), 1);
+    EXPECT_EQ(notify.calls().first().title, QStringLiteral("Dupliquer"));
+    server.clearRequests();
+    notify.calls().first().onConfirm();
+    server.waitForRequests(4, 3000);
+    settle();
+    const QList<RecordedRequest> sent = server.requestsTo("/api/v3/process/duplicate");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().body,
+              R"({"id":2,"tableauId":12,"name":"","boardName":"Chantier",)"
+              R"("workflowName":"Permis","isRecursive":true,"package":null})");
+    const QList<RecordedRequest> reloads = listRequests();
+    ASSERT_FALSE(reloads.isEmpty());
+    EXPECT_EQ(reloads.last().queryValues("offset"), QStringList{"0"});
+    EXPECT_EQ(view->model().rowCount(), 2) << "the reload replaces the pages";
+}
+
+TEST_F(ProcessListViewTest, ALandscapeWindowShowsTheTable)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 4)));
+    open(1024, 700);
+    EXPECT_EQ(view->shownPage(), 2);
+    EXPECT_EQ(view->table()->model()->rowCount(), 4);
+}
+
+TEST(ProcessColumns, TableWidthsShareTheFreeWidthAndSurviveColumnsWithoutSize)
+{
+    auto column = [](std::optional<qint64> taille) {
+        Metric m;
+        m.taille = taille;
+        return m;
+    };
+    // 1280 wide, 20 and 20 of margins: 1190 available.
+    const QList<qreal> widths
+            = tableColumnWidths({column(20), column(30), column(10)}, 1190, 100, 120);
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_NEAR(widths[0], 413.33, 0.01);
+    EXPECT_NEAR(widths[1], 611.67, 0.01);
+    EXPECT_EQ(widths[2], 120);
+
+    EXPECT_EQ(tableColumnWidths({column(40)}, 30, 100, 50), QList<qreal>{0});
+    EXPECT_TRUE(tableColumnWidths({}, 1000, 100, 50).isEmpty());
+
+    const QList<qreal> unsized
+            = tableColumnWidths({column({}), column({}), column({})}, 1000, 100, 100);
+    ASSERT_EQ(unsized.size(), 3);
+    for (qreal w : unsized)
+        EXPECT_TRUE(std::isfinite(w));
+    EXPECT_NEAR(unsized[0], unsized[1], 0.01);
+    EXPECT_NEAR(unsized[0] + unsized[1] + unsized[2], 1000 - 45, 0.01);
+
+    // Grown by half, the shares pass the room: nothing grows and the table scrolls.
+    const QList<qreal> wide
+            = tableColumnWidths({column(50), column(50), column(10)}, 1000, 150, 60);
+    EXPECT_NEAR(wide[0], 50 * 150 / 110.0 * 10, 0.01);
+    EXPECT_GT(wide[0] + wide[1] + wide[2], 1000 - 45);
+}
+
+} // namespace tarvik::testing
