@@ -8,6 +8,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "config/api_client.h"
 #include "core/json.h"
 #include "core/navigator.h"
 #include "modules/process_form/process_form_view.h"
@@ -92,9 +93,11 @@ const Step &step()
 
 struct Engine
 {
-    EquipmentRepository equipment;
-    FichierRepository fichiers;
-    ProcessRepository processes;
+    // Nothing is sent: the form is only built.
+    ApiClient client;
+    EquipmentRepository equipment{client};
+    FichierRepository fichiers{client};
+    ProcessRepository processes{client};
     StillNavigator navigator;
     ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator};
     StateHolder<AuthenticationState> auth;

@@ -105,7 +105,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.listen());
-        pointSharedClientAt(server.baseUrl());
+        client.setBaseUrl(server.baseUrl());
+        client.setTimeouts(5000, 5000);
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         processes = std::make_unique<ProcessBloc>(processRepository, clock);
@@ -135,7 +136,7 @@ protected:
 
     void open(int width = 390, int height = 800)
     {
-        ProcessViewServices services{*processes, pages, permissions, navigator, notify};
+        ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
         ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(12)}};
         view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
@@ -163,12 +164,13 @@ protected:
 
     QTemporaryDir dir;
     FakeServer server;
+    ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
-    ProcessRepository processRepository;
-    PageRepository pageRepository;
-    PermissionRepository permissionRepository;
+    ProcessRepository processRepository{client};
+    PageRepository pageRepository{client};
+    PermissionRepository permissionRepository{client};
     SettablePage pages{pageRepository};
     SettablePermission permissions{permissionRepository};
     RecordingNavigator navigator{QStringLiteral("process")};
@@ -211,7 +213,7 @@ TEST_F(ProcessListViewTest, WithoutNetworkTheStoredCopyShowsEvenThoughTheBoardCa
                      QJsonDocument(processJson(5)).toJson(QJsonDocument::Compact).constData())),
              Process::fromJson(jsonObject(
                      QJsonDocument(processJson(6)).toJson(QJsonDocument::Compact).constData()))}));
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     open();
     EXPECT_EQ(processes->state().status, StatusEnum::error);
     EXPECT_EQ(view->model().rowCount(), 2);

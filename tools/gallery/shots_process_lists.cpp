@@ -94,18 +94,18 @@ struct Board
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
     SystemClock clock;
-    ProcessRepository processRepository;
-    PageRepository pageRepository;
-    PermissionRepository permissionRepository;
+    // Nothing answers there: the list's own requests take the offline path at once.
+    ApiClient client;
+    ProcessRepository processRepository{client};
+    PageRepository pageRepository{client};
+    PermissionRepository permissionRepository{client};
     ShownProcesses processes{processRepository, clock};
     ShownPages pages{pageRepository};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
-    QUrl server;
 
     Board()
     {
-        // Nothing answers here: the list's own requests take the offline path at once.
         if (!Environment::instance().isConfigured())
             Environment::instance().initConfig(
                     {QStringLiteral("http://127.0.0.1:9"),
@@ -114,8 +114,7 @@ struct Board
                      {},
                      {},
                      {}});
-        server = ApiClient::shared().baseUrl();
-        ApiClient::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         store = std::make_unique<Store>();
         store->setHomePath(dir.path());
         registerStoreAdapters(store->codec());
@@ -130,11 +129,12 @@ struct Board
                                               StatusEnum::success});
     }
 
-    ~Board() { ApiClient::shared().setBaseUrl(server); }
+    ~Board() = default;
 
     ProcessView *open(Shot &shot)
     {
-        ProcessViewServices services{processes, pages, permissions, navigator, shot.notify()};
+        ProcessViewServices services{processes, pages,         permissions,
+                                     navigator, shot.notify(), client};
         services.translations = shot.services().translations;
         ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(4)}};
         auto *view = new ProcessView(services, ProcessListArguments::from(arguments));

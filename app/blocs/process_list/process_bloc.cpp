@@ -36,9 +36,10 @@ bool workflowAllowed(const std::optional<QList<qint64>> &ids, const Process &p)
     return !ids || ids->contains(p.workflow.id);
 }
 
-QCoro::Task<void> logDuplication(ValueMap body)
+// The repository is a copy: the log may outlive the holder that started it.
+QCoro::Task<void> logDuplication(LogRepository logs, ValueMap body)
 {
-    co_await LogRepository::createLog(std::move(body));
+    co_await logs.createLog(std::move(body));
 }
 
 } // namespace
@@ -460,7 +461,8 @@ QCoro::Task<void> ProcessBloc::onDuplicate(const ProcessDuplicateEvent &event)
             log.insert("platform", "mobile");
             ValueMap body;
             body.insert("content", log);
-            startDetached(logDuplication(std::move(body)), "Logging a duplication");
+            startDetached(logDuplication(LogRepository(m_repository.client()), std::move(body)),
+                          "Logging a duplication");
         }
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Process not duplicated:" << e.what();

@@ -13,6 +13,7 @@
 #include "components/shared/tiles.h"
 #include "components/shared/toolbar.h"
 #include "components/sheets/bottom_sheet.h"
+#include "config/api_client.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
@@ -82,6 +83,7 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
 {
     return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
                                registry.get<PermissionBloc>(), navigator, notify,
+                               registry.get<ApiClient>(),
                                // The board's own hub stream stops the company's stream the
                                // shell follows (the demo hub's pushes then end): not
                                // started until the two share one subscription.
@@ -146,7 +148,7 @@ CreationChoice creationChoice(const PermissionBloc &permissions, const PageBloc 
 
 ProcessView::ProcessView(ProcessViewServices services, const ProcessListArguments &arguments,
                          QWidget *parent)
-    : QWidget(parent), m_services(services),
+    : QWidget(parent), m_services(services), m_boards(services.client),
       m_pager(services.processes, services.pages, services.permissions, m_boards,
               services.debounceMs),
       m_model(new ProcessListModel(this))

@@ -39,6 +39,8 @@ struct ProcessViewServices
     const PermissionBloc &permissions;
     Navigator &navigator;
     Notify &notify;
+    // The board definitions are asked through it.
+    ApiClient &client;
     // Without them the list shows no pushed change.
     HubSubscriber *hub = nullptr;
     AuthenticationRepository *authentication = nullptr;

@@ -82,7 +82,7 @@ TEST_F(ArticlePointingTest, ARefusedMovementAndAnUnreachableServerSayDifferentTh
     EXPECT_EQ(refused.notice, QString::fromUtf8(kOutOfStockNotice));
     EXPECT_FALSE(refused.row);
 
-    ApiClient::shared().setBaseUrl(unreachableBaseUrl());
+    client.setBaseUrl(unreachableBaseUrl());
     const ArticlePointResult away = run(pointing(kStockColumns), R"({"id": 11, "1": 3})");
     EXPECT_EQ(away.outcome, ArticlePointOutcome::unreachable);
     EXPECT_EQ(away.notice, QString::fromUtf8(kStockUnreachableNotice));
