@@ -15,7 +15,6 @@
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "config/api_client.h"
-#include "config/environment.h"
 #include "config/logging_hook.h"
 #include "config/secure_storage.h"
 #include "core/async.h"
@@ -256,6 +255,7 @@ public:
         services.connectivity = &connectivity;
         services.deepLinks = &links;
         services.speedProbe = &probe;
+        services.hubSite = QStringLiteral("tarvik_test");
         content = std::make_unique<AppContent>(services);
         content->start();
     }
@@ -541,8 +541,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
 
     // The hub: probed fast enough, rights asked for the company topic, subscribed, replay asked.
     ASSERT_TRUE(waitFor([&] { return log->contains("Hub.start"); }));
-    const QString site = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString());
-    EXPECT_EQ(subscriber->topics, QStringList{QStringLiteral("/") + site + QStringLiteral("sec")});
+    EXPECT_EQ(subscriber->topics, QStringList{QStringLiteral("/tarvik_testsec")});
     const QList<RecordedRequest> rights = server.requestsTo("/api/auth/get_mercure_token");
     ASSERT_EQ(rights.size(), 1);
     EXPECT_TRUE(content->hasHubSubscription());

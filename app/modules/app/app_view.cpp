@@ -53,6 +53,7 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
         services.deepLinks = shell.deepLinks;
         services.translations = &translations;
         services.speedProbe = shell.speedProbe;
+        services.hubSite = shell.hubSite;
         QPointer<QWidget> shown(&window);
         services.onlineChanged = [shown](bool online) {
             if (shown)
