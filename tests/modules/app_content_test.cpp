@@ -185,6 +185,7 @@ public:
 
         provideRootServices(registry, client);
         registry.use<Navigator>(navigator);
+        registry.use<Notify>(notify);
         // The features not in this build and the authorisation schemas, as one recording fake.
         ShellSteps standIns;
         registerPendingFeatureSteps(standIns);

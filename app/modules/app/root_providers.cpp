@@ -22,6 +22,7 @@
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "modules/app/feature_steps.h"
 #include "repositories/activity_capture_repository.h"
@@ -175,7 +176,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
         };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
-                r.get<ProcessRepository>(), r.get<Navigator>(), services);
+                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
