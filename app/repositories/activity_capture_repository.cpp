@@ -12,7 +12,8 @@ QCoro::Task<ActivityCapture> readCapture(ApiClient &api, QString path, ValueMap 
 {
     QCoro::Task<ApiResponse> call = api.get(path, std::move(query));
     const ApiResponse response = co_await call;
-    co_return ActivityCapture::fromJson(answer::object(response.data));
+    co_return ActivityCapture::fromJson(answer::object(response.data),
+                                        ReadContext::forServer(response.request.baseUrl));
 }
 
 // An id taken from a caller's map goes into the path: a number as it is, anything else
@@ -48,7 +49,9 @@ ActivityCaptureRepository::getActivityCaptureSurveys(qint64 equipmentId, qint64 
             + QStringLiteral("/Releves?objectActiviteId=") + QString::number(activityObjectId)
             + QStringLiteral("&activiteInstanceId=") + QString::number(instanceId));
     const ApiResponse response = co_await call;
-    co_return answer::readList<Survey>(response.data, &Survey::fromJson);
+    const ReadContext context = ReadContext::forServer(response.request.baseUrl);
+    co_return answer::readList<Survey>(
+            response.data, [&context](const ValueMap &m) { return Survey::fromJson(m, context); });
 }
 
 QCoro::Task<Graphical> ActivityCaptureRepository::getActivityCaptureGraphical(qint64 equipmentId)

@@ -8,8 +8,8 @@
 
 namespace tarvik {
 
-void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
-                            ValueList &equipmentIds)
+void readActivityEquipments(const ValueMap &activity, const ReadContext &context,
+                            QList<Survey> &surveys, ValueList &equipmentIds)
 {
     const Value &equipments = activity.value("equipements");
     if (!equipments.isList())
@@ -19,13 +19,14 @@ void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
         const Value &properties = equipment.value("properties");
         if (properties.isList()) {
             for (const Value &property : properties.toList())
-                surveys.append(Survey::fromJson(answer::object(property)));
+                surveys.append(Survey::fromJson(answer::object(property), context));
         }
         equipmentIds.append(equipment.value("id"));
     }
 }
 
-QList<ActivityInstance> ActivityInstanceRepository::parseActivityInstances(const Value &body)
+QList<ActivityInstance>
+ActivityInstanceRepository::parseActivityInstances(const Value &body, const ReadContext &context)
 {
     if ((body.isMap() && body.toMap().isEmpty()) || (body.isList() && body.toList().isEmpty()))
         return {};
@@ -47,7 +48,7 @@ QList<ActivityInstance> ActivityInstanceRepository::parseActivityInstances(const
             const ValueMap &activityJson = found->toMap();
             QList<Survey> surveys;
             ValueList equipmentIds;
-            readActivityEquipments(activityJson, surveys, equipmentIds);
+            readActivityEquipments(activityJson, context, surveys, equipmentIds);
             const TypedList<Value> ids = TypedList<Value>::fromValues(equipmentIds);
             const Activity activity
                     = Activity::fromJson(activityJson).copyWith(TypedList<Survey>(surveys), ids);
@@ -68,7 +69,8 @@ QCoro::Task<QList<ActivityInstance>> ActivityInstanceRepository::getActivityInst
 {
     QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/v3/activite_instance/gets"));
     const ApiResponse response = co_await call;
-    co_return parseActivityInstances(response.data);
+    co_return parseActivityInstances(response.data,
+                                     ReadContext::forServer(response.request.baseUrl));
 }
 
 QCoro::Task<ActivityInstance> ActivityInstanceRepository::getActivityInstance(qint64 instanceId)
@@ -76,7 +78,8 @@ QCoro::Task<ActivityInstance> ActivityInstanceRepository::getActivityInstance(qi
     QCoro::Task<ApiResponse> call = m_api.get(QStringLiteral("/api/activite_instance/get/")
                                               + QString::number(instanceId));
     const ApiResponse response = co_await call;
-    const QList<ActivityInstance> instances = parseActivityInstances(response.data);
+    const QList<ActivityInstance> instances = parseActivityInstances(
+            response.data, ReadContext::forServer(response.request.baseUrl));
     if (instances.isEmpty())
         throw AnswerShapeError(QStringLiteral("The server's answer holds no activity instance %1")
                                        .arg(instanceId)

@@ -13,8 +13,8 @@ class ApiClient;
 
 // The readings and equipment ids listed under an activity's "equipements"; an equipment without
 // readings still counts.
-void readActivityEquipments(const ValueMap &activity, QList<Survey> &surveys,
-                            ValueList &equipmentIds);
+void readActivityEquipments(const ValueMap &activity, const ReadContext &context,
+                            QList<Survey> &surveys, ValueList &equipmentIds);
 
 class ActivityInstanceRepository
 {
@@ -33,7 +33,8 @@ public:
 
     // The runs of an answer {"instances": [...], "activites": {"<activity id>": {...}}}, each with
     // the equipment ids of its activity; the activities found are stored.
-    static QList<ActivityInstance> parseActivityInstances(const Value &body);
+    static QList<ActivityInstance> parseActivityInstances(const Value &body,
+                                                          const ReadContext &context);
     // The server's ratio (0 to 1) as a percentage, halves away from zero.
     static int progressPercent(double ratio);
 

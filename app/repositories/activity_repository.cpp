@@ -47,10 +47,11 @@ QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qi
             = m_api.get(QStringLiteral("/api/equipment/setting/get-all-propriete/")
                         + QString::number(equipmentId) + QStringLiteral("/Releves"));
     const ApiResponse response = co_await call;
+    const ReadContext context = ReadContext::forServer(response.request.baseUrl);
     QList<Survey> surveys;
     for (const Value &item : answer::list(response.data)) {
         if (item.isMap() && !item["name"].isNull())
-            surveys.append(Survey::fromJson(item.toMap()));
+            surveys.append(Survey::fromJson(item.toMap(), context));
     }
     co_return surveys;
 }
@@ -61,7 +62,8 @@ QCoro::Task<Survey> ActivityRepository::addActivityPropertyEquipment(ValueMap fi
             = m_api.post(QStringLiteral("/api/equipment/releves/add-new?autoRefresh=false"),
                          Value(std::move(fields)));
     const ApiResponse response = co_await call;
-    co_return Survey::fromJson(answer::object(response.data));
+    co_return Survey::fromJson(answer::object(response.data),
+                               ReadContext::forServer(response.request.baseUrl));
 }
 
 QCoro::Task<std::optional<Survey>>
@@ -74,7 +76,8 @@ ActivityRepository::updateActivityPropertyEquipment(ValueMap fields)
     const Value &saved = response.data["savedPropertie"];
     if (response.status != 200 || saved.isNull())
         co_return std::nullopt;
-    co_return Survey::fromJson(answer::object(saved));
+    co_return Survey::fromJson(answer::object(saved),
+                               ReadContext::forServer(response.request.baseUrl));
 }
 
 } // namespace tarvik

@@ -24,12 +24,18 @@ QCoro::Task<Value> putLoggingRejection(ApiClient &api, QString path, Value body)
     }
 }
 
-QList<General> readGenerals(const Value &list)
+QList<General> readGenerals(const Value &list, const ReadContext &context)
 {
-    return answer::readList<General>(list, &General::fromJson);
+    return answer::readList<General>(
+            list, [&context](const ValueMap &m) { return General::fromJson(m, context); });
 }
 
 } // namespace
+
+ReadContext EquipmentRepository::readContext() const
+{
+    return ReadContext::forServer(m_api.baseUrl());
+}
 
 QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<QString> type)
 {
@@ -37,9 +43,13 @@ QCoro::Task<QList<Equipment>> EquipmentRepository::getEquipments(std::optional<Q
     if (type)
         path += QStringLiteral("?type=") + encodeQueryValue(*type);
     const Value body = co_await call::get(m_api, std::move(path));
+    const ReadContext context = readContext();
+    const auto read = [&context](const ValueMap &m) {
+        return Equipment::fromJson(m, context);
+    };
     if (type)
-        co_return answer::readListWith<Equipment>(body, "type", *type, &Equipment::fromJson);
-    co_return answer::readList<Equipment>(body, &Equipment::fromJson);
+        co_return answer::readListWith<Equipment>(body, "type", *type, read);
+    co_return answer::readList<Equipment>(body, read);
 }
 
 QCoro::Task<Equipment> EquipmentRepository::getEquipmentById(qint64 equipmentId)
@@ -47,10 +57,11 @@ QCoro::Task<Equipment> EquipmentRepository::getEquipmentById(qint64 equipmentId)
     const Value body
             = co_await call::get(m_api, call::withId("/api/v2/equipement/get/", equipmentId));
     const ValueMap &json = answer::object(body);
-    Equipment equipment = Equipment::fromJson(json);
+    const ReadContext context = readContext();
+    Equipment equipment = Equipment::fromJson(json, context);
     const Value &general = json.value("general");
     if (!general.isNull())
-        equipment.general = General::fromJson(answer::object(general));
+        equipment.general = General::fromJson(answer::object(general), context);
     co_return equipment;
 }
 
@@ -72,14 +83,15 @@ QCoro::Task<General> EquipmentRepository::updateEquipmentImage(ValueMap fields)
     QCoro::Task<ApiResponse> request = m_api.post(
             QStringLiteral("/api/v2/equipement/update_general_image"), std::move(form));
     const ApiResponse response = co_await request;
-    co_return General::fromJson(answer::content(response.data));
+    co_return General::fromJson(answer::content(response.data),
+                                ReadContext::forServer(response.request.baseUrl));
 }
 
 QCoro::Task<General> EquipmentRepository::updateEquipmentStatus(ValueMap change)
 {
     const Value body = co_await call::put(
             m_api, QStringLiteral("/api/v2/equipement/update_general_status"), std::move(change));
-    co_return General::fromJson(answer::content(body));
+    co_return General::fromJson(answer::content(body), readContext());
 }
 
 QCoro::Task<QList<General>> EquipmentRepository::updateEquipmentStatusByGamme(ValueMap pointing)
@@ -87,14 +99,15 @@ QCoro::Task<QList<General>> EquipmentRepository::updateEquipmentStatusByGamme(Va
     const Value body = co_await putLoggingRejection(
             m_api, QStringLiteral("/api/v2/equipement/status_update"), std::move(pointing));
     co_return readGenerals(
-            answer::wrapped(answer::content(body), QStringLiteral("equipmentGenerals")));
+            answer::wrapped(answer::content(body), QStringLiteral("equipmentGenerals")),
+            readContext());
 }
 
 QCoro::Task<General> EquipmentRepository::updateEquipmentStock(ValueMap change)
 {
     const Value body = co_await call::put(
             m_api, QStringLiteral("/api/v2/equipement/stock_quantity"), std::move(change));
-    co_return General::fromJson(answer::content(body));
+    co_return General::fromJson(answer::content(body), readContext());
 }
 
 QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipment,
@@ -104,7 +117,7 @@ QCoro::Task<Equipment> EquipmentRepository::updateWithActions(Equipment equipmen
     const Value body = co_await putLoggingRejection(
             m_api, call::withId("/api/v2/equipements/", equipment.id) + QStringLiteral("/actions"),
             std::move(request));
-    co_return Equipment::fromJson(answer::content(body));
+    co_return Equipment::fromJson(answer::content(body), readContext());
 }
 
 QCoro::Task<std::optional<QList<General>>>
@@ -118,7 +131,7 @@ EquipmentRepository::updateArticleQuantity(ValueMap pointing)
     const Value &content = answer::object(response.data).value("content");
     if (content.isNull())
         co_return std::nullopt;
-    co_return readGenerals(content);
+    co_return readGenerals(content, ReadContext::forServer(response.request.baseUrl));
 }
 
 } // namespace tarvik

@@ -21,6 +21,8 @@ class EquipmentRepository
 {
 public:
     explicit EquipmentRepository(ApiClient &api) : m_api(api) { }
+    // What reading this server's answers needs: its address, for the pictures' addresses.
+    ReadContext readContext() const;
     // With a type, every item is of that type, whatever the server said.
     QCoro::Task<QList<Equipment>> getEquipments(std::optional<QString> type = std::nullopt);
     // The general data is read from the answer's "general" whenever there is one; one without

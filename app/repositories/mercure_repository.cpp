@@ -4,6 +4,11 @@
 
 namespace tarvik {
 
+ReadContext MercureRepository::readContext() const
+{
+    return ReadContext::forServer(m_api.baseUrl());
+}
+
 QCoro::Task<Value> MercureRepository::startMercure(std::optional<qint64> lastUpdated)
 {
     QString path = QStringLiteral("/api/mercure/dispatch");

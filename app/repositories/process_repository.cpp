@@ -142,12 +142,13 @@ QList<Process> readProcessList(const Value &body, bool shortNames)
     return out;
 }
 
-std::optional<Process> contentAsProcess(const Value &body)
+std::optional<Process> contentAsProcess(const ApiResponse &response)
 {
-    const Value *c = content(body);
+    const Value *c = content(response.data);
     if (!c)
         return std::nullopt;
-    return ProcessRepository::getProcess(answer::object(*c));
+    return ProcessRepository::getProcess(answer::object(*c),
+                                         ReadContext::forServer(response.request.baseUrl));
 }
 
 std::optional<Process> contentReadDirectly(const Value &body)
@@ -169,7 +170,7 @@ QString ProcessRepository::getFirstMetricData(const ValueMap &process)
     }
 }
 
-Process ProcessRepository::getProcess(const ValueMap &answer)
+Process ProcessRepository::getProcess(const ValueMap &answer, const ReadContext &context)
 {
     const Value &nested = answer.value("process");
     ValueMap processJson = nested.isNull() ? answer : answer::object(nested);
@@ -178,7 +179,7 @@ Process ProcessRepository::getProcess(const ValueMap &answer)
     process.processModel = ProcessModel::fromJson(answer, process.workflow.package);
     const Value &equipment = answer.value("equipement");
     if (!equipment.isNull())
-        process.equipment = Equipment::fromJson(answer::object(equipment));
+        process.equipment = Equipment::fromJson(answer::object(equipment), context);
     return process;
 }
 
@@ -252,7 +253,8 @@ QCoro::Task<std::optional<Process>> ProcessRepository::getProcessById(qint64 pro
             = co_await m_api.get(QStringLiteral("/api/v3/process/get/") + segment(processId));
     if (response.data.isNull())
         co_return std::nullopt;
-    co_return getProcess(answer::object(response.data));
+    co_return getProcess(answer::object(response.data),
+                         ReadContext::forServer(response.request.baseUrl));
 }
 
 QCoro::Task<QList<Process>> ProcessRepository::getParentProcesses(ValueMap query)
@@ -298,7 +300,7 @@ QCoro::Task<std::optional<Process>> ProcessRepository::updateProcess(ValueMap bo
 {
     const ApiResponse response
             = co_await m_api.put(QStringLiteral("/api/v3/process/update"), Value(std::move(body)));
-    co_return contentAsProcess(response.data);
+    co_return contentAsProcess(response);
 }
 
 QCoro::Task<QList<Process>> ProcessRepository::syncProcesses(ValueList bodies)
@@ -326,14 +328,14 @@ QCoro::Task<std::optional<Process>> ProcessRepository::forwardStepProcess(ValueM
 {
     const ApiResponse response = co_await m_api.put(QStringLiteral("/api/v3/process/forward_step"),
                                                     Value(std::move(body)));
-    co_return contentAsProcess(response.data);
+    co_return contentAsProcess(response);
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::returnStepProcess(ValueMap body)
 {
     const ApiResponse response = co_await m_api.put(QStringLiteral("/api/v3/process/return_step"),
                                                     Value(std::move(body)));
-    co_return contentAsProcess(response.data);
+    co_return contentAsProcess(response);
 }
 
 QCoro::Task<std::optional<Process>> ProcessRepository::checkOptionValidation(ValueMap body)

@@ -86,8 +86,8 @@ public:
     // element. Never fails: a malformed process gives the empty text.
     static QString getFirstMetricData(const ValueMap &process);
     // A process answer that may carry the process under "process", with the model's extra data
-    // and the equipment ("equipement") beside it.
-    static Process getProcess(const ValueMap &answer);
+    // and the equipment ("equipement") beside it, whose picture address `context` makes.
+    static Process getProcess(const ValueMap &answer, const ReadContext &context);
 
 private:
     ApiClient &m_api;

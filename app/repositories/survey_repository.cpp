@@ -11,7 +11,9 @@ QCoro::Task<QList<Survey>> SurveyRepository::getSurveys(qint64 equipmentId)
             = m_api.get(QStringLiteral("/api/releves/get-all-values/")
                         + QString::number(equipmentId) + QStringLiteral("/Releves"));
     const ApiResponse response = co_await call;
-    co_return answer::readList<Survey>(response.data, &Survey::fromJson);
+    const ReadContext context = ReadContext::forServer(response.request.baseUrl);
+    co_return answer::readList<Survey>(
+            response.data, [&context](const ValueMap &m) { return Survey::fromJson(m, context); });
 }
 
 QCoro::Task<ValueMap> SurveyRepository::updateSurvey(ValueMap fields)

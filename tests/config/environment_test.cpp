@@ -216,7 +216,8 @@ TEST(Environment, TheSharedClientAndTheAssetAddressesUseTheConfiguredServer)
     }
     tarvik::testing::ScopedEnvironment scoped(config);
     EXPECT_EQ(ApiClient::shared().baseUrl(), QUrl(config.apiHost));
-    EXPECT_EQ(asset::apiHost(), config.apiHost);
+    // What the readers of its answers are handed.
+    EXPECT_EQ(ReadContext::forServer(ApiClient::shared().baseUrl()).apiHost, config.apiHost);
 }
 
 TEST(SiteTable, GivesTheSiteKeyOfTheLocalServerAndOfTheConfiguredOne)

@@ -16,7 +16,6 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
-#include "config/environment.h"
 #include "config/logging_hook.h"
 #include "config/secure_storage.h"
 #include "core/async.h"
@@ -187,6 +186,7 @@ public:
 
         provideRootServices(registry, client);
         registry.use<Navigator>(navigator);
+        registry.use<Notify>(notify);
         // The features not in this build and the authorisation schemas, as one recording fake.
         ShellSteps standIns;
         registerPendingFeatureSteps(standIns);
@@ -258,6 +258,7 @@ public:
         services.connectivity = &connectivity;
         services.deepLinks = &links;
         services.speedProbe = &probe;
+        services.hubSite = QStringLiteral("tarvik_test");
         content = std::make_unique<AppContent>(services);
         content->start();
     }
@@ -543,8 +544,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
 
     // The hub: probed fast enough, rights asked for the company topic, subscribed, replay asked.
     ASSERT_TRUE(waitFor([&] { return log->contains("Hub.start"); }));
-    const QString site = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString());
-    EXPECT_EQ(subscriber->topics, QStringList{QStringLiteral("/") + site + QStringLiteral("sec")});
+    EXPECT_EQ(subscriber->topics, QStringList{QStringLiteral("/tarvik_testsec")});
     const QList<RecordedRequest> rights = server.requestsTo("/api/auth/get_mercure_token");
     ASSERT_EQ(rights.size(), 1);
     EXPECT_TRUE(content->hasHubSubscription());

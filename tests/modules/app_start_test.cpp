@@ -193,7 +193,7 @@ TEST(AppStart, TheProgramsStepsRunTheRootViewOverTheConfiguredServer)
     // One address for everything.
     EXPECT_EQ(Environment::instance().apiHost(), apiHost);
     EXPECT_EQ(ApiClient::shared().baseUrl(), QUrl(apiHost));
-    EXPECT_EQ(asset::apiHost(), apiHost);
+    EXPECT_EQ(ReadContext::forServer(ApiClient::shared().baseUrl()).apiHost, apiHost);
     // No step went to the network.
     EXPECT_TRUE(server.requests().isEmpty());
     // The hooks are on the client.

@@ -416,9 +416,11 @@ TEST_F(DrawerTest, ALanguageTheServerWasNotToldIsSaidOnceAndKeptInTheSession)
         runSync(languages->idle());
         runSync(auth->idle());
         settle();
+        // In the language just chosen, as the drawer's texts are.
+        const QString error = translations.tr(QStringLiteral("Update error"));
         int notices = 0;
         for (const auto &call : notify.calls())
-            notices += call.kind == NoticeKind::Error && call.text == "Update error";
+            notices += call.kind == NoticeKind::Error && call.text == error;
         EXPECT_EQ(notices, c.notices);
         EXPECT_EQ(selectLanguageCode(*auth), translations.language()) << "the session keeps it";
     }
@@ -458,7 +460,8 @@ TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
 
 TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
 {
-    setCurrentTranslations(&translations);
+    // The drawer's texts come from the translations in its context: no global service is set.
+    ASSERT_EQ(currentTranslations(), nullptr);
     // Put back for the next tests, whatever this one asserts.
     struct Restore
     {
@@ -467,7 +470,6 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
         {
             QGuiApplication::setLayoutDirection(Qt::LeftToRight);
             translations.setLanguage(QStringLiteral("fr"));
-            setCurrentTranslations(nullptr);
         }
     } restore{translations};
     signIn();

@@ -17,6 +17,7 @@
 #include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
 #include "support/recording_navigator.h"
+#include "support/recording_notify.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -48,10 +49,12 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
     const ScopedBoxStore scoped(*store);
     tarvik::testing::RecordingNavigator navigator;
+    tarvik::testing::RecordingNotify notify;
     ApiClient client;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
     registry.use<Navigator>(navigator);
+    registry.use<Notify>(notify);
     ProcessEngineCalls &shell = registry.get<ProcessEngineCalls>();
     ASSERT_NE(dynamic_cast<ProcessFormulaCalls *>(&shell), nullptr);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
@@ -71,10 +74,12 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
     tarvik::testing::RecordingNavigator navigator;
+    tarvik::testing::RecordingNotify notify;
     ApiClient client;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
     registry.use<Navigator>(navigator);
+    registry.use<Notify>(notify);
     ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
     EXPECT_EQ(&registry.get<ProcessFormulaBloc>(), &form);
 }

@@ -24,6 +24,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
@@ -107,12 +108,27 @@ public:
     bool canPop() const override { return false; }
 };
 
+// No window either: the run judges the queues and the server, not the notices.
+class NoNotices final : public Notify
+{
+public:
+    void showSnackBar(const QString &, NoticeKind, int) override { }
+    void showGlobalSnackBar(const QString &, NoticeKind, int) override { }
+    void showMessageDialog(const QString &, const QString &) override { }
+    void showConfirmDialog(const QString &, const QString &, std::function<void()>,
+                           std::function<void()>) override
+    { }
+    void showTitledConfirmDialog(TitledConfirmDialog, std::function<void()>) override { }
+    void showActionDialog(ActionDialog, std::function<void()>) override { }
+    void toast(const QString &, NoticeKind, ToastPosition) override { }
+};
+
 class Client
 {
 public:
     Client()
-        : m_engine(m_equipment, m_fichiers, m_processes, m_screens,
-                   ProcessFormulaServices{nullptr, &m_clock, nullptr}),
+        : m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
+                   ProcessFormulaServices{&m_clock, nullptr}),
           m_calls(m_engine)
     { }
 
@@ -227,6 +243,7 @@ public:
 private:
     SystemClock m_clock;
     NoScreens m_screens;
+    NoNotices m_notices;
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};
     ProcessRepository m_processes{api()};

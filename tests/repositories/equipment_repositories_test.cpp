@@ -70,11 +70,14 @@ TEST_F(EquipmentRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              [this] { runSync(EquipmentRepository(client).getEquipments("A&B =C#")); },
              "/api/v2/equipement/get?type=A%26B%20%3DC%23"},
             {"with its general data", "GET", "/api/v2/equipement/get/1",
-             jsonAnswer(R"({"id":1,"nom":"Pump","general":{"id":5,"numero":"N1"}})"),
+             jsonAnswer(
+                     R"({"id":1,"nom":"Pump","general":{"id":5,"numero":"N1","imageContent":"img/p.png"}})"),
              [this] {
                  const Equipment e = runSync(EquipmentRepository(client).getEquipmentById(1));
                  ASSERT_TRUE(e.general);
                  EXPECT_EQ(e.general->number, "N1");
+                 // The picture is on the server that gave the answer.
+                 EXPECT_EQ(e.general->imageUrl, server.baseUrl().toString() + "/img/p.png");
              },
              "/api/v2/equipement/get/1"},
             {"no general data stays absent", "GET", "/api/v2/equipement/get/1",

@@ -117,9 +117,10 @@ struct SignedIn
 
 DrawerScaffold *showFrame(Shot &shot, SignedIn &session)
 {
-    auto *frame = new DrawerScaffold(
-            DrawerContext::from(session.registry, session.navigator, shot.notify(), nullptr),
-            new DataNotAvailable);
+    auto *frame
+            = new DrawerScaffold(DrawerContext::from(session.registry, session.navigator,
+                                                     shot.notify(), nullptr, &shot.translations()),
+                                 new DataNotAvailable);
     shot.setPage(frame);
     return frame;
 }

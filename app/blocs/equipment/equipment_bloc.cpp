@@ -16,9 +16,9 @@ bool hasContent(const Value &content)
             || (content.isMap() && !content.toMap().isEmpty());
 }
 
-Equipment equipmentOf(const Value &json)
+Equipment equipmentOf(const Value &json, const ReadContext &context)
 {
-    return Equipment::fromJson(answer::object(json));
+    return Equipment::fromJson(answer::object(json), context);
 }
 
 ValueList queueOf(const Equipment &e)
@@ -235,8 +235,9 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
     const Value &actionValue = message.value("action");
     const QString action = actionValue.isText() ? actionValue.toText() : QString();
     const Value content = message.value("content");
+    const ReadContext context = m_repository.readContext();
     if (action == u"add" || action == u"update") {
-        const Equipment pushed = equipmentOf(content);
+        const Equipment pushed = equipmentOf(content, context);
         const Equipment fetched = co_await m_repository.getEquipmentById(pushed.id);
         co_await m_box.putAwaited(MapKey(fetched.id), withStoredQueue(m_box, fetched));
     } else if (action == u"remove") {
@@ -245,7 +246,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
     } else if (action == u"duplicate") {
         QList<Equipment> all = storedEquipment();
         for (const Value &json : content["equipments"].toList())
-            all.append(equipmentOf(json));
+            all.append(equipmentOf(json, context));
         const QHash<qint64, ValueMap> updated = indexById(content["updated"]);
         for (Equipment &e : all) {
             const auto entry = updated.constFind(e.id);
@@ -273,7 +274,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
     } else {
         QList<Equipment> pushed;
         for (const Value &json : content.toList())
-            pushed.append(withStoredQueue(m_box, equipmentOf(json)));
+            pushed.append(withStoredQueue(m_box, equipmentOf(json, context)));
         co_await EquipmentBox::putAllAwaited(pushed);
     }
 }

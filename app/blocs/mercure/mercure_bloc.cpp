@@ -30,15 +30,21 @@ namespace {
 
 const QString kCacheBox = QStringLiteral("cache");
 
-// A list content read whole by the entity's reader, or a throw.
+// A list content read whole by the entity's reader, or a throw. A reader that makes file
+// addresses gets `context`.
 template<class T>
-QList<T> readAll(const Value &content, const QString &type)
+QList<T> readAll(const Value &content, const QString &type, const ReadContext &context)
 {
     if (!content.isList())
         throw AnswerShapeError(QStringLiteral("the content of a \"%1\" event is not a list")
                                        .arg(type)
                                        .toStdString());
-    return answer::readList<T>(content, [](const ValueMap &json) { return T::fromJson(json); });
+    return answer::readList<T>(content, [&context](const ValueMap &json) {
+        if constexpr (requires { T::fromJson(json, context); })
+            return T::fromJson(json, context);
+        else
+            return T::fromJson(json);
+    });
 }
 
 // One write of the records under their ids, awaited.
@@ -53,9 +59,9 @@ QCoro::Task<void> writeById(const QString &boxName, const BoxKind &kind, const Q
 }
 
 template<class Box, class T>
-QCoro::Task<void> storeList(const Value &content, const QString &type)
+QCoro::Task<void> storeList(const Value &content, const QString &type, ReadContext context)
 {
-    const QList<T> records = readAll<T>(content, type);
+    const QList<T> records = readAll<T>(content, type, context);
     co_await writeById<T>(Box::name(), Box::kind(), records);
 }
 
@@ -80,7 +86,7 @@ bool hasContent(const Value &content)
 
 } // namespace
 
-QCoro::Task<void> storePushedRecords(const ValueMap &event)
+QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
 {
     const Value &typeValue = event.value("type");
     const QString type = typeValue.isText() ? typeValue.toText() : QString();
@@ -90,33 +96,33 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event)
     if (type == u"workflow") {
         co_await ProcessBox::instance().addAll(readProcesses(content));
     } else if (type == u"mode_operator") {
-        co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type);
+        co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type, context);
     } else if (type == u"activity_instance") {
         if (!content.isMap())
             throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
                                    "object");
-        const QList<ActivityInstance> instances = getActivityInstances(content);
+        const QList<ActivityInstance> instances = getActivityInstances(content, context);
         co_await writeById<ActivityInstance>(ActivityInstanceBox::name(),
                                              ActivityInstanceBox::kind(), instances);
     } else if (type == u"activity_equipment") {
-        const ActivityCapture capture = ActivityCapture::fromJson(answer::object(content));
+        const ActivityCapture capture = ActivityCapture::fromJson(answer::object(content), context);
         co_await boxStore()
                 .box(ActivityCaptureBox::name(), ActivityCaptureBox::kind())
                 .put(ActivityCaptureBox::recordKey(), Value::fromRecord(capture));
     } else if (type == u"gamme") {
-        co_await storeList<GammeModeleBox, GammeModele>(content, type);
+        co_await storeList<GammeModeleBox, GammeModele>(content, type, context);
     } else if (type == u"risk" || type == u"equipment_risks") {
-        co_await storeList<RiskBox, Risk>(content, type);
+        co_await storeList<RiskBox, Risk>(content, type, context);
     } else if (type == u"equipment_releves") {
-        co_await storeList<SurveyBox, Survey>(content, type);
+        co_await storeList<SurveyBox, Survey>(content, type, context);
     } else if (type == u"equipment_documents") {
-        co_await storeList<DocumentBox, Document>(content, type);
+        co_await storeList<DocumentBox, Document>(content, type, context);
     } else if (type == u"equipment_logs") {
-        co_await storeList<LogBox, Log>(content, type);
+        co_await storeList<LogBox, Log>(content, type, context);
     } else if (type == u"equipment_locations") {
-        co_await storeList<LocationBox, Location>(content, type);
+        co_await storeList<LocationBox, Location>(content, type, context);
     } else if (type == u"user") {
-        co_await storeList<UserBox, User>(content, type);
+        co_await storeList<UserBox, User>(content, type, context);
     }
 }
 
@@ -168,7 +174,7 @@ QCoro::Task<void> MercureBloc::onParse(const MercureParseEvent &event)
         }
     }
     try {
-        co_await storePushedRecords(m);
+        co_await storePushedRecords(m, m_repository.readContext());
     } catch (const std::exception &e) {
         qCWarning(lcHub).noquote()
                 << "Pushed records of type" << (type.isText() ? type.toText() : QStringLiteral("?"))

@@ -8,6 +8,7 @@
 #include "core/state_holder.h"
 #include "core/status_enum.h"
 #include "core/value.h"
+#include "models/equipment/asset_fields.h"
 
 namespace tarvik {
 
@@ -54,7 +55,7 @@ private:
 // Writes the records of one pushed event (a map with "type" and "content") into their boxes:
 // all of them, or none when the content has the wrong shape for its type or a record is refused
 // by its reader (then it throws). Unknown types and empty contents store nothing. Completes once
-// the store has the records.
-QCoro::Task<void> storePushedRecords(const ValueMap &event);
+// the store has the records. The file addresses of the records are made with `context`.
+QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context);
 
 } // namespace tarvik

@@ -27,9 +27,10 @@ namespace tarvik {
 struct ProcessFormulaBloc::Areas final : ProcessFormContext
 {
     Areas(ProcessFormulaBloc &bloc, EquipmentRepository &equipment, FichierRepository &fichiers,
-          ProcessRepository &processes, Navigator &navigator, ProcessFormulaServices services)
+          ProcessRepository &processes, Navigator &navigator, Notify &notices,
+          ProcessFormulaServices services)
         : bloc(bloc), equipment(equipment), fichiers(fichiers), processes(processes),
-          shownNavigator(navigator), services(services)
+          shownNavigator(navigator), notices(notices), services(services)
     { }
 
     const ProcessFormulaState &state() const override { return bloc.state(); }
@@ -39,7 +40,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     FichierRepository &fichierRepository() override { return fichiers; }
     ProcessRepository &processRepository() override { return processes; }
     Navigator &navigator() override { return shownNavigator; }
-    Notify *notify() const override { return services.notify ? services.notify : rootNotify(); }
+    Notify &notify() override { return notices; }
     const Clock &clock() const override
     {
         static const SystemClock systemClock;
@@ -72,6 +73,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     FichierRepository &fichiers;
     ProcessRepository &processes;
     Navigator &shownNavigator;
+    Notify &notices;
     ProcessFormulaServices services;
     std::unique_ptr<ProcessReplayService> ownReplays;
 
@@ -94,9 +96,9 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                                        FichierRepository &fichierRepository,
                                        ProcessRepository &processRepository, Navigator &navigator,
-                                       ProcessFormulaServices services)
+                                       Notify &notify, ProcessFormulaServices services)
     : m_areas(std::make_unique<Areas>(*this, equipmentRepository, fichierRepository,
-                                      processRepository, navigator, services))
+                                      processRepository, navigator, notify, services))
 { }
 
 ProcessFormulaBloc::~ProcessFormulaBloc() = default;

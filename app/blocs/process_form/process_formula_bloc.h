@@ -34,11 +34,10 @@ class ProcessRepository;
 class ProcessReplayService;
 class Timers;
 
-// Collaborators the engine reaches beyond its repositories and navigator. Each may be left
-// empty: the window's notices, the system clock and the event loop's timers are used instead.
+// Collaborators the engine reaches beyond its repositories, navigator and notices. Each may be
+// left empty: the system clock and the event loop's timers are used instead.
 struct ProcessFormulaServices
 {
-    Notify *notify = nullptr;
     const Clock *clock = nullptr;
     Timers *timers = nullptr;
     // The replay of the process queues; the holder runs its own when none is given.
@@ -50,10 +49,10 @@ struct ProcessFormulaServices
 class ProcessFormulaBloc : public StateHolder<ProcessFormulaState>, public ProcessModelBloc
 {
 public:
-    // The repositories, the navigator and the services must outlive the holder.
+    // The repositories, the navigator, the notices and the services must outlive the holder.
     ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                        FichierRepository &fichierRepository, ProcessRepository &processRepository,
-                       Navigator &navigator, ProcessFormulaServices services = {});
+                       Navigator &navigator, Notify &notify, ProcessFormulaServices services = {});
     ~ProcessFormulaBloc() override;
 
     // Rebuilt from a process (steps, shown step and its history, element trees, value map)

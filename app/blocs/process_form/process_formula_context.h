@@ -76,8 +76,7 @@ public:
     virtual FichierRepository &fichierRepository() = 0;
     virtual ProcessRepository &processRepository() = 0;
     virtual Navigator &navigator() = 0;
-    // Null when the window has none installed yet.
-    virtual Notify *notify() const = 0;
+    virtual Notify &notify() = 0;
     virtual const Clock &clock() const = 0;
     virtual Timers &timers() = 0;
     virtual ProcessReplayService &replays() = 0;
@@ -123,7 +122,7 @@ protected:
     FichierRepository &fichierRepository() { return m_form.fichierRepository(); }
     ProcessRepository &processRepository() { return m_form.processRepository(); }
     Navigator &navigator() { return m_form.navigator(); }
-    Notify *notify() const { return m_form.notify(); }
+    Notify &notify() { return m_form.notify(); }
     const Clock &clock() const { return m_form.clock(); }
     Timers &timers() { return m_form.timers(); }
 

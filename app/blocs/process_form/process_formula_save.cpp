@@ -267,17 +267,15 @@ QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaSt
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The changes of process" << processId
                            << "could not be kept on the device:" << e.what();
-        if (Notify *n = notify())
-            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
-                            NoticeKind::Error);
+        notify().showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                              NoticeKind::Error);
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
     if (refused) {
-        if (Notify *n = notify())
-            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
-                            NoticeKind::Error);
+        notify().showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                              NoticeKind::Error);
     }
     // Read again after the writes: the form shows what is kept, with whatever changed meanwhile.
     if (showsProcess(processId))

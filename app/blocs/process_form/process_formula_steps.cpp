@@ -378,9 +378,8 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The process left could not be kept on the device either:"
                            << e.what();
-        if (Notify *n = notify())
-            n->showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
-                            NoticeKind::Error);
+        notify().showSnackBar(uiText(u"Les modifications n'ont pas pu être enregistrées."),
+                              NoticeKind::Error);
     }
     if (!leftMeanwhile(state(), actedOn))
         emitState(state().copyWith({.status = StatusEnum::error}));

@@ -10,6 +10,21 @@
 
 namespace tarvik {
 
+namespace {
+
+// The label shows `french` in the current language, now and after each change of language:
+// a placeholder outlives the rebuilds that translate the rest of its screen.
+void followLanguage(QLabel *label, QStringView french)
+{
+    label->setText(uiText(french));
+    if (const TranslationService *translations = currentTranslations()) {
+        QObject::connect(translations, &TranslationService::languageChanged, label,
+                         [label, french] { label->setText(uiText(french)); });
+    }
+}
+
+} // namespace
+
 NoneItem::NoneItem(QWidget *parent) : QWidget(parent), m_tint(theme().placeholderTint)
 {
     setObjectName(QStringLiteral("noneItem"));
@@ -92,17 +107,18 @@ void NoneItem::paintEvent(QPaintEvent *)
     painter.drawArc(glint, rtl ? 30 * 16 : 100 * 16, 50 * 16);
 }
 
-NoneItemText::NoneItemText(QWidget *parent) : QLabel(uiText(u"Aucune donnée disponible"), parent)
+NoneItemText::NoneItemText(QWidget *parent) : QLabel(parent)
 {
+    followLanguage(this, uiKey(u"Aucune donnée disponible"));
     setObjectName(QStringLiteral("noneItemText"));
     setAlignment(Qt::AlignCenter);
     setContentsMargins(0, kitLook().placeholderGap, 0, 0);
     setWordWrap(true);
 }
 
-DataNotAvailable::DataNotAvailable(QWidget *parent)
-    : QLabel(uiText(u"Données non disponibles"), parent)
+DataNotAvailable::DataNotAvailable(QWidget *parent) : QLabel(parent)
 {
+    followLanguage(this, uiKey(u"Données non disponibles"));
     setObjectName(QStringLiteral("dataNotAvailable"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);

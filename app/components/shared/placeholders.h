@@ -33,7 +33,7 @@ private:
     QWidget *m_watched = nullptr;
 };
 
-// "Aucune donnée disponible", grey and centred.
+// "Aucune donnée disponible" in the current language, grey and centred.
 class NoneItemText : public QLabel
 {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     explicit NoneItemText(QWidget *parent = nullptr);
 };
 
-// "Données non disponibles", centred.
+// "Données non disponibles" in the current language, centred.
 class DataNotAvailable : public QLabel
 {
     Q_OBJECT

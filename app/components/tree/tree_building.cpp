@@ -4,11 +4,6 @@
 #include "core/utils/utilities.h"
 #include "theme/theme.h"
 
-#include <QHash>
-#include <QSet>
-
-#include <algorithm>
-
 namespace tarvik {
 
 namespace {
@@ -25,108 +20,43 @@ QChar checkGlyph()
     return TarvikIcons::getIconData(QStringLiteral("icon-valider"));
 }
 
-bool equipmentOrder(const Equipment *a, const Equipment *b)
+QList<Node> equipmentNodes(const QList<Equipment> &items, const QList<TreeBranch> &branches,
+                           const ThemeData &theme)
 {
-    const qint64 ia = a->idx.value_or(0);
-    const qint64 ib = b->idx.value_or(0);
-    if (ia != ib)
-        return ia < ib;
-    return a->name.toLower() < b->name.toLower();
-}
-
-struct EquipmentIndex
-{
-    QList<const Equipment *> roots;
-    QHash<qint64, QList<const Equipment *>> children;
-    QHash<qint64, const Equipment *> byId;
-
-    explicit EquipmentIndex(const QList<Equipment> &items)
-    {
-        for (const Equipment &e : items) {
-            byId.insert(e.id, &e);
-            if (e.parentId)
-                children[*e.parentId].append(&e);
-            else
-                roots.append(&e);
-        }
-        std::stable_sort(roots.begin(), roots.end(), equipmentOrder);
-        for (auto &group : children)
-            std::stable_sort(group.begin(), group.end(), equipmentOrder);
-    }
-
-    // `path` holds the ids above, so that a record listed as its own ancestor ends the branch.
-    Node build(const Equipment &e, qint64 level, const ThemeData &theme, QSet<qint64> &path) const
-    {
-        const QList<const Equipment *> below = children.value(e.id);
-        Node node = equipment::genNode(e, !below.isEmpty(), level, theme);
-        path.insert(e.id);
-        for (const Equipment *child : below) {
-            if (!path.contains(child->id))
-                node.children.append(build(*child, level + 1, theme, path));
-        }
-        path.remove(e.id);
-        return node;
-    }
-};
-
-QSet<qint64> idSet(const Value &list)
-{
-    QSet<qint64> out;
-    for (const Value &v : list.toList()) {
-        if (const auto id = toTreeId(v))
-            out.insert(*id);
+    QList<Node> out;
+    out.reserve(branches.size());
+    for (const TreeBranch &b : branches) {
+        Node node = equipment::genNode(items.at(b.index), b.hasChildren, b.level, theme);
+        node.children = equipmentNodes(items, b.children, theme);
+        out.append(std::move(node));
     }
     return out;
 }
 
-// The names from the root down to `id`; a parent seen twice ends the walk.
-template<class T, class NameOf>
-QStringList namesUpTo(const QList<T> &items, qint64 id, NameOf nameOf)
+QList<Node> familyNodes(const QList<ArticleFamily> &items, const QList<TreeBranch> &branches,
+                        const ThemeData &theme)
 {
-    QHash<qint64, const T *> byId;
-    for (const T &item : items)
-        byId.insert(item.id, &item);
-    QStringList names;
-    QSet<qint64> seen;
-    const T *current = byId.value(id);
-    while (current && !seen.contains(current->id)) {
-        seen.insert(current->id);
-        names.prepend(nameOf(*current));
-        current = current->parentId ? byId.value(*current->parentId) : nullptr;
+    QList<Node> out;
+    out.reserve(branches.size());
+    for (const TreeBranch &b : branches) {
+        const ArticleFamily &f = items.at(b.index);
+        Node node;
+        node.key = QString::number(f.id);
+        node.label = f.name.value_or(QString());
+        node.expanded = f.expanded;
+        node.suffixIconColor = theme.treeCompletedMark;
+        node.data = NodeData::of(f.copyWith(std::nullopt, b.level));
+        node.children = familyNodes(items, b.children, theme);
+        if (!node.children.isEmpty()) {
+            node.parent = true;
+            node.icon = folderGlyph();
+        }
+        out.append(std::move(node));
     }
-    return names;
+    return out;
 }
 
 } // namespace
-
-std::optional<qint64> toTreeId(const Value &value)
-{
-    if (value.isInt())
-        return value.toInt();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return qint64(d);
-        return std::nullopt;
-    }
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 id = value.toText().toLongLong(&ok);
-        if (ok)
-            return id;
-    }
-    return std::nullopt;
-}
-
-QList<qint64> toTreeIds(const ValueList &values)
-{
-    QList<qint64> out;
-    for (const Value &v : values) {
-        if (const auto id = toTreeId(v))
-            out.append(*id);
-    }
-    return out;
-}
 
 namespace equipment {
 
@@ -150,55 +80,7 @@ Node genNode(const Equipment &record, bool hasChildren, qint64 level, const Them
 
 QList<Node> buildTree(const QList<Equipment> &items, const ThemeData &theme, const ValueMap *filter)
 {
-    const EquipmentIndex index(items);
-    QSet<qint64> path;
-    QList<Node> out;
-    if (!filter) {
-        for (const Equipment *root : index.roots)
-            out.append(index.build(*root, 0, theme, path));
-        return out;
-    }
-    const QSet<qint64> filterIds = idSet(filter->value(QStringLiteral("filterIds")));
-    const QSet<qint64> valueIds = idSet(filter->value(QStringLiteral("valueIds")));
-    QList<const Equipment *> chosen;
-    for (const Equipment &e : items) {
-        if (filterIds.contains(e.id))
-            chosen.append(&e);
-    }
-    std::stable_sort(chosen.begin(), chosen.end(), equipmentOrder);
-    for (const Equipment *root : chosen) {
-        const QList<const Equipment *> below = index.children.value(root->id);
-        if (!below.isEmpty() && !valueIds.contains(root->id)) {
-            path.insert(root->id);
-            for (const Equipment *child : below)
-                out.append(index.build(*child, 0, theme, path));
-            path.remove(root->id);
-        } else {
-            out.append(index.build(*root, 0, theme, path));
-        }
-    }
-    return out;
-}
-
-QString getTreePath(const QList<Equipment> &items, std::optional<qint64> id, const Value &from,
-                    const Value &to, const QString &separate)
-{
-    if (!id)
-        return QString();
-    QStringList names = namesUpTo(items, *id, [](const Equipment &e) { return e.name; });
-    if (names.isEmpty())
-        return QString();
-    if (from.isNull() && to.isNull())
-        return names.join(separate);
-    if (from.isNumber() && from.toDouble() > 0) {
-        const qsizetype drop = qsizetype(from.toDouble());
-        names = drop >= names.size() ? QStringList{names.last()} : names.mid(drop);
-    }
-    if (to.isNumber() && to.toDouble() < names.size()) {
-        const qsizetype keep = std::max<qsizetype>(0, qsizetype(to.toDouble()));
-        names = names.mid(names.size() - keep);
-    }
-    return names.join(u'/');
+    return equipmentNodes(items, treeBranches(items, filter), theme);
 }
 
 } // namespace equipment
@@ -238,55 +120,9 @@ bool EquipmentTreeFilter::matches(const Node &node) const
 
 namespace article_family {
 
-namespace {
-
-Node familyNode(const ArticleFamily &f, qint64 level,
-                const QHash<qint64, QList<const ArticleFamily *>> &children, const ThemeData &theme,
-                QSet<qint64> &path)
-{
-    Node node;
-    node.key = QString::number(f.id);
-    node.label = f.name.value_or(QString());
-    node.expanded = f.expanded;
-    node.suffixIconColor = theme.treeCompletedMark;
-    node.data = NodeData::of(f.copyWith(std::nullopt, level));
-    path.insert(f.id);
-    for (const ArticleFamily *child : children.value(f.id)) {
-        if (!path.contains(child->id))
-            node.children.append(familyNode(*child, level + 1, children, theme, path));
-    }
-    path.remove(f.id);
-    if (!node.children.isEmpty()) {
-        node.parent = true;
-        node.icon = folderGlyph();
-    }
-    return node;
-}
-
-} // namespace
-
 QList<Node> buildTree(const QList<ArticleFamily> &items, const ThemeData &theme)
 {
-    QHash<qint64, QList<const ArticleFamily *>> children;
-    for (const ArticleFamily &f : items) {
-        if (f.parentId)
-            children[*f.parentId].append(&f);
-    }
-    QSet<qint64> path;
-    QList<Node> out;
-    for (const ArticleFamily &f : items) {
-        if (!f.parentId)
-            out.append(familyNode(f, 0, children, theme, path));
-    }
-    return out;
-}
-
-QString getTreePath(const QList<ArticleFamily> &items, std::optional<qint64> id)
-{
-    if (!id)
-        return QString();
-    return namesUpTo(items, *id, [](const ArticleFamily &f) { return f.name.value_or(QString()); })
-            .join(u'/');
+    return familyNodes(items, treeBranches(items), theme);
 }
 
 } // namespace article_family

@@ -135,10 +135,22 @@ ActivityCondition ActivityCondition::copyWith(std::optional<bool> newHidden) con
     return c;
 }
 
-ActivityCapture ActivityCapture::fromJson(const ValueMap &json)
+ActivityCapture ActivityCapture::fromJson(const ValueMap &json, const ReadContext &context)
 {
     ActivityCapture c;
-    c.equipments = json::optional<TypedList<Equipment>>(json, "activiteEquipements");
+    const Value &equipments = asset::get(json, "activiteEquipements");
+    if (!equipments.isNull()) {
+        if (!equipments.isList())
+            json::throwType("activiteEquipements", "List", equipments);
+        QList<Equipment> read;
+        read.reserve(equipments.toList().size());
+        for (const Value &e : equipments.toList()) {
+            if (!e.isMap())
+                json::throwType("activiteEquipements", "Map", e);
+            read.append(Equipment::fromJson(e.toMap(), context));
+        }
+        c.equipments = TypedList<Equipment>(read);
+    }
     c.activityState = json::maybe<ActivityState>(json, "activiteState");
     c.activityConditions = json::optional<TypedList<ActivityCondition>>(json, "conditions");
     return c;

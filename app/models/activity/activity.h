@@ -100,7 +100,8 @@ struct ActivityCapture
     std::optional<ActivityState> activityState;
     std::optional<TypedList<ActivityCondition>> activityConditions;
 
-    static ActivityCapture fromJson(const ValueMap &json);
+    // The equipments' image addresses are made with `context`.
+    static ActivityCapture fromJson(const ValueMap &json, const ReadContext &context);
     ActivityCapture copyWith(std::optional<TypedList<Equipment>> equipments,
                              std::optional<TypedList<ActivityCondition>> activityConditions
                              = std::nullopt) const;

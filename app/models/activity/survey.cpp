@@ -82,7 +82,7 @@ SurveyHistory SurveyHistory::fromJson(const ValueMap &json)
     return h;
 }
 
-Survey Survey::fromJson(const ValueMap &json)
+Survey Survey::fromJson(const ValueMap &json, const ReadContext &context)
 {
     Survey s;
     s.id = json::required<qint64>(json, "object_propriete_id");
@@ -150,7 +150,7 @@ Survey Survey::fromJson(const ValueMap &json)
         case 13: {
             const Value &file = get(json, "file");
             if (!file.isNull())
-                v = asset::apiHost() + u'/' + file.textForm();
+                v = context.fileUrl(file);
             break;
         }
         case 3: {

@@ -61,7 +61,8 @@ struct Survey
     std::optional<qint64> equipmentType;
     std::optional<TypedList<qint64>> statusSelections;
 
-    static Survey fromJson(const ValueMap &json);
+    // The file address of a signature or picture reading is made with `context`.
+    static Survey fromJson(const ValueMap &json, const ReadContext &context);
     ValueMap toJson() const;
 
     // `value` and `parentId` are always taken from the changes (none when left out); the other

@@ -1,6 +1,5 @@
 #include "models/equipment/asset_fields.h"
 
-#include "config/environment.h"
 #include "core/json.h"
 #include "core/time_of_day.h"
 
@@ -59,9 +58,16 @@ std::optional<double> parseDecimalText(const QString &text)
     return d;
 }
 
-QString apiHost()
+} // namespace tarvik::asset
+
+namespace tarvik {
+
+ReadContext ReadContext::forServer(const QUrl &baseUrl)
 {
-    return Environment::instance().apiHost();
+    QString host = baseUrl.toString();
+    if (host.endsWith(u'/'))
+        host.chop(1);
+    return ReadContext{host};
 }
 
-} // namespace tarvik::asset
+} // namespace tarvik

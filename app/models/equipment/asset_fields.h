@@ -9,6 +9,7 @@
 #include "database/stored_fields.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -116,11 +117,22 @@ TypedList<T> lazyList(const ValueMap &json, const char *key)
 std::optional<double> decimal(const ValueMap &json, const char *key);
 // Parses a decimal floating-point text (sign, digits, fraction, exponent, blanks around).
 std::optional<double> parseDecimalText(const QString &text);
-// The environment's base address of the company server, without a trailing "/". Throws
-// std::logic_error before the environment is configured.
-QString apiHost();
 
 } // namespace asset
+
+// What reading an answer of the company server needs besides the answer: the server's address,
+// which turns the file paths some answers carry into addresses. Made from the address of the
+// server the answer came from and handed to each reader that needs it.
+struct ReadContext
+{
+    // Scheme, host and port of the company server, without a trailing "/".
+    QString apiHost;
+
+    // The context of the server at `baseUrl` (its trailing "/" dropped).
+    static ReadContext forServer(const QUrl &baseUrl);
+    // The address of a file path of an answer: the server's address, "/", the path's text.
+    QString fileUrl(const Value &path) const { return apiHost + u'/' + path.textForm(); }
+};
 
 // A text that should have held a number or a date but does not.
 class ValueFormatError : public std::runtime_error

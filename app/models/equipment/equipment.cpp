@@ -85,7 +85,7 @@ ValueMap GeneralGamme::toJson() const
     return ValueMap{{"id", id}, {"name", name}, {"gammeType", gammeType}};
 }
 
-General General::fromJson(const ValueMap &json)
+General General::fromJson(const ValueMap &json, const ReadContext &context)
 {
     General g;
     const Value &gamme = get(json, "gamme");
@@ -97,7 +97,7 @@ General General::fromJson(const ValueMap &json)
     g.initStatus = json::maybe<Status>(json, "initialStatus");
     const Value &imageContent = get(json, "imageContent");
     if (!imageContent.isNull())
-        g.imageUrl = asset::apiHost() + u'/' + imageContent.textForm();
+        g.imageUrl = context.fileUrl(imageContent);
     if (const auto color = json::maybe<QString>(json, "etatColor"))
         g.etatColor = color;
     else if (g.currentStatus)
@@ -200,14 +200,14 @@ General General::copyWith(const Changes &c) const
     return g;
 }
 
-Equipment Equipment::fromJson(const ValueMap &json)
+Equipment Equipment::fromJson(const ValueMap &json, const ReadContext &context)
 {
     Equipment e;
     const Value &general = get(json, "general");
     if (!general.isNull() && !general.isMap())
         json::throwType("general", "Map", general);
     if (!general["id"].isNull())
-        e.general = json::convert<General>(general, "general");
+        e.general = General::fromJson(general.toMap(), context);
     const Value &geoData = get(json, "geoData");
     const bool shapeA = geoData.isList();
     if (shapeA) {

@@ -83,7 +83,8 @@ struct General
     std::optional<CurrentStatusPadlock> currentStatusPadlock;
     std::optional<QString> nom; // not stored
 
-    static General fromJson(const ValueMap &json);
+    // The image's address is made with `context`.
+    static General fromJson(const ValueMap &json, const ReadContext &context);
     ValueMap toJson() const;
 
     struct Changes
@@ -152,7 +153,8 @@ struct Equipment
     std::optional<ValueMap> permission;
     std::optional<QString> typeCode;
 
-    static Equipment fromJson(const ValueMap &json);
+    // The general data's image address is made with `context`.
+    static Equipment fromJson(const ValueMap &json, const ReadContext &context);
     ValueMap toJson() const;
 
     struct Changes

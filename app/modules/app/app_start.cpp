@@ -172,6 +172,7 @@ StartSteps StartSteps::standard(const StartContext &context)
                 = context.platform ? context.platform->get<ConnectivityMonitor>() : nullptr;
         shell.deepLinks = context.platform ? context.platform->get<DeepLinkSource>() : nullptr;
         shell.speedProbe = signIn.speedProbe.get();
+        shell.hubSite = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString());
         auto root = std::make_unique<AppView>(*context.window, api, screens, *translationSlot(),
                                               Store::shared(), shell);
         root->navigator().pushAndRemoveAll(QStringLiteral("/"));

@@ -32,19 +32,24 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
     withHolders.navigator = m_navigator;
     withHolders.notify = m_notify;
     m_navigator->setRoutes(Routes::registerRoutes(withHolders));
-    // Holders that change the screen (the process form engine) get the window's navigator.
+    // Holders that change the screen or tell the user (the process form engine) get the
+    // window's navigator and notices.
     m_registry.use<Navigator>(*m_navigator);
+    m_registry.use<Notify>(*m_notify);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);
     setRootNavigator(m_navigator);
     setRootNotify(m_notify);
     // A write nobody waits for has no one else to tell the user that it was lost.
-    connect(&store.writeReports(), &StoreWriteReports::writeFailed, this, [](const QString &box) {
-        if (Notify *notify = rootNotify())
-            notify->showGlobalSnackBar(uiText(u"Enregistrement local impossible : %1").arg(box),
-                                       NoticeKind::Error);
-    });
+    connect(&store.writeReports(), &StoreWriteReports::writeFailed, this,
+            [this](const QString &box) {
+                // None once the view is being taken down.
+                if (m_notify)
+                    m_notify->showGlobalSnackBar(
+                            uiText(u"Enregistrement local impossible : %1").arg(box),
+                            NoticeKind::Error);
+            });
     if (shell.authentication && shell.records && shell.clock) {
         provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);
         AppContentServices services{m_registry, *m_navigator, *shell.records};
@@ -53,6 +58,7 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
         services.deepLinks = shell.deepLinks;
         services.translations = &translations;
         services.speedProbe = shell.speedProbe;
+        services.hubSite = shell.hubSite;
         QPointer<QWidget> shown(&window);
         services.onlineChanged = [shown](bool online) {
             if (shown)
@@ -70,6 +76,7 @@ AppView::~AppView()
     // The shell's listeners go before the notices and screens they reach.
     delete m_content;
     delete m_notify;
+    m_notify = nullptr;
     // The screens go before the repositories and state holders they use.
     delete m_navigator;
 }

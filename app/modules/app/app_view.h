@@ -30,6 +30,8 @@ struct ShellServices
     ConnectivityMonitor *connectivity = nullptr;
     DeepLinkSource *deepLinks = nullptr;
     ConnectionSpeedProbe *speedProbe = nullptr;
+    // The site key of the company server's hub topic; empty for a server without one.
+    QString hubSite;
 };
 
 // The root view: the application-wide repositories and state holders, the screen stack and the

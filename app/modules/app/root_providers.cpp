@@ -26,6 +26,7 @@
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "modules/app/feature_steps.h"
 #include "repositories/activity_capture_repository.h"
@@ -184,7 +185,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
         };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
-                r.get<ProcessRepository>(), r.get<Navigator>(), services);
+                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
     });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {

@@ -211,10 +211,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 return withoutRegistry(qUtf8Printable(route));
             if (!services.navigator || !services.notify)
                 return withoutWindow(qUtf8Printable(route));
-            return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
-                                                          *services.notify,
-                                                          services.interfaceLanguage),
-                                      new DataNotAvailable);
+            return new DrawerScaffold(
+                    DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                        services.interfaceLanguage, services.translations),
+                    new DataNotAvailable);
         });
     }
     // The routes below join the table with their screens, in this order:

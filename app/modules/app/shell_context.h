@@ -44,6 +44,9 @@ struct AppContentServices
     DeepLinkSource *deepLinks = nullptr;
     TranslationService *translations = nullptr;
     ConnectionSpeedProbe *speedProbe = nullptr;
+    // The site key of the company server that prefixes its hub topic (getSiteFromBaseUrl);
+    // empty for a server without one.
+    QString hubSite = {};
     // Told when the held connectivity turns online or offline (the window's theme shows it);
     // the window starts as online.
     std::function<void(bool online)> onlineChanged = {};

@@ -3,7 +3,6 @@
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "blocs/shell/shell_steps.h"
-#include "config/environment.h"
 #include "core/async.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -61,12 +60,9 @@ bool ShellSync::mayReachServer() const
 
 QString ShellSync::hubTopic() const
 {
-    const QString host = Environment::instance().isConfigured() ? Environment::instance().apiHost()
-                                                                : QString();
-    const QString site = getSiteFromBaseUrl(host).value_or(QString());
     const std::optional<QString> secret
             = readSecretCode(m_context.services.registry.get<AuthenticationBloc>());
-    return QStringLiteral("/") + site + secret.value_or(QString());
+    return QStringLiteral("/") + m_context.services.hubSite + secret.value_or(QString());
 }
 
 // ---- connectivity ----

@@ -109,12 +109,10 @@ DrawerScaffold::DrawerScaffold(DrawerContext context, QWidget *body, QWidget *pa
 void DrawerScaffold::refreshTitle()
 {
     const QString selected = m_context.drawer.state().selectedId;
-    const TranslationService *translations = currentTranslations();
-    const QString language
-            = translations ? translations->language() : TranslationService::fallbackLocale();
+    const QString language = m_context.language();
     for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         if (item.key == selected) {
-            m_title->setText(menuItemLabel(item, language, translations));
+            m_title->setText(menuItemLabel(item, language, m_context.textService()));
             return;
         }
     }

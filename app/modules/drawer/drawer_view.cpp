@@ -33,18 +33,6 @@ namespace tarvik {
 
 namespace {
 
-QString translated(const QString &french)
-{
-    const TranslationService *service = currentTranslations();
-    return service ? service->tr(french) : french;
-}
-
-QString currentLanguage()
-{
-    const TranslationService *service = currentTranslations();
-    return service ? service->language() : TranslationService::fallbackLocale();
-}
-
 QLabel *glyphLabel(QChar glyph, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(glyph.isNull() ? QString() : QString(glyph), parent);
@@ -258,7 +246,7 @@ void DrawerRow::mouseReleaseEvent(QMouseEvent *event)
 // ---- drawer ----
 
 DrawerContext DrawerContext::from(Registry &registry, Navigator &navigator, Notify &notify,
-                                  TranslationService *translations)
+                                  TranslationService *translations, const TranslationService *texts)
 {
     return DrawerContext{registry.get<MenuBloc>(),
                          registry.get<DrawerBloc>(),
@@ -268,7 +256,20 @@ DrawerContext DrawerContext::from(Registry &registry, Navigator &navigator, Noti
                          registry.get<LanguageBloc>(),
                          navigator,
                          notify,
-                         translations};
+                         translations,
+                         texts};
+}
+
+QString DrawerContext::text(QStringView french) const
+{
+    const TranslationService *service = textService();
+    return service ? service->tr(french.toString()) : french.toString();
+}
+
+QString DrawerContext::language() const
+{
+    const TranslationService *service = textService();
+    return service ? service->language() : TranslationService::fallbackLocale();
 }
 
 DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent), m_context(context)
@@ -288,7 +289,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     scroll->setWidget(m_list);
     new QVBoxLayout(m_list);
 
-    m_logout = new QPushButton(uiText(u"Déconnexion"), this);
+    m_logout = new QPushButton(m_context.text(uiKey(u"Déconnexion")), this);
     m_logout->setObjectName(QStringLiteral("drawerLogout"));
     m_logout->setCursor(Qt::PointingHandCursor);
     m_logout->setFixedWidth(look.logoutWidth);
@@ -328,14 +329,15 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
           });
     watch(m_context.permissions, this, &getPermission,
           [queue](const PermissionMap &, const PermissionMap &) { queue(); });
-    if (const TranslationService *service = currentTranslations())
+    if (const TranslationService *service = m_context.textService())
         connect(service, &TranslationService::languageChanged, this, queue);
     // The server was not told a language chosen here; the session keeps it all the same.
     watch(
             m_context.languages, this, [](const LanguageState &s) { return s.choicesNotSent; },
             [this](int before, int now) {
                 if (now > before)
-                    m_context.notify.showSnackBar(uiText(u"Update error"), NoticeKind::Error);
+                    m_context.notify.showSnackBar(m_context.text(uiKey(u"Update error")),
+                                                  NoticeKind::Error);
             });
     rebuild();
 }
@@ -363,7 +365,7 @@ void DrawerView::rebuild()
         delete item->widget();
         delete item;
     }
-    m_logout->setText(uiText(u"Déconnexion"));
+    m_logout->setText(m_context.text(uiKey(u"Déconnexion")));
     const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     column->setContentsMargins(rtl ? look.listEnd : 0, look.listTop, rtl ? 0 : look.listEnd, 0);
@@ -378,11 +380,11 @@ void DrawerView::rebuild()
 void DrawerView::addMenuRows(QVBoxLayout *column)
 {
     const QString selected = m_context.drawer.state().selectedId;
-    const QString language = currentLanguage();
+    const QString language = m_context.language();
     for (const DrawerItem &item : selectMenuItems(m_context.menu)) {
         const QChar glyph = TarvikIcons::getIconData(item.icon.value_or(QString()));
         auto *row = new DrawerRow(
-                glyph, menuItemLabel(item, language, currentTranslations()), item.key == selected,
+                glyph, menuItemLabel(item, language, m_context.textService()), item.key == selected,
                 false, [this, item] { openMenuItem(item); }, m_list);
         row->setProperty("rowKind", QStringLiteral("menu"));
         row->setProperty("key", item.key);
@@ -414,7 +416,7 @@ void DrawerView::addAccountRows(QVBoxLayout *column)
     column->addWidget(holder);
     for (const AccountRow &account : accounts) {
         auto *row = new DrawerRow(
-                QChar(), translated(account.label), false, true,
+                QChar(), m_context.text(account.label), false, true,
                 [this, id = account.id] { switchAccount(id); }, m_list);
         row->setProperty("rowKind", QStringLiteral("account"));
         column->addWidget(row);
@@ -432,7 +434,7 @@ void DrawerView::addOptionRows(QVBoxLayout *column)
     column->addWidget(holder);
     for (const UserOption &option : visibleUserOptions(menuItems, permissions)) {
         auto *row = new DrawerRow(
-                TarvikIcons::getIconData(option.icon), translated(option.label), false, false,
+                TarvikIcons::getIconData(option.icon), m_context.text(option.label), false, false,
                 [this, option] { openPanel(option); }, m_list);
         row->setProperty("rowKind", QStringLiteral("option"));
         row->setProperty("option", option.name);
@@ -445,8 +447,9 @@ void DrawerView::addLanguageRow()
     auto *footer = qobject_cast<QVBoxLayout *>(m_footer->layout());
     delete m_language;
     m_language = new DrawerRow(
-            TarvikIcons::getIconData(QStringLiteral("icon-globe")), languageText(currentLanguage()),
-            false, false, [this] { chooseLanguage(); }, m_footer);
+            TarvikIcons::getIconData(QStringLiteral("icon-globe")),
+            languageText(m_context.language()), false, false, [this] { chooseLanguage(); },
+            m_footer);
     m_language->setProperty("rowKind", QStringLiteral("language"));
     const DrawerLook &look = drawerLook();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -501,7 +504,7 @@ void DrawerView::chooseLanguage()
     // Filled once the dialog exists, so that the choice can close it.
     auto dialog = std::make_shared<QPointer<LanguageDialog>>();
     *dialog = new LanguageDialog(
-            *this, m_context.languages, currentLanguage(),
+            *this, m_context.languages, m_context.language(),
             [dialog, drawer, authentication, languages, translations](const QString &code) {
                 if (translations)
                     translations->setLanguage(code);

@@ -46,10 +46,20 @@ struct DrawerContext
     Notify &notify;
     // Switched by the language entry; null: the entry only records the choice on the server.
     TranslationService *translations = nullptr;
+    // The language of the drawer's texts; `translations` when null, French when both are.
+    const TranslationService *texts = nullptr;
 
     // From the root view's registry, which must serve the sign-in side.
     static DrawerContext from(Registry &registry, Navigator &navigator, Notify &notify,
-                              TranslationService *translations);
+                              TranslationService *translations,
+                              const TranslationService *texts = nullptr);
+
+    // The service the texts come from; null for French.
+    const TranslationService *textService() const { return texts ? texts : translations; }
+    // `french` in the drawer's language.
+    QString text(QStringView french) const;
+    // The code of the drawer's language, "fr" without a service.
+    QString language() const;
 };
 
 // The band in the primary colour with the logo, the user's name and company. With a back action

@@ -6,7 +6,8 @@
 
 namespace tarvik {
 
-PushedActivityInstances readPushedActivityInstances(const Value &payload)
+PushedActivityInstances readPushedActivityInstances(const Value &payload,
+                                                    const ReadContext &context)
 {
     PushedActivityInstances out;
     if (!payload.isMap())
@@ -27,7 +28,7 @@ PushedActivityInstances readPushedActivityInstances(const Value &payload)
             const ValueMap &activityJson = found->toMap();
             QList<Survey> surveys;
             ValueList equipmentIds;
-            readActivityEquipments(activityJson, surveys, equipmentIds);
+            readActivityEquipments(activityJson, context, surveys, equipmentIds);
             // The stored activity keeps the equipment ids its reader gives.
             out.activities.append(
                     Activity::fromJson(activityJson).copyWith(TypedList<Survey>(surveys)));
@@ -39,9 +40,9 @@ PushedActivityInstances readPushedActivityInstances(const Value &payload)
     return out;
 }
 
-QList<ActivityInstance> getActivityInstances(const Value &payload)
+QList<ActivityInstance> getActivityInstances(const Value &payload, const ReadContext &context)
 {
-    PushedActivityInstances read = readPushedActivityInstances(payload);
+    PushedActivityInstances read = readPushedActivityInstances(payload, context);
     for (const Activity &activity : read.activities)
         storeActivity(activity);
     return std::move(read.instances);

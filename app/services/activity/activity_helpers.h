@@ -16,11 +16,13 @@ struct PushedActivityInstances
 
 // Reads the payload and changes nothing; throws JsonTypeError or AnswerShapeError for a run, an
 // activity or a reading of the wrong shape.
-PushedActivityInstances readPushedActivityInstances(const Value &payload);
+// The readings' file addresses are made with `context`.
+PushedActivityInstances readPushedActivityInstances(const Value &payload,
+                                                    const ReadContext &context);
 
 // `getActivityInstances`: the runs of the payload; the activities it carries are stored in the
 // box "activity" (each replacing the one of its id). Nothing is stored when the payload cannot
 // be read whole.
-QList<ActivityInstance> getActivityInstances(const Value &payload);
+QList<ActivityInstance> getActivityInstances(const Value &payload, const ReadContext &context);
 
 } // namespace tarvik

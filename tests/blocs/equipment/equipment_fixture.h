@@ -63,7 +63,8 @@ protected:
 
 inline Equipment equipmentFrom(const char *json)
 {
-    return Equipment::fromJson(jsonObject(json));
+    return Equipment::fromJson(jsonObject(json),
+                               ReadContext{QStringLiteral("https://tarvik.example")});
 }
 
 // Equipment `id` named `name` under `parent` (none: a root).

@@ -46,9 +46,9 @@ protected:
         });
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        bloc = std::make_unique<ProcessFormulaBloc>(
-                equipment, fichiers, processes, navigator,
-                ProcessFormulaServices{&notify, &clock, &timers});
+        bloc = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
+                                                    notify,
+                                                    ProcessFormulaServices{&clock, &timers});
         QObject::connect(bloc.get(), &StateHolderBase::changed,
                          [this] { published.push_back(bloc->state()); });
     }

@@ -170,7 +170,7 @@ TEST_F(ProcessFormTest, AnUnreadableProcessAnswerIsAnError)
 
 TEST_F(ProcessFormTest, OfflineLoadReadsTheStoredCopyWithItsOwnBoard)
 {
-    Process stored = ProcessRepository::getProcess(jsonObject(kLoadProcess));
+    Process stored = ProcessRepository::getProcess(jsonObject(kLoadProcess), ReadContext{});
     Process::Changes page;
     page.pageId = 9;
     runSync(ProcessBox::instance().putAwaited(MapKey(qint64(1)), stored.copyWith(page)));
@@ -243,7 +243,7 @@ TEST_F(ProcessFormTest, NoVisibleStepLeavesTheFreshStateAndNoShownRecord)
 
 TEST_F(ProcessFormTest, MergeKeepsLocalKeysTakesServerValuesAndDropsHiddenOnes)
 {
-    Process local = ProcessRepository::getProcess(jsonObject(kLoadProcess));
+    Process local = ProcessRepository::getProcess(jsonObject(kLoadProcess), ReadContext{});
     bloc->emitState(state().copyWith(
             {.process = local,
              .stepIndex = 1,

@@ -6,6 +6,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "support/recording_navigator.h"
+#include "support/recording_notify.h"
 
 #include <QSignalSpy>
 
@@ -98,7 +99,8 @@ QCoro::Task<void> settle(ProcessFormulaBloc &bloc)
 TEST_F(ProcessFormulaResetTest, ResetTwicePublishesOnceAndDropsEverything)
 {
     tarvik::testing::RecordingNavigator navigator;
-    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator);
+    tarvik::testing::RecordingNotify notify;
+    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator, notify);
     bloc.emitState(loaded());
     QSignalSpy published(&bloc, &StateHolderBase::changed);
 

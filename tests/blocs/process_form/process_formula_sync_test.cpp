@@ -155,9 +155,9 @@ public:
         store.reset();
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        bloc = std::make_unique<ProcessFormulaBloc>(
-                equipment, fichiers, processes, navigator,
-                ProcessFormulaServices{&notify, &clock, &timers});
+        bloc = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
+                                                    notify,
+                                                    ProcessFormulaServices{&clock, &timers});
         makeShell();
     }
 

@@ -73,9 +73,11 @@ protected:
         StatusBox::instance().addAll(
                 {Status::fromJson(jsMap(R"({"id": 4, "libelle": "Consigné"})")),
                  Status::fromJson(jsMap(R"({"id": 1, "libelle": "Ouvert"})"))});
-        EquipmentBox::instance().put(30, Equipment::fromJson(jsMap(R"({"id": 30, "name": "Pompe P1",
+        EquipmentBox::instance().put(30,
+                                     Equipment::fromJson(jsMap(R"({"id": 30, "name": "Pompe P1",
             "general": {"id": 300, "equipementId": 30, "currentStatus": {"id": 9, "libelle": "Autre"},
-                        "initialStatus": {"id": 1, "libelle": "Ouvert"}}})")));
+                        "initialStatus": {"id": 1, "libelle": "Ouvert"}}})"),
+                                                         ReadContext::forServer(client.baseUrl())));
         load(600);
         ASSERT_TRUE(state().process);
         server.clearRequests();

@@ -206,3 +206,22 @@ TEST(Placeholders, ThePictureIsThirtyPercentOfTheWindowsWidth)
     window.resize(390, 600);
     EXPECT_EQ(none->pictureSide(), 117);
 }
+
+TEST(Placeholders, TheirTextsFollowTheLanguageChosenAfterThem)
+{
+    TranslationService translations(tarvik::testing::sourcePath(u"assets"), QStringLiteral("fr"));
+    setCurrentTranslations(&translations);
+    struct Restore
+    {
+        ~Restore() { setCurrentTranslations(nullptr); }
+    } restore;
+    DataNotAvailable missing;
+    NoneItemText none;
+    EXPECT_EQ(missing.text(), QStringLiteral("Données non disponibles"));
+    translations.setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(missing.text(), translations.tr(QStringLiteral("Données non disponibles")));
+    EXPECT_NE(missing.text(), QStringLiteral("Données non disponibles"));
+    EXPECT_EQ(none.text(), translations.tr(QStringLiteral("Aucune donnée disponible")));
+    translations.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(missing.text(), QStringLiteral("Données non disponibles"));
+}

@@ -165,70 +165,33 @@ TEST(TreeNode, AsMapListsItsFieldsInOrderWithDataLast)
     EXPECT_TRUE(TreeViewController({n}).toString().contains(QStringLiteral("\"data\":{")));
 }
 
-TEST(EquipmentTree, BuildsByParentSortedByIndexThenNameWithLevels)
+// The shape itself (order, filters, cycles, paths) is tested with the record trees; here, what
+// the nodes carry.
+TEST(EquipmentTree, NodesCarryTheRecordAtItsLevelAndTheMarks)
 {
-    QList<Equipment> items = plant();
-    items.append(eq(9, QStringLiteral("orphan"), 77)); // its parent is not listed
-    const QList<Node> roots = equipment::buildTree(items, theme());
+    const QList<Node> roots = equipment::buildTree(plant(), theme());
     EXPECT_EQ(keys(roots), (QStringList{"1", "5"}));
-    EXPECT_EQ(keys(roots[0].children), (QStringList{"3", "2"})); // "atelier" < "bâtiment b"
+    EXPECT_EQ(keys(roots[0].children), (QStringList{"3", "2"}));
     const Node &pump = roots[0].children[1].children[0];
+    EXPECT_EQ(pump.label, QStringLiteral("Pompe P1"));
     EXPECT_EQ(pump.data->level, 2);
     EXPECT_EQ(pump.data->parentKey(), u"2");
+    EXPECT_EQ(pump.data->record.record<Equipment>()->level, 2);
     EXPECT_TRUE(pump.suffixIcon.has_value());
     EXPECT_EQ(pump.labelColor, theme().treeCompletedLabel);
     EXPECT_TRUE(roots[0].parent);
     EXPECT_TRUE(roots[0].icon.has_value());
     EXPECT_FALSE(roots[1].parent);
     EXPECT_FALSE(roots[1].icon.has_value());
-}
+    EXPECT_FALSE(roots[1].suffixIcon.has_value());
 
-TEST(EquipmentTree, FilterMakesTheListedRecordsRoots)
-{
     ValueMap filter;
     filter.insert(QStringLiteral("filterIds"), Value(ValueList{Value(2), Value(5)}));
     filter.insert(QStringLiteral("valueIds"), Value(ValueList{Value(2)}));
-    const QList<Node> roots = equipment::buildTree(plant(), theme(), &filter);
-    EXPECT_EQ(keys(roots), (QStringList{"2", "5"}));
-    EXPECT_EQ(roots[0].data->level, 0);
-    EXPECT_EQ(roots[0].children[0].data->level, 1);
-    // Listed but not among the values: it gives way to its children.
-    filter.insert(QStringLiteral("valueIds"), Value(ValueList{}));
-    EXPECT_EQ(keys(equipment::buildTree(plant(), theme(), &filter)), (QStringList{"4", "5"}));
-}
-
-TEST(EquipmentTree, PathLeavesOutAndKeepsNamesAsTheSettingsSay)
-{
-    const QList<Equipment> items = plant();
-    struct Case
-    {
-        Value from, to;
-        QString separate;
-        QString path;
-    };
-    const Case cases[] = {
-            {{}, {}, QStringLiteral("/"), QStringLiteral("Site A/Bâtiment B/Pompe P1")},
-            {{}, {}, QStringLiteral(" > "), QStringLiteral("Site A > Bâtiment B > Pompe P1")},
-            {Value(1), {}, QStringLiteral(" > "), QStringLiteral("Bâtiment B/Pompe P1")},
-            {Value(3), {}, QStringLiteral("/"), QStringLiteral("Pompe P1")},
-            {Value(0), Value(2), QStringLiteral("/"), QStringLiteral("Bâtiment B/Pompe P1")},
-            {{},
-             Value(QStringLiteral("Tout")),
-             QStringLiteral("/"),
-             QStringLiteral("Site A/Bâtiment B/Pompe P1")},
-            {Value(1), Value(1), QStringLiteral("/"), QStringLiteral("Pompe P1")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(equipment::getTreePath(items, 4, c.from, c.to, c.separate), c.path)
-                << c.path.toStdString();
-    EXPECT_EQ(equipment::getTreePath(items, std::nullopt), QString());
-    EXPECT_EQ(equipment::getTreePath(items, 99), QString());
-}
-
-TEST(EquipmentTree, PathOfRecordsThatAreEachOthersParentsEnds)
-{
-    const QList<Equipment> loop{eq(1, QStringLiteral("a"), 2), eq(2, QStringLiteral("b"), 1)};
-    EXPECT_EQ(equipment::getTreePath(loop, 1), QStringLiteral("b/a"));
+    const QList<Node> part = equipment::buildTree(plant(), theme(), &filter);
+    EXPECT_EQ(keys(part), (QStringList{"2", "5"}));
+    EXPECT_EQ(part[0].data->level, 0);
+    EXPECT_EQ(part[0].children[0].data->level, 1);
 }
 
 TEST(EquipmentTreeFilter, KeepsMatchesWithTheirAncestorsAccentsAndCaseAside)
@@ -273,7 +236,7 @@ TEST(EquipmentTreeFilter, MatchesTheRfidCodeInNfcMode)
     EXPECT_FALSE(plain.filter(roots[0]).has_value());
 }
 
-TEST(ArticleFamilyTree, BuildsInListOrderAndJoinsPaths)
+TEST(ArticleFamilyTree, NodesInListOrderAndTheFieldText)
 {
     const auto family = [](qint64 id, const char *name, std::optional<qint64> parent) {
         ArticleFamily f;
@@ -289,8 +252,6 @@ TEST(ArticleFamilyTree, BuildsInListOrderAndJoinsPaths)
     EXPECT_EQ(keys(roots), (QStringList{"2", "1"}));
     EXPECT_TRUE(roots[0].parent);
     EXPECT_EQ(roots[0].children[0].data->level, 1);
-    EXPECT_EQ(article_family::getTreePath(items, 3), QStringLiteral("Vannes/Vannes à bille"));
-    EXPECT_EQ(article_family::getTreePath(items, 9), QString());
     EXPECT_EQ(article_family_tree::fieldText(items, Value(ValueList{Value(3), Value(1)}), true),
               QStringLiteral("Vannes/Vannes à bille, Pompes"));
     EXPECT_EQ(article_family_tree::fieldText(items, Value(3), false),

@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "database/builtin_adapters.h"
+#include "models/equipment/asset_fields.h"
 #include "models/equipment/asset_model_adapters.h"
 #include "models/process/option.h"
 #include "support/record_test_helpers.h"
@@ -14,6 +15,9 @@
 namespace tarvik::test {
 
 using testing::jsonObject;
+
+// The server the answers of these tests come from.
+inline const ReadContext kServer{QStringLiteral("https://h")};
 
 // The codec of this test program; a test file may register the adapters of other areas it needs.
 inline TypeCodec &assetCodecMutable()

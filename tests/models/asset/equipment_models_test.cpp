@@ -1,5 +1,4 @@
 #include "asset_test_support.h"
-#include "support/test_environment.h"
 
 #include "models/document/log.h"
 #include "models/equipment/equipment.h"
@@ -19,38 +18,46 @@ const bool equipmentAdaptersRegistered = [] {
 TEST(Equipment, ShapeAListOfGeometries)
 {
     const auto none = Equipment::fromJson(
-            jsonObject(R"({"id":1,"nom":"P","geoData":[],"activiteId":4,"permission":{"a":1}})"));
+            jsonObject(R"({"id":1,"nom":"P","geoData":[],"activiteId":4,"permission":{"a":1}})"),
+            kServer);
     EXPECT_FALSE(none.geometry || none.geometries || none.activiteId || none.permission);
-    const auto two = Equipment::fromJson(jsonObject(
-            R"({"id":1,"nom":"P","geoData":[{"type":"a","geo_data":{"lat":1.5,"lng":2}},{"type":"b","geo_data":[{"lat":1,"lng":2}]}]})"));
+    const auto two = Equipment::fromJson(
+            jsonObject(
+                    R"({"id":1,"nom":"P","geoData":[{"type":"a","geo_data":{"lat":1.5,"lng":2}},{"type":"b","geo_data":[{"lat":1,"lng":2}]}]})"),
+            kServer);
     ASSERT_TRUE(two.geometries);
     EXPECT_EQ(two.geometries->size(), 2);
     EXPECT_EQ(two.geometry->type, "a");
     EXPECT_EQ(two.geometry->position->lng, 2.0);
-    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"name":"P","geoData":[]})")),
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"name":"P","geoData":[]})"), kServer),
                  JsonTypeError);
 }
 
 TEST(Equipment, ShapeBOneGeometry)
 {
     const auto b = Equipment::fromJson(
-            jsonObject(R"({"id":1,"activiteId":4,"permission":{"remanence":true}})"));
+            jsonObject(R"({"id":1,"activiteId":4,"permission":{"remanence":true}})"), kServer);
     EXPECT_EQ(b.name, "");
     EXPECT_EQ(b.activiteId, 4);
     EXPECT_FALSE(b.geometry);
     EXPECT_EQ(b.idx, 0);
-    EXPECT_EQ(Equipment::fromJson(jsonObject(R"({"id":1,"name":"N"})")).name, "N");
-    const auto text = Equipment::fromJson(jsonObject(
-            R"({"id":1,"geoData":"{\"geo_data\":{\"lat\":48,\"lng\":2},\"type\":\"pin\"}"})"));
+    EXPECT_EQ(Equipment::fromJson(jsonObject(R"({"id":1,"name":"N"})"), kServer).name, "N");
+    const auto text = Equipment::fromJson(
+            jsonObject(
+                    R"({"id":1,"geoData":"{\"geo_data\":{\"lat\":48,\"lng\":2},\"type\":\"pin\"}"})"),
+            kServer);
     ASSERT_TRUE(text.geometry);
     EXPECT_EQ(text.geometry->position->lat, 48.0);
     EXPECT_TRUE(Value(*text.geometry->position->lat).isDouble());
-    EXPECT_FALSE(Equipment::fromJson(jsonObject(R"({"id":1,"geoData":{"geo_data":{"lat":1}}})"))
-                         .geometry);
-    EXPECT_ANY_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"geoData":"{"})")));
-    EXPECT_FALSE(Equipment::fromJson(jsonObject(R"({"id":1,"general":{"id":null}})")).general);
-    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"general":[1]})")), JsonTypeError);
-    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"nom":"x"})")), JsonTypeError);
+    EXPECT_FALSE(
+            Equipment::fromJson(jsonObject(R"({"id":1,"geoData":{"geo_data":{"lat":1}}})"), kServer)
+                    .geometry);
+    EXPECT_ANY_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"geoData":"{"})"), kServer));
+    EXPECT_FALSE(
+            Equipment::fromJson(jsonObject(R"({"id":1,"general":{"id":null}})"), kServer).general);
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"id":1,"general":[1]})"), kServer),
+                 JsonTypeError);
+    EXPECT_THROW(Equipment::fromJson(jsonObject(R"({"nom":"x"})"), kServer), JsonTypeError);
 }
 
 TEST(Geometry, StyleRules)
@@ -72,7 +79,7 @@ TEST(Geometry, StyleRules)
 
 TEST(Equipment, CopyWithAndEquality)
 {
-    const auto e = Equipment::fromJson(jsonObject(R"({"id":1,"nom":"P","parentId":3})"));
+    const auto e = Equipment::fromJson(jsonObject(R"({"id":1,"nom":"P","parentId":3})"), kServer);
     EXPECT_EQ(e.copyWith({.parentId = std::nullopt, .isForceUpdate = true}).parentId, std::nullopt);
     EXPECT_EQ(e.copyWith({}).parentId, 3);
     EXPECT_EQ(e.copyWith({.parentId = 5}).parentId, 5);
@@ -87,13 +94,12 @@ TEST(Equipment, CopyWithAndEquality)
 TEST(General, ReadsStatusesTextsAndRoutines)
 {
     const auto g = [] {
-        tarvik::testing::ScopedEnvironment server(
-                {"https://h", "https://h/hub", ConfigKind::Test, {}, {}, {}});
         return General::fromJson(jsonObject(R"({"id":1,"imageContent":"img/a.png",
         "currentStatus":{"id":2,"libelle":"On","color":"#0f0"},"quantityInStock":2.5,
         "quantityMin":3,"icon":{"icon":"pump","color":"#f00"},"gamme":{"id":1,"name":"G","gammeType":"T"},
         "customText1":[],"customText2":{},"customText3":{"name":"N","type":"select","value":"x"},
-        "currentStatusPadlock":{"count":2},"nom":"Gen"})"));
+        "currentStatusPadlock":{"count":2},"nom":"Gen"})"),
+                                 kServer);
     }();
     EXPECT_EQ(g.imageUrl, "https://h/img/a.png");
     EXPECT_EQ(g.etatColor, "#0f0");
@@ -110,16 +116,17 @@ TEST(General, ReadsStatusesTextsAndRoutines)
     EXPECT_EQ(
             General::fromJson(
                     jsonObject(
-                            R"({"id":1,"etatColor":"#123","currentStatus":{"id":2,"color":"#0f0"}})"))
+                            R"({"id":1,"etatColor":"#123","currentStatus":{"id":2,"color":"#0f0"}})"),
+                    kServer)
                     .etatColor,
             "#123");
-    const auto plain = General::fromJson(jsonObject(R"({"id":1,"icon":"text"})"));
+    const auto plain = General::fromJson(jsonObject(R"({"id":1,"icon":"text"})"), kServer);
     EXPECT_FALSE(plain.icon || plain.iconColor);
     EXPECT_TRUE(plain.gamme.isEmpty());
     for (const char *bad : {R"({"id":1,"customText1":["x"]})", R"({"id":1,"gamme":3})",
                             R"({"id":1,"gamme":[{"id":1,"name":"G"}]})", R"({"id":1,"numero":3})",
                             R"({"id":1,"quantityMin":"3"})", R"({"id":1,"currentStatus":[]})"})
-        EXPECT_THROW(General::fromJson(jsonObject(bad)), JsonTypeError) << bad;
+        EXPECT_THROW(General::fromJson(jsonObject(bad), kServer), JsonTypeError) << bad;
 
     const ValueMap json = g.toJson();
     EXPECT_EQ(json.size(), 26);
@@ -137,7 +144,8 @@ TEST(Equipment, RecordRoundTrip)
             = Equipment::fromJson(jsonObject(R"({"id":1,"nom":"P","path":"/a","typeCode":"ACTIVITY",
         "geoData":[{"type":"a","style":{"id":2,"icon":"i"},"geo_data":[{"lat":1.5,"lng":2.5}]}],
         "general":{"id":9,"currentStatus":{"id":2,"libelle":"On"},"gamme":[{"id":1,"name":"G","gammeType":"T"}],
-                   "customText1":{"name":"N","type":"text","value":"v"},"quantityInStock":2,"nom":"Gen"}})"));
+                   "customText1":{"name":"N","type":"text","value":"v"},"quantityInStock":2,"nom":"Gen"}})"),
+                                  kServer);
     const auto moved = e.copyWith({.level = 3, .expanded = true});
     const Equipment back = roundTrip(moved);
     EXPECT_EQ(back.level, 3);
@@ -262,4 +270,13 @@ TEST(Log, FieldsCopyAndRecords)
     EXPECT_EQ(temp.copyWidth(7).isTemporary, true);
     EXPECT_EQ(roundTrip(temp), temp);
     EXPECT_THROW(decode(handRecord(21, {{1, "x"}})), StoreDecodeError);
+}
+
+TEST(ReadContext, TheServersAddressWithoutItsTrailingSlashPrefixesFilePaths)
+{
+    for (const char *base : {"https://h:8443", "https://h:8443/"}) {
+        const ReadContext context = ReadContext::forServer(QUrl(QString::fromLatin1(base)));
+        EXPECT_EQ(context.apiHost, "https://h:8443") << base;
+        EXPECT_EQ(context.fileUrl(Value(QStringLiteral("a/b.png"))), "https://h:8443/a/b.png");
+    }
 }

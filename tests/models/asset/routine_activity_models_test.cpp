@@ -142,7 +142,7 @@ TEST(Activity, ReadsWritesAndStores)
     EXPECT_EQ(a.toJson().keys(), (QList<MapKey>{"id", "name", "dueDate", "propriete", "isValid"}));
     EXPECT_TRUE(a.toJson().value("dueDate").isDateTime());
     const auto withReadings = a.copyWith(TypedList<Survey>(
-            {Survey::fromJson(jsonObject(R"({"object_propriete_id":2,"name":"S"})"))}));
+            {Survey::fromJson(jsonObject(R"({"object_propriete_id":2,"name":"S"})"), kServer)}));
     EXPECT_EQ(withReadings.surveys.size(), 1);
     EXPECT_TRUE(withReadings.copyWith(std::nullopt).surveys.isEmpty());
     EXPECT_EQ(roundTrip(withReadings), withReadings);
@@ -182,21 +182,35 @@ TEST(ActivityInstance, TrackIdTextsAndCopies)
 
 TEST(ActivityCapture, ConditionsAndStorage)
 {
-    const auto empty = ActivityCapture::fromJson(ValueMap());
+    const auto empty = ActivityCapture::fromJson(ValueMap(), kServer);
     EXPECT_TRUE(empty.equipments.isEmpty() && empty.activityConditions->isEmpty());
     EXPECT_FALSE(empty.activityState);
     EXPECT_EQ(roundTrip(empty), empty);
 
-    const auto c = ActivityCapture::fromJson(jsonObject(
-            R"({"activiteEquipements":[{"id":1,"nom":"P"}],"activiteState":{"id":2,"libelle":"S"},
-                "conditions":[{"id":"c1","survey":3,"condition":"yes"}]})"));
+    const auto c = ActivityCapture::fromJson(
+            jsonObject(
+                    R"({"activiteEquipements":[{"id":1,"nom":"P"}],"activiteState":{"id":2,"libelle":"S"},
+                "conditions":[{"id":"c1","survey":3,"condition":"yes"}]})"),
+            kServer);
     EXPECT_EQ(c.activityConditions->at(0).hidden, false);
     EXPECT_FALSE(c.activityConditions->at(0).copyWith().hidden);
     EXPECT_EQ(roundTrip(c), c); // conditions are stored with their own adapter
-    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"conditions":[{"survey":1}]})")),
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"conditions":[{"survey":1}]})"), kServer),
                  JsonTypeError);
-    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":[{"nom":"x"}]})")),
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":[{"nom":"x"}]})"),
+                                           kServer),
                  JsonTypeError);
+    EXPECT_THROW(
+            ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":{"id":1}})"), kServer),
+            JsonTypeError);
+    EXPECT_THROW(ActivityCapture::fromJson(jsonObject(R"({"activiteEquipements":[1]})"), kServer),
+                 JsonTypeError);
+    // The equipments' pictures are on the server the capture came from.
+    const auto pictured = ActivityCapture::fromJson(
+            jsonObject(
+                    R"({"activiteEquipements":[{"id":1,"nom":"P","general":{"id":4,"imageContent":"i.png"}}]})"),
+            ReadContext{QStringLiteral("https://other:8443")});
+    EXPECT_EQ(pictured.equipments.at(0).general->imageUrl, "https://other:8443/i.png");
     const ActivityState state = *decode(handRecord(47, {})).record<ActivityState>();
     EXPECT_FALSE(state.id || state.name || state.activiteId);
 }

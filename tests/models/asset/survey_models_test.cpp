@@ -1,5 +1,4 @@
 #include "asset_test_support.h"
-#include "support/test_environment.h"
 
 #include "core/time_of_day.h"
 
@@ -15,7 +14,7 @@ Survey reading(const char *extra)
 {
     const QByteArray json = QByteArray(R"({"object_propriete_id":1,"name":"T")")
             + (extra[0] ? QByteArray(",") + extra : QByteArray()) + "}";
-    return Survey::fromJson(jsonObject(json.constData()));
+    return Survey::fromJson(jsonObject(json.constData()), kServer);
 }
 
 } // namespace
@@ -65,13 +64,9 @@ TEST(Survey, ValueRule)
     EXPECT_EQ(midnight.date(), QDate(2024, 1, 2));
     EXPECT_EQ(midnight.time(), QTime(0, 0));
 
-    {
-        tarvik::testing::ScopedEnvironment server(
-                {"https://host", "https://host/hub", ConfigKind::Test, {}, {}, {}});
-        EXPECT_EQ(reading(R"("type":11,"valeur":"x","file":"files/sign.png")").value,
-                  Value("https://host/files/sign.png"));
-        EXPECT_TRUE(reading(R"("type":11,"file":"files/sign.png")").value.isNull());
-    }
+    EXPECT_EQ(reading(R"("type":11,"valeur":"x","file":"files/sign.png")").value,
+              Value("https://h/files/sign.png"));
+    EXPECT_TRUE(reading(R"("type":11,"file":"files/sign.png")").value.isNull());
 
     const Survey photo = reading(R"("type":14,"valeur":"{\"w\":1}","value":"photos/p.png")");
     EXPECT_EQ(photo.imageConfig, Value("{\"w\":1}"));
@@ -114,7 +109,7 @@ TEST(Survey, FailuresOfKindAndFormat)
     EXPECT_EQ(reading(R"("borneInferieure":"1.5","borneSuperieure":3,"precision":"2")")
                       .borneSuperieure,
               3.0);
-    EXPECT_THROW(Survey::fromJson(jsonObject(R"({"object_propriete_id":"1","name":"T"})")),
+    EXPECT_THROW(Survey::fromJson(jsonObject(R"({"object_propriete_id":"1","name":"T"})"), kServer),
                  JsonTypeError);
 }
 
