@@ -9,6 +9,8 @@
 #include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/drawer/drawer_scaffold.h"
+#include "modules/equipment/equipment_detail_view.h"
+#include "modules/equipment/equipment_view.h"
 #include "modules/error/screen_not_available.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
@@ -170,6 +172,30 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                                           services.interfaceLanguage),
                                 ProcessListArguments::from(arguments)));
     };
+    // The equipment registry, inside the signed-in frame, and the detail of one equipment.
+    table.add(QStringLiteral("/mm_equipement"), [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/mm_equipement");
+        if (!services.navigator || !services.notify)
+            return withoutWindow("/mm_equipement");
+        return new DrawerScaffold(
+                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                    services.interfaceLanguage),
+                new EquipmentView(EquipmentScreenServices::from(
+                                          *services.registry, *services.navigator, *services.notify),
+                                  EquipmentView::menuIdOf(arguments)));
+    });
+    table.add(QString::fromLatin1(kEquipmentDetailRoute),
+              [services](const Value &arguments) -> QWidget * {
+                  if (!services.registry)
+                      return withoutRegistry(kEquipmentDetailRoute);
+                  if (!services.navigator || !services.notify)
+                      return withoutWindow(kEquipmentDetailRoute);
+                  return EquipmentDetailView::fromArguments(
+                          EquipmentScreenServices::from(*services.registry, *services.navigator,
+                                                        *services.notify),
+                          arguments);
+              });
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();

@@ -6,6 +6,7 @@
 #include "components/layout/responsive.h"
 #include "core/registry.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_elements.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
@@ -50,7 +51,8 @@ ElementsById elementsById(const MetricsById &metrics)
 ProcessFormServices ProcessFormServices::from(Registry &registry,
                                               const TranslationService *translations)
 {
-    return {registry.get<ProcessFormulaBloc>(), registry.get<AuthenticationBloc>(), translations};
+    return {registry.get<ProcessFormulaBloc>(), registry.get<AuthenticationBloc>(), translations,
+            EquipmentElementServices::from(registry)};
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -194,6 +196,8 @@ void ProcessFormView::rebuild()
             delete view;
             view = nullptr;
         }
+        if (!view)
+            view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
         if (!view)
             view = makeElementView(kind, m_form, this);
         view->setInputs(inputsFor(m, state, values, detailValidated, landscape));

@@ -17,12 +17,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGridLayout;
 
 namespace tarvik {
 
+struct EquipmentElementServices;
 class ProcessFormulaBloc;
 class Registry;
 class TranslationService;
@@ -33,6 +35,8 @@ struct ProcessFormServices
     // The signed-in session.
     const StateHolder<AuthenticationState> &authentication;
     const TranslationService *translations = nullptr;
+    // The equipment elements' holders; without them those elements show placeholders.
+    std::shared_ptr<EquipmentElementServices> equipment = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);
