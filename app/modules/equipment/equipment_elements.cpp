@@ -73,24 +73,6 @@ QList<qint64> chosenEquipmentIds(const Value &value)
     return out;
 }
 
-Value removeChosenEquipment(const Value &value, const QString &key)
-{
-    bool ok = false;
-    const qint64 id = key.toLongLong(&ok);
-    const qint64 removed = ok ? id : -1;
-    if (value.isList()) {
-        ValueList rest;
-        for (const Value &v : value.toList()) {
-            if (!(v.isInt() && v.toInt() == removed))
-                rest.append(v);
-        }
-        return Value(rest);
-    }
-    if (value.isInt() && value.toInt() == removed)
-        return Value(ValueList{});
-    return value;
-}
-
 std::optional<Position> parseCoordinate(const QString &text)
 {
     static const QRegularExpression pattern(

@@ -49,8 +49,6 @@ ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
 
 // The chosen ids of an element's value: one id, a list of ids, or none.
 QList<qint64> chosenEquipmentIds(const Value &value);
-// The remove action of one chosen item: the value to report.
-Value removeChosenEquipment(const Value &value, const QString &key);
 // The position typed in a coordinate record: "lat, lng" with points as decimal marks; none for
 // any other text.
 std::optional<Position> parseCoordinate(const QString &text);

@@ -162,6 +162,9 @@ bool isBuiltView(ElementViewKind kind)
     case K::VoidSpace:
     case K::Nothing:
     case K::EmptySpace:
+    // The equipment elements.
+    case K::Equipment:
+    case K::EquipmentRecord:
         return true;
     default:
         return false;
