@@ -178,12 +178,12 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             return withoutRegistry("/mm_equipement");
         if (!services.navigator || !services.notify)
             return withoutWindow("/mm_equipement");
-        return new DrawerScaffold(
-                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
-                                    services.interfaceLanguage),
-                new EquipmentView(EquipmentScreenServices::from(
-                                          *services.registry, *services.navigator, *services.notify),
-                                  EquipmentView::menuIdOf(arguments)));
+        return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
+                                                      *services.notify, services.interfaceLanguage),
+                                  new EquipmentView(EquipmentScreenServices::from(
+                                                            *services.registry, *services.navigator,
+                                                            *services.notify),
+                                                    EquipmentView::menuIdOf(arguments)));
     });
     table.add(QString::fromLatin1(kEquipmentDetailRoute),
               [services](const Value &arguments) -> QWidget * {

@@ -27,8 +27,7 @@ namespace tarvik {
 EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equipment equipment,
                                          QList<MenuItem> entries, bool outside, int firstTab,
                                          QWidget *parent)
-    : QWidget(parent), m_services(services), m_equipment(std::move(equipment)),
-      m_outside(outside),
+    : QWidget(parent), m_services(services), m_equipment(std::move(equipment)), m_outside(outside),
       m_gate(gateEquipmentTabs(entries, outside, getPermission(m_services.permissions),
                                selectMenuItems(m_services.authentication)))
 {
@@ -39,6 +38,8 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("equipmentBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, look.sideInset, 0);
     auto *back = new QToolButton(bar);
@@ -51,10 +52,17 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     // A name that happens to be a known text shows translated.
     m_title = new QLabel(uiText(m_equipment.name), bar);
     m_title->setObjectName(QStringLiteral("equipmentTitle"));
-    barRow->addWidget(m_title, 1);
+    barRow->addWidget(m_title);
+    barRow->addStretch(1);
     column->addWidget(bar);
 
-    m_tabs = new QTabBar(this);
+    auto *tabRow = new QWidget(this);
+    tabRow->setObjectName(QStringLiteral("equipmentBar"));
+    tabRow->setAttribute(Qt::WA_StyledBackground);
+    auto *tabLine = new QHBoxLayout(tabRow);
+    tabLine->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabBar(tabRow);
+    tabLine->addWidget(m_tabs, 1);
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
@@ -67,8 +75,8 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
         slotColumn->setContentsMargins(0, 0, 0, 0);
         m_stack->addWidget(slot);
     }
-    m_tabs->setVisible(!m_gate.tabs.isEmpty());
-    column->addWidget(m_tabs);
+    tabRow->setVisible(!m_gate.tabs.isEmpty());
+    column->addWidget(tabRow);
     column->addWidget(m_stack, 1);
 
     m_progress = new Progress(this);
@@ -76,11 +84,12 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
         const EquipmentLogState &s = m_services.logs.state();
         m_progress->setVisible(s.status == StatusEnum::loading && s.userId.has_value());
     };
-    watch(m_services.logs, this,
-          [](const EquipmentLogState &s) {
-              return s.status == StatusEnum::loading && s.userId.has_value();
-          },
-          [progress](bool, bool) { progress(); });
+    watch(
+            m_services.logs, this,
+            [](const EquipmentLogState &s) {
+                return s.status == StatusEnum::loading && s.userId.has_value();
+            },
+            [progress](bool, bool) { progress(); });
     progress();
 
     const int first = firstTab >= 0 && firstTab < m_gate.tabs.size() ? firstTab : 0;

@@ -3,9 +3,9 @@
 // The detail of one equipment: its name, and the tabs the user's rights allow, each created
 // the first time it is shown.
 
+#include "models/equipment/equipment.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_tabs.h"
-#include "models/equipment/equipment.h"
 
 #include <QHash>
 #include <QWidget>

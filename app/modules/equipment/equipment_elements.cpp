@@ -125,11 +125,12 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
         if (ids.size() == 1 && !m_inputs.multiple)
             openDetail(ids.first());
     });
-    watch(m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
-          [this](const QList<Equipment> &, const QList<Equipment> &now) {
-              if (m_tree)
-                  m_tree->setItems(now);
-          });
+    watch(
+            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+            [this](const QList<Equipment> &, const QList<Equipment> &now) {
+                if (m_tree)
+                    m_tree->setItems(now);
+            });
 }
 
 void EquipmentPickerView::setInputs(const ElementInputs &inputs)
@@ -142,8 +143,8 @@ void EquipmentPickerView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
     // An empty list counts as nothing chosen.
-    const Value shown = inputs.value.isList() && inputs.value.toList().isEmpty() ? Value()
-                                                                                : inputs.value;
+    const Value shown
+            = inputs.value.isList() && inputs.value.toList().isEmpty() ? Value() : inputs.value;
     const bool disabled = inputs.disabled || inputs.readOnly;
     if (!m_tree) {
         Tree::Options options;
@@ -168,7 +169,9 @@ void EquipmentPickerView::setInputs(const ElementInputs &inputs)
             if (ok)
                 openDetail(id);
         };
-        options.onChanged = [this](const Value &choice) { choose(choice); };
+        options.onChanged = [this](const Value &choice) {
+            choose(choice);
+        };
         m_tree = new Tree(m_services->equipment.state().data, shown, std::nullopt,
                           std::move(options), nullptr, currentTheme(), this);
         static_cast<QHBoxLayout *>(layout())->addWidget(m_tree, 1);
@@ -278,8 +281,9 @@ EquipmentRecordView::EquipmentRecordView(StepForm &form,
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    watch(m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
-          [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
+    watch(
+            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+            [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
 }
 
 void EquipmentRecordView::setInputs(const ElementInputs &inputs)
@@ -340,7 +344,8 @@ void EquipmentRecordView::rebuild()
     const QStringList records = property.getRecords(m_inputs.metric);
     const std::optional<QString> key = property.getFirstRecord(m_inputs.metric);
     const bool readOnly = !equipment || m_inputs.readOnly;
-    const std::optional<qint64> id = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
+    const std::optional<qint64> id
+            = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
     if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
         // The pickers and fixed texts follow the equipment; typed texts keep what was typed.
         if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid") {

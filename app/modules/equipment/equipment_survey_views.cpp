@@ -102,6 +102,7 @@ EquipmentSurveyContentView::EquipmentSurveyContentView(EquipmentSurveyBloc &surv
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("kind", QStringLiteral("equipmentScroll"));
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("equipmentSurveyBody"));
     m_column = new QVBoxLayout(body);
@@ -112,8 +113,9 @@ EquipmentSurveyContentView::EquipmentSurveyContentView(EquipmentSurveyBloc &surv
     m_column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);
-    watch(m_surveys, this, [](const EquipmentSurveyState &s) { return s.data; },
-          [this](const QList<Survey> &, const QList<Survey> &) { rebuild(); });
+    watch(
+            m_surveys, this, [](const EquipmentSurveyState &s) { return s.data; },
+            [this](const QList<Survey> &, const QList<Survey> &) { rebuild(); });
     rebuild();
 }
 
@@ -234,12 +236,13 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
         footer->setParent(this);
         m_column->addWidget(footer, 0, Qt::AlignHCenter);
     }
-    watch(m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },
-          [this](StatusEnum, StatusEnum now) {
-              if (now == StatusEnum::created)
-                  m_notify.showSnackBarCreated();
-              rebuild();
-          });
+    watch(
+            m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                if (now == StatusEnum::created)
+                    m_notify.showSnackBarCreated();
+                rebuild();
+            });
     m_surveys.add(SurveyGetByEquipmentEvent{m_equipment});
     rebuild();
 }
@@ -258,8 +261,8 @@ void EquipmentSurveyView::rebuild()
     if (loading || m_content)
         return;
     // The tab lists every reading of the equipment.
-    m_content = new EquipmentSurveyContentView(m_surveys, {}, true, m_readOnly,
-                                               [this] { m_timer.restart(); }, this);
+    m_content = new EquipmentSurveyContentView(
+            m_surveys, {}, true, m_readOnly, [this] { m_timer.restart(); }, this);
     m_column->insertWidget(1, m_content, 1);
 }
 
@@ -279,8 +282,9 @@ EquipmentSurveyRecord::EquipmentSurveyRecord(EquipmentSurveyBloc &surveys, Timer
     m_column->addWidget(heading);
     m_progress = makeProgress(this);
     m_column->addWidget(m_progress);
-    watch(m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },
-          [this](StatusEnum, StatusEnum) { rebuild(); });
+    watch(
+            m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { rebuild(); });
     rebuild();
 }
 
@@ -292,8 +296,8 @@ void EquipmentSurveyRecord::rebuild()
     m_progress->setVisible(loading);
     if (loading || m_content)
         return;
-    m_content = new EquipmentSurveyContentView(m_surveys, m_types, false, m_readOnly,
-                                               [this] { m_timer.restart(); }, this);
+    m_content = new EquipmentSurveyContentView(
+            m_surveys, m_types, false, m_readOnly, [this] { m_timer.restart(); }, this);
     m_column->addWidget(m_content, 1);
 }
 

@@ -88,7 +88,9 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
             return;
         out.append(GeneralField{s, QString::fromUtf16(label), text});
     };
-    const auto text = [](const std::optional<QString> &v) { return v.value_or(QString()); };
+    const auto text = [](const std::optional<QString> &v) {
+        return v.value_or(QString());
+    };
     add("", u"Nom", g && g->nom ? *g->nom : (equipment ? equipment->name : QString()));
     add("/mm_equipement/general/number", u"Numéro", g ? text(g->number) : QString());
     add("/mm_equipement/general/code-rfid", u"Code RFID", g ? text(g->codeRfid) : QString());
@@ -125,7 +127,9 @@ EquipmentGeneralView::EquipmentGeneralView(EquipmentGeneralBloc &general,
     auto *scroll = new QScrollArea(m_stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("kind", QStringLiteral("equipmentScroll"));
     auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("equipmentGeneralBody"));
     m_column = new QVBoxLayout(body);
     const EquipmentLook &look = equipmentLook();
     m_column->setContentsMargins(look.sideInset, look.sectionGap, look.sideInset, look.sectionGap);
@@ -134,12 +138,14 @@ EquipmentGeneralView::EquipmentGeneralView(EquipmentGeneralBloc &general,
     scroll->setWidget(body);
     m_stack->addWidget(scroll);
     outer->addWidget(m_stack);
-    watch(m_general, this, [](const EquipmentGeneralState &s) { return s.status; },
-          [this](StatusEnum, StatusEnum) { rebuild(); });
-    watch(m_general, this, [](const EquipmentGeneralState &s) { return s.equipment; },
-          [this](const std::optional<Equipment> &, const std::optional<Equipment> &) {
-              rebuild();
-          });
+    watch(
+            m_general, this, [](const EquipmentGeneralState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { rebuild(); });
+    watch(
+            m_general, this, [](const EquipmentGeneralState &s) { return s.equipment; },
+            [this](const std::optional<Equipment> &, const std::optional<Equipment> &) {
+                rebuild();
+            });
     m_general.add(EquipmentGeneralGetEvent{equipment.id});
     rebuild();
 }
@@ -230,8 +236,9 @@ EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equi
                                    QWidget *parent)
     : EquipmentListTab(parent), m_logs(logs)
 {
-    watch(m_logs, this, [](const EquipmentLogState &s) { return std::pair(s.data, s.status); },
-          [this](const auto &, const auto &) { rebuild(); });
+    watch(
+            m_logs, this, [](const EquipmentLogState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
     m_logs.add(EquipmentLogGetEvent{equipment.id});
     rebuild();
 }
@@ -249,11 +256,11 @@ void EquipmentLogView::rebuild()
     m_model->clear();
     for (const Log &log : std::as_const(entries)) {
         const QString status = log.status ? log.status->value("desc").textForm() : QString();
-        QStandardItem *item = row(
-                joined({log.number ? QString::number(*log.number) : QString(),
-                        log.nom.value_or(QString()),
-                        log.equipmentEtat ? log.equipmentEtat->libelle : QString(), status}),
-                log.id);
+        QStandardItem *item
+                = row(joined({log.number ? QString::number(*log.number) : QString(),
+                              log.nom.value_or(QString()),
+                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(), status}),
+                      log.id);
         if (log.color && QColor::isValidColorName(*log.color))
             item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
         m_model->appendRow(item);
@@ -267,9 +274,10 @@ EquipmentDocumentView::EquipmentDocumentView(EquipmentDocumentBloc &documents,
                                              const Equipment &equipment, QWidget *parent)
     : EquipmentListTab(parent), m_documents(documents)
 {
-    watch(m_documents, this,
-          [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
-          [this](const auto &, const auto &) { rebuild(); });
+    watch(
+            m_documents, this,
+            [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
     m_documents.add(EquipmentDocumentGetEvent{equipment.id});
     rebuild();
 }
@@ -279,8 +287,8 @@ void EquipmentDocumentView::rebuild()
     const EquipmentDocumentState &s = m_documents.state();
     m_model->clear();
     for (const Document &d : s.data)
-        m_model->appendRow(row(joined({d.nom.value_or(QString()), d.type.value_or(QString())}),
-                               d.id));
+        m_model->appendRow(
+                row(joined({d.nom.value_or(QString()), d.type.value_or(QString())}), d.id));
     const bool loading = s.status == StatusEnum::loading;
     show(loading && s.data.isEmpty(), s.data.isEmpty());
 }
@@ -295,8 +303,9 @@ EquipmentRiskView::EquipmentRiskView(EquipmentRiskBloc &risks, const EquipmentGe
     // Shows the equipment's setting; changing it is not offered here.
     m_inherit->setEnabled(false);
     m_column->insertWidget(0, m_inherit);
-    watch(m_risks, this, [](const EquipmentRiskState &s) { return std::pair(s.data, s.status); },
-          [this](const auto &, const auto &) { rebuild(); });
+    watch(
+            m_risks, this, [](const EquipmentRiskState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
     m_risks.add(EquipmentRiskGetEvent{equipment.id});
     rebuild();
 }
@@ -310,8 +319,8 @@ void EquipmentRiskView::rebuild()
     for (const Risk &r : m_risks.state().data) {
         if (!inherit && r.isParent)
             continue;
-        m_model->appendRow(row(joined({r.name.value_or(QString()), r.action.value_or(QString())}),
-                               r.id));
+        m_model->appendRow(
+                row(joined({r.name.value_or(QString()), r.action.value_or(QString())}), r.id));
     }
     const bool empty = m_model->rowCount() == 0;
     m_inherit->setVisible(!empty);

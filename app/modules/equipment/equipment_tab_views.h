@@ -3,8 +3,8 @@
 // The tabs of the equipment detail besides the readings: the general data, the journal, the
 // documents and the risks. Each loads its list when first shown and shows its holder's state.
 
-#include "modules/equipment/equipment_tabs.h"
 #include "models/equipment/equipment.h"
+#include "modules/equipment/equipment_tabs.h"
 
 #include <QHash>
 #include <QWidget>

@@ -75,14 +75,18 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
         m_scan->setProperty("kind", QStringLiteral("equipmentAction"));
         m_scan->setText(QStringLiteral("RFID"));
         m_scan->setToolTip(uiText(u"Lire un badge"));
-        m_reader = new KeyboardWedgeReader(*m_badge, [this](const QString &tag) { takeBadge(tag); });
+        m_reader
+                = new KeyboardWedgeReader(*m_badge, [this](const QString &tag) { takeBadge(tag); });
         connect(m_scan, &QToolButton::clicked, this,
                 [this] { listenForNFCEvents(*m_badge, m_services.notify); });
     }
     m_toolbar = new Toolbar(Toolbar::Params{.leading = nullptr,
                                             .trailing = m_scan,
                                             .hint = uiText(u"Rechercher equipement"),
-                                            .onSearch = [this](const QString &t) { typed(t); }},
+                                            .onSearch =
+                                                    [this](const QString &t) {
+                                                        typed(t);
+                                                    }},
                             this);
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
@@ -110,8 +114,9 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_stack->addWidget(empty);
     column->addWidget(m_stack, 1);
 
-    watch(m_services.equipment, this, [](const EquipmentState &s) { return s.data; },
-          [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
+    watch(
+            m_services.equipment, this, [](const EquipmentState &s) { return s.data; },
+            [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
     m_services.locations.add(LocationGetEvent{});
     m_services.equipment.add(EquipmentGetEvent{});
     rebuild();
@@ -142,7 +147,7 @@ void EquipmentView::takeBadge(const QString &tag)
 {
     // The field reports its edit: the typed search must not take the badge's place.
     searchField()->setText(tag);
-    m_debouncer->run([] { });
+    m_debouncer->run([] {});
     m_search = tag;
     m_rfid = true;
     rebuild();
@@ -150,9 +155,8 @@ void EquipmentView::takeBadge(const QString &tag)
 
 void EquipmentView::rebuild()
 {
-    const QList<EquipmentNode> nodes
-            = registryNodes(m_services.equipment.state().data, m_search, m_rfid,
-                            EquipmentRecordGetter::fromSetting());
+    const QList<EquipmentNode> nodes = registryNodes(m_services.equipment.state().data, m_search,
+                                                     m_rfid, EquipmentRecordGetter::fromSetting());
     m_model->setNodes(nodes);
     for (const QModelIndex &index : m_model->expandedIndexes())
         m_tree->expand(index);
@@ -170,9 +174,8 @@ void EquipmentView::openNode(qint64 id)
     }
     if (!found)
         return;
-    ValueMap arguments{{"equipmentId", id},
-                       {"tabs", QStringLiteral("registry")},
-                       {"firstTab", qint64(0)}};
+    ValueMap arguments{
+            {"equipmentId", id}, {"tabs", QStringLiteral("registry")}, {"firstTab", qint64(0)}};
     if (m_menuId)
         arguments.insert("menuId", *m_menuId);
     m_services.navigator.push(QString::fromLatin1(kEquipmentDetailRoute), Value(arguments));

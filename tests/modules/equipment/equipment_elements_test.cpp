@@ -49,8 +49,8 @@ const char *kProcess = R"({
 
 struct ShownEquipment : EquipmentBloc
 {
-    using EquipmentBloc::EquipmentBloc;
     using EquipmentBloc::emitState;
+    using EquipmentBloc::EquipmentBloc;
 };
 
 Equipment pump()
@@ -85,7 +85,8 @@ protected:
             return FakeAnswer::json(QByteArray(R"({"content": {"id": 7, "nom": "Pompe"}})"));
         });
         EquipmentBox::instance().put(MapKey(qint64(7)), pump());
-        equipmentBloc = std::make_unique<ShownEquipment>(equipment, EquipmentBox::instance(), clock);
+        equipmentBloc
+                = std::make_unique<ShownEquipment>(equipment, EquipmentBox::instance(), clock);
         EquipmentState s;
         s.data = {pump()};
         s.status = StatusEnum::success;
@@ -99,8 +100,8 @@ protected:
         auth.emitState(a);
         load(800);
         ASSERT_TRUE(state().process);
-        services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
-                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
+        services = std::make_shared<EquipmentElementServices>(
+                EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
         form = std::make_unique<ProcessFormView>(
                 ProcessFormServices{*bloc, auth, nullptr, services});
         form->resize(390, 1600);
@@ -213,9 +214,9 @@ TEST(EquipmentCoordinates, OnlyDecimalPointsSeparatedByACommaRead)
         const char *text;
         bool reads;
     };
-    for (const Case &c : {Case{"48.8566, 2.3522", true}, Case{"-1,2", true},
-                          Case{"48,8566 2,3522", false}, Case{"48.8566", false},
-                          Case{"a, b", false}, Case{"", false}}) {
+    for (const Case &c :
+         {Case{"48.8566, 2.3522", true}, Case{"-1,2", true}, Case{"48,8566 2,3522", false},
+          Case{"48.8566", false}, Case{"a, b", false}, Case{"", false}}) {
         const std::optional<Position> p = parseCoordinate(QString::fromLatin1(c.text));
         EXPECT_EQ(p.has_value(), c.reads) << c.text;
     }
@@ -235,7 +236,8 @@ TEST_F(EquipmentElementsTest, AReadingsRecordShowsTheReadingsBlock)
 
 TEST_F(EquipmentElementsTest, WithoutEquipmentTheRecordIsAnEmptyReadOnlyField)
 {
-    bloc->add(ProcessValueChangeEvent{30, Value(), std::nullopt, QStringLiteral("equipment_picker")});
+    bloc->add(
+            ProcessValueChangeEvent{30, Value(), std::nullopt, QStringLiteral("equipment_picker")});
     turn();
     EquipmentRecordView *number = record("31");
     ASSERT_TRUE(number && number->input());

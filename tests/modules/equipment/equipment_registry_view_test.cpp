@@ -6,12 +6,12 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_fixture.h"
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
-#include "blocs/equipment/equipment_fixture.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "core/registry.h"
@@ -19,12 +19,12 @@
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tree_model.h"
+#include "repositories/permission_repository.h"
+#include "repositories/setting_repository.h"
 #include "storages/asset_boxes.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/shell_test_setup.h"
-#include "repositories/permission_repository.h"
-#include "repositories/setting_repository.h"
 
 #include <QLineEdit>
 #include <QTabBar>
@@ -201,7 +201,8 @@ TEST_F(EquipmentRegistryTest, TheDetailShowsTheTabsTheRightsAllowFromEitherOpene
     };
     const Case cases[] = {
             {"registry",
-             Value(ValueMap{{"equipmentId", qint64(2)}, {"tabs", "registry"}, {"menuId", qint64(10)}}),
+             Value(ValueMap{
+                     {"equipmentId", qint64(2)}, {"tabs", "registry"}, {"menuId", qint64(10)}}),
              {"/mm_equipement/general", "/mm_equipement/releves"},
              false},
             {"process form",
@@ -216,7 +217,8 @@ TEST_F(EquipmentRegistryTest, TheDetailShowsTheTabsTheRightsAllowFromEitherOpene
         ASSERT_TRUE(page);
         EXPECT_EQ(page->tabSlugs(), c.tabs);
         page->showTab(1);
-        auto *readings = qobject_cast<EquipmentSurveyView *>(page->tabView("/mm_equipement/releves"));
+        auto *readings
+                = qobject_cast<EquipmentSurveyView *>(page->tabView("/mm_equipement/releves"));
         ASSERT_TRUE(readings);
         EXPECT_EQ(page->gate().surveyReadOnly, c.readOnly);
         QCoreApplication::processEvents();

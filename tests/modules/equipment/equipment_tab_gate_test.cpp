@@ -23,9 +23,12 @@ MenuItem item(qint64 id, const char *slug, std::optional<qint64> parent, const c
 // The session's menu: the registry (10) and its entries.
 QList<MenuItem> sessionMenu()
 {
-    return {item(10, "/mm_equipement", std::nullopt), item(11, "/mm_equipement/general", 10),
-            item(12, "/mm_equipement/journal", 10), item(13, "/mm_equipement/releves", 10),
-            item(14, "/mm_equipement/documents", 10), item(16, "/mm_equipement/risques", 10),
+    return {item(10, "/mm_equipement", std::nullopt),
+            item(11, "/mm_equipement/general", 10),
+            item(12, "/mm_equipement/journal", 10),
+            item(13, "/mm_equipement/releves", 10),
+            item(14, "/mm_equipement/documents", 10),
+            item(16, "/mm_equipement/risques", 10),
             item(17, "/mm_equipement/localisation", 10),
             item(18, "/mm_equipement/edition_workflows", 10),
             item(20, "/mm_equipement/general/number", 11)};
@@ -50,8 +53,13 @@ PermissionMap grant(std::initializer_list<std::pair<qint64, Rights>> entries)
 
 PermissionMap everyTab(Rights readings = rights(true))
 {
-    return grant({{11, rights(true)}, {12, rights(true)}, {13, readings}, {14, rights(true)},
-                  {16, rights(true)}, {17, rights(true)}, {18, rights(true)}});
+    return grant({{11, rights(true)},
+                  {12, rights(true)},
+                  {13, readings},
+                  {14, rights(true)},
+                  {16, rights(true)},
+                  {17, rights(true)},
+                  {18, rights(true)}});
 }
 
 QStringList slugs(const EquipmentTabGate &gate)
@@ -75,9 +83,9 @@ PermissionMap withoutJournal()
     return map;
 }
 
-const QStringList kAll{"/mm_equipement/general",   "/mm_equipement/journal",
-                       "/mm_equipement/releves",   "/mm_equipement/documents",
-                       "/mm_equipement/risques",   "/mm_equipement/localisation"};
+const QStringList kAll{"/mm_equipement/general", "/mm_equipement/journal",
+                       "/mm_equipement/releves", "/mm_equipement/documents",
+                       "/mm_equipement/risques", "/mm_equipement/localisation"};
 
 struct Case
 {
@@ -97,7 +105,8 @@ TEST_P(EquipmentTabGate, TheUsersRightsDecideWhereverTheDetailIsOpened)
     const QList<MenuItem> menu = sessionMenu();
     const QList<MenuItem> entries
             = c.fromForm ? builtInEquipmentTabs() : registryTabEntries(menu, qint64(10));
-    const tarvik::EquipmentTabGate gate = gateEquipmentTabs(entries, c.fromForm, c.permissions, menu);
+    const tarvik::EquipmentTabGate gate
+            = gateEquipmentTabs(entries, c.fromForm, c.permissions, menu);
     EXPECT_EQ(slugs(gate), c.tabs);
     EXPECT_EQ(gate.surveyReadOnly, c.surveyReadOnly);
     if (c.fromForm) {
@@ -107,22 +116,21 @@ TEST_P(EquipmentTabGate, TheUsersRightsDecideWhereverTheDetailIsOpened)
     }
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
         RightsAndOpeners, EquipmentTabGate,
-        ::testing::Values(
-                Case{"registryEveryRight", everyTab(), false, kAll, true},
-                Case{"formEveryRight", everyTab(), true, kAll, true},
-                Case{"registryNoJournal", withoutJournal(), false,
-                     without(kAll, "/mm_equipement/journal"), true},
-                Case{"formNoJournal", withoutJournal(), true,
-                     without(kAll, "/mm_equipement/journal"), true},
-                Case{"registryNoRight", {}, false, {}, true},
-                Case{"formNoRight", {}, true, {}, true},
-                Case{"registryReadingsEdit", everyTab(rights(true, true)), false, kAll, false},
-                Case{"registryReadingsCapture", everyTab(rights(true, false, true)), false, kAll,
-                     false},
-                Case{"formReadingsEdit", everyTab(rights(true, true)), true, kAll, true}),
+        ::testing::Values(Case{"registryEveryRight", everyTab(), false, kAll, true},
+                          Case{"formEveryRight", everyTab(), true, kAll, true},
+                          Case{"registryNoJournal", withoutJournal(), false,
+                               without(kAll, "/mm_equipement/journal"), true},
+                          Case{"formNoJournal", withoutJournal(), true,
+                               without(kAll, "/mm_equipement/journal"), true},
+                          Case{"registryNoRight", {}, false, {}, true},
+                          Case{"formNoRight", {}, true, {}, true},
+                          Case{"registryReadingsEdit", everyTab(rights(true, true)), false, kAll,
+                               false},
+                          Case{"registryReadingsCapture", everyTab(rights(true, false, true)),
+                               false, kAll, false},
+                          Case{"formReadingsEdit", everyTab(rights(true, true)), true, kAll, true}),
         [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
 
 TEST(EquipmentTabGateEntries, ARouteWithoutMenuIdGivesTheTopLevelEntries)
