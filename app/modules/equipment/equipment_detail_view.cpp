@@ -63,6 +63,7 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     tabLine->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabBar(tabRow);
     tabLine->addWidget(m_tabs, 1);
+    m_tabs->setObjectName(QStringLiteral("equipmentTabs"));
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);

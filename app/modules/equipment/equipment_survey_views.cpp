@@ -145,6 +145,8 @@ QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
         return label;
     }
     auto *input = new BaseInput(nullptr, this);
+    input->setObjectName(QStringLiteral("equipmentReading"));
+    input->setProperty("readingId", reading.id);
     input->setLabel(reading.name);
     input->setInitialValue(surveyValueText(reading.value));
     const bool typed = isTyped(reading.type);

@@ -88,11 +88,13 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
                                                         typed(t);
                                                     }},
                             this);
+    searchField()->setObjectName(QStringLiteral("equipmentSearch"));
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 
     m_stack = new QStackedWidget(this);
     m_tree = new QTreeView(m_stack);
+    m_tree->setObjectName(QStringLiteral("equipmentTree"));
     m_tree->setProperty("kind", QStringLiteral("equipmentTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
