@@ -114,7 +114,10 @@ void scenario()
     screenshot(QStringLiteral("equipment-registry"));
 
     // A search narrows the tree to the press and the branch that leads to it.
-    typeInto("equipmentSearch", QStringLiteral("Presse hydraulique"));
+    QWidget *search = shownWith("role", QStringLiteral("equipmentSearch"));
+    ASSERT_NE(search, nullptr) << "the registry has no search field";
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Presse hydraulique"));
     ASSERT_TRUE(QTest::qWaitFor(
             [tree] {
                 const QModelIndex press = indexOf(tree, kPress);

@@ -73,6 +73,7 @@ ValueList withBoard(const char *name, const char *key)
 {
     ValueList out = demoList(name);
     out.append(demoFile("process_board.json")[key].toList());
+    out.append(demoFile("equipment_tabs.json")[key].toList());
     return out;
 }
 

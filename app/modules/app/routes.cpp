@@ -172,8 +172,8 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                                           services.interfaceLanguage),
                                 ProcessListArguments::from(arguments)));
     };
-    // The equipment registry, inside the signed-in frame, and the detail of one equipment.
-    table.add(QStringLiteral("/mm_equipement"), [services](const Value &arguments) -> QWidget * {
+    // The equipment registry, inside the signed-in frame.
+    const ScreenBuilder equipment = [services](const Value &arguments) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/mm_equipement");
         if (!services.navigator || !services.notify)
@@ -184,18 +184,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                                             *services.registry, *services.navigator,
                                                             *services.notify),
                                                     EquipmentView::menuIdOf(arguments)));
-    });
-    table.add(QString::fromLatin1(kEquipmentDetailRoute),
-              [services](const Value &arguments) -> QWidget * {
-                  if (!services.registry)
-                      return withoutRegistry(kEquipmentDetailRoute);
-                  if (!services.navigator || !services.notify)
-                      return withoutWindow(kEquipmentDetailRoute);
-                  return EquipmentDetailView::fromArguments(
-                          EquipmentScreenServices::from(*services.registry, *services.navigator,
-                                                        *services.notify),
-                          arguments);
-              });
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
@@ -203,6 +192,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     for (const QString &route : std::as_const(menuRoutes)) {
         if (route == QLatin1String("process")) {
             table.add(route, processList);
+            continue;
+        }
+        if (route == QLatin1String("/mm_equipement")) {
+            table.add(route, equipment);
             continue;
         }
         table.add(route, [services, route](const Value &) -> QWidget * {
@@ -216,6 +209,18 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                                       new DataNotAvailable);
         });
     }
+    // The detail of one equipment, opened from the registry or from a process form.
+    table.add(QString::fromLatin1(kEquipmentDetailRoute),
+              [services](const Value &arguments) -> QWidget * {
+                  if (!services.registry)
+                      return withoutRegistry(kEquipmentDetailRoute);
+                  if (!services.navigator || !services.notify)
+                      return withoutWindow(kEquipmentDetailRoute);
+                  return EquipmentDetailView::fromArguments(
+                          EquipmentScreenServices::from(*services.registry, *services.navigator,
+                                                        *services.notify),
+                          arguments);
+              });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),

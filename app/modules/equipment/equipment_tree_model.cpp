@@ -2,6 +2,8 @@
 
 #include "blocs/equipment/equipment_tree.h"
 
+#include <QSize>
+
 namespace tarvik {
 
 EquipmentTreeModel::EquipmentTreeModel(QObject *parent) : QAbstractItemModel(parent) { }
@@ -99,6 +101,8 @@ QVariant EquipmentTreeModel::data(const QModelIndex &index, int role) const
         return item.id;
     case ExpandedRole:
         return item.expanded;
+    case Qt::SizeHintRole:
+        return m_rowHeight > 0 ? QVariant(QSize(0, m_rowHeight)) : QVariant();
     default:
         return {};
     }

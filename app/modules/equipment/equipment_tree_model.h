@@ -23,6 +23,8 @@ public:
     explicit EquipmentTreeModel(QObject *parent = nullptr);
 
     void setNodes(const QList<EquipmentNode> &nodes);
+    // Each row's height: a touch target.
+    void setRowHeight(int height) { m_rowHeight = height; }
     // The indexes of the nodes that come out opened, parents first.
     QModelIndexList expandedIndexes() const;
     // The index of the equipment, invalid when it is not shown.
@@ -49,6 +51,7 @@ private:
 
     std::vector<Item> m_items;
     std::vector<int> m_roots;
+    int m_rowHeight = 0;
 };
 
 } // namespace tarvik

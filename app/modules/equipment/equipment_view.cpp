@@ -88,7 +88,8 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
                                                         typed(t);
                                                     }},
                             this);
-    searchField()->setObjectName(QStringLiteral("equipmentSearch"));
+    // Named by a property: the kit styles the field by its object name.
+    searchField()->setProperty("role", QStringLiteral("equipmentSearch"));
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 
@@ -102,6 +103,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setTextElideMode(Qt::ElideRight);
     m_model = new EquipmentTreeModel(m_tree);
+    m_model->setRowHeight(look.rowHeight);
     m_tree->setModel(m_model);
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         openNode(index.data(EquipmentTreeModel::IdRole).toLongLong());
