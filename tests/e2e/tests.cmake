@@ -40,3 +40,4 @@ endfunction()
 
 tarvik_e2e_program(login_flow_e2e)
 tarvik_e2e_program(filter_sync_e2e)
+tarvik_e2e_program(equipment_flow_e2e)

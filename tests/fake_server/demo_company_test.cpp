@@ -75,6 +75,7 @@ ValueList withBoard(const char *name, const char *key)
     out.append(demoFile("process_board.json")[key].toList());
     // The boiler-room interventions of the choice elements.
     out.append(demoFile("form_choices.json")[key].toList());
+    out.append(demoFile("equipment_tabs.json")[key].toList());
     return out;
 }
 

@@ -41,6 +41,7 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     names << "/processSyncing";
     names << availableMenuSlugs() << "process"
           << "gamme";
+    names << "/mm_equipement/detail";
     EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);

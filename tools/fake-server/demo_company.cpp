@@ -177,6 +177,14 @@ DemoCompany::DemoCompany(const QString &folder)
          {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
           std::pair{"permissions", &m_permissions}, std::pair{"processes", &m_processes}})
         list->append(listOf(board.value(key), "process_board.json"));
+    // The equipment detail's tabs and the general tab's fields: menu entries under the
+    // registry's, and the rights on them.
+    const ValueMap equipmentTabs
+            = objectOf(readFile(dir, "equipment_tabs.json"), "equipment_tabs.json");
+    ValueList menuItems = m_company.value("menuItems").toList();
+    menuItems.append(listOf(equipmentTabs.value("menuItems"), "equipment_tabs.json"));
+    m_company.insert("menuItems", Value(menuItems));
+    m_permissions.append(listOf(equipmentTabs.value("permissions"), "equipment_tabs.json"));
     for (const Value &u : m_users) {
         const Value &signIn = u["signIn"];
         if (!signIn["login"].isText() || !signIn["password"].isText())

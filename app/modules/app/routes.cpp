@@ -9,6 +9,8 @@
 #include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/drawer/drawer_scaffold.h"
+#include "modules/equipment/equipment_detail_view.h"
+#include "modules/equipment/equipment_view.h"
 #include "modules/error/screen_not_available.h"
 #include "modules/gamme/gamme_view.h"
 #include "modules/login/login_view.h"
@@ -193,6 +195,19 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
         return new ProcessSyncingView(
                 ProcessSyncingServices::from(*services.registry, *services.navigator));
     });
+    // The equipment registry, inside the signed-in frame.
+    const ScreenBuilder equipment = [services](const Value &arguments) -> QWidget * {
+        if (!services.registry)
+            return withoutRegistry("/mm_equipement");
+        if (!services.navigator || !services.notify)
+            return withoutWindow("/mm_equipement");
+        return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
+                                                      *services.notify, services.interfaceLanguage),
+                                  new EquipmentView(EquipmentScreenServices::from(
+                                                            *services.registry, *services.navigator,
+                                                            *services.notify),
+                                                    EquipmentView::menuIdOf(arguments)));
+    };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
     QStringList menuRoutes = availableMenuSlugs();
@@ -206,6 +221,10 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             table.add(route, gammeEditor);
             continue;
         }
+        if (route == QLatin1String("/mm_equipement")) {
+            table.add(route, equipment);
+            continue;
+        }
         table.add(route, [services, route](const Value &) -> QWidget * {
             if (!services.registry)
                 return withoutRegistry(qUtf8Printable(route));
@@ -217,6 +236,18 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                     new DataNotAvailable);
         });
     }
+    // The detail of one equipment, opened from the registry or from a process form.
+    table.add(QString::fromLatin1(kEquipmentDetailRoute),
+              [services](const Value &arguments) -> QWidget * {
+                  if (!services.registry)
+                      return withoutRegistry(kEquipmentDetailRoute);
+                  if (!services.navigator || !services.notify)
+                      return withoutWindow(kEquipmentDetailRoute);
+                  return EquipmentDetailView::fromArguments(
+                          EquipmentScreenServices::from(*services.registry, *services.navigator,
+                                                        *services.notify),
+                          arguments);
+              });
     // The routes below join the table with their screens, in this order:
     // "chat" ChatView, "/document" CategoryView, "/personnel" UserView,
     // "process" ProcessViewWrapper (softwareId, pageId, workflowId),

@@ -172,6 +172,9 @@ bool isBuiltView(ElementViewKind kind)
     case K::AssignWorkflow:
     case K::ButtonCreateWorkflow:
     case K::ButtonSequencing:
+    // The equipment elements.
+    case K::Equipment:
+    case K::EquipmentRecord:
         return true;
     default:
         return false;

@@ -1,5 +1,7 @@
 #include "modules/process_form/process_form_page.h"
 
+#include "modules/equipment/equipment_elements.h"
+
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "core/navigator.h"
@@ -37,7 +39,11 @@ HeaderSlice headerOf(const ProcessFormulaState &s)
 ProcessFormPageServices ProcessFormPageServices::from(Registry &registry, Navigator &navigator,
                                                       const TranslationService *translations)
 {
-    return {ProcessFormServices::from(registry, translations), navigator};
+    ProcessFormServices form = ProcessFormServices::from(registry, translations);
+    // The equipment element opens the equipment's detail.
+    if (form.equipment)
+        form.equipment->navigator = &navigator;
+    return {std::move(form), navigator};
 }
 
 std::optional<qint64> ProcessFormPage::processIdOf(const Value &arguments)

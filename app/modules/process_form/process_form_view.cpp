@@ -9,6 +9,7 @@
 #include "components/layout/responsive.h"
 #include "core/registry.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_elements.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
@@ -59,7 +60,8 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
             translations,
             registry.peek<StatusCubit>(),
             registry.peek<ProcessFormCatalogs>(),
-            registry.peek<PermissionBloc>()};
+            registry.peek<PermissionBloc>(),
+            EquipmentElementServices::from(registry)};
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -204,6 +206,8 @@ void ProcessFormView::rebuild()
             delete view;
             view = nullptr;
         }
+        if (!view)
+            view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
         if (!view)
             view = makeElementView(kind, m_form, this);
         view->setInputs(inputsFor(m, state, values, detailValidated, landscape));

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -25,6 +26,7 @@ namespace tarvik {
 
 class PermissionBloc;
 class ProcessFormCatalogs;
+struct EquipmentElementServices;
 class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
@@ -41,6 +43,8 @@ struct ProcessFormServices
     const StatusCubit *statuses = nullptr;
     const ProcessFormCatalogs *catalogs = nullptr;
     const PermissionBloc *permissions = nullptr;
+    // The equipment elements' holders; without them those elements show placeholders.
+    std::shared_ptr<EquipmentElementServices> equipment = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

@@ -1,0 +1,422 @@
+#include "modules/equipment/equipment_elements.h"
+
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_record_getters.h"
+#include "blocs/equipment/equipment_survey_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/inputs/text_fields.h"
+#include "components/tree/tree_fields.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/timers.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_services.h"
+#include "modules/equipment/equipment_survey_views.h"
+#include "services/process/mapping/control_property.h"
+#include "services/process/process_data_service.h"
+#include "theme/theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+std::shared_ptr<EquipmentElementServices> EquipmentElementServices::from(Registry &registry,
+                                                                         Navigator *navigator)
+{
+    static EventLoopTimers timers;
+    try {
+        return std::make_shared<EquipmentElementServices>(EquipmentElementServices{
+                registry.get<EquipmentBloc>(), registry.get<EquipmentSurveyBloc>(),
+                registry.get<ProcessFormulaBloc>(), timers, navigator});
+    } catch (const RegistryError &e) {
+        qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
+        return nullptr;
+    }
+}
+
+ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
+                                      const std::shared_ptr<EquipmentElementServices> &services,
+                                      QWidget *parent)
+{
+    if (!services)
+        return nullptr;
+    switch (kind) {
+    case ElementViewKind::Equipment:
+        return new EquipmentPickerView(form, services, parent);
+    case ElementViewKind::EquipmentRecord:
+        return new EquipmentRecordView(form, services, parent);
+    default:
+        return nullptr;
+    }
+}
+
+QList<qint64> chosenEquipmentIds(const Value &value)
+{
+    QList<qint64> out;
+    if (value.isInt())
+        out.append(value.toInt());
+    else if (value.isList()) {
+        for (const Value &v : value.toList()) {
+            if (v.isInt())
+                out.append(v.toInt());
+        }
+    }
+    return out;
+}
+
+std::optional<Position> parseCoordinate(const QString &text)
+{
+    static const QRegularExpression pattern(
+            QStringLiteral("^-?\\d+(\\.\\d+)?,\\s*-?\\d+(\\.\\d+)?$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okLat = false;
+    bool okLng = false;
+    const double lat = parts.at(0).trimmed().toDouble(&okLat);
+    const double lng = parts.at(1).trimmed().toDouble(&okLng);
+    if (!okLat || !okLng)
+        return std::nullopt;
+    Position p;
+    p.lat = lat;
+    p.lng = lng;
+    return p;
+}
+
+QString coordinateText(const Equipment &e)
+{
+    if (!e.geometry || !e.geometry->position || !e.geometry->position->lat
+        || !e.geometry->position->lng)
+        return {};
+    return QString::number(*e.geometry->position->lat, 'f', 2) + QStringLiteral(", ")
+            + QString::number(*e.geometry->position->lng, 'f', 2);
+}
+
+// ---- EquipmentPickerView
+
+EquipmentPickerView::EquipmentPickerView(StepForm &form,
+                                         std::shared_ptr<EquipmentElementServices> services,
+                                         QWidget *parent)
+    : ElementView(ElementViewKind::Equipment, form, parent), m_services(std::move(services))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_detail = new QToolButton(this);
+    m_detail->setObjectName(QStringLiteral("equipmentDetailButton"));
+    m_detail->setProperty("kind", QStringLiteral("equipmentAction"));
+    m_detail->setText(QStringLiteral("ⓘ"));
+    m_detail->setToolTip(uiText(u"Fiche équipement"));
+    m_detail->setMinimumSize(equipmentLook().touchTarget, equipmentLook().touchTarget);
+    m_detail->hide();
+    row->addWidget(m_detail);
+    connect(m_detail, &QToolButton::clicked, this, [this] {
+        const QList<qint64> ids = chosenEquipmentIds(m_tree ? m_tree->current() : Value());
+        if (ids.size() == 1 && !m_inputs.multiple)
+            openDetail(ids.first());
+    });
+    watch(
+            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+            [this](const QList<Equipment> &, const QList<Equipment> &now) {
+                if (m_tree)
+                    m_tree->setItems(now);
+            });
+}
+
+void EquipmentPickerView::setInputs(const ElementInputs &inputs)
+{
+    const bool first = !m_fieldName;
+    m_inputs.metric = inputs.metric;
+    m_inputs.value = inputs.value;
+    m_inputs.multiple = inputs.multiple;
+    if (first)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    // An empty list counts as nothing chosen.
+    const Value shown
+            = inputs.value.isList() && inputs.value.toList().isEmpty() ? Value() : inputs.value;
+    const bool disabled = inputs.disabled || inputs.readOnly;
+    if (!m_tree) {
+        Tree::Options options;
+        options.label = inputs.label;
+        options.name = inputs.key;
+        options.isMultiple = inputs.multiple;
+        options.isValid = inputs.valid;
+        options.isReadOnly = disabled;
+        const MetricConfig *config = inputs.metric.config ? &*inputs.metric.config : nullptr;
+        if (config && config->filtre.value_or(false)) {
+            ValueList filterIds;
+            for (qint64 id : config->filtreSelected.value_or(QList<qint64>()))
+                filterIds.append(Value(id));
+            ValueList valueIds;
+            for (qint64 id : chosenEquipmentIds(shown))
+                valueIds.append(Value(id));
+            options.treeFilter = ValueMap{{"filterIds", filterIds}, {"valueIds", valueIds}};
+        }
+        options.onTapItem = [this](const QString &key) {
+            bool ok = false;
+            const qint64 id = key.toLongLong(&ok);
+            if (ok)
+                openDetail(id);
+        };
+        options.onChanged = [this](const Value &choice) {
+            choose(choice);
+        };
+        m_tree = new Tree(m_services->equipment.state().data, shown, std::nullopt,
+                          std::move(options), nullptr, currentTheme(), this);
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_tree, 1);
+    } else {
+        m_tree->setValue(shown);
+    }
+    refreshDetail();
+}
+
+void EquipmentPickerView::choose(const Value &choice)
+{
+    if (!m_inputs.onChanged)
+        return;
+    if (m_inputs.multiple) {
+        ValueList ids;
+        for (const Value &key : choice.toList()) {
+            bool ok = false;
+            const qint64 id = key.textForm().toLongLong(&ok);
+            if (ok)
+                ids.append(Value(id));
+        }
+        tellField(Value(ids));
+        m_inputs.onChanged(Value(ids));
+        refreshDetail();
+        return;
+    }
+    bool ok = false;
+    const qint64 id = choice.textForm().toLongLong(&ok);
+    if (!ok)
+        return;
+    for (const Equipment &e : m_services->equipment.state().data) {
+        if (e.id == id) {
+            tellField(Value(id));
+            m_inputs.onChanged(Value::fromRecord(e));
+            break;
+        }
+    }
+    refreshDetail();
+}
+
+void EquipmentPickerView::refreshDetail()
+{
+    const QList<qint64> ids = chosenEquipmentIds(m_tree ? m_tree->current() : m_inputs.value);
+    m_detail->setVisible(!ids.isEmpty());
+    m_detail->setEnabled(!m_inputs.multiple && m_services->navigator);
+}
+
+void EquipmentPickerView::openDetail(qint64 id)
+{
+    if (!m_services->navigator)
+        return;
+    m_services->navigator->push(QString::fromLatin1(kEquipmentDetailRoute),
+                                Value(ValueMap{{"equipmentId", id},
+                                               {"tabs", QStringLiteral("builtIn")},
+                                               {"firstTab", qint64(0)}}));
+}
+
+// ---- EquipmentRecordView
+
+namespace {
+
+bool isCommittedText(const QString &key)
+{
+    return key == u"nom" || key == u"numero" || key == u"unite" || key == u"commentaires"
+            || key == u"coordonnees";
+}
+
+QString recordText(const Equipment &e, const QString &key)
+{
+    const std::optional<General> &g = e.general;
+    if (key == u"nom")
+        return e.name;
+    if (key == u"numero")
+        return g ? g->number.value_or(QString()) : QString();
+    if (key == u"unite")
+        return g ? g->unit.value_or(QString()) : QString();
+    if (key == u"commentaires")
+        return g ? g->comment.value_or(QString()) : QString();
+    if (key == u"code_rfid")
+        return g ? g->codeRfid.value_or(QString()) : QString();
+    if (key == u"coordonnees")
+        return coordinateText(e);
+    return EquipmentRecordGetter::forKey(key)->getStringOf(e);
+}
+
+EquipmentActionPtr textAction(const QString &key, const QString &text)
+{
+    if (key == u"nom")
+        return std::make_shared<UpdateNameAction>(text);
+    if (key == u"numero")
+        return std::make_shared<UpdateNumberAction>(text);
+    if (key == u"unite")
+        return std::make_shared<UpdateUnitAction>(text);
+    if (key == u"commentaires")
+        return std::make_shared<UpdateCommentAction>(text);
+    if (key == u"code_rfid")
+        return std::make_shared<UpdateCodeRfidAction>(text);
+    return nullptr;
+}
+
+} // namespace
+
+EquipmentRecordView::EquipmentRecordView(StepForm &form,
+                                         std::shared_ptr<EquipmentElementServices> services,
+                                         QWidget *parent)
+    : ElementView(ElementViewKind::EquipmentRecord, form, parent), m_services(std::move(services))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    watch(
+            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+            [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
+}
+
+void EquipmentRecordView::setInputs(const ElementInputs &inputs)
+{
+    const bool first = !m_fieldName;
+    m_inputs.metric = inputs.metric;
+    m_inputs.label = inputs.label;
+    m_inputs.valid = inputs.valid;
+    m_inputs.readOnly = inputs.readOnly || inputs.disabled;
+    if (first)
+        m_inputs.onChanged = inputs.onChanged;
+    registerField(inputs);
+    rebuild();
+}
+
+BaseInput *EquipmentRecordView::input() const
+{
+    if (m_focus)
+        return m_focus->input();
+    return m_plain;
+}
+
+std::optional<Equipment> EquipmentRecordView::globalEquipment() const
+{
+    const std::optional<Process> &process = m_services->engine.state().process;
+    if (!process)
+        return std::nullopt;
+    const std::optional<Equipment> stored = ProcessDataService::getGlobalEquipment(*process);
+    if (!stored)
+        return std::nullopt;
+    // The holder's copy carries the edits made since it was stored.
+    for (const Equipment &e : m_services->equipment.state().data) {
+        if (e.id == stored->id)
+            return e;
+    }
+    return stored;
+}
+
+void EquipmentRecordView::report(const EquipmentActionPtr &action)
+{
+    const std::optional<Equipment> equipment = globalEquipment();
+    const std::optional<Process> &process = m_services->engine.state().process;
+    if (!action || !equipment || !process)
+        return;
+    // The form keeps the time of the change as the element's value.
+    const Value stamp(QDateTime::currentMSecsSinceEpoch());
+    tellField(stamp);
+    if (m_inputs.onChanged)
+        m_inputs.onChanged(stamp);
+    m_services->equipment.add(PutEquipmentActionEvent{
+            *equipment, std::make_shared<InProcessAction>(*process, m_inputs.metric, action)});
+}
+
+void EquipmentRecordView::rebuild()
+{
+    const std::optional<Equipment> equipment = globalEquipment();
+    const DetailProperty property;
+    const QStringList records = property.getRecords(m_inputs.metric);
+    const std::optional<QString> key = property.getFirstRecord(m_inputs.metric);
+    const bool readOnly = !equipment || m_inputs.readOnly;
+    const std::optional<qint64> id
+            = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
+    if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
+        // The pickers and fixed texts follow the equipment; typed texts keep what was typed.
+        if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid") {
+            const QString text = recordText(*equipment, *key);
+            if (m_plain->text() != text)
+                m_plain->controller()->setText(text);
+        }
+        return;
+    }
+    m_built = true;
+    m_shownId = id;
+    m_shownKey = key;
+    m_shownReadOnly = readOnly;
+    if (m_field) {
+        m_field->hide();
+        m_field->deleteLater();
+        m_field = nullptr;
+    }
+    QWidget *field = nullptr;
+    if (!equipment) {
+        auto *plain = new BaseInput(nullptr, this);
+        plain->setLabel(m_inputs.label);
+        plain->setReadOnly(true);
+        m_plain = plain;
+        field = plain;
+    } else if (property.isSurvey(m_inputs.metric)) {
+        m_surveys = new EquipmentSurveyRecord(m_services->surveys, m_services->timers, *equipment,
+                                              property.getSurveys(m_inputs.metric), m_inputs.label,
+                                              readOnly, this);
+        field = m_surveys;
+    } else if (key) {
+        qCInfo(lcUi) << "EquipmentRecord:" << equipment->id << "-" << *key;
+        const QString recordKey = *key;
+        if (isCommittedText(recordKey)) {
+            auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
+            focus->setLabel(m_inputs.label);
+            focus->setReadOnly(readOnly);
+            focus->input()->setValid(m_inputs.valid);
+            connect(focus, &FocusInput::committed, this, [this, recordKey](const QString &text) {
+                if (recordKey == u"coordonnees") {
+                    const std::optional<Equipment> e = globalEquipment();
+                    const std::optional<Position> p = parseCoordinate(text);
+                    // A position the pattern refuses is ignored.
+                    if (p && e && e->general)
+                        report(std::make_shared<UpdateCoordinateAction>(*p));
+                    return;
+                }
+                report(textAction(recordKey, text));
+            });
+            m_focus = focus;
+            field = focus;
+        } else {
+            auto *plain = new BaseInput(nullptr, this);
+            plain->setLabel(m_inputs.label);
+            plain->setValid(m_inputs.valid);
+            plain->setInitialValue(recordText(*equipment, recordKey));
+            // The RFID code reports every change; the other records are shown as they are.
+            const bool rfid = recordKey == u"code_rfid";
+            plain->setReadOnly(readOnly || !rfid);
+            if (rfid) {
+                connect(plain, &BaseInput::changed, this, [this](const QString &text) {
+                    report(std::make_shared<UpdateCodeRfidAction>(text));
+                });
+            }
+            m_plain = plain;
+            field = plain;
+        }
+    }
+    m_field = field;
+    if (field)
+        layout()->addWidget(field);
+}
+
+} // namespace tarvik

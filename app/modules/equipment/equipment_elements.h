@@ -1,0 +1,110 @@
+#pragma once
+
+// The equipment elements of the process form: "equipment_picker", the equipment tree field that
+// picks one or several equipments and opens the detail of the one chosen; and
+// "details_installations", one field of the process's global equipment, changed from the form.
+
+#include "blocs/equipment/equipment_actions.h"
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_fields.h"
+#include "modules/equipment/equipment_survey_views.h"
+#include "modules/process_form/element_view.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QToolButton;
+
+namespace tarvik {
+
+class BaseInput;
+class EquipmentBloc;
+class EquipmentSurveyBloc;
+class EquipmentSurveyRecord;
+class FocusInput;
+class Navigator;
+class ProcessFormulaBloc;
+class Registry;
+class Timers;
+class Tree;
+
+struct EquipmentElementServices
+{
+    EquipmentBloc &equipment;
+    EquipmentSurveyBloc &surveys;
+    const ProcessFormulaBloc &engine;
+    Timers &timers;
+    // Without one the detail cannot be opened from the form.
+    Navigator *navigator = nullptr;
+
+    static std::shared_ptr<EquipmentElementServices> from(Registry &registry,
+                                                          Navigator *navigator = nullptr);
+};
+
+// The view of an equipment element kind, or null for another kind (or without services).
+ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
+                                      const std::shared_ptr<EquipmentElementServices> &services,
+                                      QWidget *parent = nullptr);
+
+// The chosen ids of an element's value: one id, a list of ids, or none.
+QList<qint64> chosenEquipmentIds(const Value &value);
+// The position typed in a coordinate record: "lat, lng" with points as decimal marks; none for
+// any other text.
+std::optional<Position> parseCoordinate(const QString &text);
+// The text of a coordinate record: both values with two decimals.
+QString coordinateText(const Equipment &equipment);
+
+class EquipmentPickerView final : public ElementView
+{
+    Q_OBJECT
+public:
+    EquipmentPickerView(StepForm &form, std::shared_ptr<EquipmentElementServices> services,
+                        QWidget *parent = nullptr);
+    void setInputs(const ElementInputs &inputs) override;
+    Tree *tree() const { return m_tree; }
+    QToolButton *detailButton() const { return m_detail; }
+    // Opens the detail of the equipment, with the built-in tabs.
+    void openDetail(qint64 id);
+    void choose(const Value &choice);
+
+private:
+    void refreshDetail();
+
+    std::shared_ptr<EquipmentElementServices> m_services;
+    ElementInputs m_inputs;
+    Tree *m_tree = nullptr;
+    QToolButton *m_detail;
+};
+
+class EquipmentRecordView final : public ElementView
+{
+    Q_OBJECT
+public:
+    EquipmentRecordView(StepForm &form, std::shared_ptr<EquipmentElementServices> services,
+                        QWidget *parent = nullptr);
+    void setInputs(const ElementInputs &inputs) override;
+    // The text field shown, null for the readings or a picker.
+    BaseInput *input() const;
+    EquipmentSurveyRecord *surveys() const { return m_surveys; }
+    std::optional<qint64> shownEquipment() const { return m_shownId; }
+
+private:
+    void rebuild();
+    void report(const EquipmentActionPtr &action);
+    std::optional<Equipment> globalEquipment() const;
+
+    std::shared_ptr<EquipmentElementServices> m_services;
+    ElementInputs m_inputs;
+    QWidget *m_field = nullptr;
+    QPointer<FocusInput> m_focus;
+    QPointer<BaseInput> m_plain;
+    QPointer<EquipmentSurveyRecord> m_surveys;
+    // The field shown: of which equipment, which record, whether read-only.
+    std::optional<qint64> m_shownId;
+    std::optional<QString> m_shownKey;
+    std::optional<bool> m_shownReadOnly;
+    bool m_built = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,61 @@
+#include "modules/equipment/equipment_look.h"
+
+namespace tarvik {
+
+EquipmentLook makeEquipmentLook(const ThemeData &t)
+{
+    EquipmentLook l;
+    l.sideInset = t.spaceM;
+    l.rowGap = t.spaceS;
+    l.sectionGap = t.spaceL;
+    l.rowHeight = t.touchTarget;
+    l.progressSize = t.space3xl;
+    l.barWidth = t.spaceM;
+    l.barHeight = 32;
+    l.fontSize = t.fontM;
+    l.titleSize = t.fontL;
+    l.treeIndent = t.spaceL;
+    l.touchTarget = t.touchTarget;
+    l.text = t.textStrong;
+    l.muted = t.textFaint;
+    l.heading = t.accentText;
+    l.divider = t.line;
+    l.fill = t.surface;
+    l.selectedFill = t.subtleFill;
+    l.barFallback = t.line;
+    return l;
+}
+
+QString equipmentStyle(const ThemeData &t)
+{
+    const EquipmentLook &l = equipmentLook(t);
+    return QStringLiteral(
+                   "QTreeView[kind=\"equipmentTree\"], QListView[kind=\"equipmentList\"] {"
+                   " background: %1; color: %2; border: none; font-size: %3px; }"
+                   "QTreeView[kind=\"equipmentTree\"]::item:selected,"
+                   " QListView[kind=\"equipmentList\"]::item:selected {"
+                   " background: %4; color: %2; }"
+                   "QListView[kind=\"equipmentList\"]::item { border-bottom: 1px solid %5; }"
+                   "QLabel[kind=\"equipmentRecordTitle\"], QLabel#equipmentTitle {"
+                   " color: %6; font-weight: bold; font-size: %7px; }"
+                   "QLabel[kind=\"equipmentSurveyLabel\"], QLabel[kind=\"equipmentNote\"] {"
+                   " color: %2; }"
+                   "QTabBar[kind=\"equipmentTabs\"]::tab { min-height: %8px; padding: 0 %9px;"
+                   " color: %2; background: %1; border: none; }"
+                   "QTabBar[kind=\"equipmentTabs\"]::tab:selected {"
+                   " color: %6; border-bottom: 2px solid %6; }"
+                   "QWidget#equipmentSurveyBody, QWidget#equipmentGeneralBody, "
+                   "QWidget#equipmentBar {"
+                   " background: %1; }"
+                   "QScrollArea[kind=\"equipmentScroll\"] { background: %1; border: none; }"
+                   "QToolButton[kind=\"equipmentAction\"] { min-width: %8px; min-height: %8px;"
+                   " color: %6; border: none; background: transparent; }")
+            .arg(l.fill.name(), l.text.name())
+            .arg(l.fontSize)
+            .arg(l.selectedFill.name(), l.divider.name(), l.heading.name())
+            .arg(l.titleSize)
+            .arg(l.touchTarget)
+            .arg(l.sideInset);
+}
+
+} // namespace tarvik

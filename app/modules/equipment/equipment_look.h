@@ -1,0 +1,43 @@
+#pragma once
+
+// The equipment screens' look, computed from the theme's tokens.
+
+#include "theme/theme.h"
+
+#include <QColor>
+#include <QString>
+
+namespace tarvik {
+
+struct EquipmentLook
+{
+    int sideInset = 0;
+    int rowGap = 0; // between the fields of a tab
+    int sectionGap = 0; // above a list, above a footer
+    int rowHeight = 0; // a tree row, a list row
+    int progressSize = 0;
+    int barWidth = 0; // the colour bar of a journal row
+    int barHeight = 0;
+    int fontSize = 0;
+    int titleSize = 0;
+    int treeIndent = 0;
+    int touchTarget = 0;
+
+    QColor text;
+    QColor muted;
+    QColor heading;
+    QColor divider;
+    QColor fill;
+    QColor selectedFill;
+    QColor barFallback;
+};
+
+EquipmentLook makeEquipmentLook(const ThemeData &theme);
+inline const EquipmentLook &equipmentLook(const ThemeData &theme = currentTheme())
+{
+    return lookOf(theme, &makeEquipmentLook);
+}
+// Set on the registry page and on the detail page.
+QString equipmentStyle(const ThemeData &theme);
+
+} // namespace tarvik

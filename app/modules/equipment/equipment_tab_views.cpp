@@ -1,0 +1,330 @@
+#include "modules/equipment/equipment_tab_views.h"
+
+#include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_actions.h"
+#include "blocs/equipment/equipment_general_bloc.h"
+#include "blocs/equipment/equipment_lists_bloc.h"
+#include "blocs/equipment/equipment_log_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "components/core/busy_indicator.h"
+#include "components/inputs/base_input.h"
+#include "components/shared/placeholders.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/equipment/equipment_look.h"
+
+#include <QCheckBox>
+#include <QListView>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+QWidget *progressPage(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(new BusyIndicator(equipmentLook().progressSize, box), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return box;
+}
+
+// The standard text of a decimal: a whole number keeps one decimal zero.
+QString decimalText(double v)
+{
+    if (v == static_cast<double>(static_cast<qint64>(v)))
+        return QString::number(static_cast<qint64>(v)) + QStringLiteral(".0");
+    return QString::number(v, 'g', 15);
+}
+
+QString positionText(const Equipment &e)
+{
+    if (!e.geometry || !e.geometry->position || !e.geometry->position->lat
+        || !e.geometry->position->lng)
+        return {};
+    return decimalText(*e.geometry->position->lat) + QStringLiteral(", ")
+            + decimalText(*e.geometry->position->lng);
+}
+
+QString iconText(const Equipment &e)
+{
+    const std::optional<qint64> icon = e.geometry ? e.geometry->iconId : std::nullopt;
+    if (!icon)
+        return {};
+    for (const PinIcon &pin : pinIcons()) {
+        if (pin.id == *icon)
+            return uiText(pin.name);
+    }
+    return {};
+}
+
+QString statusText(const std::optional<Status> &status, std::optional<qint64> padlocks)
+{
+    if (!status)
+        return {};
+    QString text = status->libelle;
+    if (!text.isEmpty() && padlocks && *padlocks >= 2)
+        text += QString::number(*padlocks);
+    return text;
+}
+
+} // namespace
+
+QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
+                                  const QHash<QString, FieldRights> &rights)
+{
+    QList<GeneralField> out;
+    const std::optional<General> g = equipment ? equipment->general : std::nullopt;
+    const auto add = [&](const char *slug, const char16_t *label, const QString &text) {
+        const QString s = QString::fromLatin1(slug);
+        if (!s.isEmpty() && !rights.value(s).canRead)
+            return;
+        out.append(GeneralField{s, QString::fromUtf16(label), text});
+    };
+    const auto text = [](const std::optional<QString> &v) {
+        return v.value_or(QString());
+    };
+    add("", u"Nom", g && g->nom ? *g->nom : (equipment ? equipment->name : QString()));
+    add("/mm_equipement/general/number", u"Numéro", g ? text(g->number) : QString());
+    add("/mm_equipement/general/code-rfid", u"Code RFID", g ? text(g->codeRfid) : QString());
+    add("/mm_equipement/general/units", u"Unité", g ? text(g->unit) : QString());
+    add("/mm_equipement/general/batch-size", u"Taille lots", g ? text(g->batchSize) : QString());
+    add("/mm_equipement/general/reorder-time", u"Délais réappro",
+        g ? text(g->approvalTime) : QString());
+    add("/mm_equipement/general/contact-detail", u"Coordonnées",
+        equipment ? positionText(*equipment) : QString());
+    add("/mm_equipement/general/icon", u"Icone", equipment ? iconText(*equipment) : QString());
+    add("/mm_equipement/general/comment", u"Commentaires", g ? text(g->comment) : QString());
+    add("/mm_equipement/general/etat-initial", u"Etat initial",
+        g ? statusText(g->initStatus, std::nullopt) : QString());
+    add("/mm_equipement/general/etat-current", u"Etat en cours",
+        g ? statusText(g->currentStatus,
+                       g->currentStatusPadlock ? g->currentStatusPadlock->count : std::nullopt)
+          : QString());
+    return out;
+}
+
+// ---- EquipmentGeneralView
+
+EquipmentGeneralView::EquipmentGeneralView(EquipmentGeneralBloc &general,
+                                           const AuthenticationBloc &authentication,
+                                           const PermissionBloc &permissions,
+                                           const Equipment &equipment, QWidget *parent)
+    : QWidget(parent), m_general(general),
+      m_rights(generalFieldRights(selectMenuItems(authentication), getPermission(permissions)))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(progressPage(m_stack));
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("kind", QStringLiteral("equipmentScroll"));
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("equipmentGeneralBody"));
+    m_column = new QVBoxLayout(body);
+    const EquipmentLook &look = equipmentLook();
+    m_column->setContentsMargins(look.sideInset, look.sectionGap, look.sideInset, look.sectionGap);
+    m_column->setSpacing(look.rowGap);
+    m_column->addStretch(1);
+    scroll->setWidget(body);
+    m_stack->addWidget(scroll);
+    outer->addWidget(m_stack);
+    watch(
+            m_general, this, [](const EquipmentGeneralState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { rebuild(); });
+    watch(
+            m_general, this, [](const EquipmentGeneralState &s) { return s.equipment; },
+            [this](const std::optional<Equipment> &, const std::optional<Equipment> &) {
+                rebuild();
+            });
+    m_general.add(EquipmentGeneralGetEvent{equipment.id});
+    rebuild();
+}
+
+bool EquipmentGeneralView::isLoading() const
+{
+    return m_stack->currentIndex() == 0;
+}
+
+void EquipmentGeneralView::rebuild()
+{
+    const EquipmentGeneralState &s = m_general.state();
+    m_stack->setCurrentIndex(s.status == StatusEnum::loading ? 0 : 1);
+    qDeleteAll(m_fields);
+    m_fields.clear();
+    // Without the general entry, or without any field entry under it, the tab is empty.
+    if (m_rights.isEmpty())
+        return;
+    int at = 0;
+    for (const GeneralField &field : generalFields(s.equipment, m_rights)) {
+        auto *input = new BaseInput(nullptr, m_column->parentWidget());
+        input->setLabel(uiText(field.label));
+        input->setInitialValue(field.text);
+        input->setReadOnly(true);
+        if (field.label == u"Commentaires")
+            input->setMaxLines(std::nullopt);
+        m_column->insertWidget(at++, input);
+        m_fields.insert(field.label, input);
+    }
+}
+
+// ---- EquipmentListTab
+
+EquipmentListTab::EquipmentListTab(QWidget *parent)
+    : QWidget(parent), m_model(new QStandardItemModel(this))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(progressPage(m_stack));
+    m_list = new QListView(m_stack);
+    m_list->setProperty("kind", QStringLiteral("equipmentList"));
+    m_list->setModel(m_model);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(true);
+    m_list->setWordWrap(false);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(new NoneItemText(m_stack));
+    m_column->addWidget(m_stack, 1);
+}
+
+int EquipmentListTab::shownPage() const
+{
+    return m_stack->currentIndex();
+}
+
+void EquipmentListTab::show(bool loading, bool empty)
+{
+    m_stack->setCurrentIndex(loading ? 0 : (empty ? 2 : 1));
+}
+
+namespace {
+
+QStandardItem *row(const QString &text, qint64 id)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(id, Qt::UserRole);
+    item->setSizeHint(QSize(0, equipmentLook().rowHeight));
+    return item;
+}
+
+QString joined(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &p : parts) {
+        if (!p.isEmpty())
+            kept.append(p);
+    }
+    return kept.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+// ---- EquipmentLogView
+
+EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equipment,
+                                   QWidget *parent)
+    : EquipmentListTab(parent), m_logs(logs)
+{
+    watch(
+            m_logs, this, [](const EquipmentLogState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
+    m_logs.add(EquipmentLogGetEvent{equipment.id});
+    rebuild();
+}
+
+void EquipmentLogView::rebuild()
+{
+    const EquipmentLogState &s = m_logs.state();
+    QList<Log> entries = s.data;
+    // Latest first; an entry without a date compares equal to any other.
+    std::stable_sort(entries.begin(), entries.end(), [](const Log &a, const Log &b) {
+        if (!a.date || !b.date)
+            return false;
+        return *a.date > *b.date;
+    });
+    m_model->clear();
+    for (const Log &log : std::as_const(entries)) {
+        const QString status = log.status ? log.status->value("desc").textForm() : QString();
+        QStandardItem *item
+                = row(joined({log.number ? QString::number(*log.number) : QString(),
+                              log.nom.value_or(QString()),
+                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(), status}),
+                      log.id);
+        if (log.color && QColor::isValidColorName(*log.color))
+            item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
+        m_model->appendRow(item);
+    }
+    show(s.status == StatusEnum::loading && !s.id, entries.isEmpty());
+}
+
+// ---- EquipmentDocumentView
+
+EquipmentDocumentView::EquipmentDocumentView(EquipmentDocumentBloc &documents,
+                                             const Equipment &equipment, QWidget *parent)
+    : EquipmentListTab(parent), m_documents(documents)
+{
+    watch(
+            m_documents, this,
+            [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
+    m_documents.add(EquipmentDocumentGetEvent{equipment.id});
+    rebuild();
+}
+
+void EquipmentDocumentView::rebuild()
+{
+    const EquipmentDocumentState &s = m_documents.state();
+    m_model->clear();
+    for (const Document &d : s.data)
+        m_model->appendRow(
+                row(joined({d.nom.value_or(QString()), d.type.value_or(QString())}), d.id));
+    const bool loading = s.status == StatusEnum::loading;
+    show(loading && s.data.isEmpty(), s.data.isEmpty());
+}
+
+// ---- EquipmentRiskView
+
+EquipmentRiskView::EquipmentRiskView(EquipmentRiskBloc &risks, const EquipmentGeneralBloc &general,
+                                     const Equipment &equipment, QWidget *parent)
+    : EquipmentListTab(parent), m_risks(risks), m_general(general)
+{
+    m_inherit = new QCheckBox(uiText(u"Hériter des risques parents"), this);
+    // Shows the equipment's setting; changing it is not offered here.
+    m_inherit->setEnabled(false);
+    m_column->insertWidget(0, m_inherit);
+    watch(
+            m_risks, this, [](const EquipmentRiskState &s) { return std::pair(s.data, s.status); },
+            [this](const auto &, const auto &) { rebuild(); });
+    m_risks.add(EquipmentRiskGetEvent{equipment.id});
+    rebuild();
+}
+
+void EquipmentRiskView::rebuild()
+{
+    const std::optional<Equipment> &held = m_general.state().equipment;
+    const bool inherit = held && held->isHideRisquesParent.value_or(false);
+    m_inherit->setChecked(inherit);
+    m_model->clear();
+    for (const Risk &r : m_risks.state().data) {
+        if (!inherit && r.isParent)
+            continue;
+        m_model->appendRow(
+                row(joined({r.name.value_or(QString()), r.action.value_or(QString())}), r.id));
+    }
+    const bool empty = m_model->rowCount() == 0;
+    m_inherit->setVisible(!empty);
+    show(false, empty);
+}
+
+} // namespace tarvik

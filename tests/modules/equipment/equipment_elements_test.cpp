@@ -1,0 +1,262 @@
+// The equipment elements of the process form over the real form engine: the record element's
+// actions (committed texts once on leaving, the RFID code at every change, a position only
+// when it reads), read-only without an equipment or without edit, and the picker's choice and
+// detail.
+
+#include "modules/equipment/equipment_elements.h"
+
+#include "../../blocs/process_form/process_form_fixture.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_survey_bloc.h"
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/tree/tree_fields.h"
+#include "modules/equipment/equipment_services.h"
+#include "modules/process_form/process_form_view.h"
+#include "repositories/asset_repository.h"
+#include "repositories/survey_repository.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// The equipment element (30) holds equipment 7; the records show its fields.
+const char *kProcess = R"({
+  "id": 800, "nomCourt": "Contrôle", "version": 1, "nomProcess": 12,
+  "status": {"desc": "En cours"},
+  "processModele": {"id": 3, "libelle": "Contrôle"},
+  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 50}],
+  "etapes": [
+    {"id": 50, "nom": "Équipement", "ordre": 1, "metriques": [
+      {"id": 30, "nom": "Équipement", "dataType": "equipment_picker", "idx": 0},
+      {"id": 31, "nom": "Numéro", "dataType": "details_installations", "idx": 1,
+       "propertyValues": {"parametresCible": ["numero"]}},
+      {"id": 32, "nom": "RFID", "dataType": "details_installations", "idx": 2,
+       "propertyValues": {"parametresCible": ["code_rfid"]}},
+      {"id": 33, "nom": "Position", "dataType": "details_installations", "idx": 3,
+       "propertyValues": {"parametresCible": ["coordonnees"]}},
+      {"id": 34, "nom": "Relevés", "dataType": "details_installations", "idx": 4,
+       "propertyValues": {"parametresCible": ["releves"]}}]}],
+  "rawData": {"30": 7}
+})";
+
+struct ShownEquipment : EquipmentBloc
+{
+    using EquipmentBloc::emitState;
+    using EquipmentBloc::EquipmentBloc;
+};
+
+Equipment pump()
+{
+    Equipment e;
+    e.id = 7;
+    e.name = QStringLiteral("Pompe");
+    General g;
+    g.id = 70;
+    g.number = QStringLiteral("N-1");
+    g.codeRfid = QStringLiteral("AB");
+    e.general = g;
+    Geometry geo;
+    Position p;
+    p.lat = 48.8566;
+    p.lng = 2.3522;
+    geo.position = p;
+    e.geometry = geo;
+    return e;
+}
+
+class EquipmentElementsTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        server.route("GET", "/api/v3/process/get/800", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/etape/get_log/800/50", FakeAnswer::json(QByteArray("[]")));
+        server.route("PUT", "/api/v3/process/update", FakeAnswer::json(QByteArray("{}")));
+        server.routePrefix("PUT", "/api/v2/equipements/", [](const RecordedRequest &) {
+            return FakeAnswer::json(QByteArray(R"({"content": {"id": 7, "nom": "Pompe"}})"));
+        });
+        EquipmentBox::instance().put(MapKey(qint64(7)), pump());
+        equipmentBloc
+                = std::make_unique<ShownEquipment>(equipment, EquipmentBox::instance(), clock);
+        EquipmentState s;
+        s.data = {pump()};
+        s.status = StatusEnum::success;
+        equipmentBloc->emitState(s);
+        surveysBloc = std::make_unique<EquipmentSurveyBloc>(surveyRepository, assets, fichiers,
+                                                            SurveyBox::instance());
+        AuthenticationState a = auth.state();
+        Authentication user;
+        user.idUser = 5;
+        a.authentication = user;
+        auth.emitState(a);
+        load(800);
+        ASSERT_TRUE(state().process);
+        services = std::make_shared<EquipmentElementServices>(
+                EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
+        form = std::make_unique<ProcessFormView>(
+                ProcessFormServices{*bloc, auth, nullptr, services});
+        form->resize(390, 1600);
+        form->show();
+        turn();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        turn();
+        runSync(equipmentBloc->idle());
+        runSync(surveysBloc->idle());
+        services.reset();
+        surveysBloc.reset();
+        equipmentBloc.reset();
+        ProcessFormTest::TearDown();
+    }
+    void turn()
+    {
+        QCoreApplication::processEvents();
+        settle();
+        if (equipmentBloc)
+            runSync(equipmentBloc->idle());
+        QCoreApplication::processEvents();
+    }
+    EquipmentRecordView *record(const char *key)
+    {
+        return qobject_cast<EquipmentRecordView *>(form->viewFor(QString::fromLatin1(key)));
+    }
+    // The actions the equipment's action call carried, by key.
+    QStringList sentKeys() const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : server.requests()) {
+            if (!r.path.startsWith(u"/api/v2/equipements/"))
+                continue;
+            const Value body = parseJson(r.body);
+            const ValueList actions = body["actions"].toList();
+            for (const Value &action : actions)
+                out.append(action["key"].textForm());
+        }
+        return out;
+    }
+    void typeAndLeave(BaseInput *input, const QString &text)
+    {
+        input->editor()->setFocus();
+        QTest::keyClicks(input->editor(), text);
+        input->editor()->clearFocus();
+        turn();
+    }
+
+    StateHolder<AuthenticationState> auth;
+    SurveyRepository surveyRepository{client};
+    AssetRepository assets{client};
+    std::unique_ptr<ShownEquipment> equipmentBloc;
+    std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
+    std::shared_ptr<EquipmentElementServices> services;
+    std::unique_ptr<ProcessFormView> form;
+};
+
+TEST_F(EquipmentElementsTest, ACommittedTextIsSentOnceWhenLeftAfterAnEdit)
+{
+    EquipmentRecordView *number = record("31");
+    ASSERT_TRUE(number && number->input());
+    EXPECT_EQ(number->input()->text(), "N-1");
+    EXPECT_FALSE(number->input()->isReadOnly());
+    // Leaving without typing sends nothing.
+    number->input()->editor()->setFocus();
+    number->input()->editor()->clearFocus();
+    turn();
+    EXPECT_TRUE(sentKeys().isEmpty());
+    typeAndLeave(number->input(), "2");
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    turn();
+    EXPECT_EQ(sentKeys(), QStringList{"numero"});
+    // The element's value is the time of the change; the field keeps what was typed.
+    EXPECT_TRUE(state().rawData.value("31").isInt());
+    EXPECT_EQ(record("31")->input()->text(), "N-12");
+}
+
+TEST_F(EquipmentElementsTest, TheRfidCodeIsSentAtEveryChange)
+{
+    EquipmentRecordView *rfid = record("32");
+    ASSERT_TRUE(rfid && rfid->input());
+    rfid->input()->editor()->setFocus();
+    QTest::keyClicks(rfid->input()->editor(), "CD");
+    turn();
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 2; }));
+    EXPECT_EQ(sentKeys(), (QStringList{"code_rfid", "code_rfid"}));
+}
+
+TEST_F(EquipmentElementsTest, APositionIsSentOnlyWhenItReads)
+{
+    EquipmentRecordView *position = record("33");
+    ASSERT_TRUE(position && position->input());
+    EXPECT_EQ(position->input()->text(), "48.86, 2.35");
+    position->input()->controller()->clear();
+    typeAndLeave(position->input(), "48,8566 2,3522");
+    EXPECT_TRUE(sentKeys().isEmpty());
+    position->input()->controller()->clear();
+    typeAndLeave(position->input(), "48.8566, 2.3522");
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"coordonnees"});
+}
+
+TEST(EquipmentCoordinates, OnlyDecimalPointsSeparatedByACommaRead)
+{
+    struct Case
+    {
+        const char *text;
+        bool reads;
+    };
+    for (const Case &c :
+         {Case{"48.8566, 2.3522", true}, Case{"-1,2", true}, Case{"48,8566 2,3522", false},
+          Case{"48.8566", false}, Case{"a, b", false}, Case{"", false}}) {
+        const std::optional<Position> p = parseCoordinate(QString::fromLatin1(c.text));
+        EXPECT_EQ(p.has_value(), c.reads) << c.text;
+    }
+    const std::optional<Position> p = parseCoordinate("48.8566, 2.3522");
+    ASSERT_TRUE(p);
+    EXPECT_DOUBLE_EQ(*p->lat, 48.8566);
+    EXPECT_DOUBLE_EQ(*p->lng, 2.3522);
+}
+
+TEST_F(EquipmentElementsTest, AReadingsRecordShowsTheReadingsBlock)
+{
+    EquipmentRecordView *readings = record("34");
+    ASSERT_TRUE(readings);
+    EXPECT_TRUE(readings->surveys());
+    EXPECT_FALSE(readings->input());
+}
+
+TEST_F(EquipmentElementsTest, WithoutEquipmentTheRecordIsAnEmptyReadOnlyField)
+{
+    bloc->add(
+            ProcessValueChangeEvent{30, Value(), std::nullopt, QStringLiteral("equipment_picker")});
+    turn();
+    EquipmentRecordView *number = record("31");
+    ASSERT_TRUE(number && number->input());
+    EXPECT_TRUE(number->input()->isReadOnly());
+    EXPECT_EQ(number->input()->text(), "");
+    EXPECT_EQ(number->shownEquipment(), std::nullopt);
+}
+
+TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
+{
+    auto *picker = qobject_cast<EquipmentPickerView *>(form->viewFor("30"));
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->detailButton()->isVisibleTo(picker));
+    picker->detailButton()->click();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    const auto &call = navigator.calls().last();
+    EXPECT_EQ(call.route, QString::fromLatin1(kEquipmentDetailRoute));
+    EXPECT_EQ(call.value["equipmentId"].toInt(), 7);
+    EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The readings views in virtual time: one save 2,500 ms after the last change, none for a
+// cleared value, a change still waiting saved when the view goes, and nothing changeable or
+// saved when read-only.
+
+#include "modules/equipment/equipment_survey_views.h"
+
+#include "blocs/equipment/equipment_fixture.h"
+#include "blocs/equipment/equipment_survey_bloc.h"
+#include "components/inputs/base_input.h"
+#include "core/timers.h"
+#include "repositories/asset_repository.h"
+#include "repositories/fichier_repository.h"
+#include "repositories/survey_repository.h"
+#include "storages/activity_boxes.h"
+#include "support/recording_notify.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+const QString kUpdate = QStringLiteral("/api/v3/equipment_survey/update");
+
+class EquipmentSurveyViewsTest : public EquipmentTest
+{
+protected:
+    void SetUp() override
+    {
+        EquipmentTest::SetUp();
+        surveysBloc = std::make_unique<EquipmentSurveyBloc>(surveys, assets, fichiers,
+                                                            SurveyBox::instance());
+        server.route("GET", "/api/releves/get-all-values/7/Releves",
+                     FakeAnswer::json(QByteArray(R"([
+            {"object_propriete_id": 1, "name": "Pression", "type": 1, "equipement_id": 7, "idx": 1},
+            {"object_propriete_id": 2, "name": "Note", "type": 2, "equipement_id": 7, "idx": 2},
+            {"object_propriete_id": 3, "name": "Jour", "type": 5, "equipement_id": 7, "idx": 3},
+            {"object_propriete_id": 4, "name": "Vide", "type": 16, "equipement_id": 7, "idx": 4}])")));
+        server.route("PUT", kUpdate, FakeAnswer::json(QByteArray("{}")));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        record.reset();
+        settle();
+        surveysBloc.reset();
+        EquipmentTest::TearDown();
+    }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        runSync(surveysBloc->idle());
+        QCoreApplication::processEvents();
+    }
+    EquipmentSurveyView &openTab(bool readOnly = false)
+    {
+        view = std::make_unique<EquipmentSurveyView>(*surveysBloc, notify, timers, node(7, "Pompe"),
+                                                     readOnly);
+        settle();
+        return *view;
+    }
+    void type(qint64 readingId, const QString &text)
+    {
+        BaseInput *input = view->content()->inputOf(readingId);
+        ASSERT_TRUE(input);
+        input->editor()->setFocus();
+        QTest::keyClicks(input->editor(), text);
+        settle();
+    }
+    void clear(qint64 readingId)
+    {
+        BaseInput *input = view->content()->inputOf(readingId);
+        ASSERT_TRUE(input);
+        input->editor()->selectAll();
+        QTest::keyClick(input->editor(), Qt::Key_Backspace);
+        settle();
+    }
+    void advance(qint64 ms)
+    {
+        timers.advance(ms);
+        settle();
+    }
+    qsizetype saves() const { return server.requestsTo(kUpdate).size(); }
+    Value valueOf(qint64 id) const
+    {
+        for (const Survey &s : surveysBloc->state().data) {
+            if (s.id == id)
+                return s.value;
+        }
+        return {};
+    }
+
+    SurveyRepository surveys{client};
+    AssetRepository assets{client};
+    FichierRepository fichiers{client};
+    std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
+    RecordingNotify notify;
+    ManualTimers timers;
+    std::unique_ptr<EquipmentSurveyView> view;
+    std::unique_ptr<EquipmentSurveyRecord> record;
+};
+
+TEST_F(EquipmentSurveyViewsTest, QuickChangesSaveOnce2500MsAfterTheLast)
+{
+    openTab();
+    ASSERT_EQ(view->content()->shownReadings(), (QList<qint64>{1, 2, 3}));
+    type(1, "1");
+    advance(1000);
+    type(1, "2");
+    advance(1000);
+    type(2, "ok");
+    advance(2499);
+    EXPECT_EQ(saves(), 0);
+    advance(1);
+    ASSERT_TRUE(server.waitUntil([&] { return saves() == 1; }));
+    settle();
+    EXPECT_EQ(saves(), 1);
+    // The saved readings are the typed ones, and the save is confirmed once.
+    const QByteArray body = server.requestsTo(kUpdate).first().body;
+    EXPECT_TRUE(body.contains("\"12\"")) << body.constData();
+    EXPECT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1);
+    advance(5000);
+    EXPECT_EQ(saves(), 1);
+}
+
+TEST_F(EquipmentSurveyViewsTest, AClearedValueChangesTheReadingWithoutASave)
+{
+    openTab();
+    type(2, "x");
+    advance(2500);
+    ASSERT_TRUE(server.waitUntil([&] { return saves() == 1; }));
+    settle();
+    type(2, "y");
+    clear(2);
+    EXPECT_TRUE(valueOf(2).isNull());
+    // Only the change before the clearing asks for a save.
+    advance(2500);
+    ASSERT_TRUE(server.waitUntil([&] { return saves() == 2; }));
+    timers.advance(10'000);
+    settle();
+    EXPECT_EQ(saves(), 2);
+    clear(1);
+    advance(10'000);
+    EXPECT_EQ(saves(), 2);
+}
+
+TEST_F(EquipmentSurveyViewsTest, AChangeWaitingWhenTheViewGoesIsSaved)
+{
+    openTab();
+    type(1, "7");
+    advance(1000);
+    view.reset();
+    settle();
+    ASSERT_TRUE(server.waitUntil([&] { return saves() == 1; }));
+    // The timer it set finds nothing to do.
+    advance(5000);
+    EXPECT_EQ(saves(), 1);
+}
+
+TEST_F(EquipmentSurveyViewsTest, ReadOnlyReadingsNeitherChangeNorSave)
+{
+    openTab(true);
+    BaseInput *input = view->content()->inputOf(1);
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->isReadOnly());
+    Q_EMIT input->changed(QStringLiteral("5"));
+    settle();
+    EXPECT_TRUE(valueOf(1).isNull());
+    view.reset();
+    advance(5000);
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(EquipmentSurveyViewsTest, ARecordShowsItsListedTypesInTheHoldersOrder)
+{
+    surveysBloc->add(SurveyGetByEquipmentEvent{node(7, "Pompe")});
+    settle();
+    record = std::make_unique<EquipmentSurveyRecord>(*surveysBloc, timers, node(7, "Pompe"),
+                                                     QList<qint64>{5, 1}, "Relevés", false);
+    EXPECT_EQ(record->content()->shownReadings(), (QList<qint64>{1, 3}));
+    EXPECT_FALSE(record->content()->showsEmpty());
+    EquipmentSurveyRecord none(*surveysBloc, timers, node(7, "Pompe"), {}, "Relevés", false);
+    EXPECT_TRUE(none.content()->showsEmpty());
+    EXPECT_TRUE(none.content()->shownReadings().isEmpty());
+}
+
+TEST_F(EquipmentSurveyViewsTest, ARecordSavesItsChangesAfterTheDelayToo)
+{
+    surveysBloc->add(SurveyGetByEquipmentEvent{node(7, "Pompe")});
+    settle();
+    record = std::make_unique<EquipmentSurveyRecord>(*surveysBloc, timers, node(7, "Pompe"),
+                                                     QList<qint64>{1}, "Relevés", false);
+    BaseInput *input = record->content()->inputOf(1);
+    ASSERT_TRUE(input);
+    input->editor()->setFocus();
+    QTest::keyClicks(input->editor(), "4");
+    settle();
+    advance(2500);
+    ASSERT_TRUE(server.waitUntil([&] { return saves() == 1; }));
+}
+
+} // namespace
