@@ -83,11 +83,8 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
 {
     return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
                                registry.get<PermissionBloc>(), navigator, notify,
-                               registry.get<ApiClient>(),
-                               // The board's own hub stream stops the company's stream the
-                               // shell follows (the demo hub's pushes then end): not
-                               // started until the two share one subscription.
-                               nullptr, registry.peek<AuthenticationRepository>(), translations};
+                               registry.get<ApiClient>(), registry.peek<HubSubscriber>(),
+                               registry.peek<AuthenticationRepository>(), translations};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
