@@ -264,9 +264,9 @@ struct MercureHub::Shared : std::enable_shared_from_this<MercureHub::Shared>
             co_await self->grant(self->topics);
         } catch (const std::exception &e) {
             // The connection then asks again itself if the hub refuses it.
-            qCInfo(lcHub).noquote() << QStringLiteral("Mercure: the grant of %1 failed: %2")
-                                               .arg(self->topics.join(u", "),
-                                                    QString::fromUtf8(e.what()));
+            qCInfo(lcHub).noquote()
+                    << QStringLiteral("Mercure: the grant of %1 failed: %2")
+                               .arg(self->topics.join(u", "), QString::fromUtf8(e.what()));
         }
         if (generation != self->generation)
             co_return;

@@ -4,10 +4,10 @@
 // a subscription that comes or goes changes its topics (the connection is opened again for the
 // new set, asks for one grant that covers it and carries on from the last event), and every
 // subscriber gets the data of each event. The first subscription asks nothing of the server
-// itself (its subscriber asked for the grant before). When the hub refuses the grant (401 or 403, a grant that expired), it asks
-// the server to grant the topics again and, after a wait that grows with each refusal in a row,
-// opens a new client that carries on from the last event id. Whatever else ends a client for
-// good is logged as a warning: real time never stops without a word.
+// itself (its subscriber asked for the grant before). When the hub refuses the grant (401 or 403, a
+// grant that expired), it asks the server to grant the topics again and, after a wait that grows
+// with each refusal in a row, opens a new client that carries on from the last event id. Whatever
+// else ends a client for good is logged as a warning: real time never stops without a word.
 
 #include "mercure/mercure_client.h"
 #include "services/hub_subscriber.h"

@@ -8,6 +8,7 @@
 #include "modules/app/app_content.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
+#include "platform/connectivity.h"
 
 #include "theme/theme.h"
 
@@ -34,6 +35,9 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
     m_navigator->setRoutes(Routes::registerRoutes(withHolders));
     // Holders that change the screen (the process form engine) get the window's navigator.
     m_registry.use<Navigator>(*m_navigator);
+    // The process screen follows the connectivity itself.
+    if (shell.connectivity)
+        m_registry.use<ConnectivityMonitor>(*shell.connectivity);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);

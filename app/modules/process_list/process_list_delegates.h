@@ -85,11 +85,10 @@ public:
         // the card.
         const bool numberFixed = numbered && columns.size() > 1 && !isIconColumn(columns.first());
         const qreal numberWidth = numberFixed
-                ? std::min<qreal>(metrics.horizontalAdvance(index.sibling(index.row(), 0)
-                                                                    .data()
-                                                                    .toString())
-                                          + 1,
-                                  available / 2)
+                ? std::min<qreal>(
+                        metrics.horizontalAdvance(index.sibling(index.row(), 0).data().toString())
+                                + 1,
+                        available / 2)
                 : 0;
         qreal fixed = numberFixed ? numberWidth + l.cellGap : 0;
         qreal shares = 0;

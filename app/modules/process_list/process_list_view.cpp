@@ -22,6 +22,7 @@
 #include "core/utils/translation_utils.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
+#include "modules/process/process_model_view.h"
 #include "modules/process_list/process_columns.h"
 #include "modules/process_list/process_list_delegates.h"
 #include "modules/process_list/process_list_look.h"
@@ -47,29 +48,6 @@ namespace tarvik {
 
 namespace {
 
-// Until the process screen exists, a tapped process opens this one, which names it.
-class ProcessPlaceholder final : public QWidget
-{
-public:
-    ProcessPlaceholder(const Process &process, Navigator &navigator)
-    {
-        setObjectName(QStringLiteral("page"));
-        auto *column = new QVBoxLayout(this);
-        auto *title = new QLabel(process.number + QStringLiteral(" · ") + process.workflow.libelle);
-        title->setObjectName(QStringLiteral("processPlaceholderTitle"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
-        auto *note = new DataNotAvailable;
-        column->addStretch();
-        column->addWidget(title);
-        column->addWidget(note);
-        column->addWidget(new ReturnButton({.label = uiText(u"Retour"), .onPressed = [&navigator] {
-                                                navigator.pop();
-                                            }}));
-        column->addStretch();
-    }
-};
-
 bool holdsEveryRight(const PermissionMap &permissions)
 {
     return checkSupperPermission(permissions, Right::canCreate);
@@ -81,10 +59,15 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                               Notify &notify,
                                               const TranslationService *translations)
 {
-    return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
-                               registry.get<PermissionBloc>(), navigator, notify,
-                               registry.get<ApiClient>(), registry.peek<HubSubscriber>(),
-                               registry.peek<AuthenticationRepository>(), translations};
+    return ProcessViewServices{registry.get<ProcessBloc>(),
+                               registry.get<PageBloc>(),
+                               registry.get<PermissionBloc>(),
+                               navigator,
+                               notify,
+                               registry.get<ApiClient>(),
+                               registry.peek<HubSubscriber>(),
+                               registry.peek<AuthenticationRepository>(),
+                               translations};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
@@ -347,8 +330,11 @@ void ProcessView::openRow(int row)
 
 void ProcessView::open(const Process &process)
 {
-    m_services.navigator.pushScreen(
-            QStringLiteral("process form"), new ProcessPlaceholder(process, m_services.navigator),
+    ValueMap arguments{{"processId", Value(process.id)}};
+    if (m_pager.arguments().pageId)
+        arguments.insert("pageId", Value(*m_pager.arguments().pageId));
+    m_services.navigator.pushThen(
+            QString::fromLatin1(ProcessModelView::kRoute), Value(std::move(arguments)),
             [target = QPointer<ProcessBloc>(&m_services.processes)](const Value &result) {
                 if (!target || !result.isList())
                     return;
