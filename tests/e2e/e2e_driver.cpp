@@ -1,0 +1,422 @@
+#include "e2e_driver.h"
+
+#include "host_run.h"
+#include "host_window.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarvik::e2e {
+
+std::optional<std::string> DemoServer::start(const std::string &logFile, std::string &error,
+                                             int port)
+{
+    const QByteArray server = QFile::encodeName(tarvik::testing::builtFile(u"fake-server"));
+    const std::string portText = std::to_string(port);
+    // A file left by an earlier start must not answer for this one.
+    unlink(logFile.c_str());
+    m_pid = fork();
+    if (m_pid < 0) {
+        error = "fork failed";
+        return std::nullopt;
+    }
+    if (m_pid == 0) {
+        const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            _exit(126);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        // A change pushed every second, so that real time shows within the run.
+        execl(server.constData(), server.constData(), "--demo", "--port", portText.c_str(),
+              "--push-interval", "1000", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string prefix = "listening on ";
+    QFile log(QString::fromStdString(logFile));
+    std::string first;
+    // A plain poll of the file, which works with or without an application object.
+    bool started = false;
+    for (int tries = 0; tries < 200 && !started; ++tries) {
+        if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+            log.seek(0);
+            const QByteArray text = log.readAll();
+            if (text.contains('\n')) {
+                first = text.left(text.indexOf('\n')).toStdString();
+                started = true;
+                break;
+            }
+        }
+        if (waitpid(m_pid, nullptr, WNOHANG) != 0)
+            break;
+        usleep(100 * 1000);
+    }
+    if (!started || first.rfind(prefix, 0) != 0) {
+        error = "the demo server did not start: " + first;
+        return std::nullopt;
+    }
+    std::string url = first.substr(prefix.size());
+    while (!url.empty() && (url.back() == '\r' || url.back() == ' '))
+        url.pop_back();
+    return url;
+}
+
+void DemoServer::stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+Run &run()
+{
+    static Run current;
+    return current;
+}
+
+namespace {
+
+std::function<void()> g_scenario;
+
+void driveThenClose()
+{
+    if (g_scenario)
+        g_scenario();
+    // Ends the host's event loop whatever the outcome.
+    if (QWidget *window = hostWindow())
+        window->close();
+    else
+        QCoreApplication::quit();
+}
+
+void scheduleScenario()
+{
+    QTimer::singleShot(0, [] { driveThenClose(); });
+}
+
+} // namespace
+
+int runScenario(std::function<void()> scenario)
+{
+    // A device of its own: store, settings, logs and key ring in a folder that goes.
+    QTemporaryDir home;
+    EXPECT_TRUE(home.isValid());
+    if (!home.isValid())
+        return -1;
+    for (const char *variable :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(dir);
+        qputenv(variable, (std::string(variable) == "HOME" ? home.path() : dir).toUtf8());
+    }
+    // No session bus: the key ring stays in memory for the run.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    DemoServer server;
+    RouteRecorder routes;
+    Run &current = run();
+    current.home = home.path();
+    current.demoLog = home.filePath(QStringLiteral("demo-server.log"));
+    std::string error;
+    const auto url = server.start(current.demoLog.toStdString(), error);
+    EXPECT_TRUE(url) << error;
+    if (!url)
+        return -1;
+    current.server = &server;
+    current.serverPort = QUrl(QString::fromStdString(*url)).port();
+    current.routes = &routes;
+    qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
+    qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));
+    qputenv("TARVIK_SPEED_PROBE_URL", QByteArray::fromStdString(*url + "/speed-probe.png"));
+
+    g_scenario = std::move(scenario);
+    // The host makes the application object; the scenario starts from its event loop.
+    qAddPreRoutine(scheduleScenario);
+    std::string program = "tarvik_mobile";
+    std::vector<char *> argv{program.data(), nullptr};
+    int argc = 1;
+    const int status = tarvik::host::runHost(argc, argv.data(), {});
+    g_scenario = nullptr;
+    current = Run{};
+    return status;
+}
+
+QString language()
+{
+    const QString lang = qEnvironmentVariable("TARVIK_E2E_LANGUAGE");
+    return lang.isEmpty() ? QStringLiteral("fr") : lang;
+}
+
+QWidget *hostWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<tarvik::host::HostWindow *>(top))
+            return window;
+    }
+    return nullptr;
+}
+
+bool waitShown(const char *name, int timeoutMs)
+{
+    return QTest::qWaitFor([name] { return shown(name) != nullptr; }, timeoutMs);
+}
+
+QWidget *shownWith(const char *key, const QString &value)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->property(key).toString() == value)
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget *editorOf(QWidget *named)
+{
+    if (qobject_cast<QLineEdit *>(named) || qobject_cast<QPlainTextEdit *>(named))
+        return named;
+    if (auto *line = named->findChild<QLineEdit *>())
+        return line;
+    if (auto *plain = named->findChild<QPlainTextEdit *>())
+        return plain;
+    return named;
+}
+
+void typeInto(const char *name, const QString &text)
+{
+    QWidget *named = shown(name);
+    ASSERT_NE(named, nullptr) << name;
+    QWidget *editor = editorOf(named);
+    editor->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(editor, text);
+}
+
+void clearField(const char *name)
+{
+    QWidget *named = shown(name);
+    ASSERT_NE(named, nullptr) << name;
+    if (auto *line = qobject_cast<QLineEdit *>(editorOf(named)))
+        line->clear();
+}
+
+void clickWidget(QWidget *w)
+{
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isEnabled(); }, 10000))
+            << w->objectName().toStdString() << " disabled";
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void click(const char *name)
+{
+    QWidget *w = shown(name);
+    ASSERT_NE(w, nullptr) << name;
+    clickWidget(w);
+}
+
+void screenshot(const QString &name)
+{
+    QWidget *window = hostWindow();
+    ASSERT_NE(window, nullptr);
+    // Lets the layouts and the notices settle into the frame.
+    QTest::qWait(300);
+    const QDir dir(tarvik::testing::buildPath(u"e2e-shots"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    const QString file
+            = dir.filePath(language() + QLatin1Char('-') + name + QStringLiteral(".png"));
+    EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+}
+
+bool noticeShows(const QString &text, int timeoutMs)
+{
+    return QTest::qWaitFor(
+            [&text] {
+                QWidget *window = hostWindow();
+                if (!window)
+                    return false;
+                for (QFrame *bar : window->findChildren<QFrame *>(QStringLiteral("snackBar"))) {
+                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                    if (bar->isVisible() && label && label->text() == text)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
+}
+
+QString wrongPasswordText()
+{
+    return inLanguage(QStringLiteral("Identifiant ou mot de passe incorrect."),
+                      QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
+}
+
+QString unreachableText()
+{
+    return inLanguage(QStringLiteral("Le serveur ne peut pas être joint. Vérifiez la connexion "
+                                     "et réessayez."),
+                      QStringLiteral("تعذّر الوصول إلى الخادم. تحقّق من الاتصال وأعد المحاولة."));
+}
+
+bool attachRoutes()
+{
+    Run &current = run();
+    if (current.routesAttached)
+        return true;
+    QWidget *window = hostWindow();
+    if (!window || !current.routes)
+        return false;
+    for (QStackedWidget *w : window->findChildren<QStackedWidget *>()) {
+        if (qstrcmp(w->metaObject()->className(), "tarvik::StackedNavigator") == 0) {
+            current.routesAttached = QObject::connect(w, SIGNAL(routeChanged(QString)),
+                                                      current.routes, SLOT(record(QString)));
+            return current.routesAttached;
+        }
+    }
+    return false;
+}
+
+QString lastRoute()
+{
+    const RouteRecorder *routes = run().routes;
+    return !routes || routes->routes.isEmpty() ? QString() : routes->routes.last();
+}
+
+std::string routesSoFar()
+{
+    return run().routes ? run().routes->routes.join(u", ").toStdString() : std::string();
+}
+
+bool isSignInRoute(const QString &route)
+{
+    return route.isEmpty() || route == u"/" || route == u"login" || route.startsWith(u"/twoFa")
+            || route == u"/authLogin" || route == u"maintenance" || route == u"/accessDenied";
+}
+
+bool menuOpened()
+{
+    return QTest::qWaitFor([] { return !isSignInRoute(lastRoute()); }, kScreenTimeoutMs);
+}
+
+void signInWith(const QString &user, const QString &password)
+{
+    clearField("loginEmail");
+    typeInto("loginEmail", user);
+    clearField("loginPassword");
+    typeInto("loginPassword", password);
+    click("loginSubmit");
+}
+
+void signInToMenu(const QString &user, const QString &password, const QString &code)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(user, password);
+    // Either the menu opens, or the second factor is asked for first.
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !isSignInRoute(lastRoute()) || shown("twoFaCode") != nullptr; },
+            kScreenTimeoutMs))
+            << "no menu and no second factor; routes: " << routesSoFar();
+    if (shown("twoFaCode")) {
+        typeInto("twoFaCode", code);
+        click("twoFaSubmit");
+    }
+    ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: " << routesSoFar();
+}
+
+void openDrawer()
+{
+    if (shown("navigationDrawer"))
+        return;
+    ASSERT_TRUE(waitShown("drawerToggle", 10000)) << "no navigation drawer";
+    click("drawerToggle");
+    ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
+}
+
+void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch)
+{
+    QWidget *row = shownWith("rowKind", QStringLiteral("language"));
+    ASSERT_NE(row, nullptr) << "the drawer has no language entry";
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+    ASSERT_TRUE(waitShown("languagePicker", 10000)) << "the language picker did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&code] { return shownWith("code", code) != nullptr; }, 10000))
+            << "the language picker does not offer " << code.toStdString();
+    QWidget *tile = shownWith("code", code);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    click("languageValidate");
+    if (!waitForSwitch)
+        return;
+    const Qt::LayoutDirection direction = code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [direction] { return QGuiApplication::layoutDirection() == direction; }, 10000))
+            << "the interface did not switch to " << code.toStdString();
+}
+
+void restartServer()
+{
+    Run &current = run();
+    ASSERT_NE(current.server, nullptr);
+    current.server->stop();
+    std::string error;
+    ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), error, current.serverPort))
+            << error;
+}
+
+QList<QByteArray> pushedStamps()
+{
+    QFile log(run().demoLog);
+    QList<QByteArray> stamps;
+    if (!log.open(QIODevice::ReadOnly))
+        return stamps;
+    const QByteArray marker = "\", lastUpdatedAt ";
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(marker);
+        if (line.startsWith("hub: pushed process ") && at > 0)
+            stamps.append(line.mid(at + marker.size()).trimmed());
+    }
+    return stamps;
+}
+
+bool storedProcessesHoldOneOf(const QList<QByteArray> &stamps)
+{
+    QDirIterator files(run().home, {QStringLiteral("process.box")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile box(files.next());
+        if (!box.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = box.readAll();
+        for (const QByteArray &stamp : stamps) {
+            if (bytes.contains(stamp))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tarvik::e2e

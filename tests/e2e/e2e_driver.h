@@ -1,0 +1,143 @@
+// What every end-to-end program needs: a device folder of its own, the demo server as a child
+// process, the real host running the built data/app.so, and ways to find and drive the shown
+// widgets by name. A program writes its scenario and hands it to runScenario(); the scenario
+// runs inside the host's event loop, and the window closes after it whatever the outcome.
+
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace tarvik::e2e {
+
+constexpr int kScreenTimeoutMs = 60000;
+
+// The demo company's people (tools/fake-server/demo/users.json).
+// A planner with a second factor by SMS.
+inline const QString kUser = QStringLiteral("j.marchetti@forgerand.fr");
+inline const QString kPassword = QStringLiteral("forgerand-demo");
+inline const QString kCode = QStringLiteral("123456");
+// A technician without a second factor.
+inline const QString kFirstUser = QStringLiteral("k.benali@forgerand.fr");
+
+// The demo server as a child process; it writes its lines to a file, whose first line gives
+// its address.
+class DemoServer
+{
+public:
+    ~DemoServer() { stop(); }
+
+    // The server's base address, or none with `error` saying why. `port` 0: any free one.
+    std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0);
+    void stop();
+    bool running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The routes the root navigator opened, in order.
+class RouteRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList routes;
+public Q_SLOTS:
+    void record(const QString &route) { routes.append(route); }
+};
+
+// The run under way: its device folder, the demo server and what the navigator opened.
+struct Run
+{
+    QString home;
+    QString demoLog;
+    DemoServer *server = nullptr;
+    int serverPort = 0;
+    RouteRecorder *routes = nullptr;
+    bool routesAttached = false;
+};
+Run &run();
+
+// Sets the device up, starts the demo server, runs the host with `scenario` in its event loop.
+// The host's exit status; failures of the set-up are reported as test failures.
+int runScenario(std::function<void()> scenario);
+
+// "fr" or "ar": the language of this run (TARVIK_E2E_LANGUAGE).
+QString language();
+// Which of the two texts is this run's.
+inline QString inLanguage(const QString &fr, const QString &ar)
+{
+    return language() == u"ar" ? ar : fr;
+}
+
+// The host's window, or null before it shows.
+QWidget *hostWindow();
+
+// A shown widget of that name in the host window, or null.
+template<class W = QWidget>
+W *shown(const char *name)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (W *w : window->findChildren<W *>(QString::fromLatin1(name))) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+bool waitShown(const char *name, int timeoutMs = kScreenTimeoutMs);
+// A shown widget whose property `key` is `value`, or null.
+QWidget *shownWith(const char *key, const QString &value);
+// The widget that takes the typing: the named one when it edits text, else its first editor.
+QWidget *editorOf(QWidget *named);
+void typeInto(const char *name, const QString &text);
+void clearField(const char *name);
+void click(const char *name);
+void clickWidget(QWidget *w);
+// The window's picture, into the build's e2e-shots folder as "<language>-<name>.png".
+void screenshot(const QString &name);
+
+// A snack bar showing that text, now or within the time.
+bool noticeShows(const QString &text, int timeoutMs = 10000);
+QString wrongPasswordText();
+QString unreachableText();
+
+// Records the routes the navigator opens from now on; once is enough.
+bool attachRoutes();
+QString lastRoute();
+// The routes so far, for a failure message.
+std::string routesSoFar();
+bool isSignInRoute(const QString &route);
+// Waits until a route past sign-in is open.
+bool menuOpened();
+
+void signInWith(const QString &user, const QString &password);
+// Signs in from the sign-in screen to the first menu entry, passing the second factor when
+// asked; fatal failures say where it stopped.
+void signInToMenu(const QString &user = kUser, const QString &password = kPassword,
+                  const QString &code = kCode);
+void openDrawer();
+// The company's language follows the sign-in; the drawer's language entry switches the
+// interface to the run's own. `waitForSwitch` false: the code is the current one.
+void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);
+// The demo server stops and starts again on its address: every session it held is over.
+void restartServer();
+
+// The update times of the process changes the demo's hub has pushed so far.
+QList<QByteArray> pushedStamps();
+// Whether the stored copy of the processes (the store's "process" box file) holds one of them.
+bool storedProcessesHoldOneOf(const QList<QByteArray> &stamps);
+
+} // namespace tarvik::e2e
