@@ -169,6 +169,7 @@ DemoCompany::DemoCompany(const QString &folder)
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
     m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
     readRoutines(folder);
+    readProcessScreens(folder);
     // The process lists' board: large enough to page, with children two levels deep.
     const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
     for (const auto &[key, list] :
@@ -595,6 +596,7 @@ void DemoCompany::serve(FakeServer &server)
     });
     serveEquipment(server);
     serveRoutines(server);
+    serveProcessScreens(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};
@@ -747,6 +749,7 @@ void DemoCompany::publishToCompany(const Value &event)
 
 void DemoCompany::pushChange()
 {
+    pushToOpenProcesses();
     if (!companyFollowed())
         return;
     ++m_pushes;

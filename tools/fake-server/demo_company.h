@@ -103,6 +103,12 @@ private:
     // Maintenance routines (demo/routines.json): read with the other files, served by serve().
     void readRoutines(const QString &folder);
     void serveRoutines(testing::FakeServer &server);
+    // The work-at-height board (demo/process_screens.json), its saves and its pushes to an
+    // open process.
+    void readProcessScreens(const QString &folder);
+    void serveProcessScreens(testing::FakeServer &server);
+    void pushToOpenProcesses();
+    QList<qint64> m_screenProcessIds;
 
     ValueMap m_company;
     ValueList m_users;

@@ -14,7 +14,6 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/process/process_screen_look.h"
-#include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
 #include "services/hub_subscriber.h"
@@ -32,6 +31,7 @@ namespace {
 QWidget *scrolled(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("processScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
@@ -310,6 +310,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
       m_column(new QVBoxLayout(this)),
       m_content(new ProcessContentView(services.form, services.connectivity, this))
 {
+    // Its own fragment too: the steps may be shown without the screen around them.
+    setLookStyle(*this, &processScreenStyle);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_content, 1);
@@ -417,7 +419,6 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
       m_column(new QVBoxLayout(this)), m_progress(new QWidget(this))
 {
     setObjectName(QStringLiteral("page"));
-    setLookStyle(*this, &processFormStyle);
     setLookStyle(*this, &processScreenStyle);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

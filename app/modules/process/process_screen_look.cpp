@@ -1,5 +1,7 @@
 #include "modules/process/process_screen_look.h"
 
+#include "modules/process_form/process_form_look.h"
+
 namespace tarvik {
 
 ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
@@ -26,7 +28,10 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
 QString processScreenStyle(const ThemeData &theme)
 {
     const ProcessScreenLook &l = processScreenLook(theme);
-    QString s;
+    // One fragment per root: the form's own rules come with it.
+    QString s = processFormStyle(theme);
+    s += QStringLiteral("QScrollArea#processScroll, QScrollArea#processScroll > QWidget > QWidget "
+                        "{ background: transparent; border: none; }\n");
     s += QStringLiteral("QLabel#processOfflineBanner { background: %1; color: %2; padding: %3px; "
                         "font-size: %4px; }\n")
                  .arg(cssColour(l.bannerFill), cssColour(l.onBanner))

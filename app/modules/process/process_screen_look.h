@@ -35,6 +35,7 @@ inline const ProcessScreenLook &processScreenLook(const ThemeData &theme = curre
 {
     return lookOf(theme, &makeProcessScreenLook);
 }
+// With the process form's rules.
 QString processScreenStyle(const ThemeData &theme);
 
 } // namespace tarvik
