@@ -73,6 +73,8 @@ ValueList withBoard(const char *name, const char *key)
 {
     ValueList out = demoList(name);
     out.append(demoFile("process_board.json")[key].toList());
+    // The work-at-height board of the process screen.
+    out.append(demoFile("process_screens.json")[key].toList());
     return out;
 }
 
