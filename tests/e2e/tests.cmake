@@ -39,3 +39,4 @@ function(tarvik_e2e_program name)
 endfunction()
 
 tarvik_e2e_program(login_flow_e2e)
+tarvik_e2e_program(process_flow_e2e)

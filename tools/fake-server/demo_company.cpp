@@ -692,7 +692,10 @@ FakeAnswer DemoCompany::grantTopics(const RecordedRequest &request, const QStrin
 FakeAnswer DemoCompany::registerTopics(const RecordedRequest &request)
 {
     QStringList topics;
-    for (const Value &descriptor : bodyOf(request).value("topics").toList()) {
+    // Held here: a loop over a part of the temporary body would read freed memory.
+    const ValueMap body = bodyOf(request);
+    const ValueList descriptors = body.value("topics").toList();
+    for (const Value &descriptor : descriptors) {
         const QString topic = descriptor["topic"].toText();
         const Value &process = descriptor["processId"];
         topics.append(process.isNull() ? topic : topic + u'/' + process.textForm());
@@ -853,7 +856,9 @@ void DemoCompany::serveEquipment(FakeServer &server)
         ValueMap equipment = m_equipment[*it].toMap();
         ValueMap general = equipment.value("general").isMap() ? equipment.value("general").toMap()
                                                               : ValueMap();
-        for (const Value &action : bodyOf(r).value("actions").toList()) {
+        const ValueMap body = bodyOf(r);
+        const ValueList actions = body.value("actions").toList();
+        for (const Value &action : actions) {
             const QString key = action["key"].toText();
             const Value value = action["value"];
             if (key == u"nom")

@@ -109,6 +109,7 @@ private:
     void serveProcessScreens(testing::FakeServer &server);
     void pushToOpenProcesses();
     QList<qint64> m_screenProcessIds;
+    int m_screenPushTicks = 0;
 
     ValueMap m_company;
     ValueList m_users;

@@ -75,6 +75,9 @@ void DemoCompany::serveProcessScreens(FakeServer &server)
 
 void DemoCompany::pushToOpenProcesses()
 {
+    // Now and then only: each pushed value restarts the open form's wait before it saves.
+    if (++m_screenPushTicks % 10 != 1)
+        return;
     for (qint64 id : std::as_const(m_screenProcessIds)) {
         const QString topic = QStringLiteral("/workflow_creation/") + QString::number(id);
         if (!m_hub->isFollowed(topic))
@@ -90,9 +93,13 @@ void DemoCompany::pushToOpenProcesses()
             process.insert("rawData", values);
             process.insert("version", process.value("version").toInt(0) + 1);
             p = Value(process);
+            // Only what changed: the values the user is typing stay as they are.
+            const ValueMap payload{{"id", id},
+                                   {"version", process.value("version")},
+                                   {"rawData", ValueMap{{"91104", note}}}};
             m_hub->publish(topic,
                            toJson(Value(ValueMap{{"type", "update_process"},
-                                                 {"payload", Value(withSteps(process))}})));
+                                                 {"payload", Value(payload)}})));
             log("hub: pushed to process " + QByteArray::number(id) + ": " + note.toUtf8());
         }
     }

@@ -161,6 +161,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
     m_cards = new QListView;
+    m_cards->setObjectName(QStringLiteral("processCards"));
     m_cards->setProperty("kind", "processCards");
     m_cards->setModel(m_model);
     m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
@@ -169,6 +170,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_cards);
     m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("processTable"));
     m_table->setProperty("kind", "processTable");
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ProcessCellDelegate(m_table));
