@@ -8,7 +8,9 @@
 #include "mercure/reconnect_backoff.h"
 #include "repositories/authentication_repository.h"
 
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace tarvik {
 
@@ -40,13 +42,21 @@ class Follow : public std::enable_shared_from_this<Follow>
 {
 public:
     Follow(QStringList topics, std::function<void(const QByteArray &)> onEvent,
-           MercureHub::GrantCall grant, MercureHub::Options options)
+           MercureHub::GrantCall grant, MercureHub::Options options,
+           std::optional<QString> lastEventId = std::nullopt)
         : m_topics(std::move(topics)), m_onEvent(std::move(onEvent)), m_grant(std::move(grant)),
           m_options(std::move(options)),
           m_ownTimers(m_options.client.timers ? nullptr : std::make_unique<EventLoopTimers>()),
           m_timers(m_options.client.timers ? m_options.client.timers : m_ownTimers.get()),
-          m_backoff(m_options.client.backoff, m_options.client.random)
+          m_backoff(m_options.client.backoff, m_options.client.random),
+          m_lastEventId(std::move(lastEventId))
     { }
+
+    // Where a connection for other topics carries on from.
+    std::optional<QString> lastEventId() const
+    {
+        return m_client && m_client->lastEventId() ? m_client->lastEventId() : m_lastEventId;
+    }
 
     void start()
     {
@@ -157,9 +167,119 @@ private:
 
 } // namespace
 
-MercureHub::MercureHub(GrantCall grant, Options options)
-    : m_grant(std::move(grant)), m_options(std::move(options))
-{ }
+// Every subscriber of the hub, and the one connection that carries the topics of them all. The
+// hub does not say which topic an event came for: each subscriber gets every event and keeps
+// what concerns it.
+struct MercureHub::Shared : std::enable_shared_from_this<MercureHub::Shared>
+{
+    struct Entry
+    {
+        QStringList topics;
+        std::function<void(const QByteArray &)> onEvent;
+    };
+
+    MercureHub::GrantCall grant;
+    MercureHub::Options options;
+    std::map<quint64, Entry> entries;
+    quint64 nextId = 0;
+    QStringList topics;
+    std::shared_ptr<Follow> follow;
+    // Moves on with each change of the topics, so that a grant asked for an earlier set does
+    // not start a connection.
+    quint64 generation = 0;
+
+    QStringList unionOfTopics() const
+    {
+        QStringList all;
+        for (const auto &entry : entries) {
+            for (const QString &topic : entry.second.topics) {
+                if (!all.contains(topic))
+                    all.append(topic);
+            }
+        }
+        return all;
+    }
+
+    void dispatch(const QByteArray &data) const
+    {
+        std::vector<quint64> ids;
+        for (const auto &entry : entries)
+            ids.push_back(entry.first);
+        for (quint64 id : ids) {
+            // A subscriber may end its own subscription, or another one, from its handler.
+            const auto it = entries.find(id);
+            if (it == entries.end())
+                continue;
+            const std::function<void(const QByteArray &)> onEvent = it->second.onEvent;
+            onEvent(data);
+        }
+    }
+
+    std::shared_ptr<Follow> makeFollow(std::optional<QString> lastEventId)
+    {
+        std::weak_ptr<Shared> weak = weak_from_this();
+        return std::make_shared<Follow>(
+                topics,
+                [weak](const QByteArray &data) {
+                    if (auto self = weak.lock())
+                        self->dispatch(data);
+                },
+                grant, options, std::move(lastEventId));
+    }
+
+    // The topics changed: the connection is opened again for the new set, carrying on from the
+    // last event the old one brought.
+    void retopic()
+    {
+        const QStringList wanted = unionOfTopics();
+        if (wanted == topics)
+            return;
+        const quint64 current = ++generation;
+        std::optional<QString> lastEventId;
+        const bool first = !follow;
+        if (follow) {
+            lastEventId = follow->lastEventId();
+            follow->cancel();
+            follow.reset();
+        }
+        topics = wanted;
+        if (topics.isEmpty())
+            return;
+        if (first) {
+            // The first connection: its subscriber asked for the grant before.
+            follow = makeFollow(std::nullopt);
+            follow->start();
+            return;
+        }
+        // One grant must cover every topic of the connection: a grant of a subscriber's own
+        // topics may have replaced the one of the others.
+        startDetached(regrant(shared_from_this(), current, std::move(lastEventId)),
+                      "hub topics change");
+    }
+
+    static QCoro::Task<void> regrant(std::shared_ptr<Shared> self, quint64 generation,
+                                     std::optional<QString> lastEventId)
+    {
+        try {
+            co_await self->grant(self->topics);
+        } catch (const std::exception &e) {
+            // The connection then asks again itself if the hub refuses it.
+            qCInfo(lcHub).noquote()
+                    << QStringLiteral("Mercure: the grant of %1 failed: %2")
+                               .arg(self->topics.join(u", "), QString::fromUtf8(e.what()));
+        }
+        if (generation != self->generation)
+            co_return;
+        self->follow = self->makeFollow(std::move(lastEventId));
+        self->follow->start();
+    }
+};
+
+MercureHub::MercureHub(GrantCall grant, Options options) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->grant = std::move(grant);
+    m_shared->options = std::move(options);
+}
 
 MercureHub::GrantCall MercureHub::serverGrant(AuthenticationRepository &repository)
 {
@@ -168,12 +288,30 @@ MercureHub::GrantCall MercureHub::serverGrant(AuthenticationRepository &reposito
     };
 }
 
+MercureHub::~MercureHub()
+{
+    if (m_shared->follow)
+        m_shared->follow->cancel();
+}
+
 Subscription MercureHub::subscribe(const QStringList &topics,
                                    std::function<void(const QByteArray &)> onEvent)
 {
-    auto follow = std::make_shared<Follow>(topics, std::move(onEvent), m_grant, m_options);
-    follow->start();
-    return Subscription([follow] { follow->cancel(); });
+    const quint64 id = m_shared->nextId++;
+    m_shared->entries.emplace(id, Shared::Entry{topics, std::move(onEvent)});
+    m_shared->retopic();
+    std::weak_ptr<Shared> weak = m_shared;
+    return Subscription([weak, id] {
+        if (auto shared = weak.lock()) {
+            shared->entries.erase(id);
+            shared->retopic();
+        }
+    });
+}
+
+QStringList MercureHub::topics() const
+{
+    return m_shared->topics;
 }
 
 } // namespace tarvik

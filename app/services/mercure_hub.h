@@ -1,11 +1,13 @@
 #pragma once
 
-// The hub subscriptions of the program: each one asks nothing of the server itself (its
-// subscriber asked for the grant before), makes a hub client for its topics and hands the data
-// of each event on. When the hub refuses the grant (401 or 403, a grant that expired), it asks
-// the server to grant the topics again and, after a wait that grows with each refusal in a row,
-// opens a new client that carries on from the last event id. Whatever else ends a client for
-// good is logged as a warning: real time never stops without a word.
+// The hub subscriptions of the program, carried by one connection for the topics of them all:
+// a subscription that comes or goes changes its topics (the connection is opened again for the
+// new set, asks for one grant that covers it and carries on from the last event), and every
+// subscriber gets the data of each event. The first subscription asks nothing of the server
+// itself (its subscriber asked for the grant before). When the hub refuses the grant (401 or 403, a
+// grant that expired), it asks the server to grant the topics again and, after a wait that grows
+// with each refusal in a row, opens a new client that carries on from the last event id. Whatever
+// else ends a client for good is logged as a warning: real time never stops without a word.
 
 #include "mercure/mercure_client.h"
 #include "services/hub_subscriber.h"
@@ -13,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik {
 
@@ -34,16 +37,19 @@ public:
     using Options = MercureHubOptions;
 
     explicit MercureHub(GrantCall grant, Options options = Options());
+    ~MercureHub() override;
 
     // The sign-in repository's hub token call with {"topics": topics}.
     static GrantCall serverGrant(AuthenticationRepository &repository);
 
     Subscription subscribe(const QStringList &topics,
                            std::function<void(const QByteArray &data)> onEvent) override;
+    // The topics the connection carries now.
+    QStringList topics() const;
 
 private:
-    GrantCall m_grant;
-    Options m_options;
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace tarvik

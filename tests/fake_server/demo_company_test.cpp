@@ -76,6 +76,8 @@ ValueList withBoard(const char *name, const char *key)
     // The boiler-room interventions of the choice elements.
     out.append(demoFile("form_choices.json")[key].toList());
     out.append(demoFile("equipment_tabs.json")[key].toList());
+    // The work-at-height board of the process screen.
+    out.append(demoFile("process_screens.json")[key].toList());
     return out;
 }
 

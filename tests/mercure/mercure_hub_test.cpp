@@ -212,4 +212,34 @@ TEST_F(MercureHubTest, ACancelledSubscriptionClosesItsStream)
     EXPECT_TRUE(received.isEmpty());
 }
 
+TEST_F(MercureHubTest, AddingAndRemovingATopicKeepsTheCompanyEventsFlowing)
+{
+    subscribe();
+    hub.publish(kTopic, "1");
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+
+    // A screen follows one process beside the company, with a grant of its own topic only.
+    const QString processTopic = QStringLiteral("/workflow_creation/9101");
+    runSync(repository.getMecureToken(ValueMap{{"topics", ValueList{Value(processTopic)}}}));
+    QList<QByteArray> processEvents;
+    Subscription process = hubSubscriber->subscribe(
+            {processTopic}, [&](const QByteArray &data) { processEvents.append(data); });
+    ASSERT_TRUE(waitFor([&] { return hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
+    EXPECT_EQ(hub.openStreams(), 1);
+    // Published while the connection changed topics: the next one carries on from event 1.
+    hub.publish(kTopic, "2");
+    hub.publish(processTopic, "p");
+    ASSERT_TRUE(waitFor([&] { return received.size() == 3 && processEvents.size() == 2; }));
+    EXPECT_EQ(received, (QList<QByteArray>{"1\n", "2\n", "p\n"}));
+
+    process.cancel();
+    ASSERT_TRUE(waitFor([&] { return !hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
+    EXPECT_EQ(hubSubscriber->topics(), QStringList{kTopic});
+    hub.publish(kTopic, "3");
+    ASSERT_TRUE(waitFor([&] { return received.size() == 4; }));
+    EXPECT_EQ(received.last(), "3\n");
+    EXPECT_EQ(processEvents.size(), 2);
+    EXPECT_EQ(hub.openStreams(), 1);
+}
+
 } // namespace

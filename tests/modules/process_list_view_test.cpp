@@ -283,7 +283,8 @@ TEST_F(ProcessListViewTest, CreationRefusedIsAnErrorNoticeAndAllowedCreationOpen
     EXPECT_TRUE(server.lastRequest().body.contains("\"processModeleId\":7"));
     EXPECT_EQ(view->model().processAt(0).id, 90) << "the new process comes first";
     ASSERT_FALSE(navigator.calls().isEmpty());
-    EXPECT_EQ(navigator.calls().last().route, QStringLiteral("process form"));
+    EXPECT_EQ(navigator.calls().last().route, QStringLiteral("/processForm"));
+    EXPECT_EQ(navigator.calls().last().value["processId"], Value(qint64(90)));
 }
 
 TEST_F(ProcessListViewTest, CreationChoosesTheWorkflowOnlyAmongTheAllowedOnes)

@@ -171,6 +171,7 @@ DemoCompany::DemoCompany(const QString &folder)
     readRoutines(folder);
     readFormChoices(folder);
     readFilters(folder);
+    readProcessScreens(folder);
     // The process lists' board: large enough to page, with children two levels deep.
     const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
     for (const auto &[key, list] :
@@ -608,6 +609,7 @@ void DemoCompany::serve(FakeServer &server)
     serveEquipment(server);
     serveRoutines(server);
     serveFormChoices(server);
+    serveProcessScreens(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};
@@ -705,7 +707,10 @@ FakeAnswer DemoCompany::grantTopics(const RecordedRequest &request, const QStrin
 FakeAnswer DemoCompany::registerTopics(const RecordedRequest &request)
 {
     QStringList topics;
-    for (const Value &descriptor : bodyOf(request).value("topics").toList()) {
+    // Held here: a loop over a part of the temporary body would read freed memory.
+    const ValueMap body = bodyOf(request);
+    const ValueList descriptors = body.value("topics").toList();
+    for (const Value &descriptor : descriptors) {
         const QString topic = descriptor["topic"].toText();
         const Value &process = descriptor["processId"];
         topics.append(process.isNull() ? topic : topic + u'/' + process.textForm());
@@ -762,6 +767,7 @@ void DemoCompany::publishToCompany(const Value &event)
 
 void DemoCompany::pushChange()
 {
+    pushToOpenProcesses();
     if (!companyFollowed())
         return;
     ++m_pushes;
@@ -865,7 +871,9 @@ void DemoCompany::serveEquipment(FakeServer &server)
         ValueMap equipment = m_equipment[*it].toMap();
         ValueMap general = equipment.value("general").isMap() ? equipment.value("general").toMap()
                                                               : ValueMap();
-        for (const Value &action : bodyOf(r).value("actions").toList()) {
+        const ValueMap body = bodyOf(r);
+        const ValueList actions = body.value("actions").toList();
+        for (const Value &action : actions) {
             const QString key = action["key"].toText();
             const Value value = action["value"];
             if (key == u"nom")

@@ -110,6 +110,13 @@ private:
     void readFilters(const QString &folder);
     void serveFilters(testing::FakeServer &server);
     bool matchesFilterQueries(const Value &process, const testing::RecordedRequest &request) const;
+    // The work-at-height board (demo/process_screens.json), its saves and its pushes to an
+    // open process.
+    void readProcessScreens(const QString &folder);
+    void serveProcessScreens(testing::FakeServer &server);
+    void pushToOpenProcesses();
+    QList<qint64> m_screenProcessIds;
+    int m_screenPushTicks = 0;
 
     ValueMap m_company;
     ValueList m_users;

@@ -30,6 +30,9 @@ std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data)
         return std::nullopt;
     }
     const ValueMap &fields = message.toMap();
+    // The company's messages on the same connection carry a "content", not a "payload".
+    if (!fields.contains("payload"))
+        return std::nullopt;
     ProcessRealtimeEvent event;
     if (const Value &type = fields.value("type"); type.isText())
         event.type = type.toText();

@@ -21,7 +21,8 @@ class ProcessFormulaBloc;
 ValueMap processTopicsRequest(qint64 processId);
 
 // The engine event of one message: its "type" and its "payload". None for data that is not a
-// JSON object, and for a list payload of a type that removes nothing by ids.
+// JSON object or has no payload (the company's messages on the same connection), and for a list
+// payload of a type that removes nothing by ids.
 std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data);
 
 // Hands the messages of `topics` to the engine while the subscription lives and the engine

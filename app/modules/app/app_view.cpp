@@ -8,6 +8,7 @@
 #include "modules/app/app_content.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
+#include "platform/connectivity.h"
 
 #include "theme/theme.h"
 
@@ -36,6 +37,9 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
     // window's navigator and notices.
     m_registry.use<Navigator>(*m_navigator);
     m_registry.use<Notify>(*m_notify);
+    // The process screen follows the connectivity itself.
+    if (shell.connectivity)
+        m_registry.use<ConnectivityMonitor>(*shell.connectivity);
     layout->addWidget(m_navigator);
     if (QLayout *windowLayout = window.layout())
         windowLayout->addWidget(this);

@@ -15,7 +15,7 @@
 #include "modules/gamme/gamme_view.h"
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
-#include "modules/process_form/process_form_page.h"
+#include "modules/process/process_model_view.h"
 #include "modules/process_list/process_list_view.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
@@ -143,22 +143,24 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 TwoFaServices::from(*services.registry, *services.navigator, *services.notify),
                 AuthLoginView::isLoginOf(arguments));
     });
-    // A stored process opened by id in the form engine: {"processId": id}.
-    table.add(QString::fromLatin1(ProcessFormPage::kRoute),
+    // An open process: {"processId": id} and, optionally, "pageId", "companyId", "parentId",
+    // "validateStep" and "fromPage".
+    table.add(QString::fromLatin1(ProcessModelView::kRoute),
               [services](const Value &arguments) -> QWidget * {
                   if (!services.registry)
-                      return withoutRegistry(ProcessFormPage::kRoute);
+                      return withoutRegistry(ProcessModelView::kRoute);
                   if (!services.navigator)
-                      return withoutWindow(ProcessFormPage::kRoute);
-                  const std::optional<qint64> id = ProcessFormPage::processIdOf(arguments);
-                  if (!id) {
-                      qCWarning(lcUi) << "No process id for the process form - the splash shows";
+                      return withoutWindow(ProcessModelView::kRoute);
+                  const std::optional<ProcessScreenArguments> opened
+                          = ProcessScreenArguments::from(arguments);
+                  if (!opened) {
+                      qCWarning(lcUi) << "No process id for the process screen - the splash shows";
                       return new SplashView;
                   }
-                  return new ProcessFormPage(ProcessFormPageServices::from(*services.registry,
-                                                                           *services.navigator,
-                                                                           services.translations),
-                                             *id);
+                  return new ProcessModelView(
+                          ProcessScreenServices::from(*services.registry, *services.navigator,
+                                                      services.notify, services.translations),
+                          *opened);
               });
     // A board page's processes, inside the signed-in frame.
     const ScreenBuilder processList = [services](const Value &arguments) -> QWidget * {

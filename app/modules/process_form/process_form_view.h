@@ -89,6 +89,7 @@ public:
     StepForm &form() { return m_form; }
     bool mayEdit() const { return m_mayEdit; }
     bool mayFill() const { return m_mayFill; }
+    bool isLocked() const { return m_inputs.lock; }
     // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
     void rebuild();
 

@@ -62,7 +62,9 @@ public:
         const int level = index.data(ProcessListModel::LevelRole).toInt();
         const int rowTop = r.top() + l.cardPadding;
         qreal x = 0;
-        if (!columns.isEmpty() && columns.first().defaultColumn == QLatin1String("processNumber")) {
+        const bool numbered = !columns.isEmpty()
+                && columns.first().defaultColumn == QLatin1String("processNumber");
+        if (numbered) {
             const qreal indent = level < 1 ? l.sideInset : l.sideInset * (level + 1);
             const QRectF tag = place(indent, l.tagWidth, rowTop + (l.cardHeight - l.tagHeight) / 2,
                                      l.tagHeight);
@@ -76,9 +78,21 @@ public:
         }
         // Fixed cells first, then the rest shared by size.
         const qreal available = r.width() - x - l.sideInset;
-        qreal fixed = 0;
+        const QFont font = cellFont(option.font, l.cardFontSize, true);
+        painter->setFont(font);
+        const QFontMetrics metrics(font);
+        // The process number is the key a user reads: it keeps its whole width, up to half of
+        // the card.
+        const bool numberFixed = numbered && columns.size() > 1 && !isIconColumn(columns.first());
+        const qreal numberWidth = numberFixed
+                ? std::min<qreal>(
+                        metrics.horizontalAdvance(index.sibling(index.row(), 0).data().toString())
+                                + 1,
+                        available / 2)
+                : 0;
+        qreal fixed = numberFixed ? numberWidth + l.cellGap : 0;
         qreal shares = 0;
-        for (qsizetype c = 0; c < columns.size(); ++c) {
+        for (qsizetype c = numberFixed ? 1 : 0; c < columns.size(); ++c) {
             const bool last = c + 1 == columns.size();
             if (last)
                 fixed += m_lastWidth + l.wideCellGap;
@@ -89,15 +103,14 @@ public:
                 shares += columns[c].taille.value_or(10);
         }
         const qreal free = std::max<qreal>(available - fixed, 0);
-        const QFont font = cellFont(option.font, l.cardFontSize, true);
-        painter->setFont(font);
-        const QFontMetrics metrics(font);
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const Metric &column = columns[c];
             const bool last = c + 1 == columns.size();
             qreal gap = l.cellGap;
             qreal width = 0;
-            if (last) {
+            if (c == 0 && numberFixed) {
+                width = numberWidth;
+            } else if (last) {
                 gap = l.wideCellGap;
                 width = m_lastWidth;
             } else if (isIconColumn(column)) {

@@ -24,6 +24,7 @@
 #include "core/utils/translation_utils.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
+#include "modules/process/process_model_view.h"
 #include "modules/process_list/process_columns.h"
 #include "modules/process_list/process_list_delegates.h"
 #include "modules/process_list/process_list_look.h"
@@ -49,29 +50,6 @@ namespace tarvik {
 
 namespace {
 
-// Until the process screen exists, a tapped process opens this one, which names it.
-class ProcessPlaceholder final : public QWidget
-{
-public:
-    ProcessPlaceholder(const Process &process, Navigator &navigator)
-    {
-        setObjectName(QStringLiteral("page"));
-        auto *column = new QVBoxLayout(this);
-        auto *title = new QLabel(process.number + QStringLiteral(" · ") + process.workflow.libelle);
-        title->setObjectName(QStringLiteral("processPlaceholderTitle"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
-        auto *note = new DataNotAvailable;
-        column->addStretch();
-        column->addWidget(title);
-        column->addWidget(note);
-        column->addWidget(new ReturnButton({.label = uiText(u"Retour"), .onPressed = [&navigator] {
-                                                navigator.pop();
-                                            }}));
-        column->addStretch();
-    }
-};
-
 bool holdsEveryRight(const PermissionMap &permissions)
 {
     return checkSupperPermission(permissions, Right::canCreate);
@@ -83,14 +61,15 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                               Notify &notify,
                                               const TranslationService *translations)
 {
-    return ProcessViewServices{registry.get<ProcessBloc>(), registry.get<PageBloc>(),
-                               registry.get<PermissionBloc>(), navigator, notify,
+    return ProcessViewServices{registry.get<ProcessBloc>(),
+                               registry.get<PageBloc>(),
+                               registry.get<PermissionBloc>(),
+                               navigator,
+                               notify,
                                registry.get<ApiClient>(),
-                               // The board's own hub stream stops the company's stream the
-                               // shell follows (the demo hub's pushes then end): not
-                               // started until the two share one subscription.
-                               nullptr, registry.peek<AuthenticationRepository>(), translations,
-                               1000, ProcessFilterServices::from(registry)};
+                               registry.peek<HubSubscriber>(),
+                               registry.peek<AuthenticationRepository>(), translations, 1000,
+                               ProcessFilterServices::from(registry)};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
@@ -197,6 +176,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
     m_cards = new QListView;
+    m_cards->setObjectName(QStringLiteral("processCards"));
     m_cards->setProperty("kind", "processCards");
     m_cards->setModel(m_model);
     m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
@@ -205,6 +185,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_cards);
     m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("processTable"));
     m_table->setProperty("kind", "processTable");
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ProcessCellDelegate(m_table));
@@ -366,8 +347,11 @@ void ProcessView::openRow(int row)
 
 void ProcessView::open(const Process &process)
 {
-    m_services.navigator.pushScreen(
-            QStringLiteral("process form"), new ProcessPlaceholder(process, m_services.navigator),
+    ValueMap arguments{{"processId", Value(process.id)}};
+    if (m_pager.arguments().pageId)
+        arguments.insert("pageId", Value(*m_pager.arguments().pageId));
+    m_services.navigator.pushThen(
+            QString::fromLatin1(ProcessModelView::kRoute), Value(std::move(arguments)),
             [target = QPointer<ProcessBloc>(&m_services.processes)](const Value &result) {
                 if (!target || !result.isList())
                     return;

@@ -1,0 +1,500 @@
+#include "modules/process/process_model_view.h"
+
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_selector.h"
+#include "blocs/process_form/process_realtime_feed.h"
+#include "components/shared/progress.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/notify.h"
+#include "core/registry.h"
+#include "core/timers.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/process/process_screen_look.h"
+#include "modules/process_form/process_layout.h"
+#include "repositories/authentication_repository.h"
+#include "services/hub_subscriber.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QWidget *scrolled(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("processScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// What the header shows.
+struct HeaderSlice
+{
+    QList<ProcessDetail> details;
+    qint64 stepIndex = 0;
+    bool loading = false;
+
+    friend bool operator==(const HeaderSlice &, const HeaderSlice &) = default;
+};
+
+// What decides which body the shown step gets.
+struct BodySlice
+{
+    std::optional<qint64> stepId;
+    qint64 stepIndex = 0;
+    bool multiTab = false;
+    QList<Metric> metrics;
+
+    friend bool operator==(const BodySlice &, const BodySlice &) = default;
+};
+
+BodySlice bodyOf(const ProcessFormulaState &s)
+{
+    return {s.step ? std::optional<qint64>(s.step->id) : std::nullopt, s.stepIndex,
+            isMultiTabStep(s.step), s.metrics};
+}
+
+// What the tab records are made of.
+struct TabSlice
+{
+    QList<ValueMap> tabs;
+    QMap<QString, bool> stepStates;
+    std::optional<qint64> stepId;
+
+    friend bool operator==(const TabSlice &, const TabSlice &) = default;
+};
+
+bool contentLock(const ProcessFormulaState &s)
+{
+    if (hasEarlyValidation(s.steps, s.stepIndex))
+        return false;
+    return isStepLocked(s.step, s.steps);
+}
+
+} // namespace
+
+ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator &navigator,
+                                                  Notify *notify,
+                                                  const TranslationService *translations)
+{
+    ProcessScreenServices s{ProcessFormServices::from(registry, translations),
+                            registry.get<PermissionBloc>(), navigator, notify};
+    s.hub = registry.peek<HubSubscriber>();
+    s.authentication = registry.peek<AuthenticationRepository>();
+    s.connectivity = registry.peek<ConnectivityMonitor>();
+    return s;
+}
+
+// ---- the tabs of a step filled once per tab ----
+
+ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
+                                         QWidget *parent)
+    : QWidget(parent), m_services(services), m_container(containerElement(elements)),
+      m_bar(new QTabBar(this)),
+      m_error(new QLabel(uiText(u"Configuration de l'étape incomplète : ses onglets n'ont pas "
+                                u"d'élément conteneur, ils restent en lecture seule."),
+                         this)),
+      m_bodies(new QStackedWidget(this))
+{
+    for (const Metric &m : elements) {
+        if (m.dataType != u"prestataire_container")
+            m_formElements.append(m);
+    }
+    const ProcessScreenLook &look = processScreenLook();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(look.tabGap);
+    m_bar->setObjectName(QStringLiteral("processTabs"));
+    m_bar->setExpanding(false);
+    m_bar->setUsesScrollButtons(true);
+    m_bar->setDrawBase(false);
+    m_error->setObjectName(QStringLiteral("processTabsError"));
+    m_error->setWordWrap(true);
+    m_error->setVisible(!m_container);
+    column->addWidget(m_bar);
+    column->addWidget(m_error);
+    column->addWidget(m_bodies, 1);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_syncing || index < 0 || index >= m_records.size())
+            return;
+        m_services.engine.add(ProcessMultipleStepChangeEvent{m_records.at(index), false});
+        m_bodies->setCurrentIndex(index);
+    });
+
+    const ProcessFormulaState &state = m_services.engine.state();
+    m_records = providerServiceTabs(selectTabs(state), getEtatEtapes(state), selectStepId(state));
+    rebuildBodies();
+    apply(openingTab(m_records));
+    watch(
+            m_services.engine, this,
+            [](const ProcessFormulaState &s) {
+                return TabSlice{s.tabs, getEtatEtapes(s), selectStepId(s)};
+            },
+            [this](const TabSlice &, const TabSlice &) { refresh(); });
+}
+
+ProcessFormView *ProviderServiceTabs::shownForm() const
+{
+    auto *scroll = qobject_cast<QScrollArea *>(m_bodies->currentWidget());
+    return scroll ? qobject_cast<ProcessFormView *>(scroll->widget()) : nullptr;
+}
+
+void ProviderServiceTabs::refresh()
+{
+    const ProcessFormulaState &state = m_services.engine.state();
+    QList<ProviderService> now
+            = providerServiceTabs(selectTabs(state), getEtatEtapes(state), selectStepId(state));
+    if (now == m_records)
+        return;
+    const QList<ProviderService> before = std::exchange(m_records, std::move(now));
+    const int shown = m_bar->currentIndex();
+    rebuildBodies();
+    // Tabs that come after the step was shown open as on a first showing.
+    apply(before.isEmpty() ? openingTab(m_records) : nextTab(before, m_records, shown));
+}
+
+void ProviderServiceTabs::rebuildBodies()
+{
+    const int shown = m_bar->currentIndex();
+    m_syncing = true;
+    while (m_bar->count() > 0)
+        m_bar->removeTab(0);
+    while (QWidget *body = m_bodies->widget(0)) {
+        m_bodies->removeWidget(body);
+        body->deleteLater();
+    }
+    const ValueMap &rawData = m_services.engine.state().rawData;
+    for (const ProviderService &tab : std::as_const(m_records)) {
+        // A finished tab keeps a mark: the label alone says nothing to a colour-blind user.
+        m_bar->addTab(tab.isValid ? QStringLiteral("✓ ") + tab.name : tab.name);
+        ProcessFormInputs inputs;
+        inputs.elements = m_formElements;
+        inputs.values = tabValues(rawData, m_container, tab.id);
+        inputs.tabId = tab.id;
+        // Without a container the engine keeps nothing typed on a tab.
+        inputs.lock = tab.isValid || !m_container;
+        m_bodies->addWidget(scrolled(new ProcessFormView(m_services, std::move(inputs)), this));
+    }
+    // Fewer tabs than before: the last one shows.
+    if (!m_records.isEmpty()) {
+        const int index = std::clamp(shown, 0, int(m_records.size()) - 1);
+        m_bar->setCurrentIndex(index);
+        m_bodies->setCurrentIndex(index);
+    }
+    m_syncing = false;
+    setVisible(!m_records.isEmpty());
+}
+
+void ProviderServiceTabs::apply(const TabMove &move)
+{
+    if (move.select)
+        m_services.engine.add(ProcessMultipleStepChangeEvent{*move.select, false});
+    if (move.clear)
+        m_services.engine.add(ProcessMultipleStepChangeEvent{std::nullopt, true});
+    if (move.index)
+        showTab(*move.index);
+}
+
+void ProviderServiceTabs::showTab(int index)
+{
+    m_syncing = true;
+    m_bar->setCurrentIndex(index);
+    m_bodies->setCurrentIndex(index);
+    m_syncing = false;
+}
+
+// ---- the shown step's body ----
+
+ProcessContentView::ProcessContentView(ProcessFormServices services,
+                                       ConnectivityMonitor *connectivity, QWidget *parent)
+    : QWidget(parent), m_services(services), m_connectivity(connectivity),
+      m_column(new QVBoxLayout(this)),
+      m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
+                                 u"partent au retour du réseau."),
+                          this))
+{
+    const ProcessScreenLook &look = processScreenLook();
+    m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
+    m_column->setSpacing(look.contentMargin);
+    m_banner->setObjectName(QStringLiteral("processOfflineBanner"));
+    m_banner->setWordWrap(true);
+    m_column->addWidget(m_banner);
+    if (m_connectivity) {
+        startDetached(initConnectivityOf(QPointer<ProcessContentView>(this)),
+                      "process connectivity");
+        m_changes = m_connectivity->onChanged(
+                [this](const ConnectivityResult &r) { updateConnectionStatus(r); });
+    } else {
+        // Nothing to ask: the platform has no connectivity service.
+        m_status = {ConnectionKind::other};
+    }
+    m_banner->setVisible(isOffline());
+    watch(m_services.engine, this, &bodyOf,
+          [this](const BodySlice &, const BodySlice &) { rebuild(); });
+    watch(m_services.engine, this, &contentLock, [this](bool, bool) { applyLock(); });
+    rebuild();
+}
+
+QCoro::Task<void> ProcessContentView::initConnectivityOf(QPointer<ProcessContentView> self)
+{
+    ConnectivityResult result;
+    try {
+        result = co_await self->m_connectivity->check();
+    } catch (const std::exception &e) {
+        // The status stays until the first change.
+        qCInfo(lcUi) << "Connectivity not readable:" << e.what();
+        co_return;
+    }
+    if (self)
+        self->updateConnectionStatus(result);
+}
+
+bool ProcessContentView::isOffline() const
+{
+    return m_status.contains(ConnectionKind::none);
+}
+
+void ProcessContentView::updateConnectionStatus(const ConnectivityResult &result)
+{
+    m_status = result;
+    m_banner->setVisible(isOffline());
+}
+
+void ProcessContentView::flush()
+{
+    if (m_form)
+        m_form->flush();
+}
+
+void ProcessContentView::applyLock()
+{
+    if (m_form)
+        m_form->setLock(contentLock(m_services.engine.state()));
+}
+
+void ProcessContentView::rebuild()
+{
+    const ProcessFormulaState &state = m_services.engine.state();
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_form = nullptr;
+    m_tabs = nullptr;
+    if (isMultiTabStep(state.step)) {
+        m_tabs = new ProviderServiceTabs(m_services, state.metrics, this);
+        m_body = m_tabs;
+    } else {
+        m_form = new ProcessFormView(m_services, {.lock = contentLock(state)});
+        m_body = scrolled(m_form, this);
+    }
+    m_column->addWidget(m_body, 1);
+}
+
+// ---- the steps ----
+
+ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
+                                   ProcessScreenArguments arguments, QWidget *parent)
+    : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
+      m_column(new QVBoxLayout(this)),
+      m_content(new ProcessContentView(services.form, services.connectivity, this))
+{
+    // Its own fragment too: the steps may be shown without the screen around them.
+    setLookStyle(*this, &processScreenStyle);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_content, 1);
+    ProcessFormulaBloc &engine = m_services.form.engine;
+    watch(
+            engine, this,
+            [](const ProcessFormulaState &s) {
+                return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
+            },
+            [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
+    watch(
+            engine, this, [](const ProcessFormulaState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) { onStatus(now); });
+    rebuildHeader();
+    // The first step after the last validated one.
+    const int opening = openingStepIndex(engine.state().steps);
+    if (opening >= 0 && opening != engine.state().stepIndex)
+        engine.add(ProcessStepChangeEvent{opening});
+}
+
+void ProcessStepsView::rebuildHeader()
+{
+    const ProcessFormulaState &state = m_services.form.engine.state();
+    QList<TabItem *> tabs;
+    for (qsizetype i = 0; i < state.steps.size(); ++i)
+        tabs.append(new TabItem(int(i), state.steps.at(i), m_services.form.translations));
+    ProcessFormulaBloc *engine = &m_services.form.engine;
+    Navigator *navigator = &m_services.navigator;
+    QPointer<ProcessContentView> content(m_content);
+    auto *header = new ProcessLayoutHeader(
+            tabs, isLoading(state), int(state.stepIndex),
+            [engine, navigator, content] {
+                if (content)
+                    content->flush();
+                // The engine saves the process and closes the screen.
+                if (navigator->canPop())
+                    engine->add(ProcessNavigateEvent{});
+            },
+            [engine, content](int index) {
+                // What is still held back belongs to the step being left.
+                if (content)
+                    content->flush();
+                engine->add(ProcessStepChangeEvent{index});
+            },
+            this);
+    // The old header may be the one being tapped: it goes once the tap is over.
+    if (m_header) {
+        m_header->hide();
+        m_header->deleteLater();
+    }
+    m_header = header;
+    m_column->insertWidget(0, header);
+}
+
+void ProcessStepsView::onStatus(StatusEnum status)
+{
+    ProcessFormulaBloc &engine = m_services.form.engine;
+    const ProcessFormulaState &state = engine.state();
+    const std::optional<ProcessDetail> detail = selectProcessDetail(state);
+    const bool validated = detail && detail->isValid.value_or(false);
+    if (status == StatusEnum::signed_ || status == StatusEnum::forwarded
+        || status == StatusEnum::notified || status == StatusEnum::closeProcess) {
+        bool finished = false;
+        if (status == StatusEnum::closeProcess) {
+            finished = true;
+        } else if (state.tab) {
+            // A tab of a multi-tab step was signed: the step goes on.
+        } else if (m_arguments.validateStep && *m_arguments.validateStep == state.stepIndex) {
+            if (m_arguments.fromPage == u"log") {
+                m_services.navigator.pop();
+            } else if (m_arguments.parentId) {
+                ProcessScreenArguments parent;
+                parent.pageId = state.pageId;
+                parent.processId = *m_arguments.parentId;
+                parent.companyId = m_arguments.companyId;
+                m_services.navigator.replace(QString::fromLatin1(ProcessModelView::kRoute),
+                                             parent.toValue());
+            }
+            return;
+        } else if (validated && state.stepIndex == state.steps.size() - 1) {
+            finished = true;
+        } else if (validated) {
+            engine.add(ProcessStepChangeEvent{state.stepIndex + 1});
+        }
+        if (finished && state.process)
+            m_services.navigator.pop(Value(ValueList{Value(state.process->toJson())}));
+        return;
+    }
+    if (status == StatusEnum::error && state.errors && state.errors->isList()
+        && !state.errors->toList().isEmpty() && m_services.notify) {
+        QStringList lines;
+        for (const Value &e : state.errors->toList())
+            lines.append(QStringLiteral("• ") + e.textForm());
+        m_services.notify->showMessageDialog(QString(), lines.join(u'\n'));
+    }
+}
+
+// ---- the screen ----
+
+ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreenArguments arguments,
+                                   QWidget *parent)
+    : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
+      m_ownTimers(m_services.timers ? nullptr : std::make_unique<EventLoopTimers>()),
+      m_timers(m_services.timers ? m_services.timers : m_ownTimers.get()),
+      m_column(new QVBoxLayout(this)), m_progress(new QWidget(this))
+{
+    setObjectName(QStringLiteral("page"));
+    setLookStyle(*this, &processScreenStyle);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    new Progress(m_progress);
+    m_column->addWidget(m_progress, 1);
+
+    ProcessFormulaBloc &engine = m_services.form.engine;
+    // The engine starts again from its empty state, then loads the process.
+    engine.add(ProcessGetOneEvent{m_arguments.processId, m_arguments.pageId});
+    startDetached(startHub(QPointer<ProcessModelView>(this)), "process hub subscription");
+    watch(
+            engine, this,
+            [](const ProcessFormulaState &s) {
+                return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
+            },
+            [this](const std::optional<qint64> &, const std::optional<qint64> &) {
+                showProcessOrProgress();
+            });
+    watch(
+            engine, this, [](const ProcessFormulaState &s) { return s.rawData; },
+            [this](const ValueMap &, const ValueMap &) { scheduleAutosave(); });
+    showProcessOrProgress();
+}
+
+ProcessModelView::~ProcessModelView()
+{
+    m_subscription.cancel();
+}
+
+QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)
+{
+    if (!self->m_services.hub || !self->m_services.authentication)
+        co_return;
+    AuthenticationRepository *repository = self->m_services.authentication;
+    const qint64 processId = self->m_arguments.processId;
+    QStringList topics;
+    try {
+        topics = co_await repository->registerMecureToken(processTopicsRequest(processId));
+    } catch (const std::exception &e) {
+        // The form works without pushed changes until it is opened again.
+        qCInfo(lcHub) << "Process topics not granted:" << e.what();
+        co_return;
+    }
+    // A screen closed meanwhile follows nothing.
+    if (!self || topics.isEmpty())
+        co_return;
+    self->m_subscription = followProcessChanges(*self->m_services.hub, topics, processId,
+                                                self->m_services.form.engine);
+}
+
+void ProcessModelView::showProcessOrProgress()
+{
+    const std::optional<Process> &process = m_services.form.engine.state().process;
+    const bool shows = process && process->id == m_arguments.processId;
+    m_progress->setVisible(!shows);
+    if (shows && !m_steps) {
+        m_steps = new ProcessStepsView(m_services, m_arguments, this);
+        m_column->addWidget(m_steps, 1);
+    } else if (!shows && m_steps) {
+        m_steps->hide();
+        m_steps->deleteLater();
+        m_steps = nullptr;
+    }
+}
+
+void ProcessModelView::scheduleAutosave()
+{
+    const quint64 generation = ++m_autosaveGeneration;
+    m_timers->singleShot(kAutosaveMs, [self = QPointer<ProcessModelView>(this), generation] {
+        if (!self || generation != self->m_autosaveGeneration)
+            return;
+        ProcessFormulaBloc &engine = self->m_services.form.engine;
+        // The rights of now: a move to another step or new rights count.
+        if (maySaveProcess(getPermission(self->m_services.permissions), engine.state()))
+            engine.add(ProcessUpdateEvent{false, std::nullopt});
+    });
+}
+
+} // namespace tarvik

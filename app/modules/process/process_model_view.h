@@ -1,0 +1,175 @@
+#pragma once
+
+// The screen of one open process: it loads the process in the form engine, follows the hub's
+// changes of that process while it is open, and shows the steps as tabs over the shown step's
+// form (or the tabs of a step filled once per tab), with the connectivity banner. It saves by
+// itself a while after the last change of a value, when the user may save. The engine is the
+// application's: the screen only sends it events and reads its state.
+
+#include "modules/process/process_screen_rules.h"
+#include "modules/process_form/process_form_view.h"
+#include "modules/process_form/process_layout.h"
+#include "platform/connectivity.h"
+#include "platform/subscription.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class AuthenticationRepository;
+class HubSubscriber;
+class Navigator;
+class Notify;
+class PermissionBloc;
+class Registry;
+class Timers;
+
+struct ProcessScreenServices
+{
+    ProcessFormServices form;
+    const PermissionBloc &permissions;
+    Navigator &navigator;
+    Notify *notify = nullptr;
+    // Without them the screen follows no pushed change.
+    HubSubscriber *hub = nullptr;
+    AuthenticationRepository *authentication = nullptr;
+    // Without it (a platform without the service) no banner shows.
+    ConnectivityMonitor *connectivity = nullptr;
+    // The event loop's when null.
+    Timers *timers = nullptr;
+
+    static ProcessScreenServices from(Registry &registry, Navigator &navigator, Notify *notify,
+                                      const TranslationService *translations = nullptr);
+};
+
+// The tabs of a step filled once per tab: a tab bar over the step's form for the shown tab's
+// values. Without a container element the values typed would be lost: the tabs are then shown
+// read-only under a configuration error.
+class ProviderServiceTabs final : public QWidget
+{
+    Q_OBJECT
+public:
+    ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
+                        QWidget *parent = nullptr);
+
+    QTabBar *tabBar() const { return m_bar; }
+    QLabel *configurationError() const { return m_error; }
+    ProcessFormView *shownForm() const;
+    const QList<ProviderService> &records() const { return m_records; }
+    // Follows the engine: new records, finished tabs.
+    void refresh();
+
+private:
+    void rebuildBodies();
+    void apply(const TabMove &move);
+    void showTab(int index);
+
+    ProcessFormServices m_services;
+    QList<Metric> m_formElements;
+    std::optional<Metric> m_container;
+    QList<ProviderService> m_records;
+    QTabBar *m_bar;
+    QLabel *m_error;
+    QStackedWidget *m_bodies;
+    bool m_syncing = false;
+};
+
+// The body of the shown step: the banner when offline, then the form (or the tabs).
+class ProcessContentView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
+                       QWidget *parent = nullptr);
+
+    bool isOffline() const;
+    QLabel *offlineBanner() const { return m_banner; }
+    ProcessFormView *form() const { return m_form; }
+    ProviderServiceTabs *tabs() const { return m_tabs; }
+    // The step shown now, rebuilt when the shown step or its elements change.
+    void rebuild();
+    void flush();
+
+private:
+    static QCoro::Task<void> initConnectivityOf(QPointer<ProcessContentView> self);
+    void updateConnectionStatus(const ConnectivityResult &result);
+    void applyLock();
+
+    ProcessFormServices m_services;
+    ConnectivityMonitor *m_connectivity;
+    ConnectivityResult m_status{ConnectionKind::none};
+    Subscription m_changes;
+    QVBoxLayout *m_column;
+    QLabel *m_banner;
+    QPointer<QWidget> m_body;
+    QPointer<ProcessFormView> m_form;
+    QPointer<ProviderServiceTabs> m_tabs;
+};
+
+// The header with the step tabs and the back arrow over the shown step's body; follows the
+// engine's status changes (a validated step moves on, a finished process closes the screen, a
+// refused validation lists its messages).
+class ProcessStepsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ProcessStepsView(const ProcessScreenServices &services, ProcessScreenArguments arguments,
+                     QWidget *parent = nullptr);
+
+    ProcessLayoutHeader *header() const { return m_header; }
+    ProcessContentView *content() const { return m_content; }
+
+private:
+    void rebuildHeader();
+    void onStatus(StatusEnum status);
+
+    const ProcessScreenServices &m_services;
+    ProcessScreenArguments m_arguments;
+    QVBoxLayout *m_column;
+    QPointer<ProcessLayoutHeader> m_header;
+    ProcessContentView *m_content;
+};
+
+class ProcessModelView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kRoute = "/processForm";
+    static constexpr int kAutosaveMs = 5000;
+
+    ProcessModelView(ProcessScreenServices services, ProcessScreenArguments arguments,
+                     QWidget *parent = nullptr);
+    ~ProcessModelView() override;
+
+    const ProcessScreenArguments &arguments() const { return m_arguments; }
+    // Null while the engine holds no process (the progress page shows).
+    ProcessStepsView *steps() const { return m_steps; }
+    QWidget *progressPage() const { return m_progress; }
+    bool isFollowingHub() const { return m_subscription.active(); }
+
+private:
+    static QCoro::Task<void> startHub(QPointer<ProcessModelView> self);
+    void showProcessOrProgress();
+    void scheduleAutosave();
+
+    ProcessScreenServices m_services;
+    ProcessScreenArguments m_arguments;
+    std::unique_ptr<Timers> m_ownTimers;
+    Timers *m_timers;
+    QVBoxLayout *m_column;
+    QWidget *m_progress;
+    QPointer<ProcessStepsView> m_steps;
+    Subscription m_subscription;
+    // Moves on with each value change, so that an earlier wait saves nothing.
+    quint64 m_autosaveGeneration = 0;
+};
+
+} // namespace tarvik

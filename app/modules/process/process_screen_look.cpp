@@ -1,0 +1,56 @@
+#include "modules/process/process_screen_look.h"
+
+#include "modules/process_form/process_form_look.h"
+
+namespace tarvik {
+
+ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
+{
+    ProcessScreenLook l;
+    l.contentMargin = t.spaceS;
+    l.sidePadding = t.spaceL;
+    l.bannerPadding = t.spaceS;
+    l.bannerFontSize = t.fontS;
+    l.tabBarHeight = t.touchTarget;
+    l.tabGap = t.spaceL;
+    l.tabPadding = t.spaceM;
+    l.tabFontSize = t.fontM;
+    l.bannerFill = t.noticeInfo;
+    l.onBanner = t.onNotice;
+    l.errorFill = t.negativeFill;
+    l.onError = t.negative;
+    l.tabText = t.textStrong;
+    l.finishedTabText = t.textFaint;
+    l.tabMark = t.positive;
+    return l;
+}
+
+QString processScreenStyle(const ThemeData &theme)
+{
+    const ProcessScreenLook &l = processScreenLook(theme);
+    // One fragment per root: the form's own rules come with it.
+    QString s = processFormStyle(theme);
+    s += QStringLiteral("QScrollArea#processScroll, QScrollArea#processScroll > QWidget > QWidget "
+                        "{ background: transparent; border: none; }\n");
+    s += QStringLiteral("QLabel#processOfflineBanner { background: %1; color: %2; padding: %3px; "
+                        "font-size: %4px; }\n")
+                 .arg(cssColour(l.bannerFill), cssColour(l.onBanner))
+                 .arg(l.bannerPadding)
+                 .arg(l.bannerFontSize);
+    s += QStringLiteral("QLabel#processTabsError { background: %1; color: %2; padding: %3px; "
+                        "font-size: %4px; }\n")
+                 .arg(cssColour(l.errorFill), cssColour(l.onError))
+                 .arg(l.bannerPadding)
+                 .arg(l.bannerFontSize);
+    s += QStringLiteral("QTabBar#processTabs::tab { min-height: %1px; padding: 0 %2px; "
+                        "font-size: %3px; color: %4; background: transparent; border: none; "
+                        "border-bottom: 2px solid transparent; }\n"
+                        "QTabBar#processTabs::tab:selected { border-bottom-color: %4; }\n")
+                 .arg(l.tabBarHeight)
+                 .arg(l.tabPadding)
+                 .arg(l.tabFontSize)
+                 .arg(cssColour(l.tabText));
+    return s;
+}
+
+} // namespace tarvik

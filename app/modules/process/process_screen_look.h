@@ -1,0 +1,41 @@
+#pragma once
+
+// The process screen's look, from the theme's tokens: the content's margins, the connectivity
+// banner, the configuration error and the tab bar of a multi-tab step.
+
+#include "theme/theme.h"
+
+#include <QColor>
+#include <QString>
+
+namespace tarvik {
+
+struct ProcessScreenLook
+{
+    int contentMargin = 0;
+    int sidePadding = 0;
+    int bannerPadding = 0;
+    int bannerFontSize = 0;
+    int tabBarHeight = 0;
+    int tabGap = 0; // between the tab bar and the tab's form
+    int tabPadding = 0;
+    int tabFontSize = 0;
+
+    QColor bannerFill;
+    QColor onBanner;
+    QColor errorFill;
+    QColor onError;
+    QColor tabText;
+    QColor finishedTabText;
+    QColor tabMark;
+};
+
+ProcessScreenLook makeProcessScreenLook(const ThemeData &theme);
+inline const ProcessScreenLook &processScreenLook(const ThemeData &theme = currentTheme())
+{
+    return lookOf(theme, &makeProcessScreenLook);
+}
+// With the process form's rules.
+QString processScreenStyle(const ThemeData &theme);
+
+} // namespace tarvik

@@ -1,0 +1,232 @@
+#include "modules/process/process_screen_rules.h"
+
+#include "blocs/process_form/process_formula_selector.h"
+
+namespace tarvik {
+
+namespace {
+
+std::optional<qint64> intOf(const Value &value)
+{
+    if (value.isInt())
+        return value.toInt();
+    if (value.isText()) {
+        bool ok = false;
+        const qint64 n = value.toText().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+bool configFlag(const std::optional<ProcessStep> &step, const char *key)
+{
+    if (!step)
+        return false;
+    try {
+        const Value flag = getStepConfig(step->config).value(key);
+        return flag.isBool() && flag.toBool();
+    } catch (const std::exception &) {
+        // A configuration of another shape sets nothing.
+        return false;
+    }
+}
+
+int finishedCount(const QList<ProviderService> &tabs)
+{
+    int n = 0;
+    for (const ProviderService &t : tabs)
+        n += t.isValid ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+std::optional<ProcessScreenArguments> ProcessScreenArguments::from(const Value &arguments)
+{
+    const ValueMap map = arguments.isMap() ? arguments.toMap() : ValueMap();
+    const std::optional<qint64> id = intOf(map.value("processId"));
+    if (!id)
+        return std::nullopt;
+    ProcessScreenArguments a;
+    a.processId = *id;
+    a.pageId = intOf(map.value("pageId"));
+    if (a.pageId && *a.pageId < 0)
+        a.pageId.reset();
+    a.companyId = intOf(map.value("companyId"));
+    a.parentId = intOf(map.value("parentId"));
+    a.validateStep = intOf(map.value("validateStep"));
+    if (const Value &from = map.value("fromPage"); from.isText())
+        a.fromPage = from.toText();
+    return a;
+}
+
+Value ProcessScreenArguments::toValue() const
+{
+    ValueMap map{{"processId", Value(processId)}};
+    if (pageId)
+        map.insert("pageId", Value(*pageId));
+    if (companyId)
+        map.insert("companyId", Value(*companyId));
+    if (parentId)
+        map.insert("parentId", Value(*parentId));
+    if (validateStep)
+        map.insert("validateStep", Value(*validateStep));
+    if (fromPage)
+        map.insert("fromPage", Value(*fromPage));
+    return Value(std::move(map));
+}
+
+int openingStepIndex(const QList<ProcessDetail> &details)
+{
+    if (details.isEmpty())
+        return -1;
+    int index = -1;
+    for (qsizetype i = 0; i < details.size(); ++i) {
+        if (details.at(i).isValid.value_or(false))
+            index = int(i);
+    }
+    if (index < details.size() - 1)
+        ++index;
+    return index;
+}
+
+bool isPreviousStepsValid(const std::optional<ProcessStep> &step,
+                          const QList<ProcessDetail> &details)
+{
+    if (!step || details.isEmpty())
+        return true;
+    for (const ProcessDetail &d : details) {
+        if (d.etape && d.etape->ordre < step->ordre && !d.isValid.value_or(false))
+            return false;
+    }
+    return true;
+}
+
+bool isStepLocked(const std::optional<ProcessStep> &step, const QList<ProcessDetail> &details)
+{
+    if (!step || details.isEmpty())
+        return true;
+    for (const ProcessDetail &d : details) {
+        if (d.etape && d.etape->id == step->id && d.isValid.value_or(false))
+            return true;
+    }
+    return !isPreviousStepsValid(step, details);
+}
+
+bool hasEarlyValidation(const QList<ProcessDetail> &details, qsizetype index)
+{
+    int sinceValidated = 0;
+    bool previousOpen = false;
+    for (qsizetype i = 0; i < details.size(); ++i) {
+        const ProcessDetail &d = details.at(i);
+        const bool validated = d.isValid.value_or(false);
+        if (i == index)
+            return sinceValidated == 1 && previousOpen && d.etape && !validated
+                    && configFlag(d.etape, "isStepValidable");
+        if (!d.etape)
+            continue;
+        if (validated) {
+            sinceValidated = 0;
+            previousOpen = false;
+        } else {
+            ++sinceValidated;
+            previousOpen = true;
+        }
+    }
+    return false;
+}
+
+QString processPermissionKey(std::optional<qint64> pageId, std::optional<qint64> workflowId)
+{
+    return encodePermissionKey(workflowId,
+                               encodePermissionKey(pageId, QStringLiteral("page-")) + u'-');
+}
+
+bool maySaveProcess(const PermissionMap &permissions, const ProcessFormulaState &state)
+{
+    if (state.step && state.step->isValid)
+        return false;
+    if (const std::optional<ProcessDetail> detail = selectProcessDetail(state);
+        detail && detail->isValid.value_or(false))
+        return false;
+    const QString key = processPermissionKey(state.pageId, selectWorkflowId(state));
+    return canCreate(permissions, key) || canEdit(permissions, key);
+}
+
+bool isMultiTabStep(const std::optional<ProcessStep> &step)
+{
+    return configFlag(step, "isPrestataire");
+}
+
+QList<ProviderService> providerServiceTabs(const QList<ValueMap> &descriptors,
+                                           const QMap<QString, bool> &stepStates,
+                                           std::optional<qint64> stepId)
+{
+    QList<ProviderService> tabs;
+    for (const ValueMap &d : descriptors) {
+        ProviderService t;
+        t.id = d.value("id").textForm();
+        t.name = d.value("label").isText() ? d.value("label").toText() : QString();
+        t.type = d.value("type").isText() ? d.value("type").toText() : QString();
+        t.targetId = d.value("targetId");
+        const QString key
+                = (stepId ? QString::number(*stepId) : QStringLiteral("null")) + u'@' + t.id;
+        t.isValid = stepStates.contains(key);
+        tabs.append(std::move(t));
+    }
+    return tabs;
+}
+
+std::optional<Metric> containerElement(const QList<Metric> &elements)
+{
+    for (const Metric &m : elements) {
+        if (m.dataType == u"prestataire_container")
+            return m;
+    }
+    return std::nullopt;
+}
+
+ValueMap tabValues(const ValueMap &rawData, const std::optional<Metric> &container,
+                   const QString &tabId)
+{
+    if (!container)
+        return {};
+    const Value &entry = rawData.value(QString::number(container->id));
+    if (!entry.isMap())
+        return {};
+    const Value &tab = entry.toMap().value(tabId);
+    return tab.isMap() ? tab.toMap() : ValueMap();
+}
+
+TabMove openingTab(const QList<ProviderService> &tabs)
+{
+    if (tabs.isEmpty())
+        return {};
+    int last = -1;
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (tabs.at(i).isValid)
+            last = int(i);
+    }
+    if (last == tabs.size() - 1)
+        return {.index = last};
+    return {.index = last + 1, .select = tabs.at(last + 1)};
+}
+
+TabMove nextTab(const QList<ProviderService> &before, const QList<ProviderService> &now, int shown)
+{
+    int first = -1;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (!now.at(i).isValid) {
+            first = int(i);
+            break;
+        }
+    }
+    if (finishedCount(now) == finishedCount(before) || first == shown)
+        return {};
+    if (first < 0)
+        return {.clear = true};
+    return {.index = first, .select = now.at(first)};
+}
+
+} // namespace tarvik

@@ -1,0 +1,94 @@
+#pragma once
+
+// The rules of the process screen, apart from its widgets: which step it opens on, which steps
+// are locked, when it may save, and how the tabs of a multi-tab step are chosen.
+
+#include "blocs/process_form/process_formula_state.h"
+#include "core/value.h"
+#include "models/access/permission_rules.h"
+#include "models/organisation/provider_service.h"
+#include "models/process/metric.h"
+#include "models/process/process_step.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+// What the screen is opened with; fixed for its lifetime.
+struct ProcessScreenArguments
+{
+    // The board the process is opened from (none outside a board).
+    std::optional<qint64> pageId;
+    qint64 processId = 0;
+    std::optional<qint64> companyId;
+    std::optional<qint64> parentId;
+    // The step whose completion leaves the screen.
+    std::optional<qint64> validateStep;
+    // "log": opened from an equipment log.
+    std::optional<QString> fromPage;
+
+    // From the route's map: "processId" (required), "pageId", "companyId", "parentId",
+    // "validateStep", "fromPage". None without a process id.
+    static std::optional<ProcessScreenArguments> from(const Value &arguments);
+    Value toValue() const;
+
+    friend bool operator==(const ProcessScreenArguments &, const ProcessScreenArguments &)
+            = default;
+};
+
+// The step the screen opens on: the first after the last validated one, the last when that one
+// is validated, the first when none is; -1 without steps.
+int openingStepIndex(const QList<ProcessDetail> &details);
+
+// Every step before `step` (by order) is validated; true without a step or without details.
+bool isPreviousStepsValid(const std::optional<ProcessStep> &step,
+                          const QList<ProcessDetail> &details);
+// The lock of a step: it is validated, or an earlier step is not.
+bool isStepLocked(const std::optional<ProcessStep> &step, const QList<ProcessDetail> &details);
+
+// The step at `index` may be validated ahead: the step just before it is not validated, the one
+// before that is validated or absent, and its configuration says "isStepValidable".
+bool hasEarlyValidation(const QList<ProcessDetail> &details, qsizetype index);
+
+// "page-<page id>-<workflow id>" ("-<workflow id>" without a page).
+QString processPermissionKey(std::optional<qint64> pageId, std::optional<qint64> workflowId);
+// The user may save: the shown step is not validated and the key grants create or edit.
+bool maySaveProcess(const PermissionMap &permissions, const ProcessFormulaState &state);
+
+// A step filled once per tab ("isPrestataire" in the configuration of the engine's step).
+bool isMultiTabStep(const std::optional<ProcessStep> &step);
+
+// The tab records of a multi-tab step: one per descriptor, in order; finished when the step
+// states hold "<step id>@<tab id>".
+QList<ProviderService> providerServiceTabs(const QList<ValueMap> &descriptors,
+                                           const QMap<QString, bool> &stepStates,
+                                           std::optional<qint64> stepId);
+// The step's element that holds the tabs' values (data type "prestataire_container").
+std::optional<Metric> containerElement(const QList<Metric> &elements);
+// The values of one tab: the container's entry for the tab when it is a map, else empty.
+ValueMap tabValues(const ValueMap &rawData, const std::optional<Metric> &container,
+                   const QString &tabId);
+
+// Where the tabs go when they are shown or their records change.
+struct TabMove
+{
+    // The tab to show; none: the shown one stays.
+    std::optional<int> index = {};
+    // Tell the engine that this tab is selected.
+    std::optional<ProviderService> select = {};
+    // Tell the engine that no tab is selected any longer (every tab is finished).
+    bool clear = false;
+
+    friend bool operator==(const TabMove &, const TabMove &) = default;
+};
+// When the tabs are first shown: after the last finished tab; nothing is selected when that is
+// the last tab.
+TabMove openingTab(const QList<ProviderService> &tabs);
+// When the records change: to the first unfinished tab once the number of finished tabs moved.
+TabMove nextTab(const QList<ProviderService> &before, const QList<ProviderService> &now, int shown);
+
+} // namespace tarvik

@@ -1,0 +1,531 @@
+// The process screen over the real form engine and the fake company server, in virtual time:
+// the step it opens on, the locks, the autosave, the reactions to the engine, the tabs of a step
+// filled once per tab, the connectivity banner and the hub subscription.
+
+#include "../../blocs/process_form/process_form_fixture.h"
+
+#include "blocs/permission/permission_bloc.h"
+#include "config/secure_storage.h"
+#include "modules/process/process_model_view.h"
+#include "platform/fakes/fake_services.h"
+#include "platform/memory_secure_store.h"
+#include "repositories/authentication_repository.h"
+#include "repositories/permission_repository.h"
+#include "storages/sign_in_records.h"
+#include "support/fake_hub.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTabBar>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+constexpr qint64 kProcessId = 9101;
+constexpr qint64 kPage = 11;
+constexpr qint64 kWorkflow = 9110;
+
+struct StepShape
+{
+    qint64 order = 1;
+    bool valid = false;
+    ValueMap config = {};
+    // Elements beside the text element 10 + order.
+    ValueList extra = {};
+};
+
+ValueMap step(const StepShape &shape)
+{
+    ValueList elements{ValueMap{{"id", 10 + shape.order},
+                                {"nom", "Remarque"},
+                                {"dataType", "short_text"},
+                                {"idx", qint64(0)}}};
+    for (const Value &e : shape.extra)
+        elements.append(e);
+    ValueMap s{{"id", 40 + shape.order},
+               {"nom", QStringLiteral("Étape %1").arg(shape.order)},
+               {"ordre", shape.order},
+               {"metriques", elements}};
+    if (!shape.config.isEmpty())
+        s.insert("config", shape.config);
+    return s;
+}
+
+ValueMap makeProcess(const QList<StepShape> &shapes)
+{
+    ValueList steps;
+    ValueList details;
+    for (const StepShape &shape : shapes) {
+        steps.append(step(shape));
+        if (shape.valid)
+            details.append(ValueMap{
+                    {"id", 100 + shape.order},
+                    {"isValid", true},
+                    {"etape",
+                     ValueMap{{"id", 40 + shape.order}, {"nom", "x"}, {"ordre", shape.order}}}});
+    }
+    return ValueMap{{"id", kProcessId},
+                    {"nomCourt", "Vanne"},
+                    {"version", qint64(2)},
+                    {"processModele", ValueMap{{"id", kWorkflow}, {"libelle", "Intervention"}}},
+                    {"etapes", steps},
+                    {"processDetails", details},
+                    {"rawData", ValueMap{}}};
+}
+
+struct SettablePermission : PermissionBloc
+{
+    using PermissionBloc::emitState;
+    using PermissionBloc::PermissionBloc;
+};
+
+Rights editor()
+{
+    Rights r;
+    r.canRead = r.canEdit = r.allowMobileAccess = true;
+    return r;
+}
+
+class ProcessScreenTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        serve(makeProcess({{1, true}, {2}, {3}}));
+        server.routePrefix("GET", "/api/etape/get_log/", [](const RecordedRequest &) {
+            return FakeAnswer::json(QByteArray("[]"));
+        });
+        server.route("POST", "/api/auth/register_mercure_token", [](const RecordedRequest &) {
+            return FakeAnswer::json(QByteArray(R"({"content": ["/workflow_creation/9101"]})"));
+        });
+        server.route("PUT", "/api/v3/process/update", [this](const RecordedRequest &r) {
+            ValueMap process = m_served;
+            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        });
+        grant(editor());
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        QCoreApplication::processEvents();
+        ProcessFormTest::TearDown();
+    }
+
+    void serve(const ValueMap &process)
+    {
+        m_served = process;
+        server.route("GET", QStringLiteral("/api/v3/process/get/%1").arg(kProcessId),
+                     FakeAnswer::json(toJson(Value(process))));
+    }
+
+    void grant(const Rights &rights)
+    {
+        PermissionState s = permissions.state();
+        s.permission.insert(QStringLiteral("page-%1-%2").arg(kPage).arg(kWorkflow), rights);
+        permissions.emitState(s);
+    }
+
+    ProcessScreenServices services()
+    {
+        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, &notify};
+        s.hub = &hub;
+        s.authentication = &authentication;
+        s.connectivity = &connectivity;
+        s.timers = &timers;
+        return s;
+    }
+
+    ProcessModelView &open()
+    {
+        ProcessScreenArguments a;
+        a.processId = kProcessId;
+        a.pageId = kPage;
+        screen = std::make_unique<ProcessModelView>(services(), a);
+        screen->resize(390, 800);
+        turn();
+        return *screen;
+    }
+
+    void turn()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            settle();
+            FakeServer::waitUntil([] { return false; }, 5);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void type(const QString &text, qint64 element = 12)
+    {
+        bloc->add(ProcessValueChangeEvent{element, Value(text), std::nullopt, std::nullopt});
+        turn();
+    }
+
+    qsizetype saves() const { return server.requestsTo("/api/v3/process/update").size(); }
+
+    ValueMap m_served;
+    StateHolder<AuthenticationState> auth;
+    PermissionRepository permissionRepository{client};
+    SettablePermission permissions{permissionRepository};
+    MemorySecureStore secure;
+    Storage storage{secure};
+    SignInRecords records{storage, QStringLiteral("_TEST")};
+    AuthenticationRepository authentication{client, records, nullptr};
+    FakeHub hub;
+    fakes::FakeConnectivity connectivity;
+    std::unique_ptr<ProcessModelView> screen;
+};
+
+// ---- the rules, apart from the widgets ----
+
+ProcessDetail detail(qint64 order, bool valid, ValueMap config = {})
+{
+    ProcessDetail d;
+    d.id = 100 + order;
+    d.isValid = valid;
+    ProcessStep s;
+    s.id = 40 + order;
+    s.ordre = order;
+    s.config = Value(std::move(config));
+    s.isValid = valid;
+    d.etape = s;
+    return d;
+}
+
+TEST(ProcessScreenRules, OpensOnTheFirstStepAfterTheLastValidatedOne)
+{
+    struct Case
+    {
+        QList<bool> validated;
+        int opening;
+    };
+    const QList<Case> cases{
+            {{}, -1},
+            {{false, false, false}, 0},
+            {{true, true, false, false}, 2},
+            {{true, true, true}, 2},
+            // A step validated ahead of an open one: after the last validated.
+            {{true, false, true, false}, 3},
+    };
+    for (const Case &c : cases) {
+        QList<ProcessDetail> details;
+        for (qsizetype i = 0; i < c.validated.size(); ++i)
+            details.append(detail(i + 1, c.validated.at(i)));
+        EXPECT_EQ(openingStepIndex(details), c.opening) << c.validated.size();
+    }
+}
+
+TEST(ProcessScreenRules, AStepIsLockedWhenValidatedOrAfterAnOpenStep)
+{
+    const QList<ProcessDetail> details{detail(1, true), detail(2, false), detail(3, false)};
+    EXPECT_TRUE(isStepLocked(details.at(0).etape, details));
+    EXPECT_FALSE(isStepLocked(details.at(1).etape, details));
+    EXPECT_TRUE(isStepLocked(details.at(2).etape, details));
+    // The first step of a process has no earlier step to wait for.
+    const QList<ProcessDetail> fresh{detail(1, false), detail(2, false)};
+    EXPECT_FALSE(isStepLocked(fresh.at(0).etape, fresh));
+}
+
+TEST(ProcessScreenRules, OnlyTheStepDirectlyAfterTheCurrentOneIsValidatedAhead)
+{
+    const ValueMap ahead{{"isStepValidable", true}};
+    const QList<ProcessDetail> details{detail(1, true), detail(2, false), detail(3, false, ahead),
+                                       detail(4, false, ahead)};
+    EXPECT_FALSE(hasEarlyValidation(details, 1));
+    EXPECT_TRUE(hasEarlyValidation(details, 2));
+    EXPECT_FALSE(hasEarlyValidation(details, 3));
+    // Without its configuration's leave, no step is validated ahead.
+    const QList<ProcessDetail> plain{detail(1, true), detail(2, false), detail(3, false)};
+    EXPECT_FALSE(hasEarlyValidation(plain, 2));
+}
+
+ProviderService tab(const char *id, bool finished)
+{
+    ProviderService t;
+    t.id = QString::fromLatin1(id);
+    t.name = t.id;
+    t.isValid = finished;
+    return t;
+}
+
+TEST(ProcessScreenRules, TabsOpenAfterTheLastFinishedOne)
+{
+    const TabMove second = openingTab({tab("a", true), tab("b", false), tab("c", false)});
+    EXPECT_EQ(second.index, 1);
+    EXPECT_EQ(second.select, tab("b", false));
+    // The last tab is finished: it shows, and nothing is selected in the engine.
+    const TabMove last = openingTab({tab("a", true), tab("b", false), tab("c", true)});
+    EXPECT_EQ(last, (TabMove{.index = 2}));
+}
+
+TEST(ProcessScreenRules, FinishingATabMovesToTheNextAndTheLastClearsTheSelection)
+{
+    const QList<ProviderService> before{tab("a", true), tab("b", false), tab("c", false)};
+    const QList<ProviderService> next{tab("a", true), tab("b", true), tab("c", false)};
+    EXPECT_EQ(nextTab(before, next, 1), (TabMove{.index = 2, .select = tab("c", false)}));
+    const QList<ProviderService> done{tab("a", true), tab("b", true), tab("c", true)};
+    EXPECT_EQ(nextTab(next, done, 2), (TabMove{.clear = true}));
+    // Nothing finished meanwhile: the shown tab stays.
+    EXPECT_EQ(nextTab(before, before, 0), TabMove{});
+}
+
+// ---- the screen ----
+
+TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep)
+{
+    ProcessModelView &view = open();
+    ASSERT_TRUE(view.steps());
+    EXPECT_TRUE(view.progressPage()->isHidden());
+    EXPECT_EQ(state().stepIndex, 1);
+    ASSERT_TRUE(view.steps()->header());
+    EXPECT_EQ(view.steps()->header()->tabs().size(), 3);
+    ASSERT_TRUE(view.steps()->content()->form());
+    EXPECT_FALSE(view.steps()->content()->form()->isLocked());
+
+    // A tap on the third tab: the engine shows it, locked behind the open second step.
+    view.steps()->header()->tabs().at(2)->tapped(2);
+    turn();
+    EXPECT_EQ(state().stepIndex, 2);
+    ASSERT_TRUE(view.steps()->content()->form());
+    EXPECT_TRUE(view.steps()->content()->form()->isLocked());
+}
+
+TEST_F(ProcessScreenTest, OpeningAnotherProcessShowsProgressAgain)
+{
+    open();
+    ASSERT_TRUE(screen->steps());
+    // The next opening resets the engine; the screen waits for its own process.
+    bloc->add(ProcessResetEvent{});
+    turn();
+    EXPECT_FALSE(screen->steps());
+    EXPECT_FALSE(screen->progressPage()->isHidden());
+}
+
+TEST_F(ProcessScreenTest, ValuesTypedInQuickSuccessionGiveOneSaveFiveSecondsAfterTheLast)
+{
+    open();
+    type("a");
+    timers.advance(3000);
+    type("ab");
+    timers.advance(4900);
+    turn();
+    EXPECT_EQ(saves(), 0);
+    timers.advance(100);
+    turn();
+    EXPECT_EQ(saves(), 1);
+    EXPECT_EQ(server.requestsTo("/api/v3/process/update").first().body.contains("\"ab\""), true);
+    // Nothing changed since: no second save.
+    timers.advance(10000);
+    turn();
+    EXPECT_EQ(saves(), 1);
+}
+
+TEST_F(ProcessScreenTest, AUserWithoutCreateOrEditRightsNeverAutosaves)
+{
+    Rights reader;
+    reader.canRead = reader.allowMobileAccess = true;
+    grant(reader);
+    open();
+    type("a");
+    timers.advance(6000);
+    turn();
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(ProcessScreenTest, ClosingTheScreenCancelsAPendingAutosaveAndTheSubscription)
+{
+    open();
+    EXPECT_EQ(hub.openSubscriptions(), 1);
+    EXPECT_TRUE(screen->isFollowingHub());
+    type("a");
+    screen.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    timers.advance(6000);
+    turn();
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(ProcessScreenTest, APushedChangeOfTheProcessReachesTheForm)
+{
+    open();
+    ValueMap pushed = m_served;
+    pushed.insert("rawData", ValueMap{{"12", "Posée par un autre"}});
+    const QByteArray data
+            = toJson(Value(ValueMap{{"type", "update_process"}, {"payload", pushed}}));
+    EXPECT_EQ(hub.push("/workflow_creation/9101", data), 1);
+    turn();
+    EXPECT_EQ(state().rawData.value("12"), Value("Posée par un autre"));
+}
+
+TEST_F(ProcessScreenTest, AScreenClosedBeforeTheGrantAnsweredFollowsNothing)
+{
+    ProcessScreenArguments a;
+    a.processId = kProcessId;
+    screen = std::make_unique<ProcessModelView>(services(), a);
+    screen.reset();
+    turn();
+    FakeServer::waitUntil(
+            [&] { return !server.requestsTo("/api/auth/register_mercure_token").isEmpty(); }, 2000);
+    turn();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+}
+
+TEST_F(ProcessScreenTest, AValidatedStepMovesOnAndTheLastOneClosesWithTheProcess)
+{
+    open();
+    // The second step is signed and validated.
+    ProcessFormulaState s = state();
+    s.steps[1].isValid = true;
+    s.status = StatusEnum::signed_;
+    bloc->emitState(s);
+    turn();
+    EXPECT_EQ(state().stepIndex, 2);
+
+    s = state();
+    s.steps[2].isValid = true;
+    s.status = StatusEnum::signed_;
+    bloc->emitState(s);
+    turn();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    const RecordingNavigator::Call &last = navigator.calls().last();
+    EXPECT_EQ(last.op, RecordingNavigator::Op::Pop);
+    ASSERT_TRUE(last.value.isList());
+    EXPECT_EQ(last.value.toList().first()["id"], Value(kProcessId));
+}
+
+TEST_F(ProcessScreenTest, ARefusedValidationListsItsMessagesOnce)
+{
+    open();
+    ProcessFormulaState s = state();
+    s.status = StatusEnum::error;
+    s.errors = Value(ValueList{Value("Signature manquante"), Value("Date invalide")});
+    bloc->emitState(s);
+    turn();
+    // The same status again: no second dialog.
+    s.errors = Value(ValueList{Value("Signature manquante")});
+    bloc->emitState(s);
+    turn();
+    const QList<RecordingNotify::Call> dialogs = notify.callsOf(RecordingNotify::Op::MessageDialog);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.first().text.contains(u"Date invalide"));
+}
+
+TEST_F(ProcessScreenTest, HiddenStepsGetNoTab)
+{
+    ValueMap process = makeProcess({{1, true}, {2}, {3}});
+    ValueList steps = process.value("etapes").toList();
+    ValueMap hidden = steps[1].toMap();
+    hidden.insert("hidden", true);
+    steps[1] = Value(hidden);
+    process.insert("etapes", steps);
+    serve(process);
+    ProcessModelView &view = open();
+    ASSERT_TRUE(view.steps());
+    EXPECT_EQ(view.steps()->header()->tabs().size(), 2);
+}
+
+TEST_F(ProcessScreenTest, TheBannerShowsWhileOfflineAndUntilTheFirstAnswer)
+{
+    connectivity.failCheck = true;
+    connectivity.current = {ConnectionKind::none};
+    ProcessModelView &view = open();
+    ProcessContentView *content = view.steps()->content();
+    // The status could not be read: offline until the first change.
+    EXPECT_TRUE(content->isOffline());
+    connectivity.change({ConnectionKind::wifi});
+    EXPECT_FALSE(content->isOffline());
+    EXPECT_TRUE(content->offlineBanner()->isHidden());
+    connectivity.change({ConnectionKind::none});
+    EXPECT_TRUE(content->isOffline());
+    EXPECT_FALSE(content->offlineBanner()->isHidden());
+}
+
+// A step filled once per tab, with the descriptors the engine computed.
+class ProcessTabsTest : public ProcessScreenTest
+{
+protected:
+    void openWithTabs(bool container, const ValueList &stepStates = {})
+    {
+        ValueList extra;
+        if (container)
+            extra.append(ValueMap{{"id", qint64(30)},
+                                  {"nom", "Prestataires"},
+                                  {"dataType", "prestataire_container"},
+                                  {"idx", qint64(1)}});
+        ValueMap process = makeProcess({{1, false, ValueMap{{"isPrestataire", true}}, extra}});
+        process.insert("etatEtapes", stepStates);
+        if (container)
+            process.insert(
+                    "rawData",
+                    ValueMap{{"30",
+                              ValueMap{{"5", ValueMap{{"11", "Dupont SA"}}}, {"6", ValueList{}}}}});
+        serve(process);
+        open();
+        ProcessFormulaState s = state();
+        s.tabs = {ValueMap{{"id", qint64(5)}, {"label", "Dupont"}, {"type", "provider"}},
+                  ValueMap{{"id", qint64(6)}, {"label", "Martin"}, {"type", "provider"}}};
+        bloc->emitState(s);
+        turn();
+    }
+
+    ProviderServiceTabs *tabs() const { return screen->steps()->content()->tabs(); }
+};
+
+TEST_F(ProcessTabsTest, TabsShowEachTabsOwnValuesAndSelectTheFirstOpenTab)
+{
+    openWithTabs(true);
+    ASSERT_TRUE(tabs());
+    EXPECT_EQ(tabs()->tabBar()->count(), 2);
+    EXPECT_TRUE(tabs()->configurationError()->isHidden());
+    ASSERT_TRUE(state().tab);
+    EXPECT_EQ(state().tab->id, "5");
+    ProcessFormView *form = tabs()->shownForm();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isLocked());
+    // What is typed on a tab goes under the container, in that tab's entry.
+    form->changeValue(11, Value("Dupont et fils"));
+    turn();
+    EXPECT_EQ(state().rawData.value("30")["5"]["11"], Value("Dupont et fils"));
+
+    // The second tab holds a list where its values should be: an empty form.
+    tabs()->tabBar()->setCurrentIndex(1);
+    turn();
+    EXPECT_EQ(state().tab->id, "6");
+    ASSERT_TRUE(tabs()->shownForm());
+    EXPECT_FALSE(tabs()->shownForm()->isLocked());
+}
+
+TEST_F(ProcessTabsTest, TabsWithoutAContainerAreReadOnlyUnderAConfigurationError)
+{
+    openWithTabs(false);
+    ASSERT_TRUE(tabs());
+    EXPECT_FALSE(tabs()->configurationError()->isHidden());
+    for (int i = 0; i < tabs()->tabBar()->count(); ++i) {
+        tabs()->tabBar()->setCurrentIndex(i);
+        ASSERT_TRUE(tabs()->shownForm());
+        EXPECT_TRUE(tabs()->shownForm()->isLocked()) << i;
+    }
+}
+
+TEST_F(ProcessTabsTest, FinishingTheLastTabClearsTheEnginesSelection)
+{
+    openWithTabs(true);
+    ProcessFormulaState s = state();
+    Process p = *s.process;
+    p.etatEtapes
+            = ValueList{ValueMap{{"etapeId", qint64(41)}, {"tab", ValueMap{{"id", qint64(5)}}}},
+                        ValueMap{{"etapeId", qint64(41)}, {"tab", ValueMap{{"id", qint64(6)}}}}};
+    s.process = p;
+    bloc->emitState(s);
+    turn();
+    EXPECT_FALSE(state().tab);
+}
+
+} // namespace
