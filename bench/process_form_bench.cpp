@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/navigator.h"
 #include "core/notify.h"
+#include "core/quiet_notify.h"
 #include "modules/process_form/process_form_view.h"
 #include "ratio_reporter.h"
 #include "repositories/equipment_repository.h"
@@ -49,20 +50,6 @@ public:
     QString currentRoute() const override { return {}; }
     Value currentArguments() const override { return {}; }
     bool canPop() const override { return false; }
-};
-
-class StillNotices final : public Notify
-{
-public:
-    void showSnackBar(const QString &, NoticeKind, int) override { }
-    void showGlobalSnackBar(const QString &, NoticeKind, int) override { }
-    void showMessageDialog(const QString &, const QString &) override { }
-    void showConfirmDialog(const QString &, const QString &, std::function<void()>,
-                           std::function<void()>) override
-    { }
-    void showTitledConfirmDialog(TitledConfirmDialog, std::function<void()>) override { }
-    void showActionDialog(ActionDialog, std::function<void()>) override { }
-    void toast(const QString &, NoticeKind, ToastPosition) override { }
 };
 
 const char *const kKinds[] = {"short_text", "long_text", "numeric_value", "date_field",
@@ -114,7 +101,7 @@ struct Engine
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     StillNavigator navigator;
-    StillNotices notices;
+    QuietNotify notices;
     ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator, notices};
     StateHolder<AuthenticationState> auth;
 };

@@ -41,7 +41,10 @@ int interposedOpen(OpenFn real, const char *path, int flags, va_list args)
     int mode = 0;
     if (flags & (O_CREAT | O_TMPFILE))
         mode = va_arg(args, int);
-    if (g_armed && path && !g_folder.isEmpty()
+    // The folder is opened only to flush its names, which may fail without harm: only the
+    // files' opens are made to fail.
+    const bool folder = (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE;
+    if (g_armed && path && !folder && !g_folder.isEmpty()
         && std::strncmp(path, g_folder.constData(), size_t(g_folder.size())) == 0) {
         if (g_seen++ == g_failAt) {
             ++g_failed;

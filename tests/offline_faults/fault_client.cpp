@@ -25,6 +25,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
+#include "core/quiet_notify.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
@@ -109,20 +110,6 @@ public:
 };
 
 // No window either: the run judges the queues and the server, not the notices.
-class NoNotices final : public Notify
-{
-public:
-    void showSnackBar(const QString &, NoticeKind, int) override { }
-    void showGlobalSnackBar(const QString &, NoticeKind, int) override { }
-    void showMessageDialog(const QString &, const QString &) override { }
-    void showConfirmDialog(const QString &, const QString &, std::function<void()>,
-                           std::function<void()>) override
-    { }
-    void showTitledConfirmDialog(TitledConfirmDialog, std::function<void()>) override { }
-    void showActionDialog(ActionDialog, std::function<void()>) override { }
-    void toast(const QString &, NoticeKind, ToastPosition) override { }
-};
-
 class Client
 {
 public:
@@ -243,7 +230,7 @@ public:
 private:
     SystemClock m_clock;
     NoScreens m_screens;
-    NoNotices m_notices;
+    QuietNotify m_notices;
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};
     ProcessRepository m_processes{api()};

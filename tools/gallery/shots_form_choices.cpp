@@ -10,6 +10,7 @@
 #include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "core/json.h"
+#include "core/quiet_notify.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
@@ -115,7 +116,8 @@ struct Holders
     SupplierRepository supplierRepository{client};
     PermissionRepository permissionRepository{client};
     StackedNavigator navigator{RouteTable()};
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator};
+    QuietNotify notify;
+    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
     StatusCubit statuses{statusRepository};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};

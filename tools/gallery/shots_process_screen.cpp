@@ -10,6 +10,7 @@
 #include "config/environment.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "core/quiet_notify.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process/process_model_view.h"
@@ -111,6 +112,7 @@ struct OpenProcess
     PermissionRepository permissionRepository{client};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
+    QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
@@ -132,7 +134,8 @@ struct OpenProcess
         for (const BoxLayoutEntry &entry : storeBoxes())
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator);
+        engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
+                                                      notify);
         Rights all;
         all.canRead = all.canCreate = all.canEdit = all.allowMobileAccess = true;
         permissions.emitState(

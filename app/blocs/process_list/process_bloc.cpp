@@ -87,6 +87,7 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
 
 QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
 {
+    const quint64 serial = ++m_getSerial;
     emitState(state().copyWith({.data = QList<Process>(), .status = StatusEnum::loading}));
     const bool otherPage = event.pageId != state().pageId;
     ProcessListQuery query;
@@ -101,6 +102,8 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
     query.workflowIds = event.workflowIds;
     try {
         QList<Process> answer = co_await m_repository.getProcesses(query);
+        if (serial != m_getSerial)
+            co_return;
         if (!answer.isEmpty()) {
             startDetached(ProcessBox().addAll(answer), "Storing a page of processes");
             if (answer.first().totalPage.value_or(0) > 0)
@@ -121,6 +124,8 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
                                     .totalPage = totalPage,
                                     .offset = offset}));
     } catch (const ApiError &e) {
+        if (serial != m_getSerial)
+            co_return;
         if (!e.isSocketError()) {
             qCWarning(lcData) << "Processes not loaded:" << e.what();
             emitState(state().copyWith(
@@ -145,6 +150,8 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
                                     .totalPage = 0,
                                     .offset = countRoots(first)}));
     } catch (const std::exception &e) {
+        if (serial != m_getSerial)
+            co_return;
         qCWarning(lcData) << "Processes not loaded:" << e.what();
         emitState(
                 state().copyWith({.workflowIds = event.workflowIds, .status = StatusEnum::error}));

@@ -131,6 +131,8 @@ private:
 
     ProcessRepository &m_repository;
     const Clock &m_clock;
+    // The latest list load: an overtaken one (another board opened meanwhile) publishes nothing.
+    quint64 m_getSerial = 0;
     OfflineCreator m_createOffline;
 };
 

@@ -68,7 +68,9 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                notify,
                                registry.get<ApiClient>(),
                                registry.peek<HubSubscriber>(),
-                               registry.peek<AuthenticationRepository>(), translations, 1000,
+                               registry.peek<AuthenticationRepository>(),
+                               translations,
+                               1000,
                                ProcessFilterServices::from(registry)};
 }
 

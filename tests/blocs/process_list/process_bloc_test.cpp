@@ -159,6 +159,25 @@ TEST_F(ProcessBlocTest, PagesMoveTheOffsetByTheRootsOfEachAnswer)
     EXPECT_EQ(server.lastRequest().queryValues("offset"), QStringList{"0"}) << "reset";
 }
 
+TEST_F(ProcessBlocTest, ALoadOvertakenByAnotherBoardsPublishesNothing)
+{
+    // The first board answers last: its list must not take the place of the second one's.
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        if (r.queryValues("pageId") == QStringList{"12"}) {
+            FakeAnswer slow = FakeAnswer::json(listJson({processJson(1), processJson(2)}));
+            slow.delayMs = 300;
+            return slow;
+        }
+        return FakeAnswer::json(listJson({processJson(5)}));
+    });
+    bloc->add(pageEvent(12));
+    bloc->add(pageEvent(13));
+    runSync(bloc->idle());
+    EXPECT_EQ(ids(bloc->state().data), QList<qint64>{5});
+    EXPECT_EQ(bloc->state().pageId, 13);
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+}
+
 TEST_F(ProcessBlocTest, WithoutNetworkTheStoredProcessesOfThePagesWorkflowsShowAsAnError)
 {
     runSync(ProcessBox().addAll({stored(1, 7), stored(2, 7), stored(3, 99)}));

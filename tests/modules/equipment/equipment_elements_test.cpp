@@ -102,8 +102,8 @@ protected:
         ASSERT_TRUE(state().process);
         services = std::make_shared<EquipmentElementServices>(
                 EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
-        form = std::make_unique<ProcessFormView>(
-                ProcessFormServices{*bloc, auth, nullptr, services});
+        form = std::make_unique<ProcessFormView>(ProcessFormServices{
+                .engine = *bloc, .authentication = auth, .equipment = services});
         form->resize(390, 1600);
         form->show();
         turn();

@@ -10,7 +10,7 @@ using namespace tarvik;
 
 namespace {
 
-MenuItem item(qint64 id, const char *slug, std::optional<qint64> parent, const char *name = "")
+MenuItem gateItem(qint64 id, const char *slug, std::optional<qint64> parent, const char *name = "")
 {
     MenuItem m;
     m.id = id;
@@ -23,15 +23,15 @@ MenuItem item(qint64 id, const char *slug, std::optional<qint64> parent, const c
 // The session's menu: the registry (10) and its entries.
 QList<MenuItem> sessionMenu()
 {
-    return {item(10, "/mm_equipement", std::nullopt),
-            item(11, "/mm_equipement/general", 10),
-            item(12, "/mm_equipement/journal", 10),
-            item(13, "/mm_equipement/releves", 10),
-            item(14, "/mm_equipement/documents", 10),
-            item(16, "/mm_equipement/risques", 10),
-            item(17, "/mm_equipement/localisation", 10),
-            item(18, "/mm_equipement/edition_workflows", 10),
-            item(20, "/mm_equipement/general/number", 11)};
+    return {gateItem(10, "/mm_equipement", std::nullopt),
+            gateItem(11, "/mm_equipement/general", 10),
+            gateItem(12, "/mm_equipement/journal", 10),
+            gateItem(13, "/mm_equipement/releves", 10),
+            gateItem(14, "/mm_equipement/documents", 10),
+            gateItem(16, "/mm_equipement/risques", 10),
+            gateItem(17, "/mm_equipement/localisation", 10),
+            gateItem(18, "/mm_equipement/edition_workflows", 10),
+            gateItem(20, "/mm_equipement/general/number", 11)};
 }
 
 Rights rights(bool read, bool edit = false, bool capture = false)
@@ -167,7 +167,7 @@ TEST(EquipmentGeneralRights, FieldsUnderTheGeneralEntryOnly)
     ASSERT_EQ(r.size(), 1);
     EXPECT_TRUE(r.value("/mm_equipement/general/number").canRead);
     EXPECT_FALSE(r.value("/mm_equipement/general/number").canEdit);
-    EXPECT_TRUE(generalFieldRights({item(1, "/mm_equipement", std::nullopt)}, {}).isEmpty());
+    EXPECT_TRUE(generalFieldRights({gateItem(1, "/mm_equipement", std::nullopt)}, {}).isEmpty());
 }
 
 } // namespace

@@ -35,7 +35,7 @@ using namespace tarvik::testing;
 namespace {
 
 // Process 500 of model 3 on board 9. Step 40 uses no sequencing, step 41 does.
-const char *kProcess = R"({
+const char *kButtonsProcess = R"({
   "id": 500, "nomCourt": "Pompe", "version": 4, "pageId": 9, "niveau": 1,
   "processModele": {"id": 3, "libelle": "Intervention"},
   "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40},
@@ -92,7 +92,8 @@ protected:
     {
         ProcessFormTest::SetUp();
         pointClientAt(client, server.baseUrl());
-        server.route("GET", "/api/v3/process/get/500", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/v3/process/get/500",
+                     FakeAnswer::json(QByteArray(kButtonsProcess)));
         for (const char *step : {"40", "41"})
             server.route("GET", QStringLiteral("/api/etape/get_log/500/") + step,
                          FakeAnswer::json(QByteArray("[]")));
@@ -105,7 +106,7 @@ protected:
           {"id": 12, "processModele": {"id": 3, "libelle": "Intervention"}},
           {"id": 500, "parentId": 12, "processModele": {"id": 3, "libelle": "Intervention"}}])")));
         server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-            ValueMap process = jm(kProcess);
+            ValueMap process = jm(kButtonsProcess);
             process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
             return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
         });

@@ -18,7 +18,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-struct SettablePermission : PermissionBloc
+struct GammeSettablePermission : PermissionBloc
 {
     using PermissionBloc::emitState;
     using PermissionBloc::PermissionBloc;
@@ -105,7 +105,7 @@ protected:
     }
 
     PermissionRepository permissionRepository{client};
-    SettablePermission permissions{permissionRepository};
+    GammeSettablePermission permissions{permissionRepository};
     RecordingNotify notify;
     std::unique_ptr<GammeTypeBloc> bloc;
     std::unique_ptr<GammeView> view;
