@@ -58,7 +58,7 @@ int shownRows()
 
 bool rowsBecome(int count)
 {
-    return QTest::qWaitFor([count] { return shownRows() == count; }, 20000);
+    return QTest::qWaitFor([count] { return shownRows() == count; }, kScreenTimeoutMs);
 }
 
 bool filterActive()
