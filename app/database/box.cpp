@@ -15,9 +15,15 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -181,6 +187,58 @@ private:
     }
     static inline std::atomic<int> s_openings{0};
 };
+
+// Files from this size on have their decoding threads' heaps advised for huge pages (below): each
+// heap then ends in a 2 MB page partly used, which a smaller box would pay for with a good share
+// of its memory.
+constexpr qint64 kAdviseHeapFrom = 8 << 20;
+
+// The texts and lists of decoded values come from malloc, whose memory never gets huge pages
+// where the system gives them only to memory advised for them (the usual setting). The first
+// touch of each fresh 4 KB page is then much of what a large opening costs, and far more on a
+// virtual machine that traps every fault. So each part first advises the heap it allocates
+// from: a thread's own glibc heap whole (one aligned reservation of 64 MB), or the free top of
+// the main heap. The advice stays: it is what glibc does itself when told to use huge pages.
+// Only glibc's own malloc is advised, recognised by its chunk header; under the address
+// sanitizer the heap is the sanitizer's.
+void adviseHeapForHugePages() noexcept
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && __GLIBC_PREREQ(2, 33)
+    if constexpr (!record_pool::kSanitized) {
+        constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+        constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20; // 2 x 4 M x sizeof(long)
+        constexpr std::size_t kNonMainArena = 4;
+        // Larger than glibc's per-thread cache of freed blocks serves, which may hold blocks of
+        // other threads' heaps: this one comes from the thread's own heap.
+        void *probe = std::malloc(4096);
+        if (!probe)
+            return;
+        const auto at = reinterpret_cast<std::uintptr_t>(probe);
+        std::size_t head;
+        std::memcpy(&head, reinterpret_cast<const void *>(at - sizeof head), sizeof head);
+        const bool glibcChunk
+                = ::malloc_usable_size(probe) == (head & ~std::size_t(7)) - sizeof head;
+        std::free(probe);
+        if (!glibcChunk)
+            return;
+        if (head & kNonMainArena) {
+            thread_local std::uintptr_t t_advised = 0;
+            const std::uintptr_t heap = at & ~(kThreadHeap - 1);
+            if (heap != t_advised) {
+                ::madvise(reinterpret_cast<void *>(heap), kThreadHeap, MADV_HUGEPAGE);
+                t_advised = heap;
+            }
+            return;
+        }
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+        const std::uintptr_t top = end - std::min<std::uintptr_t>(end, ::mallinfo2().keepcost);
+        const std::uintptr_t from = (top + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = end & ~(kHugePage - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+}
 
 // The opening thread takes a part too.
 struct DecodePool : QThreadPool
@@ -415,8 +473,11 @@ void Box::load()
     // Nested records seen before on a thread are shared for the whole opening: each part takes
     // a table no other running part holds, most often the one its thread had.
     SpareSharedRecords spare;
+    const bool adviseHeap = walked >= kAdviseHeapFrom;
     // A part writes only its own frames' heads and slots: the parts share nothing else.
     const auto decodePart = [&](size_t part, Mark from, Mark to) noexcept {
+        if (adviseHeap)
+            adviseHeapForHugePages();
         const SpareSharedRecords::Lease shared(spare);
         PartEnd &out = ends[part];
         size_t i = from.frame;
@@ -796,13 +857,61 @@ struct AllPuts
     }
 };
 
+// The room of a large array that lives for one write. From the heap it would be a mapping of its
+// own in 4 KB pages, each first touch a fault; from the system, advised for huge pages where
+// they are given on advice, it takes a fault per 2 MB. With the address sanitizer it is the
+// heap's, so that overruns are still seen.
+class LargeArray
+{
+public:
+    explicit LargeArray(std::size_t bytes) : m_bytes(bytes)
+    {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (!record_pool::kSanitized && bytes >= kHugePage) {
+            m_mapped = (bytes + 2 * kHugePage - 1) & ~(kHugePage - 1);
+            void *p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            m_map = p;
+            const auto at = reinterpret_cast<std::uintptr_t>(p);
+            m_data = reinterpret_cast<void *>((at + kHugePage - 1) & ~(kHugePage - 1));
+            ::madvise(m_data, m_mapped - kHugePage, MADV_HUGEPAGE);
+            return;
+        }
+#endif
+        m_data = ::operator new(bytes);
+    }
+    ~LargeArray()
+    {
+        if (m_map)
+            ::munmap(m_map, m_mapped);
+        else
+            ::operator delete(m_data, m_bytes);
+    }
+    LargeArray(const LargeArray &) = delete;
+    LargeArray &operator=(const LargeArray &) = delete;
+    void *data() const
+    {
+        return m_data;
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    std::size_t m_bytes;
+    std::size_t m_mapped = 0;
+    void *m_map = nullptr;
+    void *m_data = nullptr;
+};
+
 // The box's own copies of the records of a large batch, made on the decoding workers while the
 // calling thread encodes and appends the frames: those copies, and the fresh memory they take,
 // are most of what a large put of records costs.
 class RecordCopies
 {
 public:
-    RecordCopies(const RecordBatch &batch, qsizetype partSize) : m_batch(batch)
+    RecordCopies(const RecordBatch &batch, qsizetype partSize)
+        : m_batch(batch), m_room(sizeof(Value) * size_t(batch.size))
     {
         for (qsizetype from = 0; from < batch.size; from += partSize)
             m_parts.push_back({from, std::min(batch.size, from + partSize), from, nullptr});
@@ -821,7 +930,7 @@ public:
                     m_done));
         }
         // Each part builds its own copies: the fresh memory they fill is touched on the workers.
-        m_values = static_cast<Value *>(::operator new(sizeof(Value) * size_t(batch.size)));
+        m_values = static_cast<Value *>(m_room.data());
         QThreadPool &pool = decodePool();
         for (const auto &job : m_jobs)
             pool.start(job.get());
@@ -834,7 +943,6 @@ public:
         wait();
         for (const Part &part : m_parts)
             std::destroy(m_values + part.from, m_values + part.made);
-        ::operator delete(m_values);
     }
 
     // Every copy, once made; throws what a copy threw.
@@ -873,6 +981,7 @@ private:
     }
 
     const RecordBatch &m_batch;
+    LargeArray m_room;
     Value *m_values = nullptr;
     std::vector<Part> m_parts;
     QSemaphore m_done;
