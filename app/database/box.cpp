@@ -1,6 +1,7 @@
 #include "database/box.h"
 
 #include "core/log.h"
+#include "database/heap_steps.h"
 
 #include <QDebug>
 #include <QDir>
@@ -153,40 +154,6 @@ namespace {
 // kPartBytes for the workers.
 constexpr qsizetype kParallelFrom = 256 * 1024;
 constexpr qsizetype kPartBytes = 64 * 1024;
-
-// glibc grows each thread's heap a page at a time, with an mprotect() each, and the decoding
-// threads wait on one another for those (the process's memory map has one lock). While a large
-// box is decoded, a new thread heap starts with 32 MB ready and the main heap grows 32 MB at a
-// time: address space only, memory is still taken as it is touched. After the last such opening
-// glibc's own step (128 KB) is back, so that memory freed later goes back to the system as
-// before. (Once this is set, glibc keeps its threshold for mapping large blocks apart at 128 KB
-// instead of raising it as they are freed.) The company's start-up on 4 CPUs made 15,633
-// mprotect() and 435 brk() calls without this, 37 and 17 with it, and took a fifth less CPU time.
-class LargeHeapSteps
-{
-public:
-    LargeHeapSteps()
-    {
-        if (s_openings.fetch_add(1) == 0)
-            setTopPad(32 << 20);
-    }
-    ~LargeHeapSteps()
-    {
-        if (s_openings.fetch_sub(1) == 1)
-            setTopPad(128 << 10);
-    }
-    LargeHeapSteps(const LargeHeapSteps &) = delete;
-    LargeHeapSteps &operator=(const LargeHeapSteps &) = delete;
-
-private:
-    static void setTopPad([[maybe_unused]] int bytes)
-    {
-#if defined(__GLIBC__)
-        ::mallopt(M_TOP_PAD, bytes);
-#endif
-    }
-    static inline std::atomic<int> s_openings{0};
-};
 
 // Files from this size on have their decoding threads' heaps advised for huge pages (below): each
 // heap then ends in a 2 MB page partly used, which a smaller box would pay for with a good share

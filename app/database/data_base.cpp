@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "database/box_frame.h"
+#include "database/heap_steps.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -148,6 +149,7 @@ QCoro::Task<StoreOpening> DataBase::initialStore(Store &store, StoreSetup setup)
             }
         }
         if (!adaptersRefused) {
+            const LargeHeapSteps heapSteps;
             for (const BoxLayoutEntry &entry : std::as_const(setup.boxes)) {
                 failingBox = entry.name;
                 store.openBox(entry.name, entry.kind);
