@@ -36,6 +36,11 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // machine) with the records on the heap, with the pool up to 1 KB, and with it up to 8 KB:
 // huge pages on 955, 843 and 706 ms; off 870, 740 and 710 ms. A load of 100,000 small records:
 // 392 ms on the heap, 260-277 ms from the pool with huge pages, within noise without.
+// Since a large opening advises its threads' heaps for huge pages too (database/box.cpp), the
+// pool still pays where pages are small or the CPUs few: the company's start-up in CPU time
+// (median of 5-7 fresh processes, interleaved, a loaded machine), pool against heap: 4 CPUs
+// with huge pages 638 against 624 ms (noise), without them 1,030 against 1,290 ms; 1 CPU with
+// huge pages 669 against 741 ms. The pages it takes in bulk (below) cost one call for 2 MB.
 
 struct Node
 {

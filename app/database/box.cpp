@@ -170,10 +170,12 @@ constexpr qint64 kAdviseHeapFrom = 8 << 20;
 // sanitizer the heap is the sanitizer's.
 void adviseHeapForHugePages() noexcept
 {
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && __GLIBC_PREREQ(2, 33)
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && __SIZEOF_LONG__ == 8
+#if __GLIBC_PREREQ(2, 33)
     if constexpr (!record_pool::kSanitized) {
         constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-        constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20; // 2 x 4 M x sizeof(long)
+        // glibc's thread heaps on 64 bits: 2 x 4 M x sizeof(long), aligned to their size.
+        constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20;
         constexpr std::size_t kNonMainArena = 4;
         // Larger than glibc's per-thread cache of freed blocks serves, which may hold blocks of
         // other threads' heaps: this one comes from the thread's own heap.
@@ -204,6 +206,7 @@ void adviseHeapForHugePages() noexcept
         if (to > from)
             ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
     }
+#endif
 #endif
 }
 
