@@ -5,16 +5,14 @@
 
 #include "config/api_client.h"
 #include "config/cookie_hook.h"
-#include "config/secure_storage.h"
 #include "cookie/app_cookie_jar.h"
 #include "core/timers.h"
-#include "platform/memory_secure_store.h"
-#include "repositories/authentication_repository.h"
-#include "storages/sign_in_records.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/topic_hub.h"
 #include "support/log_capture.h"
+#include "support/shell_test_setup.h"
+#include "support/sign_in_setup.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +33,19 @@ bool hubWaitFor(const std::function<bool()> &condition)
     return FakeServer::waitUntil(condition, 5000);
 }
 
-class MercureHubTest : public ::testing::Test
+class MercureHubTest : public tarvik::testing::ServerSetup, public tarvik::testing::SignInSetup
 {
 protected:
+    MercureHubTest() : SignInSetup(client) { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen());
+        ServerSetup::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         EnvironmentConfig config = tarvik::testing::defaultTestEnvironment();
         config.apiHost = server.baseUrl().toString();
         config.mercureHost = config.apiHost + QString::fromLatin1(TopicHub::kDefaultPath);
         environment = std::make_unique<tarvik::testing::ScopedEnvironment>(config);
-        tarvik::testing::pointClientAt(client, server.baseUrl());
         AppCookieJar::instance().resetForTesting();
         client.addHook(std::make_shared<CookieHook>());
         // The company server grants what it is asked for, on the hub's cookie.
@@ -94,14 +94,8 @@ protected:
         return server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath)).size();
     }
 
-    FakeServer server;
-    ApiClient client;
     TopicHub hub{server};
     std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{client, records, nullptr};
     ManualTimers timers;
     MercureHub::Options options;
     std::unique_ptr<MercureHub> hubSubscriber;
@@ -216,7 +210,7 @@ TEST_F(MercureHubTest, AddingAndRemovingATopicKeepsTheCompanyEventsFlowing)
 {
     subscribe();
     hub.publish(kTopic, "1");
-    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 1; }));
 
     // A screen follows one process beside the company, with a grant of its own topic only.
     const QString processTopic = QStringLiteral("/workflow_creation/9101");
@@ -224,19 +218,20 @@ TEST_F(MercureHubTest, AddingAndRemovingATopicKeepsTheCompanyEventsFlowing)
     QList<QByteArray> processEvents;
     Subscription process = hubSubscriber->subscribe(
             {processTopic}, [&](const QByteArray &data) { processEvents.append(data); });
-    ASSERT_TRUE(waitFor([&] { return hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
+    ASSERT_TRUE(hubWaitFor([&] { return hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
     EXPECT_EQ(hub.openStreams(), 1);
     // Published while the connection changed topics: the next one carries on from event 1.
     hub.publish(kTopic, "2");
     hub.publish(processTopic, "p");
-    ASSERT_TRUE(waitFor([&] { return received.size() == 3 && processEvents.size() == 2; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 3 && processEvents.size() == 2; }));
     EXPECT_EQ(received, (QList<QByteArray>{"1\n", "2\n", "p\n"}));
 
     process.cancel();
-    ASSERT_TRUE(waitFor([&] { return !hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
+    ASSERT_TRUE(
+            hubWaitFor([&] { return !hub.isFollowed(processTopic) && hub.isFollowed(kTopic); }));
     EXPECT_EQ(hubSubscriber->topics(), QStringList{kTopic});
     hub.publish(kTopic, "3");
-    ASSERT_TRUE(waitFor([&] { return received.size() == 4; }));
+    ASSERT_TRUE(hubWaitFor([&] { return received.size() == 4; }));
     EXPECT_EQ(received.last(), "3\n");
     EXPECT_EQ(processEvents.size(), 2);
     EXPECT_EQ(hub.openStreams(), 1);

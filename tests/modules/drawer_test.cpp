@@ -26,6 +26,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/settable.h"
 #include "support/shell_test_setup.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
@@ -73,21 +74,9 @@ QStringList namesOf(const QList<UserOption> &options)
 }
 
 // The holders whose states the tests set directly.
-struct SettableAuthentication : AuthenticationBloc
-{
-    using AuthenticationBloc::AuthenticationBloc;
-    using AuthenticationBloc::emitState;
-};
-struct SettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
-struct SettableLanguage : LanguageBloc
-{
-    using LanguageBloc::emitState;
-    using LanguageBloc::LanguageBloc;
-};
+using SettableAuthentication = Settable<AuthenticationBloc>;
+using SettablePermission = Settable<PermissionBloc>;
+using SettableLanguage = Settable<LanguageBloc>;
 
 class DrawerTest : public ShellTestSetup
 {

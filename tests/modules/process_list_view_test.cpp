@@ -17,6 +17,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/settable.h"
 #include "support/test_store.h"
 
 #include <QJsonArray>
@@ -36,17 +37,9 @@ namespace tarvik::testing {
 
 namespace {
 
-struct SettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
+using SettablePermission = Settable<PermissionBloc>;
 
-struct SettablePage : PageBloc
-{
-    using PageBloc::emitState;
-    using PageBloc::PageBloc;
-};
+using SettablePage = Settable<PageBloc>;
 
 Rights everything()
 {

@@ -6,13 +6,18 @@
 
 namespace tarvik::testing {
 
+void ServerSetup::SetUp()
+{
+    ASSERT_TRUE(server.listen());
+    pointClientAt(client, server.baseUrl());
+}
+
 void StoreAndServerSetup::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     store = openTestStore(dir.path());
     scoped = std::make_unique<ScopedBoxStore>(*store);
-    ASSERT_TRUE(server.listen());
-    pointClientAt(client, server.baseUrl());
+    ServerSetup::SetUp();
 }
 
 void StoreAndServerSetup::TearDown()

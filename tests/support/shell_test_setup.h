@@ -4,15 +4,12 @@
 // derives from one and calls its SetUp and TearDown.
 
 #include "config/api_client.h"
-#include "config/secure_storage.h"
 #include "core/clock.h"
 #include "core/registry.h"
 #include "database/store.h"
-#include "platform/memory_secure_store.h"
-#include "repositories/authentication_repository.h"
 #include "storages/abstract_box.h"
-#include "storages/sign_in_records.h"
 #include "support/fake_server/fake_server.h"
+#include "support/sign_in_setup.h"
 
 #include <QTemporaryDir>
 
@@ -22,9 +19,18 @@
 
 namespace tarvik::testing {
 
-// A store in a temporary folder laid out as the program's, and the fake company server behind
-// the test's own client.
-class StoreAndServerSetup : public ::testing::Test
+// The fake company server behind the test's own client.
+class ServerSetup : public ::testing::Test
+{
+public:
+    void SetUp() override;
+
+    FakeServer server;
+    ApiClient client;
+};
+
+// Besides: a store in a temporary folder laid out as the program's.
+class StoreAndServerSetup : public ServerSetup
 {
 public:
     void SetUp() override;
@@ -34,23 +40,19 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
-    FakeServer server;
-    ApiClient client;
 };
 
-// Besides: the secure store in memory with the sign-in records and repository over it, a fixed
-// clock, and a registry serving the sign-in state holders.
-class ShellTestSetup : public StoreAndServerSetup
+// Besides: the sign-in side over the client, a fixed clock, and a registry serving the sign-in
+// state holders.
+class ShellTestSetup : public StoreAndServerSetup, public SignInSetup
 {
 public:
-    explicit ShellTestSetup(Unprovided unprovided = Unprovided::Create) : registry(unprovided) { }
+    explicit ShellTestSetup(Unprovided unprovided = Unprovided::Create)
+        : SignInSetup(client), registry(unprovided)
+    { }
 
     void SetUp() override;
 
-    MemorySecureStore secure;
-    Storage storage{secure};
-    SignInRecords records{storage, QStringLiteral("_TEST")};
-    AuthenticationRepository repository{client, records, nullptr};
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     Registry registry;
 };

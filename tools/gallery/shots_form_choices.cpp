@@ -1,6 +1,7 @@
 // The choice, group, picker and workflow button elements of a process form, each empty, chosen,
 // failing its mandatory check and read-only.
 
+#include "form_samples.h"
 #include "gallery.h"
 
 #include "blocs/permission/permission_bloc.h"
@@ -30,11 +31,6 @@
 namespace tarvik::gallery {
 
 namespace {
-
-Metric element(const char *json)
-{
-    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
-}
 
 struct Sample
 {
@@ -150,16 +146,7 @@ struct Holders
 
 QWidget *choicesPage(Shot &shot, State state, StepForm &form, ProcessFormServices &services)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("page"));
-    setLookStyle(*page, &processFormStyle);
-    const ProcessFormLook &look = processFormLook(*shot.look().theme);
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin, look.gridMargin);
-    grid->setHorizontalSpacing(look.gridGap);
-    grid->setVerticalSpacing(look.gridGap);
-    grid->setAlignment(Qt::AlignTop);
-    const int columns = shot.wide() ? 2 : 1;
+    const auto [page, grid, columns] = sampleGrid(shot);
     int i = 0;
     for (const Sample &s : samples()) {
         ElementInputs in;
@@ -186,21 +173,14 @@ QWidget *choicesPage(Shot &shot, State state, StepForm &form, ProcessFormService
 
 bool choices(Shot &shot)
 {
-    bool ok = true;
     Holders holders;
     ProcessFormServices services = holders.services(&shot.translations());
-    const std::pair<State, const char *> states[] = {{State::Empty, "form-choices-empty"},
-                                                     {State::Chosen, "form-choices-chosen"},
-                                                     {State::Error, "form-choices-error"},
-                                                     {State::ReadOnly, "form-choices-read-only"}};
-    for (const auto &[state, name] : states) {
-        StepForm form;
-        shot.setPage(choicesPage(shot, state, form, services), shot.wide() ? 900 : 1500);
-        Shot::settle(100);
-        ok &= shot.capture(QString::fromLatin1(name));
-        shot.setPage(new QWidget);
-    }
-    return ok;
+    const State states[] = {State::Empty, State::Chosen, State::Error, State::ReadOnly};
+    return captureStates(
+            shot, shot.wide() ? 900 : 1500,
+            {"form-choices-empty", "form-choices-chosen", "form-choices-error",
+             "form-choices-read-only"},
+            [&](int i, StepForm &form) { return choicesPage(shot, states[i], form, services); });
 }
 
 const Registrar a("form-3-choices", choices);

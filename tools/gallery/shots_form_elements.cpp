@@ -1,6 +1,7 @@
 // The simple elements of a process form, each empty, filled, failing its mandatory check and
 // read-only; then the step header with its tabs and the footer with its buttons or its spinner.
 
+#include "form_samples.h"
 #include "gallery.h"
 
 #include "components/shared/buttons.h"
@@ -17,11 +18,6 @@
 namespace tarvik::gallery {
 
 namespace {
-
-Metric element(const char *json)
-{
-    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
-}
 
 struct Sample
 {
@@ -77,16 +73,7 @@ enum class State { Empty, Filled, Error, ReadOnly };
 
 QWidget *elementsPage(Shot &shot, State state, StepForm &form)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("page"));
-    setLookStyle(*page, &processFormStyle);
-    const ProcessFormLook &look = processFormLook(*shot.look().theme);
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin, look.gridMargin);
-    grid->setHorizontalSpacing(look.gridGap);
-    grid->setVerticalSpacing(look.gridGap);
-    grid->setAlignment(Qt::AlignTop);
-    const int columns = shot.wide() ? 2 : 1;
+    const auto [page, grid, columns] = sampleGrid(shot);
     int i = 0;
     for (const Sample &s : samples()) {
         ElementInputs in;
@@ -109,19 +96,12 @@ QWidget *elementsPage(Shot &shot, State state, StepForm &form)
 
 bool elements(Shot &shot)
 {
-    bool ok = true;
-    const std::pair<State, const char *> states[] = {{State::Empty, "form-elements-empty"},
-                                                     {State::Filled, "form-elements-filled"},
-                                                     {State::Error, "form-elements-error"},
-                                                     {State::ReadOnly, "form-elements-read-only"}};
-    for (const auto &[state, name] : states) {
-        StepForm form;
-        shot.setPage(elementsPage(shot, state, form), shot.wide() ? 700 : 1100);
-        Shot::settle(100);
-        ok &= shot.capture(QString::fromLatin1(name));
-        shot.setPage(new QWidget);
-    }
-    return ok;
+    const State states[] = {State::Empty, State::Filled, State::Error, State::ReadOnly};
+    return captureStates(
+            shot, shot.wide() ? 700 : 1100,
+            {"form-elements-empty", "form-elements-filled", "form-elements-error",
+             "form-elements-read-only"},
+            [&](int i, StepForm &form) { return elementsPage(shot, states[i], form); });
 }
 
 ProcessDetail step(qint64 id, const char *name, bool validated)

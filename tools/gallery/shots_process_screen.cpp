@@ -153,7 +153,7 @@ struct OpenProcess
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
         ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, &shot.notify()};
+                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
         services.connectivity = &connectivity;
         ProcessScreenArguments arguments;
         arguments.processId = 9101;

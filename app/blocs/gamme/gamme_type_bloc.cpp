@@ -123,16 +123,24 @@ qint64 GammeTypeBloc::newRowId(const QList<ValueMap> &rows) const
     return gamme::newEntryId(asList(rows), m_clock.nowMs());
 }
 
+void GammeTypeBloc::publish(std::optional<StatusEnum> status,
+                            const std::function<void(GammeTypeState &)> &change)
+{
+    GammeTypeState s = state();
+    if (change)
+        change(s);
+    if (status)
+        s.status = *status;
+    emitState(std::move(s));
+}
+
 void GammeTypeBloc::publishError(const char *what, const std::exception *e)
 {
     if (e)
         qCWarning(lcData) << "Routine type editor:" << what << ":" << e->what();
     else
         qCWarning(lcData) << "Routine type editor:" << what;
-    GammeTypeState s = state();
-    s.status = StatusEnum::error;
-    ++s.failures;
-    emitState(std::move(s));
+    publish(StatusEnum::error, [](GammeTypeState &s) { ++s.failures; });
 }
 
 QCoro::Task<GammeTypeBloc::WriteResult> GammeTypeBloc::updateGammeType(GammeType type)
@@ -169,9 +177,7 @@ QCoro::Task<std::optional<ValueMap>> GammeTypeBloc::storePicture(QString path, q
 QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
 {
     try {
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         QList<GammeType> types;
         try {
             types = co_await m_gammes.getGammeType(event.gammeModeleId);
@@ -183,10 +189,9 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
             if (model && model->gammeMetrics)
                 types = model->gammeMetrics->toList();
         }
-        s = state();
-        s.gammeTypes = withQueued(std::move(types), event.gammeModeleId);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) {
+            s.gammeTypes = withQueued(std::move(types), event.gammeModeleId);
+        });
     } catch (const std::exception &e) {
         publishError("routine types not loaded", &e);
     }
@@ -195,9 +200,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
 QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGammeEvent &event)
 {
     try {
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         QList<GammeMetric> columns;
         try {
             columns = co_await m_gammes.getGammeMetric(event.gammeModeleId);
@@ -215,10 +218,8 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGa
                 co_return;
             }
         }
-        s = state();
-        s.gammeMetrics = std::move(columns);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success,
+                [&](GammeTypeState &s) { s.gammeMetrics = std::move(columns); });
     } catch (const std::exception &e) {
         publishError("columns not loaded", &e);
     }
@@ -226,29 +227,26 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGa
 
 QCoro::Task<void> GammeTypeBloc::onGammeTypeActive(const GammeTypeActiveEvent &event)
 {
-    GammeTypeState s = state();
-    s.gammeActiveId = event.gammeTypeId;
-    s.searchValue.clear();
-    emitState(std::move(s));
+    publish(std::nullopt, [&](GammeTypeState &s) {
+        s.gammeActiveId = event.gammeTypeId;
+        s.searchValue.clear();
+    });
     co_return;
 }
 
 QCoro::Task<void> GammeTypeBloc::onGammeTypeSearchEvent(const GammeTypeSearchEvent &event)
 {
-    GammeTypeState s = state();
-    s.searchValue = event.searchValue;
-    emitState(std::move(s));
+    publish(std::nullopt, [&](GammeTypeState &s) { s.searchValue = event.searchValue; });
     co_return;
 }
 
 QCoro::Task<void> GammeTypeBloc::onGammeTypeCellAdd(const GammeTypeCellAddEvent &event)
 {
-    GammeTypeState s = state();
-    ValueMap line = s.rowAdds.value(MapKey(event.gammeTypeId)).toMap();
-    line.insert(MapKey(event.metricId), event.value);
-    s.rowAdds.insert(MapKey(event.gammeTypeId), std::move(line));
-    s.status = StatusEnum::success;
-    emitState(std::move(s));
+    publish(StatusEnum::success, [&](GammeTypeState &s) {
+        ValueMap line = s.rowAdds.value(MapKey(event.gammeTypeId)).toMap();
+        line.insert(MapKey(event.metricId), event.value);
+        s.rowAdds.insert(MapKey(event.gammeTypeId), std::move(line));
+    });
     co_return;
 }
 
@@ -256,17 +254,13 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
 {
     try {
         AsyncLock::Guard guard = co_await m_writes.lock();
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
         const MapKey lineKey(idText(event.gammeTypeId));
         ValueMap values = state().rowAdds.value(lineKey).toMap();
         const ValueMap typed = values;
         if (!type || values.isEmpty()) {
-            s = state();
-            s.status = StatusEnum::success;
-            emitState(std::move(s));
+            publish(StatusEnum::success);
             co_return;
         }
         QList<ValueMap> rows = type->rawData;
@@ -301,13 +295,12 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
             publishError("new row refused");
             co_return;
         }
-        s = state();
-        replace(written.type, s);
-        // What was typed into the line meanwhile is the next row's.
-        if (s.rowAdds.value(lineKey).toMap() == typed)
-            s.rowAdds.insert(lineKey, ValueMap());
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) {
+            replace(written.type, s);
+            // What was typed into the line meanwhile is the next row's.
+            if (s.rowAdds.value(lineKey).toMap() == typed)
+                s.rowAdds.insert(lineKey, ValueMap());
+        });
     } catch (const std::exception &e) {
         publishError("row not added", &e);
     }
@@ -317,14 +310,10 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeDuplicateRow(const GammeTypeDuplicat
 {
     try {
         AsyncLock::Guard guard = co_await m_writes.lock();
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
         if (!type || event.row.isEmpty()) {
-            s = state();
-            s.status = StatusEnum::success;
-            emitState(std::move(s));
+            publish(StatusEnum::success);
             co_return;
         }
         QList<ValueMap> rows = type->rawData;
@@ -342,10 +331,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeDuplicateRow(const GammeTypeDuplicat
             publishError("duplicate refused");
             co_return;
         }
-        s = state();
-        replace(written.type, s);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) { replace(written.type, s); });
     } catch (const std::exception &e) {
         publishError("row not duplicated", &e);
     }
@@ -355,14 +341,10 @@ QCoro::Task<void> GammeTypeBloc::onRemoveGammeRow(const GameTypeRemoveRowEvent &
 {
     try {
         AsyncLock::Guard guard = co_await m_writes.lock();
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
         if (!type) {
-            s = state();
-            s.status = StatusEnum::success;
-            emitState(std::move(s));
+            publish(StatusEnum::success);
             co_return;
         }
         QList<ValueMap> rows = type->rawData;
@@ -379,10 +361,7 @@ QCoro::Task<void> GammeTypeBloc::onRemoveGammeRow(const GameTypeRemoveRowEvent &
             publishError("row removal refused");
             co_return;
         }
-        s = state();
-        replace(changed, s);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) { replace(changed, s); });
     } catch (const std::exception &e) {
         publishError("row not removed", &e);
     }
@@ -390,21 +369,20 @@ QCoro::Task<void> GammeTypeBloc::onRemoveGammeRow(const GameTypeRemoveRowEvent &
 
 QCoro::Task<void> GammeTypeBloc::onAddEditGammeRowEvent(const GameTypeRowEditEvent &event)
 {
-    GammeTypeState s = state();
-    s.rowEdits.insert(MapKey(event.row.value("id").textForm()), event.row);
-    emitState(std::move(s));
+    publish(std::nullopt, [&](GammeTypeState &s) {
+        s.rowEdits.insert(MapKey(event.row.value("id").textForm()), event.row);
+    });
     co_return;
 }
 
 QCoro::Task<void> GammeTypeBloc::onEditRowEvent(const GammeTypeRowEditDataEvent &event)
 {
-    GammeTypeState s = state();
-    const MapKey key(idText(event.rowId));
-    ValueMap row = s.rowEdits.value(key).toMap();
-    row.insert(MapKey(event.metricId), event.value);
-    s.rowEdits.insert(key, std::move(row));
-    s.status = StatusEnum::success;
-    emitState(std::move(s));
+    publish(StatusEnum::success, [&](GammeTypeState &s) {
+        const MapKey key(idText(event.rowId));
+        ValueMap row = s.rowEdits.value(key).toMap();
+        row.insert(MapKey(event.metricId), event.value);
+        s.rowEdits.insert(key, std::move(row));
+    });
     co_return;
 }
 
@@ -412,16 +390,12 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
 {
     try {
         AsyncLock::Guard guard = co_await m_writes.lock();
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
         const MapKey key(idText(event.rowId));
         ValueMap values = state().rowEdits.value(key).toMap();
         if (!type || values.isEmpty()) {
-            s = state();
-            s.status = StatusEnum::success;
-            emitState(std::move(s));
+            publish(StatusEnum::success);
             co_return;
         }
         QList<Value> pictures = type->arrImage.toList();
@@ -459,11 +433,10 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
             publishError("row change refused: it stays under edit");
             co_return;
         }
-        s = state();
-        replace(written.type, s);
-        s.rowEdits.remove(key);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) {
+            replace(written.type, s);
+            s.rowEdits.remove(key);
+        });
     } catch (const std::exception &e) {
         publishError("row not changed", &e);
     }
@@ -482,10 +455,7 @@ QCoro::Task<void> GammeTypeBloc::onValidGamme(const GammeTypeValidEvent &event)
             publishError("validation refused");
             co_return;
         }
-        GammeTypeState s = state();
-        replace(written.type, s);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) { replace(written.type, s); });
     } catch (const std::exception &e) {
         publishError("validation not changed", &e);
     }
@@ -508,10 +478,7 @@ QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &
                 co_return;
             }
         }
-        GammeTypeState s = state();
-        s.gammeTypes.append(*created);
-        s.status = StatusEnum::success;
-        emitState(std::move(s));
+        publish(StatusEnum::success, [&](GammeTypeState &s) { s.gammeTypes.append(*created); });
     } catch (const std::exception &e) {
         publishError("routine type not created", &e);
     }
@@ -520,34 +487,32 @@ QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &
 QCoro::Task<void> GammeTypeBloc::onSyncGamme(const GammeTypeSyncDataEvent &)
 {
     try {
-        GammeTypeState s = state();
-        s.status = StatusEnum::loading;
-        emitState(s);
+        publish(StatusEnum::loading);
         const GammeTypeSyncResult result = co_await m_service.syncGammeType();
-        s = state();
-        // A routine type created by the replay goes on under the server's id.
-        for (auto it = result.sent.cbegin(); it != result.sent.cend(); ++it) {
-            const qint64 was = it.key();
-            const qint64 now = it.value().id;
-            if (was == now)
-                continue;
-            for (GammeType &t : s.gammeTypes) {
-                if (t.id == was)
-                    t.id = now;
+        const bool refused = result.refused > 0;
+        publish(refused ? StatusEnum::error : StatusEnum::success, [&](GammeTypeState &s) {
+            // A routine type created by the replay goes on under the server's id.
+            for (auto it = result.sent.cbegin(); it != result.sent.cend(); ++it) {
+                const qint64 was = it.key();
+                const qint64 now = it.value().id;
+                if (was == now)
+                    continue;
+                for (GammeType &t : s.gammeTypes) {
+                    if (t.id == was)
+                        t.id = now;
+                }
+                if (s.gammeActiveId == was)
+                    s.gammeActiveId = now;
+                const MapKey oldKey(idText(was));
+                if (s.rowAdds.contains(oldKey)) {
+                    s.rowAdds.insert(MapKey(idText(now)), s.rowAdds.value(oldKey));
+                    s.rowAdds.remove(oldKey);
+                }
             }
-            if (s.gammeActiveId == was)
-                s.gammeActiveId = now;
-            const MapKey oldKey(idText(was));
-            if (s.rowAdds.contains(oldKey)) {
-                s.rowAdds.insert(MapKey(idText(now)), s.rowAdds.value(oldKey));
-                s.rowAdds.remove(oldKey);
-            }
-        }
-        s.queued = result.offline;
-        s.status = result.refused > 0 ? StatusEnum::error : StatusEnum::success;
-        if (result.refused > 0)
-            ++s.failures;
-        emitState(std::move(s));
+            s.queued = result.offline;
+            if (refused)
+                ++s.failures;
+        });
     } catch (const std::exception &e) {
         publishError("routine types not replayed", &e);
     }

@@ -11,6 +11,7 @@
 #include "core/status_enum.h"
 #include "models/routine/gamme.h"
 
+#include <functional>
 #include <optional>
 
 namespace tarvik {
@@ -125,6 +126,9 @@ private:
     QCoro::Task<WriteResult> updateGammeType(GammeType type);
     // A picked file uploaded, or kept locally offline; none when the server refused it.
     QCoro::Task<std::optional<ValueMap>> storePicture(QString path, qint64 gammeTypeId);
+    // Publishes the current state with `change` applied and, when given, `status` set.
+    void publish(std::optional<StatusEnum> status,
+                 const std::function<void(GammeTypeState &)> &change = {});
     void publishError(const char *what, const std::exception *e = nullptr);
     std::optional<GammeType> find(qint64 gammeTypeId) const;
     void replace(const GammeType &type, GammeTypeState &s) const;

@@ -3,10 +3,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "core/registry.h"
-
-#include <QPointer>
-
-#include <memory>
+#include "core/watch.h"
 
 namespace tarvik {
 
@@ -65,15 +62,9 @@ StatusEnum ProcessFormulaCalls::status() const
 Subscription ProcessFormulaCalls::onStatusChanged(std::function<void()> listener)
 {
     // The engine publishes for every change of its form; the shell hears only the status.
-    auto heard = std::make_shared<StatusEnum>(m_engine.state().status);
-    QPointer<ProcessFormulaBloc> engine(&m_engine);
-    const QMetaObject::Connection connection = QObject::connect(
-            &m_engine, &StateHolderBase::changed, [engine, heard, listener = std::move(listener)] {
-                if (!engine || engine->state().status == *heard)
-                    return;
-                *heard = engine->state().status;
-                listener();
-            });
+    const QMetaObject::Connection connection = watch(
+            m_engine, &m_engine, [](const ProcessFormulaState &s) { return s.status; },
+            [listener = std::move(listener)](StatusEnum, StatusEnum) { listener(); });
     return Subscription([connection] { QObject::disconnect(connection); });
 }
 

@@ -4,6 +4,7 @@
 #include "blocs/shell/feature_calls.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "repositories/authentication_repository.h"
 
 #include <QPointer>
 
@@ -62,6 +63,24 @@ Subscription followProcessChanges(HubSubscriber &hub, const QStringList &topics,
         }
         target->add(std::move(*event));
     });
+}
+
+QCoro::Task<Subscription> followGrantedProcessChanges(HubSubscriber &hub,
+                                                      AuthenticationRepository &authentication,
+                                                      qint64 processId, ProcessFormulaBloc &engine,
+                                                      QPointer<QObject> owner)
+{
+    QStringList topics;
+    try {
+        topics = co_await authentication.registerMecureToken(processTopicsRequest(processId));
+    } catch (const std::exception &e) {
+        qCInfo(lcHub) << "Process topics not granted:" << e.what();
+        co_return Subscription();
+    }
+    // A screen closed meanwhile follows nothing.
+    if (!owner || topics.isEmpty())
+        co_return Subscription();
+    co_return followProcessChanges(hub, topics, processId, engine);
 }
 
 } // namespace tarvik

@@ -8,12 +8,15 @@
 #include "platform/subscription.h"
 
 #include <QByteArray>
+#include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
 
 namespace tarvik {
 
+class AuthenticationRepository;
 class HubSubscriber;
 class ProcessFormulaBloc;
 
@@ -30,5 +33,13 @@ std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data)
 // subscription, so a message about it may come while the engine shows another process.
 Subscription followProcessChanges(HubSubscriber &hub, const QStringList &topics, qint64 processId,
                                   ProcessFormulaBloc &engine);
+
+// Asks the server for the process's topics, then follows them as above while `owner` lives.
+// Empty when none is granted, the grant fails or `owner` is gone by then: the form then works
+// without pushed changes until it is opened again.
+QCoro::Task<Subscription> followGrantedProcessChanges(HubSubscriber &hub,
+                                                      AuthenticationRepository &authentication,
+                                                      qint64 processId, ProcessFormulaBloc &engine,
+                                                      QPointer<QObject> owner);
 
 } // namespace tarvik

@@ -47,10 +47,10 @@ bool opensFromList(const Process &process)
 }
 
 ProcessListPager::ProcessListPager(ProcessBloc &processes, const PageBloc &pages,
-                                   const PermissionBloc &permissions, TableauRepository &boards,
+                                   const PermissionBloc &permissions, ApiClient &client,
                                    int debounceMs, QObject *parent)
     : QObject(parent), m_processes(processes), m_pages(pages), m_permissions(permissions),
-      m_boards(boards)
+      m_boards(client)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);

@@ -8,6 +8,7 @@
 #include "blocs/process_list/process_bloc.h"
 #include "models/process/tableau.h"
 #include "platform/subscription.h"
+#include "repositories/tableau_repository.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,6 @@ class AuthenticationRepository;
 class HubSubscriber;
 class PageBloc;
 class PermissionBloc;
-class TableauRepository;
 
 struct ProcessListArguments
 {
@@ -41,10 +41,11 @@ class ProcessListPager : public QObject
 public:
     static constexpr int kPageSize = 50;
 
-    // All must outlive the pager. `debounceMs`: how long search and filter changes wait.
+    // All must outlive the pager; the board definitions are asked through `client`.
+    // `debounceMs`: how long search and filter changes wait.
     ProcessListPager(ProcessBloc &processes, const PageBloc &pages,
-                     const PermissionBloc &permissions, TableauRepository &boards,
-                     int debounceMs = 1000, QObject *parent = nullptr);
+                     const PermissionBloc &permissions, ApiClient &client, int debounceMs = 1000,
+                     QObject *parent = nullptr);
 
     // With them, `start` follows the hub's changes of the page's workflows.
     void followHub(HubSubscriber &hub, AuthenticationRepository &authentication)
@@ -95,7 +96,7 @@ private:
     ProcessBloc &m_processes;
     const PageBloc &m_pages;
     const PermissionBloc &m_permissions;
-    TableauRepository &m_boards;
+    TableauRepository m_boards;
     ProcessListArguments m_arguments;
     std::optional<Tableau> m_board;
     QString m_search;

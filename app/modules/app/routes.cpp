@@ -149,7 +149,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
               [services](const Value &arguments) -> QWidget * {
                   if (!services.registry)
                       return withoutRegistry(ProcessModelView::kRoute);
-                  if (!services.navigator)
+                  if (!services.navigator || !services.notify)
                       return withoutWindow(ProcessModelView::kRoute);
                   const std::optional<ProcessScreenArguments> opened
                           = ProcessScreenArguments::from(arguments);
@@ -159,7 +159,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                   }
                   return new ProcessModelView(
                           ProcessScreenServices::from(*services.registry, *services.navigator,
-                                                      services.notify, services.translations),
+                                                      *services.notify, services.translations),
                           *opened);
               });
     // A board page's processes, inside the signed-in frame.

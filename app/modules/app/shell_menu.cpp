@@ -7,6 +7,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "core/registry.h"
+#include "core/watch.h"
 #include "modules/app/shell_cache.h"
 #include "modules/app/shell_context.h"
 
@@ -15,29 +16,14 @@ namespace tarvik {
 ShellMenu::ShellMenu(ShellContext &context, QObject *parent) : QObject(parent), m_context(context)
 {
     Registry &registry = m_context.services.registry;
-    PermissionBloc &permissions = registry.get<PermissionBloc>();
-    PageBloc &pages = registry.get<PageBloc>();
-    m_permissionStatus = permissions.state().status;
-    m_pageStatus = pages.state().status;
-    connect(&permissions, &StateHolderBase::changed, this, &ShellMenu::onHolderStatusChanged);
-    connect(&pages, &StateHolderBase::changed, this, &ShellMenu::onHolderStatusChanged);
-    ProcessEngineCalls &engine = registry.get<ProcessEngineCalls>();
-    m_engineStatus = engine.status();
-    m_engineChanges = engine.onStatusChanged([this] { onHolderStatusChanged(); });
-}
-
-void ShellMenu::onHolderStatusChanged()
-{
-    Registry &r = m_context.services.registry;
-    const StatusEnum permission = r.get<PermissionBloc>().state().status;
-    const StatusEnum page = r.get<PageBloc>().state().status;
-    const StatusEnum engine = r.get<ProcessEngineCalls>().status();
-    if (permission == m_permissionStatus && page == m_pageStatus && engine == m_engineStatus)
-        return;
-    m_permissionStatus = permission;
-    m_pageStatus = page;
-    m_engineStatus = engine;
-    m_context.rebuild();
+    watch(
+            registry.get<PermissionBloc>(), this, [](const PermissionState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { m_context.rebuild(); });
+    watch(
+            registry.get<PageBloc>(), this, [](const PageState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { m_context.rebuild(); });
+    m_engineChanges
+            = registry.get<ProcessEngineCalls>().onStatusChanged([this] { m_context.rebuild(); });
 }
 
 bool ShellMenu::build()

@@ -25,12 +25,7 @@ public:
     void buildBehind();
 
 private:
-    void onHolderStatusChanged();
-
     ShellContext &m_context;
-    StatusEnum m_permissionStatus = StatusEnum::unknown;
-    StatusEnum m_pageStatus = StatusEnum::unknown;
-    StatusEnum m_engineStatus = StatusEnum::unknown;
     Subscription m_engineChanges;
 };
 

@@ -4,6 +4,7 @@
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
+#include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_view.h"
 
@@ -140,8 +141,15 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
     m_scroll->setWidget(m_list);
     fillTiles(languages);
     // Opened before the company's languages arrived, the picker fills in when they do.
-    connect(&languages, &StateHolderBase::changed, this,
-            [this, &languages] { fillTiles(languages); });
+    watch(
+            languages, this,
+            [](const LanguageBloc &b) {
+                QStringList codes;
+                for (const LanguageChoice &choice : availableLanguages(b))
+                    codes.append(choice.code);
+                return codes;
+            },
+            [this, &languages](const QStringList &, const QStringList &) { fillTiles(languages); });
 
     m_validate = new ValidateButton({.label = uiText(u"Valider").toUpper(),
                                      .width = look.languageButtonWidth,
@@ -165,15 +173,7 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
 void LanguagePicker::fillTiles(const LanguageBloc &languages)
 {
     const QList<LanguageChoice> choices = availableLanguages(languages);
-    QStringList codes;
-    for (const LanguageChoice &choice : choices)
-        codes.append(choice.code);
-    QStringList shown;
-    for (const QWidget *tile : std::as_const(m_tiles))
-        shown.append(tile->property("code").toString());
     auto *tiles = static_cast<QVBoxLayout *>(m_list->layout());
-    if (codes == shown && tiles->count() > 0)
-        return;
     qDeleteAll(m_tiles);
     m_tiles.clear();
     while (QLayoutItem *item = tiles->takeAt(0))

@@ -85,7 +85,7 @@ bool contentLock(const ProcessFormulaState &s)
 } // namespace
 
 ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator &navigator,
-                                                  Notify *notify,
+                                                  Notify &notify,
                                                   const TranslationService *translations)
 {
     ProcessScreenServices s{ProcessFormServices::from(registry, translations),
@@ -401,11 +401,11 @@ void ProcessStepsView::onStatus(StatusEnum status)
         return;
     }
     if (status == StatusEnum::error && state.errors && state.errors->isList()
-        && !state.errors->toList().isEmpty() && m_services.notify) {
+        && !state.errors->toList().isEmpty()) {
         QStringList lines;
         for (const Value &e : state.errors->toList())
             lines.append(QStringLiteral("• ") + e.textForm());
-        m_services.notify->showMessageDialog(QString(), lines.join(u'\n'));
+        m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
     }
 }
 
@@ -452,21 +452,11 @@ QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)
 {
     if (!self->m_services.hub || !self->m_services.authentication)
         co_return;
-    AuthenticationRepository *repository = self->m_services.authentication;
-    const qint64 processId = self->m_arguments.processId;
-    QStringList topics;
-    try {
-        topics = co_await repository->registerMecureToken(processTopicsRequest(processId));
-    } catch (const std::exception &e) {
-        // The form works without pushed changes until it is opened again.
-        qCInfo(lcHub) << "Process topics not granted:" << e.what();
-        co_return;
-    }
-    // A screen closed meanwhile follows nothing.
-    if (!self || topics.isEmpty())
-        co_return;
-    self->m_subscription = followProcessChanges(*self->m_services.hub, topics, processId,
-                                                self->m_services.form.engine);
+    Subscription followed = co_await followGrantedProcessChanges(
+            *self->m_services.hub, *self->m_services.authentication, self->m_arguments.processId,
+            self->m_services.form.engine, self.data());
+    if (self)
+        self->m_subscription = std::move(followed);
 }
 
 void ProcessModelView::showProcessOrProgress()

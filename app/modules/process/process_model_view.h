@@ -37,7 +37,7 @@ struct ProcessScreenServices
     ProcessFormServices form;
     const PermissionBloc &permissions;
     Navigator &navigator;
-    Notify *notify = nullptr;
+    Notify &notify;
     // Without them the screen follows no pushed change.
     HubSubscriber *hub = nullptr;
     AuthenticationRepository *authentication = nullptr;
@@ -46,7 +46,7 @@ struct ProcessScreenServices
     // The event loop's when null.
     Timers *timers = nullptr;
 
-    static ProcessScreenServices from(Registry &registry, Navigator &navigator, Notify *notify,
+    static ProcessScreenServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                       const TranslationService *translations = nullptr);
 };
 

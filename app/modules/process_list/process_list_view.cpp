@@ -132,8 +132,8 @@ CreationChoice creationChoice(const PermissionBloc &permissions, const PageBloc 
 
 ProcessView::ProcessView(ProcessViewServices services, const ProcessListArguments &arguments,
                          QWidget *parent)
-    : QWidget(parent), m_services(services), m_boards(services.client),
-      m_pager(services.processes, services.pages, services.permissions, m_boards,
+    : QWidget(parent), m_services(services),
+      m_pager(services.processes, services.pages, services.permissions, services.client,
               services.debounceMs),
       m_model(new ProcessListModel(this))
 {

@@ -6,7 +6,6 @@
 
 #include "blocs/process_list/process_list_pager.h"
 #include "modules/process_filter/process_filter_sheet.h"
-#include "repositories/tableau_repository.h"
 
 #include <QWidget>
 
@@ -110,7 +109,6 @@ private:
     void open(const Process &process);
 
     ProcessViewServices m_services;
-    TableauRepository m_boards;
     ProcessListPager m_pager;
     ProcessListModel *m_model;
     SearchInput *m_search;

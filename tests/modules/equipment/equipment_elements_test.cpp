@@ -17,6 +17,7 @@
 #include "repositories/survey_repository.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "support/settable.h"
 
 #include <QApplication>
 #include <QTest>
@@ -47,11 +48,7 @@ const char *kProcess = R"({
   "rawData": {"30": 7}
 })";
 
-struct ShownEquipment : EquipmentBloc
-{
-    using EquipmentBloc::emitState;
-    using EquipmentBloc::EquipmentBloc;
-};
+using ShownEquipment = Settable<EquipmentBloc>;
 
 Equipment pump()
 {

@@ -24,6 +24,7 @@
 #include "storages/asset_boxes.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/settable.h"
 #include "support/shell_test_setup.h"
 
 #include <QLineEdit>
@@ -36,21 +37,9 @@ using namespace tarvik::testing;
 
 namespace {
 
-struct SettableAuthentication : AuthenticationBloc
-{
-    using AuthenticationBloc::AuthenticationBloc;
-    using AuthenticationBloc::emitState;
-};
-struct SettableSetting : SettingBloc
-{
-    using SettingBloc::emitState;
-    using SettingBloc::SettingBloc;
-};
-struct SettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
+using SettableAuthentication = Settable<AuthenticationBloc>;
+using SettableSetting = Settable<SettingBloc>;
+using SettablePermission = Settable<PermissionBloc>;
 
 MenuItem item(qint64 id, const char *slug, std::optional<qint64> parent, const char *name)
 {

@@ -6,6 +6,7 @@
 #include "modules/gamme/gamme_view.h"
 #include "repositories/permission_repository.h"
 #include "support/recording_notify.h"
+#include "support/settable.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,11 +19,7 @@ using namespace tarvik::testing;
 
 namespace {
 
-struct GammeSettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
+using GammeSettablePermission = Settable<PermissionBloc>;
 
 GammeMetric libraryColumn(qint64 id, const char *name, const char *dataType, bool mobile)
 {

@@ -13,6 +13,7 @@
 #include "repositories/permission_repository.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
+#include "support/settable.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -75,11 +76,7 @@ ValueMap makeProcess(const QList<StepShape> &shapes)
                     {"rawData", ValueMap{}}};
 }
 
-struct SettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
+using SettablePermission = Settable<PermissionBloc>;
 
 Rights editor()
 {
@@ -132,7 +129,7 @@ protected:
 
     ProcessScreenServices services()
     {
-        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, &notify};
+        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, notify};
         s.hub = &hub;
         s.authentication = &authentication;
         s.connectivity = &connectivity;

@@ -21,6 +21,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/settable.h"
 #include "support/test_store.h"
 
 #include <QCoreApplication>
@@ -34,17 +35,9 @@ namespace tarvik::testing {
 
 namespace {
 
-struct SettablePermission : PermissionBloc
-{
-    using PermissionBloc::emitState;
-    using PermissionBloc::PermissionBloc;
-};
+using SettablePermission = Settable<PermissionBloc>;
 
-struct SettablePage : PageBloc
-{
-    using PageBloc::emitState;
-    using PageBloc::PageBloc;
-};
+using SettablePage = Settable<PageBloc>;
 
 const char kPage[] = R"({"id": 12, "nom": "Chantier", "workflows": [{"id": 7, "libelle": "Permis"}],
   "metriques": [{"id": 1, "nom": "Numéro", "defaultColumn": "processNumber", "mobile": true,

@@ -1,0 +1,48 @@
+#include "form_samples.h"
+
+#include "gallery.h"
+
+#include "core/json.h"
+#include "modules/process_form/element_view.h"
+#include "modules/process_form/process_form_look.h"
+
+#include <QGridLayout>
+#include <QWidget>
+
+namespace tarvik::gallery {
+
+Metric element(const char *json)
+{
+    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
+}
+
+SampleGrid sampleGrid(const Shot &shot)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    setLookStyle(*page, &processFormStyle);
+    const ProcessFormLook &look = processFormLook(*shot.look().theme);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin, look.gridMargin);
+    grid->setHorizontalSpacing(look.gridGap);
+    grid->setVerticalSpacing(look.gridGap);
+    grid->setAlignment(Qt::AlignTop);
+    return {page, grid, shot.wide() ? 2 : 1};
+}
+
+bool captureStates(Shot &shot, int height, const QStringList &names,
+                   const std::function<QWidget *(int state, StepForm &form)> &make)
+{
+    bool ok = true;
+    for (int i = 0; i < names.size(); ++i) {
+        StepForm form;
+        shot.setPage(make(i, form), height);
+        Shot::settle(100);
+        ok &= shot.capture(names[i]);
+        // The page goes before the form it reads.
+        shot.setPage(new QWidget);
+    }
+    return ok;
+}
+
+} // namespace tarvik::gallery

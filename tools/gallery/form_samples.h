@@ -1,0 +1,39 @@
+#pragma once
+
+// What the gallery's pages of form elements share: an element read from its JSON, a page of
+// samples in the form's look (one column on a phone, two on a desktop), and the shots of such a
+// page in each of its states.
+
+#include "models/process/metric.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QGridLayout;
+class QWidget;
+
+namespace tarvik {
+class StepForm;
+} // namespace tarvik
+
+namespace tarvik::gallery {
+
+class Shot;
+
+Metric element(const char *json);
+
+struct SampleGrid
+{
+    QWidget *page;
+    QGridLayout *grid;
+    int columns;
+};
+SampleGrid sampleGrid(const Shot &shot);
+
+// For each named state: the page `make` builds over a fresh form, shown at `height`, captured
+// under the name, then taken down.
+bool captureStates(Shot &shot, int height, const QStringList &names,
+                   const std::function<QWidget *(int state, StepForm &form)> &make);
+
+} // namespace tarvik::gallery
