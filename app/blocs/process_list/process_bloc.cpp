@@ -128,8 +128,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
             co_return;
         if (!e.isSocketError()) {
             qCWarning(lcData) << "Processes not loaded:" << e.what();
-            emitState(state().copyWith(
-                    {.workflowIds = event.workflowIds, .status = StatusEnum::error}));
+            emitState(failedLoad(event));
             co_return;
         }
         QList<Process> stored;
@@ -153,9 +152,19 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         if (serial != m_getSerial)
             co_return;
         qCWarning(lcData) << "Processes not loaded:" << e.what();
-        emitState(
-                state().copyWith({.workflowIds = event.workflowIds, .status = StatusEnum::error}));
+        emitState(failedLoad(event));
     }
+}
+
+ProcessState ProcessBloc::failedLoad(const ProcessGetEvent &event) const
+{
+    // The failure names its board, so the screen of that board (and no other) takes it, and a
+    // creation made next goes to that board rather than to the one loaded before.
+    const std::optional<qint64> page = event.pageId ? event.pageId : state().pageId;
+    return state().copyWith({.softwareId = event.pageId ? event.softwareId : state().softwareId,
+                             .pageId = page,
+                             .workflowIds = event.workflowIds,
+                             .status = StatusEnum::error});
 }
 
 ValueMap ProcessBloc::creationMap(const ProcessCreateEvent &event) const

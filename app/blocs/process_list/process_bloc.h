@@ -125,6 +125,8 @@ private:
     QCoro::Task<void> onDetailSync(const ProcessDetailSyncEvent &event);
     QCoro::Task<void> onDuplicate(const ProcessDuplicateEvent &event);
 
+    // The state of a load that failed other than offline: the list stays empty.
+    ProcessState failedLoad(const ProcessGetEvent &event) const;
     QCoro::Task<void> refreshFetched(QList<Process> fetched, qint64 boardId);
     QList<Process> updateProcesses(const Process &process);
     void publishCreated(Process process);

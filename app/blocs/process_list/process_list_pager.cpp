@@ -162,6 +162,7 @@ void ProcessListPager::fetchPage(qint64 pageKey, bool reset)
         return;
     m_loadingPage = true;
     m_pageKey = pageKey;
+    m_lastReset = reset;
     ++m_preparing;
     startDetached(requestPage(QPointer<ProcessListPager>(this), pageKey, reset),
                   "Asking for a page of processes");
@@ -217,6 +218,17 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
 void ProcessListPager::onState()
 {
     const ProcessState &s = m_processes.state();
+    // One holder serves every board screen: what it holds for another board is not this list's.
+    if (s.pageId && m_arguments.pageId && *s.pageId != *m_arguments.pageId) {
+        // A load of another board that answers while this list's request is out overtook it
+        // (the holder publishes only its latest load): ask once more.
+        const bool answered = s.status == StatusEnum::success || s.status == StatusEnum::error;
+        if (answered && m_loadingPage && m_preparing == 0 && !m_askedAgain) {
+            m_askedAgain = true;
+            fetchPage(m_pageKey, m_lastReset);
+        }
+        return;
+    }
     bool changed = false;
     if ((s.status == StatusEnum::created || s.status == StatusEnum::updated
          || s.status == StatusEnum::refreshed)
@@ -244,6 +256,7 @@ void ProcessListPager::onState()
     const bool firstPage = s.offset == countRoots(s.data);
     if (s.status == StatusEnum::success && (m_loadingPage || firstPage)) {
         m_loadingPage = false;
+        m_askedAgain = false;
         if (firstPage)
             m_shown = s.data;
         else
@@ -255,6 +268,7 @@ void ProcessListPager::onState()
     if (s.status == StatusEnum::error && m_loadingPage) {
         // The stored copy, offline, is the last page.
         m_loadingPage = false;
+        m_askedAgain = false;
         m_shown.append(s.data);
         m_lastPage = true;
         changed = true;

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScroller>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tarvik {
@@ -98,9 +100,29 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     scroll->viewport()->setObjectName(QStringLiteral("formTabViewport"));
     m_bar->setObjectName(QStringLiteral("formTabs"));
     scroll->setWidget(m_bar);
+    // A finger drags the tabs that do not fit into view.
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    m_scroll = scroll;
     row->addWidget(scroll, 1);
     setLoading(loading);
     setCurrentIndex(currentIndex);
+}
+
+void ProcessLayoutHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showCurrent();
+}
+
+void ProcessLayoutHeader::showCurrent()
+{
+    // Once laid out: the tabs that do not fit scroll, and the shown step's tab comes into view
+    // whole, with the start of its neighbour showing that more are there.
+    QTimer::singleShot(0, this, [this] {
+        for (TabItem *tab : std::as_const(m_tabs))
+            if (tab->index() == m_current)
+                m_scroll->ensureWidgetVisible(tab, processFormLook().gridGap * 4, 0);
+    });
 }
 
 int ProcessLayoutHeader::preferredHeight()
@@ -116,6 +138,8 @@ void ProcessLayoutHeader::setLoading(bool loading)
 
 void ProcessLayoutHeader::setCurrentIndex(int index)
 {
+    m_current = index;
+    showCurrent();
     for (TabItem *tab : std::as_const(m_tabs)) {
         QFont font = tab->name()->font();
         font.setUnderline(tab->index() == index);
