@@ -277,8 +277,17 @@ TEST_F(ProcessListViewTest, ALoadOfTheBoardShownBeforeNeverShowsOnTheNextBoardsS
     settle();
     ASSERT_EQ(view->model().rowCount(), 2);
     EXPECT_EQ(view->model().processAt(0).id, 100);
-    EXPECT_EQ(processes->state().pageId, 13) << "the board shown is the holder's last load";
     EXPECT_FALSE(view->pager().isLoadingPage());
+
+    // Whichever board the holder loaded last, a process created here goes to this board.
+    server.route("POST", "/api/process/create",
+                 FakeAnswer::json(QJsonDocument(processJson(90, 8)).toJson()));
+    view->pressCreate();
+    settle();
+    ASSERT_EQ(server.requestsTo("/api/process/create").size(), 1);
+    const QByteArray body = server.requestsTo("/api/process/create").first().body;
+    EXPECT_TRUE(body.contains("\"tableauId\":13")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\"softwareId\":3")) << body.toStdString();
 }
 
 TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotShown)

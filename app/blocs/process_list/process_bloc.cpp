@@ -171,8 +171,10 @@ ValueMap ProcessBloc::creationMap(const ProcessCreateEvent &event) const
 {
     const QDateTime now = m_clock.now().toLocalTime();
     ValueMap map;
-    map.insert("tableauId", state().pageId ? Value(*state().pageId) : Value());
-    map.insert("softwareId", state().softwareId ? Value(*state().softwareId) : Value());
+    const std::optional<qint64> page = event.pageId ? event.pageId : state().pageId;
+    const std::optional<qint64> software = event.pageId ? event.softwareId : state().softwareId;
+    map.insert("tableauId", page ? Value(*page) : Value());
+    map.insert("softwareId", software ? Value(*software) : Value());
     map.insert("description", event.description.value_or(QString()));
     map.insert("processModeleId", event.processModeleId ? Value(*event.processModeleId) : Value());
     map.insert("dateDebut", now.toString(QStringLiteral("yyyy-MM-dd")));
@@ -208,7 +210,7 @@ QCoro::Task<void> ProcessBloc::onCreate(const ProcessCreateEvent &event)
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
-        created->pageId = state().pageId;
+        created->pageId = event.pageId ? event.pageId : state().pageId;
         ProcessBox().add(*created);
         publishCreated(std::move(*created));
     } catch (const ApiError &e) {

@@ -70,6 +70,10 @@ struct ProcessCreateEvent
 {
     std::optional<QString> description;
     std::optional<qint64> processModeleId;
+    // The board screen's own page and software: the holder may hold another board's load by
+    // then. Without them, those of the holder's last load.
+    std::optional<qint64> pageId = {};
+    std::optional<qint64> softwareId = {};
 };
 
 struct ProcessPutEvent

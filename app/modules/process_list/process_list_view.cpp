@@ -533,11 +533,14 @@ void ProcessView::pressCreate()
         m_services.notify.showSnackBar(uiText(u"Accès refusé."), NoticeKind::Error);
         return;
     case CreationChoice::nothing:
-        m_services.processes.add(ProcessCreateEvent{});
+        m_services.processes.add(ProcessCreateEvent{.pageId = m_pager.arguments().pageId,
+                                                    .softwareId = m_pager.arguments().softwareId});
         return;
     case CreationChoice::create:
-        m_services.processes.add(ProcessCreateEvent{
-                .description = std::nullopt, .processModeleId = choice.workflows.first().id});
+        m_services.processes.add(ProcessCreateEvent{.description = std::nullopt,
+                                                    .processModeleId = choice.workflows.first().id,
+                                                    .pageId = m_pager.arguments().pageId,
+                                                    .softwareId = m_pager.arguments().softwareId});
         return;
     case CreationChoice::choose:
         break;
@@ -558,9 +561,11 @@ void ProcessView::pressCreate()
     BottomSheet *opened = BottomSheet::open(this, sheet);
     connect(list, &QListWidget::itemClicked, this,
             [this, opened = QPointer<BottomSheet>(opened)](QListWidgetItem *item) {
-                m_services.processes.add(ProcessCreateEvent{
-                        .description = QString(),
-                        .processModeleId = item->data(Qt::UserRole).toLongLong()});
+                m_services.processes.add(
+                        ProcessCreateEvent{.description = QString(),
+                                           .processModeleId = item->data(Qt::UserRole).toLongLong(),
+                                           .pageId = m_pager.arguments().pageId,
+                                           .softwareId = m_pager.arguments().softwareId});
                 if (opened)
                     opened->close();
             });
