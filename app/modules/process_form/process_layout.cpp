@@ -45,6 +45,8 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
     const bool validated = detail.isValid.value_or(false);
     m_badge->setText(validated ? QStringLiteral("✓") : QString::number(index + 1));
     m_name->setText(stepName(detail, translations));
+    // The name may hide on a narrow header: the tab still says it.
+    setAccessibleName(m_name->text());
     row->addWidget(m_badge);
     row->addWidget(m_name);
     setCursor(Qt::PointingHandCursor);
@@ -116,12 +118,24 @@ void ProcessLayoutHeader::resizeEvent(QResizeEvent *event)
 
 void ProcessLayoutHeader::showCurrent()
 {
-    // Once laid out: the tabs that do not fit scroll, and the shown step's tab comes into view
-    // whole, with the start of its neighbour showing that more are there.
+    // Once laid out. When the names do not all fit, the other steps show their number only, so
+    // that no name is cut at the edge; the shown step keeps its name and comes into view.
     QTimer::singleShot(0, this, [this] {
+        const ProcessFormLook &look = processFormLook();
+        int whole = 2 * look.badgeGap;
+        for (TabItem *tab : std::as_const(m_tabs)) {
+            tab->name()->show();
+            whole += tab->sizeHint().width() + look.gridGap;
+        }
+        const bool compact = whole > m_scroll->viewport()->width();
+        for (TabItem *tab : std::as_const(m_tabs)) {
+            tab->name()->setVisible(!compact || tab->index() == m_current);
+            tab->setToolTip(tab->name()->text());
+        }
+        m_bar->adjustSize();
         for (TabItem *tab : std::as_const(m_tabs))
             if (tab->index() == m_current)
-                m_scroll->ensureWidgetVisible(tab, processFormLook().gridGap * 4, 0);
+                m_scroll->ensureWidgetVisible(tab, 0, 0);
     });
 }
 
