@@ -290,6 +290,19 @@ TEST_F(ProcessListViewTest, ALoadOfTheBoardShownBeforeNeverShowsOnTheNextBoardsS
     EXPECT_TRUE(body.contains("\"softwareId\":3")) << body.toStdString();
 }
 
+TEST_F(ProcessListViewTest, ABoardOpenedWhileThePagesLoadAgainAsksOnceTheyAreThere)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    pages.emitState(PageState{{}, StatusEnum::loading});
+    open();
+    EXPECT_TRUE(listRequests().isEmpty()) << "without the page's workflows every row is dropped";
+    EXPECT_EQ(view->shownPage(), 0) << "the list shows it is loading";
+    setPages({7});
+    settle();
+    ASSERT_EQ(listRequests().size(), 1);
+    EXPECT_EQ(view->model().rowCount(), 3);
+}
+
 TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotShown)
 {
     setPages({7, 8});

@@ -12,6 +12,10 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/tableau_repository.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -58,6 +62,15 @@ ProcessListPager::ProcessListPager(ProcessBloc &processes, const PageBloc &pages
     watch(
             processes, this, [](const ProcessState &s) { return s.status; },
             [this](StatusEnum, StatusEnum) { onState(); });
+    watch(
+            pages, this, [](const PageState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                if (!m_waitingForPages || now == StatusEnum::loading)
+                    return;
+                m_waitingForPages = false;
+                if (m_loadingPage)
+                    fetchPage(m_pageKey, m_lastReset);
+            });
     watch(
             permissions, this, [](const PermissionBloc &b) { return getPermission(b); },
             [this](const PermissionMap &, const PermissionMap &) { Q_EMIT itemsChanged(); });
@@ -197,6 +210,12 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
         queries.prepend(sort);
     }
     const std::optional<Page> page = readPage(self->m_pages, pageId);
+    if (!page && self->m_pages.state().status == StatusEnum::loading) {
+        // The pages are being loaded again (a language switch does it): without the page's
+        // workflows every process would be dropped. The request goes once they are there.
+        self->m_waitingForPages = true;
+        co_return;
+    }
     QList<qint64> workflowIds;
     if (page)
         for (const Workflow &w : page->workflows)
@@ -281,14 +300,24 @@ QList<Process> ProcessListPager::items() const
 {
     const std::optional<qint64> pageId = m_arguments.pageId;
     const PermissionMap &permissions = getPermission(m_permissions);
-    QList<Process> out;
-    out.reserve(m_shown.size());
-    for (const Process &p : m_shown) {
+    // Asked once per workflow; and while every process may be seen, the shown list itself is
+    // handed out: a process is several kilobytes, and a board holds thousands.
+    QHash<qint64, bool> allowed;
+    const auto mayShow = [&](const Process &p) {
+        const auto it = allowed.constFind(p.workflow.id);
+        if (it != allowed.constEnd())
+            return *it;
         const QString key = encodePermissionKey(pageId, QStringLiteral("page-")) + QLatin1Char('-')
                 + QString::number(p.workflow.id);
-        if (hasPermission(permissions, key))
+        return *allowed.insert(p.workflow.id, hasPermission(permissions, key));
+    };
+    if (std::all_of(m_shown.begin(), m_shown.end(), mayShow))
+        return m_shown;
+    QList<Process> out;
+    out.reserve(m_shown.size());
+    for (const Process &p : m_shown)
+        if (mayShow(p))
             out.append(p);
-    }
     return out;
 }
 
