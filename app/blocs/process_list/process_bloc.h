@@ -68,8 +68,8 @@ struct ProcessGetEvent
 
 struct ProcessCreateEvent
 {
-    std::optional<QString> description;
-    std::optional<qint64> processModeleId;
+    std::optional<QString> description = {};
+    std::optional<qint64> processModeleId = {};
     // The board screen's own page and software: the holder may hold another board's load by
     // then. Without them, those of the holder's last load.
     std::optional<qint64> pageId = {};
