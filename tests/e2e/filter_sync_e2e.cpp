@@ -86,9 +86,6 @@ void scenario()
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
     openDrawer();
     switchLanguageInTheDrawer(language());
-    // The switch rebuilds the board shown, which loads again; a board opened before that load
-    // is answered races it in the shared list holder.
-    static_cast<void>(QTest::qWaitFor([] { return shownRows() > 0; }, 30000));
 
     // The board lists its 18 requests unfiltered.
     openBoard(kBoard);

@@ -89,10 +89,6 @@ void scenario()
     openDrawer();
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
-        // The switch rebuilds the board shown, which loads again; a board opened before that
-        // load is answered races it in the shared list holder.
-        static_cast<void>(QTest::qWaitFor(
-                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
         openDrawer();
     }
     ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("key", "page-11") != nullptr; }, 10000))

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ QByteArray processPage(qint64 first, int count, qint64 workflow = 7)
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-Page boardPage(QList<qint64> workflows)
+Page boardPage(QList<qint64> workflows, qint64 pageId = 12)
 {
     QJsonArray listed;
     for (qint64 id : workflows)
@@ -81,7 +82,7 @@ Page boardPage(QList<qint64> workflows)
                        {"idx", 0}};
     for (qint64 id : workflows)
         number.insert(QStringLiteral("workflow_%1").arg(id), QJsonObject{{"ext", "processNumber"}});
-    const QJsonObject page{{"id", 12},
+    const QJsonObject page{{"id", pageId},
                            {"nom", "Chantier"},
                            {"workflows", listed},
                            {"metriques", QJsonArray{number}}};
@@ -129,13 +130,19 @@ protected:
 
     void open(int width = 390, int height = 800)
     {
+        make(12, width, height);
+        settle();
+    }
+
+    // The screen of board `pageId`, its first request not yet answered.
+    void make(qint64 pageId, int width = 390, int height = 800)
+    {
         ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
-        ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(12)}};
+        ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(pageId)}};
         view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
         view->resize(width, height);
         view->show();
-        settle();
     }
 
     void settle()
@@ -241,6 +248,54 @@ TEST_F(ProcessListViewTest, ASearchAndAFilterChosenWithinThePauseAreBothApplied)
             << last.body.toStdString();
 }
 
+TEST_F(ProcessListViewTest, ALoadOfTheBoardShownBeforeNeverShowsOnTheNextBoardsScreen)
+{
+    pages.emitState(PageState{{boardPage({7}), boardPage({8}, 13)}, StatusEnum::success});
+    setRights({{"page-13", everything()}, {"page-13-8", everything()}});
+    server.route("GET", "/api/v2/tableau/get/13",
+                 FakeAnswer::json(QByteArray(R"({"id": 13, "nom": "Atelier"})")));
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        return FakeAnswer::json(r.queryValues("pageId") == QStringList{"12"}
+                                        ? processPage(1, 3, 7)
+                                        : processPage(100, 2, 8));
+    });
+    make(13);
+    ASSERT_TRUE(FakeServer::waitUntil([this] { return !view->pager().isPreparingPage(); }));
+    // The screen of board 12, rebuilt a moment before, asks for its board after this one did.
+    processes->add(ProcessGetEvent{.softwareId = 3,
+                                   .pageId = 12,
+                                   .workflowIds = QList<qint64>{7},
+                                   .limit = 50,
+                                   .reset = true});
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 2);
+    EXPECT_EQ(view->model().processAt(0).id, 100);
+    EXPECT_FALSE(view->pager().isLoadingPage());
+
+    // Whichever board the holder loaded last, a process created here goes to this board.
+    server.route("POST", "/api/process/create",
+                 FakeAnswer::json(QJsonDocument(processJson(90, 8)).toJson()));
+    view->pressCreate();
+    settle();
+    ASSERT_EQ(server.requestsTo("/api/process/create").size(), 1);
+    const QByteArray body = server.requestsTo("/api/process/create").first().body;
+    EXPECT_TRUE(body.contains("\"tableauId\":13")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\"softwareId\":3")) << body.toStdString();
+}
+
+TEST_F(ProcessListViewTest, ABoardOpenedWhileThePagesLoadAgainAsksOnceTheyAreThere)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    pages.emitState(PageState{{}, StatusEnum::loading});
+    open();
+    EXPECT_TRUE(listRequests().isEmpty()) << "without the page's workflows every row is dropped";
+    EXPECT_EQ(view->shownPage(), 0) << "the list shows it is loading";
+    setPages({7});
+    settle();
+    ASSERT_EQ(listRequests().size(), 1);
+    EXPECT_EQ(view->model().rowCount(), 3);
+}
+
 TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotShown)
 {
     setPages({7, 8});
@@ -324,6 +379,71 @@ TEST_F(ProcessListViewTest, ALongPressDuplicatesWithTheBoardAndWorkflowNamesAndR
     EXPECT_EQ(view->model().rowCount(), 2) << "the reload replaces the pages";
 }
 
+TEST_F(ProcessListViewTest, APdfCellOpensItsFileAndAPullFromTheTopReloads)
+{
+    // A board whose second column holds the processes' PDF files.
+    QJsonObject number{{"id", 1},
+                       {"nom", "Numéro"},
+                       {"defaultColumn", "processNumber"},
+                       {"mobile", true},
+                       {"tablet", true},
+                       {"taille", 20},
+                       {"idx", 0},
+                       {"workflow_7", QJsonObject{{"ext", "processNumber"}}}};
+    QJsonObject files{{"id", 2},        {"nom", "PDF"}, {"dataType", "pdf"}, {"mobile", true},
+                      {"tablet", true}, {"taille", 5},  {"idx", 1}};
+    const QJsonObject board{{"id", 12},
+                            {"nom", "Chantier"},
+                            {"workflows", QJsonArray{QJsonObject{{"id", 7}, {"libelle", "Flux"}}}},
+                            {"metriques", QJsonArray{number, files}}};
+    pages.emitState(
+            PageState{{Page::fromJson(jsonObject(
+                              QJsonDocument(board).toJson(QJsonDocument::Compact).constData()))},
+                      StatusEnum::success});
+    QJsonObject withFile = processJson(1);
+    withFile.insert("pdf", QJsonArray{QJsonObject{{"path", "https://files.example/d/bon.pdf"}}});
+    server.route("POST", "/api/v3/process/get", [withFile](const RecordedRequest &) {
+        return FakeAnswer::json(
+                QJsonDocument(QJsonArray{withFile, processJson(2)}).toJson(QJsonDocument::Compact));
+    });
+    QStringList opened;
+    ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
+    services.debounceMs = 20;
+    services.openPdf = [&opened](const QString &path, const QString &name) {
+        opened << path << name;
+    };
+    view = std::make_unique<ProcessView>(
+            services, ProcessListArguments::from(Value(ValueMap{{"pageId", Value(12)}})));
+    view->resize(390, 800);
+    view->show();
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 2);
+    EXPECT_TRUE(view->model().index(0, 1).data(ProcessListModel::PdfRole).toBool());
+    EXPECT_FALSE(view->model().index(1, 1).data(ProcessListModel::PdfRole).toBool());
+
+    QWidget *cards = view->cards()->viewport();
+    const QRect button = view->cardCell(0, 1);
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(opened, (QStringList{"https://files.example/d/bon.pdf", "bon.pdf"}));
+    EXPECT_TRUE(navigator.calls().isEmpty()) << "the PDF button opens no process";
+    QTest::mouseClick(cards, Qt::LeftButton, {}, view->cardCell(1, 1).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, view->cardCell(0, 0).center());
+    ASSERT_EQ(navigator.calls().size(), 2)
+            << "a PDF cell without files and the rest of the card open the process";
+
+    const qsizetype before = listRequests().size();
+    QTest::mousePress(cards, Qt::LeftButton, {}, QPoint(100, 20));
+    QTest::mouseMove(cards, QPoint(100, 80));
+    QTest::mouseMove(cards, QPoint(100, 20 + cards->height() / 6 + 10));
+    QTest::mouseRelease(cards, Qt::LeftButton, {}, QPoint(100, 20 + cards->height() / 6 + 10));
+    settle();
+    ASSERT_EQ(listRequests().size(), before + 1) << "an armed pull asks for the first page";
+    EXPECT_EQ(listRequests().last().queryValues("offset"), QStringList{"0"});
+    EXPECT_EQ(view->model().rowCount(), 2);
+    EXPECT_EQ(navigator.calls().size(), 2) << "a pull is no tap";
+}
+
 TEST_F(ProcessListViewTest, ALandscapeWindowShowsTheTable)
 {
     server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 4)));
@@ -363,6 +483,70 @@ TEST(ProcessColumns, TableWidthsShareTheFreeWidthAndSurviveColumnsWithoutSize)
             = tableColumnWidths({column(50), column(50), column(10)}, 1000, 150, 60);
     EXPECT_NEAR(wide[0], 50 * 150 / 110.0 * 10, 0.01);
     EXPECT_GT(wide[0] + wide[1] + wide[2], 1000 - 45);
+}
+
+TEST(ProcessCells, EquipmentColumnsShowTheirPathCutAsTheUserChose)
+{
+    const auto column = [](const char *type) {
+        Metric m;
+        m.id = 5;
+        m.dataType = QStringLiteral("short_text");
+        ValueMap entry{{"id", Value(qint64(31))}, {"data_type", Value(QString::fromLatin1(type))}};
+        m.workflowMetric = ValueMap{{"workflow_7", Value(entry)}};
+        return m;
+    };
+    const auto process = [](ValueList path) {
+        Process p;
+        p.workflow.id = 7;
+        p.rawDataDetail.insert("31", "Pompe");
+        p.rawDataDetail.insert("31-equipement", Value(std::move(path)));
+        return p;
+    };
+    const ValueList path{Value("Site"), Value("Bâtiment"), Value("Pompe")};
+    struct Case
+    {
+        const char *type;
+        ValueList list;
+        EquipmentPathCut cut;
+        bool table;
+        QString shown;
+    };
+    const QList<Case> cases = {
+            {"equipment_picker", path, {}, false, QStringLiteral("Site/Bâtiment/Pompe")},
+            {"equipment_picker",
+             path,
+             {Value(qint64(1)), Value()},
+             true,
+             QStringLiteral("Bâtiment/Pompe")},
+            {"equipment_picker", path, {Value(), Value(qint64(1))}, false, QStringLiteral("Pompe")},
+            {"pointer_field", path, {}, false, QStringLiteral("Pompe")},
+            {"pointer_field", path, {}, true, QStringLiteral("Site/Bâtiment/Pompe")},
+            {"equipment_picker", {}, {}, false, QStringLiteral("Pompe")},
+            {"equipment_picker", {}, {}, true, QStringLiteral("Pompe")},
+            {"short_text", path, {}, true, QStringLiteral("Pompe")},
+    };
+    for (const Case &c : cases) {
+        const Process p = process(c.list);
+        const ValueMap display = processDisplayValues(p);
+        const Metric m = column(c.type);
+        EXPECT_EQ(withEquipmentPath(cellText(m, p, display, "fr"), m, p, display, c.cut, c.table),
+                  c.shown)
+                << c.type << (c.table ? " in the table" : " on a card");
+    }
+}
+
+TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)
+{
+    Process p;
+    EXPECT_TRUE(processPdfs(p).isEmpty());
+    p.pdf = ValueList{Value(ValueMap{{"path", Value("https://files.example/d/rapport.pdf")}}),
+                      Value(ValueMap{})};
+    const QList<ProcessPdf> files = processPdfs(p);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].name, QStringLiteral("rapport.pdf"));
+    EXPECT_EQ(files[0].path, QStringLiteral("https://files.example/d/rapport.pdf"));
+    EXPECT_EQ(files[1].name, QStringLiteral("PDF"));
+    EXPECT_TRUE(files[1].path.isEmpty());
 }
 
 } // namespace tarvik::testing

@@ -128,8 +128,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
             co_return;
         if (!e.isSocketError()) {
             qCWarning(lcData) << "Processes not loaded:" << e.what();
-            emitState(state().copyWith(
-                    {.workflowIds = event.workflowIds, .status = StatusEnum::error}));
+            emitState(failedLoad(event));
             co_return;
         }
         QList<Process> stored;
@@ -153,17 +152,29 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         if (serial != m_getSerial)
             co_return;
         qCWarning(lcData) << "Processes not loaded:" << e.what();
-        emitState(
-                state().copyWith({.workflowIds = event.workflowIds, .status = StatusEnum::error}));
+        emitState(failedLoad(event));
     }
+}
+
+ProcessState ProcessBloc::failedLoad(const ProcessGetEvent &event) const
+{
+    // The failure names its board, so the screen of that board (and no other) takes it, and a
+    // creation made next goes to that board rather than to the one loaded before.
+    const std::optional<qint64> page = event.pageId ? event.pageId : state().pageId;
+    return state().copyWith({.softwareId = event.pageId ? event.softwareId : state().softwareId,
+                             .pageId = page,
+                             .workflowIds = event.workflowIds,
+                             .status = StatusEnum::error});
 }
 
 ValueMap ProcessBloc::creationMap(const ProcessCreateEvent &event) const
 {
     const QDateTime now = m_clock.now().toLocalTime();
     ValueMap map;
-    map.insert("tableauId", state().pageId ? Value(*state().pageId) : Value());
-    map.insert("softwareId", state().softwareId ? Value(*state().softwareId) : Value());
+    const std::optional<qint64> page = event.pageId ? event.pageId : state().pageId;
+    const std::optional<qint64> software = event.pageId ? event.softwareId : state().softwareId;
+    map.insert("tableauId", page ? Value(*page) : Value());
+    map.insert("softwareId", software ? Value(*software) : Value());
     map.insert("description", event.description.value_or(QString()));
     map.insert("processModeleId", event.processModeleId ? Value(*event.processModeleId) : Value());
     map.insert("dateDebut", now.toString(QStringLiteral("yyyy-MM-dd")));
@@ -199,7 +210,7 @@ QCoro::Task<void> ProcessBloc::onCreate(const ProcessCreateEvent &event)
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
-        created->pageId = state().pageId;
+        created->pageId = event.pageId ? event.pageId : state().pageId;
         ProcessBox().add(*created);
         publishCreated(std::move(*created));
     } catch (const ApiError &e) {

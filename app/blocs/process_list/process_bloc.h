@@ -68,8 +68,12 @@ struct ProcessGetEvent
 
 struct ProcessCreateEvent
 {
-    std::optional<QString> description;
-    std::optional<qint64> processModeleId;
+    std::optional<QString> description = {};
+    std::optional<qint64> processModeleId = {};
+    // The board screen's own page and software: the holder may hold another board's load by
+    // then. Without them, those of the holder's last load.
+    std::optional<qint64> pageId = {};
+    std::optional<qint64> softwareId = {};
 };
 
 struct ProcessPutEvent
@@ -125,6 +129,8 @@ private:
     QCoro::Task<void> onDetailSync(const ProcessDetailSyncEvent &event);
     QCoro::Task<void> onDuplicate(const ProcessDuplicateEvent &event);
 
+    // The state of a load that failed other than offline: the list stays empty.
+    ProcessState failedLoad(const ProcessGetEvent &event) const;
     QCoro::Task<void> refreshFetched(QList<Process> fetched, qint64 boardId);
     QList<Process> updateProcesses(const Process &process);
     void publishCreated(Process process);

@@ -1,5 +1,6 @@
 #include "blocs/process_list/process_display.h"
 
+#include "blocs/equipment/equipment_tree.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/translation_utils.h"
 
@@ -109,6 +110,50 @@ QString cellText(const Metric &column, const Process &process, const ValueMap &d
         text = formatted(text, "dd/MM/yy HH:mm");
     }
     return text;
+}
+
+QString withEquipmentPath(const QString &text, const Metric &column, const Process &process,
+                          const ValueMap &display, const EquipmentPathCut &cut, bool table)
+{
+    const std::optional<QString> key = columnKey(column, process);
+    if (!key || !column.workflowMetric)
+        return text;
+    const Value &list = display.value(MapKey(*key + QStringLiteral("-equipement")));
+    if (!list.isList())
+        return text;
+    const Value &entry = column.workflowMetric->value(
+            MapKey(QStringLiteral("workflow_") + QString::number(process.workflow.id)));
+    const QString type = entry.isMap() && entry["data_type"].isText() ? entry["data_type"].toText()
+                                                                      : QString();
+    const bool follows = type == QLatin1String("equipment_picker")
+            || (table && type == QLatin1String("pointer_field"));
+    if (!follows)
+        return text;
+    QStringList names;
+    for (const Value &name : list.toList())
+        if (name.isText())
+            names.append(name.toText());
+    if (names.isEmpty()) {
+        if (table)
+            return text;
+        names.append(text);
+    }
+    return getEquipmentName(names, cut.valueHidden, cut.valueDisplay);
+}
+
+QList<ProcessPdf> processPdfs(const Process &process)
+{
+    QList<ProcessPdf> out;
+    if (!process.pdf)
+        return out;
+    for (const Value &entry : *process.pdf) {
+        const QString path
+                = entry.isMap() && entry["path"].isText() ? entry["path"].toText() : QString();
+        const QString name
+                = path.isEmpty() ? QStringLiteral("PDF") : path.section(QLatin1Char('/'), -1);
+        out.append({path, name.isEmpty() ? QStringLiteral("PDF") : name});
+    }
+    return out;
 }
 
 bool isIconColumn(const Metric &column)

@@ -34,6 +34,29 @@ std::optional<QString> columnKey(const Metric &column, const Process &process);
 QString cellText(const Metric &column, const Process &process, const ValueMap &display,
                  const QString &language);
 
+// The user's equipment display settings: how much of an equipment path a cell shows.
+struct EquipmentPathCut
+{
+    Value valueHidden;
+    Value valueDisplay;
+};
+
+// The cell text with an equipment column's path in place of the stored text: the path of the
+// list under the column key followed by "-equipement". The cards follow "equipment_picker"
+// columns only, and an empty list stands for the text itself; the table also follows
+// "pointer_field" columns, and only a list that is not empty.
+QString withEquipmentPath(const QString &text, const Metric &column, const Process &process,
+                          const ValueMap &display, const EquipmentPathCut &cut, bool table);
+
+// The names of a process's PDF files, from the last segment of each entry's "path" ("PDF"
+// without one), and the paths themselves (empty when absent), in the list's order.
+struct ProcessPdf
+{
+    QString path;
+    QString name;
+};
+QList<ProcessPdf> processPdfs(const Process &process);
+
 // Whether the column shows an icon or a PDF button instead of a text.
 bool isIconColumn(const Metric &column);
 bool isPdfColumn(const Metric &column);

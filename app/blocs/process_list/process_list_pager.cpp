@@ -12,6 +12,10 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/tableau_repository.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -58,6 +62,15 @@ ProcessListPager::ProcessListPager(ProcessBloc &processes, const PageBloc &pages
     watch(
             processes, this, [](const ProcessState &s) { return s.status; },
             [this](StatusEnum, StatusEnum) { onState(); });
+    watch(
+            pages, this, [](const PageState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                if (!m_waitingForPages || now == StatusEnum::loading)
+                    return;
+                m_waitingForPages = false;
+                if (m_loadingPage)
+                    fetchPage(m_pageKey, m_lastReset);
+            });
     watch(
             permissions, this, [](const PermissionBloc &b) { return getPermission(b); },
             [this](const PermissionMap &, const PermissionMap &) { Q_EMIT itemsChanged(); });
@@ -162,6 +175,7 @@ void ProcessListPager::fetchPage(qint64 pageKey, bool reset)
         return;
     m_loadingPage = true;
     m_pageKey = pageKey;
+    m_lastReset = reset;
     ++m_preparing;
     startDetached(requestPage(QPointer<ProcessListPager>(this), pageKey, reset),
                   "Asking for a page of processes");
@@ -196,6 +210,12 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
         queries.prepend(sort);
     }
     const std::optional<Page> page = readPage(self->m_pages, pageId);
+    if (!page && self->m_pages.state().status == StatusEnum::loading) {
+        // The pages are being loaded again (a language switch does it): without the page's
+        // workflows every process would be dropped. The request goes once they are there.
+        self->m_waitingForPages = true;
+        co_return;
+    }
     QList<qint64> workflowIds;
     if (page)
         for (const Workflow &w : page->workflows)
@@ -217,6 +237,17 @@ QCoro::Task<void> ProcessListPager::requestPage(QPointer<ProcessListPager> self,
 void ProcessListPager::onState()
 {
     const ProcessState &s = m_processes.state();
+    // One holder serves every board screen: what it holds for another board is not this list's.
+    if (s.pageId && m_arguments.pageId && *s.pageId != *m_arguments.pageId) {
+        // A load of another board that answers while this list's request is out overtook it
+        // (the holder publishes only its latest load): ask once more.
+        const bool answered = s.status == StatusEnum::success || s.status == StatusEnum::error;
+        if (answered && m_loadingPage && m_preparing == 0 && !m_askedAgain) {
+            m_askedAgain = true;
+            fetchPage(m_pageKey, m_lastReset);
+        }
+        return;
+    }
     bool changed = false;
     if ((s.status == StatusEnum::created || s.status == StatusEnum::updated
          || s.status == StatusEnum::refreshed)
@@ -244,6 +275,7 @@ void ProcessListPager::onState()
     const bool firstPage = s.offset == countRoots(s.data);
     if (s.status == StatusEnum::success && (m_loadingPage || firstPage)) {
         m_loadingPage = false;
+        m_askedAgain = false;
         if (firstPage)
             m_shown = s.data;
         else
@@ -255,6 +287,7 @@ void ProcessListPager::onState()
     if (s.status == StatusEnum::error && m_loadingPage) {
         // The stored copy, offline, is the last page.
         m_loadingPage = false;
+        m_askedAgain = false;
         m_shown.append(s.data);
         m_lastPage = true;
         changed = true;
@@ -267,14 +300,24 @@ QList<Process> ProcessListPager::items() const
 {
     const std::optional<qint64> pageId = m_arguments.pageId;
     const PermissionMap &permissions = getPermission(m_permissions);
-    QList<Process> out;
-    out.reserve(m_shown.size());
-    for (const Process &p : m_shown) {
+    // Asked once per workflow; and while every process may be seen, the shown list itself is
+    // handed out: a process is several kilobytes, and a board holds thousands.
+    QHash<qint64, bool> allowed;
+    const auto mayShow = [&](const Process &p) {
+        const auto it = allowed.constFind(p.workflow.id);
+        if (it != allowed.constEnd())
+            return *it;
         const QString key = encodePermissionKey(pageId, QStringLiteral("page-")) + QLatin1Char('-')
                 + QString::number(p.workflow.id);
-        if (hasPermission(permissions, key))
+        return *allowed.insert(p.workflow.id, hasPermission(permissions, key));
+    };
+    if (std::all_of(m_shown.begin(), m_shown.end(), mayShow))
+        return m_shown;
+    QList<Process> out;
+    out.reserve(m_shown.size());
+    for (const Process &p : m_shown)
+        if (mayShow(p))
             out.append(p);
-    }
     return out;
 }
 

@@ -108,6 +108,11 @@ private:
     qint64 m_pageKey = 0;
     bool m_lastPage = false;
     bool m_loadingPage = false;
+    bool m_lastReset = true;
+    // The request out was asked again once already, after another board's load overtook it.
+    bool m_askedAgain = false;
+    // A request waits for the pages being loaded again.
+    bool m_waitingForPages = false;
     int m_preparing = 0;
     bool m_phone = true;
     QString m_language = QStringLiteral("fr");

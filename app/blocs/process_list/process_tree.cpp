@@ -184,10 +184,12 @@ QList<Arranged> arrange(const QList<Process> &processes)
     return out;
 }
 
-// The output copy of an arranged entry.
-Process copyOf(const QList<Process> &processes, const Arranged &a, std::optional<qint64> level)
+// Appends the output copy of an arranged entry. Copied in place: a process is several
+// kilobytes, and a further move of each one into the list costs as much as the copy.
+void appendCopy(QList<Process> &out, const QList<Process> &processes, const Arranged &a,
+                std::optional<qint64> level)
 {
-    Process p = processes[a.source];
+    Process &p = out.emplaceBack(processes[a.source]);
     // A root copy keeps its parent id, so that a later merge with the parent's page still places
     // it under the parent.
     if (!a.root)
@@ -197,7 +199,6 @@ Process copyOf(const QList<Process> &processes, const Arranged &a, std::optional
     if (level)
         p.level = *level;
     p.totalPage = 0;
-    return p;
 }
 
 void sortByIdx(const QList<Process> &processes, QList<const Arranged *> &group)
@@ -213,7 +214,7 @@ void appendChildren(QList<Process> &out, const QList<Process> &processes,
 {
     sortByIdx(processes, children);
     for (const Arranged *child : children) {
-        out.append(copyOf(processes, *child, depth));
+        appendCopy(out, processes, *child, depth);
         const auto it = groups.constFind(child->key);
         if (it != groups.constEnd() && !it->isEmpty())
             appendChildren(out, processes, groups, *it, depth + 1);
@@ -224,9 +225,11 @@ void appendChildren(QList<Process> &out, const QList<Process> &processes,
 
 QList<Process> arrangeProcesses(const QList<Process> &processes)
 {
+    const QList<Arranged> arranged = arrange(processes);
     QList<Process> out;
-    for (const Arranged &a : arrange(processes))
-        out.append(copyOf(processes, a, std::nullopt));
+    out.reserve(arranged.size());
+    for (const Arranged &a : arranged)
+        appendCopy(out, processes, a, std::nullopt);
     return out;
 }
 
@@ -243,7 +246,7 @@ QList<Process> buildProcessTree(const QList<Process> &processes)
     for (const Arranged &a : arranged) {
         if (!a.root)
             continue;
-        out.append(copyOf(processes, a, 0));
+        appendCopy(out, processes, a, 0);
         const auto it = groups.constFind(a.key);
         if (it != groups.constEnd() && !it->isEmpty())
             appendChildren(out, processes, groups, *it, 1);

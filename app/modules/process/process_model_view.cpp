@@ -1,9 +1,11 @@
 #include "modules/process/process_model_view.h"
 
+#include "blocs/authorization/authorization_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
+#include "blocs/process_list/process_bloc.h"
 #include "components/shared/progress.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -13,6 +15,7 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/authorization/authorization_watcher.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
@@ -93,6 +96,8 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.hub = registry.peek<HubSubscriber>();
     s.authentication = registry.peek<AuthenticationRepository>();
     s.connectivity = registry.peek<ConnectivityMonitor>();
+    s.processes = &registry.get<ProcessBloc>();
+    s.authorizations = &registry.get<AuthorizationBloc>();
     return s;
 }
 
@@ -440,6 +445,19 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
     watch(
             engine, this, [](const ProcessFormulaState &s) { return s.rawData; },
             [this](const ValueMap &, const ValueMap &) { scheduleAutosave(); });
+    // The list shows what the engine derives from the values as they change.
+    if (m_services.processes)
+        watch(
+                engine, this,
+                [](const ProcessFormulaState &s) {
+                    return s.process ? std::optional<ValueMap>(s.process->rawDataDetail)
+                                     : std::nullopt;
+                },
+                [this](const std::optional<ValueMap> &, const std::optional<ValueMap> &now) {
+                    const std::optional<Process> &process = m_services.form.engine.state().process;
+                    if (now && process)
+                        m_services.processes->add(ProcessDetailSyncEvent{*now, process->id});
+                });
     showProcessOrProgress();
 }
 
@@ -466,11 +484,20 @@ void ProcessModelView::showProcessOrProgress()
     m_progress->setVisible(!shows);
     if (shows && !m_steps) {
         m_steps = new ProcessStepsView(m_services, m_arguments, this);
-        m_column->addWidget(m_steps, 1);
+        if (m_services.authorizations) {
+            // The form's decisions use the workflow's latest schemas from the next build on.
+            m_watcher = new AuthorizationWatcher(*m_services.authorizations, process->workflow,
+                                                 m_steps, this);
+            m_column->addWidget(m_watcher, 1);
+        } else {
+            m_column->addWidget(m_steps, 1);
+        }
     } else if (!shows && m_steps) {
-        m_steps->hide();
-        m_steps->deleteLater();
+        QWidget *shown = m_watcher ? static_cast<QWidget *>(m_watcher) : m_steps;
+        shown->hide();
+        shown->deleteLater();
         m_steps = nullptr;
+        m_watcher = nullptr;
     }
 }
 

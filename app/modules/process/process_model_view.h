@@ -6,6 +6,7 @@
 // itself a while after the last change of a value, when the user may save. The engine is the
 // application's: the screen only sends it events and reads its state.
 
+#include "modules/authorization/authorization_watcher.h"
 #include "modules/process/process_screen_rules.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
@@ -25,10 +26,12 @@ class QVBoxLayout;
 namespace tarvik {
 
 class AuthenticationRepository;
+class AuthorizationBloc;
 class HubSubscriber;
 class Navigator;
 class Notify;
 class PermissionBloc;
+class ProcessBloc;
 class Registry;
 class Timers;
 
@@ -45,6 +48,11 @@ struct ProcessScreenServices
     ConnectivityMonitor *connectivity = nullptr;
     // The event loop's when null.
     Timers *timers = nullptr;
+    // The lists' holder, kept in step with the display values the engine derives; without it
+    // the listed copy changes only when the screen hands the process back.
+    ProcessBloc *processes = nullptr;
+    // Without it the workflow's authorisation schemas are not asked again when the form opens.
+    AuthorizationBloc *authorizations = nullptr;
 
     static ProcessScreenServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                       const TranslationService *translations = nullptr);
@@ -152,6 +160,8 @@ public:
     const ProcessScreenArguments &arguments() const { return m_arguments; }
     // Null while the engine holds no process (the progress page shows).
     ProcessStepsView *steps() const { return m_steps; }
+    // Around the steps while they show, when the screen has the authorisation holder.
+    AuthorizationWatcher *authorizationWatcher() const { return m_watcher; }
     QWidget *progressPage() const { return m_progress; }
     bool isFollowingHub() const { return m_subscription.active(); }
 
@@ -167,6 +177,7 @@ private:
     QVBoxLayout *m_column;
     QWidget *m_progress;
     QPointer<ProcessStepsView> m_steps;
+    QPointer<AuthorizationWatcher> m_watcher;
     Subscription m_subscription;
     // Moves on with each value change, so that an earlier wait saves nothing.
     quint64 m_autosaveGeneration = 0;

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScroller>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tarvik {
@@ -43,6 +45,8 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
     const bool validated = detail.isValid.value_or(false);
     m_badge->setText(validated ? QStringLiteral("✓") : QString::number(index + 1));
     m_name->setText(stepName(detail, translations));
+    // The name may hide on a narrow header: the tab still says it.
+    setAccessibleName(m_name->text());
     row->addWidget(m_badge);
     row->addWidget(m_name);
     setCursor(Qt::PointingHandCursor);
@@ -98,9 +102,41 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     scroll->viewport()->setObjectName(QStringLiteral("formTabViewport"));
     m_bar->setObjectName(QStringLiteral("formTabs"));
     scroll->setWidget(m_bar);
+    // A finger drags the tabs that do not fit into view.
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    m_scroll = scroll;
     row->addWidget(scroll, 1);
     setLoading(loading);
     setCurrentIndex(currentIndex);
+}
+
+void ProcessLayoutHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showCurrent();
+}
+
+void ProcessLayoutHeader::showCurrent()
+{
+    // Once laid out. When the names do not all fit, the other steps show their number only, so
+    // that no name is cut at the edge; the shown step keeps its name and comes into view.
+    QTimer::singleShot(0, this, [this] {
+        const ProcessFormLook &look = processFormLook();
+        int whole = 2 * look.badgeGap;
+        for (TabItem *tab : std::as_const(m_tabs)) {
+            tab->name()->show();
+            whole += tab->sizeHint().width() + look.gridGap;
+        }
+        const bool compact = whole > m_scroll->viewport()->width();
+        for (TabItem *tab : std::as_const(m_tabs)) {
+            tab->name()->setVisible(!compact || tab->index() == m_current);
+            tab->setToolTip(tab->name()->text());
+        }
+        m_bar->adjustSize();
+        for (TabItem *tab : std::as_const(m_tabs))
+            if (tab->index() == m_current)
+                m_scroll->ensureWidgetVisible(tab, 0, 0);
+    });
 }
 
 int ProcessLayoutHeader::preferredHeight()
@@ -116,6 +152,8 @@ void ProcessLayoutHeader::setLoading(bool loading)
 
 void ProcessLayoutHeader::setCurrentIndex(int index)
 {
+    m_current = index;
+    showCurrent();
     for (TabItem *tab : std::as_const(m_tabs)) {
         QFont font = tab->name()->font();
         font.setUnderline(tab->index() == index);

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QScrollArea;
 class QToolButton;
 
 namespace tarvik {
@@ -59,10 +60,17 @@ public:
     void setLoading(bool loading);
     void setCurrentIndex(int index);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void showCurrent();
+
     QToolButton *m_back;
     QList<TabItem *> m_tabs;
     QWidget *m_bar;
+    QScrollArea *m_scroll = nullptr;
+    int m_current = -1;
     bool m_loading = false;
 };
 

@@ -38,8 +38,13 @@ public:
         return {0, l.cardHeight + 2 * l.cardPadding + 1};
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    // The place of each column's cell in the card, and of the colour tag (empty without one).
+    struct Layout
+    {
+        QRectF tag;
+        QList<QRectF> cells;
+    };
+    Layout layout(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const ProcessListLook &l = processListLook();
         const auto *model = static_cast<const ProcessListModel *>(index.model());
@@ -53,12 +58,7 @@ public:
                 return cell;
             return QRectF(r.right() - x - width + 1, top, width, height);
         };
-        painter->save();
-        painter->fillRect(r, (option.state & QStyle::State_Selected) ? l.selectedFill : l.cardFill);
-        painter->setPen(l.divider);
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->setRenderHint(QPainter::Antialiasing);
-
+        Layout out;
         const int level = index.data(ProcessListModel::LevelRole).toInt();
         const int rowTop = r.top() + l.cardPadding;
         qreal x = 0;
@@ -66,21 +66,13 @@ public:
                 && columns.first().defaultColumn == QLatin1String("processNumber");
         if (numbered) {
             const qreal indent = level < 1 ? l.sideInset : l.sideInset * (level + 1);
-            const QRectF tag = place(indent, l.tagWidth, rowTop + (l.cardHeight - l.tagHeight) / 2,
-                                     l.tagHeight);
-            const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
-            if (colour.isValid()) {
-                QPainterPath path;
-                path.addRoundedRect(tag, l.tagRadius, l.tagRadius);
-                painter->fillPath(path, colour);
-            }
+            out.tag = place(indent, l.tagWidth, rowTop + (l.cardHeight - l.tagHeight) / 2,
+                            l.tagHeight);
             x = indent + l.tagWidth + l.tagGap;
         }
         // Fixed cells first, then the rest shared by size.
         const qreal available = r.width() - x - l.sideInset;
-        const QFont font = cellFont(option.font, l.cardFontSize, true);
-        painter->setFont(font);
-        const QFontMetrics metrics(font);
+        const QFontMetrics metrics(cellFont(option.font, l.cardFontSize, true));
         // The process number is the key a user reads: it keeps its whole width, up to half of
         // the card.
         const bool numberFixed = numbered && columns.size() > 1 && !isIconColumn(columns.first());
@@ -119,19 +111,62 @@ public:
             } else {
                 width = shares > 0 ? free * column.taille.value_or(10) / shares : 0;
             }
-            const QRectF cell = place(x + gap, width, rowTop, l.cardHeight);
+            out.cells.append(place(x + gap, width, rowTop, l.cardHeight));
             x += gap + width;
+        }
+        return out;
+    }
+
+    // The column whose cell holds `point`, or -1.
+    int columnAt(const QStyleOptionViewItem &option, const QModelIndex &index,
+                 const QPointF &point) const
+    {
+        const QList<QRectF> cells = layout(option, index).cells;
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            if (cells[c].contains(point))
+                return int(c);
+        return -1;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const ProcessListLook &l = processListLook();
+        const auto *model = static_cast<const ProcessListModel *>(index.model());
+        const QList<Metric> &columns = model->columns();
+        const QRect r = option.rect;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const Layout placed = layout(option, index);
+        painter->save();
+        painter->fillRect(r, (option.state & QStyle::State_Selected) ? l.selectedFill : l.cardFill);
+        painter->setPen(l.divider);
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
+        if (!placed.tag.isEmpty() && colour.isValid()) {
+            QPainterPath path;
+            path.addRoundedRect(placed.tag, l.tagRadius, l.tagRadius);
+            painter->fillPath(path, colour);
+        }
+        const QFont font = cellFont(option.font, l.cardFontSize, true);
+        painter->setFont(font);
+        const QFontMetrics metrics(font);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const Metric &column = columns[c];
+            const QRectF &cell = placed.cells[c];
             const QModelIndex at = index.sibling(index.row(), int(c));
-            if (isIconColumn(column)) {
+            const bool pdf = isPdfColumn(column);
+            if (pdf || isIconColumn(column)) {
                 const QString glyph = at.data(ProcessListModel::IconRole).toString();
                 if (glyph.isEmpty())
                     continue;
                 QFont icons(TarvikIcons::fontFamily());
-                icons.setPixelSize(int(std::max<qreal>(column.taille.value_or(0), l.iconMinSize)));
+                icons.setPixelSize(
+                        pdf ? l.pdfGlyphSize
+                            : int(std::max<qreal>(column.taille.value_or(0), l.iconMinSize)));
                 painter->save();
                 painter->setFont(icons);
-                const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
-                painter->setPen(colour.isValid() ? colour : l.text);
+                painter->setPen(!pdf && colour.isValid() ? colour : l.text);
                 painter->drawText(cell, Qt::AlignVCenter | Qt::AlignLeading, glyph);
                 painter->restore();
                 continue;
@@ -179,7 +214,10 @@ public:
             painter->restore();
             return;
         }
-        const int indent = index.data(ProcessListModel::LevelRole).toInt() * l.tableLevelIndent;
+        // A PDF button keeps its place whatever the tree level.
+        const int indent = index.data(ProcessListModel::PdfRole).toBool()
+                ? 0
+                : index.data(ProcessListModel::LevelRole).toInt() * l.tableLevelIndent;
         QRect r = option.rect.adjusted(l.cellGap, 0, -l.cellGap, 0);
         if (rtl)
             r.setRight(r.right() - indent);
@@ -187,11 +225,12 @@ public:
             r.setLeft(r.left() + indent);
         const QString glyph = index.data(ProcessListModel::IconRole).toString();
         if (!glyph.isEmpty()) {
+            const bool pdf = index.data(ProcessListModel::PdfRole).toBool();
             QFont icons(TarvikIcons::fontFamily());
-            icons.setPixelSize(l.tableFontSize + 6);
+            icons.setPixelSize(pdf ? l.pdfGlyphSize : l.tableFontSize + 6);
             painter->setFont(icons);
             const QColor colour = index.data(ProcessListModel::ColourRole).value<QColor>();
-            painter->setPen(colour.isValid() ? colour : l.text);
+            painter->setPen(!pdf && colour.isValid() ? colour : l.text);
             painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeading, glyph);
         } else {
             const QFont font = cellFont(option.font, l.tableFontSize, false);

@@ -23,6 +23,7 @@ ProcessListLook makeProcessListLook(const ThemeData &t)
     l.headerGap = t.spaceS;
     l.createGlyphSize = 30;
     l.iconMinSize = 18;
+    l.pdfGlyphSize = 28;
     l.touchTarget = t.touchTarget;
     l.text = t.textStrong;
     l.heading = t.accentText;

@@ -29,6 +29,7 @@ struct ProcessListLook
     int headerGap = 0;
     int createGlyphSize = 0;
     int iconMinSize = 0;
+    int pdfGlyphSize = 0;
     int touchTarget = 0;
 
     QColor text;

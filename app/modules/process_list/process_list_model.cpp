@@ -18,6 +18,18 @@ void ProcessListModel::setColumns(const QList<Metric> &columns)
     endResetModel();
 }
 
+void ProcessListModel::setPresentation(bool table, const EquipmentPathCut &cut)
+{
+    if (table == m_table && cut.valueHidden == m_cut.valueHidden
+        && cut.valueDisplay == m_cut.valueDisplay)
+        return;
+    beginResetModel();
+    m_table = table;
+    m_cut = cut;
+    rebuildRows();
+    endResetModel();
+}
+
 void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
 {
     // A further page only adds rows: the view keeps its scroll position.
@@ -54,8 +66,16 @@ void ProcessListModel::appendRows(qsizetype from)
         const ValueMap display = processDisplayValues(p);
         Row row;
         row.texts.reserve(m_columns.size());
-        for (const Metric &column : std::as_const(m_columns))
-            row.texts.append(cellText(column, p, display, m_language));
+        for (const Metric &column : std::as_const(m_columns)) {
+            if (isPdfColumn(column)) {
+                // The glyph stands in for the files: none, no button.
+                row.texts.append(p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf")
+                                                            : QString());
+                continue;
+            }
+            row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
+                                               display, m_cut, m_table));
+        }
         if (p.color && !p.color->isEmpty()) {
             QString hex = *p.color;
             if (!hex.startsWith(QLatin1Char('#')))
@@ -85,16 +105,23 @@ QVariant ProcessListModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (column < m_columns.size() && !isIconColumn(m_columns.at(column)))
+        if (column < m_columns.size() && !isIconColumn(m_columns.at(column))
+            && !isPdfColumn(m_columns.at(column)))
             return row.texts.at(column);
         return {};
     case Qt::ToolTipRole:
-        return column < m_columns.size() ? QVariant(row.texts.at(column)) : QVariant();
+        return column < m_columns.size() && !isPdfColumn(m_columns.at(column))
+                ? QVariant(row.texts.at(column))
+                : QVariant();
     case IconRole:
-        if (column < m_columns.size() && isIconColumn(m_columns.at(column))
+        if (column < m_columns.size()
+            && (isIconColumn(m_columns.at(column)) || isPdfColumn(m_columns.at(column)))
             && !row.texts.at(column).isEmpty())
             return QString(TarvikIcons::getIconData(row.texts.at(column)));
         return {};
+    case PdfRole:
+        return column < m_columns.size() && isPdfColumn(m_columns.at(column))
+                && !row.texts.at(column).isEmpty();
     case LevelRole:
         return row.level;
     case ColourRole:

@@ -4,6 +4,7 @@
 // and a last one for the process colour. The cards and the table both read it; the texts are
 // computed once per change of the list, not at each paint.
 
+#include "blocs/process_list/process_display.h"
 #include "models/process/metric.h"
 #include "models/process/process.h"
 
@@ -22,13 +23,16 @@ public:
     enum Role {
         LevelRole = Qt::UserRole + 1, // the tree level of the row's process
         ColourRole, // the process colour, invalid when it has none
-        IconRole, // an icon column's glyph, as a text
+        IconRole, // an icon or PDF column's glyph, as a text
         IdRole,
+        PdfRole, // whether the cell is a PDF column's with files to open
     };
 
     explicit ProcessListModel(QObject *parent = nullptr);
 
     void setColumns(const QList<Metric> &columns);
+    // The table shows some equipment paths the cards do not; both cut them as the user chose.
+    void setPresentation(bool table, const EquipmentPathCut &cut);
     void setProcesses(const QList<Process> &processes, const QString &language);
 
     const QList<Metric> &columns() const { return m_columns; }
@@ -53,6 +57,8 @@ private:
     QList<Process> m_processes;
     QList<Row> m_rows;
     QString m_language;
+    bool m_table = false;
+    EquipmentPathCut m_cut;
 };
 
 } // namespace tarvik

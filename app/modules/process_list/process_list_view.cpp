@@ -6,12 +6,14 @@
 #include "blocs/process_filter/filter_query.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_display.h"
+#include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
 #include "components/core/tarvik_icons.h"
 #include "components/layout/responsive.h"
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
+#include "components/shared/pull_refresh.h"
 #include "components/shared/tiles.h"
 #include "components/shared/toolbar.h"
 #include "components/sheets/bottom_sheet.h"
@@ -37,6 +39,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -71,7 +75,8 @@ ProcessViewServices ProcessViewServices::from(Registry &registry, Navigator &nav
                                registry.peek<AuthenticationRepository>(),
                                translations,
                                1000,
-                               ProcessFilterServices::from(registry)};
+                               ProcessFilterServices::from(registry),
+                               registry.peek<SettingBloc>()};
 }
 
 ValueMap duplicationRequest(const Process &process, const std::optional<Tableau> &board,
@@ -221,8 +226,11 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                 [this, bar](int value) { scrolled(value, bar->maximum()); });
         connect(bar, &QScrollBar::rangeChanged, this,
                 [this, bar](int, int maximum) { scrolled(bar->value(), maximum); });
+        // The press's point tells a PDF cell from the rest of the row.
+        view->viewport()->installEventFilter(this);
         connect(view, &QAbstractItemView::clicked, this,
-                [this](const QModelIndex &index) { openRow(index.row()); });
+                [this, view](const QModelIndex &index) { tapAt(*view, index); });
+        new PullToRefresh(*view, [this] { m_pager.refresh(); });
     }
     // A long press on a card (a context menu request) offers to duplicate its process.
     m_cards->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -246,6 +254,13 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
             });
     watch(m_services.permissions, this, &getPermission,
           [this](const PermissionMap &, const PermissionMap &) { refreshCreate(); });
+    if (m_services.settings)
+        watch(
+                *m_services.settings, this,
+                [](const SettingBloc &b) {
+                    return QList<Value>{selectValueHidden(b), selectValueDisplay(b)};
+                },
+                [queue](const QList<Value> &, const QList<Value> &) { queue(); });
 
     if (m_services.hub && m_services.authentication)
         m_pager.followHub(*m_services.hub, *m_services.authentication);
@@ -271,14 +286,23 @@ void ProcessView::rebuild()
     const bool portrait = height() >= width();
     const QList<Process> items = m_pager.items();
     m_model->setColumns(boardColumns(page, phone));
+    EquipmentPathCut cut;
+    if (m_services.settings) {
+        cut.valueHidden = selectValueHidden(*m_services.settings);
+        cut.valueDisplay = selectValueDisplay(*m_services.settings);
+    }
+    m_model->setPresentation(!portrait, cut);
     m_model->setProcesses(items, m_language);
-    if (s.status == StatusEnum::loading && items.isEmpty()) {
+    // The holder may still hold another board's load: its status is not this list's.
+    const bool ours = !s.pageId || !pageId || *s.pageId == *pageId;
+    if ((m_pager.isLoadingPage() || (ours && s.status == StatusEnum::loading)) && items.isEmpty()) {
         m_stack->setCurrentWidget(m_progress);
         return;
     }
     if (items.isEmpty()) {
-        m_emptyText->setText(s.status == StatusEnum::error ? uiText(u"Données non disponibles")
-                                                           : QString());
+        m_emptyText->setText(ours && s.status == StatusEnum::error
+                                     ? uiText(u"Données non disponibles")
+                                     : QString());
         m_emptyText->setVisible(!m_emptyText->text().isEmpty());
         m_stack->setCurrentWidget(m_empty);
         return;
@@ -317,9 +341,15 @@ void ProcessView::applyWidths()
             widest = std::max(widest,
                               fm.horizontalAdvance(m_model->index(row, last).data().toString()));
     }
+    // The last column's heading is as wide as its texts allow, or it is clipped: short values
+    // under a longer name lost the name's first letters in Arabic.
+    const qreal heading = columns.isEmpty()
+            ? 0
+            : qreal(m_table->horizontalHeader()->sectionSizeHint(int(columns.size()) - 1));
     const qreal available = width() - (phone ? 170 : 50) - 2 * Responsive::kSafeSideDefault;
-    const QList<qreal> widths = tableColumnWidths(
-            columns, available, qreal(boardScreenPercent(page, phone)), widest + 24);
+    const QList<qreal> widths
+            = tableColumnWidths(columns, available, qreal(boardScreenPercent(page, phone)),
+                                std::max(widest + 24, heading));
     for (qsizetype i = 0; i < widths.size(); ++i)
         m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
 }
@@ -334,6 +364,86 @@ void ProcessView::scrolled(int value, int maximum)
 {
     if (maximum > 0 && value >= maximum)
         m_pager.nextPage();
+}
+
+bool ProcessView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched == m_cards->viewport() || watched == m_table->viewport()))
+        m_pressAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessView::tapAt(QAbstractItemView &view, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (openPdfAt(view, index, m_pressAt))
+        return;
+    openRow(index.row());
+}
+
+bool ProcessView::openPdfAt(const QAbstractItemView &view, const QModelIndex &index,
+                            const QPoint &at)
+{
+    int column = index.column();
+    if (&view == m_cards) {
+        auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate());
+        if (!cards)
+            return false;
+        column = cards->columnAt(cardOption(index), index, at);
+    }
+    if (column < 0 || !m_model->index(index.row(), column).data(ProcessListModel::PdfRole).toBool())
+        return false;
+    openPdfs(m_model->processAt(index.row()), view.viewport()->mapToGlobal(at));
+    return true;
+}
+
+QStyleOptionViewItem ProcessView::cardOption(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_cards);
+    option.rect = m_cards->visualRect(index);
+    option.font = m_cards->font();
+    return option;
+}
+
+QRect ProcessView::cardCell(int row, int column) const
+{
+    auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate());
+    const QModelIndex index = m_model->index(row, 0);
+    if (!cards || !index.isValid())
+        return {};
+    const QList<QRectF> cells = cards->layout(cardOption(index), index).cells;
+    return column >= 0 && column < cells.size() ? cells[column].toAlignedRect() : QRect();
+}
+
+void ProcessView::openPdfs(const Process &process, const QPoint &globalAt)
+{
+    const QList<ProcessPdf> files = processPdfs(process);
+    if (files.isEmpty())
+        return;
+    const auto openOne = [this](const ProcessPdf &file) {
+        // A file without an address opens nothing.
+        if (file.path.isEmpty() || !m_services.openPdf) {
+            if (!m_services.openPdf)
+                qCInfo(lcUi) << "No PDF opener: the file" << file.name << "stays closed";
+            return;
+        }
+        m_services.openPdf(file.path, file.name);
+    };
+    if (files.size() == 1) {
+        openOne(files.first());
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("processPdfMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const ProcessPdf &file : files) {
+        QAction *item = menu->addAction(file.name);
+        connect(item, &QAction::triggered, this, [openOne, file] { openOne(file); });
+    }
+    menu->popup(globalAt);
 }
 
 void ProcessView::openRow(int row)
@@ -423,11 +533,14 @@ void ProcessView::pressCreate()
         m_services.notify.showSnackBar(uiText(u"Accès refusé."), NoticeKind::Error);
         return;
     case CreationChoice::nothing:
-        m_services.processes.add(ProcessCreateEvent{});
+        m_services.processes.add(ProcessCreateEvent{.pageId = m_pager.arguments().pageId,
+                                                    .softwareId = m_pager.arguments().softwareId});
         return;
     case CreationChoice::create:
-        m_services.processes.add(ProcessCreateEvent{
-                .description = std::nullopt, .processModeleId = choice.workflows.first().id});
+        m_services.processes.add(ProcessCreateEvent{.description = std::nullopt,
+                                                    .processModeleId = choice.workflows.first().id,
+                                                    .pageId = m_pager.arguments().pageId,
+                                                    .softwareId = m_pager.arguments().softwareId});
         return;
     case CreationChoice::choose:
         break;
@@ -448,9 +561,11 @@ void ProcessView::pressCreate()
     BottomSheet *opened = BottomSheet::open(this, sheet);
     connect(list, &QListWidget::itemClicked, this,
             [this, opened = QPointer<BottomSheet>(opened)](QListWidgetItem *item) {
-                m_services.processes.add(ProcessCreateEvent{
-                        .description = QString(),
-                        .processModeleId = item->data(Qt::UserRole).toLongLong()});
+                m_services.processes.add(
+                        ProcessCreateEvent{.description = QString(),
+                                           .processModeleId = item->data(Qt::UserRole).toLongLong(),
+                                           .pageId = m_pager.arguments().pageId,
+                                           .softwareId = m_pager.arguments().softwareId});
                 if (opened)
                     opened->close();
             });

@@ -7,10 +7,14 @@
 #include "blocs/process_list/process_list_pager.h"
 #include "modules/process_filter/process_filter_sheet.h"
 
+#include <QPoint>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -30,6 +34,7 @@ class ProcessListModel;
 class Progress;
 class Registry;
 class SearchInput;
+class SettingBloc;
 class TranslationService;
 
 struct ProcessViewServices
@@ -48,6 +53,11 @@ struct ProcessViewServices
     int debounceMs = 1000;
     // Without them the list has no filter button and starts unfiltered.
     std::optional<ProcessFilterServices> filter = {};
+    // The user's equipment display settings; without them equipment paths are shown whole.
+    const SettingBloc *settings = nullptr;
+    // Opens a process's PDF file (its path, its name as the title); without it a PDF cell
+    // opens nothing.
+    std::function<void(const QString &path, const QString &name)> openPdf = {};
 
     static ProcessViewServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                     const TranslationService *translations);
@@ -95,11 +105,17 @@ public:
     // Opens the process the row shows.
     void openRow(int row);
     void pressCreate();
+    // A tap on the row of `index` at the last press's point: a PDF cell opens the row's files,
+    // the rest of the row the process.
+    void tapAt(QAbstractItemView &view, const QModelIndex &index);
+    // Where a card shows the column's cell, in the cards' viewport.
+    QRect cardCell(int row, int column) const;
     // The duplication dialog of the row's process (a long press on a card).
     void duplicateRow(int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -107,6 +123,10 @@ private:
     void applyWidths();
     void scrolled(int value, int maximum);
     void open(const Process &process);
+    // The PDF column at the view's point, when the row there has files: opens them and says so.
+    QStyleOptionViewItem cardOption(const QModelIndex &index) const;
+    bool openPdfAt(const QAbstractItemView &view, const QModelIndex &index, const QPoint &at);
+    void openPdfs(const Process &process, const QPoint &globalAt);
 
     ProcessViewServices m_services;
     ProcessListPager m_pager;
@@ -121,6 +141,7 @@ private:
     QWidget *m_empty;
     QLabel *m_emptyText;
     QString m_language;
+    QPoint m_pressAt;
 };
 
 } // namespace tarvik

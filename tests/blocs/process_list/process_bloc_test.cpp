@@ -198,12 +198,17 @@ TEST_F(ProcessBlocTest, WithoutNetworkTheStoredProcessesOfThePagesWorkflowsShowA
     EXPECT_TRUE(bloc->state().data.isEmpty());
 }
 
-TEST_F(ProcessBlocTest, AServerFailureIsAnErrorWithAnEmptyList)
+TEST_F(ProcessBlocTest, AServerFailureIsAnErrorWithAnEmptyListOfTheBoardAsked)
 {
-    server.route("POST", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(listJson({processJson(1)})));
     load(pageEvent(12));
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 500));
+    load(pageEvent(13));
     EXPECT_EQ(bloc->state().status, StatusEnum::error);
     EXPECT_TRUE(bloc->state().data.isEmpty());
+    EXPECT_EQ(bloc->state().pageId, 13) << "the failure is the second board's, not the first's";
+    EXPECT_EQ(bloc->creationMap({}).value("tableauId"), Value(qint64(13)))
+            << "a creation on the board shown goes to it";
 }
 
 TEST_F(ProcessBlocTest, CreationSendsTheCreationMapAndPutsTheProcessFirst)

@@ -4,12 +4,15 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/authorization/authorization_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_list/process_bloc.h"
 #include "config/secure_storage.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
+#include "repositories/authorization_repository.h"
 #include "repositories/permission_repository.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
@@ -291,6 +294,44 @@ TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep
     EXPECT_EQ(state().stepIndex, 2);
     ASSERT_TRUE(view.steps()->content()->form());
     EXPECT_TRUE(view.steps()->content()->form()->isLocked());
+}
+
+TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAskedOnOpening)
+{
+    server.route("GET", "/api/v2/authorization-schemas", FakeAnswer::json(QByteArray("[]")));
+    ProcessBloc list(processes, clock);
+    ProcessState listed;
+    listed.data = {Process::fromJson(makeProcess({{1, true}, {2}, {3}}))};
+    listed.pageId = kPage;
+    list.emitState(listed);
+    AuthorizationRepository schemas(client);
+    AuthorizationBloc authorizations(schemas);
+    ProcessScreenServices s = services();
+    s.processes = &list;
+    s.authorizations = &authorizations;
+    ProcessScreenArguments a;
+    a.processId = kProcessId;
+    a.pageId = kPage;
+    screen = std::make_unique<ProcessModelView>(s, a);
+    screen->resize(390, 800);
+    screen->show();
+    turn();
+    ASSERT_NE(screen->steps(), nullptr);
+    ASSERT_NE(screen->authorizationWatcher(), nullptr);
+    runSync(authorizations.idle());
+    const QList<RecordedRequest> asked = server.requestsTo("/api/v2/authorization-schemas");
+    ASSERT_EQ(asked.size(), 1) << "the schemas of the workflow opened";
+    EXPECT_EQ(asked.first().queryValues("workflowId"), QStringList{QString::number(kWorkflow)});
+
+    // The engine derives new display values: the list's copy takes them.
+    ProcessFormulaState derived = bloc->state();
+    derived.process->rawDataDetail.insert("12", "Vanne fermée");
+    bloc->emitState(derived);
+    runSync(list.idle());
+    ASSERT_EQ(list.state().data.size(), 1);
+    EXPECT_EQ(list.state().data.first().rawDataDetail.value("12"), Value("Vanne fermée"));
+    screen.reset();
+    runSync(list.idle());
 }
 
 TEST_F(ProcessScreenTest, OpeningAnotherProcessShowsProgressAgain)

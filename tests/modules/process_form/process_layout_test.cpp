@@ -4,6 +4,7 @@
 #include "modules/splash/splash_view.h"
 #include "support/recording_navigator.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +60,31 @@ TEST(ProcessLayout, TheHeaderIgnoresTabsWhileLoadingAndRunsItsActions)
     EXPECT_EQ(tapped, QList<int>{1});
     header.backButton()->click();
     EXPECT_EQ(backs, 1);
+}
+
+TEST(ProcessLayout, ANarrowHeaderNamesOnlyTheShownStepAndAWideOneNamesEvery)
+{
+    // Every name is "Constat FR": three do not fit in 250 pixels.
+    const QString name = QStringLiteral("Constat");
+    ProcessLayoutHeader header({new TabItem(0, stepDetail(true, name)),
+                                new TabItem(1, stepDetail(false, name)),
+                                new TabItem(2, stepDetail(false, name))},
+                               false, 1, {}, {});
+    header.resize(250, 48);
+    header.show();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QList<bool> named;
+    for (TabItem *tab : header.tabs())
+        named.append(tab->name()->isVisible());
+    EXPECT_EQ(named, (QList<bool>{false, true, false}));
+    EXPECT_EQ(header.tabs().at(0)->accessibleName(), QStringLiteral("Constat FR"));
+
+    header.resize(1400, 48);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (TabItem *tab : header.tabs())
+        EXPECT_TRUE(tab->name()->isVisible());
 }
 
 TEST(ProcessLayout, ALoadingFooterShowsOnlyItsSpinner)
