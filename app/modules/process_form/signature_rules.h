@@ -61,9 +61,9 @@ void openSignature(const QString &action, const SignatureContext &context,
 
 // Hands the signature and the action to the engine, stamped with the signed-in company and the
 // local time. Without a sign-in record nothing is sent and the user is told.
-void addSignatureValid(const QString &action, const SignatureContext &context,
-                       StepForm *formState, qint64 stepPropertyId,
-                       const std::optional<Metric> &metric, const std::optional<QString> &photo,
-                       qint64 processId, const QString &signature, qint64 stepId);
+void addSignatureValid(const QString &action, const SignatureContext &context, StepForm *formState,
+                       qint64 stepPropertyId, const std::optional<Metric> &metric,
+                       const std::optional<QString> &photo, qint64 processId,
+                       const QString &signature, qint64 stepId);
 
 } // namespace tarvik
