@@ -104,7 +104,7 @@ ValueList personnelOptions(const UserState &users, std::optional<qint64> company
     if (!companyId)
         return options;
     const QList<qint64> ids = nominatedIds(Value(personnelIds));
-    options.append(Value(header(QStringLiteral("Personnel"))));
+    options.append(Value(header(uiText(u"Personnel"))));
     const QList<User> everyone = readAllUsers(users) + readAllProviderUsers(users);
     for (const User &u : everyone) {
         if (ids.contains(u.id))
