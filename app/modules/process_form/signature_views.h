@@ -8,6 +8,7 @@
 #include "models/organisation/provider_service.h"
 #include "models/process/process.h"
 #include "modules/process_form/element_view.h"
+#include "modules/process_form/signature_dialogs.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -24,7 +25,6 @@ namespace tarvik {
 
 class BaseInput;
 class SignaturePadController;
-class StepSignatureDialog;
 class TextController;
 
 // What a signature element reads of the form and the engine, computed before it is drawn.
