@@ -5,11 +5,17 @@
 #include "core/translation_service.h"
 #include "core/utils/date_utils.h"
 #include "modules/process_form/element_view.h"
+#include "modules/process_form/process_form_view.h"
 #include "services/process/form_utils.h"
 
 #include <QPointer>
 
 namespace tarvik {
+
+SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent)
+{
+    return {services.engine, services.authentication, parent, services.notify, services.takePhoto};
+}
 
 bool isSignatureCheck(const std::optional<ValueMap> &settings)
 {

@@ -25,6 +25,7 @@ namespace tarvik {
 class Notify;
 class ProcessFormulaBloc;
 class StepForm;
+struct ProcessFormServices;
 
 // What signing a step action needs of the screen.
 struct SignatureContext
@@ -39,6 +40,9 @@ struct SignatureContext
 
     SignatureDialogContext dialog() const { return {parent, takePhoto}; }
 };
+
+// The signing context of a view of the process form.
+SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent);
 
 // Whether a step action's signature settings ({"commitment_enabled", "signature_type"}) ask
 // for a signature.
