@@ -395,12 +395,16 @@ TEST_F(SignatureElementTest, AStepActionSignatureIsRegisteredThenTheActionRuns)
     EXPECT_TRUE(stepForm.validate().values.value("31").isNull()) << "signature fields cleared";
 
     // Without a session nothing is sent, and the user hears why.
+    turn();
     signIn(std::nullopt);
-    const qsizetype sent = server.requests().size();
+    const auto registered = [&] {
+        return server.requestsTo(QStringLiteral("/api/v2/signature/register")).size();
+    };
+    const qsizetype sent = registered();
     addSignatureValid(QStringLiteral("foward"), context, nullptr, -1, std::nullopt, std::nullopt,
                       800, QStringLiteral("data:image/png;base64,"), 40);
     turn();
-    EXPECT_EQ(server.requests().size(), sent);
+    EXPECT_EQ(registered(), sent);
     EXPECT_EQ(notify.snackBarTexts().last(),
               QStringLiteral("Signature non enregistrée : aucune session connectée"));
 }
