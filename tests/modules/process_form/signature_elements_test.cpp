@@ -22,7 +22,8 @@ using namespace tarvik::testing;
 namespace {
 
 // Step 40: the signature element 31 (comments allowed, mandatory), a signature element 32 whose
-// signatures stand under element 31's id, the signatory of 31 and who validated.
+// signatures stand under element 31's id, a pointer to 31 (shown as its signatory) and
+// who validated.
 const char *kSignatureProcess = R"({
   "id": 800, "nomCourt": "Réception", "version": 2,
   "processModele": {"id": 3, "libelle": "Intervention"},
@@ -289,7 +290,7 @@ TEST_F(SignatureElementTest, TheElementListsItsSignaturesAndItsNeighboursShowWho
     // The copy finds the signatures under its original's id; no dates asked there.
     EXPECT_EQ(view<SignaturePickerView>("32")->shownSigners(),
               (QStringList{"Durand Alice", "Petit Bruno"}));
-    EXPECT_EQ(view<SignatoryView>("33")->names()->text(),
+    EXPECT_EQ(view<SignatoryView>("33-31")->names()->text(),
               QStringLiteral("Durand Alice, Petit Bruno"));
     EXPECT_EQ(view<ValidateByView>("34")->text()->text(), QStringLiteral("Marc Leroy"));
     // Signed already: the mandatory field passes.
