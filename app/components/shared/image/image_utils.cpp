@@ -1,0 +1,159 @@
+#include "components/shared/image/image_utils.h"
+
+#include "core/notify.h"
+#include "core/translation_service.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    return file.readAll();
+}
+
+QImage decoded(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+bool exceedsImportLimit(qint64 bytes)
+{
+    return double(bytes) / 1024.0 / 1024.0 > 13.0;
+}
+
+void checkLimitSize(Notify &notify, const QString &path, const std::function<void()> &refused,
+                    const std::function<void()> &accepted)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    if (exceedsImportLimit(file.size())) {
+        if (refused)
+            refused();
+        notify.showMessageDialog(QString(),
+                                 uiText(u"Le document ne peut pas être importé car sa taille est "
+                                        u"supérieure à 13Mo"));
+        return;
+    }
+    if (accepted)
+        accepted();
+}
+
+QSize downscaledSize(QSize size)
+{
+    const int w = size.width();
+    const int h = size.height();
+    if (w < 1000 && h < 1000)
+        return size;
+    if (w > h)
+        return QSize(1000, int(qint64(h) * 1000 / w));
+    return QSize(int(qint64(w) * 1000 / h), 1000);
+}
+
+QString resizeImage(const QString &path)
+{
+    const QImage image = decoded(readWhole(path));
+    if (image.isNull())
+        return path;
+    if (image.width() < 1000 && image.height() < 1000)
+        return path;
+    const QSize target = downscaledSize(image.size());
+    const QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.save(&buffer, "PNG");
+    writeWhole(path, png);
+    return path;
+}
+
+QCoro::Task<QString> convertBase64ToFile(QString base64, QString name)
+{
+    auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        throw std::invalid_argument("Invalid Base64 text");
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik_file_XXXXXX"));
+    if (!dir.isValid())
+        throw std::runtime_error(dir.errorString().toStdString());
+    dir.setAutoRemove(false);
+    // The name comes from stored data: only its last segment names the file.
+    const QString base = QFileInfo(QString(name).replace(u'\\', u'/')).fileName();
+    const QString path = dir.path() + u'/'
+            + (base.isEmpty() || base == QLatin1String("..") ? QStringLiteral("file") : base);
+    writeWhole(path, *bytes);
+    co_return path;
+}
+
+QString createTemplateDirectory(const QString &name)
+{
+    return QDir::tempPath() + u'/' + name;
+}
+
+std::optional<QString> trimAfterPublic(const std::optional<QString> &path)
+{
+    if (!path)
+        return std::nullopt;
+    QString p = *path;
+    p.replace(u'\\', u'/');
+    const qsizetype at = p.indexOf(QLatin1String("public/"));
+    if (at < 0)
+        return std::nullopt;
+    return p.mid(at + 7);
+}
+
+bool isSVGImage(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    return n.size() >= 4 && n.endsWith(QLatin1String(".svg"));
+}
+
+std::optional<QImage> getImageSize(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QImage image = decoded(bytes);
+    if (image.isNull())
+        throw std::runtime_error("The bytes are no image");
+    return image;
+}
+
+QCoro::Task<QImage> getImgFromFile(QString path)
+{
+    const QImage image = decoded(readWhole(path));
+    if (image.isNull())
+        throw std::runtime_error(QStringLiteral("%1 is no image").arg(path).toStdString());
+    co_return image;
+}
+
+} // namespace tarvik
