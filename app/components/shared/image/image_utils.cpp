@@ -1,17 +1,26 @@
 #include "components/shared/image/image_utils.h"
 
+#include "core/exception_text.h"
+#include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
+#include "services/offline/offline_files.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QCoroNetworkReply>
+
 #include <stdexcept>
+#include <string>
 
 namespace tarvik {
 
@@ -136,6 +145,35 @@ bool isSVGImage(const QString &name)
 {
     const QString n = name.trimmed().toLower();
     return n.size() >= 4 && n.endsWith(QLatin1String(".svg"));
+}
+
+QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
+{
+    try {
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("The documents folder cannot be made");
+        auto *manager = new QNetworkAccessManager();
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(60'000);
+        QNetworkReply *reply = manager->get(request);
+        co_await reply;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        manager->deleteLater();
+        if (status < 200 || status > 299)
+            throw std::runtime_error("HTTP " + std::to_string(status));
+        // The server names the file: only a plain name of it, inside the folder.
+        const QString last = url.mid(url.lastIndexOf(u'/') + 1).section(u'?', 0, 0);
+        const QString path = folder + u'/' + offline::safeFileName(last, SystemClock());
+        writeWhole(path, body);
+        co_return path;
+    } catch (...) {
+        qCWarning(lcUi) << "Picture not downloaded:" << exceptionText(std::current_exception());
+    }
+    co_return url;
 }
 
 std::optional<QImage> getImageSize(const QByteArray &bytes)

@@ -46,6 +46,11 @@ std::optional<QString> trimAfterPublic(const std::optional<QString> &path);
 
 bool isSVGImage(const QString &name);
 
+// The picture at the address fetched with a plain GET (no shared hooks or cookies) into the
+// documents folder under a safe form of the address's last part. Never throws: a failure gives
+// the address itself, which names no local file.
+QCoro::Task<QString> fileFromImageUrl(QString url, QString folder = {});
+
 // The decoded image of the bytes; none for no bytes. Throws std::runtime_error on bytes that are
 // no image.
 std::optional<QImage> getImageSize(const QByteArray &bytes);
