@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,4 +137,29 @@ TEST(ImageUtils, DownloadedPictureStaysInsideItsFolder)
 
     const QString missing = server.baseUrl().toString() + "/other/none.png";
     EXPECT_EQ(runSync(fileFromImageUrl(missing, dir.path())), missing);
+}
+
+TEST(ImageUtils, MarkerThumbnailsAreMadeOnceFromTheServerAndThenFromTheCache)
+{
+    tarvik::testing::FakeServer server;
+    ASSERT_TRUE(server.listen());
+    QImage pin(30, 30, QImage::Format_ARGB32);
+    pin.fill(0xFF00AA00);
+    QByteArray pinBytes;
+    QBuffer buffer(&pinBytes);
+    buffer.open(QIODevice::WriteOnly);
+    pin.save(&buffer, "PNG");
+    server.route("GET", "/uploads/pin.png", tarvik::testing::FakeAnswer::text(pinBytes));
+    QTemporaryDir dir;
+    const QString host = server.baseUrl().toString();
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QByteArray> png = runSync(
+                getImage(QStringLiteral("uploads/pin.png"), "uploads/pin.png", host, dir.path()));
+        ASSERT_TRUE(png);
+        EXPECT_EQ(QImage::fromData(*png, "PNG").size(), QSize(70, 100));
+    }
+    EXPECT_EQ(server.requestsTo("/uploads/pin.png").size(), 1);
+    EXPECT_EQ(runSync(getImage(std::nullopt, "k", host, dir.path())), std::nullopt);
+    EXPECT_THROW(runSync(getImage(host + "/uploads/none.png", "none", host, dir.path())),
+                 std::runtime_error);
 }

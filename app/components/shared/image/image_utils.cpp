@@ -7,6 +7,7 @@
 #include "services/offline/offline_files.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,6 +175,63 @@ QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
         qCWarning(lcUi) << "Picture not downloaded:" << exceptionText(std::current_exception());
     }
     co_return url;
+}
+
+namespace {
+
+QString cacheEntry(const QString &folder, const QString &key)
+{
+    return folder + u'/'
+            + QString::fromLatin1(
+                    QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QByteArray> cached(const QString &folder, const QString &key)
+{
+    QFile file(cacheEntry(folder, key));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> getImage(std::optional<QString> address, QString key,
+                                                QString apiHost, QString cacheFolder)
+{
+    if (!address)
+        co_return std::nullopt;
+    const QString url
+            = address->startsWith(QLatin1String("http")) ? *address : apiHost + u'/' + *address;
+    if (std::optional<QByteArray> done = cached(cacheFolder, url))
+        co_return done;
+    if (!QDir().mkpath(cacheFolder))
+        throw std::runtime_error("The picture cache folder cannot be made");
+    std::optional<QByteArray> bytes = cached(cacheFolder, key);
+    if (!bytes) {
+        auto *manager = new QNetworkAccessManager();
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(60'000);
+        QNetworkReply *reply = manager->get(request);
+        co_await reply;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        manager->deleteLater();
+        if (status != 200)
+            throw std::runtime_error("Failed to download picture: HTTP " + std::to_string(status));
+        writeWhole(cacheEntry(cacheFolder, key), body);
+        bytes = body;
+    }
+    const QImage image = decoded(*bytes);
+    if (image.isNull())
+        throw std::runtime_error("The picture cannot be decoded");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.scaled(70, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+    writeWhole(cacheEntry(cacheFolder, key), png);
+    co_return png;
 }
 
 std::optional<QImage> getImageSize(const QByteArray &bytes)

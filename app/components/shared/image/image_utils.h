@@ -51,6 +51,12 @@ bool isSVGImage(const QString &name);
 // the address itself, which names no local file.
 QCoro::Task<QString> fileFromImageUrl(QString url, QString folder = {});
 
+// A marker thumbnail: the picture at the address (below `apiHost` when it does not start with
+// "http") as a 70 × 100 PNG. Downloads go through the disk cache in `cacheFolder` under `key`.
+// None for no address; download and decode failures are thrown.
+QCoro::Task<std::optional<QByteArray>> getImage(std::optional<QString> address, QString key,
+                                                QString apiHost, QString cacheFolder);
+
 // The decoded image of the bytes; none for no bytes. Throws std::runtime_error on bytes that are
 // no image.
 std::optional<QImage> getImageSize(const QByteArray &bytes);
