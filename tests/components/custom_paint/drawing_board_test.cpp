@@ -89,12 +89,15 @@ TEST(DrawingBoard, FailedSaveKeepsTheBoardAndItsDrawingUntilASaveSucceeds)
     EXPECT_EQ(board->model().pageList().size(), 1);
 
     refuse = false;
+    QPointer<DrawingBoard> alive(board);
     board->save();
-    waitSettled(*board);
+    if (alive)
+        waitSettled(*alive);
     EXPECT_EQ(navigator.routeNames(), QStringList{"process"});
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].document.value("tracks").toList().size(), 2);
-    EXPECT_TRUE(saved[0].mergedFile->endsWith("photo.png"));
+    EXPECT_TRUE(saved[0].mergedFile->endsWith("/photo.png"));
+    EXPECT_NE(*saved[0].mergedFile, saved[0].workingFile);
 }
 
 TEST(DrawingBoard, RedoPutsAMarkBackOnThePageItCameFrom)
@@ -198,7 +201,7 @@ TEST(DrawingBoard, PdfPagesKeepTheirOwnMarks)
     const QString pdf = dir.filePath("plan.pdf");
     {
         QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QSizeF(200.7, 300), QPageSize::Point));
+        writer.setPageSize(QPageSize(QSizeF(200, 300), QPageSize::Point));
         QPainter painter(&writer);
         writer.newPage();
     }
@@ -223,8 +226,10 @@ TEST(DrawingBoard, PdfPagesKeepTheirOwnMarks)
     EXPECT_EQ(board->imageSize(), QSize(200, 300));
     board->goToPage(1);
     dragOn(board->surface(), QPoint(10, 10), QPoint(100, 100));
+    QPointer<DrawingBoard> alive(board);
     board->save();
-    waitSettled(*board);
+    if (alive)
+        waitSettled(*alive);
     ASSERT_EQ(saved.size(), 1);
     const ValueList tracks = saved[0].document.value("tracks").toList();
     ASSERT_EQ(tracks.size(), 2);

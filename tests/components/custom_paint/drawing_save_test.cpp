@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -115,6 +116,7 @@ TEST(DrawingSave, MergedFileIsNamedAfterTheTitle)
     } cases[] = {
             {"releve", true, "releve.png"},
             {"releve", false, "releve.jpg"},
+            {"photo", false, "photo.jpg"},
             {"C:\\photos\\chantier", true, "chantier.png"},
             {"../../etc/passwd", true, "passwd.png"},
     };
@@ -127,7 +129,13 @@ TEST(DrawingSave, MergedFileIsNamedAfterTheTitle)
         ASSERT_EQ(runSync(saveFichier(input, {}, recorder.callback())).result,
                   DrawingSaveResult::success);
         ASSERT_EQ(recorder.saved.size(), 1);
-        EXPECT_EQ(recorder.saved[0].mergedFile, dir.filePath(QString::fromUtf8(c.name))) << c.title;
+        ASSERT_TRUE(recorder.saved[0].mergedFile) << c.title;
+        const QFileInfo merged(*recorder.saved[0].mergedFile);
+        EXPECT_EQ(merged.fileName(), QString::fromUtf8(c.name)) << c.title;
+        // Never over the photo, even when both bear the same name.
+        EXPECT_EQ(merged.dir().absolutePath().section(u'/', 0, -2),
+                  QDir(dir.path()).absolutePath());
+        EXPECT_NE(merged.absoluteFilePath(), QFileInfo(photo).absoluteFilePath());
         EXPECT_FALSE(recorder.saved[0].document.contains("mergedFile"));
     }
 }

@@ -17,6 +17,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QCoroNetworkReply>
 
@@ -90,8 +91,14 @@ QCoro::Task<DrawingSaveOutcome> savePhoto(DrawingSaveInput input, DrawingSaveCal
             const QString suffix = QFileInfo(input.workingFile).suffix();
             extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
         }
-        // The title comes from a stored or picked name: only a plain name of it is used here.
-        const QString merged = input.folder + QLatin1Char('/')
+        // A folder of its own for every save: the photo itself may bear the same name in the
+        // temporary folder, and an earlier merged file may still wait for its upload. The title
+        // comes from a stored or picked name: only a plain name of it is used.
+        QTemporaryDir own(input.folder + QStringLiteral("/tarvik_drawing_XXXXXX"));
+        if (!own.isValid())
+            throw std::runtime_error(own.errorString().toStdString());
+        own.setAutoRemove(false);
+        const QString merged = own.path() + QLatin1Char('/')
                 + offline::safeFileName(input.title, SystemClock()) + extension;
         writeFile(merged, *bytes);
         co_await onSaveWithFile(DrawingSaved{input.workingFile, std::move(document), merged});
