@@ -147,7 +147,8 @@ TEST(DrawingTracks, ThinCircleWritesTheTruncatedOuterRadius)
 {
     DrawingObject circle = *createDrawingObject({10, 10}, 0, "circle", DrawingPalette::black, 0.6);
     circle.radius = 20.9;
-    const Value &config = (*toJson(circle))["config"]["children"].toList().first()["config"];
+    const Value track = *toJson(circle);
+    const Value &config = track["config"]["children"].toList().first()["config"];
     EXPECT_EQ(config["strokeWidth"], Value(1));
     EXPECT_EQ(config["radius"], Value(20));
     EXPECT_EQ(config["stroke"].toText(), "rgb(244, 67, 54)");

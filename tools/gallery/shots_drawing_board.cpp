@@ -12,9 +12,9 @@
 #include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QtPdf/QPdfDocument>
 
 namespace tarvik::gallery {
 

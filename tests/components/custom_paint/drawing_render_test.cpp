@@ -128,7 +128,8 @@ TEST(DrawingRender, LargeMergedPicturesGoThroughTheCompressor)
             {13'000'001, 13'000'000, true},
             {1'500'000, 0, false},
             {1'500'001, 0, true},
-            {2'000'000, 600'000, true},
+            {2'100'001, 600'000, true},
+            {2'100'000, 600'000, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(needsCompression(c.png, c.file), c.compressed) << c.png << " " << c.file;

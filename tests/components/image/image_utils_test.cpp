@@ -123,8 +123,10 @@ TEST(ImageUtils, DownloadedPictureStaysInsideItsFolder)
 {
     tarvik::testing::FakeServer server;
     ASSERT_TRUE(server.listen());
-    server.routePrefix("GET", "/img/", [](const tarvik::testing::RecordedRequest &) {
-        return tarvik::testing::FakeAnswer::text("png bytes");
+    // "/img/.." reaches the server as "/": every path but the missing picture answers.
+    server.routePrefix("GET", "/", [](const tarvik::testing::RecordedRequest &request) {
+        return request.path.contains("none") ? tarvik::testing::FakeAnswer::empty(404)
+                                             : tarvik::testing::FakeAnswer::text("png bytes");
     });
     QTemporaryDir dir;
     for (const char *last : {"cell.png", ".."}) {

@@ -21,10 +21,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QtPdf/QPdfDocument>
 
 namespace tarvik {
 
@@ -432,7 +432,8 @@ QCoro::Task<void> DrawingBoard::load(QPointer<DrawingBoard> self)
                 + (path.isNull() ? QStringLiteral("null") : path.textForm());
         const QString apiHost = self->m_services.apiHost;
         const QString cache = self->m_services.cacheFolder;
-        background = co_await downloadFile(url, apiHost, cache);
+        QCoro::Task<QString> download = downloadFile(url, apiHost, cache);
+        background = co_await std::move(download);
         if (!self)
             co_return;
         if (background == QLatin1String("null") && self->m_inputs.fallbackFile)
@@ -448,7 +449,8 @@ QCoro::Task<void> DrawingBoard::load(QPointer<DrawingBoard> self)
     self->m_workingFile = background;
     if (photo) {
         try {
-            QImage image = co_await getImgFromFile(background);
+            QCoro::Task<QImage> decoding = getImgFromFile(background);
+            QImage image = co_await std::move(decoding);
             if (!self)
                 co_return;
             self->m_image = std::move(image);
@@ -637,9 +639,11 @@ QCoro::Task<void> DrawingBoard::runSave(QPointer<DrawingBoard> self)
     input.pageCount = self->m_pageCount;
     input.title = drawingTitle(self->m_inputs.name, self->m_inputs.file);
     input.folder = self->m_services.temporaryFolder;
-    const DrawingSaveOutcome outcome = co_await saveFichier(
-            std::move(input), self ? self->m_inputs.onSave : DrawingSaveCallback(),
-            self ? self->m_inputs.onSaveWithFile : DrawingSaveCallback());
+    DrawingSaveCallback onSave = self->m_inputs.onSave;
+    DrawingSaveCallback onSaveWithFile = self->m_inputs.onSaveWithFile;
+    QCoro::Task<DrawingSaveOutcome> saving
+            = saveFichier(std::move(input), std::move(onSave), std::move(onSaveWithFile));
+    const DrawingSaveOutcome outcome = co_await std::move(saving);
     if (!self)
         co_return;
     self->m_saving = false;
@@ -715,7 +719,8 @@ void DrawingBoard::crop()
 QCoro::Task<void> DrawingBoard::decodeCropped(QPointer<DrawingBoard> self, QString file)
 {
     try {
-        QImage image = co_await getImgFromFile(file);
+        QCoro::Task<QImage> decoding = getImgFromFile(file);
+        QImage image = co_await std::move(decoding);
         if (!self)
             co_return;
         self->m_workingFile = file;

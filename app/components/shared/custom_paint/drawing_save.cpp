@@ -84,7 +84,10 @@ QCoro::Task<DrawingSaveOutcome> savePhoto(DrawingSaveInput input, DrawingSaveCal
         document.insert("mergedFile",
                         QStringLiteral("data:image/png;base64,")
                                 + QString::fromLatin1(bytes->toBase64()));
-        co_await onSave(DrawingSaved{input.workingFile, std::move(document), std::nullopt});
+        // Named first: GCC 12 destroys a braced temporary of a co_await expression too early.
+        DrawingSaved saved{input.workingFile, std::move(document), std::nullopt};
+        QCoro::Task<void> handedOver = onSave(std::move(saved));
+        co_await std::move(handedOver);
     } else if (onSaveWithFile) {
         QString extension = QStringLiteral(".png");
         if (objects.isEmpty()) {
@@ -101,7 +104,9 @@ QCoro::Task<DrawingSaveOutcome> savePhoto(DrawingSaveInput input, DrawingSaveCal
         const QString merged = own.path() + QLatin1Char('/')
                 + offline::safeFileName(input.title, SystemClock()) + extension;
         writeFile(merged, *bytes);
-        co_await onSaveWithFile(DrawingSaved{input.workingFile, std::move(document), merged});
+        DrawingSaved saved{input.workingFile, std::move(document), merged};
+        QCoro::Task<void> handedOver = onSaveWithFile(std::move(saved));
+        co_await std::move(handedOver);
     }
     co_return DrawingSaveOutcome{DrawingSaveResult::success, QString()};
 }
@@ -119,9 +124,13 @@ QCoro::Task<DrawingSaveOutcome> savePdf(DrawingSaveInput input, DrawingSaveCallb
     document.insert("tracks", std::move(tracks));
     if (onSave) {
         document.insert("mergedFile", QString::fromLatin1(readFile(exported).toBase64()));
-        co_await onSave(DrawingSaved{input.workingFile, std::move(document), std::nullopt});
+        DrawingSaved saved{input.workingFile, std::move(document), std::nullopt};
+        QCoro::Task<void> handedOver = onSave(std::move(saved));
+        co_await std::move(handedOver);
     } else if (onSaveWithFile) {
-        co_await onSaveWithFile(DrawingSaved{input.workingFile, std::move(document), exported});
+        DrawingSaved saved{input.workingFile, std::move(document), exported};
+        QCoro::Task<void> handedOver = onSaveWithFile(std::move(saved));
+        co_await std::move(handedOver);
     }
     co_return DrawingSaveOutcome{DrawingSaveResult::success, QString()};
 }
@@ -141,12 +150,16 @@ QCoro::Task<DrawingSaveOutcome> saveFichier(DrawingSaveInput input, DrawingSaveC
                                             DrawingSaveCallback onSaveWithFile)
 {
     try {
-        if (input.type == QLatin1String("image"))
-            co_return co_await savePhoto(std::move(input), std::move(onSave),
-                                         std::move(onSaveWithFile));
-        if (input.type == QLatin1String("pdf"))
-            co_return co_await savePdf(std::move(input), std::move(onSave),
-                                       std::move(onSaveWithFile));
+        if (input.type == QLatin1String("image")) {
+            QCoro::Task<DrawingSaveOutcome> photo
+                    = savePhoto(std::move(input), std::move(onSave), std::move(onSaveWithFile));
+            co_return co_await std::move(photo);
+        }
+        if (input.type == QLatin1String("pdf")) {
+            QCoro::Task<DrawingSaveOutcome> pdf
+                    = savePdf(std::move(input), std::move(onSave), std::move(onSaveWithFile));
+            co_return co_await std::move(pdf);
+        }
         co_return failed(QStringLiteral("unknown kind of drawing \"%1\"").arg(input.type));
     } catch (...) {
         co_return failed(exceptionText(std::current_exception()));
