@@ -1,0 +1,171 @@
+// The drawing board over a photo and over a PDF page, each with a few marks, the board after a
+// save that failed, and the crop window.
+
+#include "gallery.h"
+
+#include "components/shared/custom_paint/crop_image_window.h"
+#include "components/shared/custom_paint/drawing_board.h"
+#include "components/shared/custom_paint/drawing_render.h"
+#include "core/drawing/drawing_objects.h"
+#include "modules/app/stacked_navigator.h"
+
+#include <QCoreApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtPdf/QPdfDocument>
+
+namespace tarvik::gallery {
+
+namespace {
+
+// A photo-like picture of a pipe run, drawn here so the shots need no file of their own.
+QString galleryPhoto(const QTemporaryDir &dir)
+{
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient sky(0, 0, 0, 900);
+    sky.setColorAt(0, QColor::fromRgb(0x9E, 0xB8, 0xC8));
+    sky.setColorAt(1, QColor::fromRgb(0x5A, 0x64, 0x6E));
+    p.fillRect(photo.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(0x8A, 0x8F, 0x94));
+    p.drawRect(0, 380, 1200, 140);
+    p.setBrush(QColor::fromRgb(0x6E, 0x73, 0x78));
+    p.drawRect(520, 300, 160, 300);
+    p.end();
+    const QString path = dir.filePath(QStringLiteral("gallery_photo.jpg"));
+    photo.save(path, "JPG");
+    return path;
+}
+
+QString galleryPdf(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("gallery_plan.pdf"));
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter p(&writer);
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0)
+            writer.newPage();
+        QFont font;
+        font.setPixelSize(22);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QPointF(60, 80),
+                   QStringLiteral("Procédure de consignation – page %1").arg(page + 1));
+        font.setPixelSize(13);
+        font.setBold(false);
+        p.setFont(font);
+        for (int line = 0; line < 24; ++line)
+            p.drawText(QPointF(60, 130 + line * 24),
+                       QStringLiteral("%1. Vérifier la vanne V-%2 et noter l'état du joint.")
+                               .arg(line + 1)
+                               .arg(100 + line));
+        p.drawRect(QRectF(60, 730, 470, 60));
+    }
+    return path;
+}
+
+void annotate(DrawingBoardModel &model, double w, double h)
+{
+    model.select(DrawingPalette::red, QStringLiteral("line"));
+    model.dragStart({w * 0.1, h * 0.7});
+    for (int i = 1; i <= 20; ++i)
+        model.dragUpdate({w * (0.1 + 0.02 * i), h * (0.7 - 0.012 * i + 0.0006 * i * i)});
+    model.dragEnd();
+    model.select(DrawingPalette::white, QStringLiteral("circle"));
+    model.dragStart({w * 0.5, h * 0.45});
+    model.dragUpdate({w * 0.5, h * 0.45 + h * 0.12});
+    model.dragEnd();
+    model.select(std::nullopt, QStringLiteral("line"));
+    model.dragStart({w * 0.2, h * 0.55});
+    model.dragUpdate({w * 0.2, h * 0.85});
+    model.dragEnd();
+    model.select(std::nullopt, QStringLiteral("text"));
+    model.addNewText();
+    model.applyText(QStringLiteral("Fuite au joint"));
+    model.pageList().last().position = QPointF(w * 0.55, h * 0.2);
+    model.select(DrawingPalette::black, QStringLiteral("line"));
+}
+
+bool boardShots(Shot &shot)
+{
+    bool ok = true;
+    QTemporaryDir dir;
+    StackedNavigator navigator{RouteTable()};
+    DrawingBoardInputs photo;
+    photo.file = galleryPhoto(dir);
+    photo.onSaveWithFile = [](DrawingSaved) -> QCoro::Task<void> {
+        throw std::runtime_error("refused by the gallery");
+        co_return;
+    };
+    auto *board = new DrawingBoard(
+            DrawingBoardServices{navigator, shot.notify(), QString(), dir.path(), dir.path()},
+            photo);
+    shot.setPage(board);
+    annotate(board->model(), 1200, 900);
+    board->model().tap({600, 405});
+    board->update();
+    ok &= shot.capture(QStringLiteral("drawing-photo"));
+    board->save();
+    for (int i = 0; i < 20 && board->isSaving(); ++i)
+        Shot::settle(20);
+    ok &= shot.capture(QStringLiteral("drawing-save-failed"));
+
+    DrawingBoardInputs pdf;
+    pdf.file = galleryPdf(dir);
+    pdf.type = QStringLiteral("pdf");
+    auto *pdfBoard = new DrawingBoard(
+            DrawingBoardServices{navigator, shot.notify(), QString(), dir.path(), dir.path()}, pdf);
+    shot.setPage(pdfBoard);
+    const QSize page = pdfBoard->imageSize();
+    annotate(pdfBoard->model(), page.width(), page.height());
+    pdfBoard->update();
+    ok &= shot.capture(QStringLiteral("drawing-pdf-page"));
+
+    // The merged results as the server receives them.
+    auto *merged = new QWidget;
+    merged->setObjectName(QStringLiteral("page"));
+    const QImage photoResult = QImage::fromData(
+            *toPngBytes(board->model().pageList(), 900, 1200, *photo.file), "PNG");
+    const QImage layer = drawingLayer(pdfBoard->model().pageList(), 1.0, page);
+    merged->setAutoFillBackground(true);
+    shot.setPage(merged);
+    {
+        const QSize size = shot.window().size();
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(shot.window().palette().window().color());
+        QPainter p(&canvas);
+        const QSize half(size.width(), size.height() / 2);
+        p.drawImage(QRect(QPoint(0, 0), photoResult.size().scaled(half, Qt::KeepAspectRatio)),
+                    photoResult);
+        QPdfDocument document;
+        document.load(*pdf.file);
+        const QSize pageShown = page.scaled(half, Qt::KeepAspectRatio);
+        const QRect pageBox(QPoint(0, size.height() / 2), pageShown);
+        p.drawImage(pageBox, document.render(0, pageShown));
+        p.drawImage(pageBox, layer);
+        p.end();
+        QPalette palette = merged->palette();
+        palette.setBrush(QPalette::Window, QBrush(canvas));
+        merged->setPalette(palette);
+    }
+    ok &= shot.capture(QStringLiteral("drawing-merged"));
+
+    auto *crop = new CropImageWindow(navigator, *photo.file, dir.path());
+    shot.setPage(crop);
+    crop->chooseRatio(CropImageRatioOption::ratio4x3);
+    ok &= shot.capture(QStringLiteral("drawing-crop"));
+    shot.setPage(nullptr);
+    return ok;
+}
+
+const Registrar a("drawing-board", boardShots);
+
+} // namespace
+
+} // namespace tarvik::gallery
