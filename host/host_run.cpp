@@ -41,7 +41,8 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context,
 
 } // namespace
 
-int runHost(int &argc, char **argv, const std::vector<std::string> &entryArguments)
+int runHost(int &argc, char **argv, const std::vector<std::string> &entryArguments,
+            const PlatformPreset &preset)
 {
     g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     // Web views share the window's graphics context; Qt needs to know before it starts.
@@ -72,6 +73,8 @@ int runHost(int &argc, char **argv, const std::vector<std::string> &entryArgumen
 
     // Registered before the application builds its root view, so every service answers from
     // the first frame on.
+    if (preset)
+        preset(registry);
     registerNativePlugIns(registry, plugins, entryArguments);
 
     std::vector<const char *> argumentPointers;

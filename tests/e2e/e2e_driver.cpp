@@ -2,6 +2,8 @@
 
 #include "host_run.h"
 #include "host_window.h"
+#include "platform/connectivity.h"
+#include "platform/platform_registry.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,39 @@ void DemoServer::stop()
     m_pid = -1;
 }
 
+bool DemoServer::unplug()
+{
+    return m_pid > 0 && kill(m_pid, SIGUSR1) == 0;
+}
+
+bool DemoServer::plugIn()
+{
+    return m_pid > 0 && kill(m_pid, SIGUSR2) == 0;
+}
+
+// The host's connectivity service in these runs: the system's own would say the machine is
+// online whatever the demo server does.
+class SwitchedConnectivity final : public ConnectivityMonitor
+{
+public:
+    QCoro::Task<ConnectivityResult> check() override { co_return m_result; }
+    Subscription onChanged(std::function<void(const ConnectivityResult &)> listener) override
+    {
+        return m_listeners.add(std::move(listener));
+    }
+    void report(const ConnectivityResult &result)
+    {
+        if (result == m_result)
+            return;
+        m_result = result;
+        m_listeners.notify(result);
+    }
+
+private:
+    ConnectivityResult m_result{ConnectionKind::ethernet};
+    Listeners<const ConnectivityResult &> m_listeners;
+};
+
 Run &run()
 {
     static Run current;
@@ -137,6 +172,7 @@ int runScenario(std::function<void()> scenario)
 
     DemoServer server;
     RouteRecorder routes;
+    SwitchedConnectivity connectivity;
     Run &current = run();
     current.home = home.path();
     current.demoLog = home.filePath(QStringLiteral("demo-server.log"));
@@ -148,6 +184,7 @@ int runScenario(std::function<void()> scenario)
     current.server = &server;
     current.serverPort = QUrl(QString::fromStdString(*url)).port();
     current.routes = &routes;
+    current.connectivity = &connectivity;
     qputenv("TARVIK_API_HOST", QByteArray::fromStdString(*url));
     qputenv("TARVIK_MERCURE_HOST", QByteArray::fromStdString(*url + "/.well-known/mercure"));
     qputenv("TARVIK_SPEED_PROBE_URL", QByteArray::fromStdString(*url + "/speed-probe.png"));
@@ -158,7 +195,10 @@ int runScenario(std::function<void()> scenario)
     std::string program = "tarvik_mobile";
     std::vector<char *> argv{program.data(), nullptr};
     int argc = 1;
-    const int status = tarvik::host::runHost(argc, argv.data(), {});
+    const int status
+            = tarvik::host::runHost(argc, argv.data(), {}, [&connectivity](PlatformRegistry &r) {
+                  r.add<ConnectivityMonitor>("connectivity", &connectivity);
+              });
     g_scenario = nullptr;
     current = Run{};
     return status;
@@ -216,12 +256,31 @@ void typeInto(const char *name, const QString &text)
     QTest::keyClicks(editor, text);
 }
 
+void typeText(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(editor, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void clearField(const char *name)
 {
     QWidget *named = shown(name);
     ASSERT_NE(named, nullptr) << name;
-    if (auto *line = qobject_cast<QLineEdit *>(editorOf(named)))
-        line->clear();
+    // As the user empties it, so that it counts as an edit: the whole text selected, then
+    // deleted by a key.
+    QWidget *editor = editorOf(named);
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        plain->selectAll();
+    else
+        return;
+    QTest::keyClick(editor, Qt::Key_Backspace);
 }
 
 void clickWidget(QWidget *w)
@@ -385,6 +444,43 @@ void restartServer()
     std::string error;
     ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), error, current.serverPort))
             << error;
+}
+
+int demoLogLines(const QByteArray &prefix)
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            ++count;
+    }
+    return count;
+}
+
+void goOffline()
+{
+    Run &current = run();
+    ASSERT_NE(current.server, nullptr);
+    const QByteArray done = "fake-server: unplugged";
+    const int before = demoLogLines(done);
+    ASSERT_TRUE(current.server->unplug());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(done) > before; }, 20000))
+            << "the demo server was not unplugged";
+    current.connectivity->report({ConnectionKind::none});
+}
+
+void goOnline()
+{
+    Run &current = run();
+    ASSERT_NE(current.server, nullptr);
+    const QByteArray done = "fake-server: plugged in on ";
+    const int before = demoLogLines(done);
+    ASSERT_TRUE(current.server->plugIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(done) > before; }, 20000))
+            << "the demo server was not plugged in again";
+    current.connectivity->report({ConnectionKind::ethernet});
 }
 
 QList<QByteArray> pushedStamps()

@@ -41,6 +41,10 @@ public:
     std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0);
     void stop();
     bool running() const { return m_pid > 0; }
+    // Unplugged, it refuses every connection and keeps its sessions and data; each prints a
+    // line of the log once done. False when the server is not running.
+    bool unplug();
+    bool plugIn();
 
 private:
     pid_t m_pid = -1;
@@ -57,6 +61,8 @@ public Q_SLOTS:
 };
 
 // The run under way: its device folder, the demo server and what the navigator opened.
+class SwitchedConnectivity;
+
 struct Run
 {
     QString home;
@@ -65,6 +71,8 @@ struct Run
     int serverPort = 0;
     RouteRecorder *routes = nullptr;
     bool routesAttached = false;
+    // What the host's connectivity service reports: a wired connection until switched.
+    SwitchedConnectivity *connectivity = nullptr;
 };
 Run &run();
 
@@ -103,6 +111,8 @@ QWidget *shownWith(const char *key, const QString &value);
 // The widget that takes the typing: the named one when it edits text, else its first editor.
 QWidget *editorOf(QWidget *named);
 void typeInto(const char *name, const QString &text);
+// Types into that widget key by key, letters outside ASCII included.
+void typeText(QWidget *editor, const QString &text);
 void clearField(const char *name);
 void click(const char *name);
 void clickWidget(QWidget *w);
@@ -134,6 +144,15 @@ void openDrawer();
 void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);
 // The demo server stops and starts again on its address: every session it held is over.
 void restartServer();
+
+// The device loses its network: the demo server refuses every connection (keeping its sessions),
+// then the system reports no connection. Requests fail to reach the server as they would.
+void goOffline();
+// And finds it again: the server listens again, then the system reports a wired connection,
+// which starts the replay of the work queued meanwhile.
+void goOnline();
+// The lines of the demo server's log that start with `prefix`.
+int demoLogLines(const QByteArray &prefix);
 
 // The update times of the process changes the demo's hub has pushed so far.
 QList<QByteArray> pushedStamps();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -20,20 +19,6 @@ namespace {
 
 // The demo's press has two value readings.
 constexpr qint64 kPress = 5;
-
-// How many requests of that kind the demo server has logged.
-int requestsLogged(const QByteArray &line)
-{
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    int count = 0;
-    for (const QByteArray &l : log.readAll().split('\n')) {
-        if (l.startsWith(line))
-            ++count;
-    }
-    return count;
-}
 
 QModelIndex indexOf(QTreeView *tree, qint64 id)
 {
@@ -141,9 +126,9 @@ void scenario()
     // A reading saved online, 2.5 s after the change.
     showTab(inLanguage(QStringLiteral("Relevés"), QStringLiteral("القراءات")));
     const QByteArray save = "PUT /api/v3/equipment_survey/update";
-    const int savesBefore = requestsLogged(save);
+    const int savesBefore = demoLogLines(save);
     typeReading(0, QStringLiteral("42"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsLogged(save) > savesBefore; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(save) > savesBefore; }, 20000))
             << "the reading was not saved";
     screenshot(QStringLiteral("equipment-reading-saved"));
 
@@ -159,14 +144,14 @@ void scenario()
     // synchronisation replays the queued readings.
     const QByteArray replay = "POST /api/v3/equipment_survey/sync";
     restartServer();
-    const int replaysBefore = requestsLogged(replay);
+    const int replaysBefore = demoLogLines(replay);
     openRegistry();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the ended session did not lead to sign-in; routes: " << routesSoFar();
     ASSERT_TRUE(waitShown("loginEmail"));
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu after signing in again; routes: " << routesSoFar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsLogged(replay) > replaysBefore; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(replay) > replaysBefore; }, 30000))
             << "the readings changed offline were not replayed";
     screenshot(QStringLiteral("equipment-replayed"));
 }

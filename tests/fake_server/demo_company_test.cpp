@@ -78,6 +78,8 @@ ValueList withBoard(const char *name, const char *key)
     out.append(demoFile("equipment_tabs.json")[key].toList());
     // The work-at-height board of the process screen.
     out.append(demoFile("process_screens.json")[key].toList());
+    // The visits whose steps hold every kind of form element.
+    out.append(demoFile("form_elements.json")[key].toList());
     return out;
 }
 
@@ -543,3 +545,30 @@ TEST(DemoCompanyData, FilesReferToWhatExists)
 }
 
 } // namespace
+
+// A creation replayed from the device names itself by its key: sent again (its answer lost on
+// the way), it gets the process made the first time rather than a second one.
+TEST_F(DemoCompanyTest, AReplayedCreationSentAgainMakesOneProcess)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    ProcessRepository processes(client);
+    const ValueMap record{{"processId", -5},
+                          {"processModeleId", 4},
+                          {"tableauId", 4},
+                          {"creationKey", QStringLiteral("k-e2e-1")},
+                          {"rawData", ValueMap{{"4001", QStringLiteral("Ronde du soir")}}}};
+    const std::optional<Process> first = runSync(processes.createProcessV3(record));
+    const std::optional<Process> again = runSync(processes.createProcessV3(record));
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(again->id, first->id);
+    EXPECT_EQ(first->trackId, -5);
+    ValueMap other = record;
+    other.insert("creationKey", QStringLiteral("k-e2e-2"));
+    const std::optional<Process> second = runSync(processes.createProcessV3(other));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->id, first->id);
+    const std::optional<Process> stored = runSync(processes.getProcessById(first->id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rawData.value("4001"), Value(QStringLiteral("Ronde du soir")));
+}

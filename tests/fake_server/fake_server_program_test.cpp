@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 using namespace tarvik::testing;
 
 namespace {
@@ -97,5 +101,49 @@ TEST(FakeServerProgramTest, RefusesABadRoutesFileWithAReason)
     EXPECT_EQ(missing.exitCode(), 2);
     EXPECT_TRUE(missing.readAllStandardError().contains("cannot read"));
 }
+
+#ifdef Q_OS_UNIX
+// Unplugged, the server refuses connections, kept ones included, and plugged in again it answers
+// on the same address.
+TEST(FakeServerProgramTest, UnplugsAndPlugsInAgainOnItsAddress)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString routes
+            = writeFile(dir, R"([{"method": "GET", "path": "/api/x", "body": {"a": 1}}])");
+    QProcess program;
+    program.start(tarvik::testing::builtFile(u"fake-server"), {"--routes", routes});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray out;
+    const auto printed = [&](const QByteArray &line) {
+        return FakeServer::waitUntil(
+                [&] {
+                    out += program.readAllStandardOutput();
+                    return out.contains(line);
+                },
+                10000);
+    };
+    ASSERT_TRUE(printed("\n"));
+    const QString base = QString::fromUtf8(out.mid(13, out.indexOf('\n') - 13));
+    QNetworkAccessManager nam;
+    // A kept-alive connection is open when the server is unplugged.
+    ASSERT_EQ(get(nam, QUrl(base + "/api/x")).status, 200);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGUSR1);
+    ASSERT_TRUE(printed("fake-server: unplugged\n")) << out.constData();
+    const ClientResult refused = get(nam, QUrl(base + "/api/x"));
+    EXPECT_TRUE(refused.finished);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(refused.error, QNetworkReply::NoError);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGUSR2);
+    ASSERT_TRUE(printed("fake-server: plugged in on " + base.toUtf8() + "\n")) << out.constData();
+    const ClientResult back = get(nam, QUrl(base + "/api/x"));
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.body, R"({"a":1})");
+    program.kill();
+    program.waitForFinished();
+}
+#endif
 
 } // namespace

@@ -167,17 +167,19 @@ DemoCompany::DemoCompany(const QString &folder)
     m_statuses = listOf(readFile(dir, "statuses.json"), "statuses.json");
     m_settings = objectOf(readFile(dir, "settings.json"), "settings.json");
     m_language = objectOf(readFile(dir, "language.json"), "language.json");
-    m_formElements = objectOf(readFile(dir, "form_elements.json"), "form_elements.json");
     readRoutines(folder);
     readFormChoices(folder);
     readFilters(folder);
     readProcessScreens(folder);
-    // The process lists' board: large enough to page, with children two levels deep.
-    const ValueMap board = objectOf(readFile(dir, "process_board.json"), "process_board.json");
-    for (const auto &[key, list] :
-         {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
-          std::pair{"permissions", &m_permissions}, std::pair{"processes", &m_processes}})
-        list->append(listOf(board.value(key), "process_board.json"));
+    // The process lists' board: large enough to page, with children two levels deep; and the
+    // board of a workflow whose steps hold every kind of form element.
+    for (const char *file : {"process_board.json", "form_elements.json"}) {
+        const ValueMap board = objectOf(readFile(dir, file), file);
+        for (const auto &[key, list] :
+             {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
+              std::pair{"permissions", &m_permissions}, std::pair{"processes", &m_processes}})
+            list->append(listOf(board.value(key), file));
+    }
     // The equipment detail's tabs and the general tab's fields: menu entries under the
     // registry's, and the rights on them.
     const ValueMap equipmentTabs
@@ -309,8 +311,40 @@ ValueMap DemoCompany::withSteps(ValueMap process) const
 
 Value DemoCompany::createProcess(const RecordedRequest &request)
 {
-    const Value body = parseJson(request.body);
-    const Value &creation = body["new_process"];
+    return newProcess(parseJson(request.body)["new_process"]);
+}
+
+Value DemoCompany::createQueuedProcess(const RecordedRequest &request)
+{
+    const Value creation = parseJson(request.body);
+    const QString key
+            = creation["creationKey"].isText() ? creation["creationKey"].toText() : QString();
+    if (const auto known = m_createdByKey.constFind(key);
+        !key.isEmpty() && known != m_createdByKey.cend()) {
+        const ValueMap *made = findById(m_processes, *known);
+        log("process creation " + key.toUtf8() + " sent again: " + QByteArray::number(*known));
+        return made ? Value(ValueMap{{"content", Value(withSteps(*made))}}) : Value();
+    }
+    Value made = newProcess(creation);
+    if (made.isNull())
+        return made;
+    ValueMap process = made.toMap();
+    if (creation["rawData"].isMap()) {
+        process.insert("rawData", creation["rawData"]);
+        for (Value &p : m_processes) {
+            if (p["id"].toInt() == process.value("id").toInt())
+                p = Value(process);
+        }
+    }
+    const qint64 id = process.value("id").toInt();
+    if (!key.isEmpty())
+        m_createdByKey.insert(key, id);
+    log("process created offline, replayed as " + QByteArray::number(id));
+    return ValueMap{{"content", Value(process)}};
+}
+
+Value DemoCompany::newProcess(const Value &creation)
+{
     const ValueMap *workflow = findById(m_workflows, creation["processModeleId"].toInt(-1));
     if (!workflow)
         return Value();
@@ -568,34 +602,19 @@ void DemoCompany::serve(FakeServer &server)
         list("GET", QStringLiteral("/api/v2/tableau/get/") + page["id"].textForm(), page);
     server.route("POST", QStringLiteral("/api/process/create"),
                  [this](const RecordedRequest &r) { return signedIn(r, createProcess(r)); });
-    for (const Value &p : m_processes) {
-        const qint64 id = p["id"].toInt();
-        server.route("GET", QStringLiteral("/api/v3/process/get/") + p["id"].textForm(),
-                     [this, id](const RecordedRequest &r) {
-                         const ValueMap *process = findById(m_processes, id);
-                         return signedIn(r, process ? Value(withSteps(*process)) : Value());
-                     });
-        // The form asks for a process's risks each time it opens one; the demo has none.
-        list("GET", QStringLiteral("/api/risque_processes/get/") + p["id"].textForm(), ValueList());
-    }
-
-    // The visits of the form-elements workflow, each with that workflow's steps.
-    for (const Value &p : m_formElements["processes"].toList()) {
-        ValueMap process = p.toMap();
-        ValueList steps;
-        for (const Value &w : m_formElements["workflows"].toList()) {
-            if (w["id"].toInt() != process.value("processModele")["id"].toInt(-1))
-                continue;
-            for (const auto &[key, step] : w["etapes"].toMap())
-                steps.append(step);
-        }
-        process.insert("etapes", steps);
-        const QString id = p["id"].textForm();
-        server.route(
-                "GET", QStringLiteral("/api/v3/process/get/") + id,
-                [this, process](const RecordedRequest &r) { return signedIn(r, Value(process)); });
-        list("GET", QStringLiteral("/api/risque_processes/get/") + id, ValueList());
-    }
+    server.route("POST", QStringLiteral("/api/v3/process/create"),
+                 [this](const RecordedRequest &r) { return signedIn(r, createQueuedProcess(r)); });
+    // Any process by id, those created during the run included.
+    const QString byId = QStringLiteral("/api/v3/process/get/");
+    server.routePrefix("GET", byId, [this, byId](const RecordedRequest &r) {
+        bool ok = false;
+        const qint64 id = r.path.mid(byId.size()).toLongLong(&ok);
+        const ValueMap *process = ok ? findById(m_processes, id) : nullptr;
+        return signedIn(r, process ? Value(withSteps(*process)) : Value());
+    });
+    // The form asks for a process's risks each time it opens one; the demo has none.
+    server.routePrefix("GET", QStringLiteral("/api/risque_processes/get/"),
+                       [this](const RecordedRequest &r) { return signedIn(r, ValueList()); });
 
     server.route("GET", QStringLiteral("/api/v2/equipement/get"), [this](const RecordedRequest &r) {
         const QStringList types = r.queryValues(QStringLiteral("type"));

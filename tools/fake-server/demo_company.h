@@ -87,6 +87,11 @@ private:
     testing::FakeAnswer signedIn(const testing::RecordedRequest &request, const Value &value);
     // A process made from a list's creation request; null for an unknown workflow model.
     Value createProcess(const testing::RecordedRequest &request);
+    // A process created offline and replayed: its creation key names it, so a replay sent
+    // again gets the process made the first time. Null for an unknown workflow model.
+    Value createQueuedProcess(const testing::RecordedRequest &request);
+    Value newProcess(const Value &creation);
+    QHash<QString, qint64> m_createdByKey;
 
     testing::FakeAnswer grantTopics(const testing::RecordedRequest &request,
                                     const QStringList &topics, const Value &answer);
@@ -132,9 +137,6 @@ private:
     ValueList m_statuses;
     Value m_settings;
     Value m_language;
-    // A workflow whose steps hold every kind of form element, and its visits; served by id only,
-    // so that the boards and their figures stay as they are.
-    Value m_formElements;
     qint64 m_trustedVersion = 0;
     QHash<QByteArray, Session> m_sessions;
 

@@ -9,6 +9,9 @@
 //   {"method": "GET", "path": "/api/x", "status": 200,
 //    "headers": {"X-Name": "value"}, "body": {"any": "JSON"} or "raw text"}
 // A JSON body is sent as application/json, a text body as it is.
+// SIGUSR1 unplugs the server: it stops listening and drops every connection, keeping its state
+// (sessions, stored data), so that clients meet a server they cannot reach; SIGUSR2 plugs it in
+// again on the same address. Each prints a line once done.
 
 #include "demo_company.h"
 #include "support/fake_server/fake_server.h"
@@ -19,11 +22,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+
+#include <unistd.h>
+#endif
 
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
@@ -119,6 +129,44 @@ std::optional<QList<FileRoute>> readRoutes(const QString &fileName, QString &err
     return routes;
 }
 
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+
+void onPlugSignal(int signal)
+{
+    const char which = signal == SIGUSR1 ? 'u' : 'p';
+    // Only a write is safe in a signal handler; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &which, 1);
+}
+
+// Unplugs and plugs in `server` on SIGUSR1 and SIGUSR2; false when the signals cannot be taken.
+bool followPlugSignals(FakeServer &server, quint16 port)
+{
+    if (::pipe(g_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &server);
+    QObject::connect(notifier, &QSocketNotifier::activated, &server, [&server, port] {
+        char which = 0;
+        if (::read(g_signalPipe[0], &which, 1) != 1)
+            return;
+        if (which == 'u') {
+            server.close();
+            printLine(stdout, "fake-server: unplugged");
+        } else if (server.port() != 0 || server.listen(port)) {
+            printLine(stdout, "fake-server: plugged in on " + server.baseUrl().toString().toUtf8());
+        } else {
+            printLine(stderr,
+                      "fake-server: cannot listen again on 127.0.0.1:" + QByteArray::number(port));
+        }
+    });
+    struct sigaction action = {};
+    action.sa_handler = onPlugSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGUSR1, &action, nullptr) == 0 && sigaction(SIGUSR2, &action, nullptr) == 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -198,6 +246,10 @@ int main(int argc, char **argv)
         printLine(stderr, "fake-server: cannot listen on 127.0.0.1:" + QByteArray::number(port));
         return 1;
     }
+#ifdef Q_OS_UNIX
+    if (!followPlugSignals(server, server.port()))
+        printLine(stderr, "fake-server: SIGUSR1 and SIGUSR2 cannot be followed");
+#endif
     printLine(stdout, "listening on " + server.baseUrl().toString().toUtf8());
     return app.exec();
 }

@@ -109,6 +109,11 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
             co_return;
         }
         unreachable = true;
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Child process of model" << event.workflowModelId
+                          << "not created:" << e.what();
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
     }
 
     if (unreachable) {
@@ -149,6 +154,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     } else if (!created) {
         qCWarning(lcData) << "The server created no child process of model"
                           << event.workflowModelId;
+        emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
 
@@ -235,10 +241,16 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
     body.insert("process", open ? Value(open->toJson()) : Value());
     body.insert("metricId", elementId);
 
+    // Without candidates the chosen ids name no process: nothing can be sent.
+    if (candidates.isEmpty()) {
+        qCWarning(lcData) << "Parents of element" << elementId
+                          << "not assigned: no candidates are loaded";
+        emitState(state().copyWith(
+                {.status = StatusEnum::error, .assignedProcesses = QList<Process>()}));
+        co_return;
+    }
     emitState(state().copyWith(
             {.status = StatusEnum::loading, .assignedProcesses = QList<Process>()}));
-    if (candidates.isEmpty())
-        co_return;
     const std::optional<qint64> openId = open ? std::optional<qint64>(open->id) : std::nullopt;
 
     QList<Process> answer;
@@ -259,6 +271,11 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
             co_return;
         }
         assignOffline(*open, elementId, body, chosen);
+        co_return;
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Parents of element" << elementId << "not assigned:" << e.what();
+        if (openProcessId(state()) == openId)
+            emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
 

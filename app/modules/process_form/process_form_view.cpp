@@ -222,6 +222,8 @@ void ProcessFormView::rebuild()
             view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
         if (!view)
             view = makeElementView(kind, m_form, this);
+        // The element it shows, for tools that look the form over.
+        view->setProperty("elementKey", key);
         view->setInputs(inputsFor(m, state, values, detailValidated, landscape));
         kept.insert(key, view);
         order.append(key);

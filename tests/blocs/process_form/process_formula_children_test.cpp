@@ -187,7 +187,7 @@ TEST_F(ProcessFormChildrenTest, ACreatedChildIsSentStoredAndOpened)
     }
 }
 
-TEST_F(ProcessFormChildrenTest, ACreationTheServerRefusesOrAnswersEmptyOpensNothing)
+TEST_F(ProcessFormChildrenTest, ACreationTheServerRefusesOrAnswersEmptyEndsInErrorOpeningNothing)
 {
     struct Case
     {
@@ -198,7 +198,8 @@ TEST_F(ProcessFormChildrenTest, ACreationTheServerRefusesOrAnswersEmptyOpensNoth
     const Case cases[] = {
             {"refused", FakeAnswer::json(QByteArray(R"({"message":"non"})"), 500),
              StatusEnum::error},
-            {"no body", FakeAnswer::empty(), StatusEnum::loading},
+            {"no body", FakeAnswer::empty(), StatusEnum::error},
+            {"not a process", FakeAnswer::json(QByteArray("[1, 2]")), StatusEnum::error},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +458,8 @@ TEST_F(ProcessFormChildrenTest, AnAssignmentSendsTheChosenCandidatesInTheirOrder
     }
 }
 
-TEST_F(ProcessFormChildrenTest, TheAnswerDecidesTheParentAndWithoutCandidatesNothingIsSent)
+TEST_F(ProcessFormChildrenTest,
+       TheAnswerDecidesTheParentAndWithoutCandidatesNothingIsSentAndItEndsInError)
 {
     loadOpen();
     loadCandidates();
@@ -468,19 +470,20 @@ TEST_F(ProcessFormChildrenTest, TheAnswerDecidesTheParentAndWithoutCandidatesNot
     EXPECT_EQ(state().status, StatusEnum::assigned);
     EXPECT_EQ(state().process->parentId, std::nullopt);
 
+    // An element whose candidates were never loaded has nothing to send: it ends at once.
+    server.clearRequests();
+    published.clear();
+    bloc->add(ProcessAssignEvent{71, qint64(12)});
+    settle();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(statuses(), QList<StatusEnum>{StatusEnum::error});
+
     server.route("POST", "/api/process/assign_parents",
                  FakeAnswer::json(QByteArray(R"({"message":"non"})"), 500));
     bloc->add(ProcessAssignEvent{70, qint64(12)});
     settle();
     EXPECT_EQ(state().status, StatusEnum::error);
     EXPECT_TRUE(offline::cacheValue(offline::kAssignmentsCacheKey).isNull());
-
-    server.clearRequests();
-    published.clear();
-    bloc->add(ProcessAssignEvent{71, qint64(12)});
-    settle();
-    EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(statuses(), QList<StatusEnum>{StatusEnum::loading});
 }
 
 TEST_F(ProcessFormChildrenTest, OfflineTheLastAssignmentOfAnElementWaitsInTheCache)

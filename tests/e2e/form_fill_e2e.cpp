@@ -1,0 +1,310 @@
+// A process form filled as a user fills it against the demo company: on the control visits'
+// board, one element of each simple kind of the visit (texts, number, date, time, check box)
+// reaching the server by the form's own save; on the boiler-room board, a single and a multiple
+// choice, a group option with its nested field, a supplier picked in its sheet, the values
+// stored as the server expects them, and the button that asks for a repair under the
+// intervention. Screenshots go to the build's e2e-shots folder, per language.
+
+#include "e2e_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+
+using namespace tarvik::e2e;
+
+namespace {
+
+const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
+
+QAbstractItemView *boardList()
+{
+    for (const char *kind : {"processCards", "processTable"}) {
+        if (auto *view
+            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
+            return view;
+    }
+    return nullptr;
+}
+
+QModelIndex rowOf(QAbstractItemView *view, const QString &number)
+{
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (at.data().toString() == number)
+                return at;
+        }
+    }
+    return {};
+}
+
+// Opens the process of that number from the board of that drawer entry.
+void openProcess(const char *board, const QString &number)
+{
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([board] { return shownWith("key", board) != nullptr; }, 10000))
+            << "the drawer has no entry " << board;
+    clickWidget(shownWith("key", board));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boardList() && rowOf(boardList(), number).isValid(); },
+                                kScreenTimeoutMs))
+            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
+    QAbstractItemView *list = boardList();
+    const QModelIndex row = rowOf(list, number);
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
+            << "the process did not open; routes: " << routesSoFar();
+}
+
+// The form's view of that element.
+QWidget *element(const QString &key)
+{
+    return shownWith("elementKey", key);
+}
+
+QWidget *waitElement(const QString &key)
+{
+    QWidget *found = nullptr;
+    static_cast<void>(
+            QTest::qWaitFor([&] { return (found = element(key)) != nullptr; }, kScreenTimeoutMs));
+    return found;
+}
+
+template<class W>
+W *shownChild(QWidget *in, const std::function<bool(W *)> &also = {})
+{
+    for (W *w : in->findChildren<W *>()) {
+        if (w->isVisible() && (!also || also(w)))
+            return w;
+    }
+    return nullptr;
+}
+
+// The form's fields are plain-text editors; the typing replaces what they held.
+void typeInElement(const QString &key, const QString &text)
+{
+    QWidget *view = waitElement(key);
+    ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
+    auto *editor = shownChild<QPlainTextEdit>(view);
+    ASSERT_NE(editor, nullptr) << "element " << key.toStdString() << " has no text field";
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+    typeText(editor, text);
+    // Leaving the field hands its value to the form.
+    editor->clearFocus();
+}
+
+// The option of a choice or group whose key is `key`.
+QWidget *optionIn(QWidget *view, const QString &key)
+{
+    for (QWidget *w : view->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->property("key").toString() == key)
+            return w;
+    }
+    return nullptr;
+}
+
+// Leaves the open process by its back button, for the board it was opened from.
+void closeProcess()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
+    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
+            << "the process did not close; routes: " << routesSoFar();
+}
+
+// A shown widget of a class of the application (its types are not linked here) inside `in`.
+QWidget *shownOfClass(QWidget *in, const char *className)
+{
+    for (QWidget *w : in->findChildren<QWidget *>()) {
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
+// Taps the element's field, which opens its picker, and confirms the picker once `set` has
+// chosen in it.
+template<class Picker>
+void pickInElement(const QString &key, const char *pickerName,
+                   const std::function<void(Picker *)> &set)
+{
+    QWidget *view = waitElement(key);
+    ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
+    auto *field = shownChild<QPlainTextEdit>(view);
+    ASSERT_NE(field, nullptr) << "element " << key.toStdString() << " has no field";
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    ASSERT_TRUE(waitShown(pickerName, 10000)) << "no picker for " << key.toStdString();
+    set(shown<Picker>(pickerName));
+    click("validateButton");
+    ASSERT_TRUE(QTest::qWaitFor([pickerName] { return shown(pickerName) == nullptr; }, 10000));
+}
+
+// The values of the last save of that process the demo server logged, or none.
+QJsonObject lastSaved(qint64 processId)
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
+    QJsonObject values;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(marker))
+            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    }
+    return values;
+}
+
+bool savedWith(qint64 processId, const std::function<bool(const QJsonObject &)> &holds)
+{
+    return QTest::qWaitFor([&] { return holds(lastSaved(processId)); }, kScreenTimeoutMs);
+}
+
+std::string savedText(qint64 processId)
+{
+    return QJsonDocument(lastSaved(processId)).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void fillTheSimpleElements()
+{
+    openProcess("page-13", QStringLiteral("VC-2026-0007"));
+    ASSERT_NE(waitElement(QStringLiteral("9101")), nullptr) << "the visit's form did not show";
+    screenshot(QStringLiteral("form-simple-before"));
+
+    typeInElement(QStringLiteral("9101"), QStringLiteral("Chaudière gaz CH-1"));
+    typeInElement(QStringLiteral("9102"), QStringLiteral("Brûleur nettoyé, joints changés."));
+    // Decimals after a comma, as the field takes them.
+    typeInElement(QStringLiteral("9103"), QStringLiteral("12,5"));
+    QDate picked;
+    pickInElement<QCalendarWidget>(
+            QStringLiteral("9104"), "datePickerCalendar",
+            [&picked](QCalendarWidget *calendar) { picked = calendar->selectedDate(); });
+    pickInElement<QTimeEdit>(QStringLiteral("9106"), "timePickerEdit",
+                             [](QTimeEdit *edit) { edit->setTime(QTime(9, 30)); });
+    QWidget *coche = waitElement(QStringLiteral("9107"));
+    ASSERT_NE(coche, nullptr);
+    QWidget *tile = shownOfClass(coche, "tarvik::CheckboxTile");
+    ASSERT_NE(tile, nullptr) << "the check box element shows no box";
+    clickWidget(tile);
+    screenshot(QStringLiteral("form-simple-filled"));
+
+    // The form's own save sends them all as the server stores them.
+    const bool saved = savedWith(9001, [&picked](const QJsonObject &v) {
+        return v.value("9101").toString() == u"Chaudière gaz CH-1"
+                && v.value("9102").toString() == u"Brûleur nettoyé, joints changés."
+                && v.value("9103").toString().replace(u',', u'.').toDouble() == 12.5
+                && v.value("9104").toString() == picked.toString(QStringLiteral("dd/MM/yy"))
+                && v.value("9106").toString() == u"09:30" && v.value("9107").toBool();
+    });
+    ASSERT_TRUE(saved) << "the values never reached the server as typed; last save: "
+                       << savedText(9001)
+                       << "; date picked: " << picked.toString(Qt::ISODate).toStdString();
+    screenshot(QStringLiteral("form-simple-saved"));
+    closeProcess();
+}
+
+void chooseOnTheBoilerRoomBoard()
+{
+    openProcess("page-12", QStringLiteral("IC-2026-0200"));
+    QWidget *state = waitElement(QStringLiteral("920101"));
+    ASSERT_NE(state, nullptr) << "the intervention's form did not show";
+
+    // Choices store their untranslated option, whatever the language shown.
+    QWidget *outOfOrder = optionIn(state, QStringLiteral("Hors service"));
+    ASSERT_NE(outOfOrder, nullptr) << "the single choice has no option \"Hors service\"";
+    clickWidget(outOfOrder);
+    QWidget *checks = waitElement(QStringLiteral("920102"));
+    ASSERT_NE(checks, nullptr);
+    QWidget *joints = optionIn(checks, QStringLiteral("Joints"));
+    ASSERT_NE(joints, nullptr) << "the multiple choice has no option \"Joints\"";
+    clickWidget(joints);
+
+    // A group option opens its nested field.
+    QWidget *access = waitElement(QStringLiteral("920105"));
+    ASSERT_NE(access, nullptr);
+    QWidget *badge = optionIn(access, QStringLiteral("920106"));
+    ASSERT_NE(badge, nullptr) << "the group has no option \"Badge\"";
+    clickWidget(badge);
+    QPlainTextEdit *number = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (number = shownChild<QPlainTextEdit>(access)) != nullptr; }, 10000))
+            << "the badge's nested field did not show";
+    number->setFocus(Qt::OtherFocusReason);
+    typeText(number, QStringLiteral("B-0042"));
+    number->clearFocus();
+
+    // A supplier, from the picker's sheet.
+    QWidget *supplier = waitElement(QStringLiteral("920117"));
+    ASSERT_NE(supplier, nullptr);
+    auto *field = shownChild<QPlainTextEdit>(supplier);
+    ASSERT_NE(field, nullptr) << "the supplier picker has no field";
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    QWidget *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (row = shownOfClass(hostWindow(), "tarvik::CheckMarkRow")) != nullptr; },
+            10000))
+            << "the supplier sheet lists nobody";
+    QTest::qWait(400); // the sheet's slide
+    clickWidget(row);
+    screenshot(QStringLiteral("form-choices-filled"));
+
+    const bool saved = savedWith(9200, [](const QJsonObject &v) {
+        const QJsonObject group = v.value("920105").toObject();
+        return v.value("920101").toString() == u"Hors service"
+                && v.value("920102").toVariant().toStringList().contains(QStringLiteral("Joints"))
+                && !group.isEmpty() && !v.value("920117").isNull()
+                && !v.value("920117").isUndefined();
+    });
+    ASSERT_TRUE(saved) << "the choices never reached the server; last save: " << savedText(9200);
+    EXPECT_TRUE(QJsonDocument(lastSaved(9200)).toJson().contains("B-0042"))
+            << "the nested field's value was not stored: " << savedText(9200);
+
+    // The workflow button asks the server for a repair under the intervention.
+    const QByteArray create = "POST /api/process/create";
+    const int before = demoLogLines(create);
+    QWidget *button = waitElement(QStringLiteral("920119"));
+    ASSERT_NE(button, nullptr);
+    auto *press = shownChild<QAbstractButton>(button);
+    ASSERT_NE(press, nullptr) << "the creation element shows no button";
+    clickWidget(press);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(create) > before; }, kScreenTimeoutMs))
+            << "the repair was never asked for";
+    screenshot(QStringLiteral("form-repair-asked"));
+}
+
+void scenario()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(kOwner, kPassword);
+    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        // The switch rebuilds the board shown, which loads again; a board opened before that
+        // load is answered races it in the shared list holder.
+        static_cast<void>(QTest::qWaitFor(
+                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+    }
+    fillTheSimpleElements();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    chooseOnTheBoilerRoomBoard();
+}
+
+} // namespace
+
+TEST(FormFillFlow, SimpleElementsChoicesGroupPickerAndWorkflowButtonReachTheServer)
+{
+    EXPECT_EQ(runScenario(scenario), 0);
+}
