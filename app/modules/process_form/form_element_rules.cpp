@@ -359,9 +359,11 @@ QString filterNumber(const QString &text, std::optional<int> precision)
             if (comma)
                 ++decimals;
             out.append(c);
-        } else if (c == u',' && !comma) {
+        } else if ((c == u',' || c == u'.') && !comma) {
+            // The numeric pad's "." is the user's decimal separator: dropping it would turn
+            // 12.5 into 125 at the next digit.
             comma = true;
-            out.append(c);
+            out.append(u',');
         } else {
             break;
         }

@@ -131,7 +131,7 @@ QString formattedNumber(const QString &text, bool reverse = false);
 // Decimals fitted to the precision: cut or padded with "0"; below 1 the integer part alone.
 QString normalizeNumber(const QString &text, int precision);
 // What stays of an edit: digits only without precision; with precision the longest beginning of
-// the form digits, an optional comma, then at most `precision` digits.
+// the form digits, an optional comma (a typed "." counts as one), then at most `precision` digits.
 QString filterNumber(const QString &text, std::optional<int> precision);
 // A stored number as the field shows it (a text with a comma); anything but text shows empty.
 QString shownNumber(const Value &value);
