@@ -107,6 +107,8 @@ bool boardShots(Shot &shot)
             DrawingBoardServices{navigator, shot.notify(), QString(), dir.path(), dir.path()},
             photo);
     shot.setPage(board);
+    // Marks are made at the scale the laid-out board shows, as a user's are.
+    Shot::settle();
     annotate(board->model(), 1200, 900);
     board->model().tap({600, 405});
     board->update();
@@ -115,6 +117,8 @@ bool boardShots(Shot &shot)
     for (int i = 0; i < 20 && board->isSaving(); ++i)
         Shot::settle(20);
     ok &= shot.capture(QStringLiteral("drawing-save-failed"));
+    // The next page replaces the board: its marks are taken first.
+    const DrawingObjects photoMarks = board->model().pageList();
 
     DrawingBoardInputs pdf;
     pdf.file = galleryPdf(dir);
@@ -122,6 +126,7 @@ bool boardShots(Shot &shot)
     auto *pdfBoard = new DrawingBoard(
             DrawingBoardServices{navigator, shot.notify(), QString(), dir.path(), dir.path()}, pdf);
     shot.setPage(pdfBoard);
+    Shot::settle();
     const QSize page = pdfBoard->imageSize();
     annotate(pdfBoard->model(), page.width(), page.height());
     pdfBoard->update();
@@ -130,8 +135,8 @@ bool boardShots(Shot &shot)
     // The merged results as the server receives them.
     auto *merged = new QWidget;
     merged->setObjectName(QStringLiteral("page"));
-    const QImage photoResult = QImage::fromData(
-            *toPngBytes(board->model().pageList(), 900, 1200, *photo.file), "PNG");
+    const QImage photoResult
+            = QImage::fromData(*toPngBytes(photoMarks, 900, 1200, *photo.file), "PNG");
     const QImage layer = drawingLayer(pdfBoard->model().pageList(), 1.0, page);
     merged->setAutoFillBackground(true);
     shot.setPage(merged);

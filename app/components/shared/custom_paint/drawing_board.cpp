@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -114,7 +115,7 @@ DrawingColorBar::DrawingColorBar(std::optional<Color> color, QString drawingType
 {
     setObjectName(QStringLiteral("drawingColorBar"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(this);
+    auto *row = new QGridLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
     auto add = [&](std::optional<Color> fill, const char *glyph, const QString &name,
@@ -123,7 +124,7 @@ DrawingColorBar::DrawingColorBar(std::optional<Color> color, QString drawingType
                 fill, glyph ? TarvikIcons::getIconData(QString::fromLatin1(glyph)) : QChar(), this);
         item->setAccessibleName(name);
         connect(item, &QPushButton::clicked, this, std::move(onTap));
-        row->addWidget(item);
+        row->addWidget(item, 0, int(m_items.size()));
         m_items.append(item);
     };
     add(DrawingPalette::white, nullptr, QStringLiteral("circle"),
@@ -145,6 +146,19 @@ DrawingColorBar::DrawingColorBar(std::optional<Color> color, QString drawingType
             onCrop();
     });
     restyle();
+}
+
+void DrawingColorBar::fitTo(int width)
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const int perRow = qMax(1, (width - 8) / kBarButton);
+    const int rows = int((m_items.size() + perRow - 1) / perRow);
+    const int columns = int((m_items.size() + rows - 1) / rows);
+    for (QPushButton *item : m_items)
+        grid->removeWidget(item);
+    for (int i = 0; i < m_items.size(); ++i)
+        grid->addWidget(m_items[i], i / columns, i % columns);
+    adjustSize();
 }
 
 void DrawingColorBar::choose(std::optional<Color> color, const QString &type, bool repaint)
@@ -509,7 +523,11 @@ QImage DrawingBoard::pdfPageImage(QSize size)
     if (!m_pdf)
         return QImage();
     if (m_pdfPageShown != m_model.currentPage || m_pdfPage.size() != size) {
-        m_pdfPage = m_pdf->render(m_model.currentPage, size);
+        // Pages without a background of their own are paper white, whatever the theme.
+        m_pdfPage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_pdfPage.fill(toQColor(DrawingPalette::white));
+        QPainter paper(&m_pdfPage);
+        paper.drawImage(0, 0, m_pdf->render(m_model.currentPage, size));
         m_pdfPageShown = m_model.currentPage;
     }
     return m_pdfPage;
@@ -543,6 +561,7 @@ void DrawingBoard::relayout()
 
     const QSize v = m_validate->sizeHint().expandedTo(QSize(0, kBarButton));
     m_validate->setGeometry(body.width() - v.width() - 10, 0, v.width(), v.height());
+    m_colorBar->fitTo(body.width());
     const QSize c = m_colorBar->sizeHint();
     m_colorBar->setGeometry((body.width() - c.width()) / 2, body.height() - 50 - c.height(),
                             c.width(), c.height());

@@ -181,6 +181,8 @@ public:
 
     // The items in order, for tests: circle, black, red, yellow, green, blue, eraser, text, crop.
     QList<QPushButton *> items() const { return m_items; }
+    // Lays the items out on as many rows as a bar of that width needs.
+    void fitTo(int width);
 
 private:
     void choose(std::optional<Color> color, const QString &type, bool repaint);
