@@ -11,6 +11,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
@@ -20,6 +21,9 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/user_repository.h"
+#include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/store_layout.h"
 #include "theme/theme.h"
 
 #include <QImage>
@@ -34,6 +38,7 @@ namespace {
 
 const char *kSignedProcess = R"({
   "id": 800, "nomCourt": "Réception", "version": 2,
+  "processModele": {"id": 3, "libelle": "Intervention"},
   "signatures": {
     "31": [
       {"id": 5, "processId": 800, "content": "Conforme, rien à signaler",
@@ -70,6 +75,9 @@ QList<Metric> signatureSamples()
 // The engine with a signed process, a session and the client company's people; nothing is sent.
 struct SignatureHolders
 {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
     ApiClient client;
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
@@ -83,6 +91,13 @@ struct SignatureHolders
 
     SignatureHolders()
     {
+        // The element's rights are read from the device's records.
+        store = std::make_unique<Store>();
+        store->setHomePath(dir.path());
+        registerStoreAdapters(store->codec());
+        for (const BoxLayoutEntry &e : storeBoxes())
+            store->openBox(e.name, e.kind);
+        scoped = std::make_unique<ScopedBoxStore>(*store);
         ProcessFormulaState s = engine.state();
         s.process = Process::fromJson(parseJson(QByteArray(kSignedProcess)).toMap());
         engine.emitState(s);
@@ -93,6 +108,7 @@ struct SignatureHolders
         session.fullName = QStringLiteral("Claire Petit");
         a.authentication = session;
         auth.emitState(a);
+        AuthenticationBox::instance().put(session);
         UserState people;
         for (const auto &[id, name] :
              {std::pair{qint64(41), "Roy Anne"}, {qint64(42), "Dumas Léa"}}) {

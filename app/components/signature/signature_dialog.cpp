@@ -304,7 +304,9 @@ void SignatureDialogFrame::place()
     if (m_toast->isVisible()) {
         m_toast->setMaximumWidth(std::max(120, w - 24));
         m_toast->adjustSize();
-        m_toast->move(w - m_toast->width() - 12, 8);
+        // Over the top of the pad, clear of the header's title and close button.
+        const int top = m_thumbnail->parentWidget()->y() + 8;
+        m_toast->move((w - m_toast->width()) / 2, top);
         m_toast->raise();
     }
 }

@@ -111,7 +111,7 @@ public:
     std::optional<QString> exportedSignature() const;
     // Hands `result` over, then closes if still shown.
     void submit(const std::function<void(const ValueMap &)> &onSubmit, const ValueMap &result);
-    // A short notice on a red background at the card's top right.
+    // A short notice on a red background at the top of the pad.
     void showToast(const QString &text);
     // Closes once; further calls do nothing.
     void finish();

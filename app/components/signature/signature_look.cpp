@@ -28,7 +28,8 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.padFill = Qt::white;
     l.padBorder = QColor(0x5B, 0x5B, 0x5B);
     l.actionBorder = QColor(0xD3, 0xD2, 0xD2);
-    l.actionDisabled = t.dark ? QColor(0x6E, 0x6E, 0x6E) : QColor(0xD3, 0xD2, 0xD2);
+    // The asked #D3D2D2 cannot be read on a light card: the theme's faint text instead.
+    l.actionDisabled = t.textFaint;
     l.actionDefault = t.dark ? t.onSurface : QColor(0x55, 0x55, 0x55);
     // The asked green, darkened on light surfaces to keep its label readable.
     l.validateStep = t.dark ? QColor(0x6B, 0xAD, 0x1F) : QColor(0x3F, 0x73, 0x0F);
@@ -102,6 +103,8 @@ QString signatureElementStyle(const ThemeData &theme)
     s += QStringLiteral("QLabel[kind=\"signatureSigners\"], QLabel[kind=\"signatureComment\"] "
                         "{ color: %1; }\n")
                  .arg(cssColour(l.signerText));
+    s += QStringLiteral("QScrollArea#signatureSignerScroll, QWidget#signatureSignerViewport { "
+                        "background: transparent; border: none; }\n");
     s += QStringLiteral("QLabel[kind=\"signatoryBox\"] { color: %1; border: 1px solid %2; "
                         "border-radius: 4px; padding: 10px; min-height: 28px; }\n")
                  .arg(cssColour(l.signerText), cssColour(l.boxBorder));

@@ -175,6 +175,9 @@ SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
     indented->addWidget(m_item);
 
     auto *signerScroll = new QScrollArea(body);
+    signerScroll->setObjectName(QStringLiteral("signatureSignerScroll"));
+    signerScroll->viewport()->setObjectName(QStringLiteral("signatureSignerViewport"));
+    signerScroll->viewport()->setAutoFillBackground(false);
     signerScroll->setFrameShape(QFrame::NoFrame);
     signerScroll->setWidgetResizable(true);
     signerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,6 +185,7 @@ SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
     m_signers->setProperty("kind", QStringLiteral("signatureSigners"));
     m_signers->setTextFormat(Qt::RichText);
     signerScroll->setWidget(m_signers);
+    m_signers->setAutoFillBackground(false);
     indented->addWidget(signerScroll);
 
     auto *comments = new QWidget(body);
