@@ -1,0 +1,75 @@
+#include "blocs/user/user_bloc.h"
+
+#include "config/api_client.h"
+#include "core/log.h"
+#include "repositories/user_repository.h"
+#include "storages/access_boxes.h"
+
+namespace tarvik {
+
+UserBloc::UserBloc(UserRepository &repository) : m_repository(repository)
+{
+    on(&UserBloc::onGetByCompany);
+}
+
+QCoro::Task<void> UserBloc::onGetByCompany(const UserGetByCompanyEvent &event)
+{
+    const qint64 companyId = event.companyId;
+    if (!state().companyUsers.value(companyId).isEmpty() || m_loading.contains(companyId))
+        co_return;
+    m_loading.insert(companyId);
+    UserState loading = state();
+    loading.status = StatusEnum::loading;
+    emitState(std::move(loading));
+    std::optional<QList<User>> users;
+    StatusEnum status = StatusEnum::success;
+    try {
+        users = co_await m_repository.getUsersByCompany(companyId);
+        UserBox::instance().addAll(*users);
+    } catch (const ApiError &e) {
+        if (e.isSocketError()) {
+            // Offline: the people of that company kept on the device.
+            QList<User> stored;
+            for (const User &u : UserBox::instance().getAll().values()) {
+                if (u.companyId == companyId)
+                    stored.append(u);
+            }
+            users = std::move(stored);
+        } else {
+            qCWarning(lcData) << "Users of company" << companyId << "not loaded:" << e.what();
+            status = StatusEnum::error;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Users of company" << companyId << "unreadable:" << e.what();
+        status = StatusEnum::error;
+    }
+    m_loading.remove(companyId);
+    UserState s = state();
+    if (users)
+        s.companyUsers.insert(companyId, *users);
+    s.status = status;
+    emitState(std::move(s));
+}
+
+QList<User> readAllUsers(const UserState &state)
+{
+    QList<User> out;
+    for (const QList<User> &users : state.companyUsers)
+        out += users;
+    return out;
+}
+
+QList<User> readAllProviderUsers(const UserState &state)
+{
+    QList<User> out;
+    for (const QList<User> &users : state.providerUsers)
+        out += users;
+    return out;
+}
+
+bool loadedUserByCompanyId(const UserState &state, qint64 companyId)
+{
+    return state.companyUsers.contains(companyId);
+}
+
+} // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+
+// The signature dialogs' look, computed from the theme's tokens. The pad stays white in every
+// theme: the signature is drawn and exported in black.
+
+#include "theme/theme.h"
+
+#include <QColor>
+#include <QString>
+
+namespace tarvik {
+
+struct SignatureLook
+{
+    int edgeLandscape = 0; // window height less the card's, held sideways
+    int edgePortrait = 0;
+    int sideEdge = 0; // window width less the card's
+    int titleFontSize = 0;
+    int actionFontSize = 0;
+    int actionIconSize = 0;
+    int cameraIconSize = 0;
+    int actionGap = 0; // label to icon
+    int barGap = 0; // between the bar's buttons
+    int thumbnailSize = 0;
+    int thumbnailTopPortrait = 0;
+    int commitmentTop = 0;
+    int touchTarget = 0;
+    int toastMs = 0;
+
+    QColor cardFill;
+    QColor onCard;
+    QColor title;
+    QColor padFill;
+    QColor padBorder;
+    QColor actionBorder;
+    QColor actionDisabled;
+    QColor actionDefault;
+    QColor validateStep; // the step dialog's validate button
+    QColor toastFill;
+    QColor onToast;
+    QColor barrier;
+    QColor commitmentCheck;
+};
+
+SignatureLook makeSignatureLook(const ThemeData &theme);
+inline const SignatureLook &signatureLook(const ThemeData &theme = currentTheme())
+{
+    return lookOf(theme, &makeSignatureLook);
+}
+// Set on the dialog's own root.
+QString signatureStyle(const ThemeData &theme);
+
+} // namespace tarvik
