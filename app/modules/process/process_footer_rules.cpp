@@ -8,6 +8,7 @@
 #include "core/utils/translation_utils.h"
 #include "core/utils/utilities.h"
 #include "models/routine/gamme_value.h"
+#include "modules/process_form/signature_rules.h"
 #include "services/process/process_permission.h"
 #include "services/process/process_step_multiple_service.h"
 
@@ -142,8 +143,8 @@ FooterPlan footerPlan(const ProcessFormulaState &state, const FooterInputs &inpu
         for (bool v : state.validity->value(inputs.stepId))
             stepValid = stepValid && v;
     }
-    const bool usable = allValidated && stepValid && !checkMultipleStepCompelete(state)
-            && inputs.mayValidate;
+    const bool usable
+            = allValidated && stepValid && !checkMultipleStepCompelete(state) && inputs.mayValidate;
     plan.validateDisabled = !usable || (inputs.offline && !validateOffline);
 
     const FooterActionElements elements = footerActionElements(state.process);
@@ -211,8 +212,8 @@ QString forwardLabel(const TranslationService *translations, const ValueMap &opt
 
 QString customActionLabel(const TranslationService *translations, const Metric &action)
 {
-    const ValueMap config = action.config && action.config->config ? *action.config->config
-                                                                   : ValueMap();
+    const ValueMap config
+            = action.config && action.config->config ? *action.config->config : ValueMap();
     return translated(translations, action.name, buttonTranslations(config, "language")).toUpper();
 }
 
@@ -263,8 +264,7 @@ ActionSignature buttonSignature(const std::optional<ProcessStep> &step, qint64 b
         out.commitmentEnabled = isTrue(property.value("commitment_enabled"));
         const Value &text = property.value("commitment_text");
         out.commitmentText = text.isText() ? text.toText() : QString();
-        out.required = out.commitmentEnabled
-                || (kind.isInt() && (kind.toInt() == 1 || kind.toInt() == 2));
+        out.required = isSignatureCheck(property);
         return out;
     }
     return out;

@@ -15,6 +15,7 @@
 #include "modules/process/process_screen_look.h"
 #include "modules/process/process_screen_rules.h"
 #include "modules/process_form/process_layout.h"
+#include "modules/process_form/signature_rules.h"
 #include "repositories/process_repository.h"
 #include "services/process/form_utils.h"
 
@@ -45,8 +46,8 @@ struct FooterSlice
 
 FooterSlice footerSliceOf(const ProcessFormulaState &s)
 {
-    return {s.steps, s.stepValidated, s.status, s.tab, s.validity,
-            s.process, s.step, s.actionMetrics, s.rawData};
+    return {s.steps,   s.stepValidated, s.status,        s.tab,    s.validity,
+            s.process, s.step,          s.actionMetrics, s.rawData};
 }
 
 bool isTrueValue(const Value &v)
@@ -83,8 +84,8 @@ QWidget *gap(bool column)
 ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 stepId,
                                      std::function<ProcessFormView *()> form, bool offline,
                                      QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_stepId(stepId),
-      m_formOf(std::move(form)), m_offline(offline)
+    : QWidget(parent), m_services(std::move(services)), m_stepId(stepId), m_formOf(std::move(form)),
+      m_offline(offline)
 {
     setObjectName(QStringLiteral("processFooter"));
     auto *column = new QVBoxLayout(this);
@@ -94,8 +95,9 @@ ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 step
     ProcessFormulaBloc &engine = m_services.form.engine;
     watch(engine, this, &footerSliceOf,
           [this](const FooterSlice &, const FooterSlice &) { m_queueRebuild(); });
-    watch(engine, this, [](const ProcessFormulaState &s) { return s.status; },
-          [this](StatusEnum, StatusEnum now) { onStatus(now); });
+    watch(
+            engine, this, [](const ProcessFormulaState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) { onStatus(now); });
     watch(
             m_services.form.authentication, this,
             [](const AuthenticationState &s) { return s.authentication; },
@@ -166,16 +168,14 @@ void ProcessFooterView::rebuild()
     if (m_plan.showForward) {
         const bool permission = footerActionPermission(state, auth, m_plan.stepRecord,
                                                        footer::kForwardType, true);
-        auto *button = new ReturnButton(
-                {.label = forwardLabel(translations, optionConfig(state)),
-                 .width = width,
-                 .height = look.footerButtonHeight,
-                 .disabled = m_offline || !permission,
-                 .onPressed =
-                         [self] {
-                             if (self)
-                                 self->pressForward();
-                         }});
+        auto *button = new ReturnButton({.label = forwardLabel(translations, optionConfig(state)),
+                                         .width = width,
+                                         .height = look.footerButtonHeight,
+                                         .disabled = m_offline || !permission,
+                                         .onPressed = [self] {
+                                             if (self)
+                                                 self->pressForward();
+                                         }});
         button->setObjectName(QStringLiteral("footerForward"));
         m_forward = button;
         views.append(button);
@@ -190,11 +190,10 @@ void ProcessFooterView::rebuild()
                                            .width = width,
                                            .height = look.footerButtonHeight,
                                            .disabled = !permission || m_plan.validateDisabled,
-                                           .onPressed =
-                                                   [self] {
-                                                       if (self)
-                                                           self->pressValidate();
-                                                   }});
+                                           .onPressed = [self] {
+                                               if (self)
+                                                   self->pressValidate();
+                                           }});
         button->setObjectName(QStringLiteral("footerValidate"));
         m_validate = button;
         views.append(button);
@@ -273,8 +272,8 @@ void ProcessFooterView::validateWithGamme(ProcessFormView *form,
     QMap<QString, QList<GammeModeleMetrique>> models;
     if (m_services.routines && m_services.routines->state().data)
         models = *m_services.routines->state().data;
-    const RoutineCheck check = checkRequiredRoutines(currentStepElements(state),
-                                                     state.groupMetrics, state.rawData, models);
+    const RoutineCheck check = checkRequiredRoutines(currentStepElements(state), state.groupMetrics,
+                                                     state.rawData, models);
     if (!check.complete || !form) {
         failure();
         return;
@@ -305,10 +304,6 @@ void ProcessFooterView::askSignature(const QString &action, ProcessFormView *for
                                      const std::optional<Metric> &metric)
 {
     const ProcessFormulaState &state = m_services.form.engine.state();
-    if (!m_services.openSignature) {
-        qCWarning(lcUi) << "No signature dialog: the step action" << action << "is not sent";
-        return;
-    }
     FooterSignatureRequest request;
     request.action = action;
     request.form = form ? &form->form() : nullptr;
@@ -321,7 +316,17 @@ void ProcessFooterView::askSignature(const QString &action, ProcessFormView *for
     request.parent = this;
     // The engine signs, then runs the action: its outcome is followed as a sent action's.
     m_awaiting = true;
-    m_services.openSignature(request);
+    if (m_services.openSignature) {
+        m_services.openSignature(request);
+        return;
+    }
+    if (!m_pad)
+        m_pad = new SignaturePadController(this);
+    const SignatureContext context{m_services.form.engine, m_services.form.authentication, this,
+                                   m_services.notify};
+    openSignature(request.action, context, *m_pad, request.form, sig.stepPropertyId, sig.camera,
+                  sig.commitmentEnabled, request.processId, sig.commitmentText, request.stepId,
+                  request.stepOrder, request.stepMetrics, request.metric);
 }
 
 void ProcessFooterView::sendToEngine(const std::function<void()> &send)
@@ -483,8 +488,8 @@ QCoro::Task<void> ProcessFooterView::runCustom(QPointer<ProcessFooterView> self,
         co_return;
     ProcessFormView *form = self->m_formOf ? self->m_formOf() : nullptr;
     const ProcessFormulaState &state = self->m_services.form.engine.state();
-    const ValueMap config = action.config && action.config->config ? *action.config->config
-                                                                   : ValueMap();
+    const ValueMap config
+            = action.config && action.config->config ? *action.config->config : ValueMap();
     if (isTrueValue(config.value("isComplementaryMaterials"))) {
         ProcessFooterView *view = self.data();
         if (gamme::isStepGamme(currentStepElements(state))) {
@@ -529,8 +534,8 @@ void ProcessFooterView::saveAndValidateCustom(ProcessFormView *form, const Metri
         askSignature(QStringLiteral("custom"), form, sig, action);
         return;
     }
-    const ValueMap config = action.config && action.config->config ? *action.config->config
-                                                                   : ValueMap();
+    const ValueMap config
+            = action.config && action.config->config ? *action.config->config : ValueMap();
     sendToEngine([&] { engine.add(ProcessActionEvent{action}); });
     resetSignatureFields(form, stepOrderOf(config.value("optionEtapeOrder")), true);
 }

@@ -19,6 +19,7 @@ class QPushButton;
 namespace tarvik {
 
 class GammeBloc;
+class SignaturePadController;
 class Notify;
 class ProcessLayoutFooter;
 class ProcessRepository;
@@ -48,8 +49,8 @@ struct ProcessFooterServices
     Notify *notify = nullptr;
     // The routine models of the step's routine elements; none reads as none loaded.
     const GammeBloc *routines = nullptr;
-    // Opens the signature dialog; its completion hands the signature and the action to the
-    // engine. Without it a step that asks for a signature is not validated.
+    // Opens the signature dialog, whose completion hands the signature and the action to the
+    // engine; the pad dialog over the bar when none is given.
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
 };
 
@@ -106,6 +107,8 @@ private:
     void onStatus(StatusEnum status);
 
     ProcessFooterServices m_services;
+    // The pad of this bar's signatures, made at the first one.
+    SignaturePadController *m_pad = nullptr;
     qint64 m_stepId;
     std::function<ProcessFormView *()> m_formOf;
     bool m_offline;

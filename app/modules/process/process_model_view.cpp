@@ -340,8 +340,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)),
-      m_content(new ProcessContentView(services.form, services.connectivity, this,
-                                       services.footer()))
+      m_content(
+              new ProcessContentView(services.form, services.connectivity, this, services.footer()))
 {
     // Its own fragment too: the steps may be shown without the screen around them.
     setLookStyle(*this, &processScreenStyle);

@@ -16,8 +16,8 @@
 #include "services/process/process_permission.h"
 
 #include <QGridLayout>
-#include <QScrollArea>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace tarvik {
 

@@ -42,18 +42,17 @@ ValueMap footerProcess()
                               {"ordre", order},
                               {"metriques", elements}});
     };
-    ValueList steps{
-            step(51, 1,
-                 {text(61, true), button(71, "Valider", 1, {}),
-                  button(72, "Transférer", 2, {{"optionEtapeOrder", 3}}),
-                  button(73, "Clore", -1, {{"navigateStep", 2}})}),
-            step(52, 2, {text(62, false)}), step(53, 3, {text(63, false)})};
+    ValueList steps{step(51, 1,
+                         {text(61, true), button(71, "Valider", 1, {}),
+                          button(72, "Transférer", 2, {{"optionEtapeOrder", 3}}),
+                          button(73, "Clore", -1, {{"navigateStep", 2}})}),
+                    step(52, 2, {text(62, false)}), step(53, 3, {text(63, false)})};
     ValueList details;
     for (qint64 order : {1, 2, 3})
-        details.append(ValueMap{
-                {"id", 100 + order},
-                {"isValid", false},
-                {"etape", ValueMap{{"id", 50 + order}, {"nom", "x"}, {"ordre", order}}}});
+        details.append(
+                ValueMap{{"id", 100 + order},
+                         {"isValid", false},
+                         {"etape", ValueMap{{"id", 50 + order}, {"nom", "x"}, {"ordre", order}}}});
     return ValueMap{{"id", kFooterProcess},
                     {"nomCourt", "Vanne"},
                     {"version", 2},
@@ -125,7 +124,9 @@ protected:
         load(kFooterProcess, 9);
         ASSERT_TRUE(state().process);
         ProcessFooterServices footer{{*bloc, auth, nullptr}, &processes, &notify};
-        footer.openSignature = [this](const FooterSignatureRequest &r) { signatures.append(r); };
+        footer.openSignature = [this](const FooterSignatureRequest &r) {
+            signatures.append(r);
+        };
         content = std::make_unique<ProcessContentView>(ProcessFormServices{*bloc, auth, nullptr},
                                                        &connectivity, nullptr, footer);
         content->resize(390, 800);
@@ -207,19 +208,35 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
              [](ValueMap &p) {
                  firstRecordStep(p).insert("config", ValueMap{{"isMobileValiderOffline", true}});
              },
-             {}, true, 1, 0, 0},
-            {"a reading element reports itself incomplete", {},
-             [](ProcessFormulaState &s) { s.stepValidated.insert(99, false); }, false, 0},
-            {"an element of the step reported invalid", {},
-             [](ProcessFormulaState &s) { s.validity = StepValidity{{51, {{61, false}}}}; },
-             false, 0},
+             {},
+             true,
+             1,
+             0,
+             0},
+            {"a reading element reports itself incomplete",
+             {},
+             [](ProcessFormulaState &s) { s.stepValidated.insert(99, false); },
+             false,
+             0},
+            {"an element of the step reported invalid",
+             {},
+             [](ProcessFormulaState &s) {
+                 s.validity = StepValidity{{51, {{61, false}}}};
+             },
+             false,
+             0},
             {"the step is validated already",
              [](ValueMap &p) {
                  p[MapKey(QStringLiteral("processDetails"))].list()[0].map().insert("isValid",
                                                                                     true);
              },
-             {}, false, 0, 0, 0},
-            {"the selected tab of a multi-tab step is finished", {},
+             {},
+             false,
+             0,
+             0,
+             0},
+            {"the selected tab of a multi-tab step is finished",
+             {},
              [](ProcessFormulaState &s) {
                  s.step->config = Value(ValueMap{{"isPrestataire", true}});
                  ProviderService tab;
@@ -227,40 +244,68 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
                  tab.isValid = true;
                  s.tab = tab;
              },
-             false, 0},
+             false,
+             0},
             {"a forward rule names another user",
              [](ValueMap &p) {
                  p.insert("authorities",
                           ValueList{ValueMap{{"id", 1}, {"type", 2}, {"user_id", 99}}});
              },
-             {}, false, 1, 0, 1},
+             {},
+             false,
+             1,
+             0,
+             1},
             {"a validate rule of the step names another user",
              [](ValueMap &p) {
                  p.insert("authorities",
                           ValueList{ValueMap{
                                   {"id", 2}, {"type", 1}, {"user_id", 99}, {"step_id", 51}}});
              },
-             {}, false, 0, 1, 1},
+             {},
+             false,
+             0,
+             1,
+             1},
             {"no validate element in the process",
-             [](ValueMap &p) { firstStepElements(p).removeAt(1); }, {}, false, -1},
+             [](ValueMap &p) { firstStepElements(p).removeAt(1); },
+             {},
+             false,
+             -1},
             {"a forward target without a forward element",
              [](ValueMap &p) {
                  firstStepElements(p).removeAt(2);
                  ValueMap &step = p[MapKey(QStringLiteral("etapes"))].list()[0].map();
                  step.insert("config", ValueMap{{"optionEtapeOrder", 3}});
              },
-             {}, false, 1, -1},
+             {},
+             false,
+             1,
+             -1},
             {"the custom-actions element is hidden",
-             [](ValueMap &p) { firstStepElements(p)[3].map().insert("hidden", true); }, {},
-             false, 1, 1, -1},
+             [](ValueMap &p) { firstStepElements(p)[3].map().insert("hidden", true); },
+             {},
+             false,
+             1,
+             1,
+             -1},
             {"a custom action without target nor document",
              [](ValueMap &p) {
                  firstStepElements(p)[3].map().insert(
                          "config", ValueMap{{"type", -1}, {"config", ValueMap{}}});
              },
-             {}, false, 1, 1, -1},
-            {"the engine is busy", {},
-             [](ProcessFormulaState &s) { s.status = StatusEnum::loading; }, false, -1, -1, -1,
+             {},
+             false,
+             1,
+             1,
+             -1},
+            {"the engine is busy",
+             {},
+             [](ProcessFormulaState &s) { s.status = StatusEnum::loading; },
+             false,
+             -1,
+             -1,
+             -1,
              true},
     };
     for (const Case &c : cases) {
@@ -328,8 +373,9 @@ TEST_F(ProcessFooterTest, ForwardAsksTheServerFirstThenForwardsTheProcess)
     open(footerProcess());
     footer().forwardButton()->click();
     turn();
-    EXPECT_EQ(sent(), (QStringList{"POST /api/v3/process/check_option_validation",
-                                   "PUT /api/v3/process/forward_step"}));
+    EXPECT_EQ(sent(),
+              (QStringList{"POST /api/v3/process/check_option_validation",
+                           "PUT /api/v3/process/forward_step"}));
     const ValueMap check = bodyOf("/api/v3/process/check_option_validation");
     EXPECT_EQ(check.value("optionMetricId"), Value(72));
     EXPECT_EQ(check.value("stepId"), Value(51));
@@ -385,10 +431,10 @@ TEST_F(ProcessFooterTest, ACustomActionIsCheckedWithItsOwnIdThenRun)
     open(footerProcess());
     footer().customButtons().value(0)->click();
     turn();
-    EXPECT_EQ(sent(), (QStringList{"POST /api/v3/process/check_option_validation",
-                                   "PUT /api/v3/process/forward_step"}));
-    EXPECT_EQ(bodyOf("/api/v3/process/check_option_validation").value("optionMetricId"),
-              Value(73));
+    EXPECT_EQ(sent(),
+              (QStringList{"POST /api/v3/process/check_option_validation",
+                           "PUT /api/v3/process/forward_step"}));
+    EXPECT_EQ(bodyOf("/api/v3/process/check_option_validation").value("optionMetricId"), Value(73));
     EXPECT_EQ(bodyOf("/api/v3/process/forward_step").value("etapeOrdre"), Value(2));
 }
 
@@ -417,8 +463,8 @@ TEST_F(ProcessFooterTest, AFormValidatingForwardStopsOnAnInvalidForm)
     firstStepElements(process)[2].map().insert(
             "config",
             ValueMap{{"type", 2},
-                     {"config", ValueMap{{"optionEtapeOrder", 3},
-                                         {"isComplementaryMaterials", true}}}});
+                     {"config",
+                      ValueMap{{"optionEtapeOrder", 3}, {"isComplementaryMaterials", true}}}});
     open(process);
     footer().forwardButton()->click();
     turn();
@@ -431,9 +477,9 @@ TEST_F(ProcessFooterTest, AStepAskingForASignatureIsSignedOnlyThroughTheDialog)
     ValueMap process = footerProcess();
     ValueMap &step = process[MapKey(QStringLiteral("etapes"))].list()[0].map();
     step.insert("signature_type", 1);
-    step.insert("etape_propriete", ValueList{ValueMap{{"type_button", 2},
-                                                      {"etape_propriete_id", 5},
-                                                      {"signature_type", 2}}});
+    step.insert("etape_propriete",
+                ValueList{ValueMap{
+                        {"type_button", 2}, {"etape_propriete_id", 5}, {"signature_type", 2}}});
     open(process);
     footer().validateButton()->click();
     turn();
@@ -514,9 +560,10 @@ ValueMap routineValue(ValueList rows, int pointed, QString name = QStringLiteral
     ValueMap pointing;
     for (int i = 0; i < pointed; ++i)
         pointing.insert(MapKey(QString::number(i)), "2024-01-01 10:00");
-    return ValueMap{{"8", ValueMap{{"manoeuvres", rows},
-                                   {"pointedManoeuvres", pointing},
-                                   {"gammeActive", ValueMap{{"libelle", name}}}}}};
+    return ValueMap{{"8",
+                     ValueMap{{"manoeuvres", rows},
+                              {"pointedManoeuvres", pointing},
+                              {"gammeActive", ValueMap{{"libelle", name}}}}}};
 }
 
 TEST(ProcessFooterRules, ARequiredRoutineIsCompleteAsItsPhaseAsks)
@@ -549,8 +596,10 @@ TEST(ProcessFooterRules, ARequiredRoutineIsCompleteAsItsPhaseAsks)
              {{"1", routineValue(two, 0)}, {"2", routineValue({}, 2)}},
              true,
              {phase2}},
-            {"without a model", routineElement(1, "phase_4", std::nullopt),
-             {{"1", routineValue(two, 0)}}, false},
+            {"without a model",
+             routineElement(1, "phase_4", std::nullopt),
+             {{"1", routineValue(two, 0)}},
+             false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
