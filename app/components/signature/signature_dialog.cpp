@@ -52,9 +52,8 @@ QString fileDataUrl(const QString &path)
 // ---- SignatureActionButton
 
 SignatureActionButton::SignatureActionButton(const QString &icon, const QString &label,
-                                             std::function<void()> action,
-                                             const QString &colour, bool disabled,
-                                             QWidget *parent)
+                                             std::function<void()> action, const QString &colour,
+                                             bool disabled, QWidget *parent)
     : QWidget(parent), m_button(new QToolButton(this)), m_colour(colour), m_disabled(disabled)
 {
     const SignatureLook &look = signatureLook();
@@ -284,8 +283,8 @@ SignatureDialogFrame *SignatureDialogFrame::openOver(const QWidget *window)
 {
     if (!window)
         return nullptr;
-    const QList<SignatureDialogFrame *> open = window->findChildren<SignatureDialogFrame *>(
-            QString(), Qt::FindDirectChildrenOnly);
+    const QList<SignatureDialogFrame *> open
+            = window->findChildren<SignatureDialogFrame *>(QString(), Qt::FindDirectChildrenOnly);
     for (auto it = open.crbegin(); it != open.crend(); ++it) {
         if (!(*it)->isFinished())
             return *it;
@@ -299,8 +298,8 @@ void SignatureDialogFrame::place()
     setGeometry(m_window.rect());
     const bool landscape = Responsive::isLandscape(Responsive::metricsOf(m_window));
     const int w = std::max(0, m_window.width() - look.sideEdge);
-    const int h = std::max(0, m_window.height()
-                                      - (landscape ? look.edgeLandscape : look.edgePortrait));
+    const int h
+            = std::max(0, m_window.height() - (landscape ? look.edgeLandscape : look.edgePortrait));
     m_card->setGeometry((m_window.width() - w) / 2, (m_window.height() - h) / 2, w, h);
     if (m_toast->isVisible()) {
         m_toast->setMaximumWidth(std::max(120, w - 24));
@@ -404,34 +403,36 @@ void SignatureDialogFrame::finish()
 SignatureDialog::SignatureDialog(QWidget &window, SignaturePadController &controller,
                                  Options options, PhotoSource takePhoto,
                                  std::function<void(const ValueMap &)> onSubmit)
-    : SignatureDialogFrame(window, controller, std::move(takePhoto)),
-      m_options(std::move(options)), m_onSubmit(std::move(onSubmit))
+    : SignatureDialogFrame(window, controller, std::move(takePhoto)), m_options(std::move(options)),
+      m_onSubmit(std::move(onSubmit))
 {
     if (m_options.commitmentEnabled) {
         lower()->addSpacing(signatureLook().commitmentTop);
-        m_commitment = new CommitmentTile(m_options.commitmentText.value_or(QString()),
-                                          [this](bool) { refreshValidate(); }, this);
+        m_commitment = new CommitmentTile(
+                m_options.commitmentText.value_or(QString()), [this](bool) { refreshValidate(); },
+                this);
         lower()->addWidget(m_commitment);
     }
     if (m_options.signatureCamera)
         m_camera = makeCameraButton();
     QPointer<SignatureDialog> self(this);
-    m_clear = new SignatureActionButton(QStringLiteral("icon-Eraser"),
-                                        uiText(u"Effacer").toUpper(), [self] {
+    m_clear = new SignatureActionButton(QStringLiteral("icon-Eraser"), uiText(u"Effacer").toUpper(),
+                                        [self] {
                                             if (self)
                                                 self->pad()->controller().clear();
                                         });
-    m_validate = new SignatureActionButton(QStringLiteral("icon-valider"), uiText(u"Valider"),
-                                           [self] {
-                                               if (self)
-                                                   self->validate();
-                                           });
-    auto *bar = new BottomSignatureView(controller, m_clear, m_validate, nullptr, m_camera,
-                                        [this](bool hasStrokes) {
-                                            m_blocked = !hasStrokes;
-                                            refreshValidate();
-                                        },
-                                        this);
+    m_validate
+            = new SignatureActionButton(QStringLiteral("icon-valider"), uiText(u"Valider"), [self] {
+                  if (self)
+                      self->validate();
+              });
+    auto *bar = new BottomSignatureView(
+            controller, m_clear, m_validate, nullptr, m_camera,
+            [this](bool hasStrokes) {
+                m_blocked = !hasStrokes;
+                refreshValidate();
+            },
+            this);
     lower()->addWidget(bar);
     refreshValidate();
 }
@@ -467,15 +468,14 @@ SignatureDialog *signatureDialog(const SignatureDialogContext &context,
                                  SignaturePadController &controller, bool signatureCamera,
                                  bool commitmentEnabled,
                                  std::function<void(const ValueMap &)> onSubmit,
-                                 const std::optional<QString> &commitmentText,
-                                 bool isRequiredPhoto)
+                                 const std::optional<QString> &commitmentText, bool isRequiredPhoto)
 {
     if (!context.parent)
         return nullptr;
-    return new SignatureDialog(*context.parent->window(), controller,
-                               {signatureCamera, commitmentEnabled, commitmentText,
-                                isRequiredPhoto},
-                               context.takePhoto, std::move(onSubmit));
+    return new SignatureDialog(
+            *context.parent->window(), controller,
+            {signatureCamera, commitmentEnabled, commitmentText, isRequiredPhoto},
+            context.takePhoto, std::move(onSubmit));
 }
 
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "components/signature/signature_look.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 SignatureLook makeSignatureLook(const ThemeData &t)
@@ -34,6 +36,19 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.onToast = t.onError;
     l.barrier = t.dialogBarrier;
     l.commitmentCheck = t.primary;
+    l.elementLabelSize = 15;
+    l.elementIndent = 10;
+    l.buttonHeight = std::max(50, t.touchTarget);
+    l.buttonFontSize = 18;
+    l.itemGap = 20;
+    l.itemRowGap = 30;
+    l.elementLabel = t.textStrong;
+    l.elementInvalid = t.inputInvalid;
+    l.buttonFill = t.subtleFill;
+    l.onButton = t.textStrong;
+    l.buttonDisabledText = t.textFaint;
+    l.boxBorder = t.onSurface;
+    l.signerText = t.textStrong;
     return l;
 }
 
@@ -64,6 +79,32 @@ QString signatureStyle(const ThemeData &theme)
                         "padding: 0 12px; }\n")
                  .arg(cssColour(l.actionBorder))
                  .arg(l.touchTarget);
+    return s;
+}
+
+QString signatureElementStyle(const ThemeData &theme)
+{
+    const SignatureLook &l = signatureLook(theme);
+    QString s;
+    s += QStringLiteral("QLabel[kind=\"signatureLabel\"] { color: %1; font-size: %2px; "
+                        "font-weight: bold; }\n"
+                        "QLabel[kind=\"signatureLabel\"][valid=\"false\"] { color: %3; }\n")
+                 .arg(cssColour(l.elementLabel))
+                 .arg(l.elementLabelSize)
+                 .arg(cssColour(l.elementInvalid));
+    s += QStringLiteral("QPushButton[kind=\"signatureButton\"] { background: %1; color: %2; "
+                        "font-size: %3px; border: none; border-radius: 4px; min-height: %4px; }\n"
+                        "QPushButton[kind=\"signatureButton\"]:disabled { color: %5; }\n")
+                 .arg(cssColour(l.buttonFill), cssColour(l.onButton))
+                 .arg(l.buttonFontSize)
+                 .arg(l.buttonHeight)
+                 .arg(cssColour(l.buttonDisabledText));
+    s += QStringLiteral("QLabel[kind=\"signatureSigners\"], QLabel[kind=\"signatureComment\"] "
+                        "{ color: %1; }\n")
+                 .arg(cssColour(l.signerText));
+    s += QStringLiteral("QLabel[kind=\"signatoryBox\"] { color: %1; border: 1px solid %2; "
+                        "border-radius: 4px; padding: 10px; min-height: 28px; }\n")
+                 .arg(cssColour(l.signerText), cssColour(l.boxBorder));
     return s;
 }
 

@@ -40,6 +40,21 @@ struct SignatureLook
     QColor onToast;
     QColor barrier;
     QColor commitmentCheck;
+
+    // The signature elements of the form.
+    int elementLabelSize = 0;
+    int elementIndent = 0;
+    int buttonHeight = 0;
+    int buttonFontSize = 0;
+    int itemGap = 0; // comment input to button, stacked
+    int itemRowGap = 0; // side by side
+    QColor elementLabel;
+    QColor elementInvalid;
+    QColor buttonFill;
+    QColor onButton;
+    QColor buttonDisabledText;
+    QColor boxBorder;
+    QColor signerText;
 };
 
 SignatureLook makeSignatureLook(const ThemeData &theme);
@@ -49,5 +64,7 @@ inline const SignatureLook &signatureLook(const ThemeData &theme = currentTheme(
 }
 // Set on the dialog's own root.
 QString signatureStyle(const ThemeData &theme);
+// Set on each signature element of the form.
+QString signatureElementStyle(const ThemeData &theme);
 
 } // namespace tarvik

@@ -1,6 +1,5 @@
 #include "components/signature/signature_pad.h"
 
-
 #include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
@@ -144,8 +143,7 @@ SignaturePad::SignaturePad(SignaturePadController &controller, QWidget *parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_StaticContents);
     setCursor(Qt::CrossCursor);
-    connect(&m_controller, &SignaturePadController::changed, this,
-            qOverload<>(&QWidget::update));
+    connect(&m_controller, &SignaturePadController::changed, this, qOverload<>(&QWidget::update));
 }
 
 void SignaturePad::paintEvent(QPaintEvent *)

@@ -22,6 +22,7 @@
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
+#include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
 #include "core/clock.h"
@@ -187,6 +188,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
                 r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
     });
+    registry.factory<UserBloc>(
+            [](Registry &r) { return std::make_unique<UserBloc>(r.get<UserRepository>()); });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
         return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),

@@ -35,6 +35,8 @@ struct ElementInputs
     bool loading = false;
     bool multiple = false;
     bool landscape = false;
+    // The form's step lock: the step is validated or an earlier one is not.
+    bool formLock = false;
     // The form's elements and values, for the views that read their neighbours; valid during
     // setInputs only.
     const QList<Metric> *formElements = nullptr;

@@ -11,6 +11,8 @@
 #include "modules/process_form/group_view.h"
 #include "modules/process_form/picker_views.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/signature_dialogs.h"
+#include "modules/process_form/signature_views.h"
 
 #include <QStyle>
 #include <QVBoxLayout>
@@ -164,6 +166,12 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
         return new ButtonCreateWorkflowView(form, parent);
     case K::ButtonSequencing:
         return new ButtonSequencingView(form, parent);
+    case K::SignaturePicker:
+        return new SignaturePickerView(form, parent);
+    case K::Signatory:
+        return new SignatoryView(form, parent);
+    case K::ValidateBy:
+        return new ValidateByView(form, parent);
     default:
         return new PlaceholderView(kind, form, parent);
     }

@@ -172,6 +172,10 @@ bool isBuiltView(ElementViewKind kind)
     case K::AssignWorkflow:
     case K::ButtonCreateWorkflow:
     case K::ButtonSequencing:
+    // The signature elements.
+    case K::SignaturePicker:
+    case K::Signatory:
+    case K::ValidateBy:
     // The equipment elements.
     case K::Equipment:
     case K::EquipmentRecord:

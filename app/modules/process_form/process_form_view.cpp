@@ -6,7 +6,9 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/status/status_cubit.h"
+#include "blocs/user/user_bloc.h"
 #include "components/layout/responsive.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_elements.h"
@@ -55,6 +57,13 @@ ElementsById elementsById(const MetricsById &metrics)
 ProcessFormServices ProcessFormServices::from(Registry &registry,
                                               const TranslationService *translations)
 {
+    // The signer lists load on demand: made here unless the registry cannot serve them.
+    UserBloc *users = nullptr;
+    try {
+        users = &registry.get<UserBloc>();
+    } catch (const RegistryError &) {
+        users = nullptr;
+    }
     // The lists exist once the sign-in has started loading them.
     return {registry.get<ProcessFormulaBloc>(),
             registry.get<AuthenticationBloc>(),
@@ -62,7 +71,9 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
             registry.peek<StatusCubit>(),
             registry.peek<ProcessFormCatalogs>(),
             registry.peek<PermissionBloc>(),
-            EquipmentElementServices::from(registry)};
+            EquipmentElementServices::from(registry),
+            users,
+            registry.peek<Notify>()};
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -179,6 +190,7 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
     in.label = elementLabel(m_services.translations, m);
     in.multiple = isMultiple(m);
     in.landscape = landscape;
+    in.formLock = m_inputs.lock;
     in.formElements = &elements();
     in.values = &values;
     in.hasProcess = state.process.has_value();

@@ -7,6 +7,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
+#include "components/signature/signature_dialog.h"
 #include "core/value.h"
 #include "models/process/metric.h"
 #include "modules/process_form/element_view.h"
@@ -24,6 +25,7 @@ class QGridLayout;
 
 namespace tarvik {
 
+class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
@@ -31,6 +33,7 @@ class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
 class TranslationService;
+class UserBloc;
 
 struct ProcessFormServices
 {
@@ -45,6 +48,11 @@ struct ProcessFormServices
     const PermissionBloc *permissions = nullptr;
     // The equipment elements' holders; without them those elements show placeholders.
     std::shared_ptr<EquipmentElementServices> equipment = {};
+    // The signature elements' signer lists, notices and camera; without them the choosers
+    // offer nobody, failures are only logged and no photo can be taken.
+    UserBloc *users = nullptr;
+    Notify *notify = nullptr;
+    PhotoSource takePhoto = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

@@ -104,7 +104,7 @@ ValueList personnelOptions(const UserState &users, std::optional<qint64> company
     if (!companyId)
         return options;
     const QList<qint64> ids = nominatedIds(Value(personnelIds));
-    options.append(Value(header(QStringLiteral("Personnel"))));
+    options.append(Value(header(uiText(u"Personnel"))));
     const QList<User> everyone = readAllUsers(users) + readAllProviderUsers(users);
     for (const User &u : everyone) {
         if (ids.contains(u.id))
@@ -120,7 +120,8 @@ ValueList providerUserOptions(const UserState &users, const ValueMap &nominated,
     QList<qint64> providers = nominatedIds(nominated.value("providerIds"));
     std::sort(providers.begin(), providers.end());
     for (qint64 id : providers) {
-        options.append(Value(header(directory.providerName ? directory.providerName(id) : QString())));
+        options.append(
+                Value(header(directory.providerName ? directory.providerName(id) : QString())));
         for (const User &u : users.companyUsers.value(id))
             options.append(Value(person(u)));
     }
@@ -128,7 +129,8 @@ ValueList providerUserOptions(const UserState &users, const ValueMap &nominated,
     QList<qint64> services = nominatedIds(nominated.value("serviceIds"));
     std::sort(services.begin(), services.end());
     for (qint64 id : services) {
-        options.append(Value(header(directory.serviceName ? directory.serviceName(id) : QString())));
+        options.append(
+                Value(header(directory.serviceName ? directory.serviceName(id) : QString())));
         for (const QList<User> &company : users.companyUsers) {
             for (const User &u : company) {
                 if (u.serviceId == id)
@@ -153,8 +155,8 @@ ProviderUserActionSheet::ProviderUserActionSheet(ValueList options, qint64 selec
         if (!m_listSelection)
             m_listSelection = m_selected;
         return new AutocompleteSheet(
-                [this](const QString &search, QWidget *p) { return buildList(search, p); },
-                nullptr, holder);
+                [this](const QString &search, QWidget *p) { return buildList(search, p); }, nullptr,
+                holder);
     });
     m_text->setText(displayText());
 }
@@ -260,8 +262,8 @@ Personnel::Personnel(const SignerDirectory &directory, ValueList personnelIds, q
 
 void Personnel::refresh()
 {
-    m_sheet->setOptions(personnelOptions(usersOf(m_directory), signedInCompany(m_directory),
-                                         m_personnelIds));
+    m_sheet->setOptions(
+            personnelOptions(usersOf(m_directory), signedInCompany(m_directory), m_personnelIds));
 }
 
 namespace signing {
@@ -294,12 +296,12 @@ void ProviderUser::refresh()
 // ---- StepSignatureDialog
 
 StepSignatureDialog::StepSignatureDialog(QWidget &window, SignaturePadController &controller,
-                                         const StepSignatureContext &context,
-                                         const Metric &metric, const ValueMap &nominated,
+                                         const StepSignatureContext &context, const Metric &metric,
+                                         const ValueMap &nominated,
                                          const std::optional<QString> &nominatifMetricType,
                                          std::function<void(const ValueMap &)> onSubmit)
-    : SignatureDialogFrame(window, controller, context.takePhoto),
-      m_onSubmit(std::move(onSubmit)), m_blocked(controller.isEmpty())
+    : SignatureDialogFrame(window, controller, context.takePhoto), m_onSubmit(std::move(onSubmit)),
+      m_blocked(controller.isEmpty())
 {
     const MetricConfig *config = metric.config ? &*metric.config : nullptr;
     const bool nominatif = config && config->nominatif.value_or(false);
@@ -308,50 +310,54 @@ StepSignatureDialog::StepSignatureDialog(QWidget &window, SignaturePadController
     if (commitment) {
         const ValueMap text = config->signatureCommitmentText.value_or(ValueMap());
         const QString name = text.value("name").isText() ? text.value("name").toText() : QString();
-        const Value language = text.value("language").isMap() ? text.value("language")
-                                                                : Value(ValueMap());
+        const Value language
+                = text.value("language").isMap() ? text.value("language") : Value(ValueMap());
         const QString shown = context.translations
                 ? getTxtTranslate(*context.translations, name, language)
                 : name;
         lower()->addSpacing(signatureLook().commitmentTop);
-        m_commitment = new CommitmentTile(shown, [this](bool) { refreshValidate(); }, this);
+        m_commitment = new CommitmentTile(
+                shown, [this](bool) { refreshValidate(); }, this);
         lower()->addWidget(m_commitment);
     }
     const bool anyNominated = std::any_of(nominated.begin(), nominated.end(), [](const auto &e) {
         return e.second.isList() && !e.second.toList().isEmpty();
     });
     if (nominatif && anyNominated) {
-        auto choose = [this](qint64 id) { m_userId = id; };
+        auto choose = [this](qint64 id) {
+            m_userId = id;
+        };
         if (nominatifMetricType == u"my_company_employee_simple_picker") {
             const Value ids = nominated.value("personnelIds");
             m_chooser = new Personnel(context.signers, ids.isList() ? ids.toList() : ValueList(),
                                       m_userId, choose, this);
         } else {
-            m_chooser = new signing::ProviderUser(context.signers, m_userId, nominated, choose,
-                                                  this);
+            m_chooser
+                    = new signing::ProviderUser(context.signers, m_userId, nominated, choose, this);
         }
     }
     if (m_withCamera)
         m_camera = makeCameraButton();
     QPointer<StepSignatureDialog> self(this);
-    m_clear = new SignatureActionButton(QStringLiteral("icon-Eraser"),
-                                        uiText(u"Effacer").toUpper(), [self] {
+    m_clear = new SignatureActionButton(QStringLiteral("icon-Eraser"), uiText(u"Effacer").toUpper(),
+                                        [self] {
                                             if (self)
                                                 self->pad()->controller().clear();
                                         });
-    m_validate = new SignatureActionButton(QStringLiteral("icon-valider"),
-                                           uiText(u"Valider").toUpper(),
-                                           [self] {
-                                               if (self)
-                                                   self->validate();
-                                           },
-                                           cssColour(signatureLook().validateStep));
-    auto *bar = new BottomSignatureView(controller, m_clear, m_validate, m_chooser, m_camera,
-                                        [this](bool hasStrokes) {
-                                            m_blocked = !hasStrokes;
-                                            refreshValidate();
-                                        },
-                                        this);
+    m_validate = new SignatureActionButton(
+            QStringLiteral("icon-valider"), uiText(u"Valider").toUpper(),
+            [self] {
+                if (self)
+                    self->validate();
+            },
+            cssColour(signatureLook().validateStep));
+    auto *bar = new BottomSignatureView(
+            controller, m_clear, m_validate, m_chooser, m_camera,
+            [this](bool hasStrokes) {
+                m_blocked = !hasStrokes;
+                refreshValidate();
+            },
+            this);
     lower()->addWidget(bar);
     refreshValidate();
 }

@@ -5,11 +5,17 @@
 #include "core/translation_service.h"
 #include "core/utils/date_utils.h"
 #include "modules/process_form/element_view.h"
+#include "modules/process_form/process_form_view.h"
 #include "services/process/form_utils.h"
 
 #include <QPointer>
 
 namespace tarvik {
+
+SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent)
+{
+    return {services.engine, services.authentication, parent, services.notify, services.takePhoto};
+}
 
 bool isSignatureCheck(const std::optional<ValueMap> &settings)
 {
@@ -43,8 +49,8 @@ void openSignature(const QString &action, const SignatureContext &context,
 {
     // The form belongs to the view that opened the dialog: it is used only while that view lives.
     QPointer<QWidget> opener(context.parent);
-    auto onSubmit = [action, context, opener, formState, stepPropertyId, metric, processId,
-                     stepId, stepOrder, stepMetrics](const ValueMap &result) {
+    auto onSubmit = [action, context, opener, formState, stepPropertyId, metric, processId, stepId,
+                     stepOrder, stepMetrics](const ValueMap &result) {
         StepForm *form = opener ? formState : nullptr;
         const Value &photo = result.value("photo");
         addSignatureValid(action, context, form, stepPropertyId, metric,
@@ -56,10 +62,10 @@ void openSignature(const QString &action, const SignatureContext &context,
                     std::move(onSubmit), commitmentText);
 }
 
-void addSignatureValid(const QString &action, const SignatureContext &context,
-                       StepForm *formState, qint64 stepPropertyId,
-                       const std::optional<Metric> &metric, const std::optional<QString> &photo,
-                       qint64 processId, const QString &signature, qint64 stepId)
+void addSignatureValid(const QString &action, const SignatureContext &context, StepForm *formState,
+                       qint64 stepPropertyId, const std::optional<Metric> &metric,
+                       const std::optional<QString> &photo, qint64 processId,
+                       const QString &signature, qint64 stepId)
 {
     const std::optional<Authentication> &auth = context.authentication.state().authentication;
     if (!auth) {

@@ -25,6 +25,7 @@ namespace tarvik {
 class Notify;
 class ProcessFormulaBloc;
 class StepForm;
+struct ProcessFormServices;
 
 // What signing a step action needs of the screen.
 struct SignatureContext
@@ -39,6 +40,9 @@ struct SignatureContext
 
     SignatureDialogContext dialog() const { return {parent, takePhoto}; }
 };
+
+// The signing context of a view of the process form.
+SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent);
 
 // Whether a step action's signature settings ({"commitment_enabled", "signature_type"}) ask
 // for a signature.
@@ -61,9 +65,9 @@ void openSignature(const QString &action, const SignatureContext &context,
 
 // Hands the signature and the action to the engine, stamped with the signed-in company and the
 // local time. Without a sign-in record nothing is sent and the user is told.
-void addSignatureValid(const QString &action, const SignatureContext &context,
-                       StepForm *formState, qint64 stepPropertyId,
-                       const std::optional<Metric> &metric, const std::optional<QString> &photo,
-                       qint64 processId, const QString &signature, qint64 stepId);
+void addSignatureValid(const QString &action, const SignatureContext &context, StepForm *formState,
+                       qint64 stepPropertyId, const std::optional<Metric> &metric,
+                       const std::optional<QString> &photo, qint64 processId,
+                       const QString &signature, qint64 stepId);
 
 } // namespace tarvik

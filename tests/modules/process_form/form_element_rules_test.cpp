@@ -115,7 +115,8 @@ TEST(FormElementDispatch, SpacesTakeRoomOnlyInLandscape)
     EXPECT_EQ(spaceHeight(ElementViewKind::EmptySpace), 68);
     EXPECT_EQ(spaceHeight(ElementViewKind::Nothing), 0);
     EXPECT_TRUE(isBuiltView(ElementViewKind::Coche));
-    EXPECT_FALSE(isBuiltView(ElementViewKind::SignaturePicker));
+    EXPECT_TRUE(isBuiltView(ElementViewKind::SignaturePicker));
+    EXPECT_FALSE(isBuiltView(ElementViewKind::StepPdf));
 }
 
 TEST(FormElementLayout, ShownElementsAndTabKeys)

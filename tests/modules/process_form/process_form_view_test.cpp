@@ -12,6 +12,7 @@
 #include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
+#include "modules/process_form/signature_views.h"
 
 #include <QApplication>
 #include <QTest>
@@ -136,8 +137,7 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
     EXPECT_NE(view<CocheView>("12"), nullptr);
     EXPECT_NE(view<LabelView>("13"), nullptr);
     EXPECT_NE(view<WorkflowNumberView>("14"), nullptr);
-    ASSERT_NE(view<PlaceholderView>("15"), nullptr);
-    EXPECT_EQ(view<PlaceholderView>("15")->name()->text(), QStringLiteral("Signature"));
+    EXPECT_NE(view<SignaturePickerView>("15"), nullptr);
     EXPECT_NE(view<SpaceView>("16"), nullptr);
 
     // Values as stored, labels with the mandatory mark.
