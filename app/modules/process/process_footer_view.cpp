@@ -172,10 +172,13 @@ void ProcessFooterView::rebuild()
                                          .width = width,
                                          .height = look.footerButtonHeight,
                                          .disabled = m_offline || !permission,
-                                         .onPressed = [self] {
-                                             if (self)
-                                                 self->pressForward();
-                                         }});
+                                         .onPressed =
+                                                 [self] {
+                                                     if (self)
+                                                         self->pressForward();
+                                                 },
+                                         // The kit's cross says "cancel": not what these do.
+                                         .hideIcon = true});
         button->setObjectName(QStringLiteral("footerForward"));
         m_forward = button;
         views.append(button);
@@ -322,8 +325,9 @@ void ProcessFooterView::askSignature(const QString &action, ProcessFormView *for
     }
     if (!m_pad)
         m_pad = new SignaturePadController(this);
-    const SignatureContext context{m_services.form.engine, m_services.form.authentication, this,
-                                   m_services.notify};
+    SignatureContext context = signatureContextOf(m_services.form, this);
+    if (!context.notify)
+        context.notify = m_services.notify;
     openSignature(request.action, context, *m_pad, request.form, sig.stepPropertyId, sig.camera,
                   sig.commitmentEnabled, request.processId, sig.commitmentText, request.stepId,
                   request.stepOrder, request.stepMetrics, request.metric);

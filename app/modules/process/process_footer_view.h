@@ -10,11 +10,11 @@
 #include "modules/process_form/process_form_view.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 
-class QPushButton;
 
 namespace tarvik {
 

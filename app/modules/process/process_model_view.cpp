@@ -232,12 +232,12 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
       m_column(new QVBoxLayout(this)),
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
-                          this))
+                          this)),
+      m_footerServices(std::move(footer))
 {
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
     m_column->setSpacing(look.contentMargin);
-    m_footerServices = std::move(footer);
     m_banner->setObjectName(QStringLiteral("processOfflineBanner"));
     m_banner->setWordWrap(true);
     m_column->addWidget(m_banner);

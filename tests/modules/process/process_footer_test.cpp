@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <string>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -21,7 +22,8 @@ namespace {
 constexpr qint64 kFooterProcess = 9201;
 
 // Step 51 holds the required text 61 and the three buttons: validate 71, forward 72 (to the
-// third step) and the custom action 73 (to the second step); steps 52 and 53 hold a text each.
+// third step, 53) and the custom action 73 (to the second step, 52); steps 52 and 53 hold a text
+// each.
 ValueMap footerProcess()
 {
     auto text = [](qint64 id, bool required) {
@@ -44,8 +46,8 @@ ValueMap footerProcess()
     };
     ValueList steps{step(51, 1,
                          {text(61, true), button(71, "Valider", 1, {}),
-                          button(72, "Transférer", 2, {{"optionEtapeOrder", 3}}),
-                          button(73, "Clore", -1, {{"navigateStep", 2}})}),
+                          button(72, "Transférer", 2, {{"optionEtapeOrder", 53}}),
+                          button(73, "Clore", -1, {{"navigateStep", 52}})}),
                     step(52, 2, {text(62, false)}), step(53, 3, {text(63, false)})};
     ValueList details;
     for (qint64 order : {1, 2, 3})
@@ -121,6 +123,7 @@ protected:
         server.route("PUT", "/api/v3/process/sign", footerContent(process));
         server.route("POST", "/api/v3/process/check_option_validation",
                      FakeAnswer::json(QByteArray("{}")));
+        server.route("POST", "/api/mail/send_mail", FakeAnswer::json(QByteArray("{}")));
         load(kFooterProcess, 9);
         ASSERT_TRUE(state().process);
         ProcessFooterServices footer{{*bloc, auth, nullptr}, &processes, &notify};
@@ -147,14 +150,15 @@ protected:
 
     ProcessFooterView &footer() { return *content->footer(); }
 
-    QStringList sent() const
+    // The requests in order, as "METHOD path" lines joined by ", ".
+    std::string sent() const
     {
         QStringList out;
         for (const RecordedRequest &r : server.requests()) {
             if (!r.path.startsWith(u"/api/etape/get_log") && !r.path.startsWith(u"/api/risque"))
                 out.append(QString::fromLatin1(r.method) + u' ' + r.path);
         }
-        return out;
+        return out.join(QStringLiteral(", ")).toStdString();
     }
 
     ValueMap bodyOf(const QString &path) const
@@ -226,11 +230,8 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
              false,
              0},
             {"the step is validated already",
-             [](ValueMap &p) {
-                 p[MapKey(QStringLiteral("processDetails"))].list()[0].map().insert("isValid",
-                                                                                    true);
-             },
              {},
+             [](ProcessFormulaState &s) { s.steps[0].isValid = true; },
              false,
              0,
              0,
@@ -275,8 +276,7 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
             {"a forward target without a forward element",
              [](ValueMap &p) {
                  firstStepElements(p).removeAt(2);
-                 ValueMap &step = p[MapKey(QStringLiteral("etapes"))].list()[0].map();
-                 step.insert("config", ValueMap{{"optionEtapeOrder", 3}});
+                 firstRecordStep(p).insert("config", ValueMap{{"optionEtapeOrder", 53}});
              },
              {},
              false,
@@ -335,8 +335,7 @@ TEST_F(ProcessFooterTest, AGapStandsForAForwardTargetWhoseActionIsHidden)
 {
     ValueMap process = footerProcess();
     firstStepElements(process).removeAt(2);
-    process[MapKey(QStringLiteral("etapes"))].list()[0].map().insert(
-            "config", ValueMap{{"optionEtapeOrder", 3}});
+    firstRecordStep(process).insert("config", ValueMap{{"optionEtapeOrder", 53}});
     open(process);
     EXPECT_FALSE(footer().plan().showForward);
     EXPECT_TRUE(footer().plan().forwardGap);
@@ -374,8 +373,8 @@ TEST_F(ProcessFooterTest, ForwardAsksTheServerFirstThenForwardsTheProcess)
     footer().forwardButton()->click();
     turn();
     EXPECT_EQ(sent(),
-              (QStringList{"POST /api/v3/process/check_option_validation",
-                           "PUT /api/v3/process/forward_step"}));
+              "POST /api/v3/process/check_option_validation, PUT "
+              "/api/v3/process/forward_step, POST /api/mail/send_mail");
     const ValueMap check = bodyOf("/api/v3/process/check_option_validation");
     EXPECT_EQ(check.value("optionMetricId"), Value(72));
     EXPECT_EQ(check.value("stepId"), Value(51));
@@ -413,7 +412,10 @@ TEST_F(ProcessFooterTest, ARefusedOptionShowsTheServersReasonsAndRunsNothing)
         footer().forwardButton()->click();
         turn();
         EXPECT_EQ(dialogTexts(), QStringList{c.dialog});
-        EXPECT_EQ(sent(), QStringList{"POST /api/v3/process/check_option_validation"});
+        // Only the check went out (the network layer may send it again on a dropped line).
+        EXPECT_FALSE(server.requestsTo("/api/v3/process/check_option_validation").isEmpty());
+        EXPECT_EQ(server.requestsTo("/api/v3/process/check_option_validation").size(),
+                  server.requests().size());
         EXPECT_EQ(state().stepIndex, 0);
         // The refused press leaves the bar usable.
         server.clearRequests();
@@ -432,8 +434,8 @@ TEST_F(ProcessFooterTest, ACustomActionIsCheckedWithItsOwnIdThenRun)
     footer().customButtons().value(0)->click();
     turn();
     EXPECT_EQ(sent(),
-              (QStringList{"POST /api/v3/process/check_option_validation",
-                           "PUT /api/v3/process/forward_step"}));
+              "POST /api/v3/process/check_option_validation, PUT "
+              "/api/v3/process/forward_step, POST /api/mail/send_mail");
     EXPECT_EQ(bodyOf("/api/v3/process/check_option_validation").value("optionMetricId"), Value(73));
     EXPECT_EQ(bodyOf("/api/v3/process/forward_step").value("etapeOrdre"), Value(2));
 }
@@ -446,14 +448,16 @@ TEST_F(ProcessFooterTest, ValidateSignsAValidFormAndRecordsTheValuesOfAnInvalidO
     footer().validateButton()->click();
     turn();
     // The required field is empty: its value is recorded for the errors, nothing is sent.
-    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(state().validator.contains(MapKey(QStringLiteral("61"))));
 
     content.reset();
     open(footerProcess());
     footer().validateButton()->click();
     turn();
-    EXPECT_EQ(sent(), (QStringList{"PUT /api/v3/process/sign", "PUT /api/v3/process/update"}));
+    EXPECT_EQ(sent(),
+              "PUT /api/v3/process/sign, POST /api/mail/send_mail, PUT "
+              "/api/v3/process/update");
 }
 
 TEST_F(ProcessFooterTest, AFormValidatingForwardStopsOnAnInvalidForm)
@@ -468,7 +472,7 @@ TEST_F(ProcessFooterTest, AFormValidatingForwardStopsOnAnInvalidForm)
     open(process);
     footer().forwardButton()->click();
     turn();
-    EXPECT_EQ(sent(), QStringList{"POST /api/v3/process/check_option_validation"});
+    EXPECT_EQ(sent(), "POST /api/v3/process/check_option_validation");
     EXPECT_TRUE(state().validator.contains(MapKey(QStringLiteral("61"))));
 }
 
@@ -483,7 +487,7 @@ TEST_F(ProcessFooterTest, AStepAskingForASignatureIsSignedOnlyThroughTheDialog)
     open(process);
     footer().validateButton()->click();
     turn();
-    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(sent().empty());
     ASSERT_EQ(signatures.size(), 1);
     EXPECT_EQ(signatures.first().action, u"valid");
     EXPECT_EQ(signatures.first().stepId, 51);
@@ -491,11 +495,15 @@ TEST_F(ProcessFooterTest, AStepAskingForASignatureIsSignedOnlyThroughTheDialog)
     // The forward button's own property asks for a signature with a photo.
     footer().forwardButton()->click();
     turn();
-    EXPECT_EQ(sent(), QStringList{"POST /api/v3/process/check_option_validation"});
+    EXPECT_EQ(sent(), "POST /api/v3/process/check_option_validation");
     ASSERT_EQ(signatures.size(), 2);
     EXPECT_EQ(signatures.last().action, u"foward");
     EXPECT_EQ(signatures.last().signature,
-              (ActionSignature{.required = true, .stepPropertyId = 5, .camera = true}));
+              (ActionSignature{.required = true,
+                               .stepPropertyId = 5,
+                               .camera = true,
+                               .commitmentEnabled = false,
+                               .commitmentText = QString()}));
 }
 
 TEST_F(ProcessFooterTest, ARefusedStepSignatureIsSaidAndTheStepStaysAsItWas)
@@ -515,7 +523,7 @@ TEST_F(ProcessFooterTest, ARefusedStepSignatureIsSaidAndTheStepStaysAsItWas)
     signedStep.action = QStringLiteral("valid");
     bloc->add(signedStep);
     turn();
-    EXPECT_EQ(sent(), QStringList{"POST /api/v2/signature/register"});
+    EXPECT_EQ(sent(), "POST /api/v2/signature/register");
     EXPECT_EQ(notify.snackBarTexts(),
               QStringList{"L'action n'a pas abouti : l'étape reste telle qu'elle était."});
     EXPECT_FALSE(state().steps.first().isValid.value_or(false));
