@@ -15,7 +15,6 @@
 
 #include <functional>
 
-
 namespace tarvik {
 
 class GammeBloc;
