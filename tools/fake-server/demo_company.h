@@ -119,6 +119,10 @@ private:
     // open process.
     void readProcessScreens(const QString &folder);
     void serveProcessScreens(testing::FakeServer &server);
+    // Marks valid the records of an open process that `done` names, with the values sent.
+    testing::FakeAnswer
+    moveSteps(const testing::RecordedRequest &request,
+              const std::function<bool(const ValueMap &, const ValueMap &)> &done);
     void pushToOpenProcesses();
     QList<qint64> m_screenProcessIds;
     int m_screenPushTicks = 0;

@@ -71,6 +71,57 @@ void DemoCompany::serveProcessScreens(FakeServer &server)
     });
     server.routePrefix("GET", QStringLiteral("/api/etape/get_log/"),
                        [this](const RecordedRequest &r) { return signedIn(r, ValueList()); });
+
+    // The footer's option check: every option of the demo may run.
+    server.route("POST", QStringLiteral("/api/v3/process/check_option_validation"),
+                 [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });
+    // A step signed: its record becomes valid. A forward: every step before the target.
+    server.route("PUT", QStringLiteral("/api/v3/process/sign"), [this](const RecordedRequest &r) {
+        return moveSteps(r, [](const ValueMap &body, const ValueMap &record) {
+            return record.value("etape")["id"] == body.value("stepId");
+        });
+    });
+    server.route("PUT", QStringLiteral("/api/v3/process/forward_step"),
+                 [this](const RecordedRequest &r) {
+                     return moveSteps(r, [](const ValueMap &body, const ValueMap &record) {
+                         return record.value("etape")["ordre"].toInt(0)
+                                 < body.value("etapeOrdre").toInt(0);
+                     });
+                 });
+}
+
+FakeAnswer
+DemoCompany::moveSteps(const RecordedRequest &r,
+                       const std::function<bool(const ValueMap &, const ValueMap &)> &done)
+{
+    FakeAnswer cookies;
+    if (!session(r, cookies).user)
+        return signedIn(r, Value());
+    ValueMap body;
+    try {
+        body = parseJson(r.body).toMap();
+    } catch (const std::exception &) {
+        return FakeAnswer::json(QByteArray(R"({"message": "Corps illisible."})"), 400);
+    }
+    const qint64 id = body.value("processId").toInt(-1);
+    for (Value &p : m_processes) {
+        if (p["id"].toInt() != id)
+            continue;
+        ValueMap process = p.toMap();
+        if (body.value("rawData").isMap())
+            process.insert("rawData", body.value("rawData"));
+        ValueList records = process.value("processDetails").toList();
+        for (Value &record : records) {
+            if (record.isMap() && done(body, record.toMap()))
+                record.map().insert("isValid", true);
+        }
+        process.insert("processDetails", records);
+        process.insert("version", process.value("version").toInt(0) + 1);
+        p = Value(process);
+        log("process " + QByteArray::number(id) + " moved: " + r.path.toUtf8());
+        return signedIn(r, ValueMap{{"content", Value(withSteps(process))}});
+    }
+    return FakeAnswer::json(QByteArray(R"({"message": "Processus introuvable."})"), 404);
 }
 
 void DemoCompany::pushToOpenProcesses()

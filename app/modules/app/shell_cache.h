@@ -7,7 +7,11 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
+
+class QObject;
 
 namespace tarvik {
 
@@ -24,6 +28,9 @@ std::optional<qint64> integer(const QString &key);
 // Logged when the box is not open.
 void write(const QString &key, const Value &value);
 void remove(const QString &key);
+// Calls `onChange` at each change of the key while `context` lives; nothing while the box is
+// not open.
+void watch(const QString &key, const QObject *context, std::function<void()> onChange);
 } // namespace shell_cache
 
 // True when the process creation, update and action queues hold nothing.

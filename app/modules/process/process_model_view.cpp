@@ -1,6 +1,7 @@
 #include "modules/process/process_model_view.h"
 
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/gamme/gamme_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
@@ -19,6 +20,7 @@
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
+#include "repositories/process_repository.h"
 #include "services/hub_subscriber.h"
 
 #include <QLabel>
@@ -98,7 +100,14 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.connectivity = registry.peek<ConnectivityMonitor>();
     s.processes = &registry.get<ProcessBloc>();
     s.authorizations = &registry.get<AuthorizationBloc>();
+    s.processRepository = registry.peek<ProcessRepository>();
+    s.routines = registry.peek<GammeBloc>();
     return s;
+}
+
+ProcessFooterServices ProcessScreenServices::footer() const
+{
+    return {form, processRepository, &notify, routines, openSignature};
 }
 
 // ---- the tabs of a step filled once per tab ----
@@ -222,12 +231,14 @@ void ProviderServiceTabs::showTab(int index)
 // ---- the shown step's body ----
 
 ProcessContentView::ProcessContentView(ProcessFormServices services,
-                                       ConnectivityMonitor *connectivity, QWidget *parent)
+                                       ConnectivityMonitor *connectivity, QWidget *parent,
+                                       std::optional<ProcessFooterServices> footer)
     : QWidget(parent), m_services(services), m_connectivity(connectivity),
       m_column(new QVBoxLayout(this)),
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
-                          this))
+                          this)),
+      m_footerServices(std::move(footer))
 {
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
@@ -274,6 +285,15 @@ void ProcessContentView::updateConnectionStatus(const ConnectivityResult &result
 {
     m_status = result;
     m_banner->setVisible(isOffline());
+    if (m_footer)
+        m_footer->setOffline(isOffline());
+}
+
+ProcessFormView *ProcessContentView::shownForm() const
+{
+    if (m_tabs)
+        return m_tabs->shownForm();
+    return m_form;
 }
 
 void ProcessContentView::flush()
@@ -305,6 +325,18 @@ void ProcessContentView::rebuild()
         m_body = scrolled(m_form, this);
     }
     m_column->addWidget(m_body, 1);
+    if (m_footer) {
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    if (m_footerServices && state.step) {
+        QPointer<ProcessContentView> self(this);
+        m_footer = new ProcessFooterView(
+                *m_footerServices, state.step->id,
+                [self]() -> ProcessFormView * { return self ? self->shownForm() : nullptr; },
+                isOffline(), this);
+        m_column->addWidget(m_footer);
+    }
 }
 
 // ---- the steps ----
@@ -313,7 +345,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)),
-      m_content(new ProcessContentView(services.form, services.connectivity, this))
+      m_content(
+              new ProcessContentView(services.form, services.connectivity, this, services.footer()))
 {
     // Its own fragment too: the steps may be shown without the screen around them.
     setLookStyle(*this, &processScreenStyle);

@@ -7,6 +7,7 @@
 // application's: the screen only sends it events and reads its state.
 
 #include "modules/authorization/authorization_watcher.h"
+#include "modules/process/process_footer_view.h"
 #include "modules/process/process_screen_rules.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
@@ -27,11 +28,13 @@ namespace tarvik {
 
 class AuthenticationRepository;
 class AuthorizationBloc;
+class GammeBloc;
 class HubSubscriber;
 class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessBloc;
+class ProcessRepository;
 class Registry;
 class Timers;
 
@@ -53,6 +56,12 @@ struct ProcessScreenServices
     ProcessBloc *processes = nullptr;
     // Without it the workflow's authorisation schemas are not asked again when the form opens.
     AuthorizationBloc *authorizations = nullptr;
+    // The step's action bar: the option check, the routine models and the signature dialog.
+    ProcessRepository *processRepository = nullptr;
+    const GammeBloc *routines = nullptr;
+    std::function<void(const FooterSignatureRequest &)> openSignature = {};
+
+    ProcessFooterServices footer() const;
 
     static ProcessScreenServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                       const TranslationService *translations = nullptr);
@@ -90,18 +99,24 @@ private:
     bool m_syncing = false;
 };
 
-// The body of the shown step: the banner when offline, then the form (or the tabs).
+// The body of the shown step: the banner when offline, then the form (or the tabs), then the
+// step's action bar.
 class ProcessContentView final : public QWidget
 {
     Q_OBJECT
 public:
+    // Without footer services the step shows no action bar.
     ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
-                       QWidget *parent = nullptr);
+                       QWidget *parent = nullptr,
+                       std::optional<ProcessFooterServices> footer = std::nullopt);
 
     bool isOffline() const;
     QLabel *offlineBanner() const { return m_banner; }
     ProcessFormView *form() const { return m_form; }
     ProviderServiceTabs *tabs() const { return m_tabs; }
+    ProcessFooterView *footer() const { return m_footer; }
+    // The form the action bar acts on: the step's, or the shown tab's.
+    ProcessFormView *shownForm() const;
     // The step shown now, rebuilt when the shown step or its elements change.
     void rebuild();
     void flush();
@@ -120,6 +135,8 @@ private:
     QPointer<QWidget> m_body;
     QPointer<ProcessFormView> m_form;
     QPointer<ProviderServiceTabs> m_tabs;
+    std::optional<ProcessFooterServices> m_footerServices;
+    QPointer<ProcessFooterView> m_footer;
 };
 
 // The header with the step tabs and the back arrow over the shown step's body; follows the

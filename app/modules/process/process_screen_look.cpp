@@ -15,6 +15,10 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
     l.tabGap = t.spaceL;
     l.tabPadding = t.spaceM;
     l.tabFontSize = t.fontM;
+    l.footerColumnGap = 10;
+    l.footerRowGap = t.spaceL;
+    l.footerRowWidth = 150;
+    l.footerButtonHeight = t.touchTarget;
     l.bannerFill = t.noticeInfo;
     l.onBanner = t.onNotice;
     l.errorFill = t.negativeFill;

@@ -20,6 +20,12 @@ struct ProcessScreenLook
     int tabGap = 0; // between the tab bar and the tab's form
     int tabPadding = 0;
     int tabFontSize = 0;
+    // The step's action bar: gaps between its views in a column and in a row, the width of a
+    // button in a row, and the buttons' height (a touch target).
+    int footerColumnGap = 0;
+    int footerRowGap = 0;
+    int footerRowWidth = 0;
+    int footerButtonHeight = 0;
 
     QColor bannerFill;
     QColor onBanner;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -80,7 +81,8 @@ public:
         // Field name -> message, for the fields that failed.
         std::map<QString, QString> errors;
     };
-    Result validate() const;
+    // Every field but those named in `except`.
+    Result validate(const QStringList &except = {}) const;
 
 private:
     std::map<QString, Field> m_fields;

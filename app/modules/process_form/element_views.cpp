@@ -77,12 +77,12 @@ void StepForm::setValue(const QString &name, const Value &value)
         it->second.value = value;
 }
 
-StepForm::Result StepForm::validate() const
+StepForm::Result StepForm::validate(const QStringList &except) const
 {
     Result result;
     for (const auto &[name, field] : m_fields) {
         result.values.insert(MapKey(name), field.value);
-        if (!field.validator)
+        if (!field.validator || except.contains(name))
             continue;
         if (const std::optional<QString> error = (*field.validator)(field.value)) {
             result.ok = false;

@@ -19,6 +19,7 @@
 
 #include <QGridLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace tarvik {
 
@@ -131,6 +132,35 @@ void ProcessFormView::flush()
     const QList<ElementView *> views = m_views.values();
     for (ElementView *view : views)
         view->flush();
+}
+
+StepForm::Result ProcessFormView::saveAndValidate(const QStringList &except)
+{
+    flush();
+    StepForm::Result result = m_form.validate(except);
+    for (const QString &key : std::as_const(m_order)) {
+        if (!result.errors.contains(key))
+            continue;
+        if (ElementView *view = m_views.value(key)) {
+            for (QWidget *up = view->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                    scroll->ensureWidgetVisible(view);
+                    break;
+                }
+            }
+            // The view's first control that takes the focus, else the view itself.
+            QWidget *target = view;
+            for (QWidget *child : view->findChildren<QWidget *>()) {
+                if (child->focusPolicy() & Qt::TabFocus) {
+                    target = child;
+                    break;
+                }
+            }
+            target->setFocus(Qt::OtherFocusReason);
+        }
+        break;
+    }
+    return result;
 }
 
 const QList<Metric> &ProcessFormView::elements() const

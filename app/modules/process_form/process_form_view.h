@@ -95,6 +95,9 @@ public:
     ElementView *viewFor(const QString &key) const { return m_views.value(key); }
     QStringList shownKeys() const { return m_order; }
     StepForm &form() { return m_form; }
+    // Delivers what the views hold back, validates every field but those in `except`, and
+    // brings the first invalid one into view with the focus.
+    StepForm::Result saveAndValidate(const QStringList &except = {});
     bool mayEdit() const { return m_mayEdit; }
     bool mayFill() const { return m_mayFill; }
     bool isLocked() const { return m_inputs.lock; }
