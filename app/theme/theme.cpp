@@ -101,21 +101,6 @@ ThemeData baseTheme()
     t.treeFieldInvalid = QColor(0xB7, 0x1C, 0x1C);
     t.treeSheetBarrier = QColor(0, 0, 0, 128);
     t.treeSheetDragBar = QColor(0xBD, 0xBD, 0xBD);
-    t.mediaRecord = QColor(226, 89, 93);
-    t.mediaControl = QColor(59, 158, 215);
-    t.onMedia = QColor(Qt::white);
-    t.mediaStopGlyph = QColor(Qt::black);
-    t.cameraButtonInk = QColor(0x55, 0x55, 0x55);
-    t.cameraButtonIdle = QColor(0xD3, 0xD2, 0xD2);
-    t.levelFill = QColor(0x4C, 0xAF, 0x50);
-    t.levelTrack = QColor(0xF4, 0x43, 0x36);
-    t.mediaBarrier = QColor(0, 0, 0, 128);
-    t.viewerBar = QColor(0, 0, 0, 153);
-    t.onViewerBar = QColor(Qt::white);
-    t.viewerBackground = QColor(Qt::black);
-    t.mediaCard = QColor(Qt::white);
-    t.onMediaCard = QColor(Qt::black);
-    t.recorderShadow = QColor(0xFF, 0xC1, 0x07);
 
     t.fontFamily = QStringLiteral("Roboto");
     t.monoFontFamily = QStringLiteral("RobotoMono");
@@ -240,10 +225,6 @@ ThemeData darkened(ThemeData t)
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
     t.treeSheetDragBar = QColor(0x5F, 0x63, 0x68);
-    t.cameraButtonInk = QColor(0xE0, 0xE0, 0xE0);
-    t.cameraButtonIdle = QColor(0x75, 0x75, 0x75);
-    t.mediaCard = QColor(0x2B, 0x2D, 0x31);
-    t.onMediaCard = QColor(0xE8, 0xEA, 0xED);
     return t;
 }
 

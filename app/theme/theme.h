@@ -116,23 +116,6 @@ struct ThemeData
     QColor treeSheetBarrier;
     QColor treeSheetDragBar;
 
-    // The media tools: camera, recorder, player, viewers, scanning.
-    QColor mediaRecord; // the record and microphone buttons
-    QColor mediaControl; // pause and stop
-    QColor onMedia; // glyphs on those buttons
-    QColor mediaStopGlyph;
-    QColor cameraButtonInk;
-    QColor cameraButtonIdle; // a disabled camera button
-    QColor levelFill; // the input level while recording
-    QColor levelTrack;
-    QColor mediaBarrier; // behind the scanning box
-    QColor viewerBar; // the full-screen picture's title bar
-    QColor onViewerBar;
-    QColor viewerBackground;
-    QColor mediaCard; // the recorder and player cards
-    QColor onMediaCard;
-    QColor recorderShadow;
-
     QString fontFamily;
     QString monoFontFamily; // names on the brand colour
     // The smallest side of anything a finger taps.

@@ -5,6 +5,7 @@
 
 #ifdef TARVIK_TEST_MEDIA_PLUGINS
 
+#include "audio_player/audio_player_plugin.h"
 #include "audio_recorder/audio_recorder_plugin.h"
 #include "audio_recorder/wav_writer.h"
 #include "core/async.h"
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -158,8 +160,11 @@ TEST(WavRecorder, RecordsWhatArrivesLeavesOutThePauseAndMeasuresTheLevel)
     runSync(recorder->start(RecordSettings{}, path));
     samples.push(sineSamples(0.5, 4410));
     // The next level report holds the sine's peak: half of full scale, about -6 dB.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !levels.isEmpty() && levels.last() > -100; }, 5000));
-    EXPECT_NEAR(levels.last(), 20 * std::log10(0.5), 0.05);
+    const auto loudest = [&] {
+        return levels.isEmpty() ? kSilenceDbfs : *std::max_element(levels.cbegin(), levels.cend());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loudest() > -100; }, 5000));
+    EXPECT_NEAR(loudest(), 20 * std::log10(0.5), 0.05);
 
     runSync(recorder->pause());
     EXPECT_TRUE(suspended);
@@ -196,6 +201,27 @@ TEST(WavRecorder, WithoutAnInputItRefusesToStart)
     EXPECT_THROW(runSync(recorder->start(RecordSettings{}, QStringLiteral("/tmp/x.m4a"))),
                  PlatformError);
     EXPECT_EQ(runSync(recorder->stop()), std::nullopt);
+}
+
+TEST(AudioPlayerPlugin, ReadsAWavRecordingNamedAsTheServerExpects)
+{
+    // Recordings are WAV in a file whose name ends in ".m4a": the player goes by the content.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio_1700000000000.m4a"));
+    WavWriter writer;
+    ASSERT_TRUE(writer.open(path, 44100, 1));
+    ASSERT_TRUE(writer.write(sineSamples(0.5, 44100 * 3 / 2)));
+    ASSERT_TRUE(writer.finish());
+    AudioPlayerPlugin players;
+    std::unique_ptr<AudioPlayer> player = players.create();
+    std::optional<qint64> duration;
+    const Subscription d = player->onDurationChanged([&](qint64 ms) {
+        if (ms > 0)
+            duration = ms;
+    });
+    player->setSource(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duration.has_value(); }, 30000));
+    EXPECT_NEAR(double(*duration), 1500.0, 50.0);
 }
 
 TEST(PdfPlugin, NavigatesTheDocumentsPagesAndKeepsTheZoomWithinBounds)

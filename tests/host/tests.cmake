@@ -42,7 +42,8 @@ if(TARGET tarvik_plugin_web_view_window)
     endif()
 endif()
 
-if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_pdf)
+if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_audio_player
+   AND TARGET tarvik_plugin_pdf)
     tarvik_test_program(media_plugins_test program)
     target_link_libraries(${program} PRIVATE tarvik_host)
     target_compile_definitions(${program} PRIVATE TARVIK_TEST_MEDIA_PLUGINS)

@@ -40,7 +40,9 @@ public:
     {
         if (failListing)
             throw PlatformError(QStringLiteral("listing"), QStringLiteral("no cameras"));
-        co_return cameras;
+        // A copy: GCC 12 moves a member named by co_return, which would empty the list.
+        QList<CameraDescription> listed = cameras;
+        co_return listed;
     }
     QCoro::Task<int> create(CameraDescription, MediaSettings settings) override
     {
@@ -77,7 +79,8 @@ public:
     {
         if (failPicture || !live.contains(cameraId))
             throw PlatformError(QStringLiteral("notReady"), QStringLiteral("no picture"));
-        co_return picturePath;
+        QString taken = picturePath;
+        co_return taken;
     }
     QCoro::Task<void> dispose(int cameraId) override
     {

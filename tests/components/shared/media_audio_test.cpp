@@ -266,6 +266,5 @@ TEST(AudioButton, ARecordingReachesTheOwnerAndClosesTheDialog)
     QTest::mouseClick(window->stopButton(), Qt::LeftButton);
     settleAudio();
     EXPECT_EQ(files.size(), 1);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(audio.pane(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return audio.pane() == nullptr; }, 5000));
 }

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <numbers>

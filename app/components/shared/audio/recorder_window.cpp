@@ -107,7 +107,7 @@ RecorderWindow::RecorderWindow(const MediaPlatform &media, RecordedFile onStop,
     auto *close = new RoundButton({.glyph = MediaGlyph::close,
                                    .diameter = look.touchTarget,
                                    .glyphSize = look.smallGlyph,
-                                   .fill = QColor(Qt::transparent),
+                                   .fill = {},
                                    .ink = look.onCard},
                                   m_card);
     close->setObjectName(QStringLiteral("recorderClose"));
@@ -235,7 +235,7 @@ SurveyRecorderWindow::SurveyRecorderWindow(const MediaPlatform &media, Params pa
     const RoundButton::Params flat{.glyph = MediaGlyph::microphoneOff,
                                    .diameter = look.touchTarget,
                                    .glyphSize = look.playerGlyph,
-                                   .fill = QColor(Qt::transparent),
+                                   .fill = {},
                                    .ink = look.onCard};
     m_record = new RoundButton(flat, box);
     m_record->setObjectName(QStringLiteral("surveyRecord"));

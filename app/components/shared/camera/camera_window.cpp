@@ -175,7 +175,7 @@ CameraWindow::CameraWindow(CameraService *camera, Navigator &navigator,
     m_shutter = new RoundButton({.glyph = MediaGlyph::camera,
                                  .diameter = look.touchTarget,
                                  .glyphSize = look.playerGlyph,
-                                 .fill = QColor(Qt::transparent),
+                                 .fill = {},
                                  .ink = look.onCard},
                                 m_controls);
     m_shutter->setObjectName(QStringLiteral("cameraShutter"));
@@ -185,7 +185,7 @@ CameraWindow::CameraWindow(CameraService *camera, Navigator &navigator,
     m_switchCamera = new RoundButton({.glyph = MediaGlyph::switchCamera,
                                       .diameter = look.touchTarget,
                                       .glyphSize = look.playerGlyph,
-                                      .fill = QColor(Qt::transparent),
+                                      .fill = {},
                                       .ink = look.onCard},
                                      m_controls);
     m_switchCamera->setObjectName(QStringLiteral("cameraSwitchCamera"));
@@ -247,6 +247,7 @@ QCoro::Task<void> CameraWindow::fetchCameras()
     if (!self)
         co_return;
     m_cameras = cameras;
+    m_listed = true;
     if (cameras.isEmpty()) {
         m_cameraInfo.clear();
         m_cameraIndex = 0;
@@ -443,7 +444,7 @@ void CameraWindow::refresh()
     QString note;
     if (!m_camera)
         note = uiText(u"Aucune caméra n'est disponible sur ce poste");
-    else if (!hasCameras && !m_loading)
+    else if (!hasCameras && m_listed)
         note = uiText(u"Aucune caméra n'a été trouvée");
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
@@ -513,7 +514,7 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
         auto *button = new RoundButton({.glyph = MediaGlyph::camera,
                                         .diameter = qMax(size, look.touchTarget),
                                         .glyphSize = size,
-                                        .fill = QColor(Qt::transparent),
+                                        .fill = {},
                                         .ink = look.onCard},
                                        this);
         button->setObjectName(QStringLiteral("cameraPlain"));

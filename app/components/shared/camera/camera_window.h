@@ -81,6 +81,7 @@ private:
     std::function<void(const QString &)> m_onPicture;
     QString m_cameraInfo;
     bool m_loading = true;
+    bool m_listed = false; // a listing has ended
     bool m_popped = false;
     QList<CameraDescription> m_cameras;
     int m_cameraIndex = 0;

@@ -32,7 +32,7 @@ ImageFullscreen::ImageFullscreen(Picture picture, std::function<void()> onDelete
         m_delete = new RoundButton({.glyph = MediaGlyph::trash,
                                     .diameter = look.touchTarget,
                                     .glyphSize = look.smallGlyph,
-                                    .fill = QColor(Qt::transparent),
+                                    .fill = {},
                                     .ink = look.onViewerBar},
                                    m_bar);
         m_delete->setObjectName(QStringLiteral("imageDelete"));

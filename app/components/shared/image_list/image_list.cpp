@@ -68,7 +68,7 @@ void ImageIndicator::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     for (int i = 0; i < m_count; ++i) {
-        QColor colour = dark ? QColor(Qt::white) : look.primary;
+        QColor colour = dark ? look.onControl : look.primary;
         colour.setAlphaF(i == m_current ? 0.9f : 0.4f);
         p.setBrush(colour);
         const QRect box = dotBox(i);

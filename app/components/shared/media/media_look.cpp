@@ -1,5 +1,7 @@
 #include "components/shared/media/media_look.h"
 
+#include "theme/media_colours.h"
+
 namespace tarvik {
 
 MediaLook makeMediaLook(const ThemeData &t)
@@ -34,26 +36,27 @@ MediaLook makeMediaLook(const ThemeData &t)
     l.spacing = t.spaceXs;
     l.touchTarget = t.touchTarget;
 
-    l.barrier = t.mediaBarrier;
-    l.card = t.mediaCard;
-    l.onCard = t.onMediaCard;
+    const MediaColours &c = mediaColours(t);
+    l.barrier = c.barrier;
+    l.card = c.card;
+    l.onCard = c.onCard;
     l.muted = t.textFaint;
-    l.record = t.mediaRecord;
-    l.control = t.mediaControl;
-    l.onControl = t.onMedia;
-    l.stopGlyph = t.mediaStopGlyph;
+    l.record = c.record;
+    l.control = c.control;
+    l.onControl = c.onMedia;
+    l.stopGlyph = c.stopGlyph;
     l.disabled = t.buttonDisabled;
-    l.cameraInk = t.cameraButtonInk;
-    l.cameraIdle = t.cameraButtonIdle;
-    l.levelFill = t.levelFill;
-    l.levelTrack = t.levelTrack;
-    l.viewerBar = t.viewerBar;
-    l.onViewerBar = t.onViewerBar;
-    l.viewerBackground = t.viewerBackground;
+    l.cameraInk = c.cameraButtonInk;
+    l.cameraIdle = c.cameraButtonIdle;
+    l.levelFill = c.levelFill;
+    l.levelTrack = c.levelTrack;
+    l.viewerBar = c.viewerBar;
+    l.onViewerBar = c.onViewerBar;
+    l.viewerBackground = c.viewerBackground;
     l.primary = t.primary;
     l.secondary = t.secondary;
     l.error = t.error;
-    l.shadow = t.recorderShadow;
+    l.shadow = c.recorderShadow;
     return l;
 }
 

@@ -83,6 +83,12 @@ ScanQrCode::ScanQrCode(Navigator &navigator, QWidget *parent)
     });
 }
 
+ScanQrCode::~ScanQrCode()
+{
+    // The focus moves while the children go: nothing here must hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void ScanQrCode::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -22,6 +22,7 @@ class ScanQrCode : public QWidget
 public:
     // Closes itself through `navigator`: with the text read, or with no result when cancelled.
     explicit ScanQrCode(Navigator &navigator, QWidget *parent = nullptr);
+    ~ScanQrCode() override;
 
     QLineEdit *field() const { return m_field; }
 
