@@ -12,6 +12,7 @@
 #include "pdf/pdf_plugin.h"
 #include "platform/platform_error.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QPageSize>
@@ -255,7 +256,8 @@ TEST(PdfPlugin, NavigatesTheDocumentsPagesAndKeepsTheZoomWithinBounds)
     for (int i = 0; i < 20; ++i) {
         QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewer->widget(), &wheel);
+        QApplication::sendEvent(static_cast<QAbstractScrollArea *>(viewer->widget())->viewport(),
+                                &wheel);
     }
     EXPECT_DOUBLE_EQ(viewer->zoom(), PdfViewer::kMaxZoom);
 
