@@ -119,6 +119,7 @@ CameraWindow::CameraWindow(CameraService *camera, Navigator &navigator,
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("cameraContent"));
+    content->setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(look.gap, look.gap, look.gap, look.gap);
     column->setSpacing(look.smallGap);
@@ -497,6 +498,8 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
         button->setObjectName(QStringLiteral("cameraOutlined"));
         button->setMinimumHeight(look.touchTarget);
         m_pressable = button;
+        // Greyed and deaf to presses; its label keeps the look of a disabled button.
+        button->setEnabled(!disabled());
     } else if (m_params.iconView) {
         auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("cameraPlain"));

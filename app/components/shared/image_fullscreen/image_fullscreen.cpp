@@ -24,10 +24,6 @@ ImageFullscreen::ImageFullscreen(Picture picture, std::function<void()> onDelete
     setAttribute(Qt::WA_StyledBackground);
     setLookStyle(*this, &mediaStyle);
     const MediaLook &look = mediaLook();
-    setStyleSheet(QStringLiteral("QWidget[kind=\"imageFullscreen\"] { background: %1; }")
-                          .arg(cssColour(look.viewerBackground)));
-    m_bar->setStyleSheet(
-            QStringLiteral("QWidget#viewerBar { background: %1; }").arg(cssColour(look.viewerBar)));
     if (onDelete) {
         m_delete = new RoundButton({.glyph = MediaGlyph::trash,
                                     .diameter = look.touchTarget,
@@ -78,8 +74,6 @@ ImageFullScreenWithUrl::ImageFullScreenWithUrl(QString address, Navigator &navig
     setProperty("kind", QStringLiteral("imageFullscreen"));
     setAttribute(Qt::WA_StyledBackground);
     setLookStyle(*this, &mediaStyle);
-    setStyleSheet(QStringLiteral("QWidget[kind=\"imageFullscreen\"] { background: %1; }")
-                          .arg(cssColour(mediaLook().viewerBackground)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_image);

@@ -63,23 +63,27 @@ MediaLook makeMediaLook(const ThemeData &t)
 QString mediaStyle(const ThemeData &theme)
 {
     const MediaLook &l = mediaLook(theme);
-    return QStringLiteral("QFrame#mediaCard { background: %1; border-radius: %3px; }"
-                          "QFrame#mediaCard QLabel { color: %2; }"
-                          "QLabel#scanTitle { color: %4; font-size: %5px; font-weight: bold; }"
-                          "QLabel[kind=\"mediaElapsed\"] { color: %2; font-weight: bold; }"
-                          "QLabel[kind=\"mediaError\"] { color: %6; }"
-                          "QLabel[kind=\"mediaNote\"] { color: %2; }"
-                          "QWidget#viewerBar { background: %7; }"
-                          "QWidget#viewerBar QLabel { color: %8; font-size: %9px; }"
-                          "QWidget#viewerBar QLineEdit { color: %8; background: transparent;"
-                          " border: 1px solid %8; border-radius: 4px; font-size: %9px; }"
-                          "QWidget#viewerBar QToolButton { color: %8; background: transparent;"
-                          " border: none; }"
-                          "QWidget#viewerBody { background: %10; }")
+    return QStringLiteral(
+                   "QFrame#mediaCard { background: %1; border-radius: %3px; }"
+                   "QFrame#mediaCard QLabel { color: %2; }"
+                   "QLabel#scanTitle { color: %4; font-size: %5px; font-weight: bold; }"
+                   "QLabel[kind=\"mediaElapsed\"] { color: %2; font-weight: bold; }"
+                   "QLabel[kind=\"mediaError\"] { color: %6; }"
+                   "QLabel[kind=\"mediaNote\"] { color: %2; }"
+                   "QWidget#viewerBar { background: %7; }"
+                   "QWidget#viewerBar QLabel { color: %8; font-size: %9px; }"
+                   "QWidget#viewerBar QLineEdit { color: %8; background: transparent;"
+                   " border: 1px solid %8; border-radius: 4px; font-size: %9px; }"
+                   "QWidget#viewerBar QToolButton { color: %8; background: transparent;"
+                   " border: none; }"
+                   "QWidget#viewerBody { background: %11; }"
+                   "QWidget#cameraContent { background: %11; }"
+                   "QWidget[kind=\"imageFullscreen\"] { background: %10; }"
+                   "QWidget[kind=\"imageFullscreen\"] QWidget#viewerBar { background: %12; }")
             .arg(cssColour(l.card), cssColour(l.onCard), QString::number(l.cardRadius),
                  cssColour(l.muted), QString::number(l.scanTitleSize), cssColour(l.error),
                  cssColour(l.primary), cssColour(l.onViewerBar), QString::number(l.barFontSize))
-            .arg(cssColour(l.viewerBackground));
+            .arg(cssColour(l.viewerBackground), cssColour(l.card), cssColour(l.viewerBar));
 }
 
 } // namespace tarvik
