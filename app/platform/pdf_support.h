@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/subscription.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -12,15 +14,24 @@ namespace tarvik {
 class PdfViewer
 {
 public:
+    // The zoom factors a viewer keeps to: below, a page is a speck; above, one letter fills it.
+    static constexpr double kMinZoom = 0.25;
+    static constexpr double kMaxZoom = 4.0;
+
     virtual ~PdfViewer() = default;
 
     virtual QWidget *widget() = 0;
-    // False when the file cannot be read as a PDF document.
+    // False when the file cannot be read as a PDF document; errorText() then says why.
     virtual bool open(const QString &path) = 0;
+    virtual QString errorText() const = 0;
     virtual int pageCount() const = 0;
     virtual int currentPage() const = 0; // from 0
     virtual void goToPage(int page) = 0;
-    virtual void setZoom(double factor) = 0; // 1: the page's own size
+    // Kept within kMinZoom and kMaxZoom; 1: the page's own size.
+    virtual void setZoom(double factor) = 0;
+    virtual double zoom() const = 0;
+    // The page (from 0) now shown, after a scroll or a jump.
+    virtual Subscription onPageChanged(std::function<void(int page)> listener) = 0;
 };
 
 // PDF rendering for the PDF viewer.

@@ -1,17 +1,13 @@
 #include "audio_recorder/audio_recorder_plugin.h"
 
-#include "common/completion.h"
+#include "audio_recorder/wav_writer.h"
 #include "platform/platform_error.h"
 
-#include <QAudioInput>
 #include <QAudioSource>
-#include <QFileInfo>
-#include <QMediaCaptureSession>
+#include <QFile>
 #include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
+#include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,100 +26,105 @@ double levelDbfs(const qint16 *samples, qsizetype count)
 
 namespace {
 
-RecordState stateOf(QMediaRecorder::RecorderState state)
-{
-    switch (state) {
-    case QMediaRecorder::RecordingState:
-        return RecordState::recording;
-    case QMediaRecorder::PausedState:
-        return RecordState::paused;
-    case QMediaRecorder::StoppedState:
-        break;
-    }
-    return RecordState::stopped;
-}
-
-QMediaFormat formatFor(AudioEncoder encoder)
-{
-    switch (encoder) {
-    case AudioEncoder::wav:
-        break;
-    }
-    QMediaFormat format(QMediaFormat::Wave);
-    format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
-    return format;
-}
-
-class QtAudioRecorder final : public AudioRecorder
+class MicrophoneInput final : public SampleInput
 {
 public:
-    QtAudioRecorder()
+    MicrophoneInput(const QAudioDevice &device, const QAudioFormat &format)
+        : m_source(device, format)
     {
-        m_session.setRecorder(&m_recorder);
-        QObject::connect(&m_recorder, &QMediaRecorder::recorderStateChanged, &m_recorder,
-                         [this](QMediaRecorder::RecorderState state) {
-                             updateMeter(state);
-                             m_states.notify(stateOf(state));
-                         });
+        QObject::connect(&m_source, &QAudioSource::stateChanged, &m_source, [this] {
+            if (m_source.error() != QAudio::NoError && m_source.error() != QAudio::UnderrunError)
+                m_failed = true;
+        });
+    }
+    ~MicrophoneInput() override { m_source.stop(); }
+
+    QIODevice *start() override { return m_source.start(); }
+    void suspend() override { m_source.suspend(); }
+    void resume() override { m_source.resume(); }
+    void stop() override { m_source.stop(); }
+    int sampleRate() const override { return m_source.format().sampleRate(); }
+    int channels() const override { return m_source.format().channelCount(); }
+    bool failed() const override { return m_failed; }
+
+private:
+    QAudioSource m_source;
+    bool m_failed = false;
+};
+
+class WavRecorder final : public AudioRecorder
+{
+public:
+    explicit WavRecorder(SampleInputs inputs) : m_inputs(std::move(inputs))
+    {
         QObject::connect(&m_levelTimer, &QTimer::timeout, &m_levelTimer,
                          [this] { m_levels.notify(std::exchange(m_level, kSilenceDbfs)); });
+        // A failed input ends the recording with what it holds.
+        QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this] {
+            if (m_input && m_input->failed())
+                finish();
+        });
+        m_watch.setInterval(500);
     }
-    ~QtAudioRecorder() override
+    ~WavRecorder() override
     {
-        stopMeter();
-        m_recorder.stop();
+        // A recording cut short by the window's end still leaves a readable file.
+        finish(false);
     }
 
-    QCoro::Task<bool> hasPermission() override
-    {
-        co_return !QMediaDevices::audioInputs().isEmpty();
-    }
+    QCoro::Task<bool> hasPermission() override { co_return m_inputs.available(); }
 
     QCoro::Task<bool> isEncoderSupported(AudioEncoder encoder) override
     {
-        co_return formatFor(encoder).isSupported(QMediaFormat::Encode);
+        // WAV is written here, whatever the system's encoders.
+        co_return encoder == AudioEncoder::wav;
     }
 
     QCoro::Task<void> start(RecordSettings settings, QString path) override
     {
-        if (m_recorder.recorderState() != QMediaRecorder::StoppedState)
+        if (m_state != RecordState::stopped)
             throw PlatformError(QStringLiteral("busy"), QStringLiteral("already recording"));
-        if (QMediaDevices::audioInputs().isEmpty())
+        std::unique_ptr<SampleInput> input = m_inputs.make(settings);
+        if (!input)
             throw PlatformError(QStringLiteral("noInput"), QStringLiteral("no microphone"));
-        m_input = std::make_unique<QAudioInput>(QMediaDevices::defaultAudioInput());
-        m_session.setAudioInput(m_input.get());
-        m_recorder.setMediaFormat(formatFor(settings.encoder));
-        m_recorder.setAudioBitRate(settings.bitRate);
-        m_recorder.setAudioSampleRate(settings.sampleRate);
-        m_recorder.setAudioChannelCount(settings.channels);
-        m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
-        co_await answer(QMediaRecorder::RecordingState, [this] { m_recorder.record(); });
+        if (!m_writer.open(path, input->sampleRate(), input->channels()))
+            throw PlatformError(QStringLiteral("file"), m_writer.errorString());
+        QIODevice *samples = input->start();
+        if (!samples) {
+            m_writer.finish();
+            QFile::remove(path);
+            throw PlatformError(QStringLiteral("noInput"),
+                                QStringLiteral("the microphone cannot be opened"));
+        }
+        m_input = std::move(input);
+        m_samples = samples;
+        m_path = path;
+        QObject::connect(samples, &QIODevice::readyRead, &m_levelTimer, [this] { take(); });
+        m_level = kSilenceDbfs;
+        setState(RecordState::recording);
+        co_return;
     }
 
-    QCoro::Task<std::optional<QString>> stop() override
-    {
-        if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
-            co_return std::nullopt;
-        co_await answer(QMediaRecorder::StoppedState, [this] { m_recorder.stop(); });
-        const QString path = m_recorder.actualLocation().toLocalFile();
-        const QFileInfo file(path);
-        if (path.isEmpty() || !file.exists() || file.size() == 0)
-            co_return std::nullopt;
-        co_return path;
-    }
+    QCoro::Task<std::optional<QString>> stop() override { co_return finish(); }
 
     QCoro::Task<void> pause() override
     {
-        if (m_recorder.recorderState() != QMediaRecorder::RecordingState)
+        if (m_state != RecordState::recording)
             co_return;
-        co_await answer(QMediaRecorder::PausedState, [this] { m_recorder.pause(); });
+        take();
+        m_input->suspend();
+        setState(RecordState::paused);
     }
 
     QCoro::Task<void> resume() override
     {
-        if (m_recorder.recorderState() != QMediaRecorder::PausedState)
+        if (m_state != RecordState::paused)
             co_return;
-        co_await answer(QMediaRecorder::RecordingState, [this] { m_recorder.record(); });
+        // What arrived while paused is not part of the recording.
+        if (m_samples)
+            m_samples->readAll();
+        m_input->resume();
+        setState(RecordState::recording);
     }
 
     Subscription onStateChanged(std::function<void(RecordState)> listener) override
@@ -138,95 +139,108 @@ public:
     }
 
 private:
-    // Runs `action` and waits until the recorder reaches `wanted`, or reports an error.
-    template<class Action>
-    QCoro::Task<void> answer(QMediaRecorder::RecorderState wanted, Action action)
+    void take()
     {
-        QFuture<void> future;
-        {
-            Completion<void> done;
-            auto *context = new QObject(&m_recorder);
-            QObject::connect(&m_recorder, &QMediaRecorder::recorderStateChanged, context,
-                             [done, context, wanted](QMediaRecorder::RecorderState state) {
-                                 if (state != wanted)
-                                     return;
-                                 done.succeed();
-                                 context->deleteLater();
-                             });
-            QObject::connect(&m_recorder, &QMediaRecorder::errorOccurred, context,
-                             [done, context](QMediaRecorder::Error, const QString &text) {
-                                 done.fail(PlatformError(QStringLiteral("recorder"), text));
-                                 context->deleteLater();
-                             });
-            future = done.future();
-            action();
-            if (m_recorder.recorderState() == wanted) {
-                done.succeed();
-                context->deleteLater();
-            }
+        if (!m_samples)
+            return;
+        const QByteArray data = m_samples->readAll();
+        if (m_state != RecordState::recording || data.isEmpty())
+            return;
+        if (!m_writer.write(data)) {
+            // A full disk: keep what is written and end there.
+            QTimer::singleShot(0, &m_levelTimer, [this] { finish(); });
+            return;
         }
-        co_await future;
+        const auto *values = reinterpret_cast<const qint16 *>(data.constData());
+        m_level = qMax(m_level, levelDbfs(values, data.size() / qsizetype(sizeof(qint16))));
     }
 
-    // The input level is read beside the recording, from the same device.
-    void updateMeter(QMediaRecorder::RecorderState state)
+    std::optional<QString> finish(bool notify = true)
     {
-        if (state == QMediaRecorder::RecordingState)
-            startMeter();
+        if (m_state == RecordState::stopped)
+            return std::nullopt;
+        take();
+        if (m_samples)
+            QObject::disconnect(m_samples, nullptr, &m_levelTimer, nullptr);
+        m_samples = nullptr;
+        if (m_input)
+            m_input->stop();
+        m_input.reset();
+        const bool written = m_writer.finish();
+        const bool empty = m_writer.dataBytes() == 0;
+        if (empty)
+            QFile::remove(m_path);
+        if (notify)
+            setState(RecordState::stopped);
         else
-            stopMeter();
+            m_state = RecordState::stopped;
+        if (!written || empty)
+            return std::nullopt;
+        return m_path;
     }
 
-    void startMeter()
+    void setState(RecordState state)
     {
-        if (m_meter)
-            return;
-        QAudioFormat format;
-        format.setSampleRate(44100);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull() || !device.isFormatSupported(format))
-            return;
-        m_meter = std::make_unique<QAudioSource>(device, format);
-        QIODevice *samples = m_meter->start();
-        if (!samples) {
-            m_meter.reset();
-            return;
+        m_state = state;
+        if (state == RecordState::recording) {
+            m_levelTimer.start();
+            m_watch.start();
+        } else {
+            m_levelTimer.stop();
+            m_watch.stop();
         }
-        QObject::connect(samples, &QIODevice::readyRead, m_meter.get(), [this, samples] {
-            const QByteArray data = samples->readAll();
-            const auto *values = reinterpret_cast<const qint16 *>(data.constData());
-            m_level = qMax(m_level, levelDbfs(values, data.size() / qsizetype(sizeof(qint16))));
-        });
-        m_level = kSilenceDbfs;
-        m_levelTimer.start();
+        m_states.notify(state);
     }
 
-    void stopMeter()
-    {
-        m_levelTimer.stop();
-        if (m_meter) {
-            m_meter->stop();
-            m_meter.reset();
-        }
-    }
-
+    SampleInputs m_inputs;
     Listeners<RecordState> m_states;
     Listeners<double> m_levels;
+    RecordState m_state = RecordState::stopped;
     double m_level = kSilenceDbfs;
     QTimer m_levelTimer;
-    std::unique_ptr<QAudioSource> m_meter;
-    std::unique_ptr<QAudioInput> m_input;
-    QMediaRecorder m_recorder;
-    QMediaCaptureSession m_session;
+    QTimer m_watch;
+    WavWriter m_writer;
+    std::unique_ptr<SampleInput> m_input;
+    QPointer<QIODevice> m_samples;
+    QString m_path;
 };
 
 } // namespace
 
+SampleInputs microphoneInputs()
+{
+    SampleInputs inputs;
+    inputs.available = [] {
+        return !QMediaDevices::audioInputs().isEmpty();
+    };
+    inputs.make = [](const RecordSettings &settings) -> std::unique_ptr<SampleInput> {
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (device.isNull())
+            return nullptr;
+        QAudioFormat format;
+        format.setSampleRate(settings.sampleRate);
+        format.setChannelCount(settings.channels);
+        format.setSampleFormat(QAudioFormat::Int16);
+        if (!device.isFormatSupported(format)) {
+            // The device's own rate and channels, still as 16-bit samples.
+            format = device.preferredFormat();
+            format.setSampleFormat(QAudioFormat::Int16);
+            if (!device.isFormatSupported(format))
+                return nullptr;
+        }
+        return std::make_unique<MicrophoneInput>(device, format);
+    };
+    return inputs;
+}
+
+std::unique_ptr<AudioRecorder> makeAudioRecorder(SampleInputs inputs)
+{
+    return std::make_unique<WavRecorder>(std::move(inputs));
+}
+
 std::unique_ptr<AudioRecorder> AudioRecorderPlugin::create()
 {
-    return std::make_unique<QtAudioRecorder>();
+    return makeAudioRecorder(microphoneInputs());
 }
 
 } // namespace tarvik::plugins

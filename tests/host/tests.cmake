@@ -41,3 +41,22 @@ if(TARGET tarvik_plugin_web_view_window)
             "${test_environment};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
     endif()
 endif()
+
+if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_audio_player
+   AND TARGET tarvik_plugin_pdf)
+    tarvik_test_program(media_plugins_test program)
+    target_link_libraries(${program} PRIVATE tarvik_host)
+    target_compile_definitions(${program} PRIVATE TARVIK_TEST_MEDIA_PLUGINS)
+endif()
+
+# The recorder and player on a sound server of the test's own (real_audio/real_audio_check.cpp);
+# a program of its own, as the server's address must be set before Qt's audio first starts.
+if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_audio_player)
+    add_executable(real_audio_test ${host_tests_dir}/real_audio/real_audio_check.cpp)
+    target_link_libraries(real_audio_test PRIVATE tarvik_plugin_audio_recorder
+        tarvik_plugin_audio_player Qt6::Widgets Qt6::Test GTest::gtest)
+    tarvik_test_options(real_audio_test)
+    add_test(NAME real_audio_test COMMAND real_audio_test)
+    set_tests_properties(real_audio_test PROPERTIES TIMEOUT 180
+        ENVIRONMENT "${test_environment}" PROCESSORS 2)
+endif()

@@ -159,6 +159,7 @@ StartSteps StartSteps::standard(const StartContext &context)
                 = context.platform ? context.platform->get<InAppWebViewFactory>() : nullptr;
         screens.apiHost = QUrl(Environment::instance().apiHost());
         screens.translations = translationSlot().get();
+        screens.platform = context.platform;
         // The program's one server client, made with the environment's address.
         ApiClient &api = ApiClient::shared();
         if (!signInSlot())

@@ -21,6 +21,7 @@ namespace tarvik {
 class InAppWebViewFactory;
 class Navigator;
 class Notify;
+class PlatformRegistry;
 class Registry;
 class TranslationService;
 
@@ -64,6 +65,9 @@ struct ScreenServices
     // tell an outcome; without them those routes open the splash screen.
     Navigator *navigator = nullptr;
     Notify *notify = nullptr;
+    // The native services (camera, sound, PDF, file dialogs) for the media tools: see
+    // MediaPlatform::from.
+    const PlatformRegistry *platform = nullptr;
 };
 
 class Routes

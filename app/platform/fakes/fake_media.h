@@ -7,9 +7,12 @@
 #include "platform/camera.h"
 #include "platform/pdf_support.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QWidget>
 
@@ -28,6 +31,7 @@ public:
     bool failInitialize = false;
     bool failPicture = false;
     bool failDispose = false;
+    int nextId = 1; // the id the next camera gets
     QList<MediaSettings> createdWith;
     QList<int> disposed;
     QSet<int> live;
@@ -36,19 +40,25 @@ public:
     {
         if (failListing)
             throw PlatformError(QStringLiteral("listing"), QStringLiteral("no cameras"));
-        co_return cameras;
+        // A copy: GCC 12 moves a member named by co_return, which would empty the list.
+        QList<CameraDescription> listed = cameras;
+        co_return listed;
     }
     QCoro::Task<int> create(CameraDescription, MediaSettings settings) override
     {
         if (failCreate)
             throw PlatformError(QStringLiteral("cameraNotFound"), QStringLiteral("gone"));
         createdWith.append(settings);
-        const int id = m_nextId++;
+        const int id = nextId++;
         live.insert(id);
         co_return id;
     }
     QCoro::Task<QSizeF> initialize(int cameraId) override
     {
+        if (holdInitialize) {
+            QFuture<void> released = m_initializeGate->future();
+            co_await released;
+        }
         if (failInitialize || !live.contains(cameraId))
             throw PlatformError(QStringLiteral("cameraInit"), QStringLiteral("cannot start"));
         co_return previewSize;
@@ -69,7 +79,8 @@ public:
     {
         if (failPicture || !live.contains(cameraId))
             throw PlatformError(QStringLiteral("notReady"), QStringLiteral("no picture"));
-        co_return picturePath;
+        QString taken = picturePath;
+        co_return taken;
     }
     QCoro::Task<void> dispose(int cameraId) override
     {
@@ -80,11 +91,26 @@ public:
         co_return;
     }
 
+    // While held, initialize waits until releaseInitialize().
+    void holdInitializations()
+    {
+        holdInitialize = true;
+        m_initializeGate = std::make_shared<QPromise<void>>();
+        m_initializeGate->start();
+    }
+    void releaseInitialize()
+    {
+        holdInitialize = false;
+        if (m_initializeGate)
+            m_initializeGate->finish();
+    }
+    bool holdInitialize = false;
+
     void raiseError(int cameraId, const PlatformError &error) { m_errors[cameraId].notify(error); }
     void raiseClosing(int cameraId) { m_closing[cameraId].notify(); }
 
 private:
-    int m_nextId = 1;
+    std::shared_ptr<QPromise<void>> m_initializeGate;
     std::map<int, Listeners<const PlatformError &>> m_errors;
     std::map<int, Listeners<>> m_closing;
 };
@@ -243,20 +269,48 @@ public:
     using QWidget::QWidget;
     int pages = 0;
     int page = 0;
-    double zoom = 1.0;
     QString openedPath;
     QSet<QString> readable;
+    QHash<QString, QList<QSizeF>> pagesOf;
 
     QWidget *widget() override { return this; }
     bool open(const QString &path) override
     {
         openedPath = path;
-        return readable.contains(path);
+        if (!readable.contains(path)) {
+            error = QStringLiteral("Le fichier n'est pas un document PDF");
+            return false;
+        }
+        error.clear();
+        if (const auto it = pagesOf.constFind(path); it != pagesOf.cend())
+            pages = int(it->size());
+        page = 0;
+        return true;
     }
+    QString errorText() const override { return error; }
     int pageCount() const override { return pages; }
     int currentPage() const override { return page; }
-    void goToPage(int value) override { page = value; }
-    void setZoom(double factor) override { zoom = factor; }
+    void goToPage(int value) override
+    {
+        if (value < 0 || value >= pages)
+            return;
+        page = value;
+        m_pageChanged.notify(page);
+    }
+    void setZoom(double factor) override { zoomFactor = qBound(kMinZoom, factor, kMaxZoom); }
+    double zoom() const override { return zoomFactor; }
+    Subscription onPageChanged(std::function<void(int)> listener) override
+    {
+        return m_pageChanged.add(std::move(listener));
+    }
+    // A scroll by the user to another page.
+    void scrollTo(int value) { goToPage(value); }
+
+    QString error;
+    double zoomFactor = 1.0;
+
+private:
+    Listeners<int> m_pageChanged;
 };
 
 class FakePdfSupport final : public PdfSupport
@@ -270,6 +324,8 @@ public:
         auto *viewer = new FakePdfViewer(parent);
         for (auto it = documents.cbegin(); it != documents.cend(); ++it)
             viewer->readable.insert(it.key());
+        // Opening a known document gives its page count.
+        viewer->pagesOf = documents;
         viewers.append(viewer);
         return viewer;
     }

@@ -1,0 +1,105 @@
+#include "components/shared/file_viewer/file_viewer_page.h"
+
+#include "components/core/busy_indicator.h"
+#include "components/shared/media/media_look.h"
+#include "core/async.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tarvik::viewers {
+
+QString writeDataUrlFile(const QString &dataUrl, const QString &extension, const QString &dir)
+{
+    QString text = dataUrl;
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    if (const qsizetype at = text.indexOf(prefix); at >= 0)
+        text.remove(at, prefix.size());
+    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw std::runtime_error("the content is not Base64");
+    const QString path = dir + QStringLiteral("/file.") + extension;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size()
+        || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+    return path;
+}
+
+FileViewerPage::FileViewerPage(Params params, QWidget *parent)
+    : QWidget(parent), m_busy(new BusyIndicator(mediaLook().touchTarget, this)),
+      m_error(new QLabel(this))
+{
+    setObjectName(QStringLiteral("fileViewer"));
+    setLookStyle(*this, &mediaStyle);
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(m_busy, 0, Qt::AlignCenter);
+    m_error->setObjectName(QStringLiteral("fileViewerError"));
+    m_error->setProperty("kind", QStringLiteral("mediaError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    column->addWidget(m_error, 0, Qt::AlignCenter);
+    showPhase(Phase::producing);
+    startDetached(produce(std::move(params)), "file viewer");
+}
+
+QCoro::Task<void> FileViewerPage::produce(Params params)
+{
+    const QPointer<FileViewerPage> self(this);
+    const QString dir = params.temporaryDir.isEmpty() ? QDir::tempPath() : params.temporaryDir;
+    try {
+        QString file;
+        if (params.mergedFile && !params.mergedFile->isEmpty()) {
+            file = writeDataUrlFile(*params.mergedFile, params.extension, dir);
+        } else if (!params.path.isEmpty() && params.download) {
+            m_downloaded = true;
+            file = co_await params.download(params.path);
+        }
+        if (!self)
+            co_return;
+        m_file = file;
+        if (file.isEmpty()) {
+            showPhase(Phase::noFile);
+            co_return;
+        }
+        m_image = QImage(file);
+        showPhase(Phase::shown);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_failure = QString::fromUtf8(e.what());
+        showPhase(Phase::failed);
+    }
+}
+
+void FileViewerPage::showPhase(Phase phase)
+{
+    m_phase = phase;
+    // No file yet, or none at all: the indicator stays.
+    m_busy->setVisible(phase == Phase::producing || phase == Phase::noFile);
+    m_error->setVisible(phase == Phase::failed);
+    m_error->setText(QStringLiteral("Error: ") + m_failure);
+    update();
+}
+
+void FileViewerPage::paintEvent(QPaintEvent *)
+{
+    if (m_phase != Phase::shown || m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                       fitted);
+    painter.drawImage(target, m_image);
+}
+
+} // namespace tarvik::viewers
