@@ -127,7 +127,8 @@ void ProcessFooterView::rebuild()
     const std::optional<Authentication> &auth
             = m_services.form.authentication.state().authentication;
     const TranslationService *translations = m_services.form.translations;
-    const int width = column ? BaseButton::kFill : look.footerRowWidth;
+    // In a row each view takes its share, never less than the row width: long labels show.
+    const int width = BaseButton::kFill;
     QPointer<ProcessFooterView> self(this);
 
     QList<QWidget *> views;
@@ -157,6 +158,8 @@ void ProcessFooterView::rebuild()
                                              .hideIcon = true},
                                             box);
             button->setObjectName(QStringLiteral("footerCustom-%1").arg(action.id));
+            if (!column)
+                button->setMinimumWidth(look.footerRowWidth);
             wrap->addWidget(button);
             m_custom.append(button);
         }
@@ -180,6 +183,8 @@ void ProcessFooterView::rebuild()
                                          // The kit's cross says "cancel": not what these do.
                                          .hideIcon = true});
         button->setObjectName(QStringLiteral("footerForward"));
+        if (!column)
+            button->setMinimumWidth(look.footerRowWidth);
         m_forward = button;
         views.append(button);
     }
@@ -198,6 +203,8 @@ void ProcessFooterView::rebuild()
                                                    self->pressValidate();
                                            }});
         button->setObjectName(QStringLiteral("footerValidate"));
+        if (!column)
+            button->setMinimumWidth(look.footerRowWidth);
         m_validate = button;
         views.append(button);
     }

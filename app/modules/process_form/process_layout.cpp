@@ -183,7 +183,8 @@ ProcessLayoutFooter::ProcessLayoutFooter(QList<QWidget *> children, bool loading
         layout->addStretch();
     for (QWidget *child : std::as_const(children)) {
         child->setParent(this);
-        layout->addWidget(child, 0, vertical ? Qt::AlignLeft : Qt::Alignment());
+        // In a column every view spans the width.
+        layout->addWidget(child);
         if (!vertical)
             layout->addStretch();
     }
