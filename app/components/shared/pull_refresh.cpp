@@ -11,7 +11,7 @@
 namespace tarvik {
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea &area, std::function<void()> onRefresh)
-    : QObject(&area), m_area(&area), m_onRefresh(std::move(onRefresh)),
+    : QObject(&area), m_area(&area), m_viewport(area.viewport()), m_onRefresh(std::move(onRefresh)),
       m_indicator(new BusyIndicator(24, &area))
 {
     m_indicator->hide();
@@ -20,7 +20,7 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea &area, std::function<void()> on
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_area || watched != m_area->viewport())
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -5,11 +5,11 @@
 // a refresh. A turning indicator shows above the content while pulling.
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 
 class QAbstractScrollArea;
+class QWidget;
 
 namespace tarvik {
 
@@ -36,7 +36,10 @@ protected:
 private:
     void setPull(qreal distance);
 
-    QPointer<QAbstractScrollArea> m_area;
+    // The filter is the area's child: it goes with it. The viewport is compared by address only,
+    // as events still come while the area is being destroyed.
+    QAbstractScrollArea *m_area;
+    QWidget *m_viewport;
     std::function<void()> m_onRefresh;
     BusyIndicator *m_indicator;
     bool m_tracking = false;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -102,8 +101,6 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     scroll->viewport()->setObjectName(QStringLiteral("formTabViewport"));
     m_bar->setObjectName(QStringLiteral("formTabs"));
     scroll->setWidget(m_bar);
-    // A finger drags the tabs that do not fit into view.
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
     m_scroll = scroll;
     row->addWidget(scroll, 1);
     setLoading(loading);
