@@ -153,9 +153,9 @@ struct FooterShotProcess
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
         ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, &shot.notify()};
+                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
         services.connectivity = &connectivity;
-        services.processes = &processes;
+        services.processRepository = &processes;
         ProcessScreenArguments arguments;
         arguments.processId = 9201;
         arguments.pageId = 11;
