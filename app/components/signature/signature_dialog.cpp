@@ -6,6 +6,7 @@
 #include "components/signature/signature_look.h"
 #include "components/signature/signature_pad.h"
 #include "core/translation_service.h"
+#include "theme/signature_colours.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -108,7 +109,7 @@ void SignatureActionButton::restyle()
     const SignatureLook &look = signatureLook();
     const QColor ink = m_disabled ? look.actionDisabled
             : m_colour.isEmpty()  ? look.actionDefault
-                                  : QColor(m_colour);
+                                  : namedColour(m_colour);
     const QString css = QStringLiteral("color: %1; background: transparent;").arg(cssColour(ink));
     for (QLabel *label : m_button->findChildren<QLabel *>())
         label->setStyleSheet(css);

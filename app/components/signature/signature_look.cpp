@@ -1,5 +1,7 @@
 #include "components/signature/signature_look.h"
 
+#include "theme/signature_colours.h"
+
 #include <algorithm>
 
 namespace tarvik {
@@ -25,14 +27,14 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.cardFill = t.surface;
     l.onCard = t.onSurface;
     l.title = t.accentText;
-    l.padFill = Qt::white;
-    l.padBorder = QColor(0x5B, 0x5B, 0x5B);
-    l.actionBorder = QColor(0xD3, 0xD2, 0xD2);
-    // The asked #D3D2D2 cannot be read on a light card: the theme's faint text instead.
+    const SignatureColours &c = signatureColours(t);
+    l.padFill = c.paper;
+    l.padBorder = c.padBorder;
+    l.actionBorder = c.actionBorder;
+    // The border's light grey cannot be read on a light card: the theme's faint text instead.
     l.actionDisabled = t.textFaint;
-    l.actionDefault = t.dark ? t.onSurface : QColor(0x55, 0x55, 0x55);
-    // The asked green, darkened on light surfaces to keep its label readable.
-    l.validateStep = t.dark ? QColor(0x6B, 0xAD, 0x1F) : QColor(0x3F, 0x73, 0x0F);
+    l.actionDefault = t.dark ? t.onSurface : c.actionDefault;
+    l.validateStep = c.validateStep;
     l.toastFill = t.toastError;
     l.onToast = t.onError;
     l.barrier = t.dialogBarrier;

@@ -1,5 +1,7 @@
 #include "components/signature/signature_pad.h"
 
+#include "theme/signature_colours.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
@@ -121,12 +123,13 @@ QByteArray SignaturePadController::toPngBytes() const
     if (size.isEmpty())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const SignatureColours &colours = signatureColours(currentTheme());
+    image.fill(colours.exportBackground);
     {
         QPainter painter(&image);
         const QRectF extent = extentOf(m_strokes);
         painter.translate(kExportMargin - extent.left(), kExportMargin - extent.top());
-        drawStrokes(painter, m_strokes, Qt::black);
+        drawStrokes(painter, m_strokes, colours.ink);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -150,8 +153,9 @@ void SignaturePad::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     // White whatever the theme: the signature is drawn in black.
-    painter.fillRect(rect(), Qt::white);
-    drawStrokes(painter, m_controller.strokes(), Qt::black);
+    const SignatureColours &colours = signatureColours(currentTheme());
+    painter.fillRect(rect(), colours.paper);
+    drawStrokes(painter, m_controller.strokes(), colours.ink);
 }
 
 void SignaturePad::mousePressEvent(QMouseEvent *event)

@@ -36,9 +36,12 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
 {
     const ProcessFormLook &look = processFormLook();
     setFixedHeight(qMax(look.tabHeight, look.touchTarget));
+    // A tab showing its number alone is still a finger's width.
+    setMinimumWidth(look.touchTarget);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(look.badgeGap);
+    row->setAlignment(Qt::AlignCenter);
     m_badge->setProperty("kind", QStringLiteral("formBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     const bool validated = detail.isValid.value_or(false);
