@@ -12,14 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <QCoroNetworkReply>
 
 #include <stdexcept>
 #include <string>
@@ -222,17 +217,7 @@ QCoro::Task<QString> downloadFile(QString url, QString apiHost, QString cacheFol
         if (QFileInfo::exists(path))
             co_return path;
         // A plain request of its own: a stored background needs none of the session's hooks.
-        auto *manager = new QNetworkAccessManager();
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(60'000);
-        QNetworkReply *reply = manager->get(request);
-        co_await reply;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        manager->deleteLater();
-        if (status != 200)
-            throw std::runtime_error("Failed to download file: HTTP " + std::to_string(status));
+        const QByteArray body = co_await plainDownload(url);
         writeFile(path, body);
         co_return path;
     } catch (...) {

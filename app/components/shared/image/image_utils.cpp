@@ -148,6 +148,22 @@ bool isSVGImage(const QString &name)
     return n.size() >= 4 && n.endsWith(QLatin1String(".svg"));
 }
 
+QCoro::Task<QByteArray> plainDownload(QString url)
+{
+    auto *manager = new QNetworkAccessManager();
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(60'000);
+    QNetworkReply *reply = manager->get(request);
+    co_await reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    manager->deleteLater();
+    if (status < 200 || status > 299)
+        throw std::runtime_error("Download failed: HTTP " + std::to_string(status));
+    co_return body;
+}
+
 QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
 {
     try {
@@ -155,17 +171,7 @@ QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (!QDir().mkpath(folder))
             throw std::runtime_error("The documents folder cannot be made");
-        auto *manager = new QNetworkAccessManager();
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(60'000);
-        QNetworkReply *reply = manager->get(request);
-        co_await reply;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        manager->deleteLater();
-        if (status < 200 || status > 299)
-            throw std::runtime_error("HTTP " + std::to_string(status));
+        const QByteArray body = co_await plainDownload(url);
         // The server names the file: only a plain name of it, inside the folder.
         const QString last = url.mid(url.lastIndexOf(u'/') + 1).section(u'?', 0, 0);
         const QString path = folder + u'/' + offline::safeFileName(last, SystemClock());
@@ -209,17 +215,7 @@ QCoro::Task<std::optional<QByteArray>> getImage(std::optional<QString> address, 
         throw std::runtime_error("The picture cache folder cannot be made");
     std::optional<QByteArray> bytes = cached(cacheFolder, key);
     if (!bytes) {
-        auto *manager = new QNetworkAccessManager();
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(60'000);
-        QNetworkReply *reply = manager->get(request);
-        co_await reply;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        manager->deleteLater();
-        if (status != 200)
-            throw std::runtime_error("Failed to download picture: HTTP " + std::to_string(status));
+        const QByteArray body = co_await plainDownload(url);
         writeWhole(cacheEntry(cacheFolder, key), body);
         bytes = body;
     }

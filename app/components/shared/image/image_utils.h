@@ -46,6 +46,10 @@ std::optional<QString> trimAfterPublic(const std::optional<QString> &path);
 
 bool isSVGImage(const QString &name);
 
+// The body of a plain GET of the address (no shared hooks or cookies, a minute at most); throws
+// on any answer but a 2xx.
+QCoro::Task<QByteArray> plainDownload(QString url);
+
 // The picture at the address fetched with a plain GET (no shared hooks or cookies) into the
 // documents folder under a safe form of the address's last part. Never throws: a failure gives
 // the address itself, which names no local file.
