@@ -183,8 +183,9 @@ ProcessLayoutFooter::ProcessLayoutFooter(QList<QWidget *> children, bool loading
         layout->addStretch();
     for (QWidget *child : std::as_const(children)) {
         child->setParent(this);
-        // In a column every view spans the width.
-        layout->addWidget(child);
+        // In a column every view spans the width; in a row the views take the larger share of
+        // the room, so that a long label is not cut while the gaps grow.
+        layout->addWidget(child, vertical ? 0 : 2);
         if (!vertical)
             layout->addStretch();
     }
