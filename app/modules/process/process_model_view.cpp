@@ -112,6 +112,17 @@ ProcessFooterServices ProcessScreenServices::footer() const
 
 // ---- the tabs of a step filled once per tab ----
 
+namespace {
+
+// A view's children flush what they hold back when they go, and the engine publishes it: the
+// view must hear nothing more once its own destructor has run.
+void stopWatching(const QObject &engine, QObject *view)
+{
+    QObject::disconnect(&engine, nullptr, view, nullptr);
+}
+
+} // namespace
+
 ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                                          QWidget *parent)
     : QWidget(parent), m_services(services), m_container(containerElement(elements)),
@@ -496,7 +507,23 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
 
 ProcessModelView::~ProcessModelView()
 {
+    stopWatching(m_services.form.engine, this);
     m_subscription.cancel();
+}
+
+ProviderServiceTabs::~ProviderServiceTabs()
+{
+    stopWatching(m_services.engine, this);
+}
+
+ProcessContentView::~ProcessContentView()
+{
+    stopWatching(m_services.engine, this);
+}
+
+ProcessStepsView::~ProcessStepsView()
+{
+    stopWatching(m_services.form.engine, this);
 }
 
 QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)

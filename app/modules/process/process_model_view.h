@@ -74,6 +74,7 @@ class ProviderServiceTabs final : public QWidget
 {
     Q_OBJECT
 public:
+    ~ProviderServiceTabs() override;
     ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                         QWidget *parent = nullptr);
 
@@ -105,6 +106,7 @@ class ProcessContentView final : public QWidget
 {
     Q_OBJECT
 public:
+    ~ProcessContentView() override;
     // Without footer services the step shows no action bar.
     ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
                        QWidget *parent = nullptr,
@@ -146,6 +148,7 @@ class ProcessStepsView final : public QWidget
 {
     Q_OBJECT
 public:
+    ~ProcessStepsView() override;
     ProcessStepsView(const ProcessScreenServices &services, ProcessScreenArguments arguments,
                      QWidget *parent = nullptr);
 
