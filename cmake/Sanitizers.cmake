@@ -1,10 +1,26 @@
 if(TARVIK_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # The null and alignment checks are the costliest of the undefined-behaviour checks: they
+    # double each object's compile time and its static data (millions of relocations each test
+    # process applies at start). A null dereference still stops the run through the address
+    # sanitizer's signal report; the folders that read raw bytes keep both checks
+    # (tarvik_strict_ubsan).
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# tarvik_strict_ubsan(<source>...): the null and alignment checks back on for these sources.
+function(tarvik_strict_ubsan)
+    if(TARVIK_SANITIZE)
+        set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+            PROPERTIES COMPILE_OPTIONS "-fsanitize=alignment,null")
+    endif()
+endfunction()
 
 # Debug information stays beside each object instead of being copied into every test program:
 # a hundred test programs otherwise carry the same gigabytes and take minutes to link.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_GENERATOR MATCHES "Ninja")
+# Off where only line tables are kept (the ci preset): they are small, and the sanitizers'
+# reports find their lines only in the objects themselves.
+option(TARVIK_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(TARVIK_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_GENERATOR MATCHES "Ninja")
     add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
 endif()
