@@ -357,6 +357,13 @@ TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
 }
 
+TableauLandscape::~TableauLandscape()
+{
+    // The cells hand back what they hold while this view is whole; it goes nowhere.
+    ++m_generation;
+    qDeleteAll(m_inputs);
+}
+
 void TableauLandscape::flush()
 {
     for (ElementView *cell : std::as_const(m_inputs))
@@ -392,13 +399,15 @@ void TableauLandscape::makeHeaders()
 
 void TableauLandscape::makeInputRow()
 {
-    // Later: the add control that asked for a fresh row is still delivering its click.
+    // Later: the add control that asked for a fresh row is still delivering its click. What
+    // the old cells still hold goes nowhere.
+    ++m_generation;
     for (ElementView *cell : std::as_const(m_inputs)) {
+        cell->flush();
         cell->hide();
         cell->deleteLater();
     }
     m_inputs.clear();
-    ++m_generation;
     if (m_add) {
         m_add->hide();
         m_add->deleteLater();
@@ -615,6 +624,14 @@ TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
     }
 }
 
+TableauPortrait::~TableauPortrait()
+{
+    ++m_addGeneration;
+    ++m_editGeneration;
+    delete m_addForm;
+    delete m_editForm;
+}
+
 void TableauPortrait::flush()
 {
     for (ElementView *cell : std::as_const(m_addCells))
@@ -713,11 +730,11 @@ void TableauPortrait::showCard(Card &card, const ValueMap &row)
         card.lines->addWidget(text);
     };
     for (const TableauConfig &column : std::as_const(m_shown.columns)) {
-        const CellDisplay shown
-                = isLabelColumn(column) && !row.contains(MapKey(QString::number(column.id)))
-                ? CellDisplay{.text
-                              = column.champ.propertyValues.value(MapKey("labelText")).toText()}
-                : displayOf(m_host, m_shown.lookups, column, row);
+        CellDisplay shown;
+        if (isLabelColumn(column) && !row.contains(MapKey(QString::number(column.id))))
+            shown.text = column.champ.propertyValues.value(MapKey("labelText")).toText();
+        else
+            shown = displayOf(m_host, m_shown.lookups, column, row);
         if (shown.person) {
             addLine(uiText(u"Entreprise"), shown.company);
             addLine(uiText(u"Personnel"), shown.name);
@@ -864,6 +881,8 @@ void TableauPortrait::closeEdit()
     ++m_editGeneration;
     m_editKey.reset();
     m_editedRow = ValueMap();
+    for (ElementView *cell : std::as_const(m_editCells))
+        cell->flush();
     m_editCells.clear();
     // Later: its save button may be the one delivering a click.
     if (m_editForm) {

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace tarvik {
 
 class BaseButton;
+class Notify;
 class TableauLandscape;
 class TableauPortrait;
 
@@ -105,6 +106,7 @@ class TableauLandscape final : public QWidget
     Q_OBJECT
 public:
     TableauLandscape(TableElementView &host, QWidget *parent = nullptr);
+    ~TableauLandscape() override;
     void setTable(const TableLayoutInputs &inputs);
     void flush();
 
@@ -150,6 +152,7 @@ class TableauPortrait final : public QWidget
     Q_OBJECT
 public:
     TableauPortrait(TableElementView &host, QWidget *parent = nullptr);
+    ~TableauPortrait() override;
     void setTable(const TableLayoutInputs &inputs);
     void flush();
 

@@ -24,6 +24,14 @@ using namespace tarvik::testing;
 
 namespace {
 
+Provider tableProvider(qint64 id, const char *name)
+{
+    Provider p;
+    p.id = id;
+    p.libelle = QString::fromUtf8(name);
+    return p;
+}
+
 TableauConfig tableColumnOf(const char *json)
 {
     return TableauConfig::fromJson(parseJson(QByteArray(json)).toMap());
@@ -51,7 +59,7 @@ TEST(TableElementRules, ValueShapes)
               tableJson(R"({"a": [1, 2], "b": []})").toMap());
     EXPECT_EQ(toggleToValueList(std::nullopt), std::nullopt);
 
-    const QList<Provider> providers{{.id = 1, .libelle = "Acme"}, {.id = 2, .libelle = "Bati"}};
+    const QList<Provider> providers{tableProvider(1, "Acme"), tableProvider(2, "Bati")};
     EXPECT_EQ(getValueProvider(providers, Value(ValueList{2, 1}), true), "Acme, Bati");
     EXPECT_EQ(getValueProvider(providers, Value(2), false), "Bati");
     EXPECT_EQ(getValueProvider(providers, Value(9), false), std::nullopt);
@@ -74,7 +82,10 @@ TEST(TableElementRules, CellMappingByColumnKind)
     pump.id = 12;
     pump.name = "Pompe";
     TableLookups lookups;
-    lookups.statuses = {Status{.id = 4, .libelle = "Actif"}};
+    Status active;
+    active.id = 4;
+    active.libelle = "Actif";
+    lookups.statuses = {active};
     lookups.equipment = {pump};
     User ana;
     ana.id = 9;
@@ -83,7 +94,7 @@ TEST(TableElementRules, CellMappingByColumnKind)
     leo.id = 4;
     leo.fullName = "Morel Léo";
     lookups.clientUsers = {leo, ana};
-    lookups.providers = {{.id = 3, .libelle = "Acme"}};
+    lookups.providers = {tableProvider(3, "Acme")};
     Service maintenance;
     maintenance.id = 8;
     maintenance.libelle = "Maintenance";
@@ -155,8 +166,9 @@ TEST(TableElementRules, CellMappingByColumnKind)
         SCOPED_TRACE(std::string(c.code) + " " + c.props + " " + c.cell);
         EXPECT_EQ(cellViewKind(config), c.kind);
         EXPECT_EQ(cellInputValue(config, cell), tableJson(c.input));
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(cellStoredValue(config, tableJson(c.reported)), tableJson(c.kept));
+        }
         const CellDisplay shown = mapMetricValue(lookups, config.champ.uiControlCode, cell,
                                                  config.champ.propertyValues);
         EXPECT_EQ(shown.text, c.shown);
@@ -166,7 +178,7 @@ TEST(TableElementRules, CellMappingByColumnKind)
 TEST(TableElementRules, PersonCellAndItsMissingUsers)
 {
     TableLookups lookups;
-    lookups.providers = {{.id = 3, .libelle = "Acme"}};
+    lookups.providers = {tableProvider(3, "Acme")};
     const CellDisplay waiting = mapMetricValue(lookups, "company_employee_simple_picker",
                                                Value(R"({"companyId": [3], "userId": [7]})"), {});
     EXPECT_TRUE(waiting.person);
@@ -330,6 +342,7 @@ protected:
         services.notify = &notify;
         form = std::make_unique<ProcessFormView>(services);
         form->resize(size);
+        form->show();
         turn();
         auto *view = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("30")));
         EXPECT_NE(view, nullptr);
@@ -490,7 +503,7 @@ TEST_F(TableElementTest, AnEditSavedAfterTheServerReorderedTheRowsWritesItsOwnRo
 
     // A save answered while the edit form is open puts B first.
     reverseOnSave = true;
-    bloc->add(ProcessUpdateEvent{true});
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
     settle();
     turn();
     ASSERT_EQ(storedTexts(), (QStringList{"B", "A"}));
@@ -504,12 +517,12 @@ TEST_F(TableElementTest, AnEditSavedAfterTheServerReorderedTheRowsWritesItsOwnRo
     EXPECT_EQ(storedTableRows().at(1)["102"], Value("Bon")) << "A is left as it was";
 
     // A delete after another reorder also removes the row it was asked for.
-    bloc->add(ProcessUpdateEvent{true});
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
     settle();
     turn();
     ASSERT_EQ(storedTexts(), (QStringList{"A", "B!"}));
     cards->askDelete("row-b");
-    bloc->add(ProcessUpdateEvent{true});
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
     settle();
     ASSERT_EQ(storedTexts(), (QStringList{"B!", "A"}));
     ASSERT_TRUE(notify.confirm());
