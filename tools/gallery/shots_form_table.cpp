@@ -8,6 +8,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/shared/buttons.h"
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"

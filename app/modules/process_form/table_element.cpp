@@ -348,6 +348,9 @@ TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
     tableColumn(this)->addWidget(m_scroll);
     m_scroll->setWidget(m_sheet);
     m_scroll->setWidgetResizable(true);
+    // The form's own background shows through, in every theme.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_sheet->setAutoFillBackground(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -952,6 +955,11 @@ QStringList TableauPortrait::cardLines(const QString &key) const
         if (QWidget *w = it->lines->itemAt(i)->widget())
             out.append(w->property("plain").toString());
     return out;
+}
+
+BaseButton *TableauPortrait::editSave() const
+{
+    return m_editSave.data();
 }
 
 QToolButton *TableauPortrait::editAction(const QString &key) const

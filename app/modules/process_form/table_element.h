@@ -167,7 +167,7 @@ public:
     QList<ElementView *> addCells() const { return m_addCells; }
     std::optional<QString> editedKey() const { return m_editKey; }
     QList<ElementView *> editCells() const { return m_editCells; }
-    BaseButton *editSave() const { return m_editSave; }
+    BaseButton *editSave() const;
     QWidget *busyVeil() const { return m_veil; }
 
     void pressAdd();
