@@ -13,6 +13,7 @@
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/signature_dialogs.h"
 #include "modules/process_form/signature_views.h"
+#include "modules/process_form/table_element.h"
 
 #include <QStyle>
 #include <QVBoxLayout>
@@ -172,6 +173,8 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
         return new SignatoryView(form, parent);
     case K::ValidateBy:
         return new ValidateByView(form, parent);
+    case K::Tableau:
+        return new TableElementView(form, parent);
     default:
         return new PlaceholderView(kind, form, parent);
     }

@@ -176,6 +176,8 @@ bool isBuiltView(ElementViewKind kind)
     case K::SignaturePicker:
     case K::Signatory:
     case K::ValidateBy:
+    // The table element.
+    case K::Tableau:
     // The equipment elements.
     case K::Equipment:
     case K::EquipmentRecord:

@@ -7,6 +7,7 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "components/layout/responsive.h"
 #include "core/notify.h"
 #include "core/registry.h"
@@ -65,15 +66,21 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
-    return {registry.get<ProcessFormulaBloc>(),
-            registry.get<AuthenticationBloc>(),
-            translations,
-            registry.peek<StatusCubit>(),
-            registry.peek<ProcessFormCatalogs>(),
-            registry.peek<PermissionBloc>(),
-            EquipmentElementServices::from(registry),
-            users,
-            registry.peek<Notify>()};
+    ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
+                                 registry.get<AuthenticationBloc>(),
+                                 translations,
+                                 registry.peek<StatusCubit>(),
+                                 registry.peek<ProcessFormCatalogs>(),
+                                 registry.peek<PermissionBloc>(),
+                                 EquipmentElementServices::from(registry),
+                                 users,
+                                 registry.peek<Notify>()};
+    try {
+        services.tableau = &registry.get<TableauBloc>();
+    } catch (const RegistryError &) {
+        services.tableau = nullptr;
+    }
+    return services;
 }
 
 bool stepLock(const ProcessFormulaState &state)

@@ -32,6 +32,7 @@ struct EquipmentElementServices;
 class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
+class TableauBloc;
 class TranslationService;
 class UserBloc;
 
@@ -53,6 +54,8 @@ struct ProcessFormServices
     UserBloc *users = nullptr;
     Notify *notify = nullptr;
     PhotoSource takePhoto = {};
+    // The rows being composed in the table elements; without it each table keeps its own.
+    TableauBloc *tableau = nullptr;
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

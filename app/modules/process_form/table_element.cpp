@@ -1,0 +1,977 @@
+#include "modules/process_form/table_element.h"
+
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/status/status_cubit.h"
+#include "blocs/user/user_bloc.h"
+#include "components/core/busy_indicator.h"
+#include "components/core/tarvik_icons.h"
+#include "components/layout/responsive.h"
+#include "components/shared/buttons.h"
+#include "core/log.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/equipment/equipment_elements.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/process_form_view.h"
+#include "modules/process_form/table_element_look.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QVBoxLayout *tableColumn(QWidget *view, int spacing = 0)
+{
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+bool isPersonColumn(const TableauConfig &column)
+{
+    return column.champ.uiControlCode == u"company_employee_simple_picker";
+}
+
+bool isLabelColumn(const TableauConfig &column)
+{
+    return column.champ.uiControlCode == u"libelle";
+}
+
+QLabel *cellLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setProperty("kind", QStringLiteral("tableCell"));
+    label->setWordWrap(true);
+    return label;
+}
+
+void setInvalid(QWidget *widget, bool invalid)
+{
+    if (widget->property("invalid").toBool() == invalid)
+        return;
+    widget->setProperty("invalid", invalid);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+QToolButton *glyphButton(const char *kind, const char *icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setProperty("kind", QString::fromLatin1(kind));
+    button->setText(QString(TarvikIcons::getIconData(QString::fromLatin1(icon))));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The cell's text in a stored row, with the users still to be loaded asked for.
+CellDisplay displayOf(TableElementView &host, const TableLookups &lookups,
+                      const TableauConfig &column, const ValueMap &row)
+{
+    const MapKey key(QString::number(column.id));
+    if (!row.contains(key)) {
+        CellDisplay empty;
+        empty.person = isPersonColumn(column);
+        return empty;
+    }
+    CellDisplay shown = mapMetricValue(lookups, column.champ.uiControlCode, row.value(key),
+                                       column.champ.propertyValues);
+    if (shown.loadUsersOf)
+        host.askUsersOf(*shown.loadUsersOf);
+    return shown;
+}
+
+} // namespace
+
+// ---- TableElementView
+
+TableElementView::TableElementView(StepForm &form, QWidget *parent)
+    : ElementView(ElementViewKind::Tableau, form, parent), m_column(tableColumn(this))
+{
+    setLookStyle(*this, &tableElementStyle);
+}
+
+TableElementView::~TableElementView()
+{
+    // The cells hand what they hold back before the holder they report to goes.
+    delete m_grid;
+    delete m_cards;
+}
+
+void TableElementView::setInputs(const ElementInputs &inputs)
+{
+    m_inputs.metric = inputs.metric;
+    m_inputs.key = inputs.key;
+    m_inputs.label = inputs.label;
+    m_inputs.value = inputs.value;
+    m_inputs.valid = inputs.valid;
+    m_inputs.disabled = inputs.disabled || inputs.readOnly;
+    m_inputs.services = inputs.services;
+
+    if (!m_rows) {
+        TableauBloc *shared = inputs.services ? inputs.services->tableau : nullptr;
+        if (!shared) {
+            m_ownRows = std::make_unique<TableauBloc>();
+            shared = m_ownRows.get();
+        }
+        m_rows = shared;
+        const qint64 id = inputs.metric.id;
+        watch(
+                *m_rows, this, [id](const TableauState &s) { return s.row.value(id); },
+                [this](const TableauRow &, const TableauRow &) { refresh(); });
+    }
+    if (!m_watching && m_inputs.services && m_inputs.services->users) {
+        m_watching = true;
+        watch(
+                *m_inputs.services->users, this, [](const UserState &s) { return s.companyUsers; },
+                [this](const auto &, const auto &) { refresh(); });
+    }
+
+    // Blank rows do not count for the mandatory check.
+    ElementInputs field = inputs;
+    field.value = requiredTableValue(inputs.value);
+    registerField(field);
+    tellField(field.value);
+
+    pickLayout();
+    refresh();
+}
+
+void TableElementView::flush()
+{
+    if (m_grid)
+        m_grid->flush();
+    if (m_cards)
+        m_cards->flush();
+}
+
+std::optional<TableLayout> TableElementView::shownLayout() const
+{
+    if (m_grid)
+        return TableLayout::Grid;
+    if (m_cards)
+        return TableLayout::Cards;
+    return std::nullopt;
+}
+
+void TableElementView::pickLayout()
+{
+    // Without columns the element shows nothing, not even its label.
+    if (tableColumns(m_inputs.metric).isEmpty()) {
+        delete m_grid;
+        delete m_cards;
+        return;
+    }
+    const TableLayout wanted = tableLayout(Responsive::metricsOf(*this));
+    if (shownLayout() == wanted)
+        return;
+    delete m_grid;
+    delete m_cards;
+    // A new layout starts from an empty row.
+    m_rows->add(TableauClearRowEvent{m_inputs.metric.id});
+    if (wanted == TableLayout::Grid) {
+        m_grid = new TableauLandscape(*this, this);
+        m_column->addWidget(m_grid);
+    } else {
+        m_cards = new TableauPortrait(*this, this);
+        m_column->addWidget(m_cards);
+    }
+}
+
+TableLookups TableElementView::lookups() const
+{
+    TableLookups out;
+    const ProcessFormServices *services = m_inputs.services;
+    if (!services)
+        return out;
+    if (services->statuses)
+        out.statuses = getStatus(*services->statuses);
+    if (services->equipment)
+        out.equipment = services->equipment->equipment.state().data;
+    if (services->users) {
+        out.companyUsers = services->users->state().companyUsers;
+        const std::optional<Authentication> &auth = services->authentication.state().authentication;
+        if (auth && auth->idCompany)
+            out.clientUsers = out.companyUsers.value(*auth->idCompany);
+    }
+    return out;
+}
+
+void TableElementView::refresh()
+{
+    if (!m_grid && !m_cards)
+        return;
+    TableLayoutInputs in;
+    in.element = m_inputs.metric;
+    in.columns = tableColumns(m_inputs.metric);
+    in.newRow = m_rows->state().row.value(m_inputs.metric.id);
+    in.rows = keyedRows(storedRows(m_inputs.value));
+    in.label = m_inputs.label;
+    in.valid = tableValid(m_inputs.valid, m_inputs.value);
+    in.disabled = m_inputs.disabled;
+    in.lookups = lookups();
+    if (m_grid)
+        m_grid->setTable(in);
+    else
+        m_cards->setTable(in);
+}
+
+ValueList TableElementView::engineRows() const
+{
+    if (!m_inputs.services)
+        return storedRows(m_inputs.value);
+    return storedRows(m_inputs.services->engine.state().rawData.value(MapKey(engineKey())));
+}
+
+bool TableElementView::addRow()
+{
+    const ValueMap row = m_rows->state().row.value(m_inputs.metric.id);
+    // A blank row would count as a real one on the server and for the mandatory check.
+    if (isBlankRow(row) || !m_inputs.services)
+        return false;
+    const ValueMap added = withRowUuid(row);
+    tellField(Value(ValueMap{{"tableau", Value(ValueList{Value(added)})}}));
+    m_inputs.services->engine.add(ProcessAddRowToTableauEvent{engineKey(), added});
+    m_rows->add(TableauClearRowEvent{m_inputs.metric.id});
+    return true;
+}
+
+bool TableElementView::updateRow(const QString &key, const ValueMap &row)
+{
+    if (!m_inputs.services)
+        return false;
+    const std::optional<qint64> at = rowPosition(engineRows(), key);
+    if (!at) {
+        qCWarning(lcUi) << "A table row edited while it was removed is not written back";
+        return false;
+    }
+    m_inputs.services->engine.add(
+            ProcessUpdateRowToTableauEvent{engineKey(), *at, withRowUuid(row)});
+    m_rows->add(TableauClearRowEvent{m_inputs.metric.id});
+    return true;
+}
+
+bool TableElementView::removeRow(const QString &key)
+{
+    if (!m_inputs.services)
+        return false;
+    const std::optional<qint64> at = rowPosition(engineRows(), key);
+    if (!at)
+        return false;
+    m_inputs.services->engine.add(ProcessRemoveRowFromTableauEvent{engineKey(), *at});
+    return true;
+}
+
+void TableElementView::setNewCell(qint64 columnId, const Value &value)
+{
+    m_rows->add(TableauAddRowEvent{columnId, value, m_inputs.metric.id});
+}
+
+ElementView *TableElementView::makeCellView(const TableauConfig &column, QWidget *parent)
+{
+    const ElementViewKind kind = cellViewKind(column);
+    ElementView *view = nullptr;
+    if (m_inputs.services)
+        view = makeEquipmentElementView(kind, m_cellForm, m_inputs.services->equipment, parent);
+    if (!view)
+        view = makeElementView(kind, m_cellForm, parent);
+    return view;
+}
+
+ElementInputs TableElementView::cellInputs(const TableauConfig &column, qint64 position, bool cards,
+                                           const Value &cell, bool tableValid,
+                                           std::function<void(const Value &)> onChanged) const
+{
+    ElementInputs in;
+    in.metric = cellMetric(column, position, cards);
+    in.key = in.metric.key.value_or(QString());
+    if (cards) {
+        const TranslationService *translations
+                = m_inputs.services ? m_inputs.services->translations : nullptr;
+        in.label = isPersonColumn(column) ? uiText(u"Personnel") : columnName(translations, column);
+    }
+    in.value = cellInputValue(column, cell);
+    const bool label = isLabelColumn(column);
+    in.valid = label || isCellValid(tableValid, cell);
+    in.readOnly = label;
+    in.multiple = in.metric.config && in.metric.config->multiple.value_or(false);
+    in.hasProcess = true;
+    in.services = m_inputs.services;
+    if (!label)
+        in.onChanged = std::move(onChanged);
+    return in;
+}
+
+Notify *TableElementView::notify() const
+{
+    return m_inputs.services ? m_inputs.services->notify : nullptr;
+}
+
+void TableElementView::askUsersOf(qint64 companyId)
+{
+    if (!m_inputs.services || !m_inputs.services->users || m_askedUsers.contains(companyId))
+        return;
+    m_askedUsers.append(companyId);
+    m_inputs.services->users->add(UserGetByCompanyEvent{companyId});
+}
+
+void TableElementView::resizeEvent(QResizeEvent *event)
+{
+    ElementView::resizeEvent(event);
+    if (!m_rows)
+        return;
+    const std::optional<TableLayout> before = shownLayout();
+    pickLayout();
+    if (shownLayout() != before)
+        refresh();
+}
+
+// ---- TableauLandscape
+
+TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_scroll(new QScrollArea(this)), m_sheet(new QWidget),
+      m_grid(new QGridLayout(m_sheet))
+{
+    setObjectName(QStringLiteral("tableGrid"));
+    tableColumn(this)->addWidget(m_scroll);
+    m_scroll->setWidget(m_sheet);
+    m_scroll->setWidgetResizable(true);
+    // The form's own background shows through, in every theme.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_sheet->setAutoFillBackground(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(0);
+    m_grid->setVerticalSpacing(0);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+}
+
+TableauLandscape::~TableauLandscape()
+{
+    // The cells hand back what they hold while this view is whole; it goes nowhere.
+    ++m_generation;
+    qDeleteAll(m_inputs);
+}
+
+void TableauLandscape::flush()
+{
+    for (ElementView *cell : std::as_const(m_inputs))
+        cell->flush();
+}
+
+void TableauLandscape::makeHeaders()
+{
+    qDeleteAll(m_headers);
+    m_headers.clear();
+    const TableElementLook &look = tableElementLook();
+    const TranslationService *translations
+            = m_host.services() ? m_host.services()->translations : nullptr;
+    for (const TableauConfig &column : std::as_const(m_shown.columns)) {
+        auto *header = new QLabel(m_sheet);
+        header->setProperty("kind", QStringLiteral("tableHeader"));
+        header->setWordWrap(true);
+        if (isPersonColumn(column)) {
+            header->setText(uiText(u"Entreprise") + QStringLiteral("  |  ") + uiText(u"Personnel"));
+            header->setMinimumWidth(2 * look.columnMinWidth);
+            header->setMaximumWidth(2 * look.columnMaxWidth);
+        } else {
+            header->setText(columnName(translations, column));
+            header->setMinimumWidth(look.columnMinWidth);
+            header->setMaximumWidth(look.columnMaxWidth);
+        }
+        m_headers.append(header);
+    }
+    // Above the add control.
+    m_headers.append(new QLabel(m_sheet));
+    m_headers.last()->setProperty("kind", QStringLiteral("tableHeader"));
+}
+
+void TableauLandscape::makeInputRow()
+{
+    // Later: the add control that asked for a fresh row is still delivering its click. What
+    // the old cells still hold goes nowhere.
+    ++m_generation;
+    for (ElementView *cell : std::as_const(m_inputs)) {
+        cell->flush();
+        cell->hide();
+        cell->deleteLater();
+    }
+    m_inputs.clear();
+    if (m_add) {
+        m_add->hide();
+        m_add->deleteLater();
+        m_add = nullptr;
+    }
+    if (m_shown.disabled)
+        return;
+    const TableElementLook &look = tableElementLook();
+    for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
+        const TableauConfig &column = m_shown.columns.at(i);
+        ElementView *cell = m_host.makeCellView(column, m_sheet);
+        cell->setMinimumWidth(isPersonColumn(column) ? 2 * look.columnMinWidth
+                                                     : look.columnMinWidth);
+        cell->setInputs(cellInputsAt(i, m_shown.newRow));
+        m_inputs.append(cell);
+    }
+    m_add = glyphButton("tableAddIcon", "icon-plus", m_sheet);
+    m_add->setObjectName(QStringLiteral("tableAdd"));
+    m_add->setToolTip(uiText(u"Ajouter"));
+    connect(m_add, &QToolButton::clicked, this, &TableauLandscape::pressAdd);
+}
+
+ElementInputs TableauLandscape::cellInputsAt(qsizetype i, const ValueMap &newRow)
+{
+    const TableauConfig column = m_shown.columns.at(i);
+    QPointer<TableauLandscape> self(this);
+    // The cells of an input row already added are still going: what they report is not
+    // the next row's.
+    const int generation = m_generation;
+    return m_host.cellInputs(column, i, false, newRow.value(MapKey(QString::number(column.id))),
+                             m_shown.valid, [self, column, generation](const Value &value) {
+                                 if (self && self->m_generation == generation)
+                                     self->m_host.setNewCell(column.id,
+                                                             cellStoredValue(column, value));
+                             });
+}
+
+void TableauLandscape::pressAdd()
+{
+    // What the inputs still hold back goes into the row first.
+    flush();
+    if (m_host.addRow())
+        makeInputRow(); // the typed texts go with the row
+    place();
+}
+
+void TableauLandscape::showRow(GridRow &grid, const ValueMap &row)
+{
+    grid.row = row;
+    if (grid.cells.isEmpty()) {
+        for (const TableauConfig &column : std::as_const(m_shown.columns)) {
+            auto *cell = new QWidget(m_sheet);
+            auto *line = new QHBoxLayout(cell);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(0);
+            line->addWidget(cellLabel(cell));
+            if (isPersonColumn(column))
+                line->addWidget(cellLabel(cell));
+            cell->setMaximumHeight(tableElementLook().rowMaxHeight);
+            grid.cells.append(cell);
+        }
+    }
+    for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
+        const TableauConfig &column = m_shown.columns.at(i);
+        const QList<QLabel *> labels = grid.cells.at(i)->findChildren<QLabel *>();
+        // A label column shows nothing in the stored rows.
+        const CellDisplay shown = isLabelColumn(column)
+                ? CellDisplay{}
+                : displayOf(m_host, m_shown.lookups, column, row);
+        if (shown.person && labels.size() == 2) {
+            labels.at(0)->setText(shown.company);
+            labels.at(1)->setText(shown.name);
+        } else if (!labels.isEmpty()) {
+            labels.at(0)->setText(shown.text);
+        }
+    }
+}
+
+void TableauLandscape::setTable(const TableLayoutInputs &in)
+{
+    if (!m_first && in == m_shown)
+        return;
+    const bool columnsChanged
+            = m_first || in.columns != m_shown.columns || in.disabled != m_shown.disabled;
+    const bool lookupsChanged = in.lookups != m_shown.lookups;
+    const bool newRowChanged = in.newRow != m_shown.newRow || in.valid != m_shown.valid;
+    m_shown = in;
+    m_first = false;
+
+    if (columnsChanged) {
+        for (const GridRow &row : std::as_const(m_rows))
+            qDeleteAll(row.cells);
+        m_rows.clear();
+        makeHeaders();
+        makeInputRow();
+    } else if (newRowChanged) {
+        for (qsizetype i = 0; i < m_inputs.size() && i < in.columns.size(); ++i)
+            m_inputs.at(i)->setInputs(cellInputsAt(i, in.newRow));
+    }
+    for (qsizetype i = 0; i < m_headers.size() - 1; ++i)
+        setInvalid(m_headers.at(i), !in.valid);
+
+    // Rows are kept by key: only those that came, went or changed are touched.
+    QStringList order;
+    QHash<QString, GridRow> kept;
+    for (const KeyedRow &keyed : in.rows) {
+        GridRow grid = m_rows.take(keyed.key);
+        if (grid.cells.isEmpty() || grid.row != keyed.row || lookupsChanged)
+            showRow(grid, keyed.row);
+        kept.insert(keyed.key, std::move(grid));
+        order.append(keyed.key);
+    }
+    for (const GridRow &gone : std::as_const(m_rows))
+        qDeleteAll(gone.cells);
+    m_rows = std::move(kept);
+    const bool moved = order != m_order;
+    m_order = order;
+    if (moved || columnsChanged)
+        place();
+}
+
+void TableauLandscape::place()
+{
+    while (QLayoutItem *item = m_grid->takeAt(0))
+        delete item;
+    int row = 0;
+    for (qsizetype c = 0; c < m_headers.size(); ++c)
+        m_grid->addWidget(m_headers.at(c), row, int(c), Qt::AlignTop | Qt::AlignLeading);
+    for (const QString &key : std::as_const(m_order)) {
+        ++row;
+        const GridRow &grid = m_rows[key];
+        for (qsizetype c = 0; c < grid.cells.size(); ++c)
+            m_grid->addWidget(grid.cells.at(c), row, int(c), Qt::AlignTop);
+    }
+    ++row;
+    for (qsizetype c = 0; c < m_inputs.size(); ++c)
+        m_grid->addWidget(m_inputs.at(c), row, int(c), Qt::AlignTop);
+    if (m_add)
+        m_grid->addWidget(m_add, row, int(m_inputs.size()), Qt::AlignTop | Qt::AlignHCenter);
+}
+
+QStringList TableauLandscape::rowTexts(const QString &key) const
+{
+    QStringList out;
+    const auto it = m_rows.find(key);
+    if (it == m_rows.end())
+        return out;
+    for (QWidget *cell : it->cells) {
+        QStringList parts;
+        for (QLabel *label : cell->findChildren<QLabel *>())
+            parts.append(label->text());
+        out.append(parts.join(u" | "));
+    }
+    return out;
+}
+
+QWidget *TableauLandscape::rowWidget(const QString &key, int column) const
+{
+    const auto it = m_rows.find(key);
+    return it == m_rows.end() || column >= it->cells.size() ? nullptr : it->cells.at(column);
+}
+
+// ---- TableauPortrait
+
+TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_label(new QLabel(this)), m_cardsBox(new QVBoxLayout),
+      m_formBox(new QVBoxLayout), m_buttonRow(new QWidget(this)),
+      m_addButton(new BaseButton(
+              BaseButton::Params{.label = uiText(u"Ajouter"),
+                                 .icon = TarvikIcons::getIconData(QStringLiteral("icon-plus-rond")),
+                                 .width = tableElementLook().addButtonWidth,
+                                 .height = tableElementLook().addButtonHeight,
+                                 .fontWeight = 700},
+              m_buttonRow)),
+      m_veil(new QWidget(this))
+{
+    setObjectName(QStringLiteral("tableCards"));
+    const TableElementLook &look = tableElementLook();
+    QVBoxLayout *outer = tableColumn(this);
+    m_label->setProperty("kind", QStringLiteral("tableLabel"));
+    m_label->setWordWrap(true);
+    outer->addWidget(m_label);
+    outer->addSpacing(look.sectionGap);
+    m_cardsBox->setSpacing(look.cardGap);
+    outer->addLayout(m_cardsBox);
+    outer->addSpacing(look.cardGap);
+    outer->addLayout(m_formBox);
+    outer->addSpacing(look.sectionGap);
+    auto *buttonLine = new QHBoxLayout(m_buttonRow);
+    buttonLine->setContentsMargins(0, 0, 0, look.formInset);
+    buttonLine->addStretch();
+    buttonLine->addWidget(m_addButton);
+    buttonLine->addStretch();
+    outer->addWidget(m_buttonRow);
+    connect(m_addButton, &QPushButton::clicked, this, &TableauPortrait::pressAdd);
+
+    m_veil->setProperty("kind", QStringLiteral("tableBusy"));
+    m_veil->setAttribute(Qt::WA_StyledBackground);
+    auto *veilLine = new QHBoxLayout(m_veil);
+    veilLine->addWidget(new BusyIndicator(look.actionWidth, m_veil), 0, Qt::AlignCenter);
+    m_veil->hide();
+    if (const ProcessFormServices *services = host.services()) {
+        watch(
+                services->engine, this, [](const ProcessFormulaState &s) { return s.status; },
+                [this](StatusEnum, StatusEnum now) {
+                    if (now == StatusEnum::syncing) {
+                        m_veil->setGeometry(rect());
+                        m_veil->raise();
+                        m_veil->show();
+                    } else if (now == StatusEnum::changed) {
+                        m_veil->hide();
+                    }
+                });
+    }
+}
+
+TableauPortrait::~TableauPortrait()
+{
+    ++m_addGeneration;
+    ++m_editGeneration;
+    delete m_addForm;
+    delete m_editForm;
+}
+
+void TableauPortrait::flush()
+{
+    for (ElementView *cell : std::as_const(m_addCells))
+        cell->flush();
+    for (ElementView *cell : std::as_const(m_editCells))
+        cell->flush();
+}
+
+void TableauPortrait::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_veil->setGeometry(rect());
+}
+
+void TableauPortrait::setTable(const TableLayoutInputs &in)
+{
+    if (!m_first && in == m_shown)
+        return;
+    const bool columnsChanged = m_first || in.columns != m_shown.columns;
+    const bool lookupsChanged = in.lookups != m_shown.lookups;
+    const bool formsChanged = columnsChanged || in.disabled != m_shown.disabled
+            || in.valid != m_shown.valid || in.newRow != m_shown.newRow;
+    m_shown = in;
+    m_first = false;
+    m_label->setText(in.label);
+    setInvalid(m_label, !in.valid);
+
+    if (columnsChanged) {
+        for (const Card &card : std::as_const(m_cards))
+            delete card.frame;
+        m_cards.clear();
+    }
+    // The cards follow the stored rows, kept by key.
+    QStringList order;
+    QHash<QString, Card> kept;
+    for (const KeyedRow &keyed : in.rows) {
+        Card card = m_cards.take(keyed.key);
+        if (!card.frame || card.row != keyed.row || lookupsChanged)
+            showCard(card, keyed.row);
+        kept.insert(keyed.key, card);
+        order.append(keyed.key);
+    }
+    for (const Card &gone : std::as_const(m_cards))
+        delete gone.frame;
+    m_cards = std::move(kept);
+    const bool hadRows = hasRows();
+    m_order = order;
+    // An edit form whose row went elsewhere closes with it.
+    const bool editGone = m_editKey && !m_cards.contains(*m_editKey);
+    if (editGone)
+        closeEdit();
+    placeCards();
+    if (formsChanged || editGone || hadRows != hasRows())
+        showForms();
+}
+
+void TableauPortrait::showCard(Card &card, const ValueMap &row)
+{
+    const TableElementLook &look = tableElementLook();
+    card.row = row;
+    if (!card.frame) {
+        card.frame = new QFrame(this);
+        card.frame->setProperty("kind", QStringLiteral("tableCard"));
+        auto *line = new QHBoxLayout(card.frame);
+        line->setContentsMargins(look.cardPadding, look.cardPadding / 2, look.cardPadding / 2,
+                                 look.cardPadding / 2);
+        card.lines = new QVBoxLayout;
+        card.lines->setSpacing(0);
+        line->addLayout(card.lines, 1);
+        auto *actions = new QVBoxLayout;
+        actions->setSpacing(look.lineGap);
+        card.remove = glyphButton("tableDelete", "icon-poubelle", card.frame);
+        card.remove->setToolTip(uiText(u"Supprimer"));
+        card.edit = glyphButton("tableEdit", "icon-modifier", card.frame);
+        card.edit->setToolTip(uiText(u"Modifier"));
+        actions->addWidget(card.remove);
+        actions->addWidget(card.edit);
+        actions->addStretch();
+        line->addLayout(actions);
+    }
+    while (QLayoutItem *item = card.lines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TranslationService *translations
+            = m_host.services() ? m_host.services()->translations : nullptr;
+    auto addLine = [&](const QString &label, const QString &value) {
+        auto *text = new QLabel(card.frame);
+        text->setProperty("kind", QStringLiteral("tableLine"));
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::RichText);
+        text->setText(QStringLiteral("<span style=\"font-weight:600\">%1 : </span>%2")
+                              .arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
+        text->setContentsMargins(0, look.lineGap, 0, look.lineGap);
+        text->setProperty("plain", QString(label + QStringLiteral(" : ") + value));
+        card.lines->addWidget(text);
+    };
+    for (const TableauConfig &column : std::as_const(m_shown.columns)) {
+        CellDisplay shown;
+        if (isLabelColumn(column) && !row.contains(MapKey(QString::number(column.id))))
+            shown.text = column.champ.propertyValues.value(MapKey("labelText")).toText();
+        else
+            shown = displayOf(m_host, m_shown.lookups, column, row);
+        if (shown.person) {
+            addLine(uiText(u"Entreprise"), shown.company);
+            addLine(uiText(u"Personnel"), shown.name);
+        } else {
+            addLine(columnName(translations, column), shown.text);
+        }
+    }
+}
+
+void TableauPortrait::placeCards()
+{
+    // Taken out and put back in order: a widget keeps its state through the move.
+    while (QLayoutItem *item = m_cardsBox->takeAt(0))
+        delete item;
+    for (const QString &key : std::as_const(m_order)) {
+        Card &card = m_cards[key];
+        m_cardsBox->addWidget(card.frame);
+        const bool actions = !m_shown.disabled && m_editKey != key;
+        card.edit->setVisible(actions);
+        card.remove->setVisible(actions);
+        card.edit->disconnect(this);
+        card.remove->disconnect(this);
+        connect(card.edit, &QToolButton::clicked, this, [this, key] { openEdit(key); });
+        connect(card.remove, &QToolButton::clicked, this, [this, key] { askDelete(key); });
+        if (m_editKey == key && m_editForm)
+            m_cardsBox->addWidget(m_editForm);
+    }
+}
+
+QWidget *TableauPortrait::makeForm(bool edit, QList<ElementView *> &cells, const ValueMap &values)
+{
+    const TableElementLook &look = tableElementLook();
+    auto *form = new QWidget(this);
+    QVBoxLayout *column = tableColumn(form, 0);
+    if (edit)
+        column->setContentsMargins(look.formInset, look.inputGap, look.formInset, look.inputGap);
+    cells.clear();
+    for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
+        ElementView *cell = m_host.makeCellView(m_shown.columns.at(i), form);
+        column->addSpacing(look.inputGap);
+        column->addWidget(cell);
+        column->addSpacing(look.inputGap);
+        cells.append(cell);
+    }
+    refreshForm(cells, values, edit);
+    return form;
+}
+
+void TableauPortrait::refreshForm(const QList<ElementView *> &cells, const ValueMap &values,
+                                  bool edit)
+{
+    for (qsizetype i = 0; i < cells.size() && i < m_shown.columns.size(); ++i) {
+        const TableauConfig column = m_shown.columns.at(i);
+        QPointer<TableauPortrait> self(this);
+        // A form closed or added is still going: what its cells report goes nowhere.
+        const int generation = edit ? m_editGeneration : m_addGeneration;
+        cells.at(i)->setInputs(m_host.cellInputs(
+                column, i, true, values.value(MapKey(QString::number(column.id))), m_shown.valid,
+                [self, column, edit, generation](const Value &value) {
+                    if (!self
+                        || generation != (edit ? self->m_editGeneration : self->m_addGeneration))
+                        return;
+                    const Value stored = cellStoredValue(column, value);
+                    if (edit)
+                        self->m_editedRow.insert(MapKey(QString::number(column.id)), stored);
+                    else
+                        self->m_host.setNewCell(column.id, stored);
+                }));
+    }
+}
+
+void TableauPortrait::showForms()
+{
+    const bool addShown = (!hasRows() || m_showAddForm) && !m_shown.disabled && !m_editKey;
+    if (addShown && !m_addForm) {
+        m_addForm = makeForm(false, m_addCells, m_shown.newRow);
+        m_formBox->addWidget(m_addForm);
+    } else if (addShown) {
+        refreshForm(m_addCells, m_shown.newRow, false);
+    } else if (m_addForm) {
+        dropAddForm();
+    }
+    if (m_shown.disabled && m_editKey)
+        closeEdit();
+    m_buttonRow->setVisible(!m_editKey && !m_shown.disabled);
+}
+
+void TableauPortrait::pressAdd()
+{
+    if ((hasRows() && !m_showAddForm) || m_shown.disabled) {
+        m_showAddForm = true;
+        closeEdit();
+        showForms();
+        return;
+    }
+    flush();
+    if (!m_host.addRow())
+        return;
+    // The typed texts went with the row: the next one starts from fresh inputs.
+    dropAddForm();
+    m_showAddForm = false;
+    closeEdit();
+    showForms();
+}
+
+void TableauPortrait::openEdit(const QString &key)
+{
+    const auto it = m_cards.constFind(key);
+    if (it == m_cards.cend() || m_shown.disabled)
+        return;
+    closeEdit();
+    m_editKey = key;
+    m_showAddForm = false;
+    m_editedRow = it->row;
+    m_editForm = makeForm(true, m_editCells, m_editedRow);
+    m_editSave = new BaseButton(
+            BaseButton::Params{.label = uiText(u"Ajouter"),
+                               .icon = TarvikIcons::getIconData(QStringLiteral("icon-plus-rond")),
+                               .width = tableElementLook().addButtonWidth,
+                               .height = tableElementLook().addButtonHeight,
+                               .fontWeight = 700},
+            m_editForm);
+    m_editSave->setObjectName(QStringLiteral("tableEditSave"));
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, tableElementLook().formInset, 0, tableElementLook().formInset);
+    line->addStretch();
+    line->addWidget(m_editSave);
+    line->addStretch();
+    static_cast<QVBoxLayout *>(m_editForm->layout())->addLayout(line);
+    connect(m_editSave.data(), &QPushButton::clicked, this, &TableauPortrait::saveEdit);
+    placeCards();
+    showForms();
+}
+
+void TableauPortrait::dropAddForm()
+{
+    m_addCells.clear();
+    ++m_addGeneration;
+    delete m_addForm;
+}
+
+void TableauPortrait::closeEdit()
+{
+    ++m_editGeneration;
+    m_editKey.reset();
+    m_editedRow = ValueMap();
+    for (ElementView *cell : std::as_const(m_editCells))
+        cell->flush();
+    m_editCells.clear();
+    // Later: its save button may be the one delivering a click.
+    if (m_editForm) {
+        m_editForm->hide();
+        m_editForm->deleteLater();
+        m_editForm = nullptr;
+    }
+}
+
+void TableauPortrait::saveEdit()
+{
+    if (!m_editKey)
+        return;
+    flush();
+    if (isBlankRow(m_editedRow))
+        return;
+    const QString key = *m_editKey;
+    const ValueMap row = m_editedRow;
+    closeEdit();
+    m_host.updateRow(key, row);
+    placeCards();
+    showForms();
+}
+
+void TableauPortrait::askDelete(const QString &key)
+{
+    if (!m_cards.contains(key))
+        return;
+    Notify *notify = m_host.notify();
+    if (!notify) {
+        deleteConfirmed(key);
+        return;
+    }
+    ActionDialog dialog;
+    dialog.title = QStringLiteral("Supprimer");
+    dialog.actionLabel = QStringLiteral("Supprimer");
+    dialog.content = [](QWidget *parent) -> QWidget * {
+        auto *text = new QLabel(uiText(u"Voulez-vous vraiment supprimer la ligne ?"), parent);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        return text;
+    };
+    QPointer<TableauPortrait> self(this);
+    notify->showActionDialog(std::move(dialog), [self, key] {
+        if (self)
+            self->deleteConfirmed(key);
+    });
+}
+
+void TableauPortrait::deleteConfirmed(const QString &key)
+{
+    if (!m_cards.contains(key))
+        return;
+    if (m_order.size() == 1)
+        m_showAddForm = true;
+    m_host.removeRow(key);
+    showForms();
+}
+
+QStringList TableauPortrait::cardLines(const QString &key) const
+{
+    QStringList out;
+    const auto it = m_cards.constFind(key);
+    if (it == m_cards.cend())
+        return out;
+    for (int i = 0; i < it->lines->count(); ++i)
+        if (QWidget *w = it->lines->itemAt(i)->widget())
+            out.append(w->property("plain").toString());
+    return out;
+}
+
+BaseButton *TableauPortrait::editSave() const
+{
+    return m_editSave.data();
+}
+
+QToolButton *TableauPortrait::editAction(const QString &key) const
+{
+    const auto it = m_cards.constFind(key);
+    return it == m_cards.cend() ? nullptr : it->edit;
+}
+
+QToolButton *TableauPortrait::deleteAction(const QString &key) const
+{
+    const auto it = m_cards.constFind(key);
+    return it == m_cards.cend() ? nullptr : it->remove;
+}
+
+} // namespace tarvik

@@ -1,0 +1,233 @@
+// A table element filled as a user fills it against the demo company: on the measurement board,
+// a row typed into the grid's input row and added, which the form's own save sends to the
+// server; then, in a phone-sized window, that row edited from its card and saved again, the
+// server receiving the edited row in its place with the key it was given. Screenshots go to the
+// build's e2e-shots folder, per language.
+
+#include "e2e_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace tarvik::e2e;
+
+namespace {
+
+const QString kTableOwner = QStringLiteral("h.vasseur@forgerand.fr");
+const QString kTableProcess = QStringLiteral("TB-2026-0001");
+constexpr qint64 kTableProcessId = 46001;
+const QString kTableElement = QStringLiteral("46101");
+
+QAbstractItemView *tableBoardList()
+{
+    for (const char *kind : {"processCards", "processTable"}) {
+        if (auto *view
+            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
+            return view;
+    }
+    return nullptr;
+}
+
+QModelIndex tableBoardRow(QAbstractItemView *view, const QString &number)
+{
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (at.data().toString() == number)
+                return at;
+        }
+    }
+    return {};
+}
+
+void openTableProcess()
+{
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("key", "page-46000") != nullptr; }, 10000))
+            << "the drawer has no measurement board";
+    clickWidget(shownWith("key", "page-46000"));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return tableBoardList() && tableBoardRow(tableBoardList(), kTableProcess).isValid();
+            },
+            kScreenTimeoutMs))
+            << "the board never listed the process; routes: " << routesSoFar();
+    QAbstractItemView *list = tableBoardList();
+    const QModelIndex row = tableBoardRow(list, kTableProcess);
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
+            << "the process did not open; routes: " << routesSoFar();
+}
+
+// The shown child of that layout ("tableGrid" or "tableCards") of the table element.
+QWidget *tableLayout(const char *name)
+{
+    QWidget *table = shownWith("elementKey", kTableElement);
+    if (!table)
+        return nullptr;
+    for (QWidget *w : table->findChildren<QWidget *>(QString::fromLatin1(name)))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QList<QPlainTextEdit *> shownEditors(QWidget *in)
+{
+    QList<QPlainTextEdit *> out;
+    for (QPlainTextEdit *e : in->findChildren<QPlainTextEdit *>())
+        if (e->isVisible() && !e->isReadOnly())
+            out.append(e);
+    return out;
+}
+
+void typeInEditor(QPlainTextEdit *editor, const QString &text)
+{
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+    typeText(editor, text);
+}
+
+// The rows of the last save of the process the demo server logged.
+QJsonArray savedTableRows()
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray marker = "process " + QByteArray::number(kTableProcessId) + " saved: ";
+    QJsonArray rows;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(marker))
+            rows = QJsonDocument::fromJson(line.mid(marker.size()))
+                           .object()
+                           .value(kTableElement)
+                           .toObject()
+                           .value("tableau")
+                           .toArray();
+    }
+    return rows;
+}
+
+std::string savedTableText()
+{
+    return QJsonDocument(savedTableRows()).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void addARowInTheGrid(QString &uuid)
+{
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return tableLayout("tableGrid") != nullptr; }, kScreenTimeoutMs))
+            << "the table shows no grid in a wide window";
+    QWidget *grid = tableLayout("tableGrid");
+    screenshot(QStringLiteral("table-grid-before"));
+    const QList<QPlainTextEdit *> editors = shownEditors(grid);
+    ASSERT_GE(editors.size(), 2) << "the input row has no text cells";
+    typeInEditor(editors.at(0), QStringLiteral("Vanne V2"));
+    typeInEditor(editors.at(1), QStringLiteral("4,1"));
+    auto *add = grid->findChild<QToolButton *>(QStringLiteral("tableAdd"));
+    ASSERT_NE(add, nullptr) << "the input row has no add control";
+    clickWidget(add);
+    screenshot(QStringLiteral("table-grid-added"));
+
+    const bool saved = QTest::qWaitFor(
+            [] {
+                const QJsonArray rows = savedTableRows();
+                return rows.size() == 2
+                        && rows.at(1).toObject().value("46201").toString() == u"Vanne V2";
+            },
+            kScreenTimeoutMs);
+    ASSERT_TRUE(saved) << "the added row never reached the server; last save: " << savedTableText();
+    const QJsonObject added = savedTableRows().at(1).toObject();
+    EXPECT_EQ(added.value("46202").toString(), QStringLiteral("4,1"));
+    EXPECT_EQ(savedTableRows().at(0).toObject().value("46201").toString(), u"Vanne V1")
+            << "the stored row stays first";
+    uuid = added.value("_uuid").toString();
+    EXPECT_EQ(uuid.size(), 36) << "the added row carries no key: " << savedTableText();
+}
+
+void editTheRowInItsCard(const QString &uuid)
+{
+    QWidget *window = hostWindow();
+    ASSERT_NE(window, nullptr);
+    const QSize wide = window->size();
+    window->resize(400, 820);
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return tableLayout("tableCards") != nullptr; }, kScreenTimeoutMs))
+            << "the table shows no cards in a phone-sized window";
+    QWidget *cards = tableLayout("tableCards");
+    QList<QToolButton *> edits;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                edits.clear();
+                for (QToolButton *b : cards->findChildren<QToolButton *>())
+                    if (b->isVisible() && b->property("kind").toString() == u"tableEdit")
+                        edits.append(b);
+                return edits.size() == 2;
+            },
+            10000))
+            << "the cards do not show both rows with their edit actions";
+    screenshot(QStringLiteral("table-cards"));
+    clickWidget(edits.last());
+    QList<QPlainTextEdit *> editors;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editors = shownEditors(cards)).size() >= 2; }, 10000))
+            << "the edit form did not open";
+    typeInEditor(editors.at(0), QStringLiteral("Vanne V2 bis"));
+    screenshot(QStringLiteral("table-card-editing"));
+    auto *save = cards->findChild<QWidget *>(QStringLiteral("tableEditSave"));
+    ASSERT_NE(save, nullptr) << "the edit form has no save button";
+    clickWidget(save);
+
+    const bool saved = QTest::qWaitFor(
+            [] {
+                const QJsonArray rows = savedTableRows();
+                return rows.size() == 2
+                        && rows.at(1).toObject().value("46201").toString() == u"Vanne V2 bis";
+            },
+            kScreenTimeoutMs);
+    ASSERT_TRUE(saved) << "the edited row never reached the server; last save: "
+                       << savedTableText();
+    EXPECT_EQ(savedTableRows().at(1).toObject().value("_uuid").toString(), uuid)
+            << "the edit replaced the row under another key";
+    EXPECT_EQ(savedTableRows().at(0).toObject().value("46201").toString(), u"Vanne V1");
+    screenshot(QStringLiteral("table-card-saved"));
+    window->resize(wide);
+}
+
+void tableScenario()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(kTableOwner, kPassword);
+    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        static_cast<void>(QTest::qWaitFor(
+                [] { return tableBoardList() && tableBoardList()->model()->rowCount() > 0; },
+                30000));
+    }
+    openTableProcess();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    QString uuid;
+    addARowInTheGrid(uuid);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    editTheRowInItsCard(uuid);
+}
+
+} // namespace
+
+TEST(TableRowsFlow, RowsAddedInTheGridAndEditedInACardReachTheServer)
+{
+    EXPECT_EQ(runScenario(tableScenario), 0);
+}

@@ -1,0 +1,593 @@
+// The table element: how each column kind maps a cell on the way in, out and on screen, which
+// rows count for a mandatory table, and both layouts over the real form engine, rows found by
+// their key after the stored list changed under them.
+
+#include "../../blocs/process_form/process_form_fixture.h"
+
+#include "components/inputs/base_input.h"
+#include "components/inputs/text_controller.h"
+#include "components/layout/responsive.h"
+#include "components/shared/buttons.h"
+#include "modules/process_form/choice_views.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/picker_views.h"
+#include "modules/process_form/process_form_view.h"
+#include "modules/process_form/table_element.h"
+#include "modules/process_form/table_element_rules.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+Provider tableProvider(qint64 id, const char *name)
+{
+    Provider p;
+    p.id = id;
+    p.libelle = QString::fromUtf8(name);
+    return p;
+}
+
+TableauConfig tableColumnOf(const char *json)
+{
+    return TableauConfig::fromJson(parseJson(QByteArray(json)).toMap());
+}
+
+Value tableJson(const char *json)
+{
+    return parseJson(QByteArray(json));
+}
+
+} // namespace
+
+TEST(TableElementRules, ValueShapes)
+{
+    EXPECT_EQ(getVal(Value(ValueList{3, 4}), false), Value(3));
+    EXPECT_EQ(getVal(Value(ValueList{}), false), Value());
+    EXPECT_EQ(getVal(Value(3), true), Value(ValueList{3}));
+    EXPECT_EQ(getVal(Value("x"), false), Value("x"));
+
+    const ValueMap stored = tableJson(R"({"companyId": [3], "userId": [7]})").toMap();
+    const ValueMap picked = tableJson(R"({"companyId": 3, "userId": 7})").toMap();
+    EXPECT_EQ(toggleToValueList(stored), picked);
+    EXPECT_EQ(toggleToValueList(picked), stored);
+    EXPECT_EQ(toggleToValueList(tableJson(R"({"a": [1, 2], "b": []})").toMap()),
+              tableJson(R"({"a": [1, 2], "b": []})").toMap());
+    EXPECT_EQ(toggleToValueList(std::nullopt), std::nullopt);
+
+    const QList<Provider> providers{tableProvider(1, "Acme"), tableProvider(2, "Bati")};
+    EXPECT_EQ(getValueProvider(providers, Value(ValueList{2, 1}), true), "Acme, Bati");
+    EXPECT_EQ(getValueProvider(providers, Value(2), false), "Bati");
+    EXPECT_EQ(getValueProvider(providers, Value(9), false), std::nullopt);
+    QList<Service> services(2);
+    services[0].id = 5;
+    services[0].libelle = "Maintenance";
+    services[1].id = 6;
+    services[1].libelle = "Qualité";
+    EXPECT_EQ(getValueService(services, tableJson(R"([{"id": 6}, {"id": 5}])"), true),
+              "Maintenance, Qualité");
+    EXPECT_EQ(getValueService(services, tableJson(R"({"id": 6})"), false), "Qualité");
+}
+
+// One line per column kind: the view its cell gets, what that view starts from, what the row
+// keeps of the view's report, and what a stored cell shows.
+TEST(TableElementRules, CellMappingByColumnKind)
+{
+    using K = ElementViewKind;
+    Equipment pump;
+    pump.id = 12;
+    pump.name = "Pompe";
+    TableLookups lookups;
+    Status active;
+    active.id = 4;
+    active.libelle = "Actif";
+    lookups.statuses = {active};
+    lookups.equipment = {pump};
+    User ana;
+    ana.id = 9;
+    ana.fullName = "Roux Ana";
+    User leo;
+    leo.id = 4;
+    leo.fullName = "Morel Léo";
+    lookups.clientUsers = {leo, ana};
+    lookups.providers = {tableProvider(3, "Acme")};
+    Service maintenance;
+    maintenance.id = 8;
+    maintenance.libelle = "Maintenance";
+    lookups.services = {maintenance};
+    User paul;
+    paul.id = 7;
+    paul.fullName = "Blanc Paul";
+    lookups.companyUsers.insert(3, {paul});
+
+    struct Case
+    {
+        const char *code;
+        const char *props;
+        K kind;
+        const char *cell; // as stored
+        const char *input; // what the view starts from
+        const char *reported; // what the view reports; null: the row keeps it as is
+        const char *kept;
+        QString shown;
+    };
+    const QList<Case> cases{
+            {"short_text", "{}", K::ShortText, R"("Vanne \"A\"")", R"("Vanne \"A\"")", nullptr,
+             nullptr, "Vanne A"},
+            {"numeric_value", "{}", K::ShortText, "12", R"("12")", nullptr, nullptr, "12"},
+            {"date_field", "{}", K::ProcessDatePicker, R"("14/11/23")", R"("14/11/23")", nullptr,
+             nullptr, "14/11/23"},
+            {"hour_field", "{}", K::Time, R"("08:30")", R"("08:30")", nullptr, nullptr, "08:30"},
+            {"etat_picker", "{}", K::StatusPicker, "4", "4", nullptr, nullptr, "Actif"},
+            {"select_field", R"({"options": ["Bon", "Usé"]})", K::Dropdown, R"("Usé")", R"("Usé")",
+             nullptr, nullptr, "Usé"},
+            {"select_field", R"({"options": ["Bon", "Usé"], "multipleSelection": true})",
+             K::Dropdown, R"(["Bon", "Usé"])", R"(["Bon", "Usé"])", nullptr, nullptr, "Bon, Usé"},
+            {"equipment_picker", "{}", K::Equipment, "12", "12", R"({"id": 12})", "12", "Pompe"},
+            {"equipment_picker", "{}", K::Equipment, "12", "12", "[]", "null", "Pompe"},
+            {"my_company_employee_simple_picker", "{}", K::SingleUser, "9", "9", nullptr, nullptr,
+             "Roux Ana"},
+            {"my_company_employee_simple_picker", R"({"multipleSelection": true})", K::MultipleUser,
+             "[9, 4]", "[9, 4]", nullptr, nullptr, "Morel Léo, Roux Ana"},
+            {"company_employee_simple_picker", "{}", K::ProviderUser,
+             R"({"companyId": [3], "userId": [7]})", R"({"companyId": 3, "userId": 7})",
+             R"({"companyId": 3, "userId": 7})", R"({"companyId": [3], "userId": [7]})", ""},
+            {"prestataire_simple_picker", R"({"entreprises": true, "services": true})",
+             K::PrestataireService, R"({"companyId": [3], "serviceId": [{"id": 8}]})",
+             R"({"companyId": [3], "serviceId": [{"id": 8}]})", nullptr, nullptr,
+             "MaintenanceAcme"},
+            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider, "3", "3",
+             nullptr, nullptr, "Acme"},
+            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider,
+             R"([{"id": 3}])", "null", nullptr, nullptr, ""},
+            {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
+             K::MultipleProvider, "[3]", "[3]", nullptr, nullptr, "Acme"},
+            {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
+             K::MultipleProvider, R"([{"id": 3}])", "null", nullptr, nullptr, ""},
+            {"prestataire_simple_picker", "{}", K::SingleService, R"([{"id": 8}])",
+             R"([{"id": 8}])", nullptr, nullptr, "Maintenance"},
+            {"prestataire_simple_picker", R"({"multipleSelection": true})", K::MultipleService, "8",
+             "null", nullptr, nullptr, ""},
+            {"libelle", R"({"labelText": "Relever"})", K::ShortText, "null", R"("Relever")",
+             nullptr, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        const QByteArray column
+                = QStringLiteral(R"({"id": 5, "nom": "Colonne", "taille": {"id": 1}, "champ": {
+                "id": "x", "ui_control_code": "%1", "value": "", "propertyValues": %2}})")
+                          .arg(QString::fromLatin1(c.code), QString::fromUtf8(c.props))
+                          .toUtf8();
+        const TableauConfig config = tableColumnOf(column.constData());
+        const Value cell = tableJson(c.cell);
+        SCOPED_TRACE(std::string(c.code) + " " + c.props + " " + c.cell);
+        EXPECT_EQ(cellViewKind(config), c.kind);
+        EXPECT_EQ(cellInputValue(config, cell), tableJson(c.input));
+        if (c.reported) {
+            EXPECT_EQ(cellStoredValue(config, tableJson(c.reported)), tableJson(c.kept));
+        }
+        const CellDisplay shown = mapMetricValue(lookups, config.champ.uiControlCode, cell,
+                                                 config.champ.propertyValues);
+        EXPECT_EQ(shown.text, c.shown);
+    }
+}
+
+TEST(TableElementRules, PersonCellAndItsMissingUsers)
+{
+    TableLookups lookups;
+    lookups.providers = {tableProvider(3, "Acme")};
+    const CellDisplay waiting = mapMetricValue(lookups, "company_employee_simple_picker",
+                                               Value(R"({"companyId": [3], "userId": [7]})"), {});
+    EXPECT_TRUE(waiting.person);
+    EXPECT_EQ(waiting.company, "Acme");
+    EXPECT_EQ(waiting.name, "");
+    EXPECT_EQ(waiting.loadUsersOf, 3) << "the company's people are asked for";
+    User paul;
+    paul.id = 7;
+    paul.fullName = "Blanc Paul";
+    lookups.companyUsers.insert(3, {paul});
+    const CellDisplay shown = mapMetricValue(lookups, "company_employee_simple_picker",
+                                             tableJson(R"([{"companyId": 3, "userId": [7]}])"), {});
+    EXPECT_EQ(shown.name, "Blanc Paul");
+    EXPECT_EQ(shown.loadUsersOf, std::nullopt);
+    EXPECT_EQ(personCellIds(tableJson(R"({"companyId": [3]})")), std::nullopt);
+}
+
+TEST(TableElementRules, CellElementOfEachLayout)
+{
+    const TableauConfig person
+            = tableColumnOf(R"({"id": 5, "nom": "Qui", "taille": {"id": 1}, "champ": {"id": "x",
+        "ui_control_code": "company_employee_simple_picker", "value": "", "propertyValues": {}},
+        "config": {"language": {"ar": "من"}}})");
+    const Metric grid = cellMetric(person, 2, false);
+    EXPECT_EQ(grid.id, 2);
+    EXPECT_EQ(grid.key, "2");
+    EXPECT_EQ(grid.name, "");
+    EXPECT_FALSE(grid.config->required.value_or(false)) << "no cell is mandatory";
+    EXPECT_EQ(grid.config->language, ValueMap());
+    const Metric card = cellMetric(person, 2, true);
+    EXPECT_EQ(card.name, "Personnel");
+    EXPECT_EQ(card.config->language, tableJson(R"({"ar": "من"})").toMap());
+    EXPECT_TRUE(isCellValid(true, Value()));
+    EXPECT_FALSE(isCellValid(false, Value("")));
+    EXPECT_TRUE(isCellValid(false, Value("x")));
+}
+
+TEST(TableElementRules, OnlyRealRowsSatisfyAMandatoryTable)
+{
+    struct Case
+    {
+        const char *stored;
+        bool passes;
+    };
+    const std::optional<FieldValidator> required = requiredValidator(true);
+    ASSERT_TRUE(required);
+    for (const Case &c : QList<Case>{
+                 {"null", false},
+                 {R"({"tableau": []})", false},
+                 {R"({"tableau": [{}, []]})", false},
+                 {R"({"tableau": [{"_uuid": "u1", "5": "", "6": null}]})", false},
+                 {R"({"tableau": [{}, {"5": "x"}]})", true},
+                 {R"({"tableau": [{"5": 0}]})", true},
+         }) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(!(*required)(requiredTableValue(tableJson(c.stored))).has_value(), c.passes);
+    }
+}
+
+TEST(TableElementRules, RowsAreFoundByTheirKeyWhereverTheyMoved)
+{
+    const ValueList before = tableJson(R"([{"_uuid": "a", "1": "A"}, {"1": "old"},
+                                           {"1": "old"}, {"_uuid": "b", "1": "B"}])")
+                                     .toList();
+    const QList<KeyedRow> keyed = keyedRows(before);
+    ASSERT_EQ(keyed.size(), 4);
+    EXPECT_EQ(keyed.at(0).key, "a");
+    EXPECT_NE(keyed.at(1).key, keyed.at(2).key) << "equal rows keep keys of their own";
+    const ValueList after = tableJson(R"([{"_uuid": "b", "1": "B"}, {"1": "old"},
+                                          {"_uuid": "a", "1": "A"}])")
+                                    .toList();
+    EXPECT_EQ(rowPosition(after, "b"), 0);
+    EXPECT_EQ(rowPosition(after, "a"), 2);
+    EXPECT_EQ(rowPosition(after, keyed.at(1).key), 1);
+    EXPECT_EQ(rowPosition(after, keyed.at(2).key), std::nullopt) << "the second copy is gone";
+    EXPECT_EQ(rowPosition(after, "zz"), std::nullopt);
+
+    const ValueMap fresh = withRowUuid(ValueMap{{"1", "x"}});
+    EXPECT_EQ(fresh.value("_uuid").toText().size(), 36);
+    EXPECT_EQ(withRowUuid(fresh), fresh) << "a row keeps its key";
+    EXPECT_TRUE(isBlankRow(ValueMap{{"_uuid", "u"}, {"1", ""}}));
+    EXPECT_FALSE(isBlankRow(ValueMap{{"1", false}}));
+}
+
+TEST(TableElementRules, LayoutBySize)
+{
+    EXPECT_EQ(tableLayout({QSizeF(390, 844), {}}), TableLayout::Cards);
+    EXPECT_EQ(tableLayout({QSizeF(844, 390), {}}), TableLayout::Cards);
+    EXPECT_EQ(tableLayout({QSizeF(1024, 768), {}}), TableLayout::Grid);
+    EXPECT_EQ(tableLayout({QSizeF(1440, 500), {}}), TableLayout::Grid) << "a desktop width wins";
+}
+
+namespace {
+
+// Columns: a text, a choice, a fixed label. Two stored rows, a mandatory table.
+const char *kTableProcess = R"({
+  "id": 46001, "nomCourt": "Mesures", "version": 1, "nomProcess": 46001,
+  "status": {"desc": "En cours"},
+  "processModele": {"id": 3, "libelle": "Mesures"},
+  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40}],
+  "etapes": [
+    {"id": 40, "nom": "Relevés", "ordre": 1, "metriques": [
+      {"id": 30, "nom": "Mesures", "dataType": "tableau", "idx": 0,
+       "propertyValues": {"obligatoire": true, "tableau": [
+         {"id": 101, "nom": "Point", "taille": {"id": 1}, "champ": {"id": "a", "value": "",
+          "ui_control_code": "short_text",
+          "propertyValues": {}}},
+         {"id": 102, "nom": "État", "taille": {"id": 1}, "champ": {"id": "b", "value": "",
+          "ui_control_code": "select_field",
+          "propertyValues": {"options": ["Bon", "Usé"]}}},
+         {"id": 103, "nom": "Consigne", "taille": {"id": 1}, "champ": {"id": "c", "value": "",
+          "ui_control_code": "libelle",
+          "propertyValues": {"labelText": "Relever"}}}]}},
+      {"id": 31, "nom": "Vide", "dataType": "tableau", "idx": 1, "propertyValues": {}}]}],
+  "rawData": {"30": {"tableau": [{"_uuid": "row-a", "101": "A", "102": "Bon"},
+                                 {"_uuid": "row-b", "101": "B"}]}}
+})";
+
+class TableElementTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        server.route("GET", "/api/v3/process/get/46001",
+                     FakeAnswer::json(QByteArray(kTableProcess)));
+        server.route("GET", "/api/etape/get_log/46001/40", FakeAnswer::json(QByteArray("[]")));
+        // The server answers a save with the rows in reverse order, as a server that sorts
+        // them its own way would.
+        server.route("PUT", "/api/v3/process/update", [this](const RecordedRequest &r) {
+            ValueMap process = parseJson(QByteArray(kTableProcess)).toMap();
+            ValueMap raw = parseJson(r.body).toMap().value("rawData").toMap();
+            sentRows.append(raw.value("30")["tableau"]);
+            if (reverseOnSave) {
+                ValueList rows = raw.value("30")["tableau"].toList();
+                std::reverse(rows.begin(), rows.end());
+                raw.insert("30", Value(ValueMap{{"tableau", Value(rows)}}));
+            }
+            process.insert("rawData", Value(raw));
+            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        });
+        AuthenticationState s = auth.state();
+        Authentication a;
+        a.idUser = 5;
+        s.authentication = a;
+        auth.emitState(s);
+        load(46001);
+        ASSERT_TRUE(state().process);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ProcessFormTest::TearDown();
+    }
+
+    TableElementView &open(QSize size)
+    {
+        ProcessFormServices services{*bloc, auth, nullptr};
+        services.tableau = &rows;
+        services.notify = &notify;
+        form = std::make_unique<ProcessFormView>(services);
+        form->resize(size);
+        form->show();
+        turn();
+        auto *view = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("30")));
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+
+    void turn()
+    {
+        QCoreApplication::processEvents();
+        settle();
+        QCoreApplication::processEvents();
+    }
+
+    ValueList storedTableRows() const { return storedRows(state().rawData.value("30")); }
+    QStringList storedTexts() const
+    {
+        QStringList out;
+        for (const Value &row : storedTableRows())
+            out.append(row["101"].toText());
+        return out;
+    }
+
+    void type(ElementView *cell, const QString &text)
+    {
+        auto *input = qobject_cast<ShortTextView *>(cell);
+        ASSERT_NE(input, nullptr);
+        QTest::keyClicks(input->input()->editor(), text);
+    }
+
+    StateHolder<AuthenticationState> auth;
+    TableauBloc rows;
+    std::unique_ptr<ProcessFormView> form;
+    QList<Value> sentRows;
+    bool reverseOnSave = false;
+};
+
+const QSize kTablePhone(390, 1600);
+const QSize kTableTablet(1024, 768);
+
+} // namespace
+
+TEST_F(TableElementTest, TheGridShowsStoredRowsAndAddsTypedOnes)
+{
+    TableElementView &view = open(kTableTablet);
+    ASSERT_EQ(view.shownLayout(), TableLayout::Grid);
+    TableauLandscape *grid = view.grid();
+    EXPECT_EQ(grid->rowKeys(), (QStringList{"row-a", "row-b"}));
+    EXPECT_EQ(grid->rowTexts("row-a"), (QStringList{"A", "Bon", ""}));
+    ASSERT_EQ(grid->headers().size(), 4);
+    EXPECT_EQ(grid->headers().at(1)->text(), "État");
+    QWidget *firstCell = grid->rowWidget("row-a", 0);
+
+    ASSERT_EQ(grid->inputCells().size(), 3);
+    type(grid->inputCells().at(0), QStringLiteral("C"));
+    qobject_cast<DropdownView *>(grid->inputCells().at(1))->select(Value("Usé"));
+    grid->pressAdd();
+    turn();
+
+    EXPECT_EQ(storedTexts(), (QStringList{"A", "B", "C"}));
+    const ValueMap added = storedTableRows().last().toMap();
+    EXPECT_EQ(added.value("102"), Value("Usé"));
+    EXPECT_EQ(added.value("_uuid").toText().size(), 36) << "a new row carries its key";
+    EXPECT_EQ(rows.state().row.value(30), TableauRow()) << "the input row starts over";
+    ASSERT_EQ(view.grid(), grid);
+    EXPECT_EQ(grid->rowKeys().size(), 3);
+    EXPECT_EQ(grid->rowWidget("row-a", 0), firstCell) << "a kept row keeps its widgets";
+    EXPECT_EQ(
+            qobject_cast<ShortTextView *>(grid->inputCells().at(0))->input()->controller()->text(),
+            "");
+}
+
+TEST_F(TableElementTest, ABlankRowIsNeitherAddedNorCountedAsMandatoryValue)
+{
+    // The stored rows hold nothing: the mandatory table is empty.
+    bloc->add(ProcessUpdateRowToTableauEvent{"30", 0, ValueMap{{"_uuid", "row-a"}, {"101", ""}}});
+    bloc->add(ProcessRemoveRowFromTableauEvent{"30", 1});
+    settle();
+    TableElementView &view = open(kTableTablet);
+    view.grid()->pressAdd();
+    turn();
+    EXPECT_EQ(storedTableRows().size(), 1) << "a press on an empty input row adds nothing";
+    EXPECT_TRUE(form->saveAndValidate().errors.contains("30"));
+
+    type(view.grid()->inputCells().at(0), QStringLiteral("P1"));
+    view.grid()->pressAdd();
+    turn();
+    EXPECT_EQ(storedTableRows().size(), 2);
+    EXPECT_FALSE(form->saveAndValidate().errors.contains("30"));
+}
+
+TEST_F(TableElementTest, TheGridFollowsEditsAndDeletesMadeElsewhere)
+{
+    TableElementView &view = open(kTableTablet);
+    QWidget *kept = view.grid()->rowWidget("row-b", 0);
+    bloc->add(ProcessUpdateRowToTableauEvent{
+            "30", 0, ValueMap{{"_uuid", "row-a"}, {"101", "A2"}, {"102", "Usé"}}});
+    settle();
+    turn();
+    EXPECT_EQ(view.grid()->rowTexts("row-a"), (QStringList{"A2", "Usé", ""}));
+    EXPECT_EQ(view.grid()->rowWidget("row-b", 0), kept);
+    bloc->add(ProcessRemoveRowFromTableauEvent{"30", 0});
+    settle();
+    turn();
+    EXPECT_EQ(view.grid()->rowKeys(), QStringList{"row-b"});
+    EXPECT_EQ(view.grid()->rowWidget("row-b", 0), kept);
+}
+
+TEST_F(TableElementTest, CardsAddEditAndDelete)
+{
+    TableElementView &view = open(kTablePhone);
+    ASSERT_EQ(view.shownLayout(), TableLayout::Cards);
+    TableauPortrait *cards = view.cards();
+    EXPECT_EQ(cards->cardKeys(), (QStringList{"row-a", "row-b"}));
+    EXPECT_EQ(cards->cardLines("row-a"),
+              (QStringList{"Point : A", "État : Bon", "Consigne : Relever"}));
+    EXPECT_FALSE(cards->addFormShown()) << "with rows the form waits for the button";
+
+    // Add: the first press opens the form, an empty form adds nothing, the next press adds.
+    cards->pressAdd();
+    ASSERT_TRUE(cards->addFormShown());
+    cards->pressAdd();
+    EXPECT_EQ(storedTableRows().size(), 2);
+    type(cards->addCells().at(0), QStringLiteral("C"));
+    cards->pressAdd();
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"A", "B", "C"}));
+    EXPECT_FALSE(cards->addFormShown());
+    EXPECT_EQ(cards->cardKeys().size(), 3);
+
+    // Edit the second card.
+    cards->openEdit("row-b");
+    ASSERT_EQ(cards->editCells().size(), 3);
+    EXPECT_FALSE(cards->editAction("row-b")->isVisibleTo(cards));
+    EXPECT_FALSE(cards->addButton()->isVisibleTo(cards));
+    type(cards->editCells().at(0), QStringLiteral("2"));
+    cards->saveEdit();
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"A", "B2", "C"}));
+    EXPECT_EQ(storedTableRows().at(1)["_uuid"], Value("row-b"));
+    EXPECT_EQ(cards->editedKey(), std::nullopt);
+
+    // Delete the first, after the confirmation.
+    cards->askDelete("row-a");
+    EXPECT_EQ(storedTableRows().size(), 3) << "nothing goes before the user confirms";
+    ASSERT_TRUE(notify.confirm());
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"B2", "C"}));
+    EXPECT_EQ(cards->cardKeys().size(), 2);
+}
+
+TEST_F(TableElementTest, AnEditSavedAfterTheServerReorderedTheRowsWritesItsOwnRow)
+{
+    TableElementView &view = open(kTablePhone);
+    TableauPortrait *cards = view.cards();
+    cards->openEdit("row-b");
+    type(cards->editCells().at(0), QStringLiteral("!"));
+    qobject_cast<DropdownView *>(cards->editCells().at(1))->select(Value("Usé"));
+
+    // A save answered while the edit form is open puts B first.
+    reverseOnSave = true;
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+    turn();
+    ASSERT_EQ(storedTexts(), (QStringList{"B", "A"}));
+    EXPECT_EQ(cards->cardKeys(), (QStringList{"row-b", "row-a"}));
+    EXPECT_EQ(cards->editedKey(), "row-b") << "the edit form follows its row";
+
+    cards->saveEdit();
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"B!", "A"}));
+    EXPECT_EQ(storedTableRows().at(0)["102"], Value("Usé"));
+    EXPECT_EQ(storedTableRows().at(1)["102"], Value("Bon")) << "A is left as it was";
+
+    // A delete after another reorder also removes the row it was asked for.
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+    turn();
+    ASSERT_EQ(storedTexts(), (QStringList{"A", "B!"}));
+    cards->askDelete("row-b");
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+    ASSERT_EQ(storedTexts(), (QStringList{"B!", "A"}));
+    ASSERT_TRUE(notify.confirm());
+    turn();
+    EXPECT_EQ(storedTexts(), QStringList{"A"});
+}
+
+TEST_F(TableElementTest, AnEditOfARowDeletedElsewhereClosesAndWritesNothing)
+{
+    TableElementView &view = open(kTablePhone);
+    TableauPortrait *cards = view.cards();
+    cards->openEdit("row-a");
+    type(cards->editCells().at(0), QStringLiteral("x"));
+    bloc->add(ProcessRemoveRowFromTableauEvent{"30", 0});
+    settle();
+    turn();
+    EXPECT_EQ(cards->editedKey(), std::nullopt);
+    EXPECT_EQ(view.updateRow("row-a", ValueMap{{"101", "x"}}), false);
+    EXPECT_EQ(storedTexts(), QStringList{"B"});
+}
+
+TEST_F(TableElementTest, DeletingTheLastCardReopensTheAddForm)
+{
+    bloc->add(ProcessRemoveRowFromTableauEvent{"30", 1});
+    settle();
+    TableElementView &view = open(kTablePhone);
+    view.cards()->askDelete("row-a");
+    ASSERT_TRUE(notify.confirm());
+    turn();
+    EXPECT_TRUE(storedTableRows().isEmpty());
+    EXPECT_TRUE(view.cards()->addFormShown());
+    // No rows: the add form is open and the button adds at once.
+    type(view.cards()->addCells().at(0), QStringLiteral("N"));
+    view.cards()->pressAdd();
+    turn();
+    EXPECT_EQ(storedTexts(), QStringList{"N"});
+}
+
+TEST_F(TableElementTest, ADisabledTableShowsItsRowsOnly)
+{
+    TableElementView &view = open(kTablePhone);
+    form->setLock(true);
+    turn();
+    TableauPortrait *cards = view.cards();
+    EXPECT_EQ(cards->cardKeys().size(), 2);
+    EXPECT_FALSE(cards->addFormShown());
+    EXPECT_FALSE(cards->addButton()->isVisibleTo(cards));
+    EXPECT_FALSE(cards->editAction("row-a")->isVisibleTo(cards));
+}
+
+TEST_F(TableElementTest, AResizeSwitchesTheLayoutAndEmptiesTheNewRow)
+{
+    TableElementView &view = open(kTablePhone);
+    view.setNewCell(101, Value("typed"));
+    EXPECT_EQ(rows.state().row.value(30).value("101"), Value("typed"));
+    form->resize(kTableTablet);
+    turn();
+    EXPECT_EQ(view.shownLayout(), TableLayout::Grid);
+    EXPECT_EQ(rows.state().row.value(30), TableauRow());
+}
+
+TEST_F(TableElementTest, ATableWithoutColumnsShowsNothing)
+{
+    open(kTableTablet);
+    auto *empty = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("31")));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->shownLayout(), std::nullopt);
+}
