@@ -535,6 +535,67 @@ TEST(ProcessCells, EquipmentColumnsShowTheirPathCutAsTheUserChose)
     }
 }
 
+TEST(ProcessCells, TheStatusIsTranslatedWithTheLanguagesOfTheServersStatusMap)
+{
+    Metric m;
+    m.defaultColumn = QStringLiteral("etat");
+    m.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("etat")}})}};
+    const ValueMap languages{{"fr", Value("En cours")}, {"ar", Value("قيد التنفيذ")}};
+    struct Case
+    {
+        std::optional<ValueMap> status;
+        const char *language;
+        QString shown;
+    };
+    const QList<Case> cases = {
+            {ValueMap{{"desc", Value("En cours")}, {"language", Value(languages)}}, "ar",
+             QStringLiteral("قيد التنفيذ")},
+            {ValueMap{{"desc", Value("En cours")}, {"language", Value(languages)}}, "en",
+             QStringLiteral("En cours")},
+            {ValueMap{{"desc", Value("En cours")}, {"language", Value(ValueMap{})}}, "ar",
+             QStringLiteral("En cours")},
+            {std::nullopt, "ar", QStringLiteral("En cours")},
+    };
+    for (const Case &c : cases) {
+        Process p;
+        p.workflow.id = 7;
+        p.status = QStringLiteral("En cours");
+        p.lastStatus = c.status;
+        EXPECT_EQ(cellText(m, p, processDisplayValues(p), QString::fromLatin1(c.language)), c.shown)
+                << c.language;
+    }
+}
+
+TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
+{
+    Metric m;
+    m.defaultColumn = QStringLiteral("processNumber");
+    m.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("processNumber")}})}};
+    QList<Process> list;
+    for (int i = 0; i < 3; ++i) {
+        Process p;
+        p.id = i + 1;
+        p.workflow.id = 7;
+        p.number = QStringLiteral("N-%1").arg(i + 1);
+        list.append(p);
+    }
+    ProcessListModel model;
+    model.setColumns({m});
+    model.setProcesses(list, QStringLiteral("fr"));
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    model.setProcesses(list, QStringLiteral("fr"));
+    EXPECT_EQ(resets, 0) << "a resize hands the same list again";
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("N-3"));
+    QList<Process> changed = list;
+    changed[2].number = QStringLiteral("N-9");
+    model.setProcesses(changed, QStringLiteral("fr"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("N-9"));
+    model.setProcesses(changed, QStringLiteral("ar"));
+    EXPECT_EQ(resets, 2) << "the texts follow the language";
+}
+
 TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)
 {
     Process p;

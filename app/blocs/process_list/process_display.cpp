@@ -104,8 +104,9 @@ QString cellText(const Metric &column, const Process &process, const ValueMap &d
                       language)
             : QString();
     if (column.defaultColumn == QLatin1String("etat")) {
-        if (value.isText())
-            text = value.toText();
+        // The status is translated with the translations of the server's status map.
+        const Value names = process.lastStatus ? process.lastStatus->value("language") : Value();
+        text = value.isText() ? getName(value.toText(), names, language) : QString();
     } else if (typeOf(column) == QLatin1String("validate_at") && !text.isEmpty()) {
         text = formatted(text, "dd/MM/yy HH:mm");
     }

@@ -29,8 +29,9 @@ qint64 boardScreenPercent(const std::optional<Page> &page, bool phone);
 // The key of the column's entry for the process's workflow: its "id", else its "ext".
 std::optional<QString> columnKey(const Metric &column, const Process &process);
 
-// The text a cell shows: the value translated, the status label for "etat", "validate_at"
-// reformatted. Empty for a value that is not a text.
+// The text a cell shows: the value translated, the status label for "etat" translated with the
+// "language" map of the process's status map (`lastStatus`), "validate_at" reformatted. Empty for
+// a value that is not a text.
 QString cellText(const Metric &column, const Process &process, const ValueMap &display,
                  const QString &language);
 

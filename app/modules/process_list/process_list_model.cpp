@@ -32,6 +32,11 @@ void ProcessListModel::setPresentation(bool table, const EquipmentPathCut &cut)
 
 void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
 {
+    // The same list again (a resize, a state that changed something else) keeps the rows, and
+    // the view its scroll position and selection.
+    if (language == m_language && processes.isSharedWith(m_processes)
+        && processes.size() == m_processes.size())
+        return;
     // A further page only adds rows: the view keeps its scroll position.
     const qsizetype shown = m_processes.size();
     bool appended = language == m_language && processes.size() > shown;
@@ -41,7 +46,7 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
     if (appended) {
         beginInsertRows({}, int(shown), int(processes.size()) - 1);
         m_processes = processes;
-        appendRows(shown);
+        m_rows.resize(size_t(m_processes.size()));
         endInsertRows();
         return;
     }
@@ -55,36 +60,34 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
 void ProcessListModel::rebuildRows()
 {
     m_rows.clear();
-    appendRows(0);
+    m_rows.resize(size_t(m_processes.size()));
 }
 
-void ProcessListModel::appendRows(qsizetype from)
+const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
 {
-    m_rows.reserve(m_processes.size());
-    for (qsizetype i = from; i < m_processes.size(); ++i) {
-        const Process &p = m_processes.at(i);
-        const ValueMap display = processDisplayValues(p);
-        Row row;
-        row.texts.reserve(m_columns.size());
-        for (const Metric &column : std::as_const(m_columns)) {
-            if (isPdfColumn(column)) {
-                // The glyph stands in for the files: none, no button.
-                row.texts.append(p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf")
-                                                            : QString());
-                continue;
-            }
-            row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
-                                               display, m_cut, m_table));
+    Row &row = m_rows[size_t(index)];
+    if (row.made)
+        return row;
+    row.made = true;
+    const Process &p = m_processes.at(index);
+    const ValueMap display = processDisplayValues(p);
+    row.texts.reserve(m_columns.size());
+    for (const Metric &column : std::as_const(m_columns)) {
+        if (isPdfColumn(column)) {
+            // The glyph stands in for the files: none, no button.
+            row.texts.append(p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf") : QString());
+            continue;
         }
-        if (p.color && !p.color->isEmpty()) {
-            QString hex = *p.color;
-            if (!hex.startsWith(QLatin1Char('#')))
-                hex.prepend(QLatin1Char('#'));
-            row.colour = QColor::fromString(hex);
-        }
-        row.level = int(p.level);
-        m_rows.append(std::move(row));
+        row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
+                                           display, m_cut, m_table));
     }
+    if (p.color && !p.color->isEmpty()) {
+        QString hex = *p.color;
+        if (!hex.startsWith(QLatin1Char('#')))
+            hex.prepend(QLatin1Char('#'));
+        row.colour = QColor::fromString(hex);
+    }
+    return row;
 }
 
 int ProcessListModel::rowCount(const QModelIndex &parent) const
@@ -99,10 +102,24 @@ int ProcessListModel::columnCount(const QModelIndex &parent) const
 
 QVariant ProcessListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= qsizetype(m_rows.size()))
         return {};
-    const Row &row = m_rows.at(index.row());
     const int column = index.column();
+    switch (role) {
+    case LevelRole:
+        return int(m_processes.at(index.row()).level);
+    case IdRole:
+        return m_processes.at(index.row()).id;
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case IconRole:
+    case PdfRole:
+    case ColourRole:
+        break;
+    default:
+        return {};
+    }
+    const Row &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
         if (column < m_columns.size() && !isIconColumn(m_columns.at(column))
@@ -122,12 +139,8 @@ QVariant ProcessListModel::data(const QModelIndex &index, int role) const
     case PdfRole:
         return column < m_columns.size() && isPdfColumn(m_columns.at(column))
                 && !row.texts.at(column).isEmpty();
-    case LevelRole:
-        return row.level;
     case ColourRole:
         return row.colour;
-    case IdRole:
-        return m_processes.at(index.row()).id;
     default:
         return {};
     }

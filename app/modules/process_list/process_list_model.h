@@ -1,8 +1,9 @@
 #pragma once
 
 // The processes of a list as a Qt model: one row per tree entry, one column per board column
-// and a last one for the process colour. The cards and the table both read it; the texts are
-// computed once per change of the list, not at each paint.
+// and a last one for the process colour. The cards and the table both read it; a row's texts are
+// computed the first time the row is read after a change of the list, then kept: a board of
+// thousands of processes computes only the rows that are shown, and none again at each paint.
 
 #include "blocs/process_list/process_display.h"
 #include "models/process/metric.h"
@@ -12,6 +13,8 @@
 #include <QColor>
 #include <QList>
 #include <QStringList>
+
+#include <vector>
 
 namespace tarvik {
 
@@ -48,14 +51,14 @@ private:
     {
         QStringList texts;
         QColor colour;
-        int level = 0;
+        bool made = false;
     };
     void rebuildRows();
-    void appendRows(qsizetype from);
+    const Row &rowAt(qsizetype row) const;
 
     QList<Metric> m_columns;
     QList<Process> m_processes;
-    QList<Row> m_rows;
+    mutable std::vector<Row> m_rows;
     QString m_language;
     bool m_table = false;
     EquipmentPathCut m_cut;
