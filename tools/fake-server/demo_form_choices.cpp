@@ -81,6 +81,11 @@ void DemoCompany::serveFormChoices(FakeServer &server)
                      }
                      const ValueList parents = body.value("parents").toList();
                      const qint64 id = body.value("process")["id"].toInt(-1);
+                     QByteArrayList parentIds;
+                     for (const Value &parent : parents)
+                         parentIds.append(parent["id"].textForm().toUtf8());
+                     log("process " + QByteArray::number(id) + " assigned to parents: ["
+                         + parentIds.join(',') + "]");
                      ValueList out = parents;
                      for (Value &p : m_processes) {
                          if (p["id"].toInt() != id)
