@@ -24,7 +24,7 @@ QCoro::Task<void> ActivityBloc::onGet(const ActivityGetEvent &)
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
             // Offline: the activities kept on the device.
-            emitState({StatusEnum::success, ActivityBox::instance().getValues(),
+            emitState({StatusEnum::success, ActivityBox::instance().getAll().values(),
                        state().activityInstance});
         } else {
             qCWarning(lcData) << "Activities not loaded, status" << e.status();
