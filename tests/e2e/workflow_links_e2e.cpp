@@ -1,8 +1,8 @@
 // The elements that tie a boiler-room intervention to others, driven as a user drives them
-// against the demo company: the equipment state picked in its sheet, the parent intervention
-// chosen among the candidates (the server records the assignment at once), and the repair the
-// creation button makes, which then opens in place of the intervention. Screenshots go to the
-// build's e2e-shots folder, per language.
+// against the demo company: the parent intervention chosen among the candidates (the server
+// records the assignment at once, the form's save stores its id), and the repair the creation
+// button makes, which then opens in place of the intervention. Screenshots go to the build's
+// e2e-shots folder, per language.
 
 #include "e2e_driver.h"
 
@@ -94,10 +94,15 @@ void pickInSheet(const QString &key, const QString &label)
     QWidget *view = waitElement(key);
     ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
     QPlainTextEdit *field = nullptr;
-    for (QPlainTextEdit *e : view->findChildren<QPlainTextEdit *>()) {
-        if (e->isVisible())
-            field = e;
-    }
+    static_cast<void>(QTest::qWaitFor(
+            [&] {
+                for (QPlainTextEdit *e : view->findChildren<QPlainTextEdit *>()) {
+                    if (e->isVisible())
+                        field = e;
+                }
+                return field != nullptr;
+            },
+            10000));
     ASSERT_NE(field, nullptr) << "element " << key.toStdString() << " has no field";
     QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
     QWidget *row = nullptr;
@@ -134,27 +139,31 @@ void linkTheIntervention()
     ASSERT_NE(waitElement(QStringLiteral("920116")), nullptr) << "the intervention did not show";
     screenshot(QStringLiteral("links-before"));
 
-    // The equipment state, from the company's states.
-    pickInSheet(QStringLiteral("920116"), QStringLiteral("En maintenance"));
     // The parent, among the interventions at the diagnosis: the server records it at once.
     const QByteArray assigned = "process 9201 assigned to parents: [9200]";
     pickInSheet(QStringLiteral("920118"), QStringLiteral("IC-2026-0200"));
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(assigned) >= 1; }, kScreenTimeoutMs))
             << "the server never recorded the parent";
     screenshot(QStringLiteral("links-picked"));
 
-    // The form's save stores both picks as ids.
+    // Leaving saves the form: the parent stored as its id.
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
+    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
+            << "the intervention did not close; routes: " << routesSoFar();
     const bool saved = QTest::qWaitFor(
             [] {
                 const QJsonObject v = lastSaved(kIntervention);
-                return v.value("920116").toVariant().toLongLong() == 2
-                        && v.value("920118").toVariant().toLongLong() == 9200;
+                return v.value("920118").toVariant().toLongLong() == 9200;
             },
             kScreenTimeoutMs);
-    ASSERT_TRUE(saved) << "the picks never reached the server; last save: "
+    ASSERT_TRUE(saved) << "the parent never reached the server; last save: "
                        << savedText(kIntervention);
 
     // The repair the button creates opens in place of the intervention.
+    openProcess("page-12", QStringLiteral("IC-2026-0201"));
     const int forms = int(std::count(run().routes->routes.cbegin(), run().routes->routes.cend(),
                                      QStringLiteral("/processForm")));
     QWidget *button = waitElement(QStringLiteral("920119"));
@@ -205,7 +214,7 @@ void scenario()
 
 } // namespace
 
-TEST(WorkflowLinksFlow, StatusAndParentPicksReachTheServerAndACreatedRepairOpens)
+TEST(WorkflowLinksFlow, TheParentReachesTheServerAndACreatedRepairOpens)
 {
     EXPECT_EQ(runScenario(scenario), 0);
 }

@@ -86,7 +86,14 @@ void DemoCompany::serveFormChoices(FakeServer &server)
                          parentIds.append(parent["id"].textForm().toUtf8());
                      log("process " + QByteArray::number(id) + " assigned to parents: ["
                          + parentIds.join(',') + "]");
-                     ValueList out = parents;
+                     // The parents as stored, as the company server answers them.
+                     ValueList out;
+                     for (const Value &parent : parents) {
+                         for (const Value &stored : m_processes) {
+                             if (stored["id"] == parent["id"])
+                                 out.append(stored);
+                         }
+                     }
                      for (Value &p : m_processes) {
                          if (p["id"].toInt() != id)
                              continue;
