@@ -65,3 +65,33 @@ TEST_F(UserBlocTest, ACompanyIsLoadedOnceAndServedFromTheStoreOffline)
     EXPECT_EQ(refused.state().status, StatusEnum::error);
     EXPECT_FALSE(loadedUserByCompanyId(refused.state(), 13));
 }
+
+TEST_F(UserBlocTest, ThePersonnelListHoldsTheEnabledOnlineAndEveryoneKeptOffline)
+{
+    server.route("GET", "/api/getCompanyPersonnel/12",
+                 FakeAnswer::json(QByteArray(R"([{"id": 41, "nom": "Roy", "prenom": "Anne",
+                                                  "enable": true},
+                                                 {"id": 43, "nom": "Petit", "prenom": "Marc"}])")));
+    UserBloc bloc(repository);
+    bloc.add(UserGetEvent{12});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::success);
+    EXPECT_EQ(bloc.state().companyId, 12);
+    EXPECT_EQ(userIds(bloc.state().data), (QList<qint64>{41}));
+    EXPECT_EQ(userIds(bloc.state().companyUsers.value(12)), (QList<qint64>{41}));
+
+    client.setBaseUrl(unreachableBaseUrl());
+    UserBloc offline(repository);
+    offline.add(UserGetEvent{12});
+    runSync(offline.idle());
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_EQ(userIds(offline.state().data), (QList<qint64>{41, 43}));
+    EXPECT_FALSE(loadedUserByCompanyId(offline.state(), 12));
+
+    pointClientAt(client, server.baseUrl());
+    server.route("GET", "/api/getCompanyPersonnel/12", FakeAnswer::json(QByteArray("{}"), 500));
+    bloc.add(UserGetEvent{12});
+    runSync(bloc.idle());
+    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+    EXPECT_TRUE(bloc.state().data.isEmpty());
+}

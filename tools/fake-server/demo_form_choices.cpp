@@ -81,7 +81,19 @@ void DemoCompany::serveFormChoices(FakeServer &server)
                      }
                      const ValueList parents = body.value("parents").toList();
                      const qint64 id = body.value("process")["id"].toInt(-1);
-                     ValueList out = parents;
+                     QByteArrayList parentIds;
+                     for (const Value &parent : parents)
+                         parentIds.append(parent["id"].textForm().toUtf8());
+                     log("process " + QByteArray::number(id) + " assigned to parents: ["
+                         + parentIds.join(',') + "]");
+                     // The parents as stored, as the company server answers them.
+                     ValueList out;
+                     for (const Value &parent : parents) {
+                         for (const Value &stored : m_processes) {
+                             if (stored["id"] == parent["id"])
+                                 out.append(stored);
+                         }
+                     }
                      for (Value &p : m_processes) {
                          if (p["id"].toInt() != id)
                              continue;

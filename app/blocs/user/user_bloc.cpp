@@ -10,6 +10,52 @@ namespace tarvik {
 UserBloc::UserBloc(UserRepository &repository) : m_repository(repository)
 {
     on(&UserBloc::onGetByCompany);
+    on(&UserBloc::onGetUsers);
+}
+
+QCoro::Task<void> UserBloc::onGetUsers(const UserGetEvent &event)
+{
+    const qint64 companyId = event.companyId;
+    UserState loading = state();
+    loading.status = StatusEnum::loading;
+    loading.data.clear();
+    emitState(std::move(loading));
+    try {
+        const QList<User> users = co_await m_repository.getUsers(companyId);
+        UserBox::instance().addAll(users);
+        QList<User> enabled;
+        for (const User &u : users) {
+            if (u.enable.value_or(false))
+                enabled.append(u);
+        }
+        UserState s = state();
+        s.companyId = companyId;
+        s.data = enabled;
+        s.companyUsers.insert(companyId, enabled);
+        s.status = StatusEnum::success;
+        emitState(std::move(s));
+    } catch (const ApiError &e) {
+        UserState s = state();
+        if (e.isSocketError()) {
+            // Offline: everyone of that company kept on the device, enabled or not.
+            s.companyId = companyId;
+            for (const User &u : UserBox::instance().getAll().values()) {
+                if (u.companyId == companyId)
+                    s.data.append(u);
+            }
+            s.status = StatusEnum::success;
+        } else {
+            qCWarning(lcData) << "Personnel of company" << companyId << "not loaded, status"
+                              << e.status();
+            s.status = StatusEnum::error;
+        }
+        emitState(std::move(s));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Personnel of company" << companyId << "unreadable:" << e.what();
+        UserState s = state();
+        s.status = StatusEnum::error;
+        emitState(std::move(s));
+    }
 }
 
 QCoro::Task<void> UserBloc::onGetByCompany(const UserGetByCompanyEvent &event)

@@ -17,6 +17,9 @@ class UserRepository;
 
 struct UserState
 {
+    // The personnel list of one company (`companyId`).
+    std::optional<qint64> companyId;
+    QList<User> data;
     QMap<qint64, QList<User>> companyUsers;
     // The contractors' people, by contractor company id.
     QMap<qint64, QList<User>> providerUsers;
@@ -32,6 +35,12 @@ struct UserGetByCompanyEvent
     friend bool operator==(const UserGetByCompanyEvent &, const UserGetByCompanyEvent &) = default;
 };
 
+// The personnel list of a company: its enabled people, or offline all those kept on the device.
+struct UserGetEvent
+{
+    qint64 companyId = 0;
+};
+
 class UserBloc : public StateHolder<UserState>
 {
 public:
@@ -40,6 +49,7 @@ public:
 
 private:
     QCoro::Task<void> onGetByCompany(const UserGetByCompanyEvent &event);
+    QCoro::Task<void> onGetUsers(const UserGetEvent &event);
 
     UserRepository &m_repository;
     QSet<qint64> m_loading;

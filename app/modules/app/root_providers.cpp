@@ -1,5 +1,6 @@
 #include "modules/app/root_providers.h"
 
+#include "blocs/activity/activity_services.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
 #include "blocs/equipment/equipment_bloc.h"
@@ -225,6 +226,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideProcessListServices(registry);
     // The filter groups and the user settings.
     provideProcessFilterServices(registry);
+    // The activities, the activity capture and the conversation of a process.
+    provideActivityServices(registry);
 }
 
 void provideSignInServices(Registry &registry, AuthenticationRepository &repository,

@@ -1,12 +1,17 @@
 #include "modules/process/process_model_view.h"
 
+#include "blocs/activity/activity_bloc.h"
+#include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/user/user_bloc.h"
 #include "components/shared/progress.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -22,6 +27,7 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/process_repository.h"
 #include "services/hub_subscriber.h"
+#include "storages/process_boxes.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -102,6 +108,11 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.authorizations = &registry.get<AuthorizationBloc>();
     s.processRepository = registry.peek<ProcessRepository>();
     s.routines = registry.peek<GammeBloc>();
+    s.activities = &registry.get<ActivityBloc>();
+    s.capture = &registry.get<ActivityCaptureBloc>();
+    s.messages = &registry.get<MessageBloc>();
+    s.menu = &registry.get<MenuBloc>();
+    s.drawer = &registry.get<DrawerBloc>();
     return s;
 }
 
@@ -266,6 +277,12 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
         // Nothing to ask: the platform has no connectivity service.
         m_status = {ConnectionKind::other};
     }
+    // The company's people, for the step's signature and person choosers.
+    if (m_services.users) {
+        if (const std::optional<qint64> company
+            = sessionCompanyId(m_services.authentication.state()))
+            m_services.users->add(UserGetEvent{*company});
+    }
     m_banner->setVisible(isOffline());
     watch(m_services.engine, this, &bodyOf,
           [this](const BodySlice &, const BodySlice &) { rebuild(); });
@@ -388,16 +405,13 @@ void ProcessStepsView::rebuildHeader()
     for (qsizetype i = 0; i < state.steps.size(); ++i)
         tabs.append(new TabItem(int(i), state.steps.at(i), m_services.form.translations));
     ProcessFormulaBloc *engine = &m_services.form.engine;
-    Navigator *navigator = &m_services.navigator;
     QPointer<ProcessContentView> content(m_content);
+    QPointer<ProcessStepsView> self(this);
     auto *header = new ProcessLayoutHeader(
             tabs, isLoading(state), int(state.stepIndex),
-            [engine, navigator, content] {
-                if (content)
-                    content->flush();
-                // The engine saves the process and closes the screen.
-                if (navigator->canPop())
-                    engine->add(ProcessNavigateEvent{});
+            [self] {
+                if (self)
+                    self->leave();
             },
             [engine, content](int index) {
                 // What is still held back belongs to the step being left.
@@ -415,6 +429,57 @@ void ProcessStepsView::rebuildHeader()
     m_column->insertWidget(0, header);
 }
 
+void ProcessStepsView::leave()
+{
+    if (m_content)
+        m_content->flush();
+    // The new rows of the routine tables go with the screen.
+    if (m_services.routines)
+        m_services.routines->add(GammeClearAllRowEvent{});
+    Navigator &navigator = m_services.navigator;
+    if (navigator.canPop()) {
+        // The engine saves the process and closes the screen.
+        m_services.form.engine.add(ProcessNavigateEvent{});
+        return;
+    }
+    // Nothing to return to: the menu's first entry, as a fresh start.
+    const std::optional<DrawerItem> first
+            = m_services.menu ? readFirstMenuItem(*m_services.menu) : std::nullopt;
+    if (!first)
+        return;
+    const QString key = first->key;
+    navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")), Value(first->arguments));
+    if (m_services.drawer)
+        m_services.drawer->add(DrawerChangeEvent{key});
+}
+
+void ProcessStepsView::putInLists(QList<Process> processes)
+{
+    if (m_services.processes && !processes.isEmpty())
+        m_services.processes->add(ProcessPutEvent{std::move(processes)});
+}
+
+void ProcessStepsView::openCreatedChild()
+{
+    const ProcessFormulaState &state = m_services.form.engine.state();
+    if (!state.subProcessId)
+        return;
+    const qint64 childId = *state.subProcessId;
+    const std::optional<Process> child = ProcessBox::instance().get(MapKey(childId));
+    if (child)
+        putInLists({*child});
+    // The readings that called for the child are linked to it even when it cannot be opened.
+    if (m_services.capture)
+        m_services.capture->add(ActivityCaptureSurveysLinkProcessEvent{childId});
+    if (!child) {
+        qCWarning(lcUi) << "Created child process" << childId << "not on the device: not opened";
+        return;
+    }
+    const ProcessScreenArguments opened = createdChildArguments(
+            state, childId, sessionCompanyId(m_services.form.authentication.state()));
+    m_services.navigator.replace(QString::fromLatin1(ProcessModelView::kRoute), opened.toValue());
+}
+
 void ProcessStepsView::onStatus(StatusEnum status)
 {
     ProcessFormulaBloc &engine = m_services.form.engine;
@@ -423,6 +488,8 @@ void ProcessStepsView::onStatus(StatusEnum status)
     const bool validated = detail && detail->isValid.value_or(false);
     if (status == StatusEnum::signed_ || status == StatusEnum::forwarded
         || status == StatusEnum::notified || status == StatusEnum::closeProcess) {
+        if (state.process)
+            putInLists({*state.process});
         bool finished = false;
         if (status == StatusEnum::closeProcess) {
             finished = true;
@@ -431,11 +498,12 @@ void ProcessStepsView::onStatus(StatusEnum status)
         } else if (m_arguments.validateStep && *m_arguments.validateStep == state.stepIndex) {
             if (m_arguments.fromPage == u"log") {
                 m_services.navigator.pop();
-            } else if (m_arguments.parentId) {
+            } else if (m_arguments.parentId
+                       && ProcessBox::instance().get(MapKey(*m_arguments.parentId))) {
                 ProcessScreenArguments parent;
                 parent.pageId = state.pageId;
                 parent.processId = *m_arguments.parentId;
-                parent.companyId = m_arguments.companyId;
+                parent.companyId = sessionCompanyId(m_services.form.authentication.state());
                 m_services.navigator.replace(QString::fromLatin1(ProcessModelView::kRoute),
                                              parent.toValue());
             }
@@ -447,6 +515,14 @@ void ProcessStepsView::onStatus(StatusEnum status)
         }
         if (finished && state.process)
             m_services.navigator.pop(Value(ValueList{Value(state.process->toJson())}));
+        return;
+    }
+    if (status == StatusEnum::created) {
+        openCreatedChild();
+        return;
+    }
+    if (status == StatusEnum::assigned) {
+        putInLists(state.assignedProcesses);
         return;
     }
     if (status == StatusEnum::error && state.errors && state.errors->isList()
@@ -475,8 +551,16 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
     m_column->addWidget(m_progress, 1);
 
     ProcessFormulaBloc &engine = m_services.form.engine;
+    if (m_services.messages) {
+        if (const std::optional<qint64> user
+            = sessionUserId(m_services.form.authentication.state()))
+            m_services.messages->add(MessageUnreadGetEvent{m_arguments.processId, *user});
+    }
     // The engine starts again from its empty state, then loads the process.
     engine.add(ProcessGetOneEvent{m_arguments.processId, m_arguments.pageId});
+    // What an earlier process left in the capture goes.
+    if (m_services.capture)
+        m_services.capture->add(ActivityCaptureResetEvent{});
     startDetached(startHub(QPointer<ProcessModelView>(this)), "process hub subscription");
     watch(
             engine, this,
@@ -502,6 +586,11 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
                     if (now && process)
                         m_services.processes->add(ProcessDetailSyncEvent{*now, process->id});
                 });
+    // The activities again when the session gains the forms software.
+    watch(
+            m_services.form.authentication, this,
+            [](const AuthenticationState &s) { return sessionHasForms(s); },
+            [this](bool, bool) { loadActivities(); });
     showProcessOrProgress();
 }
 
@@ -543,6 +632,7 @@ void ProcessModelView::showProcessOrProgress()
     const bool shows = process && process->id == m_arguments.processId;
     m_progress->setVisible(!shows);
     if (shows && !m_steps) {
+        loadActivities();
         m_steps = new ProcessStepsView(m_services, m_arguments, this);
         if (m_services.authorizations) {
             // The form's decisions use the workflow's latest schemas from the next build on.
@@ -559,6 +649,12 @@ void ProcessModelView::showProcessOrProgress()
         m_steps = nullptr;
         m_watcher = nullptr;
     }
+}
+
+void ProcessModelView::loadActivities()
+{
+    if (m_services.activities && sessionHasForms(m_services.form.authentication.state()))
+        m_services.activities->add(ActivityGetEvent{});
 }
 
 void ProcessModelView::scheduleAutosave()

@@ -26,9 +26,14 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class ActivityBloc;
+class ActivityCaptureBloc;
 class AuthenticationRepository;
 class AuthorizationBloc;
+class DrawerBloc;
 class GammeBloc;
+class MenuBloc;
+class MessageBloc;
 class HubSubscriber;
 class Navigator;
 class Notify;
@@ -58,7 +63,16 @@ struct ProcessScreenServices
     AuthorizationBloc *authorizations = nullptr;
     // The step's action bar: the option check, the routine models and the signature dialog.
     ProcessRepository *processRepository = nullptr;
-    const GammeBloc *routines = nullptr;
+    // Also told to drop the new rows of the routine tables when the screen is left.
+    GammeBloc *routines = nullptr;
+    // Told of the opened process: the activities (with the forms software), the capture left by
+    // an earlier process, the unread messages; each may be missing.
+    ActivityBloc *activities = nullptr;
+    ActivityCaptureBloc *capture = nullptr;
+    MessageBloc *messages = nullptr;
+    // Where the back arrow goes when there is no screen to return to: the menu's first entry.
+    const MenuBloc *menu = nullptr;
+    DrawerBloc *drawer = nullptr;
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
 
     ProcessFooterServices footer() const;
@@ -158,6 +172,10 @@ public:
 private:
     void rebuildHeader();
     void onStatus(StatusEnum status);
+    void leave();
+    // The process as the lists should show it now.
+    void putInLists(QList<Process> processes);
+    void openCreatedChild();
 
     const ProcessScreenServices &m_services;
     ProcessScreenArguments m_arguments;
@@ -188,6 +206,7 @@ public:
 private:
     static QCoro::Task<void> startHub(QPointer<ProcessModelView> self);
     void showProcessOrProgress();
+    void loadActivities();
     void scheduleAutosave();
 
     ProcessScreenServices m_services;

@@ -77,6 +77,44 @@ Value ProcessScreenArguments::toValue() const
     return Value(std::move(map));
 }
 
+std::optional<qint64> sessionUserId(const AuthenticationState &state)
+{
+    // The empty session holds no user (-1).
+    if (!state.authentication || state.authentication->idUser < 0)
+        return std::nullopt;
+    return state.authentication->idUser;
+}
+
+std::optional<qint64> sessionCompanyId(const AuthenticationState &state)
+{
+    return state.authentication ? state.authentication->idCompany : std::nullopt;
+}
+
+bool sessionHasForms(const AuthenticationState &state)
+{
+    if (!state.authentication || !state.authentication->softwares)
+        return false;
+    for (const Software &software : *state.authentication->softwares) {
+        if (software.code == u"formulaires")
+            return true;
+    }
+    return false;
+}
+
+ProcessScreenArguments createdChildArguments(const ProcessFormulaState &state, qint64 childId,
+                                             std::optional<qint64> companyId)
+{
+    ProcessScreenArguments child;
+    child.pageId = state.pageId;
+    child.processId = childId;
+    child.companyId = companyId;
+    if (state.process)
+        child.parentId = state.process->id;
+    if (state.route.value_or(QString()) != u"linkWorkflow")
+        child.validateStep = 0;
+    return child;
+}
+
 int openingStepIndex(const QList<ProcessDetail> &details)
 {
     if (details.isEmpty())

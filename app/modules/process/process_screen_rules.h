@@ -3,6 +3,7 @@
 // The rules of the process screen, apart from its widgets: which step it opens on, which steps
 // are locked, when it may save, and how the tabs of a multi-tab step are chosen.
 
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
 #include "core/value.h"
 #include "models/access/permission_rules.h"
@@ -39,6 +40,17 @@ struct ProcessScreenArguments
     friend bool operator==(const ProcessScreenArguments &, const ProcessScreenArguments &)
             = default;
 };
+
+// The signed-in user and company, none without a session.
+std::optional<qint64> sessionUserId(const AuthenticationState &state);
+std::optional<qint64> sessionCompanyId(const AuthenticationState &state);
+// The session's softwares include the forms ("formulaires").
+bool sessionHasForms(const AuthenticationState &state);
+
+// The screen of a child process just created from the open one: it returns to its parent, and
+// leaves when its first step is done unless it was created through a link button.
+ProcessScreenArguments createdChildArguments(const ProcessFormulaState &state, qint64 childId,
+                                             std::optional<qint64> companyId);
 
 // The step the screen opens on: the first after the last validated one, the last when that one
 // is validated, the first when none is; -1 without steps.

@@ -72,6 +72,19 @@ bool ChoiceFrame::isWide(const ElementInputs &inputs) const
     return inputs.landscape || Responsive::isTablet(Responsive::metricsOf(*this));
 }
 
+void ChoiceFrame::placeOptions(const TileMaker &tileFor)
+{
+    const std::optional<ValueMap> labels
+            = optionTranslations(languageOf(m_inputs), m_inputs.metric);
+    QList<QWidget *> rows;
+    for (const QString &option : optionsOf(m_inputs.metric)) {
+        QWidget *tile = tileFor(option, optionLabel(labels, option));
+        tile->setProperty("key", option);
+        rows.append(tile);
+    }
+    placeRows(rows, m_wide, optionsPerRow(m_inputs.metric));
+}
+
 void ChoiceFrame::placeRows(const QList<QWidget *> &rows, bool wide, int perRow)
 {
     qDeleteAll(m_rows);
@@ -149,24 +162,17 @@ void SingleChoiceView::choose(const QString &option)
 
 void SingleChoiceView::redraw()
 {
-    const QStringList options = optionsOf(m_inputs.metric);
-    const std::optional<ValueMap> labels
-            = optionTranslations(languageOf(m_inputs), m_inputs.metric);
-    QList<QWidget *> rows;
-    for (const QString &option : options) {
-        auto *tile = new RadioTile<QString>({.value = option,
-                                             .label = optionLabel(labels, option),
-                                             .groupValue = m_choice,
-                                             .disabled = m_inputs.busy,
-                                             .onChanged =
-                                                     [this](const QString &o) {
-                                                         choose(o);
-                                                     }},
-                                            m_body);
-        tile->setProperty("key", option);
-        rows.append(tile);
-    }
-    placeRows(rows, m_wide, optionsPerRow(m_inputs.metric));
+    placeOptions([this](const QString &option, const QString &label) -> QWidget * {
+        return new RadioTile<QString>({.value = option,
+                                       .label = label,
+                                       .groupValue = m_choice,
+                                       .disabled = m_inputs.busy,
+                                       .onChanged =
+                                               [this](const QString &o) {
+                                                   choose(o);
+                                               }},
+                                      m_body);
+    });
 }
 
 // ---- MultipleChoiceView
@@ -226,23 +232,16 @@ void MultipleChoiceView::tick(const QString &option, bool ticked)
 
 void MultipleChoiceView::redraw()
 {
-    const QStringList options = optionsOf(m_inputs.metric);
-    const std::optional<ValueMap> labels
-            = optionTranslations(languageOf(m_inputs), m_inputs.metric);
-    QList<QWidget *> rows;
-    for (const QString &option : options) {
-        auto *tile = new CheckboxTile({.label = optionLabel(labels, option),
-                                       .value = m_selected.contains(option),
-                                       .disabled = m_inputs.busy,
-                                       .onChanged =
-                                               [this, option](bool on) {
-                                                   tick(option, on);
-                                               }},
-                                      m_body);
-        tile->setProperty("key", option);
-        rows.append(tile);
-    }
-    placeRows(rows, m_wide, optionsPerRow(m_inputs.metric));
+    placeOptions([this](const QString &option, const QString &label) -> QWidget * {
+        return new CheckboxTile({.label = label,
+                                 .value = m_selected.contains(option),
+                                 .disabled = m_inputs.busy,
+                                 .onChanged =
+                                         [this, option](bool on) {
+                                             tick(option, on);
+                                         }},
+                                m_body);
+    });
 }
 
 // ---- DropdownView

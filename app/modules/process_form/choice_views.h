@@ -35,17 +35,29 @@ public:
     QList<QWidget *> rows() const { return m_rows; }
 
 protected:
+    using TileMaker = std::function<QWidget *(const QString &option, const QString &label)>;
+
     void showFrame(const ElementInputs &inputs);
-    // Replaces the rows; `wide` lays them out `perRow` to a row.
-    void placeRows(const QList<QWidget *> &rows, bool wide, int perRow);
+    // Replaces the rows by one tile per option of the shown element, in option order, each
+    // under its translated label and keyed by its untranslated text.
+    void placeOptions(const TileMaker &tileFor);
     bool isWide(const ElementInputs &inputs) const;
 
+    ElementInputs m_inputs;
+    // The stored value last handed in, to tell a new one from a repeat.
+    std::optional<Value> m_seen;
+    bool m_defaultDone = false;
+    bool m_wide = false;
     QLabel *m_title;
     QWidget *m_body;
     QGridLayout *m_grid;
     RequiredMessage *m_required;
     QList<QWidget *> m_rows;
     std::function<void()> m_redraw;
+
+private:
+    // `wide` lays them out `perRow` to a row.
+    void placeRows(const QList<QWidget *> &rows, bool wide, int perRow);
 };
 
 class SingleChoiceView final : public ChoiceFrame
@@ -61,11 +73,7 @@ public:
 private:
     void redraw();
 
-    ElementInputs m_inputs;
     std::optional<QString> m_choice;
-    std::optional<Value> m_seen;
-    bool m_defaultDone = false;
-    bool m_wide = false;
 };
 
 class MultipleChoiceView final : public ChoiceFrame
@@ -81,11 +89,7 @@ public:
 private:
     void redraw();
 
-    ElementInputs m_inputs;
     QStringList m_selected;
-    std::optional<Value> m_seen;
-    bool m_defaultDone = false;
-    bool m_wide = false;
 };
 
 class DropdownView final : public ElementView

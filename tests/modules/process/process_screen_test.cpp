@@ -4,16 +4,30 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/activity/activity_bloc.h"
+#include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/gamme/gamme_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/user/user_bloc.h"
 #include "config/secure_storage.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
+#include "repositories/activity_capture_repository.h"
+#include "repositories/activity_instance_repository.h"
+#include "repositories/activity_repository.h"
+#include "repositories/asset_repository.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
+#include "repositories/gamme_repository.h"
+#include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
+#include "repositories/user_repository.h"
+#include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
@@ -21,6 +35,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabBar>
+#include <QToolButton>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -564,6 +579,189 @@ TEST_F(ProcessTabsTest, FinishingTheLastTabClearsTheEnginesSelection)
     bloc->emitState(s);
     turn();
     EXPECT_FALSE(state().tab);
+}
+
+// The holders the screen tells of the opened process, over the same fake server.
+class ProcessScreenHoldersTest : public ProcessScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessScreenTest::SetUp();
+        server.route("GET", "/api/v2/conversation", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/activite/gets", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/getCompanyPersonnel/12", FakeAnswer::json(QByteArray("[]")));
+    }
+
+    void signIn(bool forms)
+    {
+        Authentication a;
+        a.idUser = 5;
+        a.idCompany = 12;
+        Software software;
+        software.code = forms ? QStringLiteral("formulaires") : QStringLiteral("gmao");
+        a.softwares = QList<Software>{software};
+        auth.emitState({AuthenticationStatus::authenticated, a});
+    }
+
+    ProcessModelView &openWithHolders()
+    {
+        ProcessScreenServices s = services();
+        s.form.users = &users;
+        s.activities = &activities;
+        s.capture = &capture;
+        s.messages = &messages;
+        s.routines = &routines;
+        s.menu = &menu;
+        s.drawer = &drawer;
+        ProcessScreenArguments a;
+        a.processId = kProcessId;
+        a.pageId = kPage;
+        screen = std::make_unique<ProcessModelView>(s, a);
+        screen->resize(390, 800);
+        turn();
+        runSync(users.idle());
+        runSync(activities.idle());
+        runSync(messages.idle());
+        runSync(capture.idle());
+        return *screen;
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        runSync(users.idle());
+        runSync(activities.idle());
+        runSync(messages.idle());
+        runSync(capture.idle());
+        ProcessScreenTest::TearDown();
+    }
+
+    qsizetype asked(const char *path) const
+    {
+        return server.requestsTo(QString::fromLatin1(path)).size();
+    }
+
+    UserRepository userRepository{client};
+    UserBloc users{userRepository};
+    ActivityRepository activityRepository{client};
+    ActivityInstanceRepository instanceRepository{client};
+    ActivityBloc activities{activityRepository, instanceRepository};
+    ActivityCaptureRepository captureRepository{client};
+    AssetRepository assetRepository{client};
+    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
+    MessageRepository messageRepository{client};
+    MessageBloc messages{messageRepository, fichiers};
+    GammeRepository gammeRepository{client};
+    GammeBloc routines{gammeRepository};
+    MenuBloc menu;
+    DrawerBloc drawer;
+};
+
+TEST_F(ProcessScreenHoldersTest, OpeningTellsTheHoldersOfTheProcessAndTheSession)
+{
+    signIn(true);
+    ActivityCaptureState left;
+    left.progress = 40;
+    left.status = StatusEnum::success;
+    capture.emitState(left);
+    openWithHolders();
+    ASSERT_EQ(asked("/api/v2/conversation"), 1);
+    EXPECT_EQ(server.requestsTo("/api/v2/conversation").first().queryValues("processId"),
+              QStringList{QString::number(kProcessId)});
+    EXPECT_EQ(messages.state().processId, kProcessId);
+    EXPECT_EQ(asked("/api/activite/gets"), 1);
+    EXPECT_EQ(asked("/api/getCompanyPersonnel/12"), 1);
+    // What an earlier process left in the capture is gone.
+    EXPECT_EQ(capture.state().progress, 0);
+    EXPECT_EQ(capture.state().status, StatusEnum::unknown);
+}
+
+TEST_F(ProcessScreenHoldersTest, WithoutASessionOrTheFormsSoftwareNothingIsAskedForThem)
+{
+    openWithHolders();
+    EXPECT_EQ(asked("/api/v2/conversation"), 0);
+    EXPECT_EQ(asked("/api/activite/gets"), 0);
+    EXPECT_EQ(asked("/api/getCompanyPersonnel/12"), 0);
+    screen.reset();
+    signIn(false);
+    openWithHolders();
+    EXPECT_EQ(asked("/api/v2/conversation"), 1);
+    EXPECT_EQ(asked("/api/activite/gets"), 0);
+}
+
+TEST_F(ProcessScreenHoldersTest, ACreatedChildOpensInPlaceAndReturnsToThisProcess)
+{
+    struct Case
+    {
+        const char *route;
+        std::optional<qint64> validateStep;
+    };
+    // A child made through the link button stays open once its first step is done.
+    const QList<Case> cases{{"", 0}, {"linkWorkflow", std::nullopt}};
+    signIn(true);
+    openWithHolders();
+    Process child = Process::fromJson(makeProcess({{1}}));
+    child.id = 9300;
+    ProcessBox::instance().add(child);
+    for (const Case &c : cases) {
+        navigator.clearCalls();
+        ProcessFormulaState s = state();
+        s.status = StatusEnum::created;
+        s.subProcessId = 9300;
+        s.route = QString::fromLatin1(c.route);
+        bloc->emitState(s);
+        turn();
+        ASSERT_FALSE(navigator.calls().isEmpty()) << c.route;
+        const RecordingNavigator::Call &opened = navigator.calls().last();
+        EXPECT_EQ(opened.op, RecordingNavigator::Op::Replace);
+        EXPECT_EQ(opened.route, QString::fromLatin1(ProcessModelView::kRoute));
+        const std::optional<ProcessScreenArguments> a = ProcessScreenArguments::from(opened.value);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->processId, 9300);
+        EXPECT_EQ(a->parentId, kProcessId);
+        EXPECT_EQ(a->pageId, kPage);
+        EXPECT_EQ(a->companyId, 12);
+        EXPECT_EQ(a->validateStep, c.validateStep) << c.route;
+        s.status = StatusEnum::success;
+        bloc->emitState(s);
+        turn();
+    }
+
+    // A child the device does not hold is not opened.
+    navigator.clearCalls();
+    ProcessFormulaState s = state();
+    s.status = StatusEnum::created;
+    s.subProcessId = 9399;
+    bloc->emitState(s);
+    turn();
+    EXPECT_TRUE(navigator.calls().isEmpty());
+}
+
+TEST_F(ProcessScreenHoldersTest, BackWithNothingToReturnToOpensTheMenusFirstEntry)
+{
+    openWithHolders();
+    GammeState rows = routines.state();
+    rows.gammeRowMetric.insert("77", ValueMap{{"1", "neuf"}});
+    routines.emitState(rows);
+    DrawerItem first;
+    first.key = QStringLiteral("menu-8");
+    first.route = QStringLiteral("/processList");
+    first.arguments = ValueMap{{"pageId", kPage}};
+    MenuState items;
+    items.data = {first};
+    menu.emitState(items);
+    ASSERT_FALSE(navigator.canPop());
+    navigator.clearCalls();
+    screen->steps()->header()->backButton()->click();
+    turn();
+    runSync(routines.idle());
+    runSync(drawer.idle());
+    EXPECT_TRUE(routines.state().gammeRowMetric.isEmpty());
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().op, RecordingNavigator::Op::PushAndRemoveAll);
+    EXPECT_EQ(navigator.calls().last().route, QStringLiteral("/processList"));
+    EXPECT_EQ(drawer.state().selectedId, QStringLiteral("menu-8"));
 }
 
 } // namespace

@@ -1,0 +1,220 @@
+// The elements that tie a boiler-room intervention to others, driven as a user drives them
+// against the demo company: the parent intervention chosen among the candidates (the server
+// records the assignment at once, the form's save stores its id), and the repair the creation
+// button makes, which then opens in place of the intervention. Screenshots go to the build's
+// e2e-shots folder, per language.
+
+#include "e2e_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace tarvik::e2e;
+
+namespace {
+
+const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
+constexpr qint64 kIntervention = 9201;
+
+QAbstractItemView *boardList()
+{
+    for (const char *kind : {"processCards", "processTable"}) {
+        if (auto *view
+            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
+            return view;
+    }
+    return nullptr;
+}
+
+QModelIndex rowOf(QAbstractItemView *view, const QString &number)
+{
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (at.data().toString() == number)
+                return at;
+        }
+    }
+    return {};
+}
+
+void openProcess(const char *board, const QString &number)
+{
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([board] { return shownWith("key", board) != nullptr; }, 10000))
+            << "the drawer has no entry " << board;
+    clickWidget(shownWith("key", board));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boardList() && rowOf(boardList(), number).isValid(); },
+                                kScreenTimeoutMs))
+            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
+    QAbstractItemView *list = boardList();
+    const QModelIndex row = rowOf(list, number);
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
+            << "the process did not open; routes: " << routesSoFar();
+}
+
+QWidget *waitElement(const QString &key)
+{
+    QWidget *found = nullptr;
+    static_cast<void>(QTest::qWaitFor(
+            [&] { return (found = shownWith("elementKey", key)) != nullptr; }, kScreenTimeoutMs));
+    return found;
+}
+
+// A shown row of an open sheet whose label reads `label`.
+QWidget *sheetRow(const QString &label)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || qstrcmp(w->metaObject()->className(), "tarvik::CheckMarkRow") != 0)
+            continue;
+        for (QLabel *text : w->findChildren<QLabel *>()) {
+            if (text->text() == label)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+// Taps the element's field, which opens its sheet, then the row of that label.
+void pickInSheet(const QString &key, const QString &label)
+{
+    QWidget *view = waitElement(key);
+    ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
+    QPlainTextEdit *field = nullptr;
+    static_cast<void>(QTest::qWaitFor(
+            [&] {
+                for (QPlainTextEdit *e : view->findChildren<QPlainTextEdit *>()) {
+                    if (e->isVisible())
+                        field = e;
+                }
+                return field != nullptr;
+            },
+            10000));
+    ASSERT_NE(field, nullptr) << "element " << key.toStdString() << " has no field";
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    QWidget *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheetRow(label)) != nullptr; }, 10000))
+            << "the sheet of " << key.toStdString() << " has no row " << label.toStdString();
+    QTest::qWait(400); // the sheet's slide
+    clickWidget(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetRow(label) == nullptr; }, 10000))
+            << "the sheet of " << key.toStdString() << " stayed open";
+}
+
+QJsonObject lastSaved(qint64 processId)
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
+    QJsonObject values;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(marker))
+            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    }
+    return values;
+}
+
+std::string savedText(qint64 processId)
+{
+    return QJsonDocument(lastSaved(processId)).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void linkTheIntervention()
+{
+    openProcess("page-12", QStringLiteral("IC-2026-0201"));
+    ASSERT_NE(waitElement(QStringLiteral("920116")), nullptr) << "the intervention did not show";
+    screenshot(QStringLiteral("links-before"));
+
+    // The parent, among the interventions at the diagnosis: the server records it at once.
+    const QByteArray assigned = "process 9201 assigned to parents: [9200]";
+    pickInSheet(QStringLiteral("920118"), QStringLiteral("IC-2026-0200"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(assigned) >= 1; }, kScreenTimeoutMs))
+            << "the server never recorded the parent";
+    screenshot(QStringLiteral("links-picked"));
+
+    // Leaving saves the form: the parent stored as its id.
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
+    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
+            << "the intervention did not close; routes: " << routesSoFar();
+    const bool saved = QTest::qWaitFor(
+            [] {
+                const QJsonObject v = lastSaved(kIntervention);
+                return v.value("920118").toVariant().toLongLong() == 9200;
+            },
+            kScreenTimeoutMs);
+    ASSERT_TRUE(saved) << "the parent never reached the server; last save: "
+                       << savedText(kIntervention);
+
+    // The repair the button creates opens in place of the intervention.
+    openProcess("page-12", QStringLiteral("IC-2026-0201"));
+    const int forms = int(std::count(run().routes->routes.cbegin(), run().routes->routes.cend(),
+                                     QStringLiteral("/processForm")));
+    QWidget *button = waitElement(QStringLiteral("920119"));
+    ASSERT_NE(button, nullptr);
+    QAbstractButton *press = nullptr;
+    for (QAbstractButton *b : button->findChildren<QAbstractButton *>()) {
+        if (b->isVisible())
+            press = b;
+    }
+    ASSERT_NE(press, nullptr) << "the creation element shows no button";
+    clickWidget(press);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return shownWith("elementKey", QStringLiteral("921001")) != nullptr; },
+            kScreenTimeoutMs))
+            << "the created repair never opened; routes: " << routesSoFar();
+    EXPECT_EQ(demoLogLines("POST /api/process/create"), 1);
+    EXPECT_EQ(demoLogLines(assigned), 1) << "one pick, one assignment";
+    EXPECT_GT(std::count(run().routes->routes.cbegin(), run().routes->routes.cend(),
+                         QStringLiteral("/processForm")),
+              forms)
+            << routesSoFar();
+    EXPECT_EQ(shownWith("elementKey", QStringLiteral("920116")), nullptr)
+            << "the intervention's form still shows under the repair";
+    screenshot(QStringLiteral("links-repair-opened"));
+
+    // Back from the repair: to the board, the repair saved.
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
+    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
+            << "the repair did not close; routes: " << routesSoFar();
+}
+
+void scenario()
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(kOwner, kPassword);
+    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        static_cast<void>(QTest::qWaitFor(
+                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+    }
+    linkTheIntervention();
+}
+
+} // namespace
+
+TEST(WorkflowLinksFlow, TheParentReachesTheServerAndACreatedRepairOpens)
+{
+    EXPECT_EQ(runScenario(scenario), 0);
+}
