@@ -258,8 +258,6 @@ void GammeFileListView::rebuild()
         item->deleteLater();
     }
     m_items.clear();
-    m_shown = files;
-    setVisible(!files.isEmpty());
     const std::optional<QString> phase
             = m_params.control.config ? m_params.control.config->gammePhase : std::nullopt;
     for (const Fichier &file : files) {

@@ -102,7 +102,6 @@ private:
     Params m_params;
     QVBoxLayout *m_column;
     QList<GammeFileListItem *> m_items;
-    QList<Fichier> m_shown;
     QMetaObject::Connection m_watch;
 };
 
