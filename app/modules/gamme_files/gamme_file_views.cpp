@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ QString gammeFilesStyle(const ThemeData &theme)
                    "QToolButton[kind=\"gammeDocument\"]:disabled { background: %3; }"
                    "QToolButton[kind=\"gammeFileIcon\"] { color: %4; border: none; background: "
                    "transparent; }"
-                   "QToolButton[kind=\"gammeFileName\"] { color: %6; border: none; background: "
+                   "QPushButton[kind=\"gammeFileName\"] { color: %6; border: none; background: "
                    "transparent; text-align: left; }"
                    "QWidget[kind=\"gammeFileCard\"] { background: %7; border-radius: %8px; }"
                    "QToolButton[kind=\"gammePictureRemove\"] { background: %9; color: %10; "
@@ -284,7 +285,8 @@ GammeFileListItem::GammeFileListItem(GammeFileServices services, Params params, 
     const ThemeData &theme = currentTheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(theme.spaceM, 0, 0, 0);
-    m_name = new QToolButton(this);
+    m_name = new QPushButton(this);
+    m_name->setFlat(true);
     m_name->setObjectName(QStringLiteral("gammeFileName"));
     m_name->setProperty("kind", QStringLiteral("gammeFileName"));
     m_name->setMinimumHeight(theme.touchTarget);
@@ -293,7 +295,7 @@ GammeFileListItem::GammeFileListItem(GammeFileServices services, Params params, 
     m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, theme.touchTarget * 5));
     m_name->setToolTip(name);
     m_name->setAccessibleName(name);
-    connect(m_name, &QToolButton::clicked, this, [this] { open(); });
+    connect(m_name, &QPushButton::clicked, this, [this] { open(); });
     row->addWidget(m_name, 1);
 
     m_annotate = glyphButton("icon-modifier", "gammeFileIcon", this);
@@ -469,8 +471,12 @@ void ImagePickerGamme::show(const std::optional<QString> &file)
     const bool has = file && !file->isEmpty();
     m_pick->setVisible(!has);
     m_picture->setVisible(has);
-    if (has)
-        m_picture->setPixmap(QPixmap(*file).scaledToHeight(100, Qt::SmoothTransformation));
+    if (has) {
+        const QPixmap pixmap = QPixmap(*file).scaledToHeight(100, Qt::SmoothTransformation);
+        m_picture->setPixmap(pixmap);
+        // As wide as the picture, so that the delete box sits on its corner.
+        m_picture->setFixedWidth(std::max(pixmap.width(), currentTheme().touchTarget));
+    }
 }
 
 QCoro::Task<void> ImagePickerGamme::pickImage()

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -125,7 +126,7 @@ public:
     GammeFileListItem(GammeFileServices services, Params params, QWidget *parent = nullptr);
     ~GammeFileListItem() override;
 
-    QToolButton *nameButton() const { return m_name; }
+    QPushButton *nameButton() const { return m_name; }
     QToolButton *annotateButton() const { return m_annotate; }
     QToolButton *deleteButton() const { return m_delete; }
     // Opens the attachment's viewer page; false when the attachment does not open.
@@ -142,7 +143,7 @@ private:
 
     GammeFileServices m_services;
     Params m_params;
-    QToolButton *m_name;
+    QPushButton *m_name;
     QToolButton *m_annotate;
     QToolButton *m_delete;
     QString m_copy;
