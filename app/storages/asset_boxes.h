@@ -58,8 +58,10 @@ public:
     static constexpr const char *kBoxName = "log";
     using AbstractBox::add;
     using AbstractBox::addAll;
+    using AbstractBox::get;
     using AbstractBox::getAll;
     using AbstractBox::put;
+    using AbstractBox::remove;
     using AbstractBox::removeAll;
 };
 

@@ -11,6 +11,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
+#include "services/equipment/equipment_service.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_signature_service.h"
@@ -608,7 +609,7 @@ void ProcessFormRoutines::applyGenerals(const QList<General> &generals)
 QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmentLogEvent &e)
 {
     try {
-        LogBox::instance().addAll(co_await m_equipmentLogs.getLogs(e.equipmentId));
+        co_await EquipmentService::updateEquipmentLog(m_equipmentLogs, e.equipmentId);
     } catch (const std::exception &error) {
         qCWarning(lcData) << "The journal of equipment" << e.equipmentId
                           << "was not reloaded:" << error.what();
@@ -669,6 +670,15 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquip
         EquipmentBox::instance().put(equipment->id, *equipment);
         if (m_equipmentChanged)
             m_equipmentChanged(*equipment);
+        // The journal shows the pointing until the server's own entry replaces it.
+        if (e.processId) {
+            try {
+                EquipmentService::fakeDataEquipmentLog(*equipment->general, *e.processId, clock());
+            } catch (const std::exception &error) {
+                qCWarning(lcStore) << "No temporary journal entry for equipment" << equipment->id
+                                   << ":" << error.what();
+            }
+        }
     }
 }
 
@@ -700,6 +710,11 @@ ProcessFormRoutines::onSyncEquipmentStatus(const ProcessSyncUpdateEquipmentStatu
             qCWarning(lcData) << "The equipment state queue stops at a failure:" << error.what();
             co_return;
         }
+    }
+    try {
+        EquipmentService::clearTempolateEquipmentLogs();
+    } catch (const std::exception &error) {
+        qCWarning(lcStore) << "Temporary journal entries stay:" << error.what();
     }
 }
 

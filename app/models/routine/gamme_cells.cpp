@@ -317,6 +317,209 @@ QString logGammeType(const CellLookups &lookups, const QList<GammeModeleMetrique
     return texts.join(QStringLiteral("/ "));
 }
 
+// ---- custom texts ----
+
+bool isCustomTextType(const QString &dataType)
+{
+    return dataType == u"text1" || dataType == u"text2" || dataType == u"text3"
+            || dataType == u"text4";
+}
+
+std::optional<TypeTextConfig>
+dataTypeCustomText(const QString &dataType,
+                   const std::optional<EquipmentCustomNameSetting> &setting)
+{
+    if (!isCustomTextType(dataType))
+        return TypeTextConfig{QStringLiteral("text"), Value()};
+    if (!setting)
+        return std::nullopt;
+    if (dataType == u"text1")
+        return setting->typeText1;
+    if (dataType == u"text2")
+        return setting->typeText2;
+    if (dataType == u"text3")
+        return setting->typeText3;
+    return setting->typeText4;
+}
+
+Metric mappingMetricCustomText(const Metric &element,
+                               const std::optional<EquipmentCustomNameSetting> &setting)
+{
+    if (!setting)
+        return element;
+    const std::optional<TypeTextConfig> type
+            = dataTypeCustomText(element.dataType.value_or(QString()), setting);
+    // A text the company left untyped keeps its element as it is.
+    if (!type || type->dataType.isEmpty())
+        return element;
+    Metric out = element;
+    out.dataType = type->dataType;
+    if (out.config) {
+        const ValueMap config = type->config.isMap() ? type->config.toMap() : ValueMap();
+        QStringList options;
+        for (const Value &option : config.value("options").toList())
+            options.append(plain(option));
+        out.config->options = options;
+        const Value &byLanguage = config.value("optionsByLanguage");
+        out.config->optionsByLanguage = type->config.isMap() && byLanguage.isMap()
+                ? std::optional<ValueMap>(byLanguage.toMap())
+                : std::nullopt;
+    }
+    return out;
+}
+
+std::optional<EquipmentCustomText> getGeneralCustomTextValue(const QString &dataType,
+                                                             const std::optional<General> &general)
+{
+    if (!general)
+        return std::nullopt;
+    if (dataType == u"text2")
+        return general->customText2;
+    if (dataType == u"text3")
+        return general->customText3;
+    if (dataType == u"text4")
+        return general->customText4;
+    return general->customText1;
+}
+
+std::optional<General> getGeneralCustomTextWithLink(const CellLookups &lookups,
+                                                    const std::optional<General> &general)
+{
+    if (!general || !general->articleId)
+        return general;
+    const Equipment *article = byId(lookups.articles, Value(*general->articleId));
+    if (!article)
+        return std::nullopt;
+    const std::optional<General> &linked = article->general;
+    const ValueMap keep = general->linkConfig.isMap() ? general->linkConfig.toMap() : ValueMap();
+    General out = *general;
+    const auto pick = [&](std::optional<EquipmentCustomText> General::*text, const char *name) {
+        if (keep.value(name) != Value(true))
+            out.*text = linked ? (*linked).*text : std::optional<EquipmentCustomText>();
+    };
+    pick(&General::customText1, "customText1");
+    pick(&General::customText2, "customText2");
+    pick(&General::customText3, "customText3");
+    pick(&General::customText4, "customText4");
+    return out;
+}
+
+namespace {
+
+QStringList labelsOf(const QList<Provider> &providers, const ValueList &ids)
+{
+    QStringList out;
+    for (const Value &id : ids) {
+        if (const Provider *p = byId(providers, id))
+            out.append(p->libelle);
+    }
+    return out;
+}
+
+QStringList departmentsOf(const QList<Service> &services, const ValueList &items)
+{
+    QStringList out;
+    for (const Value &item : items) {
+        if (const Service *s = byId(services, item["id"]))
+            out.append(s->libelle);
+    }
+    return out;
+}
+
+ValueList listOf(const Value &value)
+{
+    const Value list = serializerMultipleData(value);
+    return list.isList() ? list.toList() : ValueList();
+}
+
+} // namespace
+
+QString mapCustomTextValue(const CellLookups &lookups, const QString &dataType,
+                           const std::optional<EquipmentCustomText> &text,
+                           const std::optional<EquipmentCustomNameSetting> &setting)
+{
+    if (!text)
+        return {};
+    const std::optional<TypeTextConfig> type = dataTypeCustomText(dataType, setting);
+    if (!type)
+        return plain(text->value);
+    if (text->type != type->dataType)
+        return {};
+    const Value &value = text->value;
+    const QString &kind = type->dataType;
+    if (kind == u"text" || kind == u"date")
+        return plain(value);
+    if (kind == u"supplier") {
+        const Supplier *supplier = byId(lookups.suppliers, value);
+        return supplier ? supplier->libelle : QString();
+    }
+    if (kind == u"select") {
+        if (value.isNull())
+            return {};
+        const ValueMap config = type->config.isMap() ? type->config.toMap() : ValueMap();
+        const std::optional<ValueMap> translated = getOptionsByLanguage(
+                lookups.language, config.value("options"), config.value("optionsByLanguage"));
+        QStringList out;
+        for (const Value &option : listOf(value)) {
+            const MapKey key = option.isInt() ? MapKey(option.toInt()) : MapKey(plain(option));
+            const Value *t = translated ? translated->find(key) : nullptr;
+            out.append(t && !t->isNull() ? plain(*t) : plain(option));
+        }
+        return out.join(QStringLiteral(", "));
+    }
+    if (kind == u"personal")
+        return namesIn(lookups.users, value, userName);
+    if (kind == u"company")
+        return labelsOf(lookups.providers, listOf(value)).join(QStringLiteral(", "));
+    if (kind == u"service")
+        return departmentsOf(lookups.services, listOf(value)).join(QStringLiteral(", "));
+    if (kind == u"company_service") {
+        const QStringList names = labelsOf(lookups.providers, listOf(value["companyId"]))
+                + departmentsOf(lookups.services, listOf(value["serviceId"]));
+        return names.join(QStringLiteral(", "));
+    }
+    return plain(value);
+}
+
+std::optional<QString> mapCustomTextWithEquipment(const CellLookups &lookups, const Equipment &item,
+                                                  bool isArticle, const QString &dataType)
+{
+    if (!item.general)
+        return std::nullopt;
+    std::optional<EquipmentCustomNameSetting> setting = lookups.customNames;
+    std::optional<General> general = item.general;
+    if (isArticle) {
+        if (!general->articleFamilyId.isNull()) {
+            const ArticleFamily *family = byId(lookups.articleFamilies, general->articleFamilyId);
+            if (!family)
+                return std::nullopt;
+            if (family->config && family->config->equipmentCustomField)
+                setting = family->config->equipmentCustomField;
+        }
+    } else {
+        general = getGeneralCustomTextWithLink(lookups, general);
+    }
+    return mapCustomTextValue(lookups, dataType, getGeneralCustomTextValue(dataType, general),
+                              setting);
+}
+
+std::optional<QString> mapGammeCustomText(const CellLookups &lookups, const QString &dataType,
+                                          bool isArticle, const QList<GammeMetric> &columns,
+                                          const Value &row)
+{
+    const std::optional<GammeMetric> column = firstColumn(
+            columns, isArticle ? QStringLiteral("article") : QStringLiteral("equipment_picker"));
+    if (!column)
+        return std::nullopt;
+    const Value &id = row[cellKey(column->id)];
+    if (id.isNull())
+        return std::nullopt;
+    const Equipment *item = byId(isArticle ? lookups.articles : lookups.equipment, id);
+    if (!item)
+        return std::nullopt;
+    return mapCustomTextWithEquipment(lookups, *item, isArticle, dataType);
+}
+
 // ---- search ----
 
 QString parseValue(const CellLookups &lookups, const ValueList &allRows, const Value &row,

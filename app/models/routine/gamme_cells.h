@@ -8,10 +8,15 @@
 
 #include "core/value.h"
 #include "models/equipment/equipment.h"
+#include "models/equipment/naming_settings.h"
 #include "models/organisation/provider.h"
+#include "models/organisation/service.h"
+#include "models/organisation/supplier.h"
 #include "models/people/user.h"
+#include "models/process/metric.h"
 #include "models/process/status.h"
 #include "models/routine/gamme.h"
+#include "models/stock/stock.h"
 
 #include <QList>
 #include <QMap>
@@ -34,6 +39,12 @@ struct CellLookups
     Value valueHidden;
     Value valueDisplay;
     QString language = QStringLiteral("fr");
+    // What the custom text columns read: the company's naming of the four texts, and the lists
+    // their values name.
+    std::optional<EquipmentCustomNameSetting> customNames;
+    QList<ArticleFamily> articleFamilies;
+    QList<Supplier> suppliers;
+    QList<Service> services;
 };
 
 // What the table knows of the row beside its cell.
@@ -82,6 +93,39 @@ QString shortPointingTime(const QString &time);
 // pictures left out.
 QString logGammeType(const CellLookups &lookups, const QList<GammeModeleMetrique> &columns,
                      const Value &row, const ValueList &usersPointedGamme, const QString &now);
+
+// ---- custom texts ("text1" to "text4") ----
+
+// The type of a custom text column: "text1" to "text4" the setting's type of that text (none
+// without a setting); any other data type a plain "text".
+std::optional<TypeTextConfig>
+dataTypeCustomText(const QString &dataType,
+                   const std::optional<EquipmentCustomNameSetting> &setting);
+// The element with the data type and options of its custom text's type; unchanged without a
+// setting, or when the setting names no type for the text.
+Metric mappingMetricCustomText(const Metric &element,
+                               const std::optional<EquipmentCustomNameSetting> &setting);
+// The custom text of the general data the data type names ("customText1" for any other).
+std::optional<EquipmentCustomText> getGeneralCustomTextValue(const QString &dataType,
+                                                             const std::optional<General> &general);
+// The general data with the texts its "linkConfig" does not keep taken from its linked article;
+// none when that article is not loaded.
+std::optional<General> getGeneralCustomTextWithLink(const CellLookups &lookups,
+                                                    const std::optional<General> &general);
+// The shown text of a custom text; empty when its type no longer matches the configured one.
+QString mapCustomTextValue(const CellLookups &lookups, const QString &dataType,
+                           const std::optional<EquipmentCustomText> &text,
+                           const std::optional<EquipmentCustomNameSetting> &setting);
+// The shown text of one custom text of an equipment or article; none without general data, or
+// for an article whose family is not loaded.
+std::optional<QString> mapCustomTextWithEquipment(const CellLookups &lookups, const Equipment &item,
+                                                  bool isArticle, const QString &dataType);
+// What a custom text column shows for the row: the text of the row's equipment (article
+// routines: its article); none without that column, cell or item.
+std::optional<QString> mapGammeCustomText(const CellLookups &lookups, const QString &dataType,
+                                          bool isArticle, const QList<GammeMetric> &columns,
+                                          const Value &row);
+bool isCustomTextType(const QString &dataType);
 
 // ---- search ----
 

@@ -1,5 +1,6 @@
 #include "models/routine/gamme_pointing.h"
 
+#include "core/translation_service.h"
 #include "models/access/permission_rules.h"
 #include "models/routine/gamme_value.h"
 
@@ -136,14 +137,14 @@ QString buildPointArretMessage(const QList<qint64> &numbers,
 {
     if (numbers.isEmpty())
         return {};
-    const QString missing = translate(QStringLiteral("Manque opération"));
+    const QString missing = translate(uiKey(u"Manque opération").toString());
     if (numbers.size() == 1)
         return missing + u' ' + QString::number(numbers.first());
     QStringList head;
     for (qsizetype i = 0; i + 1 < numbers.size(); ++i)
         head.append(QString::number(numbers.at(i)));
-    return missing + u' ' + head.join(QStringLiteral(", ")) + u' ' + translate(QStringLiteral("et"))
-            + u' ' + QString::number(numbers.last());
+    return missing + u' ' + head.join(QStringLiteral(", ")) + u' '
+            + translate(uiKey(u"et").toString()) + u' ' + QString::number(numbers.last());
 }
 
 bool isPointable(const std::optional<ValueMap> &phase2, const Value &row)

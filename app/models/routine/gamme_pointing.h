@@ -4,6 +4,7 @@
 // whom; pointing every row at once; and the article rows, whose pointing moves stock or makes a
 // reservation. Pure rules: the routine table asks them and shows what they answer.
 
+#include "core/translation_service.h"
 #include "core/value.h"
 #include "models/access/authentication.h"
 #include "models/process/metric.h"
@@ -18,6 +19,19 @@
 #include <optional>
 
 namespace tarvik::gamme {
+
+// The notices and questions of pointing, in French: whoever shows them translates them, but the
+// one-row question, which is shown as it stands.
+inline constexpr QStringView kNoPointRightsNotice
+        = uiKey(u"Vous n’avez pas les droits pour pointer cette ligne.");
+inline constexpr QStringView kMissingCellNotice
+        = uiKey(u"Un item est manquant dans une colonne obligatoire");
+inline constexpr QStringView kConfirmUnpointQuestion
+        = uiKey(u"Voulez-vous vraiment dépointer cette ligne pour la modifier ?");
+inline constexpr QStringView kConfirmPointAllQuestion
+        = uiKey(u"Voulez-vous vraiment pointer toutes les manœuvres ?");
+inline constexpr QStringView kConfirmPointQuestion = u"Voulez-vous vraiment pointer cette ligne ?";
+inline constexpr QStringView kPointAllLabel = uiKey(u"Tout pointer");
 
 // ---- one row ----
 

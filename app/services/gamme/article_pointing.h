@@ -5,6 +5,7 @@
 // then stores the row (ProcessUpdateGammeRowEvent), hands the changed articles to the article
 // holder and shows the notice, if any.
 
+#include "core/translation_service.h"
 #include "models/equipment/equipment.h"
 #include "models/routine/gamme.h"
 #include "models/routine/gamme_pointing.h"
@@ -46,10 +47,11 @@ struct ArticlePointing
     QDateTime now;
 };
 
-inline constexpr const char *kOutOfStockNotice = "Plus assez d’article en stock";
-inline constexpr const char *kStockUnreachableNotice
-        = "Le serveur ne peut pas être joint : le stock n’a pas été modifié";
-inline constexpr const char *kReservationRefusedNotice = "La réservation n’a pas été enregistrée";
+inline constexpr QStringView kOutOfStockNotice = uiKey(u"Plus assez d’article en stock");
+inline constexpr QStringView kStockUnreachableNotice
+        = uiKey(u"Le serveur ne peut pas être joint : le stock n’a pas été modifié");
+inline constexpr QStringView kReservationRefusedNotice
+        = uiKey(u"La réservation n’a pas été enregistrée");
 
 class EquipmentRepository;
 class GammeRepository;
@@ -58,5 +60,26 @@ class GammeRepository;
 QCoro::Task<ArticlePointResult> pointArticleRow(GammeRepository &gammes,
                                                 EquipmentRepository &equipment,
                                                 ArticlePointing pointing, ValueMap row, bool point);
+
+// Pointing every row of an article routine once the user confirmed it. A stock routine moves
+// the stock of the rows not yet pointed in one request and, once the server took it, gives every
+// stored row to store at once (ProcessUpdateGammeDataEvent); a reservation routine reserves each
+// row not yet reserved and gives each row the server took to store one by one
+// (ProcessUpdateGammeRowEvent). A row whose reservation failed stays unpointed.
+struct ArticlePointAllResult
+{
+    ArticlePointOutcome outcome = ArticlePointOutcome::nothing;
+    // Stock routine: every stored row, in stored order.
+    std::optional<ValueList> rows;
+    // Reservation routine: the rows reserved, in stored order.
+    QList<ValueMap> reservedRows;
+    QList<General> changedArticles;
+    // The notice to show; empty for none.
+    QString notice;
+};
+
+QCoro::Task<ArticlePointAllResult> pointAllArticleRows(GammeRepository &gammes,
+                                                       EquipmentRepository &equipment,
+                                                       ArticlePointing pointing, ValueList rows);
 
 } // namespace tarvik

@@ -199,8 +199,21 @@ TEST_F(ProcessFormRoutinesTest, NobodySignedInPointsNothing)
 
 TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSuccess)
 {
+    Log journal;
+    journal.id = 1;
+    journal.equipmentId = 30;
+    journal.processId = 500;
+    LogBox::instance().add(journal);
     offline();
     send(pointing(3, 30));
+    QList<Log> temporary;
+    for (const Log &l : LogBox::instance().getAll().values()) {
+        if (l.isTemporary.value_or(false))
+            temporary.append(l);
+    }
+    ASSERT_EQ(temporary.size(), 1) << "the journal shows the pointing at once";
+    EXPECT_EQ(temporary.at(0).processId, 600);
+    EXPECT_EQ(temporary.at(0).equipmentEtat->id, 1) << "phase 3: back to the initial state";
     ProcessUnPointGammeEvent unpoint{
             &screen, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("20"),
             10,      pointing(2, 20).row, routineColumns(),    600};

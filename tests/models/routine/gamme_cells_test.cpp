@@ -332,3 +332,134 @@ TEST(RoutineRowMenu, EntriesInTheirOrder)
 }
 
 } // namespace
+
+namespace {
+
+EquipmentCustomText customText(const char *type, const char *value)
+{
+    return EquipmentCustomText{QString(), QString::fromLatin1(type), js(value)};
+}
+
+// Pompe P1 (3) carries its own four texts; Vanne V2 (4) is linked to article 10 and keeps only
+// its second text; the company types the four texts.
+CellLookups customSite()
+{
+    CellLookups l = site();
+    General pump;
+    pump.customText1 = customText("select", R"(["A", "B"])");
+    pump.customText2 = customText("select", R"("x")");
+    pump.customText3 = customText("personal", "[2, 1]");
+    pump.customText4
+            = customText("company_service", R"({"companyId": [5], "serviceId": [{"id": 8}]})");
+    l.equipment[2].general = pump;
+    Equipment valve = item(4, "Vanne V2", 2);
+    General v;
+    v.articleId = 10;
+    v.linkConfig = js(R"({"customText2": true})");
+    v.customText1 = customText("select", R"(["A"])");
+    v.customText2 = customText("date", R"("2024-03-10")");
+    valve.general = v;
+    l.equipment.append(valve);
+    Equipment article = item(10, "Joint 40");
+    General a;
+    a.customText1 = customText("select", R"(["B"])");
+    a.customText2 = customText("date", R"("1999-01-01")");
+    article.general = a;
+    l.articles = {article};
+    Service maintenance;
+    maintenance.id = 8;
+    maintenance.libelle = QStringLiteral("Maintenance");
+    l.services = {maintenance};
+    EquipmentCustomNameSetting names;
+    names.typeText1 = TypeTextConfig{QStringLiteral("select"), js(R"({"options": ["A", "B"],
+        "optionsByLanguage": {"ar": ["ألف", "باء"]}})")};
+    names.typeText2 = TypeTextConfig{QStringLiteral("date"), Value()};
+    names.typeText3 = TypeTextConfig{QStringLiteral("personal"), Value()};
+    names.typeText4 = TypeTextConfig{QStringLiteral("company_service"), Value()};
+    l.customNames = names;
+    return l;
+}
+
+TEST(RoutineCustomTextCells, ShowTheTextOfTheRowsEquipmentByItsConfiguredType)
+{
+    CellLookups l = customSite();
+    const QList<GammeMetric> columns = columnsOf({column(2, "equipment_picker")});
+    struct Case
+    {
+        const char *row;
+        const char *type;
+        std::optional<QString> shown;
+    } cases[] = {
+            {R"({"2": 3})", "text1", QStringLiteral("A, B")},
+            {R"({"2": 3})", "text2", QString()}, // stored as a choice, configured as a date
+            {R"({"2": 3})", "text3", QStringLiteral("Benali Karim, Lemaire Sophie")},
+            {R"({"2": 3})", "text4", QStringLiteral("Techniserv Sud, Maintenance")},
+            {R"({"2": 4})", "text1", QStringLiteral("B")}, // the linked article's
+            {R"({"2": 4})", "text2", QStringLiteral("2024-03-10")}, // kept by its link
+            {R"({"2": 99})", "text1", std::nullopt},
+            {R"({"2": null})", "text1", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mapGammeCustomText(l, QString::fromLatin1(c.type), false, columns, js(c.row)),
+                  c.shown)
+                << c.row << " " << c.type;
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text1"), false,
+                                 columnsOf({column(1, "short_text")}), js(R"({"2": 3})")),
+              std::nullopt)
+            << "no equipment column";
+
+    l.language = QStringLiteral("ar");
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text1"), false, columns, js(R"({"2": 3})")),
+              QStringLiteral("ألف, باء"));
+
+    l.articles.clear();
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text1"), false, columns, js(R"({"2": 4})")),
+              QString())
+            << "a linked article not loaded shows nothing";
+}
+
+TEST(RoutineCustomTextCells, ArticlesTakeTheirFamilysNamingAndNeedItLoaded)
+{
+    CellLookups l = customSite();
+    l.articles[0].general->articleFamilyId = Value(20);
+    l.articles[0].general->customText2 = customText("text", R"("bleu")");
+    const QList<GammeMetric> columns = columnsOf({column(1, "article", true)});
+    const Value row = js(R"({"1": 10})");
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text2"), true, columns, row), std::nullopt)
+            << "family not loaded";
+    ArticleFamily family;
+    family.id = 20;
+    EquipmentCustomNameSetting own;
+    own.typeText2 = TypeTextConfig{QStringLiteral("text"), Value()};
+    family.config = ArticleFamilyConfig{own};
+    l.articleFamilies = {family};
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text2"), true, columns, row),
+              QStringLiteral("bleu"));
+    l.articleFamilies[0].config = ArticleFamilyConfig{};
+    EXPECT_EQ(mapGammeCustomText(l, QStringLiteral("text2"), true, columns, row), QString())
+            << "the company's naming: a date";
+}
+
+TEST(RoutineCustomTextCells, TypesAndElementsOfCustomTexts)
+{
+    const CellLookups l = customSite();
+    EXPECT_EQ(dataTypeCustomText(QStringLiteral("number_field"), std::nullopt)->dataType,
+              QStringLiteral("text"));
+    EXPECT_FALSE(dataTypeCustomText(QStringLiteral("text1"), std::nullopt));
+    EXPECT_EQ(dataTypeCustomText(QStringLiteral("text3"), l.customNames)->dataType,
+              QStringLiteral("personal"));
+
+    Metric element;
+    element.dataType = QStringLiteral("text1");
+    element.config = MetricConfig{};
+    EXPECT_EQ(mappingMetricCustomText(element, std::nullopt), element);
+    const Metric mapped = mappingMetricCustomText(element, l.customNames);
+    EXPECT_EQ(mapped.dataType, QStringLiteral("select"));
+    EXPECT_EQ(mapped.config->options, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(mapped.config->optionsByLanguage->value("ar").toList().size(), 2);
+    element.dataType = QStringLiteral("text2");
+    EXPECT_EQ(mappingMetricCustomText(element, l.customNames).config->options, QStringList{})
+            << "a type without a configuration map has no options";
+}
+
+} // namespace

@@ -79,13 +79,13 @@ TEST_F(ArticlePointingTest, ARefusedMovementAndAnUnreachableServerSayDifferentTh
     server.route("PUT", kStock, FakeAnswer::json(QByteArray(R"({"message": "stock"})"), 400));
     const ArticlePointResult refused = run(pointing(kStockColumns), R"({"id": 11, "1": 3})");
     EXPECT_EQ(refused.outcome, ArticlePointOutcome::outOfStock);
-    EXPECT_EQ(refused.notice, QString::fromUtf8(kOutOfStockNotice));
+    EXPECT_EQ(refused.notice, kOutOfStockNotice.toString());
     EXPECT_FALSE(refused.row);
 
     client.setBaseUrl(unreachableBaseUrl());
     const ArticlePointResult away = run(pointing(kStockColumns), R"({"id": 11, "1": 3})");
     EXPECT_EQ(away.outcome, ArticlePointOutcome::unreachable);
-    EXPECT_EQ(away.notice, QString::fromUtf8(kStockUnreachableNotice));
+    EXPECT_EQ(away.notice, kStockUnreachableNotice.toString());
     EXPECT_FALSE(away.row);
 
     EXPECT_EQ(run(pointing({column(5, "out_of_stock", true)}), R"({"id": 11})").outcome,
@@ -99,7 +99,7 @@ TEST_F(ArticlePointingTest, AReservationIsMarkedOnlyWhenTheServerTookIt)
     const ArticlePointResult refused = run(pointing(kReservationColumns), row);
     EXPECT_EQ(refused.outcome, ArticlePointOutcome::refused);
     EXPECT_FALSE(refused.row) << "neither pointed nor marked";
-    EXPECT_EQ(refused.notice, QString::fromUtf8(kReservationRefusedNotice));
+    EXPECT_EQ(refused.notice, kReservationRefusedNotice.toString());
 
     server.route("POST", kReserve, FakeAnswer::json(QByteArray(R"({"content": 1})")));
     const ArticlePointResult taken = run(pointing(kReservationColumns), row);
@@ -114,6 +114,71 @@ TEST_F(ArticlePointingTest, AReservationIsMarkedOnlyWhenTheServerTookIt)
             = run(pointing(kReservationColumns), R"({"id": 11, "5": "05/03/24 14:07"})", false);
     ASSERT_EQ(removed.outcome, ArticlePointOutcome::done);
     EXPECT_TRUE(removed.row->value("5").isNull());
+}
+
+} // namespace
+
+namespace {
+
+ArticlePointAllResult pointAll(GammeRepository &gammes, EquipmentRepository &equipment,
+                               ArticlePointing p, const char *rows)
+{
+    return runSync(pointAllArticleRows(gammes, equipment, std::move(p), js(rows).toList()));
+}
+
+TEST_F(ArticlePointingTest, PointAllMovesTheStockOfTheRowsNotPointedAndKeepsEarlierTimes)
+{
+    server.route("PUT", kStock, FakeAnswer::json(QByteArray(R"({"content": [
+        {"id": 300, "equipementId": 3, "quantityInStock": 9}]})")));
+    const ArticlePointAllResult r = pointAll(
+            gammes, equipment, pointing(kStockColumns),
+            R"([{"id": 11, "1": 3, "5": null}, {"id": 12, "1": 4, "5": "01/03/24 09:00"}])");
+    ASSERT_EQ(r.outcome, ArticlePointOutcome::done);
+    const QJsonObject sent = server.lastRequest().json().toObject();
+    EXPECT_EQ(sent["articleIds"].toArray(), QJsonArray{3}) << "only the row not pointed moves";
+    EXPECT_TRUE(sent["isPoint"].toBool());
+    ASSERT_TRUE(r.rows);
+    ASSERT_EQ(r.rows->size(), 2) << "every stored row is stored back";
+    EXPECT_EQ(r.rows->at(0)["5"], Value("05/03/24 14:07"));
+    EXPECT_EQ(r.rows->at(1)["5"], Value("01/03/24 09:00"));
+    EXPECT_EQ(r.changedArticles.size(), 1);
+
+    server.route("PUT", kStock, FakeAnswer::json(QByteArray(R"({"message": "stock"})"), 400));
+    const ArticlePointAllResult refused = pointAll(gammes, equipment, pointing(kStockColumns),
+                                                   R"([{"id": 11, "1": 3, "5": null}])");
+    EXPECT_EQ(refused.outcome, ArticlePointOutcome::outOfStock);
+    EXPECT_FALSE(refused.rows) << "nothing is marked";
+    EXPECT_EQ(refused.notice, kOutOfStockNotice.toString());
+}
+
+TEST_F(ArticlePointingTest, PointAllReservesEachRowAndMarksOnlyThoseTheServerTook)
+{
+    server.route("POST", kReserve, [](const RecordedRequest &request) {
+        return request.json()["linkGammeArticleId"].toInt() == 12
+                ? FakeAnswer::json(QByteArray(R"({"message": "no"})"), 500)
+                : FakeAnswer::json(QByteArray(R"({"content": 1})"));
+    });
+    const ArticlePointAllResult r = pointAll(gammes, equipment, pointing(kReservationColumns), R"([
+        {"id": 11, "1": 3, "2": 2, "3": "2024-03-10", "5": null},
+        {"id": 12, "1": 4, "2": 1, "3": "2024-03-11", "5": null},
+        {"id": 13, "1": 5, "2": 1, "3": "2024-03-12", "5": "01/03/24 09:00"}])");
+    EXPECT_EQ(server.requestsTo(kReserve).size(), 2) << "a reserved row is not reserved again";
+    ASSERT_EQ(r.reservedRows.size(), 1);
+    EXPECT_EQ(r.reservedRows.at(0).value("id"), Value(11));
+    EXPECT_EQ(r.reservedRows.at(0).value("5"), Value("05/03/24 14:07"));
+    EXPECT_EQ(r.reservedRows.at(0).value("isReservation"), Value(true));
+    EXPECT_EQ(r.outcome, ArticlePointOutcome::refused);
+    EXPECT_EQ(r.notice, kReservationRefusedNotice.toString());
+
+    ArticlePointing later = pointing(kReservationColumns);
+    later.firstAppearance = [](const QString &) {
+        return false;
+    };
+    server.clearRequests();
+    EXPECT_EQ(pointAll(gammes, equipment, later, R"([{"id": 11, "5": null}])").outcome,
+              ArticlePointOutcome::nothing)
+            << "a column shown first by an earlier step is not pointed again";
+    EXPECT_TRUE(server.requestsTo(kReserve).isEmpty());
 }
 
 } // namespace

@@ -157,10 +157,13 @@ QCoro::Task<QByteArray> plainDownload(QString url)
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
+    const QString reason = reply->errorString();
     reply->deleteLater();
     manager->deleteLater();
+    if (status == 0)
+        throw DownloadError(status, "Download failed: " + reason.toStdString());
     if (status < 200 || status > 299)
-        throw std::runtime_error("Download failed: HTTP " + std::to_string(status));
+        throw DownloadError(status, "Download failed: HTTP " + std::to_string(status));
     co_return body;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -46,8 +47,17 @@ std::optional<QString> trimAfterPublic(const std::optional<QString> &path);
 
 bool isSVGImage(const QString &name);
 
+// A plain GET that got no 2xx answer; `status` is 0 when no answer came.
+class DownloadError : public std::runtime_error
+{
+public:
+    DownloadError(int status, const std::string &what)
+        : std::runtime_error(what), status(status) { }
+    int status = 0;
+};
+
 // The body of a plain GET of the address (no shared hooks or cookies, a minute at most); throws
-// on any answer but a 2xx.
+// DownloadError on any answer but a 2xx.
 QCoro::Task<QByteArray> plainDownload(QString url);
 
 // The picture at the address fetched with a plain GET (no shared hooks or cookies) into the

@@ -1,0 +1,104 @@
+#include "modules/gamme_files/gamme_files.h"
+
+#include "components/shared/custom_paint/drawing_save.h"
+#include "components/shared/image/image_utils.h"
+#include "core/log.h"
+#include "models/routine/gamme_value.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tarvik {
+
+QList<Fichier> routineAttachments(const ValueMap &rawData, qint64 controlId,
+                                  const QString &modelKey)
+{
+    const ValueMap entry = gamme::routineEntry(rawData, controlId, modelKey);
+    const Value &active = entry.value("gammeActive");
+    QList<Fichier> out;
+    for (const char *slot : {"fichier", "image"}) {
+        const Value &file = active[MapKey(QString::fromLatin1(slot))];
+        if (!file.isMap())
+            continue;
+        try {
+            out.append(Fichier::fromJson(file.toMap()));
+        } catch (const std::exception &e) {
+            qCWarning(lcUi) << "A routine attachment cannot be read:" << e.what();
+        }
+    }
+    return out;
+}
+
+QString attachmentName(const Fichier &file)
+{
+    if (file.nom && !file.nom->isEmpty())
+        return *file.nom;
+    if (!file.path)
+        return {};
+    return QFileInfo(*file.path).completeBaseName();
+}
+
+std::optional<QString> openableExtension(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    const QString extension = path.mid(dot);
+    static const QStringList known{QStringLiteral(".jpg"),  QStringLiteral(".jpeg"),
+                                   QStringLiteral(".png"),  QStringLiteral(".gif"),
+                                   QStringLiteral(".webp"), QStringLiteral(".bmp"),
+                                   QStringLiteral(".wbmp"), QStringLiteral(".pdf")};
+    if (!known.contains(extension))
+        return std::nullopt;
+    return extension;
+}
+
+QString attachmentAddress(const QString &apiHost, const QString &path)
+{
+    const QUrl url(path);
+    QStringList segments;
+    for (const QString &segment : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts))
+        segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    return apiHost + u'/' + segments.join(u'/');
+}
+
+bool isPdfAttachment(const Fichier &file)
+{
+    return file.type == u"pdf";
+}
+
+QString routineFileFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+            + QStringLiteral("/tarvik_routine_files");
+}
+
+QCoro::Task<QString> loadNetworkFile(QString url, QString folder)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("The routine file folder cannot be made");
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The whole address names the copy: one name in two folders of the server is two files.
+    const QString path = cachedBackgroundPath(url, folder);
+    if (QFileInfo::exists(path))
+        co_return path;
+    QByteArray body;
+    try {
+        body = co_await plainDownload(url);
+    } catch (const DownloadError &e) {
+        throw std::runtime_error(
+                "Failed to download file: "
+                + (e.status > 0 ? std::to_string(e.status) : std::string(e.what())));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+        throw std::runtime_error("The downloaded file cannot be written");
+    co_return path;
+}
+
+} // namespace tarvik
