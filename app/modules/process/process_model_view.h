@@ -158,6 +158,10 @@ public:
 private:
     void rebuildHeader();
     void onStatus(StatusEnum status);
+    // The step's PDF, downloaded and shown; a finished process closes once it is read.
+    void generatePdf(const Asset &asset, bool finished);
+    static QCoro::Task<void> showStepPdf(QPointer<ProcessStepsView> self, Asset asset,
+                                         bool finished);
 
     const ProcessScreenServices &m_services;
     ProcessScreenArguments m_arguments;

@@ -29,6 +29,7 @@ class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
+struct FileElementServices;
 class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
@@ -53,6 +54,9 @@ struct ProcessFormServices
     UserBloc *users = nullptr;
     Notify *notify = nullptr;
     PhotoSource takePhoto = {};
+    // The file and PDF elements' pages, media and downloads; without them those elements list
+    // their files and open nothing.
+    std::shared_ptr<FileElementServices> files = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);
