@@ -829,20 +829,23 @@ QCoro::Task<void> FileUploadView::editDrawing(QPointer<FileUploadView> self, Pro
 void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList> tracks,
                                std::optional<QString> name, std::optional<QString> background)
 {
-    DrawingBoardInputs board;
-    board.tracks = std::move(tracks);
-    board.name = std::move(name);
-    board.file = background;
-    board.fallbackFile = std::move(background);
-    board.type = typeOf(filePath(file));
-    board.trackKindKey = QStringLiteral("type");
     const QPointer<FileUploadView> self(this);
-    board.onSaveWithFile = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
+    DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
         if (self && self->m_inputs.services)
-            self->m_inputs.services->engine.add(ProcessFichierUpdateEvent{
-                    file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
+            self->m_inputs.services->engine.add(
+                    ProcessFichierUpdateEvent{file, saved.workingFile,
+                                              saved.mergedFile.value_or(QString()),
+                                              saved.document});
         co_return;
     };
+    DrawingBoardInputs board{.tracks = std::move(tracks),
+                             .file = background,
+                             .type = typeOf(filePath(file)),
+                             .name = std::move(name),
+                             .fallbackFile = background,
+                             .onSave = {},
+                             .onSaveWithFile = std::move(save),
+                             .trackKindKey = QStringLiteral("type")};
     openDrawingBoard(m_files->navigator, m_files->notify, std::move(board), m_files->apiHost());
 }
 
