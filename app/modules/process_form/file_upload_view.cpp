@@ -168,6 +168,9 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
     }
     const QString host = s->apiHost();
     s->download = [host](QString url) -> QCoro::Task<QString> {
+        // A server path is the company server's.
+        if (QUrl(url).scheme().isEmpty())
+            url = host + (url.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + url;
         co_return co_await downloadFile(std::move(url), host, drawingCacheFolder());
     };
     return s;
@@ -501,6 +504,7 @@ void FileUploadView::rebuildActions()
                                       .fill = disabled ? look.disabled : look.primary,
                                       .ink = look.onControl,
                                       .disabledFill = look.disabled});
+        icon->setEnabled(!disabled);
         auto *camera = new CameraCus(
                 {media.camera, m_files->navigator, resizer},
                 {.iconView = icon, .disabled = disabled, .resize = resize, .onPicture = onPicture},
@@ -832,10 +836,8 @@ void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList>
     const QPointer<FileUploadView> self(this);
     DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
         if (self && self->m_inputs.services)
-            self->m_inputs.services->engine.add(
-                    ProcessFichierUpdateEvent{file, saved.workingFile,
-                                              saved.mergedFile.value_or(QString()),
-                                              saved.document});
+            self->m_inputs.services->engine.add(ProcessFichierUpdateEvent{
+                    file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
         co_return;
     };
     DrawingBoardInputs board{.tracks = std::move(tracks),

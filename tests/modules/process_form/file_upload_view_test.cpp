@@ -157,17 +157,29 @@ TEST_F(FileUploadViewTest, AnElementListsAndCountsOnlyItsOwnFilesAndLosesItsValu
 
 TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
 {
-    open();
-    FileUploadView *photos = element("61");
-    ASSERT_NE(photos, nullptr);
-    ASSERT_EQ(photos->items().size(), 2);
-    for (file_upload::FileListItem *item : photos->items()) {
+    ProcessFormServices services{*bloc, auth, nullptr};
+    services.notify = &notify;
+    services.files = files;
+    StepForm stepForm;
+    FileUploadView photos(stepForm);
+    ElementInputs in;
+    in.metric = Metric::fromJson(parseJson(QByteArray(R"({"id": 61, "nom": "Photos",
+        "dataType": "file_uploader", "propertyValues": {"obligatoire": true}})"))
+                                         .toMap());
+    in.key = QStringLiteral("61");
+    in.disabled = true;
+    in.hasProcess = true;
+    in.services = &services;
+    photos.setInputs(in);
+    photos.show();
+    ASSERT_EQ(photos.items().size(), 2);
+    for (file_upload::FileListItem *item : photos.items()) {
         EXPECT_EQ(item->editButton(), nullptr);
         EXPECT_EQ(item->deleteButton(), nullptr);
     }
-    for (QAbstractButton *b : photos->actions()->findChildren<QAbstractButton *>())
+    for (QAbstractButton *b : photos.actions()->findChildren<QAbstractButton *>())
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    QTest::mouseClick(photos->items().first()->nameButton(), Qt::LeftButton);
+    QTest::mouseClick(photos.items().first()->nameButton(), Qt::LeftButton);
     EXPECT_EQ(navigator.routeNames().last(), QStringLiteral("file_viewer"));
 }
 
