@@ -25,6 +25,13 @@ public:
                          [this](int page) { m_pageChanged.notify(page); });
     }
 
+    // The document goes first, while the view it tells of its closing is still whole.
+    ~PdfViewerWidget() override
+    {
+        setDocument(nullptr);
+        delete m_document;
+    }
+
     QWidget *widget() override { return this; }
     bool open(const QString &path) override
     {
@@ -89,7 +96,7 @@ private:
         return QStringLiteral("Unknown error");
     }
 
-    QPdfDocument *m_document; // a child: it goes after the view
+    QPdfDocument *m_document; // a child, deleted by the destructor before the view goes
     QString m_error;
     Listeners<int> m_pageChanged;
 };

@@ -154,7 +154,8 @@ void scheduleScenario()
 
 } // namespace
 
-int runScenario(std::function<void()> scenario)
+int runScenario(std::function<void()> scenario,
+                std::function<void(tarvik::PlatformRegistry &)> preset)
 {
     // A device of its own: store, settings, logs and key ring in a folder that goes.
     QTemporaryDir home;
@@ -195,10 +196,12 @@ int runScenario(std::function<void()> scenario)
     std::string program = "tarvik_mobile";
     std::vector<char *> argv{program.data(), nullptr};
     int argc = 1;
-    const int status
-            = tarvik::host::runHost(argc, argv.data(), {}, [&connectivity](PlatformRegistry &r) {
-                  r.add<ConnectivityMonitor>("connectivity", &connectivity);
-              });
+    const int status = tarvik::host::runHost(
+            argc, argv.data(), {}, [&connectivity, &preset](PlatformRegistry &r) {
+                r.add<ConnectivityMonitor>("connectivity", &connectivity);
+                if (preset)
+                    preset(r);
+            });
     g_scenario = nullptr;
     current = Run{};
     return status;

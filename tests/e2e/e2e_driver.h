@@ -18,6 +18,10 @@
 
 #include <sys/types.h>
 
+namespace tarvik {
+class PlatformRegistry;
+}
+
 namespace tarvik::e2e {
 
 constexpr int kScreenTimeoutMs = 60000;
@@ -77,8 +81,10 @@ struct Run
 Run &run();
 
 // Sets the device up, starts the demo server, runs the host with `scenario` in its event loop.
-// The host's exit status; failures of the set-up are reported as test failures.
-int runScenario(std::function<void()> scenario);
+// The host's exit status; failures of the set-up are reported as test failures. `preset`
+// registers stand-ins for native services (a camera, a recorder) before the host's plug-ins.
+int runScenario(std::function<void()> scenario,
+                std::function<void(tarvik::PlatformRegistry &)> preset = {});
 
 // "fr" or "ar": the language of this run (TARVIK_E2E_LANGUAGE).
 QString language();

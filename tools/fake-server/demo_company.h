@@ -124,6 +124,15 @@ private:
     moveSteps(const testing::RecordedRequest &request,
               const std::function<bool(const ValueMap &, const ValueMap &)> &done);
     void pushToOpenProcesses();
+    // The photo board's files (demo_files.cpp): the library, stored files, uploads, removals.
+    void readFiles(const QString &folder);
+    void serveFiles(testing::FakeServer &server);
+    ValueMap *processById(qint64 id);
+    QString storeUpload(const QString &name, const QByteArray &bytes);
+    ValueList m_library;
+    QHash<QString, QByteArray> m_storedFiles; // by address
+    QHash<qint64, ValueMap> m_drawings; // by file id
+    qint64 m_uploads = 0;
     QList<qint64> m_screenProcessIds;
     int m_screenPushTicks = 0;
 

@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
+#include "modules/app/media_wiring.h"
 #include "modules/drawer/drawer_scaffold.h"
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_view.h"
@@ -16,6 +17,7 @@
 #include "modules/login/login_view.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/process/process_model_view.h"
+#include "modules/process_form/process_form_view.h"
 #include "modules/process_list/process_list_view.h"
 #include "modules/saml/saml_view.h"
 #include "modules/splash/splash_view.h"
@@ -23,6 +25,8 @@
 #include "modules/two_fa/auth_login_view.h"
 #include "modules/two_fa/two_fa_phone_view.h"
 #include "modules/two_fa/two_fa_view.h"
+#include "platform/pdf_support.h"
+#include "platform/platform_registry.h"
 #include "storages/sign_in_records.h"
 
 #include <QWidget>
@@ -157,10 +161,12 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                       qCWarning(lcUi) << "No process id for the process screen - the splash shows";
                       return new SplashView;
                   }
-                  return new ProcessModelView(
-                          ProcessScreenServices::from(*services.registry, *services.navigator,
-                                                      *services.notify, services.translations),
-                          *opened);
+                  ProcessScreenServices screen
+                          = ProcessScreenServices::from(*services.registry, *services.navigator,
+                                                        *services.notify, services.translations);
+                  wireFormMedia(screen.form, *services.registry, services.platform,
+                                *services.navigator, *services.notify, services.apiHost);
+                  return new ProcessModelView(std::move(screen), *opened);
               });
     // A board page's processes, inside the signed-in frame.
     const ScreenBuilder processList = [services](const Value &arguments) -> QWidget * {
@@ -168,13 +174,18 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             return withoutRegistry("process");
         if (!services.navigator || !services.notify)
             return withoutWindow("process");
-        return new DrawerScaffold(
-                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
-                                    services.interfaceLanguage),
-                new ProcessView(ProcessViewServices::from(*services.registry, *services.navigator,
-                                                          *services.notify,
-                                                          services.interfaceLanguage),
-                                ProcessListArguments::from(arguments)));
+        ProcessViewServices list
+                = ProcessViewServices::from(*services.registry, *services.navigator,
+                                            *services.notify, services.interfaceLanguage);
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        list.openPdf = processPdfOpener(
+                *services.navigator,
+                services.platform ? services.platform->get<PdfSupport>() : nullptr, shown);
+        auto *view = new ProcessView(std::move(list), ProcessListArguments::from(arguments));
+        *shown = view;
+        return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
+                                                      *services.notify, services.interfaceLanguage),
+                                  view);
     };
     // The routine type editor of a page's routine model: {"name", "gammeModeleId", "pageId"}.
     const ScreenBuilder gammeEditor = [services](const Value &arguments) -> QWidget * {

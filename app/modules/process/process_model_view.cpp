@@ -12,6 +12,7 @@
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -23,12 +24,14 @@
 #include "core/watch.h"
 #include "modules/authorization/authorization_watcher.h"
 #include "modules/process/process_screen_look.h"
+#include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/process_repository.h"
 #include "services/hub_subscriber.h"
 #include "storages/process_boxes.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -513,6 +516,10 @@ void ProcessStepsView::onStatus(StatusEnum status)
         } else if (validated) {
             engine.add(ProcessStepChangeEvent{state.stepIndex + 1});
         }
+        if (const std::optional<Asset> pdf = getAssetPdf(state.steps, state.stepIndex)) {
+            generatePdf(*pdf, finished);
+            return;
+        }
         if (finished && state.process)
             m_services.navigator.pop(Value(ValueList{Value(state.process->toJson())}));
         return;
@@ -525,6 +532,11 @@ void ProcessStepsView::onStatus(StatusEnum status)
         putInLists(state.assignedProcesses);
         return;
     }
+    if (status == StatusEnum::returned) {
+        if (const std::optional<Asset> pdf = getAssetPdf(state.steps, state.stepIndex))
+            generatePdf(*pdf, false);
+        return;
+    }
     if (status == StatusEnum::error && state.errors && state.errors->isList()
         && !state.errors->toList().isEmpty()) {
         QStringList lines;
@@ -532,6 +544,45 @@ void ProcessStepsView::onStatus(StatusEnum status)
             lines.append(QStringLiteral("• ") + e.textForm());
         m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
     }
+}
+
+void ProcessStepsView::generatePdf(const Asset &asset, bool finished)
+{
+    m_services.notify.showSnackBar(QStringLiteral("Pdf is generating..."), NoticeKind::Success);
+    startDetached(showStepPdf(QPointer<ProcessStepsView>(this), asset, finished), "step PDF");
+}
+
+QCoro::Task<void> ProcessStepsView::showStepPdf(QPointer<ProcessStepsView> self, Asset asset,
+                                                bool finished)
+{
+    const std::shared_ptr<FileElementServices> files = self->m_services.form.files;
+    if (!files || !files->download)
+        co_return;
+    const QString address = asset.path.value_or(QString());
+    QString local;
+    try {
+        local = co_await files->download(address);
+    } catch (const std::exception &e) {
+        qCWarning(lcUi) << "Step PDF not downloaded:" << e.what();
+        co_return;
+    }
+    // A failed download names no file of this machine: nothing more is shown.
+    if (!self || local.isEmpty() || !QFileInfo(local).isFile())
+        co_return;
+    Navigator &navigator = self->m_services.navigator;
+    self->m_services.notify.showSnackBar(QStringLiteral("Pdf was generated successfully."),
+                                         NoticeKind::Success);
+    navigator.pushScreen(QStringLiteral("pdf_viewer"),
+                         new viewers::PdfViewer(asset.nom, local, files->media.pdf, navigator),
+                         [self, finished](const Value &) {
+                             if (!finished || !self)
+                                 return;
+                             const std::optional<Process> &process
+                                     = self->m_services.form.engine.state().process;
+                             if (process)
+                                 self->m_services.navigator.pop(
+                                         Value(ValueList{Value(process->toJson())}));
+                         });
 }
 
 // ---- the screen ----

@@ -176,6 +176,10 @@ private:
     // The process as the lists should show it now.
     void putInLists(QList<Process> processes);
     void openCreatedChild();
+    // The step's PDF, downloaded and shown; a finished process closes once it is read.
+    void generatePdf(const Asset &asset, bool finished);
+    static QCoro::Task<void> showStepPdf(QPointer<ProcessStepsView> self, Asset asset,
+                                         bool finished);
 
     const ProcessScreenServices &m_services;
     ProcessScreenArguments m_arguments;

@@ -267,4 +267,15 @@ TabMove nextTab(const QList<ProviderService> &before, const QList<ProviderServic
     return {.index = first, .select = now.at(first)};
 }
 
+std::optional<Asset> getAssetPdf(const QList<ProcessDetail> &details, qint64 index)
+{
+    if (index >= 0 && index < details.size() && details.at(index).asset)
+        return details.at(index).asset;
+    for (const ProcessDetail &d : details) {
+        if (d.asset)
+            return d.asset;
+    }
+    return std::nullopt;
+}
+
 } // namespace tarvik

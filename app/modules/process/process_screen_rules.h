@@ -103,4 +103,8 @@ TabMove openingTab(const QList<ProviderService> &tabs);
 // When the records change: to the first unfinished tab once the number of finished tabs moved.
 TabMove nextTab(const QList<ProviderService> &before, const QList<ProviderService> &now, int shown);
 
+// The PDF the server made for a step: the step's own, else the first step's (in order) that has
+// one.
+std::optional<Asset> getAssetPdf(const QList<ProcessDetail> &details, qint64 index);
+
 } // namespace tarvik

@@ -8,7 +8,9 @@
 #include "core/translation_service.h"
 #include "core/utils/time_of_day_format.h"
 #include "modules/process_form/choice_views.h"
+#include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/group_view.h"
+#include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/picker_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/signature_dialogs.h"
@@ -175,6 +177,10 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
         return new ValidateByView(form, parent);
     case K::Tableau:
         return new TableElementView(form, parent);
+    case K::FileUpload:
+        return new FileUploadView(form, parent);
+    case K::StepPdf:
+        return new StepPdfView(form, parent);
     default:
         return new PlaceholderView(kind, form, parent);
     }

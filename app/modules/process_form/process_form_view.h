@@ -29,6 +29,7 @@ class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
+struct FileElementServices;
 class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
@@ -56,6 +57,9 @@ struct ProcessFormServices
     PhotoSource takePhoto = {};
     // The rows being composed in the table elements; without it each table keeps its own.
     TableauBloc *tableau = nullptr;
+    // The file and PDF elements' pages, media and downloads; without them those elements list
+    // their files and open nothing.
+    std::shared_ptr<FileElementServices> files = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

@@ -1,0 +1,44 @@
+#include "modules/app/media_wiring.h"
+
+#include "components/shared/media/media_platform.h"
+#include "components/shared/pdf_viewer/pdf_viewer.h"
+#include "core/async.h"
+#include "modules/process_form/file_upload_view.h"
+#include "modules/process_form/process_form_view.h"
+#include "platform/platform_registry.h"
+#include "platform/url_launcher.h"
+
+namespace tarvik {
+
+namespace {
+
+QCoro::Task<void> openPdf(QString path, QString name, QPointer<QWidget> context,
+                          PdfOpenerServices services)
+{
+    co_await PdfOpener::open(std::move(path), std::move(name), context.data(), std::move(services));
+}
+
+} // namespace
+
+std::function<void(const QString &, const QString &)>
+processPdfOpener(Navigator &navigator, PdfSupport *pdf, std::shared_ptr<QPointer<QWidget>> context)
+{
+    Navigator *nav = &navigator;
+    return [nav, pdf, context](const QString &path, const QString &name) {
+        PdfOpenerServices services{*nav, pdf, fetchWithApiClient(), QString(), {}};
+        startDetached(openPdf(path, name, *context, std::move(services)), "open a process's PDF");
+    };
+}
+
+void wireFormMedia(ProcessFormServices &form, Registry &registry, const PlatformRegistry *platform,
+                   Navigator &navigator, Notify &notify, const QUrl &apiHost)
+{
+    const MediaPlatform media = MediaPlatform::from(platform);
+    form.takePhoto = cameraPhotoSource(media.camera, navigator);
+    form.files = FileElementServices::from(registry, media, navigator, notify, apiHost);
+    form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+    if (!form.notify)
+        form.notify = &notify;
+}
+
+} // namespace tarvik

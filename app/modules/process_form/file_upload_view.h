@@ -1,0 +1,212 @@
+#pragma once
+
+// "file_uploader": the files attached to the open process through one element. The row of add
+// buttons (camera, picture, recording, library document), the element's files newest first,
+// each opened, drawn on again or recorded again, and removed. Every change is an event to the
+// form engine, which calls the server or keeps the change for later; the list shows the
+// engine's file list.
+
+#include "components/shared/media/media_platform.h"
+#include "components/shared/pdf_viewer/pdf_viewer.h"
+#include "models/process/process_parts.h"
+#include "modules/process_form/element_view.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class DocumentBloc;
+class Navigator;
+class Notify;
+class ProcessFormulaBloc;
+class ProcessRepository;
+class Registry;
+class SettingBloc;
+class UrlLauncher;
+
+// What the file and PDF elements need beyond the form's holders: the machine's media services,
+// the pages they open and the downloads.
+struct FileElementServices
+{
+    FileElementServices(Navigator &navigator, Notify &notify, MediaPlatform media = {},
+                        UrlLauncher *launcher = nullptr, QUrl serverBase = {})
+        : navigator(navigator), notify(notify), media(std::move(media)), launcher(launcher),
+          serverBase(std::move(serverBase))
+    { }
+
+    Navigator &navigator;
+    Notify &notify;
+    MediaPlatform media;
+    // Opens the addresses and files the app does not show itself; none: they stay closed.
+    UrlLauncher *launcher = nullptr;
+    // The company server: only its addresses open in the browser, stored drawings are below it.
+    QUrl serverBase;
+    // The process files' downloads; none: the file's own path is shown.
+    ProcessRepository *processes = nullptr;
+    // The document library; none: no document button.
+    DocumentBloc *documents = nullptr;
+    // The company's settings ("dpiImage" asks to scale large pictures down).
+    const SettingBloc *settings = nullptr;
+    // A step PDF's download (the drawing board's file cache in the program).
+    std::function<QCoro::Task<QString>(QString url)> download = {};
+
+    static std::shared_ptr<FileElementServices> from(Registry &registry, const MediaPlatform &media,
+                                                     Navigator &navigator, Notify &notify,
+                                                     QUrl serverBase);
+    QString apiHost() const;
+};
+
+// The photo source of the signature dialogs: the camera page over the dialog, which hides
+// while the page is shown.
+std::function<void(QWidget *parent, std::function<void(const QString &)> done)>
+cameraPhotoSource(CameraService *camera, Navigator &navigator);
+
+class FileUploadView;
+
+namespace file_upload {
+
+// Upload types the engine sends.
+inline constexpr qint64 kPhotoUpload = 1;
+inline constexpr qint64 kRecordingUpload = 5;
+
+// A page of its own over the navigator: a white bar with one close control, the body under it.
+class ClosablePage final : public QWidget
+{
+    Q_OBJECT
+public:
+    ClosablePage(Navigator &navigator, QWidget *body, QWidget *parent = nullptr);
+    QToolButton *closeButton() const { return m_close; }
+    QWidget *body() const { return m_body; }
+
+private:
+    QToolButton *m_close;
+    QWidget *m_body;
+};
+
+// Shows one file once `obtain` has given its local copy: a PDF in the PDF viewer, anything else
+// as a picture fitted to the page; a progress ring meanwhile, "Error: " and the reason when the
+// copy cannot be had.
+class FileViewerPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Phase { waiting, failed, pdf, image };
+    using Obtain = std::function<QCoro::Task<QString>()>;
+
+    FileViewerPage(Obtain obtain, QString extension, PdfSupport *pdf, QWidget *parent = nullptr);
+
+    Phase phase() const { return m_phase; }
+    QString file() const { return m_file; }
+    QString errorText() const;
+    PdfViewer *pdfViewer() const { return m_viewer; }
+
+Q_SIGNALS:
+    void settled();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QCoro::Task<void> produce(QPointer<FileViewerPage> self, Obtain obtain);
+    void present(const QString &file);
+
+    QString m_extension;
+    PdfSupport *m_pdf;
+    Phase m_phase = Phase::waiting;
+    QString m_file;
+    QImage m_image;
+    PdfViewer *m_viewer = nullptr;
+    QWidget *m_busy;
+    QLabel *m_error;
+};
+
+// One file of the element: its name opens it; the pencil draws on it again or records it
+// again; the bin removes it.
+class FileListItem final : public QWidget
+{
+    Q_OBJECT
+public:
+    FileListItem(FileUploadView &owner, ProcessFile file, bool disabled, QWidget *parent = nullptr);
+
+    const ProcessFile &file() const { return m_file; }
+    QWidget *nameButton() const { return m_name; }
+    QToolButton *editButton() const { return m_edit; }
+    QToolButton *deleteButton() const { return m_delete; }
+
+private:
+    FileUploadView &m_owner;
+    ProcessFile m_file;
+    QWidget *m_name;
+    QToolButton *m_edit = nullptr;
+    QToolButton *m_delete = nullptr;
+};
+
+} // namespace file_upload
+
+class FileUploadView final : public ElementView
+{
+    Q_OBJECT
+public:
+    explicit FileUploadView(StepForm &form, QWidget *parent = nullptr);
+    ~FileUploadView() override;
+
+    void setInputs(const ElementInputs &inputs) override;
+
+    QLabel *label() const { return m_label; }
+    QWidget *actions() const { return m_actions; }
+    // The card of files; hidden when the element has none.
+    QFrame *card() const { return m_card; }
+    QList<file_upload::FileListItem *> items() const;
+    RequiredMessage *required() const { return m_required; }
+    bool isMandatory() const;
+    // The element's form value: true once a file is attached, none otherwise.
+    Value fieldValue() const;
+
+    // What the buttons and rows do, for the row views and tests.
+    void addPicture(const QString &path);
+    void uploadDrawing(const QString &workingFile, const ValueMap &document,
+                       const QString &mergedFile);
+    void addRecording(const QString &path);
+    void linkDocument(qint64 fileId);
+    void openFile(const ProcessFile &file);
+    void editFile(const ProcessFile &file);
+    void removeFile(const ProcessFile &file);
+
+private:
+    void rebuildActions();
+    void showFiles(const QList<ProcessFile> &processFiles);
+    QCoro::Task<void> openThroughLauncher(QUrl url);
+    // The file on this machine: the server's copy, the queued copy offline, else its path.
+    QCoro::Task<QString> localCopy(ProcessFile file);
+    static QCoro::Task<void> playFile(QPointer<FileUploadView> self, ProcessFile file);
+    static QCoro::Task<void> editDrawing(QPointer<FileUploadView> self, ProcessFile file);
+    void openBoard(const ProcessFile &file, std::optional<ValueList> tracks,
+                   std::optional<QString> name, std::optional<QString> background);
+    void showViewPage(const ProcessFile &file);
+    QString typeOf(const QString &path) const;
+    qint64 processId() const;
+
+    ElementInputs m_inputs;
+    const FileElementServices *m_files = nullptr;
+    QLabel *m_label;
+    QWidget *m_actions;
+    QFrame *m_card;
+    QVBoxLayout *m_list;
+    RequiredMessage *m_required;
+    std::optional<std::pair<bool, bool>> m_actionsShown; // disabled, document button
+    std::optional<std::pair<QList<ProcessFile>, bool>> m_listShown; // files, disabled
+    std::optional<QList<ProcessFile>> m_lastProcessFiles;
+};
+
+} // namespace tarvik

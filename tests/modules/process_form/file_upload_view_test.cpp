@@ -1,0 +1,275 @@
+// The file element and the step PDF list against the real form engine and the fake company
+// server: which files an element lists and counts, what its rows do, how a tapped file opens,
+// and the camera page the signature dialogs take their photo from.
+
+#include "../../blocs/process_form/process_form_fixture.h"
+
+#include "modules/process_form/file_upload_view.h"
+#include "modules/process_form/pdf_element_views.h"
+#include "modules/process_form/process_form_view.h"
+#include "platform/fakes/fake_services.h"
+#include "storages/access_boxes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvik;
+using namespace tarvik::testing;
+
+namespace {
+
+// Element 61 holds two files, element 64 one; 63 is mandatory and has none.
+const char *kFileProcess = R"({
+  "id": 470, "nomCourt": "Dossier", "version": 1,
+  "processModele": {"id": 3, "libelle": "Intervention"},
+  "etapes": [
+    {"id": 40, "nom": "Pièces", "ordre": 1, "metriques": [
+      {"id": 61, "nom": "Photos", "dataType": "file_uploader", "idx": 0,
+       "propertyValues": {"obligatoire": true}},
+      {"id": 62, "nom": "Plans", "dataType": "step_pdf", "idx": 1},
+      {"id": 63, "nom": "Pièces du client", "dataType": "file_uploader", "idx": 2,
+       "propertyValues": {"obligatoire": true}},
+      {"id": 64, "nom": "Documents", "dataType": "file_uploader", "idx": 3}]}],
+  "processDetails": [
+    {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}],
+  "rawData": {"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
+                     {"path": "/uploads/sans-nom.pdf"}]},
+  "processFiles": [
+    {"id": 11, "stepId": 40, "metriqueId": 61,
+     "file": {"id": 111, "nom": "avant.png", "path": "/uploads/avant.png"}},
+    {"id": 14, "stepId": 40, "metriqueId": 64,
+     "file": {"id": 114, "nom": "bon.pdf", "path": "/uploads/bon.pdf"}},
+    {"id": 15, "stepId": 40, "metriqueId": 61,
+     "file": {"id": 115, "nom": "apres.png", "path": "/uploads/apres.png"}}]
+})";
+
+class FileUploadViewTest : public ProcessFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessFormTest::SetUp();
+        server.route("GET", "/api/v3/process/get/470", FakeAnswer::json(QByteArray(kFileProcess)));
+        server.route("GET", "/api/etape/get_log/470/40", FakeAnswer::json(QByteArray("[]")));
+        load(470);
+        ASSERT_TRUE(state().process);
+        files = std::make_shared<FileElementServices>(FileElementServices{
+                navigator, notify, MediaPlatform{}, &launcher, server.baseUrl()});
+        files->processes = &processes;
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ProcessFormTest::TearDown();
+    }
+
+    // The company's owner may change every element; nobody signed in may change none.
+    void signInOwner()
+    {
+        Authentication a;
+        a.idUser = 5;
+        a.idCompany = 12;
+        a.isOwner = true;
+        a.fullName = QStringLiteral("Claire Petit");
+        AuthenticationState s = auth.state();
+        s.authentication = a;
+        auth.emitState(s);
+        AuthenticationBox::instance().put(a);
+    }
+
+    ProcessFormView &open()
+    {
+        ProcessFormServices services{*bloc, auth, nullptr};
+        services.notify = &notify;
+        services.files = files;
+        form = std::make_unique<ProcessFormView>(services);
+        form->resize(390, 1600);
+        form->show();
+        return *form;
+    }
+
+    FileUploadView *element(const char *key)
+    {
+        return qobject_cast<FileUploadView *>(form->viewFor(QString::fromLatin1(key)));
+    }
+
+    static QStringList names(FileUploadView *view)
+    {
+        QStringList out;
+        for (file_upload::FileListItem *item : view->items())
+            out.append(item->nameButton()->accessibleName());
+        return out;
+    }
+
+    StateHolder<AuthenticationState> auth;
+    fakes::FakeUrlLauncher launcher;
+    std::shared_ptr<FileElementServices> files;
+    std::unique_ptr<ProcessFormView> form;
+};
+
+} // namespace
+
+TEST_F(FileUploadViewTest, AnElementListsAndCountsOnlyItsOwnFilesAndLosesItsValueWithTheLast)
+{
+    signInOwner();
+    open();
+    FileUploadView *photos = element("61");
+    FileUploadView *client = element("63");
+    ASSERT_NE(photos, nullptr);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(names(photos), (QStringList{"apres.png", "avant.png"}));
+    EXPECT_TRUE(photos->card()->isVisibleTo(photos));
+    // Files of other elements do not fill a mandatory element.
+    EXPECT_FALSE(client->card()->isVisibleTo(client));
+    EXPECT_TRUE(client->fieldValue().isNull());
+    EXPECT_EQ(photos->fieldValue(), Value(true));
+    StepForm::Result checked = form->saveAndValidate();
+    EXPECT_FALSE(checked.ok);
+    EXPECT_TRUE(checked.errors.contains("63"));
+    EXPECT_FALSE(checked.errors.contains("61"));
+
+    int removals = 0;
+    server.routePrefix("DELETE", "/api/v3/process_file/remove/", [&](const RecordedRequest &r) {
+        ++removals;
+        return FakeAnswer::json(QByteArray(R"({"content": )") + r.path.section(u'/', -1).toUtf8()
+                                + "}");
+    });
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(photos->items().isEmpty());
+        const qsizetype before = photos->items().size();
+        QTest::mouseClick(photos->items().first()->deleteButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return element("61")->items().size() < before; }, 2000));
+        photos = element("61");
+    }
+    EXPECT_EQ(removals, 2);
+    EXPECT_TRUE(photos->items().isEmpty());
+    EXPECT_TRUE(photos->fieldValue().isNull());
+    // The other element's file stays, and keeps the element it belongs to.
+    EXPECT_EQ(names(element("64")), QStringList{"bon.pdf"});
+    checked = form->saveAndValidate();
+    EXPECT_TRUE(checked.errors.contains("61"));
+}
+
+TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
+{
+    ProcessFormServices services{*bloc, auth, nullptr};
+    services.notify = &notify;
+    services.files = files;
+    StepForm stepForm;
+    FileUploadView photos(stepForm);
+    ElementInputs in;
+    in.metric = Metric::fromJson(parseJson(QByteArray(R"({"id": 61, "nom": "Photos",
+        "dataType": "file_uploader", "propertyValues": {"obligatoire": true}})"))
+                                         .toMap());
+    in.key = QStringLiteral("61");
+    in.disabled = true;
+    in.hasProcess = true;
+    in.services = &services;
+    photos.setInputs(in);
+    photos.show();
+    ASSERT_EQ(photos.items().size(), 2);
+    for (file_upload::FileListItem *item : photos.items()) {
+        EXPECT_EQ(item->editButton(), nullptr);
+        EXPECT_EQ(item->deleteButton(), nullptr);
+    }
+    for (QAbstractButton *b : photos.actions()->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(photos.items().first()->nameButton(), Qt::LeftButton);
+    EXPECT_EQ(navigator.routeNames().last(), QStringLiteral("file_viewer"));
+}
+
+// How a tapped file opens: the app's own page for pictures and PDFs (extensions compared
+// exactly), the browser for other files on the company server, nothing elsewhere.
+TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
+{
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    const QUrl base = server.baseUrl();
+    struct Row
+    {
+        const char *path;
+        bool queued;
+        const char *page; // the page pushed, or null
+        std::optional<QUrl> launched;
+        const char *notice; // the snack bar shown, or null
+    };
+    const QList<Row> rows = {
+            {"/uploads/avant.png", false, "file_viewer", std::nullopt, nullptr},
+            {"/uploads/plan.pdf", false, "file_viewer", std::nullopt, nullptr},
+            {"/uploads/PHOTO.PNG", false, nullptr, base.resolved(QUrl("/uploads/PHOTO.PNG")),
+             nullptr},
+            {"/uploads/rapport.docx", false, nullptr, base.resolved(QUrl("/uploads/rapport.docx")),
+             nullptr},
+            {"https://autre.example/run.sh", false, nullptr, std::nullopt,
+             "Ce fichier n'est pas sur le serveur de l'entreprise : il n'est pas ouvert."},
+            {"/tmp/queued.pdf", true, nullptr, std::nullopt, "Can not open"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        navigator.clearCalls();
+        launcher.launched.clear();
+        const qsizetype notices = notify.calls().size();
+        ProcessFile file;
+        file.id = 99;
+        file.metriqueId = 61;
+        file.file = Asset{999, QStringLiteral("x"), QString::fromLatin1(row.path), row.queued};
+        photos->openFile(file);
+        QTest::qWait(20);
+        if (row.page) {
+            ASSERT_FALSE(navigator.calls().isEmpty());
+            EXPECT_EQ(navigator.calls().last().route, QString::fromLatin1(row.page));
+            navigator.pop();
+        } else {
+            EXPECT_TRUE(navigator.calls().isEmpty());
+        }
+        EXPECT_EQ(launcher.launched, row.launched ? QList<QUrl>{*row.launched} : QList<QUrl>());
+        if (row.notice) {
+            ASSERT_GT(notify.calls().size(), notices);
+            EXPECT_EQ(notify.calls().last().text, QString::fromUtf8(row.notice));
+        } else {
+            EXPECT_EQ(notify.calls().size(), notices);
+        }
+    }
+}
+
+TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
+{
+    open();
+    auto *plans = qobject_cast<StepPdfView *>(form->viewFor(QStringLiteral("62")));
+    ASSERT_NE(plans, nullptr);
+    ASSERT_EQ(plans->rows().size(), 2);
+    QTest::mouseClick(plans->rows().at(1), Qt::LeftButton);
+    EXPECT_EQ(navigator.routeNames().last(), QStringLiteral("step_pdf_viewer"));
+
+    // Values that are no list show nothing; unreadable names and addresses are empty.
+    EXPECT_TRUE(stepPdfEntries(Value()).isEmpty());
+    EXPECT_TRUE(stepPdfEntries(Value("plan.pdf")).isEmpty());
+    EXPECT_TRUE(stepPdfEntries(Value(ValueMap{{"name", Value("Plan")}})).isEmpty());
+    const Value odd = parseJson(QByteArray(R"([{"path": "/a.pdf"}, {"name": 3, "path": null},
+                                                 "texte"])"));
+    EXPECT_EQ(stepPdfEntries(odd),
+              (QList<StepPdfEntry>{
+                      {QString(), "/a.pdf"}, {QString(), QString()}, {QString(), QString()}}));
+}
+
+TEST(FileElementCamera, TheSignaturePhotoComesFromTheCameraPageOverWhichTheDialogSteppedAside)
+{
+    RecordingNavigator navigator(QStringLiteral("/processForm"));
+    QWidget window;
+    auto *dialog = new QWidget(&window);
+    window.show();
+    dialog->show();
+    const auto takePhoto = cameraPhotoSource(nullptr, navigator);
+    takePhoto(dialog, [](const QString &) {});
+    EXPECT_EQ(navigator.routeNames().last(), QStringLiteral("camera_window"));
+    EXPECT_FALSE(dialog->isVisible());
+    navigator.pop();
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog->isVisible());
+}
