@@ -124,6 +124,9 @@ private:
     moveSteps(const testing::RecordedRequest &request,
               const std::function<bool(const ValueMap &, const ValueMap &)> &done);
     void pushToOpenProcesses();
+    // The step signatures of the lockout board (demo_signatures.cpp).
+    void serveSignatures(testing::FakeServer &server);
+    qint64 m_signatures = 0;
     QList<qint64> m_screenProcessIds;
     int m_screenPushTicks = 0;
 

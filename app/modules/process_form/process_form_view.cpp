@@ -1,6 +1,8 @@
 #include "modules/process_form/process_form_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -65,15 +67,18 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
-    return {registry.get<ProcessFormulaBloc>(),
-            registry.get<AuthenticationBloc>(),
-            translations,
-            registry.peek<StatusCubit>(),
-            registry.peek<ProcessFormCatalogs>(),
-            registry.peek<PermissionBloc>(),
-            EquipmentElementServices::from(registry),
-            users,
-            registry.peek<Notify>()};
+    ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
+                                 registry.get<AuthenticationBloc>(),
+                                 translations,
+                                 registry.peek<StatusCubit>(),
+                                 registry.peek<ProcessFormCatalogs>(),
+                                 registry.peek<PermissionBloc>(),
+                                 EquipmentElementServices::from(registry),
+                                 users,
+                                 registry.peek<Notify>()};
+    services.providers = registry.peek<ProviderBloc>();
+    services.departments = registry.peek<ServiceBloc>();
+    return services;
 }
 
 bool stepLock(const ProcessFormulaState &state)

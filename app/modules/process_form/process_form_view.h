@@ -30,7 +30,9 @@ class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
 class ProcessFormulaBloc;
+class ProviderBloc;
 class Registry;
+class ServiceBloc;
 class StatusCubit;
 class TranslationService;
 class UserBloc;
@@ -53,6 +55,9 @@ struct ProcessFormServices
     UserBloc *users = nullptr;
     Notify *notify = nullptr;
     PhotoSource takePhoto = {};
+    // The names of the contractors and departments the signer choosers group people under.
+    const ProviderBloc *providers = nullptr;
+    const ServiceBloc *departments = nullptr;
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);
