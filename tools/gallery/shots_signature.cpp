@@ -8,6 +8,7 @@
 #include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/sheets/action_sheet.h"
 #include "components/signature/signature_dialog.h"
 #include "components/signature/signature_pad.h"
 #include "config/api_client.h"
