@@ -80,6 +80,8 @@ ValueList withBoard(const char *name, const char *key)
     out.append(demoFile("process_screens.json")[key].toList());
     // The visits whose steps hold every kind of form element.
     out.append(demoFile("form_elements.json")[key].toList());
+    // The electrical lockouts, whose steps are signed.
+    out.append(demoFile("signature_steps.json")[key].toList());
     return out;
 }
 
@@ -571,4 +573,27 @@ TEST_F(DemoCompanyTest, AReplayedCreationSentAgainMakesOneProcess)
     const std::optional<Process> stored = runSync(processes.getProcessById(first->id));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rawData.value("4001"), Value(QStringLiteral("Ronde du soir")));
+}
+
+// A lockout's step signature is registered as the signed-in user's; the lockout whose signer's
+// clearance has expired is refused.
+TEST_F(DemoCompanyTest, AStepSignatureIsRegisteredUnlessTheLockoutRefusesIt)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    ProcessRepository processes(client);
+    ValueMap body{{"process_id", 42001},
+                  {"step_id", 42011},
+                  {"etape_propriete_id", 42201},
+                  {"signature", QStringLiteral("data:image/png;base64,AA==")}};
+    const std::optional<SignatureModel> made = runSync(processes.registerSignature(body));
+    ASSERT_TRUE(made);
+    EXPECT_GT(made->id, 0);
+    body.insert("process_id", 42003);
+    try {
+        runSync(processes.registerSignature(body));
+        ADD_FAILURE() << "the refusing lockout's signature was registered";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.status(), 403);
+    }
 }

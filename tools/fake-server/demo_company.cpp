@@ -174,8 +174,8 @@ DemoCompany::DemoCompany(const QString &folder)
     readFiles(folder);
     // The process lists' board: large enough to page, with children two levels deep; and the
     // board of a workflow whose steps hold every kind of form element.
-    for (const char *file :
-         {"process_board.json", "form_elements.json", "table_board.json", "file_elements.json"}) {
+    for (const char *file : {"process_board.json", "form_elements.json", "table_board.json",
+                             "file_elements.json", "signature_steps.json"}) {
         const ValueMap board = objectOf(readFile(dir, file), file);
         for (const auto &[key, list] :
              {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},
@@ -632,6 +632,7 @@ void DemoCompany::serve(FakeServer &server)
     serveFormChoices(server);
     serveProcessScreens(server);
     serveFiles(server);
+    serveSignatures(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};

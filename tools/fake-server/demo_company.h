@@ -133,6 +133,9 @@ private:
     QHash<QString, QByteArray> m_storedFiles; // by address
     QHash<qint64, ValueMap> m_drawings; // by file id
     qint64 m_uploads = 0;
+    // The step signatures of the lockout board (demo_signatures.cpp).
+    void serveSignatures(testing::FakeServer &server);
+    qint64 m_signatures = 0;
     QList<qint64> m_screenProcessIds;
     int m_screenPushTicks = 0;
 

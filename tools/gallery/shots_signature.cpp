@@ -4,8 +4,11 @@
 
 #include "gallery.h"
 
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/sheets/action_sheet.h"
 #include "components/signature/signature_dialog.h"
 #include "components/signature/signature_pad.h"
 #include "config/api_client.h"
@@ -19,6 +22,7 @@
 #include "modules/process_form/signature_dialogs.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/organisation_repositories.h"
 #include "repositories/process_repository.h"
 #include "repositories/user_repository.h"
 #include "storages/abstract_box.h"
@@ -275,9 +279,68 @@ bool stepSignatureDialog(Shot &shot)
     return ok;
 }
 
+// The contractors' and departments' staff to choose the signer from, under their names.
+bool stepSignatureContractors(Shot &shot)
+{
+    SignatureHolders holders;
+    ProviderRepository providerRepository{holders.client};
+    ServiceRepository serviceRepository{holders.client};
+    ProviderBloc providers{providerRepository};
+    ServiceBloc departments{serviceRepository};
+    ProviderState contractors;
+    Provider contractor;
+    contractor.id = 2;
+    contractor.libelle = QStringLiteral("Techniserv Sud");
+    contractors.data = {contractor};
+    contractors.status = StatusEnum::success;
+    providers.emitState(contractors);
+    ServiceState units;
+    Service unit;
+    unit.id = 11;
+    unit.libelle = QStringLiteral("Maintenance électrique");
+    units.data = {unit};
+    units.status = StatusEnum::success;
+    departments.emitState(units);
+    UserState people = holders.users.state();
+    people.companyUsers[12][1].serviceId = 11;
+    for (const auto &[id, name] :
+         {std::pair{qint64(61), "Morel Luc"}, {qint64(62), "Garnier Inès"}}) {
+        User u;
+        u.id = id;
+        u.fullName = QString::fromUtf8(name);
+        people.companyUsers[2].append(u);
+    }
+    holders.users.emitState(people);
+
+    SignaturePadController pad;
+    shot.setPage(new QWidget);
+    StepSignatureContext context;
+    context.parent = &shot.window();
+    context.translations = &shot.translations();
+    context.signers = signerDirectory(&holders.users, &holders.auth, &providers, &departments);
+    const Metric metric = signatureElement(R"({"id": 31, "nom": "Visa", "dataType":
+        "signature_field", "propertyValues": {"nominatif": true}})");
+    const ValueMap nominated{{"providerIds", Value(ValueList{Value(qint64(2))})},
+                             {"personnelIds", Value(ValueList())},
+                             {"serviceIds", Value(ValueList{Value(qint64(11))})}};
+    StepSignatureDialog *dialog = dialogSignature(context, pad, metric, nominated,
+                                                  QStringLiteral("prestataire_picker"), {});
+    Shot::settle(50);
+    bool ok = false;
+    if (auto *chooser = qobject_cast<signing::ProviderUser *>(dialog->chooser())) {
+        chooser->sheet()->sheet()->open();
+        Shot::settle(400);
+        ok = shot.capture(QStringLiteral("signature-step-contractors"));
+    }
+    dialog->finish();
+    Shot::settle(20);
+    return ok;
+}
+
 const Registrar a("signature-1-elements", signatureElements);
 const Registrar b("signature-2-pad", signaturePad);
 const Registrar c("signature-3-step-dialog", stepSignatureDialog);
+const Registrar d("signature-4-step-contractors", stepSignatureContractors);
 
 } // namespace
 

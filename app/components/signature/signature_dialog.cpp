@@ -429,6 +429,8 @@ SignatureDialog::SignatureDialog(QWidget &window, SignaturePadController &contro
                   if (self)
                       self->validate();
               });
+    m_clear->button()->setObjectName(QStringLiteral("signatureClear"));
+    m_validate->button()->setObjectName(QStringLiteral("signatureValidate"));
     auto *bar = new BottomSignatureView(
             controller, m_clear, m_validate, nullptr, m_camera,
             [this](bool hasStrokes) {

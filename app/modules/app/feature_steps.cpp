@@ -3,6 +3,7 @@
 #include "blocs/authorization/authorization_steps.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/gamme/gamme_services.h"
+#include "blocs/organisation/organisation_steps.h"
 #include "blocs/process_filter/process_filter_services.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_calls.h"
@@ -22,6 +23,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerFormCatalogSteps(steps);
     registerGammeSteps(steps);
     registerProcessFilterSteps(steps);
+    registerOrganisationSteps(steps);
 }
 
 } // namespace tarvik

@@ -11,6 +11,8 @@
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/mercure/mercure_bloc.h"
 #include "blocs/mercure/mercure_calls.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/process_filter_services.h"
@@ -191,6 +193,11 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     registry.factory<UserBloc>(
             [](Registry &r) { return std::make_unique<UserBloc>(r.get<UserRepository>()); });
+    registry.factory<ProviderBloc>([](Registry &r) {
+        return std::make_unique<ProviderBloc>(r.get<ProviderRepository>());
+    });
+    registry.factory<ServiceBloc>(
+            [](Registry &r) { return std::make_unique<ServiceBloc>(r.get<ServiceRepository>()); });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
         return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),

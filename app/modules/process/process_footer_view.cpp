@@ -324,8 +324,13 @@ void ProcessFooterView::askSignature(const QString &action, ProcessFormView *for
     request.stepMetrics = selectStepMetrics(state);
     request.metric = metric;
     request.parent = this;
-    // The engine signs, then runs the action: its outcome is followed as a sent action's.
-    m_awaiting = true;
+    // The engine signs, then runs the action: its outcome is followed as a sent action's. A
+    // dialog closed unsigned hands nothing over, so nothing is awaited until the user signs.
+    QPointer<ProcessFooterView> self(this);
+    request.onSigned = [self] {
+        if (self)
+            self->m_awaiting = true;
+    };
     if (m_services.openSignature) {
         m_services.openSignature(request);
         return;
@@ -337,7 +342,7 @@ void ProcessFooterView::askSignature(const QString &action, ProcessFormView *for
         context.notify = m_services.notify;
     openSignature(request.action, context, *m_pad, request.form, sig.stepPropertyId, sig.camera,
                   sig.commitmentEnabled, request.processId, sig.commitmentText, request.stepId,
-                  request.stepOrder, request.stepMetrics, request.metric);
+                  request.stepOrder, request.stepMetrics, request.metric, request.onSigned);
 }
 
 void ProcessFooterView::sendToEngine(const std::function<void()> &send)
@@ -433,10 +438,13 @@ QCoro::Task<void> ProcessFooterView::runForward(QPointer<ProcessFooterView> self
         if (gamme::isStepGamme(currentStepElements(state))) {
             view->validateWithGamme(
                     form,
-                    [view, form](bool allValid) { view->saveAndValidateForward(form, allValid); },
+                    [view, form](bool allValid) {
+                        view->saveAndValidateAction(form, footer::kForwardType, std::nullopt,
+                                                    allValid);
+                    },
                     [view, form] { view->validateForm(form); });
         } else {
-            view->saveAndValidateForward(form, false);
+            view->saveAndValidateAction(form, footer::kForwardType, std::nullopt, false);
         }
         co_return;
     }
@@ -451,27 +459,6 @@ QCoro::Task<void> ProcessFooterView::runForward(QPointer<ProcessFooterView> self
     self->sendToEngine([&] { engine.add(ProcessStepNavigateEvent{}); });
     if (hasReturn)
         self->resetSignatureFields(form, stepReturn, true);
-}
-
-void ProcessFooterView::saveAndValidateForward(ProcessFormView *form, bool forceValid)
-{
-    if (!form)
-        return;
-    const StepForm::Result result = form->saveAndValidate();
-    ProcessFormulaBloc &engine = m_services.form.engine;
-    if (!result.ok && !forceValid) {
-        engine.add(ProcessValidatorEvent{result.values});
-        return;
-    }
-    const ActionSignature sig
-            = buttonSignature(currentProcessStep(engine.state()), footer::kForwardType);
-    if (sig.required) {
-        askSignature(QStringLiteral("foward"), form, sig);
-        return;
-    }
-    const ValueMap option = optionConfig(engine.state());
-    sendToEngine([&] { engine.add(ProcessStepNavigateEvent{}); });
-    resetSignatureFields(form, stepOrderOf(option.value("optionEtapeOrder")), true);
 }
 
 // ---- custom actions ----
@@ -507,11 +494,11 @@ QCoro::Task<void> ProcessFooterView::runCustom(QPointer<ProcessFooterView> self,
             view->validateWithGamme(
                     form,
                     [view, form, action](bool allValid) {
-                        view->saveAndValidateCustom(form, action, allValid);
+                        view->saveAndValidateAction(form, footer::kCustomType, action, allValid);
                     },
                     [view, form] { view->validateForm(form); });
         } else {
-            view->saveAndValidateCustom(form, action, false);
+            view->saveAndValidateAction(form, footer::kCustomType, action, false);
         }
         co_return;
     }
@@ -528,8 +515,10 @@ QCoro::Task<void> ProcessFooterView::runCustom(QPointer<ProcessFooterView> self,
         self->resetSignatureFields(form, stepReturn, true);
 }
 
-void ProcessFooterView::saveAndValidateCustom(ProcessFormView *form, const Metric &action,
-                                              bool forceValid)
+// ---- the actions that validate the form first ----
+
+void ProcessFooterView::saveAndValidateAction(ProcessFormView *form, qint64 buttonType,
+                                              const std::optional<Metric> &action, bool forceValid)
 {
     if (!form)
         return;
@@ -539,15 +528,22 @@ void ProcessFooterView::saveAndValidateCustom(ProcessFormView *form, const Metri
         engine.add(ProcessValidatorEvent{result.values});
         return;
     }
-    const ActionSignature sig
-            = buttonSignature(currentProcessStep(engine.state()), footer::kCustomType);
+    const bool custom = buttonType == footer::kCustomType && action;
+    const ActionSignature sig = buttonSignature(currentProcessStep(engine.state()), buttonType);
     if (sig.required) {
-        askSignature(QStringLiteral("custom"), form, sig, action);
+        askSignature(custom ? QStringLiteral("custom") : QStringLiteral("foward"), form, sig,
+                     action);
         return;
     }
-    const ValueMap config
-            = action.config && action.config->config ? *action.config->config : ValueMap();
-    sendToEngine([&] { engine.add(ProcessActionEvent{action}); });
+    const ValueMap config = custom
+            ? (action->config && action->config->config ? *action->config->config : ValueMap())
+            : optionConfig(engine.state());
+    sendToEngine([&] {
+        if (custom)
+            engine.add(ProcessActionEvent{*action});
+        else
+            engine.add(ProcessStepNavigateEvent{});
+    });
     resetSignatureFields(form, stepOrderOf(config.value("optionEtapeOrder")), true);
 }
 

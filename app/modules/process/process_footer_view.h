@@ -38,6 +38,8 @@ struct FooterSignatureRequest
     std::optional<Metric> metric;
     // The bar the request comes from, for the dialog to lie over.
     QWidget *parent = nullptr;
+    // Called once the user has signed, just before the signature goes to the engine.
+    std::function<void()> onSigned = {};
 };
 
 struct ProcessFooterServices
@@ -94,8 +96,10 @@ private:
                            const std::function<void()> &failure);
     void validateForm(ProcessFormView *form);
     void saveAndValidateStep(ProcessFormView *form, bool forceValid);
-    void saveAndValidateForward(ProcessFormView *form, bool forceValid);
-    void saveAndValidateCustom(ProcessFormView *form, const Metric &action, bool forceValid);
+    // Forward (`action` none) or a custom action, once the form is valid (or `forceValid`): the
+    // button's signature is asked for, or the action runs.
+    void saveAndValidateAction(ProcessFormView *form, qint64 buttonType,
+                               const std::optional<Metric> &action, bool forceValid);
     // After a sent option or action, the step's signature fields are cleared.
     void resetSignatureFields(ProcessFormView *form, std::optional<qint64> stepReturn,
                               bool isReturnStep);

@@ -1,6 +1,8 @@
 #include "modules/process_form/process_form_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -80,6 +82,8 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     } catch (const RegistryError &) {
         services.tableau = nullptr;
     }
+    services.providers = registry.peek<ProviderBloc>();
+    services.departments = registry.peek<ServiceBloc>();
     return services;
 }
 

@@ -31,7 +31,9 @@ class ProcessFormCatalogs;
 struct EquipmentElementServices;
 struct FileElementServices;
 class ProcessFormulaBloc;
+class ProviderBloc;
 class Registry;
+class ServiceBloc;
 class StatusCubit;
 class TableauBloc;
 class TranslationService;
@@ -60,6 +62,9 @@ struct ProcessFormServices
     // The file and PDF elements' pages, media and downloads; without them those elements list
     // their files and open nothing.
     std::shared_ptr<FileElementServices> files = {};
+    // The names of the contractors and departments the signer choosers group people under.
+    const ProviderBloc *providers = nullptr;
+    const ServiceBloc *departments = nullptr;
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

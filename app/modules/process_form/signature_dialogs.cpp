@@ -1,5 +1,7 @@
 #include "modules/process_form/signature_dialogs.h"
 
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "components/inputs/text_controller.h"
 #include "components/shared/placeholders.h"
 #include "components/sheets/action_sheet.h"
@@ -11,9 +13,11 @@
 #include "core/utils/translation_utils.h"
 #include "core/utils/utilities.h"
 #include "core/watch.h"
+#include "modules/process_form/process_form_view.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,6 +88,34 @@ const UserState &usersOf(const SignerDirectory &d)
 }
 
 } // namespace
+
+SignerDirectory signerDirectory(UserBloc *users,
+                                const StateHolder<AuthenticationState> *authentication,
+                                const ProviderBloc *providers, const ServiceBloc *departments)
+{
+    SignerDirectory d;
+    d.users = users;
+    d.authentication = authentication;
+    if (providers) {
+        d.providerName = [providers](qint64 id) {
+            const std::optional<Provider> p = selectProviderById(providers->state(), id);
+            return p ? p->libelle : QString();
+        };
+    }
+    if (departments) {
+        d.serviceName = [departments](qint64 id) {
+            const std::optional<Service> s = getServiceById(departments->state(), id);
+            return s ? s->libelle : QString();
+        };
+    }
+    return d;
+}
+
+SignerDirectory signerDirectoryOf(const ProcessFormServices &services)
+{
+    return signerDirectory(services.users, &services.authentication, services.providers,
+                           services.departments);
+}
 
 QList<qint64> nominatedIds(const Value &list)
 {
@@ -351,6 +383,8 @@ StepSignatureDialog::StepSignatureDialog(QWidget &window, SignaturePadController
                     self->validate();
             },
             cssColour(signatureLook().validateStep));
+    m_clear->button()->setObjectName(QStringLiteral("signatureClear"));
+    m_validate->button()->setObjectName(QStringLiteral("signatureValidate"));
     auto *bar = new BottomSignatureView(
             controller, m_clear, m_validate, m_chooser, m_camera,
             [this](bool hasStrokes) {

@@ -34,6 +34,16 @@ struct SignerDirectory
     std::function<QString(qint64)> serviceName = {};
 };
 
+class ProviderBloc;
+class ServiceBloc;
+struct ProcessFormServices;
+
+// The choosers' people and names, from the contractor and department lists as loaded.
+SignerDirectory signerDirectory(UserBloc *users,
+                                const StateHolder<AuthenticationState> *authentication,
+                                const ProviderBloc *providers, const ServiceBloc *departments);
+SignerDirectory signerDirectoryOf(const ProcessFormServices &services);
+
 struct StepSignatureContext
 {
     QWidget *parent = nullptr;

@@ -45,13 +45,16 @@ void openSignature(const QString &action, const SignatureContext &context,
                    bool signatureCamera, bool commitmentEnabled, qint64 processId,
                    const QString &commitmentText, qint64 stepId, qint64 stepOrder,
                    const QMap<qint64, QList<Metric>> &stepMetrics,
-                   const std::optional<Metric> &metric)
+                   const std::optional<Metric> &metric, const std::function<void()> &onSigned)
 {
     // The form belongs to the view that opened the dialog: it is used only while that view lives.
     QPointer<QWidget> opener(context.parent);
     auto onSubmit = [action, context, opener, formState, stepPropertyId, metric, processId, stepId,
-                     stepOrder, stepMetrics](const ValueMap &result) {
+                     stepOrder, stepMetrics, onSigned](const ValueMap &result) {
         StepForm *form = opener ? formState : nullptr;
+        // Without a session nothing goes to the engine (the user is told), so nothing is awaited.
+        if (onSigned && context.authentication.state().authentication)
+            onSigned();
         const Value &photo = result.value("photo");
         addSignatureValid(action, context, form, stepPropertyId, metric,
                           photo.isText() ? std::optional<QString>(photo.toText()) : std::nullopt,

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -55,13 +56,15 @@ bool isSignatureInProcessForm(const SignatureModel &signature,
 // Opens the pad dialog for a step action ("valid", "foward" or "custom"); its signature goes to
 // addSignatureValid, then the step's signature fields are cleared in `formState`. A dialog
 // closed without validation does nothing. `metric` is a custom button's element; `formState`
-// belongs to `context.parent` and is left alone once that is gone.
+// belongs to `context.parent` and is left alone once that is gone. `onSigned` runs when the
+// signature is about to go to the engine.
 void openSignature(const QString &action, const SignatureContext &context,
                    SignaturePadController &controller, StepForm *formState, qint64 stepPropertyId,
                    bool signatureCamera, bool commitmentEnabled, qint64 processId,
                    const QString &commitmentText, qint64 stepId, qint64 stepOrder,
                    const QMap<qint64, QList<Metric>> &stepMetrics,
-                   const std::optional<Metric> &metric = std::nullopt);
+                   const std::optional<Metric> &metric = std::nullopt,
+                   const std::function<void()> &onSigned = {});
 
 // Hands the signature and the action to the engine, stamped with the signed-in company and the
 // local time. Without a sign-in record nothing is sent and the user is told.

@@ -346,8 +346,7 @@ void SignaturePickerView::statusChanged(StatusEnum now)
     context.parent = this;
     context.takePhoto = services->takePhoto;
     context.translations = services->translations;
-    context.signers.users = services->users;
-    context.signers.authentication = &services->authentication;
+    context.signers = signerDirectoryOf(*services);
     QPointer<SignaturePickerView> self(this);
     m_dialog = dialogSignature(context, *m_pad, m_inputs.metric, m_signature.nominated,
                                m_signature.nominatifMetricType, [self](const ValueMap &result) {

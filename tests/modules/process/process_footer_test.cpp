@@ -4,12 +4,14 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "components/signature/signature_dialog.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
 #include <string>
@@ -127,9 +129,11 @@ protected:
         load(kFooterProcess, 9);
         ASSERT_TRUE(state().process);
         ProcessFooterServices footer{{*bloc, auth, nullptr}, &processes, &notify};
-        footer.openSignature = [this](const FooterSignatureRequest &r) {
-            signatures.append(r);
-        };
+        if (!realDialog) {
+            footer.openSignature = [this](const FooterSignatureRequest &r) {
+                signatures.append(r);
+            };
+        }
         content = std::make_unique<ProcessContentView>(ProcessFormServices{*bloc, auth, nullptr},
                                                        &connectivity, nullptr, footer);
         content->resize(390, 800);
@@ -180,6 +184,8 @@ protected:
     fakes::FakeConnectivity connectivity;
     std::unique_ptr<ProcessContentView> content;
     QList<FooterSignatureRequest> signatures;
+    // The bar opens its own pad dialog instead of recording the request.
+    bool realDialog = false;
 };
 
 // -1: not shown; 0: shown, disabled; 1: shown, enabled.
@@ -521,6 +527,7 @@ TEST_F(ProcessFooterTest, ARefusedStepSignatureIsSaidAndTheStepStaysAsItWas)
     signedStep.stepId = 51;
     signedStep.signature = QStringLiteral("data:image/png;base64,AA==");
     signedStep.action = QStringLiteral("valid");
+    signatures.first().onSigned();
     bloc->add(signedStep);
     turn();
     EXPECT_EQ(sent(), "POST /api/v2/signature/register");
@@ -529,6 +536,34 @@ TEST_F(ProcessFooterTest, ARefusedStepSignatureIsSaidAndTheStepStaysAsItWas)
     EXPECT_FALSE(state().steps.first().isValid.value_or(false));
     EXPECT_EQ(state().stepIndex, 0);
     EXPECT_EQ(buttonState(footer().validateButton()), 1);
+}
+
+TEST_F(ProcessFooterTest, ASignatureDialogClosedUnsignedLeavesTheBarAwaitingNothing)
+{
+    ValueMap process = footerProcess();
+    process[MapKey(QStringLiteral("etapes"))].list()[0].map().insert("signature_type", 1);
+    realDialog = true;
+    open(process);
+    server.route("POST", "/api/v2/signature/register", FakeAnswer::json(QByteArray("{}"), 403));
+    content->show();
+    footer().validateButton()->click();
+    turn();
+    SignatureDialogFrame *dialog = SignatureDialogFrame::openOver(content->window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->closeButton()->click();
+    turn();
+    ASSERT_EQ(SignatureDialogFrame::openOver(content->window()), nullptr);
+
+    // Another view's refused signature is no outcome of the bar's: it says nothing of it.
+    ProcessSignatureValidateStepEvent other;
+    other.processId = kFooterProcess;
+    other.stepId = 51;
+    other.signature = QStringLiteral("data:image/png;base64,AA==");
+    other.action = QStringLiteral("valid");
+    bloc->add(other);
+    turn();
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_TRUE(notify.snackBarTexts().isEmpty());
 }
 
 // ---- the rules apart from the widgets ----

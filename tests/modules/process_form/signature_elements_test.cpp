@@ -3,6 +3,8 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/signature/signature_dialog.h"
 #include "components/signature/signature_pad.h"
@@ -10,6 +12,7 @@
 #include "modules/process_form/signature_dialogs.h"
 #include "modules/process_form/signature_rules.h"
 #include "modules/process_form/signature_views.h"
+#include "repositories/organisation_repositories.h"
 #include "storages/access_boxes.h"
 
 #include <QApplication>
@@ -275,6 +278,35 @@ TEST(SignatureChoosers, PersonsOfTheClientCompanyOrStaffOfContractorsThenDepartm
     EXPECT_EQ(labels,
               (QStringList{"Entreprise 30", "Léa Dumas", "Entreprise 31", "Hugo Bon", "Service 70",
                            "Anne Roy", "Hugo Bon"}));
+}
+
+TEST_F(SignatureElementTest, TheChooserHeadersNameTheLoadedContractorsAndDepartments)
+{
+    server.route("GET", "/api/prestataire/get_prestataires",
+                 FakeAnswer::json(QByteArray(R"([{"id": 30, "libelle": "Acier Nord"}])")));
+    server.route("GET", "/api/v2/service_modele/client/get",
+                 FakeAnswer::json(QByteArray(R"([{"id": 70, "libelle": "Maintenance"}])")));
+    ProviderRepository providerRepository(client);
+    ServiceRepository serviceRepository(client);
+    ProviderBloc providers(providerRepository);
+    ServiceBloc departments(serviceRepository);
+    providers.add(ProviderGetEvent{});
+    departments.add(ServiceGetEvent{});
+    runSync(providers.idle());
+    runSync(departments.idle());
+    ProcessFormServices services{*bloc, auth, nullptr};
+    services.providers = &providers;
+    services.departments = &departments;
+
+    UserState users;
+    users.companyUsers.insert(30, {signer(3, "Léa Dumas", 70)});
+    // Contractor 99 is not in the list: its header stays empty.
+    const ValueMap nominated
+            = parseJson(R"({"providerIds": [99, 30], "serviceIds": [70]})").toMap();
+    QStringList labels;
+    for (const Value &o : providerUserOptions(users, nominated, signerDirectoryOf(services)))
+        labels.append(o.toMap().value("label").textForm());
+    EXPECT_EQ(labels, (QStringList{"Acier Nord", "Léa Dumas", "", "Maintenance", "Léa Dumas"}));
 }
 
 TEST_F(SignatureElementTest, TheElementListsItsSignaturesAndItsNeighboursShowWhoSignedAndValidated)
