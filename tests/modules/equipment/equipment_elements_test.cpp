@@ -44,7 +44,11 @@ const char *kProcess = R"({
       {"id": 33, "nom": "Position", "dataType": "details_installations", "idx": 3,
        "propertyValues": {"parametresCible": ["coordonnees"]}},
       {"id": 34, "nom": "Relevés", "dataType": "details_installations", "idx": 4,
-       "propertyValues": {"parametresCible": ["releves"]}}]}],
+       "propertyValues": {"parametresCible": ["releves"]}},
+      {"id": 35, "nom": "État", "dataType": "details_installations", "idx": 5,
+       "propertyValues": {"parametresCible": ["etat_en_cours"]}},
+      {"id": 36, "nom": "Icône", "dataType": "details_installations", "idx": 6,
+       "propertyValues": {"parametresCible": ["icone"]}}]}],
   "rawData": {"30": 7}
 })";
 
@@ -97,8 +101,8 @@ protected:
         auth.emitState(a);
         load(800);
         ASSERT_TRUE(state().process);
-        services = std::make_shared<EquipmentElementServices>(
-                EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
+        services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
+                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr});
         form = std::make_unique<ProcessFormView>(ProcessFormServices{
                 .engine = *bloc, .authentication = auth, .equipment = services});
         form->resize(390, 1600);
@@ -202,6 +206,38 @@ TEST_F(EquipmentElementsTest, APositionIsSentOnlyWhenItReads)
     typeAndLeave(position->input(), "48.8566, 2.3522");
     ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
     EXPECT_EQ(sentKeys(), QStringList{"coordonnees"});
+}
+
+TEST_F(EquipmentElementsTest, AStatusOrAnIconPickedIsSentAtOnce)
+{
+    struct Case
+    {
+        const char *element;
+        qint64 picked;
+        const char *key;
+    };
+    const Case cases[] = {{"35", 4, "etat_en_cours"}, {"36", 2, "icone"}};
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        EquipmentRecordView *view = record(c.element);
+        ASSERT_TRUE(view && view->picker());
+        EXPECT_FALSE(view->input());
+        view->pickRecord(c.picked);
+        ++sent;
+        ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == sent; }));
+        EXPECT_EQ(sentKeys().last(), QString::fromLatin1(c.key));
+        EXPECT_TRUE(state().rawData.value(QString::fromLatin1(c.element)).isInt());
+    }
+}
+
+TEST(EquipmentIconSheet, TheSearchIgnoresAccents)
+{
+    QStringList names;
+    for (const PinIcon &pin : pinsMatching(QStringLiteral("pylone")))
+        names.append(pin.name);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Pylône")});
+    EXPECT_EQ(pinsMatching(QString()).size(), pinIcons().size());
 }
 
 TEST(EquipmentCoordinates, OnlyDecimalPointsSeparatedByACommaRead)
