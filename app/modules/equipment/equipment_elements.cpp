@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -359,7 +360,8 @@ void EquipmentRecordView::rebuild()
             m_picker->controller()->setText(pickedText(*equipment, *key));
             return;
         }
-        if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid") {
+        if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid"
+            && !m_plain->property("fixedText").toBool()) {
             const QString text = recordText(*equipment, *key);
             if (m_plain->text() != text)
                 m_plain->controller()->setText(text);
@@ -391,7 +393,32 @@ void EquipmentRecordView::rebuild()
     } else if (key) {
         qCInfo(lcUi) << "EquipmentRecord:" << equipment->id << "-" << *key;
         const QString recordKey = *key;
-        if (isCommittedText(recordKey)) {
+        const bool customText = recordKey.size() == 5 && recordKey.startsWith(u"text")
+                && recordKey.back() >= u'1' && recordKey.back() <= u'4';
+        const QString customType = customText ? customTextSetting(recordKey).dataType : QString();
+        if (customText && !isKnownCustomTextType(customType)) {
+            auto *plain = new BaseInput(nullptr, this);
+            plain->setLabel(m_inputs.label);
+            plain->setInitialValue(u'[' + recordKey
+                                   + QStringLiteral("] Empty setting or invalid data type"));
+            plain->setReadOnly(true);
+            plain->setProperty("fixedText", true);
+            m_plain = plain;
+            field = plain;
+        } else if (customText && customType == u"text") {
+            auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
+            focus->setLabel(m_inputs.label);
+            focus->setReadOnly(readOnly);
+            focus->input()->setValid(m_inputs.valid);
+            connect(focus, &FocusInput::committed, this, [this, recordKey](const QString &text) {
+                report(std::make_shared<UpdateCustomTextAction>(
+                        recordKey,
+                        EquipmentCustomText{customTextName(recordKey), QStringLiteral("text"),
+                                            Value(text)}));
+            });
+            m_focus = focus;
+            field = focus;
+        } else if (isCommittedText(recordKey)) {
             auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
             focus->setLabel(m_inputs.label);
             focus->setReadOnly(readOnly);
@@ -449,12 +476,23 @@ QList<PinIcon> pinsMatching(const QString &search)
 
 bool isPickedRecord(const QString &key)
 {
-    return key == u"etat_en_cours" || key == u"etat_initial" || key == u"icone";
+    return key == u"etat_en_cours" || key == u"etat_initial" || key == u"icone"
+            || key == u"associee";
 }
 
 QString EquipmentRecordView::pickedText(const Equipment &equipment, const QString &key) const
 {
     const std::optional<General> &g = equipment.general;
+    if (key == u"associee") {
+        QStringList names;
+        try {
+            for (const GeneralGamme &routine : g ? g->gamme.toList() : QList<GeneralGamme>())
+                names.append(routine.name);
+        } catch (const std::exception &) {
+            // A damaged list shows nothing.
+        }
+        return names.join(QStringLiteral(", "));
+    }
     if (key == u"icone") {
         const std::optional<qint64> icon
                 = equipment.geometry ? equipment.geometry->iconId : std::nullopt;
@@ -483,6 +521,46 @@ QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QStri
     sheet->setLabel(m_inputs.label);
     sheet->setValid(m_inputs.valid);
     sheet->setReadOnly(readOnly);
+    if (key == u"associee") {
+        m_associated.clear();
+        try {
+            for (const GeneralGamme &routine :
+                 equipment.general ? equipment.general->gamme.toList() : QList<GeneralGamme>())
+                m_associated.append(routine.id);
+        } catch (const std::exception &) { }
+        sheet->setMultiple(true);
+        const QList<Associated> offered = associatedRoutinesFor(equipment);
+        sheet->setContent([this, offered](QWidget *parent) -> QWidget * {
+            auto *list = new QWidget(parent);
+            auto *column = new QVBoxLayout(list);
+            for (const Associated &routine : offered) {
+                const qint64 id = routine.id;
+                const auto shown = std::make_shared<QPointer<CheckMarkRow>>();
+                auto *row = new CheckMarkRow(
+                        QString::number(id), routine.libelle, m_associated.contains(id),
+                        [this, shown, id] {
+                            pickRecord(id);
+                            if (*shown)
+                                (*shown)->setChecked(m_associated.contains(id));
+                        },
+                        list);
+                *shown = row;
+                column->addWidget(row);
+            }
+            if (offered.isEmpty())
+                column->addWidget(new QLabel(uiText(u"Aucune donnée disponible"), list));
+            column->addStretch(1);
+            return list;
+        });
+        connect(sheet, &ActionSheet::closed, this, [this] {
+            if (!m_associatedChanged)
+                return;
+            m_associatedChanged = false;
+            report(std::make_shared<UpdateAssociatedAction>(m_associated));
+        });
+        m_picker = sheet;
+        return sheet;
+    }
     if (key == u"icone") {
         const QPointer<EquipmentRecordView> self(this);
         sheet->setContent([self](QWidget *parent) -> QWidget * {
@@ -529,6 +607,14 @@ void EquipmentRecordView::pickRecord(qint64 id)
     if (!m_shownKey || !m_picker)
         return;
     const QString key = *m_shownKey;
+    if (key == u"associee") {
+        if (m_associated.contains(id))
+            m_associated.removeAll(id);
+        else
+            m_associated.append(id);
+        m_associatedChanged = true;
+        return;
+    }
     if (m_picker->sheet())
         cancelActionSheet(m_picker->sheet()->content());
     if (key == u"icone")

@@ -96,7 +96,8 @@ public:
     BaseInput *input() const;
     // The sheet picker shown for a status or the icon, null otherwise.
     ActionSheet *picker() const { return m_picker; }
-    // What a pick in the picker's sheet does: reports the record's action.
+    // What a pick in the picker's sheet does: reports the record's action (for the associated
+    // routines, toggles the routine; the choice goes out when the sheet closes).
     void pickRecord(qint64 id);
     EquipmentSurveyRecord *surveys() const { return m_surveys; }
     std::optional<qint64> shownEquipment() const { return m_shownId; }
@@ -115,6 +116,9 @@ private:
     QPointer<BaseInput> m_plain;
     QPointer<EquipmentSurveyRecord> m_surveys;
     QPointer<ActionSheet> m_picker;
+    // The associated routines chosen in the open sheet, and whether the choice changed there.
+    QList<qint64> m_associated;
+    bool m_associatedChanged = false;
     // The field shown: of which equipment, which record, whether read-only.
     std::optional<qint64> m_shownId;
     std::optional<QString> m_shownKey;

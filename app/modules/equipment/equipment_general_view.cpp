@@ -1,6 +1,7 @@
 #include "modules/equipment/equipment_general_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/status/status_cubit.h"
@@ -361,16 +362,27 @@ void EquipmentGeneralView::rebuild()
         return;
     QWidget *body = m_column->parentWidget();
     const qint64 id = s.equipment && s.equipment->id > 0 ? s.equipment->id : -1;
+    // An equipment linked to an article shows the article's values where its links say so.
+    std::optional<Equipment> shown = s.equipment;
+    QString articleName;
+    if (shown && shown->general && shown->general->articleId) {
+        if (const std::optional<Equipment> article
+            = m_services.equipment.storedArticle(*shown->general->articleId)) {
+            articleName = article->name;
+            if (article->general)
+                shown->general = articleRuled(*shown->general, article->general);
+        }
+    }
     int at = 0;
     const FieldRights image = m_rights.value(QStringLiteral("/mm_equipement/general/image"));
     if (image.canRead) {
-        const std::optional<General> &g = s.equipment ? s.equipment->general : std::nullopt;
+        const std::optional<General> &g = shown ? shown->general : std::nullopt;
         m_image = new EquipmentImageField(m_services, id, g ? g->imageUrl : std::nullopt,
                                           image.canEdit && id > 0, body);
         m_column->insertWidget(at++, m_image);
         m_shown.append(m_image.data());
     }
-    for (const GeneralField &field : generalFields(s.equipment, m_rights)) {
+    for (const GeneralField &field : generalFields(shown, m_rights, articleName)) {
         const bool initial = field.label == u"Etat initial";
         if (initial || field.label == u"Etat en cours") {
             auto *status = new EquipmentStatusField(

@@ -81,7 +81,8 @@ QString statusText(const std::optional<Status> &status, std::optional<qint64> pa
 }
 
 QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
-                                  const QHash<QString, FieldRights> &rights)
+                                  const QHash<QString, FieldRights> &rights,
+                                  const QString &articleName)
 {
     QList<GeneralField> out;
     const std::optional<General> g = equipment ? equipment->general : std::nullopt;
@@ -97,6 +98,7 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
     add("", u"Nom", g && g->nom ? *g->nom : (equipment ? equipment->name : QString()));
     add("/mm_equipement/general/number", u"Numéro", g ? text(g->number) : QString());
     add("/mm_equipement/general/code-rfid", u"Code RFID", g ? text(g->codeRfid) : QString());
+    add("/mm_equipement/general/code-article", u"Code article", articleName);
     add("/mm_equipement/general/units", u"Unité", g ? text(g->unit) : QString());
     add("/mm_equipement/general/batch-size", u"Taille lots", g ? text(g->batchSize) : QString());
     add("/mm_equipement/general/reorder-time", u"Délais réappro",

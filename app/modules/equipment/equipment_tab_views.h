@@ -43,8 +43,10 @@ struct GeneralField
 // A status's label, followed by the padlock count when it is 2 or more.
 QString statusText(const std::optional<Status> &status, std::optional<qint64> padlocks);
 // The fields of the general data the user may read, in the tab's order.
+// `articleName`: the name of the linked article, shown as its code.
 QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
-                                  const QHash<QString, FieldRights> &rights);
+                                  const QHash<QString, FieldRights> &rights,
+                                  const QString &articleName = {});
 
 // A list tab: the rows of a holder's list, the empty text, and the progress while it loads.
 class EquipmentListTab : public QWidget

@@ -48,7 +48,11 @@ const char *kProcess = R"({
       {"id": 35, "nom": "État", "dataType": "details_installations", "idx": 5,
        "propertyValues": {"parametresCible": ["etat_en_cours"]}},
       {"id": 36, "nom": "Icône", "dataType": "details_installations", "idx": 6,
-       "propertyValues": {"parametresCible": ["icone"]}}]}],
+       "propertyValues": {"parametresCible": ["icone"]}},
+      {"id": 37, "nom": "Texte 1", "dataType": "details_installations", "idx": 7,
+       "propertyValues": {"parametresCible": ["text1"]}},
+      {"id": 38, "nom": "Gammes", "dataType": "details_installations", "idx": 8,
+       "propertyValues": {"parametresCible": ["associee"]}}]}],
   "rawData": {"30": 7}
 })";
 
@@ -229,6 +233,49 @@ TEST_F(EquipmentElementsTest, AStatusOrAnIconPickedIsSentAtOnce)
         EXPECT_EQ(sentKeys().last(), QString::fromLatin1(c.key));
         EXPECT_TRUE(state().rawData.value(QString::fromLatin1(c.element)).isInt());
     }
+}
+
+TEST_F(EquipmentElementsTest, ACustomTextOfTheTextTypeIsSentAsACustomTextOnLeaving)
+{
+    EquipmentRecordView *text = record("37");
+    ASSERT_TRUE(text && text->input());
+    EXPECT_FALSE(text->input()->isReadOnly());
+    typeAndLeave(text->input(), "lot 4");
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"text1"});
+    Value body;
+    for (const RecordedRequest &r : server.requests()) {
+        if (r.path.startsWith(u"/api/v2/equipements/"))
+            body = parseJson(r.body);
+    }
+    const Value action = body["actions"].toList().first();
+    EXPECT_EQ(action["value"]["type"].textForm(), "text");
+    EXPECT_EQ(action["value"]["value"].textForm(), "lot 4");
+}
+
+TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterAChange)
+{
+    Associated offered;
+    offered.id = 61;
+    offered.libelle = QStringLiteral("Graissage");
+    offered.isValid = true;
+    offered.equipmentConcern = TypedList<qint64>(QList<qint64>{7});
+    Associated other = offered;
+    other.id = 62;
+    other.equipmentConcern = TypedList<qint64>(QList<qint64>{8});
+    AssociatedBox::instance().put(MapKey(qint64(61)), offered);
+    AssociatedBox::instance().put(MapKey(qint64(62)), other);
+    ASSERT_EQ(associatedRoutinesFor(pump()).size(), 1);
+    EquipmentRecordView *routines = record("38");
+    ASSERT_TRUE(routines && routines->picker());
+    // A sheet closed without a change sends nothing.
+    Q_EMIT routines->picker()->closed();
+    turn();
+    EXPECT_TRUE(sentKeys().isEmpty());
+    routines->pickRecord(61);
+    Q_EMIT routines->picker()->closed();
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"associee"});
 }
 
 TEST(EquipmentIconSheet, TheSearchIgnoresAccents)
