@@ -267,7 +267,7 @@ GoogleMapFullscreen::GoogleMapFullscreen(MapServices services, Navigator &naviga
     back->setProperty("kind", QStringLiteral("equipmentAction"));
     back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
     back->setAccessibleName(uiText(u"Retour"));
-    connect(back, &QToolButton::clicked, this, [&navigator] { navigator.pop(); });
+    connect(back, &QToolButton::clicked, this, [nav = &navigator] { nav->pop(); });
     auto *toolbar = new Toolbar(Toolbar::Params{.leading = back,
                                                 .hint = hint,
                                                 .onSearch =
