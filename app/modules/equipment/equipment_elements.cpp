@@ -474,6 +474,11 @@ QList<PinIcon> pinsMatching(const QString &search)
     return out;
 }
 
+ActionSheet *EquipmentRecordView::picker() const
+{
+    return m_picker.data();
+}
+
 bool isPickedRecord(const QString &key)
 {
     return key == u"etat_en_cours" || key == u"etat_initial" || key == u"icone"

@@ -95,7 +95,7 @@ public:
     // The text field shown, null for the readings or a picker.
     BaseInput *input() const;
     // The sheet picker shown for a status or the icon, null otherwise.
-    ActionSheet *picker() const { return m_picker; }
+    ActionSheet *picker() const;
     // What a pick in the picker's sheet does: reports the record's action (for the associated
     // routines, toggles the routine; the choice goes out when the sheet closes).
     void pickRecord(qint64 id);

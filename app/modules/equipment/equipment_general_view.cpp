@@ -157,12 +157,15 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
     if (!m_canEdit || !files)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    OpenFileOptions options;
+    options.title = uiText(u"Photo");
+    options.filters.append(FileFilter{uiText(u"Images"),
+                                      QStringList{QStringLiteral("png"), QStringLiteral("jpg"),
+                                                  QStringLiteral("jpeg"), QStringLiteral("webp"),
+                                                  QStringLiteral("bmp"), QStringLiteral("gif")}});
     QStringList picked;
     try {
-        picked = co_await files->openFiles(OpenFileOptions{
-                .title = uiText(u"Photo"),
-                .filters
-                = {FileFilter{uiText(u"Images"), {"png", "jpg", "jpeg", "webp", "bmp", "gif"}}}});
+        picked = co_await files->openFiles(options);
     } catch (const std::exception &error) {
         qCInfo(lcUi) << "Failed to pick image:" << error.what();
         co_return;
@@ -315,7 +318,9 @@ QCoro::Task<void> EquipmentGeneralView::followHub(qint64 equipmentId)
             getSiteFromBaseUrl(m_services.apiHost).value_or(QString()),
             readSecretCode(m_services.authentication).value_or(QString()), equipmentId);
     try {
-        co_await grants->getMecureToken(ValueMap{{"topics", Value(ValueList{Value(topic)})}});
+        ValueMap query;
+        query.insert(MapKey(QStringLiteral("topics")), Value(ValueList{Value(topic)}));
+        co_await grants->getMecureToken(std::move(query));
     } catch (const std::exception &error) {
         // Without the grant the tab shows what it loaded, unpushed.
         qCInfo(lcUi) << "equipment topic not granted:" << error.what();
@@ -399,7 +404,6 @@ void EquipmentGeneralView::rebuild()
         input->setInitialValue(field.text);
         input->setReadOnly(true);
         if (field.label == u"Commentaires") {
-            input->setMinLines(3);
             input->setMaxLines(std::nullopt);
         }
         m_column->insertWidget(at++, input);

@@ -59,12 +59,16 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
         const FetchBytes fetch = s.fetch;
         s.openPdf = [nav, pdf, fetch](QString url, QString title, QWidget *context) {
             startDetached(
-                    [](QString url, QString title, QWidget *context, PdfOpenerServices services)
-                            -> QCoro::Task<void> {
+                    [](QString url, QString title, QWidget *context,
+                       PdfOpenerServices services) -> QCoro::Task<void> {
                         co_await PdfOpener::open(std::move(url), std::move(title), context,
                                                  std::move(services));
                     }(std::move(url), std::move(title), context,
-                            PdfOpenerServices{.navigator = *nav, .pdf = pdf, .fetch = fetch}),
+                                                   PdfOpenerServices{.navigator = *nav,
+                                                                     .pdf = pdf,
+                                                                     .fetch = fetch,
+                                                                     .temporaryDir = {},
+                                                                     .nowMs = {}}),
                     "equipment document");
         };
     }

@@ -10,6 +10,7 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
+#include "components/sheets/action_sheet.h"
 #include "components/tree/tree_fields.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/process_form/process_form_view.h"
@@ -263,8 +264,7 @@ TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterA
     Associated other = offered;
     other.id = 62;
     other.equipmentConcern = TypedList<qint64>(QList<qint64>{8});
-    AssociatedBox::instance().put(MapKey(qint64(61)), offered);
-    AssociatedBox::instance().put(MapKey(qint64(62)), other);
+    AssociatedBox::instance().addAll(QList<Associated>{offered, other});
     ASSERT_EQ(associatedRoutinesFor(pump()).size(), 1);
     EquipmentRecordView *routines = record("38");
     ASSERT_TRUE(routines && routines->picker());

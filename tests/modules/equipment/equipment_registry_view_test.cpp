@@ -14,6 +14,7 @@
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "components/sheets/action_sheet.h"
 #include "core/async.h"
 #include "core/registry.h"
 #include "modules/app/root_providers.h"
@@ -105,17 +106,17 @@ protected:
         p.permission.insert("menu-15", edit);
         p.permission.insert("menu-16", edit);
         permissions->emitState(p);
+        // Every other request the tabs make is answered empty.
+        for (const char *method : {"GET", "POST", "PUT"})
+            server.routePrefix(method, "/", [](const RecordedRequest &) {
+                return FakeAnswer::json(QByteArray("[]"));
+            });
         server.route("GET", "/api/v2/equipement/get/2", FakeAnswer::json(QByteArray(R"({
             "id": 2, "nom": "Pompe", "parentId": 1,
             "general": {"id": 20, "imageContent": "public/pompe.png",
               "currentStatus": {"id": 4, "libelle": "En service", "color": "#1B5E20"},
               "initialStatus": {"id": 3, "libelle": "Neuf"},
               "currentStatusPadlock": {"count": 3}}})")));
-        // Every other request the tabs make is answered empty.
-        for (const char *method : {"GET", "POST", "PUT"})
-            server.routePrefix(method, "/", [](const RecordedRequest &) {
-                return FakeAnswer::json(QByteArray("[]"));
-            });
     }
     void TearDown() override
     {
@@ -214,14 +215,12 @@ TEST_F(EquipmentRegistryTest, ACameraScanSearchesWhatItReadAndACancelledOneShows
     startDetached(view->scanBarCode(), "scan");
     ASSERT_EQ(navigator.routeNames().last(), "scan_qr_code");
     navigator.pop(Value(QStringLiteral("TAG-77")));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->searchField()->text(), "TAG-77");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->text() == u"TAG-77"; }, 5000));
     // The code is the searched text, not a badge: the RFID code does not count.
     EXPECT_EQ(view->shownPage(), 1);
     startDetached(view->scanBarCode(), "scan");
     navigator.pop();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->searchField()->text(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->text().isEmpty(); }, 5000));
     EXPECT_EQ(view->model().nodeCount(), 3);
 }
 
