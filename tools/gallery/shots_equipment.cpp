@@ -46,6 +46,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <memory>
