@@ -98,6 +98,16 @@ void scenario()
             << "the registry shows no equipment";
     screenshot(QStringLiteral("equipment-registry"));
 
+    // The map tab beside the tree, then the tree again.
+    auto *registryTabs = shown<QTabBar>("equipmentTabs");
+    ASSERT_NE(registryTabs, nullptr) << "the registry has no tabs";
+    ASSERT_EQ(registryTabs->count(), 2);
+    registryTabs->setCurrentIndex(1);
+    ASSERT_TRUE(waitShown("equipmentMapTab", 10000)) << "the map tab did not show";
+    screenshot(QStringLiteral("equipment-map"));
+    registryTabs->setCurrentIndex(0);
+    ASSERT_TRUE(waitShown("equipmentTree", 10000));
+
     // A search narrows the tree to the press and the branch that leads to it.
     QWidget *search = shownWith("role", QStringLiteral("equipmentSearch"));
     ASSERT_NE(search, nullptr) << "the registry has no search field";
@@ -125,6 +135,8 @@ void scenario()
 
     // A reading saved online, 2.5 s after the change.
     showTab(inLanguage(QStringLiteral("Relevés"), QStringLiteral("القراءات")));
+    // The incident button lies under the readings.
+    EXPECT_TRUE(waitShown("equipmentIncident", 10000));
     const QByteArray save = "PUT /api/v3/equipment_survey/update";
     const int savesBefore = demoLogLines(save);
     typeReading(0, QStringLiteral("42"));

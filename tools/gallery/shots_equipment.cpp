@@ -1,6 +1,7 @@
 // The equipment screens, offline over a stored site: the registry's tree, a search and a search
-// that finds nothing; the detail's general tab, its readings (editable and read-only), its
-// journal, and the tabs a process form opens it with.
+// that finds nothing, its map tab on a map and on a plan; the detail's general tab with its
+// image and status pickers, its readings (editable and read-only) with the incident button, its
+// journal, its location tab, and the tabs a process form opens it with.
 
 #include "gallery.h"
 
@@ -9,6 +10,7 @@
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
+#include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "config/api_client.h"
@@ -21,12 +23,15 @@
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/equipment/equipment_detail_view.h"
+#include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/equipment_view.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/asset_repository.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/equipment_log_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/image_repository.h"
+#include "repositories/location_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/setting_repository.h"
@@ -37,7 +42,11 @@
 #include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -66,6 +75,58 @@ struct ShownLogs : EquipmentLogBloc
     using EquipmentLogBloc::emitState;
     using EquipmentLogBloc::EquipmentLogBloc;
 };
+struct ShownLocations : LocationBloc
+{
+    using LocationBloc::emitState;
+    using LocationBloc::LocationBloc;
+};
+
+// A floor plan drawn for the shots, as the data text a stored plan carries.
+QString planPicture(bool layer)
+{
+    QImage image(640, 400, QImage::Format_ARGB32);
+    image.fill(layer ? Qt::transparent : QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (layer) {
+        painter.setBrush(QColor(229, 57, 53));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(430, 150), 26, 26);
+    } else {
+        painter.setPen(QPen(QColor(66, 66, 66), 6));
+        painter.drawRect(20, 20, 600, 360);
+        painter.drawLine(320, 20, 320, 260);
+        painter.drawLine(20, 220, 240, 220);
+        painter.setPen(QPen(QColor(120, 144, 156), 3));
+        painter.drawRect(360, 90, 140, 110);
+        painter.drawRect(60, 60, 200, 120);
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QList<Location> companyLocations()
+{
+    Location map;
+    map.id = 1;
+    map.nom = QStringLiteral("Site de Lyon");
+    MapInfo info;
+    info.lat = 45.7578;
+    info.lng = 4.832;
+    info.zoom = 15;
+    map.map = info;
+    map.geoData = ValueMap{{"geo_data", Value(ValueMap{{"lat", 45.7578}, {"lng", 4.832}})}};
+    Location plan;
+    plan.id = 2;
+    plan.nom = QStringLiteral("Chaufferie - niveau 0");
+    plan.imageUrl = QStringLiteral("plans/chaufferie.png");
+    plan.imageBase64Decrypted = planPicture(false);
+    return {map, plan};
+}
 
 MenuItem entry(qint64 id, const char *name, const char *slug, std::optional<qint64> parent)
 {
@@ -150,6 +211,7 @@ struct Site
     ShownAuthentication *auth = nullptr;
     ShownSurveys *surveys = nullptr;
     ShownLogs *logs = nullptr;
+    ShownLocations *locations = nullptr;
 
     Site()
     {
@@ -181,6 +243,10 @@ struct Site
         logs = &registry.set<EquipmentLogBloc>(std::make_unique<ShownLogs>(
                 registry.get<EquipmentLogRepository>(), registry.get<ProcessRepository>(),
                 LogBox::instance(), clock));
+        locations = &registry.set<LocationBloc>(std::make_unique<ShownLocations>(
+                registry.get<LocationRepository>(), registry.get<ImageRepository>(),
+                LocationBox::instance(), ImageBox::instance(),
+                QUrl(QStringLiteral("http://127.0.0.1:9"))));
         Authentication a;
         a.idUser = 5;
         a.menuItems = QList<MenuItem>{
@@ -190,12 +256,15 @@ struct Site
                 entry(13, "Relevés", "/mm_equipement/releves", 10),
                 entry(14, "Documents", "/mm_equipement/documents", 10),
                 entry(16, "Risques", "/mm_equipement/risques", 10),
+                entry(17, "Localisation", "/mm_equipement/localisation", 10),
+                entry(20, "Photo", "/mm_equipement/general/image", 11),
                 entry(21, "Numéro", "/mm_equipement/general/number", 11),
                 entry(22, "Code RFID", "/mm_equipement/general/code-rfid", 11),
                 entry(23, "Unité", "/mm_equipement/general/units", 11),
                 entry(24, "Coordonnées", "/mm_equipement/general/contact-detail", 11),
                 entry(25, "Commentaires", "/mm_equipement/general/comment", 11),
-                entry(26, "Etat en cours", "/mm_equipement/general/etat-current", 11)};
+                entry(26, "Etat en cours", "/mm_equipement/general/etat-current", 11),
+                entry(27, "Etat initial", "/mm_equipement/general/etat-initial", 11)};
         AuthenticationState s;
         s.authentication = a;
         auth->emitState(s);
@@ -210,7 +279,7 @@ struct Site
     ~Site()
     {
         for (StateHolderBase *holder : std::initializer_list<StateHolderBase *>{
-                     &registry.get<EquipmentBloc>(), surveys, logs})
+                     &registry.get<EquipmentBloc>(), surveys, logs, locations})
             runSync(holder->idle());
     }
 };
@@ -238,6 +307,19 @@ bool registry(Shot &shot)
     view->takeBadge(QStringLiteral("xq-999"));
     Shot::settle(200);
     ok &= shot.capture(QStringLiteral("equipment-registry-nothing"));
+    // The map tab: a geographic location (no web view here: the map says so), then a plan.
+    view->tabs()->setCurrentIndex(1);
+    Shot::settle(300);
+    LocationState locations;
+    locations.status = StatusEnum::success;
+    locations.data = companyLocations();
+    s.locations->emitState(locations);
+    Shot::settle(200);
+    ok &= shot.capture(QStringLiteral("equipment-registry-map"));
+    if (view->mapView())
+        view->mapView()->chooseLocation(2);
+    Shot::settle(300);
+    ok &= shot.capture(QStringLiteral("equipment-registry-plan"));
     shot.setPage(nullptr);
     return ok;
 }
@@ -302,6 +384,19 @@ bool detail(Shot &shot)
     page->showTab(page->tabSlugs().indexOf(QStringLiteral("/mm_equipement/documents")));
     Shot::settle(300);
     ok &= shot.capture(QStringLiteral("equipment-detail-documents-offline"));
+    // The location tab: the plan with the pump's layer over it, and the site's map.
+    page->showTab(page->tabSlugs().indexOf(QStringLiteral("/mm_equipement/localisation")));
+    Shot::settle(300);
+    LocationState locations;
+    locations.status = StatusEnum::success;
+    locations.data = companyLocations();
+    Location placed = companyLocations().at(1);
+    placed.layer = planPicture(true);
+    Location onMap = companyLocations().at(0);
+    locations.equipmentLocations = {placed, onMap};
+    s.locations->emitState(locations);
+    Shot::settle(300);
+    ok &= shot.capture(QStringLiteral("equipment-detail-location"));
     shot.setPage(nullptr);
 
     // From a process form: the same tabs, the readings read-only.

@@ -86,6 +86,25 @@ Equipment UpdateIdAction::apply(const Equipment &equipment) const
     return withGeneral(equipment, changes);
 }
 
+QList<Associated> associatedRoutinesFor(const Equipment &equipment)
+{
+    const std::optional<qint64> article
+            = equipment.general ? equipment.general->articleId : std::nullopt;
+    QList<Associated> out;
+    for (const Associated &routine : AssociatedBox::instance().getAll().values()) {
+        QList<qint64> concerned;
+        try {
+            concerned = routine.equipmentConcern.toList();
+        } catch (const std::exception &) {
+            continue; // a damaged record concerns nothing
+        }
+        if (routine.isValid
+            && (concerned.contains(equipment.id) || (article && concerned.contains(*article))))
+            out.append(routine);
+    }
+    return out;
+}
+
 TypedList<GeneralGamme> UpdateAssociatedAction::resolved() const
 {
     QList<GeneralGamme> out;

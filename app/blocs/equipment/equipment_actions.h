@@ -5,6 +5,7 @@
 // keeps) in the list "actions" of the equipment's action call.
 
 #include "models/equipment/equipment.h"
+#include "models/stock/stock.h"
 
 #include <QList>
 #include <QString>
@@ -153,6 +154,10 @@ private:
     TypedList<GeneralGamme> resolved() const;
     QList<qint64> m_ids;
 };
+
+// The routines an equipment may be associated with: the valid ones of the box "associated"
+// that concern the equipment or its article.
+QList<Associated> associatedRoutinesFor(const Equipment &equipment);
 
 class UpdateCoordinateAction final : public EquipmentAction
 {

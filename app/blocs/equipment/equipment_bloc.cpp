@@ -73,6 +73,14 @@ QList<Equipment> EquipmentBloc::storedEquipment() const
     return out;
 }
 
+std::optional<Equipment> EquipmentBloc::storedArticle(qint64 id) const
+{
+    std::optional<Equipment> stored = m_box.get(MapKey(id));
+    if (!stored || !stored->type)
+        return std::nullopt;
+    return stored;
+}
+
 std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
 {
     std::shared_ptr<AsyncLock> &lock = m_locks[id];

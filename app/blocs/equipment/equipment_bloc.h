@@ -61,6 +61,8 @@ public:
 
     // The stored equipment (not the articles), in the box's order.
     QList<Equipment> storedEquipment() const;
+    // The stored article of that id (a record of the box with a type), or none.
+    std::optional<Equipment> storedArticle(qint64 id) const;
 
 private:
     QCoro::Task<void> onGet(const EquipmentGetEvent &event);

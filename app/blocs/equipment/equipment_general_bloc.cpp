@@ -47,6 +47,30 @@ EquipmentGeneralState EquipmentGeneralState::copyWith(std::optional<Equipment> n
     return s;
 }
 
+General articleRuled(const General &data, const std::optional<General> &article)
+{
+    if (!article)
+        return data;
+    const auto own = [&data](const char *key) {
+        return data.linkConfig.isMap() && data.linkConfig[key].isBool()
+                && data.linkConfig[key].toBool();
+    };
+    General shown = data;
+    if (!own("unite"))
+        shown.unit = article->unit;
+    if (!own("unitCost"))
+        shown.unitCost = article->unitCost;
+    if (!own("tailleLots"))
+        shown.batchSize = article->batchSize;
+    if (!own("delaisReappro"))
+        shown.approvalTime = article->approvalTime;
+    if (!own("imageContent")) {
+        shown.imageUrl = article->imageUrl;
+        shown.image = article->image;
+    }
+    return shown;
+}
+
 EquipmentGeneralBloc::EquipmentGeneralBloc(EquipmentRepository &repository,
                                            FichierRepository &fichiers, EquipmentBox &box,
                                            EquipmentBloc &equipmentBloc)

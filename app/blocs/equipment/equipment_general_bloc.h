@@ -25,6 +25,11 @@ class EquipmentGeneralTabRepository;
 class EquipmentRepository;
 class FichierRepository;
 
+// The general data an equipment linked to an article shows: for each of the unit, the unit
+// cost, the batch size, the restocking delay and the image, its own value when its link
+// configuration holds that key with true, else the article's. Unchanged without an article.
+General articleRuled(const General &data, const std::optional<General> &article);
+
 struct EquipmentGeneralState
 {
     std::optional<Equipment> equipment = Equipment{};

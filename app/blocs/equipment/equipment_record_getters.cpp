@@ -78,6 +78,25 @@ const std::optional<EquipmentCustomText> *customTextOf(const General &general, c
     return nullptr;
 }
 
+TypeTextConfig customTextSetting(const QString &key)
+{
+    return EquipmentCustomNameSettingGetter(key, [] { return SettingBox::instance().get(); })
+            .getRecordSetting();
+}
+
+QString customTextName(const QString &key)
+{
+    return EquipmentCustomNameSettingGetter(key, [] { return SettingBox::instance().get(); })
+            .getRecordName();
+}
+
+bool isKnownCustomTextType(const QString &dataType)
+{
+    static const QStringList known{"text",     "date",    "supplier",        "select",
+                                   "personal", "company", "company_service", "service"};
+    return known.contains(dataType);
+}
+
 QString CustomTextGetter::getStringOf(const Equipment &equipment) const
 {
     if (!equipment.general)

@@ -39,6 +39,13 @@ private:
     QString m_key;
 };
 
+// The company's configuration of a custom text ("text1" to "text4"): its data type ("text" when
+// none is set) and its display name ("" when none).
+TypeTextConfig customTextSetting(const QString &key);
+QString customTextName(const QString &key);
+// Whether a custom text of that data type has a field view in the equipment record element.
+bool isKnownCustomTextType(const QString &dataType);
+
 // The custom text of a key ("text1" to "text4") of the general data, or none.
 const std::optional<EquipmentCustomText> *customTextOf(const General &general, const QString &key);
 

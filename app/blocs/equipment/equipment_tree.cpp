@@ -369,37 +369,37 @@ bool isEquipmentListChanged(const std::optional<QList<Equipment>> &a,
 
 EquipmentTreeFilter::EquipmentTreeFilter(QString search, RecordGetterPtr recordGetter, bool useNfc,
                                          int limit)
+    : EquipmentTreeFilter(
+            std::move(search),
+            [getter = std::move(recordGetter)](const Equipment &e) {
+                return getter ? getter->getStringOf(e) : QString();
+            },
+            useNfc, limit)
+{ }
+
+EquipmentTreeFilter::EquipmentTreeFilter(QString search, EquipmentRecordText recordText,
+                                         bool useNfc, int limit)
     : m_search(std::move(search)), m_terms(removeAccents(m_search).split(u' ', Qt::KeepEmptyParts)),
-      m_recordGetter(std::move(recordGetter)), m_useNfc(useNfc), m_limit(limit)
+      m_recordText(std::move(recordText)), m_useNfc(useNfc), m_limit(limit)
 { }
 
 std::optional<EquipmentNode> EquipmentTreeFilter::filter(const EquipmentNode &node, int level)
 {
-    const int noted = m_limit--;
-    QList<EquipmentNode> kept;
-    for (const EquipmentNode &child : node.children) {
-        if (std::optional<EquipmentNode> k = filter(child, level + 1))
-            kept.append(std::move(*k));
-    }
-    if (m_search.isEmpty() || match(node) || !kept.isEmpty()) {
-        EquipmentNode copy = node;
-        copy.children = std::move(kept);
-        copy.expanded = noted > 0;
-        return copy;
-    }
-    ++m_limit;
-    return std::nullopt;
+    return filterNode(
+            node, [](const EquipmentNode &n) { return &n.data; }, level);
 }
 
-bool EquipmentTreeFilter::match(const EquipmentNode &node) const
+bool EquipmentTreeFilter::matchRecord(const Equipment *equipment) const
 {
-    const Equipment &e = node.data;
+    if (!equipment)
+        return false;
+    const Equipment &e = *equipment;
     if (m_useNfc) {
         const QString code = e.general ? e.general->codeRfid.value_or(QString()) : QString();
         if (code.toLower().contains(m_search.toLower()))
             return true;
     }
-    const QString text = m_recordGetter ? m_recordGetter->getStringOf(e) : QString();
+    const QString text = m_recordText ? m_recordText(e) : QString();
     const QString folded = removeAccents(text);
     return std::all_of(m_terms.cbegin(), m_terms.cend(),
                        [&folded](const QString &term) { return folded.contains(term); });

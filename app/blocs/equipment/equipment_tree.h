@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace tarvik {
@@ -64,25 +65,56 @@ QString getEquipmentName(const QStringList &names, const Value &from, const Valu
 bool isEquipmentListChanged(const std::optional<QList<Equipment>> &a,
                             const std::optional<QList<Equipment>> &b);
 
-// The registry tree's search over built nodes: keeps the nodes that match and the branches
-// that lead to them; only the first `limit` kept nodes come out opened.
+// The text of an equipment record that a tree search matches, as the user's setting chooses.
+using EquipmentRecordText = std::function<QString(const Equipment &)>;
+
+// The search of the equipment trees (the registry's and the form's tree field) over built
+// nodes: keeps the nodes that match and the branches that lead to them; only the first `limit`
+// kept nodes come out opened. A match is every word of the search, accents and case aside, in
+// the record's text, or with `useNfc` the search within the RFID code.
 class EquipmentTreeFilter
 {
 public:
     EquipmentTreeFilter(QString search, RecordGetterPtr recordGetter, bool useNfc = false,
                         int limit = 300);
+    EquipmentTreeFilter(QString search, EquipmentRecordText recordText, bool useNfc = false,
+                        int limit = 300);
 
     std::optional<EquipmentNode> filter(const EquipmentNode &node, int level = 0);
-    bool match(const EquipmentNode &node) const;
+    // Any node type with `children` and `expanded`; `recordOf` gives a node's equipment, or
+    // null when it stands for none.
+    template<class N, class RecordOf>
+    std::optional<N> filterNode(const N &node, const RecordOf &recordOf, int level = 0);
+    bool match(const EquipmentNode &node) const { return matchRecord(&node.data); }
+    bool matchRecord(const Equipment *equipment) const;
     int limit() const { return m_limit; }
 
 private:
     QString m_search;
     QStringList m_terms; // the folded search, split at spaces
-    RecordGetterPtr m_recordGetter;
+    EquipmentRecordText m_recordText;
     bool m_useNfc;
     int m_limit;
 };
+
+template<class N, class RecordOf>
+std::optional<N> EquipmentTreeFilter::filterNode(const N &node, const RecordOf &recordOf, int level)
+{
+    const int noted = m_limit--;
+    QList<N> kept;
+    for (const N &child : node.children) {
+        if (std::optional<N> k = filterNode(child, recordOf, level + 1))
+            kept.append(std::move(*k));
+    }
+    if (m_search.isEmpty() || matchRecord(recordOf(node)) || !kept.isEmpty()) {
+        N copy = node;
+        copy.children = std::move(kept);
+        copy.expanded = noted > 0;
+        return copy;
+    }
+    ++m_limit;
+    return std::nullopt;
+}
 
 // The folded query of an accent- and case-free search, folded once for many texts.
 class AccentFreeQuery

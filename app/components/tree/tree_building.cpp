@@ -85,37 +85,14 @@ QList<Node> buildTree(const QList<Equipment> &items, const ThemeData &theme, con
 
 } // namespace equipment
 
-EquipmentTreeFilter::EquipmentTreeFilter(QString search, EquipmentRecordText recordText,
-                                         bool useNfc, int limit)
-    : m_search(std::move(search)), m_recordText(std::move(recordText)), m_useNfc(useNfc),
-      m_budget(limit)
-{ }
-
-std::optional<Node> EquipmentTreeFilter::filter(const Node &node, int level)
+const Equipment *equipmentOfNode(const Node &node)
 {
-    const bool open = m_budget > 0;
-    --m_budget;
-    QList<Node> kept;
-    for (const Node &child : node.children) {
-        if (auto c = filter(child, level + 1))
-            kept.append(std::move(*c));
-    }
-    if (!m_search.isEmpty() && !matches(node) && kept.isEmpty()) {
-        ++m_budget;
-        return std::nullopt;
-    }
-    return node.copyWith({.children = std::move(kept), .expanded = open});
+    return node.data ? node.data->record.record<Equipment>() : nullptr;
 }
 
-bool EquipmentTreeFilter::matches(const Node &node) const
+std::optional<Node> filterEquipmentNode(EquipmentTreeFilter &filter, const Node &node)
 {
-    const Equipment *record = node.data ? node.data->record.record<Equipment>() : nullptr;
-    const QString text = record && m_recordText ? m_recordText(*record) : QString();
-    if (searchWithoutAccents(text, m_search))
-        return true;
-    if (m_useNfc && record && record->general && record->general->codeRfid)
-        return record->general->codeRfid->toLower().contains(m_search.toLower());
-    return false;
+    return filter.filterNode(node, &equipmentOfNode);
 }
 
 namespace article_family {

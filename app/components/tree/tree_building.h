@@ -3,6 +3,7 @@
 // The kit's nodes of the record trees, mapped from the trees' shape (models/tree/record_tree.h),
 // and the search filter of the equipment trees.
 
+#include "blocs/equipment/equipment_tree.h"
 #include "components/tree/node.h"
 #include "models/equipment/equipment.h"
 #include "models/stock/stock.h"
@@ -13,9 +14,6 @@
 namespace tarvik {
 
 struct ThemeData;
-
-// The text of an equipment record that the tree search matches, as the user's setting chooses.
-using EquipmentRecordText = std::function<QString(const Equipment &)>;
 
 namespace equipment {
 
@@ -30,25 +28,10 @@ QList<Node> buildTree(const QList<Equipment> &items, const ThemeData &theme,
 
 } // namespace equipment
 
-// Keeps the nodes that match a search, with their ancestors, up to a budget of opened nodes.
-class EquipmentTreeFilter
-{
-public:
-    EquipmentTreeFilter(QString search, EquipmentRecordText recordText, bool useNfc, int limit);
-
-    // A copy of `node` with only its retained children, or none when it is dropped. A node is
-    // retained when the search is empty, when it matches, or when a child is retained; it is
-    // opened when the budget was left on entering it.
-    std::optional<Node> filter(const Node &node, int level = 0);
-
-private:
-    bool matches(const Node &node) const;
-
-    QString m_search;
-    EquipmentRecordText m_recordText;
-    bool m_useNfc;
-    int m_budget;
-};
+// The equipment a kit node stands for, or null.
+const Equipment *equipmentOfNode(const Node &node);
+// `filter` over kit nodes: a copy of `node` with only its retained children, or none.
+std::optional<Node> filterEquipmentNode(EquipmentTreeFilter &filter, const Node &node);
 
 namespace article_family {
 

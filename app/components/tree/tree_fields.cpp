@@ -243,7 +243,7 @@ QList<Node> searchNodes(const QList<Node> &nodes, const QString &search,
     root.label = QStringLiteral("root");
     root.children = nodes;
     EquipmentTreeFilter filter(search, recordText, false, 300);
-    const std::optional<Node> kept = filter.filter(root);
+    const std::optional<Node> kept = filterEquipmentNode(filter, root);
     return kept ? kept->children : QList<Node>();
 }
 

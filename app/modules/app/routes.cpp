@@ -214,12 +214,14 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             return withoutRegistry("/mm_equipement");
         if (!services.navigator || !services.notify)
             return withoutWindow("/mm_equipement");
-        return new DrawerScaffold(DrawerContext::from(*services.registry, *services.navigator,
-                                                      *services.notify, services.interfaceLanguage),
-                                  new EquipmentView(EquipmentScreenServices::from(
-                                                            *services.registry, *services.navigator,
-                                                            *services.notify),
-                                                    EquipmentView::menuIdOf(arguments)));
+        return new DrawerScaffold(
+                DrawerContext::from(*services.registry, *services.navigator, *services.notify,
+                                    services.interfaceLanguage),
+                new EquipmentView(EquipmentScreenServices::from(
+                                          *services.registry, *services.navigator, *services.notify,
+                                          services.platform, services.webViews,
+                                          equipmentApiHost(services.apiHost)),
+                                  EquipmentView::menuIdOf(arguments)));
     };
     // The menu's entries open the signed-in frame, its drawer included; each body says that
     // nothing can be shown until the entry's own screen takes its place here.
@@ -258,7 +260,9 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                       return withoutWindow(kEquipmentDetailRoute);
                   return EquipmentDetailView::fromArguments(
                           EquipmentScreenServices::from(*services.registry, *services.navigator,
-                                                        *services.notify),
+                                                        *services.notify, services.platform,
+                                                        services.webViews,
+                                                        equipmentApiHost(services.apiHost)),
                           arguments);
               });
     // The routes below join the table with their screens, in this order:

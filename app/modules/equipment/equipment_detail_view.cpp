@@ -10,7 +10,10 @@
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_general_view.h"
+#include "modules/equipment/equipment_incident.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "theme/theme.h"
@@ -130,16 +133,18 @@ QWidget *EquipmentDetailView::makeTab(const QString &slug)
 {
     EquipmentScreenServices &s = m_services;
     if (slug == u"/mm_equipement/general")
-        return new EquipmentGeneralView(s.general, s.authentication, s.permissions, m_equipment);
+        return new EquipmentGeneralView(s, m_equipment);
     if (slug == u"/mm_equipement/journal")
         return new EquipmentLogView(s.logs, m_equipment);
     if (slug == u"/mm_equipement/releves")
         return new EquipmentSurveyView(s.surveys, s.notify, s.timers, m_equipment,
-                                       m_gate.surveyReadOnly);
+                                       m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment));
     if (slug == u"/mm_equipement/documents")
-        return new EquipmentDocumentView(s.documents, m_equipment);
+        return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf);
     if (slug == u"/mm_equipement/risques")
         return new EquipmentRiskView(s.risks, s.general, m_equipment);
+    if (slug == u"/mm_equipement/localisation")
+        return new EquipmentLocationView(s.mapServices(), s.general, m_equipment);
     return nullptr;
 }
 

@@ -4,15 +4,21 @@
 #include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/status/status_cubit.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
+#include "components/sheets/action_sheet.h"
+#include "components/sheets/autocomplete_sheet.h"
+#include "components/sheets/bottom_sheet.h"
+#include "components/sheets/option_lists.h"
 #include "components/tree/tree_fields.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
+#include "core/utils/utilities.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
@@ -23,6 +29,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +43,8 @@ std::shared_ptr<EquipmentElementServices> EquipmentElementServices::from(Registr
     try {
         return std::make_shared<EquipmentElementServices>(EquipmentElementServices{
                 registry.get<EquipmentBloc>(), registry.get<EquipmentSurveyBloc>(),
-                registry.get<ProcessFormulaBloc>(), timers, navigator});
+                registry.get<ProcessFormulaBloc>(), timers, navigator,
+                registry.peek<StatusCubit>()});
     } catch (const RegistryError &e) {
         qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
         return nullptr;
@@ -348,7 +356,12 @@ void EquipmentRecordView::rebuild()
             = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
     if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
         // The pickers and fixed texts follow the equipment; typed texts keep what was typed.
-        if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid") {
+        if (m_picker && equipment && key) {
+            m_picker->controller()->setText(pickedText(*equipment, *key));
+            return;
+        }
+        if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid"
+            && !m_plain->property("fixedText").toBool()) {
             const QString text = recordText(*equipment, *key);
             if (m_plain->text() != text)
                 m_plain->controller()->setText(text);
@@ -364,6 +377,7 @@ void EquipmentRecordView::rebuild()
         m_field->deleteLater();
         m_field = nullptr;
     }
+    m_picker = nullptr;
     QWidget *field = nullptr;
     if (!equipment) {
         auto *plain = new BaseInput(nullptr, this);
@@ -379,7 +393,32 @@ void EquipmentRecordView::rebuild()
     } else if (key) {
         qCInfo(lcUi) << "EquipmentRecord:" << equipment->id << "-" << *key;
         const QString recordKey = *key;
-        if (isCommittedText(recordKey)) {
+        const bool customText = recordKey.size() == 5 && recordKey.startsWith(u"text")
+                && recordKey.back() >= u'1' && recordKey.back() <= u'4';
+        const QString customType = customText ? customTextSetting(recordKey).dataType : QString();
+        if (customText && !isKnownCustomTextType(customType)) {
+            auto *plain = new BaseInput(nullptr, this);
+            plain->setLabel(m_inputs.label);
+            plain->setInitialValue(u'[' + recordKey
+                                   + QStringLiteral("] Empty setting or invalid data type"));
+            plain->setReadOnly(true);
+            plain->setProperty("fixedText", true);
+            m_plain = plain;
+            field = plain;
+        } else if (customText && customType == u"text") {
+            auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
+            focus->setLabel(m_inputs.label);
+            focus->setReadOnly(readOnly);
+            focus->input()->setValid(m_inputs.valid);
+            connect(focus, &FocusInput::committed, this, [this, recordKey](const QString &text) {
+                report(std::make_shared<UpdateCustomTextAction>(
+                        recordKey,
+                        EquipmentCustomText{customTextName(recordKey), QStringLiteral("text"),
+                                            Value(text)}));
+            });
+            m_focus = focus;
+            field = focus;
+        } else if (isCommittedText(recordKey)) {
             auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
             focus->setLabel(m_inputs.label);
             focus->setReadOnly(readOnly);
@@ -397,6 +436,8 @@ void EquipmentRecordView::rebuild()
             });
             m_focus = focus;
             field = focus;
+        } else if (isPickedRecord(recordKey)) {
+            field = makePicker(*equipment, recordKey, readOnly);
         } else {
             auto *plain = new BaseInput(nullptr, this);
             plain->setLabel(m_inputs.label);
@@ -417,6 +458,176 @@ void EquipmentRecordView::rebuild()
     m_field = field;
     if (field)
         layout()->addWidget(field);
+}
+
+} // namespace tarvik
+
+namespace tarvik {
+
+QList<PinIcon> pinsMatching(const QString &search)
+{
+    QList<PinIcon> out;
+    for (const PinIcon &pin : pinIcons()) {
+        if (search.isEmpty() || searchWithoutAccents(pin.name, search))
+            out.append(pin);
+    }
+    return out;
+}
+
+ActionSheet *EquipmentRecordView::picker() const
+{
+    return m_picker.data();
+}
+
+bool isPickedRecord(const QString &key)
+{
+    return key == u"etat_en_cours" || key == u"etat_initial" || key == u"icone"
+            || key == u"associee";
+}
+
+QString EquipmentRecordView::pickedText(const Equipment &equipment, const QString &key) const
+{
+    const std::optional<General> &g = equipment.general;
+    if (key == u"associee") {
+        QStringList names;
+        try {
+            for (const GeneralGamme &routine : g ? g->gamme.toList() : QList<GeneralGamme>())
+                names.append(routine.name);
+        } catch (const std::exception &) {
+            // A damaged list shows nothing.
+        }
+        return names.join(QStringLiteral(", "));
+    }
+    if (key == u"icone") {
+        const std::optional<qint64> icon
+                = equipment.geometry ? equipment.geometry->iconId : std::nullopt;
+        const PinIcon *pin = icon ? pinIconById(*icon) : nullptr;
+        return pin ? pin->name : QString();
+    }
+    const std::optional<Status> &status = key == u"etat_initial"
+            ? (g ? g->initStatus : std::nullopt)
+            : (g ? g->currentStatus : std::nullopt);
+    if (!status)
+        return QString();
+    if (m_services->statuses) {
+        for (const Status &known : getStatus(*m_services->statuses)) {
+            if (known.id == status->id)
+                return known.libelle;
+        }
+    }
+    return status->libelle;
+}
+
+QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QString &key,
+                                         bool readOnly)
+{
+    auto *sheet = new ActionSheet(new TextController(pickedText(equipment, key), this), this);
+    sheet->setObjectName(QString::number(m_inputs.metric.id));
+    sheet->setLabel(m_inputs.label);
+    sheet->setValid(m_inputs.valid);
+    sheet->setReadOnly(readOnly);
+    if (key == u"associee") {
+        m_associated.clear();
+        try {
+            for (const GeneralGamme &routine :
+                 equipment.general ? equipment.general->gamme.toList() : QList<GeneralGamme>())
+                m_associated.append(routine.id);
+        } catch (const std::exception &) { }
+        sheet->setMultiple(true);
+        const QList<Associated> offered = associatedRoutinesFor(equipment);
+        sheet->setContent([this, offered](QWidget *parent) -> QWidget * {
+            auto *list = new QWidget(parent);
+            auto *column = new QVBoxLayout(list);
+            for (const Associated &routine : offered) {
+                const qint64 id = routine.id;
+                const auto shown = std::make_shared<QPointer<CheckMarkRow>>();
+                auto *row = new CheckMarkRow(
+                        QString::number(id), routine.libelle, m_associated.contains(id),
+                        [this, shown, id] {
+                            pickRecord(id);
+                            if (*shown)
+                                (*shown)->setChecked(m_associated.contains(id));
+                        },
+                        list);
+                *shown = row;
+                column->addWidget(row);
+            }
+            if (offered.isEmpty())
+                column->addWidget(new QLabel(uiText(u"Aucune donnée disponible"), list));
+            column->addStretch(1);
+            return list;
+        });
+        connect(sheet, &ActionSheet::closed, this, [this] {
+            if (!m_associatedChanged)
+                return;
+            m_associatedChanged = false;
+            report(std::make_shared<UpdateAssociatedAction>(m_associated));
+        });
+        m_picker = sheet;
+        return sheet;
+    }
+    if (key == u"icone") {
+        const QPointer<EquipmentRecordView> self(this);
+        sheet->setContent([self](QWidget *parent) -> QWidget * {
+            return new AutocompleteSheet(
+                    [self](const QString &text, QWidget *resultsParent) -> QWidget * {
+                        auto *list = new QWidget(resultsParent);
+                        auto *column = new QVBoxLayout(list);
+                        column->setContentsMargins(0, 0, 0, 0);
+                        for (const PinIcon &pin : pinsMatching(text)) {
+                            const qint64 id = pin.id;
+                            // Pin names are shown as they are, untranslated.
+                            column->addWidget(new CheckMarkRow(
+                                    QString::number(id), pin.name, false,
+                                    [self, id] {
+                                        if (self)
+                                            self->pickRecord(id);
+                                    },
+                                    list));
+                        }
+                        column->addStretch(1);
+                        return list;
+                    },
+                    nullptr, parent);
+        });
+    } else {
+        const bool initial = key == u"etat_initial";
+        const std::optional<General> &g = equipment.general;
+        const std::optional<Status> &status = initial ? (g ? g->initStatus : std::nullopt)
+                                                      : (g ? g->currentStatus : std::nullopt);
+        const std::optional<qint64> current
+                = status ? std::optional<qint64>(status->id) : std::nullopt;
+        sheet->setContent([this, current](QWidget *parent) -> QWidget * {
+            return new DropdownList(
+                    m_services->statuses ? getStatus(*m_services->statuses) : QList<Status>(),
+                    current, [this](qint64 id) { pickRecord(id); }, parent);
+        });
+    }
+    m_picker = sheet;
+    return sheet;
+}
+
+void EquipmentRecordView::pickRecord(qint64 id)
+{
+    if (!m_shownKey || !m_picker)
+        return;
+    const QString key = *m_shownKey;
+    if (key == u"associee") {
+        if (m_associated.contains(id))
+            m_associated.removeAll(id);
+        else
+            m_associated.append(id);
+        m_associatedChanged = true;
+        return;
+    }
+    if (m_picker->sheet())
+        cancelActionSheet(m_picker->sheet()->content());
+    if (key == u"icone")
+        report(std::make_shared<UpdateIconAction>(id));
+    else if (key == u"etat_initial")
+        report(std::make_shared<UpdateInitStatusAction>(id));
+    else if (key == u"etat_en_cours")
+        report(std::make_shared<UpdateStatusAction>(id));
 }
 
 } // namespace tarvik

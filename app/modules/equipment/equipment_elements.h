@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace tarvik {
 
+class ActionSheet;
 class BaseInput;
 class EquipmentBloc;
 class EquipmentSurveyBloc;
@@ -25,6 +26,7 @@ class EquipmentSurveyRecord;
 class FocusInput;
 class Navigator;
 class ProcessFormulaBloc;
+class StatusCubit;
 class Registry;
 class Timers;
 class Tree;
@@ -37,6 +39,8 @@ struct EquipmentElementServices
     Timers &timers;
     // Without one the detail cannot be opened from the form.
     Navigator *navigator = nullptr;
+    // Without it the status records offer no status.
+    const StatusCubit *statuses = nullptr;
 
     static std::shared_ptr<EquipmentElementServices> from(Registry &registry,
                                                           Navigator *navigator = nullptr);
@@ -54,6 +58,10 @@ QList<qint64> chosenEquipmentIds(const Value &value);
 std::optional<Position> parseCoordinate(const QString &text);
 // The text of a coordinate record: both values with two decimals.
 QString coordinateText(const Equipment &equipment);
+// The map pins whose name matches the search, accents and case aside; all for an empty one.
+QList<PinIcon> pinsMatching(const QString &search);
+// Whether the record is picked in a sheet: the statuses and the icon.
+bool isPickedRecord(const QString &key);
 
 class EquipmentPickerView final : public ElementView
 {
@@ -86,11 +94,18 @@ public:
     void setInputs(const ElementInputs &inputs) override;
     // The text field shown, null for the readings or a picker.
     BaseInput *input() const;
+    // The sheet picker shown for a status or the icon, null otherwise.
+    ActionSheet *picker() const;
+    // What a pick in the picker's sheet does: reports the record's action (for the associated
+    // routines, toggles the routine; the choice goes out when the sheet closes).
+    void pickRecord(qint64 id);
     EquipmentSurveyRecord *surveys() const { return m_surveys; }
     std::optional<qint64> shownEquipment() const { return m_shownId; }
 
 private:
     void rebuild();
+    QWidget *makePicker(const Equipment &equipment, const QString &key, bool readOnly);
+    QString pickedText(const Equipment &equipment, const QString &key) const;
     void report(const EquipmentActionPtr &action);
     std::optional<Equipment> globalEquipment() const;
 
@@ -100,6 +115,10 @@ private:
     QPointer<FocusInput> m_focus;
     QPointer<BaseInput> m_plain;
     QPointer<EquipmentSurveyRecord> m_surveys;
+    QPointer<ActionSheet> m_picker;
+    // The associated routines chosen in the open sheet, and whether the choice changed there.
+    QList<qint64> m_associated;
+    bool m_associatedChanged = false;
     // The field shown: of which equipment, which record, whether read-only.
     std::optional<qint64> m_shownId;
     std::optional<QString> m_shownKey;

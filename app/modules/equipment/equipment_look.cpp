@@ -26,6 +26,36 @@ EquipmentLook makeEquipmentLook(const ThemeData &t)
     return l;
 }
 
+namespace {
+
+// The map and location tabs, the glyph buttons and the image field.
+QString mapStyle(const ThemeData &t, const EquipmentLook &l)
+{
+    QColor veil = l.fill;
+    veil.setAlphaF(0.7f);
+    return QStringLiteral(
+                   "QToolButton[glyph=\"true\"], QLabel#equipmentGlyph {"
+                   " font-family: \"%1\"; font-size: %2px; color: %3; }"
+                   "QLabel#equipmentHeading { color: %4; font-weight: bold; font-size: %5px; }"
+                   "QFrame#equipmentDivider { background: %6; border: none; }"
+                   "QLabel#equipmentMapMessage, QLabel#equipmentPicture { color: %7;"
+                   " background: %8; padding: %9px; }"
+                   "QWidget#equipmentMapOverlay { background: %10; }"
+                   "QWidget#equipmentMapCard { border: 1px solid %6; border-radius: %11px;"
+                   " background: %8; }"
+                   "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }")
+            .arg(QStringLiteral("TarvikIcons"))
+            .arg(t.fontL + 6)
+            .arg(l.heading.name(), l.heading.name())
+            .arg(l.fontSize)
+            .arg(l.divider.name(), l.text.name(), l.selectedFill.name())
+            .arg(l.sideInset)
+            .arg(veil.name(QColor::HexArgb))
+            .arg(t.spaceS);
+}
+
+} // namespace
+
 QString equipmentStyle(const ThemeData &t)
 {
     const EquipmentLook &l = equipmentLook(t);
@@ -50,12 +80,13 @@ QString equipmentStyle(const ThemeData &t)
                    "QScrollArea[kind=\"equipmentScroll\"] { background: %1; border: none; }"
                    "QToolButton[kind=\"equipmentAction\"] { min-width: %8px; min-height: %8px;"
                    " color: %6; border: none; background: transparent; }")
-            .arg(l.fill.name(), l.text.name())
-            .arg(l.fontSize)
-            .arg(l.selectedFill.name(), l.divider.name(), l.heading.name())
-            .arg(l.titleSize)
-            .arg(l.touchTarget)
-            .arg(l.sideInset);
+                   .arg(l.fill.name(), l.text.name())
+                   .arg(l.fontSize)
+                   .arg(l.selectedFill.name(), l.divider.name(), l.heading.name())
+                   .arg(l.titleSize)
+                   .arg(l.touchTarget)
+                   .arg(l.sideInset)
+            + mapStyle(t, l);
 }
 
 } // namespace tarvik

@@ -9,29 +9,88 @@
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "blocs/status/status_cubit.h"
+#include "blocs/workflow/workflow_bloc.h"
+#include "components/shared/pdf_viewer/pdf_viewer.h"
+#include "core/async.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "platform/geolocation.h"
+#include "platform/platform_registry.h"
+#include "repositories/authentication_repository.h"
+#include "services/hub_subscriber.h"
 
 namespace tarvik {
 
 EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Navigator &navigator,
-                                                      Notify &notify)
+                                                      Notify &notify,
+                                                      const PlatformRegistry *platform,
+                                                      InAppWebViewFactory *webViews,
+                                                      QString apiHost)
 {
     static EventLoopTimers timers;
-    return {registry.get<EquipmentBloc>(),
-            registry.get<EquipmentGeneralBloc>(),
-            registry.get<EquipmentGeneralTabBloc>(),
-            registry.get<EquipmentSurveyBloc>(),
-            registry.get<EquipmentLogBloc>(),
-            registry.get<EquipmentDocumentBloc>(),
-            registry.get<EquipmentRiskBloc>(),
-            registry.get<LocationBloc>(),
-            registry.get<AuthenticationBloc>(),
-            registry.get<PermissionBloc>(),
-            registry.get<SettingBloc>(),
-            navigator,
-            notify,
-            timers};
+    EquipmentScreenServices s{.equipment = registry.get<EquipmentBloc>(),
+                              .general = registry.get<EquipmentGeneralBloc>(),
+                              .generalTab = registry.get<EquipmentGeneralTabBloc>(),
+                              .surveys = registry.get<EquipmentSurveyBloc>(),
+                              .logs = registry.get<EquipmentLogBloc>(),
+                              .documents = registry.get<EquipmentDocumentBloc>(),
+                              .risks = registry.get<EquipmentRiskBloc>(),
+                              .locations = registry.get<LocationBloc>(),
+                              .authentication = registry.get<AuthenticationBloc>(),
+                              .permissions = registry.get<PermissionBloc>(),
+                              .settings = registry.get<SettingBloc>(),
+                              .navigator = navigator,
+                              .notify = notify,
+                              .timers = timers};
+    s.statuses = registry.peek<StatusCubit>();
+    s.hub = registry.peek<HubSubscriber>();
+    s.hubGrants = registry.peek<AuthenticationRepository>();
+    s.workflows = registry.peek<WorkflowBloc>();
+    s.media = MediaPlatform::from(platform);
+    s.webViews = webViews;
+    s.geolocation = platform ? platform->get<Geolocation>() : nullptr;
+    s.apiHost = std::move(apiHost);
+    if (platform) {
+        // The program's own client fetches the pictures and documents.
+        s.fetch = fetchWithApiClient();
+        PdfSupport *pdf = s.media.pdf;
+        Navigator *nav = &navigator;
+        const FetchBytes fetch = s.fetch;
+        s.openPdf = [nav, pdf, fetch](QString url, QString title, QWidget *context) {
+            startDetached(
+                    [](QString url, QString title, QWidget *context,
+                       PdfOpenerServices services) -> QCoro::Task<void> {
+                        co_await PdfOpener::open(std::move(url), std::move(title), context,
+                                                 std::move(services));
+                    }(std::move(url), std::move(title), context,
+                                                   PdfOpenerServices{.navigator = *nav,
+                                                                     .pdf = pdf,
+                                                                     .fetch = fetch,
+                                                                     .temporaryDir = {},
+                                                                     .nowMs = {}}),
+                    "equipment document");
+        };
+    }
+    return s;
+}
+
+QString equipmentApiHost(const QUrl &apiHost)
+{
+    QString text = apiHost.toString().trimmed();
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+EquipmentMapServices EquipmentScreenServices::mapServices() const
+{
+    std::optional<QString> key;
+    if (const std::optional<Authentication> &a = readAuthentication(authentication))
+        key = a->googleMapApiKeyWeb;
+    return EquipmentMapServices{
+            locations, navigator,   MapServices{webViews, key.value_or(QString())},          fetch,
+            apiHost,   geolocation, statuses ? getFirstStatusColor(*statuses) : std::nullopt};
 }
 
 } // namespace tarvik

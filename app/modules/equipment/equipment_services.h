@@ -1,13 +1,21 @@
 #pragma once
 
 // What the equipment screens use: the equipment state holders, the session, the window's
-// navigator and notices, and the timers of the readings' automatic save.
+// navigator and notices, the timers of the readings' automatic save, and the machine's
+// services (web views, camera, files, position), each of which may be missing.
+
+#include "components/shared/media/media_platform.h"
+#include "modules/equipment/equipment_map_views.h"
 
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 namespace tarvik {
 
 class AuthenticationBloc;
+class AuthenticationRepository;
 class EquipmentBloc;
 class EquipmentDocumentBloc;
 class EquipmentGeneralBloc;
@@ -15,13 +23,21 @@ class EquipmentGeneralTabBloc;
 class EquipmentLogBloc;
 class EquipmentRiskBloc;
 class EquipmentSurveyBloc;
+class HubSubscriber;
+class InAppWebViewFactory;
 class LocationBloc;
 class Navigator;
 class Notify;
 class PermissionBloc;
+class PlatformRegistry;
 class Registry;
 class SettingBloc;
+class StatusCubit;
 class Timers;
+class WorkflowBloc;
+
+// Opens a PDF document of `url` titled `title` while `context` lives.
+using OpenPdf = std::function<void(QString url, QString title, QWidget *context)>;
 
 struct EquipmentScreenServices
 {
@@ -39,9 +55,29 @@ struct EquipmentScreenServices
     Navigator &navigator;
     Notify &notify;
     Timers &timers;
+    // Missing ones leave their part out: the statuses offered, the pushed general data, the
+    // incident's workflows, the camera and the picture files, the maps and pictures, the PDFs.
+    const StatusCubit *statuses = nullptr;
+    HubSubscriber *hub = nullptr;
+    AuthenticationRepository *hubGrants = nullptr;
+    const WorkflowBloc *workflows = nullptr;
+    MediaPlatform media{};
+    InAppWebViewFactory *webViews = nullptr;
+    Geolocation *geolocation = nullptr;
+    QString apiHost{};
+    MapFetch fetch{};
+    OpenPdf openPdf{};
 
-    static EquipmentScreenServices from(Registry &registry, Navigator &navigator, Notify &notify);
+    static EquipmentScreenServices from(Registry &registry, Navigator &navigator, Notify &notify,
+                                        const PlatformRegistry *platform = nullptr,
+                                        InAppWebViewFactory *webViews = nullptr,
+                                        QString apiHost = {});
+    // What a map of the registry or of the location tab is given.
+    EquipmentMapServices mapServices() const;
 };
+
+// The server's base address as the pictures' paths are put under it: no trailing "/".
+QString equipmentApiHost(const QUrl &apiHost);
 
 // The detail page's route: {"equipmentId", "tabs": "registry" (with "menuId") or "builtIn",
 // "firstTab"}.

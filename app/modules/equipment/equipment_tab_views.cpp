@@ -7,6 +7,7 @@
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "components/core/busy_indicator.h"
+#include "components/core/tarvik_icons.h"
 #include "components/inputs/base_input.h"
 #include "components/shared/placeholders.h"
 #include "core/translation_service.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -65,6 +68,8 @@ QString iconText(const Equipment &e)
     return {};
 }
 
+} // namespace
+
 QString statusText(const std::optional<Status> &status, std::optional<qint64> padlocks)
 {
     if (!status)
@@ -75,10 +80,9 @@ QString statusText(const std::optional<Status> &status, std::optional<qint64> pa
     return text;
 }
 
-} // namespace
-
 QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
-                                  const QHash<QString, FieldRights> &rights)
+                                  const QHash<QString, FieldRights> &rights,
+                                  const QString &articleName)
 {
     QList<GeneralField> out;
     const std::optional<General> g = equipment ? equipment->general : std::nullopt;
@@ -86,7 +90,7 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
         const QString s = QString::fromLatin1(slug);
         if (!s.isEmpty() && !rights.value(s).canRead)
             return;
-        out.append(GeneralField{s, QString::fromUtf16(label), text});
+        out.append(GeneralField{.slug = s, .label = QString::fromUtf16(label), .text = text});
     };
     const auto text = [](const std::optional<QString> &v) {
         return v.value_or(QString());
@@ -94,6 +98,7 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
     add("", u"Nom", g && g->nom ? *g->nom : (equipment ? equipment->name : QString()));
     add("/mm_equipement/general/number", u"Numéro", g ? text(g->number) : QString());
     add("/mm_equipement/general/code-rfid", u"Code RFID", g ? text(g->codeRfid) : QString());
+    add("/mm_equipement/general/code-article", u"Code article", articleName);
     add("/mm_equipement/general/units", u"Unité", g ? text(g->unit) : QString());
     add("/mm_equipement/general/batch-size", u"Taille lots", g ? text(g->batchSize) : QString());
     add("/mm_equipement/general/reorder-time", u"Délais réappro",
@@ -102,79 +107,22 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
         equipment ? positionText(*equipment) : QString());
     add("/mm_equipement/general/icon", u"Icone", equipment ? iconText(*equipment) : QString());
     add("/mm_equipement/general/comment", u"Commentaires", g ? text(g->comment) : QString());
-    add("/mm_equipement/general/etat-initial", u"Etat initial",
-        g ? statusText(g->initStatus, std::nullopt) : QString());
-    add("/mm_equipement/general/etat-current", u"Etat en cours",
-        g ? statusText(g->currentStatus,
-                       g->currentStatusPadlock ? g->currentStatusPadlock->count : std::nullopt)
-          : QString());
+    const std::optional<qint64> padlocks
+            = g && g->currentStatusPadlock ? g->currentStatusPadlock->count : std::nullopt;
+    const auto status = [&](const char *slug, const char16_t *label,
+                            const std::optional<Status> &st, std::optional<qint64> count) {
+        add(slug, label, g ? statusText(st, count) : QString());
+        if (!out.isEmpty() && out.last().label == QString::fromUtf16(label)) {
+            out.last().statusId = st ? std::optional<qint64>(st->id) : std::nullopt;
+            out.last().colour = st ? st->color : std::nullopt;
+            out.last().padlocks = count;
+        }
+    };
+    status("/mm_equipement/general/etat-initial", u"Etat initial", g ? g->initStatus : std::nullopt,
+           std::nullopt);
+    status("/mm_equipement/general/etat-current", u"Etat en cours",
+           g ? g->currentStatus : std::nullopt, padlocks);
     return out;
-}
-
-// ---- EquipmentGeneralView
-
-EquipmentGeneralView::EquipmentGeneralView(EquipmentGeneralBloc &general,
-                                           const AuthenticationBloc &authentication,
-                                           const PermissionBloc &permissions,
-                                           const Equipment &equipment, QWidget *parent)
-    : QWidget(parent), m_general(general),
-      m_rights(generalFieldRights(selectMenuItems(authentication), getPermission(permissions)))
-{
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    m_stack->addWidget(progressPage(m_stack));
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setProperty("kind", QStringLiteral("equipmentScroll"));
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("equipmentGeneralBody"));
-    m_column = new QVBoxLayout(body);
-    const EquipmentLook &look = equipmentLook();
-    m_column->setContentsMargins(look.sideInset, look.sectionGap, look.sideInset, look.sectionGap);
-    m_column->setSpacing(look.rowGap);
-    m_column->addStretch(1);
-    scroll->setWidget(body);
-    m_stack->addWidget(scroll);
-    outer->addWidget(m_stack);
-    watch(
-            m_general, this, [](const EquipmentGeneralState &s) { return s.status; },
-            [this](StatusEnum, StatusEnum) { rebuild(); });
-    watch(
-            m_general, this, [](const EquipmentGeneralState &s) { return s.equipment; },
-            [this](const std::optional<Equipment> &, const std::optional<Equipment> &) {
-                rebuild();
-            });
-    m_general.add(EquipmentGeneralGetEvent{equipment.id});
-    rebuild();
-}
-
-bool EquipmentGeneralView::isLoading() const
-{
-    return m_stack->currentIndex() == 0;
-}
-
-void EquipmentGeneralView::rebuild()
-{
-    const EquipmentGeneralState &s = m_general.state();
-    m_stack->setCurrentIndex(s.status == StatusEnum::loading ? 0 : 1);
-    qDeleteAll(m_fields);
-    m_fields.clear();
-    // Without the general entry, or without any field entry under it, the tab is empty.
-    if (m_rights.isEmpty())
-        return;
-    int at = 0;
-    for (const GeneralField &field : generalFields(s.equipment, m_rights)) {
-        auto *input = new BaseInput(nullptr, m_column->parentWidget());
-        input->setLabel(uiText(field.label));
-        input->setInitialValue(field.text);
-        input->setReadOnly(true);
-        if (field.label == u"Commentaires")
-            input->setMaxLines(std::nullopt);
-        m_column->insertWidget(at++, input);
-        m_fields.insert(field.label, input);
-    }
 }
 
 // ---- EquipmentListTab
@@ -270,10 +218,35 @@ void EquipmentLogView::rebuild()
 
 // ---- EquipmentDocumentView
 
-EquipmentDocumentView::EquipmentDocumentView(EquipmentDocumentBloc &documents,
-                                             const Equipment &equipment, QWidget *parent)
-    : EquipmentListTab(parent), m_documents(documents)
+QString documentGlyphName(const std::optional<QString> &type)
 {
+    const QString t = type.value_or(QString());
+    if (t == u"pdf" || t == u"application/pdf")
+        return QStringLiteral("icon-pdf");
+    if (t == u"xlsx" || t == u"xls")
+        return QStringLiteral("icon-excel");
+    if (t == u"png" || t == u"jpeg" || t == u"image/png" || t == u"image/jpeg"
+        || t == u"image/svg+xml")
+        return QStringLiteral("icon-image");
+    return {};
+}
+
+std::optional<QString> documentPdfAddress(const Document &document)
+{
+    // Only "pdf" opens: a type of "application/pdf" shows the icon and opens nothing.
+    if (document.type != u"pdf" || !document.file || !document.file->path
+        || document.file->path->isEmpty())
+        return std::nullopt;
+    return document.file->path;
+}
+
+EquipmentDocumentView::EquipmentDocumentView(
+        EquipmentDocumentBloc &documents, const Equipment &equipment,
+        std::function<void(QString, QString, QWidget *)> openPdf, QWidget *parent)
+    : EquipmentListTab(parent), m_documents(documents), m_openPdf(std::move(openPdf))
+{
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { open(index.data(Qt::UserRole).toLongLong()); });
     watch(
             m_documents, this,
             [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
@@ -282,13 +255,42 @@ EquipmentDocumentView::EquipmentDocumentView(EquipmentDocumentBloc &documents,
     rebuild();
 }
 
+void EquipmentDocumentView::open(qint64 documentId)
+{
+    for (const Document &d : m_documents.state().data) {
+        if (d.id != documentId)
+            continue;
+        const std::optional<QString> address = documentPdfAddress(d);
+        if (address && m_openPdf)
+            m_openPdf(*address, d.nom.value_or(QString()), this);
+        return;
+    }
+}
+
 void EquipmentDocumentView::rebuild()
 {
     const EquipmentDocumentState &s = m_documents.state();
     m_model->clear();
-    for (const Document &d : s.data)
-        m_model->appendRow(
-                row(joined({d.nom.value_or(QString()), d.type.value_or(QString())}), d.id));
+    for (const Document &d : s.data) {
+        QStandardItem *item
+                = row(joined({d.nom.value_or(QString()), d.type.value_or(QString())}), d.id);
+        const QString glyph = documentGlyphName(d.type);
+        if (!glyph.isEmpty()) {
+            // The type's glyph, 30 high, in the muted text colour.
+            QPixmap icon(30, 30);
+            icon.fill(Qt::transparent);
+            QPainter painter(&icon);
+            QFont font(TarvikIcons::fontFamily());
+            font.setPixelSize(24);
+            painter.setFont(font);
+            painter.setPen(equipmentLook().muted);
+            painter.drawText(icon.rect(), Qt::AlignCenter,
+                             QString(TarvikIcons::getIconData(glyph)));
+            painter.end();
+            item->setData(icon, Qt::DecorationRole);
+        }
+        m_model->appendRow(item);
+    }
     const bool loading = s.status == StatusEnum::loading;
     show(loading && s.data.isEmpty(), s.data.isEmpty());
 }

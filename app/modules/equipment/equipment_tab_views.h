@@ -3,11 +3,15 @@
 // The tabs of the equipment detail besides the readings: the general data, the journal, the
 // documents and the risks. Each loads its list when first shown and shows its holder's state.
 
+#include "models/document/document.h"
 #include "models/equipment/equipment.h"
 #include "modules/equipment/equipment_tabs.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QListView;
@@ -31,32 +35,18 @@ struct GeneralField
     QString slug; // empty: always shown
     QString label; // French
     QString text;
+    // A status field: the status shown, its colour and the current status's padlocks.
+    std::optional<qint64> statusId{};
+    std::optional<QString> colour{};
+    std::optional<qint64> padlocks{};
 };
+// A status's label, followed by the padlock count when it is 2 or more.
+QString statusText(const std::optional<Status> &status, std::optional<qint64> padlocks);
 // The fields of the general data the user may read, in the tab's order.
+// `articleName`: the name of the linked article, shown as its code.
 QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
-                                  const QHash<QString, FieldRights> &rights);
-
-class EquipmentGeneralView final : public QWidget
-{
-    Q_OBJECT
-public:
-    EquipmentGeneralView(EquipmentGeneralBloc &general, const AuthenticationBloc &authentication,
-                         const PermissionBloc &permissions, const Equipment &equipment,
-                         QWidget *parent = nullptr);
-
-    // The shown fields' inputs by French label.
-    BaseInput *fieldOf(const QString &label) const { return m_fields.value(label); }
-    bool isLoading() const;
-
-private:
-    void rebuild();
-
-    EquipmentGeneralBloc &m_general;
-    QHash<QString, FieldRights> m_rights;
-    QStackedWidget *m_stack;
-    QVBoxLayout *m_column;
-    QHash<QString, BaseInput *> m_fields;
-};
+                                  const QHash<QString, FieldRights> &rights,
+                                  const QString &articleName = {});
 
 // A list tab: the rows of a holder's list, the empty text, and the progress while it loads.
 class EquipmentListTab : public QWidget
@@ -90,16 +80,26 @@ private:
     EquipmentLogBloc &m_logs;
 };
 
+// The glyph name of a document's type, empty for a type without one.
+QString documentGlyphName(const std::optional<QString> &type);
+// The address a tap opens in the PDF viewer: the file's path of a document of type "pdf" only.
+std::optional<QString> documentPdfAddress(const Document &document);
+
 class EquipmentDocumentView final : public EquipmentListTab
 {
     Q_OBJECT
 public:
+    // Without `openPdf` a tap opens nothing.
     EquipmentDocumentView(EquipmentDocumentBloc &documents, const Equipment &equipment,
+                          std::function<void(QString, QString, QWidget *)> openPdf = {},
                           QWidget *parent = nullptr);
+    // What a tap on the document does.
+    void open(qint64 documentId);
 
 private:
     void rebuild();
     EquipmentDocumentBloc &m_documents;
+    std::function<void(QString, QString, QWidget *)> m_openPdf;
 };
 
 class EquipmentRiskView final : public EquipmentListTab

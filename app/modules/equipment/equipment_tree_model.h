@@ -11,7 +11,6 @@
 
 namespace tarvik {
 
-// Both tree headers declare a filter class of one name; this one stays out of moc's sources.
 struct EquipmentNode;
 
 class EquipmentTreeModel final : public QAbstractItemModel

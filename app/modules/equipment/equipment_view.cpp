@@ -5,20 +5,25 @@
 #include "blocs/equipment/equipment_tree.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "components/core/tarvik_icons.h"
 #include "components/layout/debouncer.h"
 #include "components/layout/keyboard_wedge.h"
 #include "components/shared/placeholders.h"
+#include "components/shared/scan_qr_code/scan_qr_code.h"
 #include "components/shared/toolbar.h"
+#include "core/async.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/equipment_tree_model.h"
 #include "theme/theme.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -69,20 +74,44 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_badge = new QLineEdit(this);
     m_badge->setObjectName(QStringLiteral("equipmentBadgeField"));
     m_badge->setFixedSize(0, 0);
-    if (isShowCodeRfid(settings) && !isHideAllScanOptions(settings)) {
+    m_alive = std::make_shared<bool>(true);
+    if (!isHideAllScanOptions(settings)) {
+        m_scanKind = isShowCodeRfid(settings) ? ScanKind::rfid
+                : isShowDataMatrix(settings)  ? ScanKind::dataMatrix
+                                              : ScanKind::qrCode;
         m_scan = new QToolButton(this);
         m_scan->setObjectName(QStringLiteral("equipmentScan"));
         m_scan->setProperty("kind", QStringLiteral("equipmentAction"));
-        m_scan->setText(QStringLiteral("RFID"));
-        m_scan->setToolTip(uiText(u"Lire un badge"));
-        m_reader
-                = new KeyboardWedgeReader(*m_badge, [this](const QString &tag) { takeBadge(tag); });
-        connect(m_scan, &QToolButton::clicked, this,
-                [this] { listenForNFCEvents(*m_badge, m_services.notify); });
+        if (m_scanKind == ScanKind::rfid) {
+            m_scan->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-rfid"))));
+            m_scan->setProperty("glyph", true);
+            m_scan->setToolTip(uiText(u"Lire un badge"));
+            m_reader = new KeyboardWedgeReader(*m_badge,
+                                               [this](const QString &tag) { takeBadge(tag); });
+            connect(m_scan, &QToolButton::clicked, this,
+                    [this] { listenForNFCEvents(*m_badge, m_services.notify); });
+        } else {
+            m_scan->setText(m_scanKind == ScanKind::dataMatrix ? QString(
+                                    TarvikIcons::getIconData(QStringLiteral("icon-datamatrix")))
+                                                               : QStringLiteral("QR"));
+            m_scan->setProperty("glyph", m_scanKind == ScanKind::dataMatrix);
+            m_scan->setToolTip(uiText(u"Scanner un code"));
+            connect(m_scan, &QToolButton::clicked, this,
+                    [this] { startDetached(scanBarCode(), "equipment code scan"); });
+        }
+        m_scan->setAccessibleName(m_scan->toolTip());
     }
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("equipmentTabs"));
+    m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->addTab(uiText(u"Equipements"));
+    m_tabs->addTab(uiText(u"Map"));
     m_toolbar = new Toolbar(Toolbar::Params{.leading = nullptr,
                                             .trailing = m_scan,
                                             .hint = uiText(u"Rechercher equipement"),
+                                            .bottom = m_tabs,
                                             .onSearch =
                                                     [this](const QString &t) {
                                                         typed(t);
@@ -93,7 +122,9 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 
-    m_stack = new QStackedWidget(this);
+    m_pages = new QStackedWidget(this);
+    m_stack = new QStackedWidget(m_pages);
+    m_pages->addWidget(m_stack);
     m_tree = new QTreeView(m_stack);
     m_tree->setObjectName(QStringLiteral("equipmentTree"));
     m_tree->setProperty("kind", QStringLiteral("equipmentTree"));
@@ -116,7 +147,8 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     emptyColumn->addWidget(new NoneItemText(empty));
     emptyColumn->addStretch(1);
     m_stack->addWidget(empty);
-    column->addWidget(m_stack, 1);
+    column->addWidget(m_pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
 
     watch(
             m_services.equipment, this, [](const EquipmentState &s) { return s.data; },
@@ -126,7 +158,44 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     rebuild();
 }
 
-EquipmentView::~EquipmentView() = default;
+EquipmentView::~EquipmentView()
+{
+    *m_alive = false;
+}
+
+void EquipmentView::showTab(int index)
+{
+    // Each tab starts from the whole list.
+    {
+        const QSignalBlocker block(searchField());
+        searchField()->clear();
+    }
+    m_debouncer->run([] {});
+    m_search = QString();
+    m_rfid = false;
+    if (index == 1 && !m_map) {
+        m_map = new EquipmentMapView(m_services.mapServices(), m_pages);
+        m_pages->addWidget(m_map);
+    }
+    m_pages->setCurrentIndex(index == 1 ? 1 : 0);
+    rebuild();
+}
+
+QCoro::Task<void> EquipmentView::scanBarCode()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<QString> text = co_await scanCode(m_services.navigator);
+    if (!*alive)
+        co_return;
+    {
+        const QSignalBlocker block(searchField());
+        searchField()->setText(text.value_or(QString()));
+    }
+    m_debouncer->run([] {});
+    m_search = text;
+    m_rfid = false;
+    rebuild();
+}
 
 QLineEdit *EquipmentView::searchField() const
 {
@@ -165,6 +234,8 @@ void EquipmentView::rebuild()
     for (const QModelIndex &index : m_model->expandedIndexes())
         m_tree->expand(index);
     m_stack->setCurrentIndex(nodes.isEmpty() ? 1 : 0);
+    if (m_map)
+        m_map->setInputs(m_services.equipment.state().data, m_search);
 }
 
 void EquipmentView::openNode(qint64 id)

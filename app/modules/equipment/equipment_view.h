@@ -1,18 +1,23 @@
 #pragma once
 
 // The registry ("/mm_equipement"): the site's equipment tree, searched by typing part of an
-// equipment's display text or by reading its RFID badge with a reader that types like a
-// keyboard; a tap on a node opens the equipment's detail.
+// equipment's display text, by scanning its code, or by reading its RFID badge with a reader
+// that types like a keyboard; a tap on a node opens the equipment's detail. A second tab shows
+// the same equipment on the company's plans and maps.
 
 #include "blocs/equipment/equipment_record_getters.h"
 #include "modules/equipment/equipment_services.h"
 
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 class QStackedWidget;
+class QTabBar;
 class QToolButton;
 class QTreeView;
 
@@ -20,6 +25,7 @@ namespace tarvik {
 
 struct EquipmentNode;
 class Debouncer;
+class EquipmentMapView;
 class EquipmentTreeModel;
 class KeyboardWedgeReader;
 class Toolbar;
@@ -51,6 +57,14 @@ public:
     QWidget *badgeField() const { return m_badge; }
     // 0 the tree, 1 the empty state.
     int shownPage() const;
+    QTabBar *tabs() const { return m_tabs; }
+    // The map tab, made when first shown.
+    EquipmentMapView *mapView() const { return m_map; }
+    // What the scan button does, by the company's search-code setting.
+    enum class ScanKind { none, rfid, dataMatrix, qrCode };
+    ScanKind scanKind() const { return m_scanKind; }
+    // Opens the code scanner and searches what it read; a scan that read nothing shows all.
+    QCoro::Task<void> scanBarCode();
     // A badge read by the reader.
     void takeBadge(const QString &tag);
     // Opens the detail of the node's equipment; nothing when it is no longer in the list.
@@ -59,6 +73,7 @@ public:
 private:
     void rebuild();
     void typed(const QString &text);
+    void showTab(int index);
 
     EquipmentScreenServices m_services;
     std::optional<qint64> m_menuId;
@@ -72,6 +87,11 @@ private:
     QStackedWidget *m_stack;
     QTreeView *m_tree;
     EquipmentTreeModel *m_model;
+    QTabBar *m_tabs;
+    QStackedWidget *m_pages;
+    EquipmentMapView *m_map = nullptr;
+    ScanKind m_scanKind = ScanKind::none;
+    std::shared_ptr<bool> m_alive;
 };
 
 } // namespace tarvik

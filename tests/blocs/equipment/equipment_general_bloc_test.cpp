@@ -200,4 +200,26 @@ TEST_F(EquipmentGeneralBlocTest, TheSelectedTabSurvivesARestart)
     EXPECT_EQ(second.state().selectedTab, 3);
 }
 
+TEST(EquipmentArticleRule, TheLinkConfigurationChoosesEachValuesSide)
+{
+    General own;
+    own.unit = QStringLiteral("kg");
+    own.batchSize = QStringLiteral("1");
+    own.approvalTime = QStringLiteral("2 j");
+    own.imageUrl = QStringLiteral("http://s/own.png");
+    own.linkConfig = Value(ValueMap{{"unite", true}, {"tailleLots", false}});
+    General article;
+    article.unit = QStringLiteral("m");
+    article.batchSize = QStringLiteral("50");
+    article.approvalTime = QStringLiteral("10 j");
+    article.imageUrl = QStringLiteral("http://s/article.png");
+    const General shown = articleRuled(own, article);
+    EXPECT_EQ(shown.unit, "kg");
+    EXPECT_EQ(shown.batchSize, "50");
+    EXPECT_EQ(shown.approvalTime, "10 j");
+    EXPECT_EQ(shown.imageUrl, "http://s/article.png");
+    // Without an article the equipment's own data shows.
+    EXPECT_EQ(articleRuled(own, std::nullopt).batchSize, "1");
+}
+
 } // namespace

@@ -216,7 +216,7 @@ TEST(EquipmentTreeFilter, OpensNodesOnlyWhileTheBudgetLasts)
     root.children = equipment::buildTree(plant(), theme());
     EquipmentTreeFilter filter(
             QStringLiteral("p1"), [](const Equipment &e) { return e.name; }, false, 2);
-    const std::optional<Node> kept = filter.filter(root);
+    const std::optional<Node> kept = filterEquipmentNode(filter, root);
     ASSERT_TRUE(kept);
     // Entered: the root and Site A with budget left, Bâtiment B and Pompe P1 without.
     EXPECT_EQ(expandedKeys({*kept}), (QStringList{"0", "1"}));
@@ -230,10 +230,10 @@ TEST(EquipmentTreeFilter, MatchesTheRfidCodeInNfcMode)
     const QList<Node> roots = equipment::buildTree({tagged}, theme());
     EquipmentTreeFilter nfc(
             QStringLiteral("ab1"), [](const Equipment &e) { return e.name; }, true, 300);
-    EXPECT_TRUE(nfc.filter(roots[0]).has_value());
+    EXPECT_TRUE(filterEquipmentNode(nfc, roots[0]).has_value());
     EquipmentTreeFilter plain(
             QStringLiteral("ab1"), [](const Equipment &e) { return e.name; }, false, 300);
-    EXPECT_FALSE(plain.filter(roots[0]).has_value());
+    EXPECT_FALSE(filterEquipmentNode(plain, roots[0]).has_value());
 }
 
 TEST(ArticleFamilyTree, NodesInListOrderAndTheFieldText)

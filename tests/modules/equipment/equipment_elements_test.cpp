@@ -10,6 +10,7 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
+#include "components/sheets/action_sheet.h"
 #include "components/tree/tree_fields.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/process_form/process_form_view.h"
@@ -44,7 +45,15 @@ const char *kProcess = R"({
       {"id": 33, "nom": "Position", "dataType": "details_installations", "idx": 3,
        "propertyValues": {"parametresCible": ["coordonnees"]}},
       {"id": 34, "nom": "Relevés", "dataType": "details_installations", "idx": 4,
-       "propertyValues": {"parametresCible": ["releves"]}}]}],
+       "propertyValues": {"parametresCible": ["releves"]}},
+      {"id": 35, "nom": "État", "dataType": "details_installations", "idx": 5,
+       "propertyValues": {"parametresCible": ["etat_en_cours"]}},
+      {"id": 36, "nom": "Icône", "dataType": "details_installations", "idx": 6,
+       "propertyValues": {"parametresCible": ["icone"]}},
+      {"id": 37, "nom": "Texte 1", "dataType": "details_installations", "idx": 7,
+       "propertyValues": {"parametresCible": ["text1"]}},
+      {"id": 38, "nom": "Gammes", "dataType": "details_installations", "idx": 8,
+       "propertyValues": {"parametresCible": ["associee"]}}]}],
   "rawData": {"30": 7}
 })";
 
@@ -97,8 +106,8 @@ protected:
         auth.emitState(a);
         load(800);
         ASSERT_TRUE(state().process);
-        services = std::make_shared<EquipmentElementServices>(
-                EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, &navigator});
+        services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
+                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr});
         form = std::make_unique<ProcessFormView>(ProcessFormServices{
                 .engine = *bloc, .authentication = auth, .equipment = services});
         form->resize(390, 1600);
@@ -202,6 +211,80 @@ TEST_F(EquipmentElementsTest, APositionIsSentOnlyWhenItReads)
     typeAndLeave(position->input(), "48.8566, 2.3522");
     ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
     EXPECT_EQ(sentKeys(), QStringList{"coordonnees"});
+}
+
+TEST_F(EquipmentElementsTest, AStatusOrAnIconPickedIsSentAtOnce)
+{
+    struct Case
+    {
+        const char *element;
+        qint64 picked;
+        const char *key;
+    };
+    const Case cases[] = {{"35", 4, "etat_en_cours"}, {"36", 2, "icone"}};
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        EquipmentRecordView *view = record(c.element);
+        ASSERT_TRUE(view && view->picker());
+        EXPECT_FALSE(view->input());
+        view->pickRecord(c.picked);
+        ++sent;
+        ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == sent; }));
+        EXPECT_EQ(sentKeys().last(), QString::fromLatin1(c.key));
+        EXPECT_TRUE(state().rawData.value(QString::fromLatin1(c.element)).isInt());
+    }
+}
+
+TEST_F(EquipmentElementsTest, ACustomTextOfTheTextTypeIsSentAsACustomTextOnLeaving)
+{
+    EquipmentRecordView *text = record("37");
+    ASSERT_TRUE(text && text->input());
+    EXPECT_FALSE(text->input()->isReadOnly());
+    typeAndLeave(text->input(), "lot 4");
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"text1"});
+    Value body;
+    for (const RecordedRequest &r : server.requests()) {
+        if (r.path.startsWith(u"/api/v2/equipements/"))
+            body = parseJson(r.body);
+    }
+    const Value action = body["actions"].toList().first();
+    EXPECT_EQ(action["value"]["type"].textForm(), "text");
+    EXPECT_EQ(action["value"]["value"].textForm(), "lot 4");
+}
+
+TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterAChange)
+{
+    Associated offered;
+    offered.id = 61;
+    offered.libelle = QStringLiteral("Graissage");
+    offered.isValid = true;
+    offered.equipmentConcern = TypedList<qint64>(QList<qint64>{7});
+    Associated other = offered;
+    other.id = 62;
+    other.equipmentConcern = TypedList<qint64>(QList<qint64>{8});
+    AssociatedBox::instance().addAll(QList<Associated>{offered, other});
+    ASSERT_EQ(associatedRoutinesFor(pump()).size(), 1);
+    EquipmentRecordView *routines = record("38");
+    ASSERT_TRUE(routines && routines->picker());
+    // A sheet closed without a change sends nothing.
+    Q_EMIT routines->picker()->closed();
+    turn();
+    EXPECT_TRUE(sentKeys().isEmpty());
+    routines->pickRecord(61);
+    Q_EMIT routines->picker()->closed();
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"associee"});
+}
+
+TEST(EquipmentIconSheet, TheSearchIgnoresAccents)
+{
+    QStringList names;
+    for (const PinIcon &pin : pinsMatching(QStringLiteral("pylone")))
+        names.append(pin.name);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Pylône")});
+    EXPECT_EQ(pinsMatching(QString()).size(), pinIcons().size());
 }
 
 TEST(EquipmentCoordinates, OnlyDecimalPointsSeparatedByACommaRead)

@@ -1,0 +1,631 @@
+#include "modules/equipment/equipment_map_views.h"
+
+#include "blocs/equipment/equipment_general_bloc.h"
+#include "blocs/equipment/location_bloc.h"
+#include "components/core/busy_indicator.h"
+#include "components/core/tarvik_icons.h"
+#include "components/shared/placeholders.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "modules/equipment/equipment_look.h"
+#include "platform/geolocation.h"
+#include "theme/theme.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvik {
+
+QList<Equipment> equipmentWithMarkers(const QList<Equipment> &list)
+{
+    QList<Equipment> out;
+    for (const Equipment &e : list) {
+        if (e.geometry && e.geometry->type.value_or(QString()) != u"line")
+            out.append(e);
+    }
+    return out;
+}
+
+QString markerColour(const Equipment &equipment, const std::optional<QString> &fallback)
+{
+    const std::optional<General> &g = equipment.general;
+    for (const std::optional<QString> &c :
+         {g ? g->iconColor : std::nullopt, g ? g->etatColor : std::nullopt, fallback}) {
+        if (c && !c->trimmed().isEmpty())
+            return c->trimmed();
+    }
+    return QStringLiteral("#000000");
+}
+
+QString pictureAddress(const QString &apiHost, const QString &path)
+{
+    if (path.contains(u"http"))
+        return path;
+    return apiHost + u'/' + path;
+}
+
+namespace {
+
+QString dataUrl(const QByteArray &png)
+{
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QByteArray resizedMarker(const QByteArray &bytes)
+{
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull())
+        return {};
+    image = image.scaledToWidth(32, Qt::SmoothTransformation);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+MapPoint pointOf(const Equipment &e)
+{
+    const std::optional<Position> p = e.geometry ? e.geometry->position : std::nullopt;
+    return mapPoint(p && p->lat ? *p->lat : 0, p && p->lng ? *p->lng : 0);
+}
+
+QWidget *progressBox(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(new BusyIndicator(equipmentLook().progressSize, box), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return box;
+}
+
+// A card that opens the full-screen map on a tap; the map under it takes no taps.
+class MapCard final : public QWidget
+{
+public:
+    MapCard(GoogleMapView *map, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("equipmentMapCard"));
+        setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        map->setParent(this);
+        map->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(map);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+double zoomOf(const Location &l)
+{
+    return l.map && l.map->zoom ? *l.map->zoom : 14.0;
+}
+
+MapPoint locationCentre(const Location &l)
+{
+    return mapPoint(l.map && l.map->lat ? *l.map->lat : 0, l.map && l.map->lng ? *l.map->lng : 0);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<GoogleMapCustomMarker>>>
+buildEquipmentMarkers(QList<Equipment> list, std::optional<QString> fallbackColour, QString apiHost,
+                      MapFetch fetch)
+{
+    QList<GoogleMapCustomMarker> out;
+    for (const Equipment &e : list) {
+        GoogleMapCustomMarker marker;
+        marker.title = e.name;
+        marker.position = pointOf(e);
+        marker.equipmentId = e.id;
+        const std::optional<QString> iconName = e.general ? e.general->icon : std::nullopt;
+        const std::optional<QString> picture = e.geometry ? e.geometry->icon : std::nullopt;
+        if (iconName && !iconName->isEmpty()) {
+            try {
+                const QByteArray png = co_await createIconFromIconMoon(
+                        QColor::fromString(markerColour(e, fallbackColour)),
+                        TarvikIcons::getIconData(*iconName));
+                marker.iconDataUrl = dataUrl(png);
+            } catch (const IconImageError &) {
+                // A glyph that draws nothing leaves the default pin.
+            }
+        } else if (picture && !picture->isEmpty() && fetch) {
+            QByteArray bytes;
+            bool fetched = false;
+            try {
+                bytes = co_await fetch(apiHost + *picture);
+                fetched = true;
+            } catch (const std::exception &error) {
+                qCInfo(lcUi) << "marker picture, first address:" << error.what();
+            }
+            if (!fetched) {
+                try {
+                    bytes = co_await fetch(pictureAddress(apiHost, *picture));
+                } catch (const std::exception &error) {
+                    // The markers built before stay.
+                    qCWarning(lcUi) << "marker picture:" << error.what();
+                    co_return std::nullopt;
+                }
+            }
+            const QByteArray png = bytes.isEmpty() ? QByteArray() : resizedMarker(bytes);
+            if (!png.isEmpty())
+                marker.iconDataUrl = dataUrl(png);
+        }
+        out.append(marker);
+    }
+    co_return out;
+}
+
+QList<Location> shownEquipmentLocations(const QList<Location> &list)
+{
+    QList<Location> out;
+    for (const Location &l : list) {
+        bool geo = false;
+        if (l.geoData) {
+            const Value &inner = (*l.geoData)[MapKey("geo_data")];
+            geo = inner.isMap() && inner.toMap().contains(MapKey("lat"))
+                    && inner.toMap().contains(MapKey("lng"));
+        }
+        if (l.layer || geo)
+            out.append(l);
+    }
+    return out;
+}
+
+QImage imageFromDataText(const QString &text)
+{
+    const qsizetype comma = text.indexOf(u',');
+    const QByteArray::FromBase64Result decoded
+            = QByteArray::fromBase64Encoding((comma >= 0 ? text.mid(comma + 1) : text).toLatin1(),
+                                             QByteArray::AbortOnBase64DecodingErrors);
+    QImage image;
+    if (decoded && !decoded.decoded.isEmpty())
+        image.loadFromData(decoded.decoded);
+    return image;
+}
+
+QImage rasterizeSvg(const QByteArray &svg)
+{
+    QBuffer buffer;
+    buffer.setData(svg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    const QSize own = reader.size();
+    reader.setScaledSize(
+            QSize(own.width() > 0 ? own.width() : 800, own.height() > 0 ? own.height() : 600));
+    return reader.read();
+}
+
+// ---- EquipmentLocationImageView
+
+EquipmentLocationImageView::EquipmentLocationImageView(Location location, MapFetch fetch,
+                                                       QWidget *parent)
+    : QWidget(parent), m_location(std::move(location)), m_fetch(std::move(fetch)),
+      m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("equipmentPlan"));
+    setMinimumHeight(300);
+    startDetached(load(), "plan pictures");
+}
+
+EquipmentLocationImageView::~EquipmentLocationImageView()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<QImage> EquipmentLocationImageView::loadAddress(QString address)
+{
+    if (address.startsWith(u"data:"))
+        co_return imageFromDataText(address);
+    if (!m_fetch)
+        co_return QImage();
+    const QByteArray bytes = co_await m_fetch(address);
+    if (address.trimmed().toLower().endsWith(u".svg"))
+        co_return rasterizeSvg(bytes);
+    QImage image;
+    image.loadFromData(bytes);
+    co_return image;
+}
+
+QCoro::Task<void> EquipmentLocationImageView::load()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_loading = true;
+    try {
+        QImage plan;
+        if (m_location.imageBase64Decrypted)
+            plan = imageFromDataText(*m_location.imageBase64Decrypted);
+        else if (m_location.imageUrl)
+            plan = co_await loadAddress(*m_location.imageUrl);
+        if (!*alive)
+            co_return;
+        m_plan = plan;
+        if (m_location.layer) {
+            QImage layer = co_await loadAddress(*m_location.layer);
+            if (!*alive)
+                co_return;
+            m_layer = layer;
+        }
+    } catch (const std::exception &error) {
+        qCInfo(lcUi) << "Error loading images:" << error.what();
+    }
+    if (!*alive)
+        co_return;
+    m_loading = false;
+    update();
+}
+
+void EquipmentLocationImageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const ThemeData &theme = currentTheme();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(rect(), equipmentLook(theme).fill);
+    if (m_loading) {
+        painter.setPen(equipmentLook(theme).muted);
+        painter.drawText(rect(), Qt::AlignCenter, uiText(u"Chargement..."));
+        return;
+    }
+    const auto fit = [this](const QImage &image, int inset) {
+        const QRect box = rect().adjusted(inset, inset, -inset, -inset);
+        QSize size = image.size().scaled(box.size(), Qt::KeepAspectRatio);
+        return QRect(box.x() + (box.width() - size.width()) / 2,
+                     box.y() + (box.height() - size.height()) / 2, size.width(), size.height());
+    };
+    if (!m_plan.isNull())
+        painter.drawImage(fit(m_plan, 0), m_plan);
+    if (!m_layer.isNull()) {
+        painter.setOpacity(0.5);
+        painter.drawImage(fit(m_layer, 16), m_layer);
+    }
+}
+
+// ---- EquipmentMapView
+
+EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("equipmentMapTab"));
+    const EquipmentLook &look = equipmentLook();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(progressBox(m_stack));
+    auto *page = new QWidget(m_stack);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(look.sideInset, look.rowGap, look.sideInset, look.rowGap);
+    column->setSpacing(look.rowGap);
+    auto *header = new QWidget(page);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *pin = new QLabel(QString(TarvikIcons::getIconData(QStringLiteral("icon-localisation"))),
+                           header);
+    pin->setObjectName(QStringLiteral("equipmentGlyph"));
+    row->addWidget(pin);
+    m_choice = new QComboBox(header);
+    m_choice->setObjectName(QStringLiteral("equipmentLocationChoice"));
+    m_choice->setAccessibleName(uiText(u"Localisation"));
+    m_choice->setMinimumHeight(look.touchTarget);
+    row->addWidget(m_choice, 1);
+    column->addWidget(header);
+    auto *divider = new QFrame(page);
+    divider->setObjectName(QStringLiteral("equipmentDivider"));
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    m_name = new QLabel(page);
+    m_name->setObjectName(QStringLiteral("equipmentHeading"));
+    column->addWidget(m_name);
+    m_body = new QVBoxLayout;
+    column->addLayout(m_body, 1);
+    m_stack->addWidget(page);
+    outer->addWidget(m_stack);
+    connect(m_choice, &QComboBox::activated, this,
+            [this](int index) { chooseLocation(m_choice->itemData(index).toLongLong()); });
+    watch(
+            m_services.locations, this, [](const LocationState &s) { return s.data; },
+            [this](const QList<Location> &, const QList<Location> &) { rebuild(); });
+    startDetached(askPosition(), "device position");
+    rebuild();
+}
+
+EquipmentMapView::~EquipmentMapView()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<void> EquipmentMapView::askPosition()
+{
+    Geolocation *geo = m_services.geolocation;
+    if (!geo)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        if (!co_await geo->isServiceEnabled())
+            co_return;
+        LocationPermission permission = co_await geo->checkPermission();
+        if (permission == LocationPermission::denied) {
+            permission = co_await geo->requestPermission();
+            if (permission == LocationPermission::denied
+                || permission == LocationPermission::deniedForever)
+                co_return;
+        } else if (permission == LocationPermission::deniedForever) {
+            co_return;
+        }
+        const GeoPosition position = co_await geo->currentPosition();
+        if (!*alive)
+            co_return;
+        m_device = mapPoint(position.latitude, position.longitude);
+        m_shownKey.clear();
+        rebuild();
+    } catch (const std::exception &error) {
+        // No position: the maps centre on their own centre.
+        qCInfo(lcUi) << "device position:" << error.what();
+    }
+}
+
+void EquipmentMapView::setInputs(const QList<Equipment> &list, const std::optional<QString> &search)
+{
+    m_search = search;
+    if (m_generation == 0 || !(list == m_list)) {
+        m_list = list;
+        startDetached(rebuildMarkers(list), "equipment markers");
+    }
+    rebuild();
+}
+
+QCoro::Task<void> EquipmentMapView::rebuildMarkers(QList<Equipment> list)
+{
+    const quint64 generation = ++m_generation;
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<QList<GoogleMapCustomMarker>> built
+            = co_await buildEquipmentMarkers(equipmentWithMarkers(list), m_services.fallbackColour,
+                                             m_services.apiHost, m_services.fetch);
+    if (!*alive || generation != m_generation || !built)
+        co_return;
+    m_markers = std::move(*built);
+    m_shownKey.clear();
+    rebuild();
+}
+
+QList<GoogleMapCustomMarker> EquipmentMapView::shownMarkers() const
+{
+    return m_search ? markersMatching(m_markers, *m_search) : m_markers;
+}
+
+MapPoint EquipmentMapView::centreOf(const Location &location) const
+{
+    return m_device ? *m_device : locationCentre(location);
+}
+
+void EquipmentMapView::chooseLocation(qint64 id)
+{
+    m_selected = id;
+    rebuild();
+}
+
+void EquipmentMapView::rebuild()
+{
+    const QList<Location> &locations = m_services.locations.state().data;
+    if (locations.isEmpty()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    const Location *shown = nullptr;
+    for (const Location &l : locations) {
+        if (m_selected && l.id == *m_selected)
+            shown = &l;
+    }
+    if (!shown)
+        shown = &locations.first();
+    m_selected = shown->id;
+    {
+        const QSignalBlocker block(m_choice);
+        m_choice->clear();
+        for (const Location &l : locations)
+            m_choice->addItem(l.nom, QVariant::fromValue(l.id));
+        m_choice->setCurrentIndex(m_choice->findData(QVariant::fromValue(shown->id)));
+    }
+    const bool geographic = shown->map.has_value();
+    const QString key = geographic ? QStringLiteral("map_") + QString::number(shown->id)
+                                   : QString::number(shown->id) + u'_'
+                    + shown->convertPath.value_or(QStringLiteral("svg"));
+    if (key == m_shownKey && m_shown) {
+        if (m_map)
+            m_map->setInputs(shownMarkers(), centreOf(*shown), zoomOf(*shown));
+        return;
+    }
+    m_shownKey = key;
+    if (m_shown) {
+        m_shown->hide();
+        m_shown->deleteLater();
+    }
+    m_map = nullptr;
+    m_plan = nullptr;
+    m_name->setText(shown->nom);
+    m_name->setVisible(geographic);
+    if (geographic) {
+        const QList<GoogleMapCustomMarker> markers = shownMarkers();
+        const MapPoint centre = centreOf(*shown);
+        const double zoom = zoomOf(*shown);
+        m_map = new GoogleMapView(m_services.map, markers, centre, zoom);
+        m_shown = new MapCard(
+                m_map,
+                [this, centre, zoom] {
+                    openFullscreenMap(m_services.navigator, m_services.map,
+                                      uiText(u"Rechercher equipement"), shownMarkers(), centre,
+                                      zoom, true);
+                },
+                this);
+    } else {
+        Location plan = *shown;
+        // A converted SVG plan is shown from its PNG rendition.
+        if (plan.convertPath)
+            plan.imageUrl = plan.convertPath;
+        m_plan = new EquipmentLocationImageView(plan, m_services.fetch, this);
+        m_shown = m_plan;
+    }
+    m_body->addWidget(m_shown, 1);
+}
+
+// ---- EquipmentLocationView
+
+EquipmentLocationView::EquipmentLocationView(EquipmentMapServices services,
+                                             EquipmentGeneralBloc &general,
+                                             const Equipment &equipment, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_general(general),
+      m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("equipmentLocationTab"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("kind", QStringLiteral("equipmentScroll"));
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("equipmentGeneralBody"));
+    const EquipmentLook &look = equipmentLook();
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(look.sideInset, 0, look.sideInset, look.sectionGap);
+    m_column->setSpacing(0);
+    m_empty = new NoneItemText(body);
+    m_column->addWidget(m_empty);
+    m_column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    watch(
+            m_services.locations, this, [](const LocationState &s) { return s.equipmentLocations; },
+            [this](const QList<Location> &, const QList<Location> &) { rebuild(); });
+    m_services.locations.add(LocationGetByEquipmentEvent{equipment.id});
+    m_general.add(EquipmentGeneralGetEvent{equipment.id});
+    startDetached(buildMarker(equipment), "equipment marker");
+    rebuild();
+}
+
+EquipmentLocationView::~EquipmentLocationView()
+{
+    *m_alive = false;
+}
+
+bool EquipmentLocationView::showsEmpty() const
+{
+    return m_shown.isEmpty();
+}
+
+QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    GoogleMapCustomMarker marker;
+    marker.title = equipment.name;
+    marker.position = pointOf(equipment);
+    const std::optional<QString> iconName
+            = equipment.general ? equipment.general->icon : std::nullopt;
+    const std::optional<QString> picture
+            = equipment.geometry ? equipment.geometry->icon : std::nullopt;
+    try {
+        QByteArray png;
+        if (iconName && !iconName->isEmpty()) {
+            png = co_await createIconFromIconMoon(
+                    QColor::fromString(markerColour(equipment, std::nullopt)),
+                    TarvikIcons::getIconData(*iconName));
+        } else if (picture && !picture->isEmpty()) {
+            if (!m_services.fetch)
+                co_return;
+            png = co_await m_services.fetch(pictureAddress(m_services.apiHost, *picture));
+        } else {
+            const std::optional<Equipment> &held = m_general.state().equipment;
+            const std::optional<QString> colour
+                    = held && held->general ? held->general->etatColor : std::nullopt;
+            png = co_await createIconFromIconMoon(
+                    QColor::fromString(colour.value_or(QStringLiteral("#000000"))),
+                    TarvikIcons::getIconData(QStringLiteral("icon-localisation")));
+        }
+        if (!png.isEmpty())
+            marker.iconDataUrl = dataUrl(png);
+    } catch (const std::exception &error) {
+        // A picture that cannot be had makes no marker.
+        qCInfo(lcUi) << "equipment marker:" << error.what();
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    m_markers = {marker};
+    m_markersChanged = true;
+    rebuild();
+}
+
+void EquipmentLocationView::rebuild()
+{
+    const QList<Location> shown
+            = shownEquipmentLocations(m_services.locations.state().equipmentLocations);
+    if (shown == m_shownData && m_items.size() == shown.size() && !m_markersChanged)
+        return;
+    m_markersChanged = false;
+    m_shownData = shown;
+    for (const QPointer<QWidget> &item : std::as_const(m_items)) {
+        if (item)
+            item->deleteLater();
+    }
+    m_items.clear();
+    m_shown.clear();
+    m_empty->setVisible(shown.isEmpty());
+    const EquipmentLook &look = equipmentLook();
+    int at = 1;
+    for (const Location &l : shown) {
+        auto *item = new QWidget(m_column->parentWidget());
+        item->setFixedHeight(300 + look.sectionGap);
+        auto *itemColumn = new QVBoxLayout(item);
+        itemColumn->setContentsMargins(0, look.sectionGap, 0, 0);
+        itemColumn->setSpacing(4);
+        auto *name = new QLabel(l.nom, item);
+        name->setObjectName(QStringLiteral("equipmentHeading"));
+        itemColumn->addWidget(name);
+        if (!l.imageUrl) {
+            const MapPoint centre = locationCentre(l);
+            const double zoom = zoomOf(l);
+            auto *map = new GoogleMapView(m_services.map, m_markers, centre, zoom);
+            itemColumn->addWidget(new MapCard(
+                                          map,
+                                          [this, centre, zoom] {
+                                              openFullscreenMap(m_services.navigator,
+                                                                m_services.map,
+                                                                uiText(u"Rechercher equipement"),
+                                                                m_markers, centre, zoom, false);
+                                          },
+                                          item),
+                                  1);
+        } else {
+            itemColumn->addWidget(new EquipmentLocationImageView(l, m_services.fetch, item), 1);
+        }
+        m_column->insertWidget(at++, item);
+        m_items.append(item);
+        m_shown.append(l.id);
+    }
+}
+
+} // namespace tarvik
