@@ -207,13 +207,14 @@ TEST_F(EquipmentRegistryTest, TheScanButtonFollowsTheSearchCodeSetting)
     }
 }
 
-// Disabled: the scanned code does not reach the search field under the recording navigator yet.
-TEST_F(EquipmentRegistryTest, DISABLED_ACameraScanSearchesWhatItReadAndACancelledOneShowsAll)
+TEST_F(EquipmentRegistryTest, ACameraScanSearchesWhatItReadAndACancelledOneShowsAll)
 {
     SettingState state;
     state.setting.isShowDataMatrix = true;
     settings->emitState(state);
     open();
+    // The registry's own route lies under the scanner, so that the scanner can be left.
+    navigator.push(QStringLiteral("/mm_equipement"), Value());
     startDetached(view->scanBarCode(), "scan");
     ASSERT_EQ(navigator.routeNames().last(), "scan_qr_code");
     // The scanner types the code, then Enter.
