@@ -12,7 +12,9 @@
 #include "core/registry.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_elements.h"
+#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/gamme_element_view.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
 #include "services/process/process_permission.h"
@@ -65,15 +67,19 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
-    return {registry.get<ProcessFormulaBloc>(),
-            registry.get<AuthenticationBloc>(),
-            translations,
-            registry.peek<StatusCubit>(),
-            registry.peek<ProcessFormCatalogs>(),
-            registry.peek<PermissionBloc>(),
-            EquipmentElementServices::from(registry),
-            users,
-            registry.peek<Notify>()};
+    ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
+                                 registry.get<AuthenticationBloc>(),
+                                 translations,
+                                 registry.peek<StatusCubit>(),
+                                 registry.peek<ProcessFormCatalogs>(),
+                                 registry.peek<PermissionBloc>(),
+                                 EquipmentElementServices::from(registry),
+                                 users,
+                                 registry.peek<Notify>()};
+    services.gamme = GammeFormServices::from(
+            registry, services.notify, services.equipment ? services.equipment->navigator : nullptr,
+            translations);
+    return services;
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -250,6 +256,8 @@ void ProcessFormView::rebuild()
         }
         if (!view)
             view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
+        if (!view)
+            view = makeGammeElementView(kind, m_form, m_services.gamme, this);
         if (!view)
             view = makeElementView(kind, m_form, this);
         // The element it shows, for tools that look the form over.

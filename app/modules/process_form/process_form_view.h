@@ -29,6 +29,7 @@ class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
+struct GammeFormServices;
 class ProcessFormulaBloc;
 class Registry;
 class StatusCubit;
@@ -53,6 +54,8 @@ struct ProcessFormServices
     UserBloc *users = nullptr;
     Notify *notify = nullptr;
     PhotoSource takePhoto = {};
+    // The routine elements' holders; without them those elements show placeholders.
+    std::shared_ptr<GammeFormServices> gamme = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);
