@@ -171,14 +171,16 @@ struct GammeShotForm
             e.name = name;
             EquipmentBox::instance().put(MapKey(id), e);
         }
+        QList<Status> statuses;
         for (const auto &[id, name] :
              {std::pair{qint64(49401), gammeSample(shot, "Ouvert", "مفتوح")},
               std::pair{qint64(49402), gammeSample(shot, "Consigné", "معزول")}}) {
             Status s;
             s.id = id;
             s.libelle = name;
-            StatusBox::instance().put(MapKey(id), s);
+            statuses.append(s);
         }
+        StatusBox::instance().addAll(statuses);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
                                                       notify);
         gammes = std::make_unique<ShownGammes>(gammeRepository);

@@ -223,18 +223,35 @@ void GammeTypePicker::setInputs(const ElementInputs &inputs)
 
 void GammeTypePicker::render()
 {
+    // The holders publish at once and their watchers render again: one render at a time.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        renderOnce();
+    } while (m_renderAgain);
+    m_rendering = false;
+    // The flags of the routine's phase-1 elements, told once this render is done.
+    const QList<Metric> routine = m_routine;
+    for (const Metric &m : routine) {
+        if (gamme::elementPhase(m) == u"phase_1" && m.config)
+            m_services->gammes.add(
+                    GammeUpdateConfigEvent{m.config->documents.value_or(false),
+                                           m.config->gammeRowEditable.value_or(false)});
+    }
+}
+
+void GammeTypePicker::renderOnce()
+{
     const ProcessFormulaState &engine = m_services->engine.state();
     const GammeState &gammes = m_services->gammes.state();
     const Metric &element = m_inputs.metric;
     const QString key = modelKey();
 
     m_routine = gamme::routineElements(selectGroupMetrics(engine).values(), key);
-    for (const Metric &m : std::as_const(m_routine)) {
-        if (gamme::elementPhase(m) == u"phase_1" && m.config)
-            m_services->gammes.add(
-                    GammeUpdateConfigEvent{m.config->documents.value_or(false),
-                                           m.config->gammeRowEditable.value_or(false)});
-    }
     m_first = m_routine.isEmpty() ? std::nullopt : std::optional<Metric>(m_routine.first());
     const qint64 firstId = m_first ? m_first->id : 0;
     m_firstValue = m_first ? engine.rawData.value(MapKey(QString::number(firstId))) : Value();

@@ -63,6 +63,7 @@ public:
 
 private:
     void render();
+    void renderOnce();
     void start();
     void onAssociatedChange(const AssocieeGammeState &before, const AssocieeGammeState &now);
     void onComment(const QString &text);
@@ -75,6 +76,8 @@ private:
     std::shared_ptr<GammeFormServices> m_services;
     ElementInputs m_inputs;
     bool m_started = false;
+    bool m_rendering = false;
+    bool m_renderAgain = false;
     bool m_waiting = false;
     // Derived at each render.
     QList<Metric> m_routine;

@@ -51,7 +51,8 @@ const char *kGammeElementColumns = R"([
   {"id": 5, "gammeModele": {"id": 7}, "metrique": {"id": 5, "nom": "Ordre",
    "dataType": "number_field", "propertyValues": {"mobile": true, "tablette": true}}}])";
 
-const char *kGammeElementTypes = R"([{"id": 55, "libelle": "Consignation P1", "gammeModeleId": 7,
+const char *kGammeElementTypes
+        = R"([{"id": 55, "libelle": "Consignation P1", "gammeModele": {"id": 7},
   "isValid": true, "rawData": [{"id": 9, "1": "Poser le cadenas", "5": 1}]}])";
 
 class GammeElementViewTest : public ProcessFormTest
@@ -245,10 +246,10 @@ TEST_F(GammeElementViewTest, AReadOnlyConcernedEquipmentTableChangesNothing)
 
     // Editable, the same steps reach the engine.
     table.setInputs(elementOf(20), stored, false, QStringLiteral("7"), {});
-    table.reopen(0);
-    EXPECT_TRUE(table.lines().at(0).editing);
     table.remove(0);
     EXPECT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
+    table.reopen(0);
+    EXPECT_TRUE(table.lines().at(0).editing);
 }
 
 } // namespace
