@@ -66,6 +66,9 @@ GammeEquipmentRelatedTable::GammeEquipmentRelatedTable(std::shared_ptr<GammeForm
     : QWidget(parent), m_services(std::move(services)), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("gammeEquipmentRelated"));
+    // Drawn in the theme's fill, not the scroll area's default.
+    setProperty("kind", QStringLiteral("gammeTable"));
+    setAttribute(Qt::WA_StyledBackground);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 }
