@@ -80,6 +80,8 @@ ValueList withBoard(const char *name, const char *key)
     out.append(demoFile("process_screens.json")[key].toList());
     // The visits whose steps hold every kind of form element.
     out.append(demoFile("form_elements.json")[key].toList());
+    // The routine board, whose step holds phases 1 and 2 of one routine.
+    out.append(demoFile("gamme_board.json")[key].toList());
     return out;
 }
 
