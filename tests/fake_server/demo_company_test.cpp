@@ -82,6 +82,11 @@ ValueList withBoard(const char *name, const char *key)
     out.append(demoFile("form_elements.json")[key].toList());
     // The electrical lockouts, whose steps are signed.
     out.append(demoFile("signature_steps.json")[key].toList());
+    // The routine board, whose step holds phases 1 and 2 of one routine.
+    out.append(demoFile("gamme_board.json")[key].toList());
+    // The measurement board of the table element and the photo board of the file element.
+    out.append(demoFile("table_board.json")[key].toList());
+    out.append(demoFile("file_elements.json")[key].toList());
     return out;
 }
 

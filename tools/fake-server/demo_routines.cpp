@@ -110,6 +110,7 @@ void DemoCompany::serveRoutines(FakeServer &server)
                         changed.insert(key, body.value(key));
                     t = Value(changed);
                     m_routines.insert("types", types);
+                    log("routine type updated: " + body.value("id").textForm().toUtf8());
                     return signedIn(r, t);
                 }
                 return FakeAnswer::json(QByteArray(R"({"message": "Gamme introuvable"})"), 404);

@@ -15,7 +15,9 @@
 #include "core/registry.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_elements.h"
+#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/gamme_element_view.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
 #include "services/process/process_permission.h"
@@ -84,6 +86,9 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     }
     services.providers = registry.peek<ProviderBloc>();
     services.departments = registry.peek<ServiceBloc>();
+    services.gamme = GammeFormServices::from(
+            registry, services.notify, services.equipment ? services.equipment->navigator : nullptr,
+            translations);
     return services;
 }
 
@@ -261,6 +266,8 @@ void ProcessFormView::rebuild()
         }
         if (!view)
             view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
+        if (!view)
+            view = makeGammeElementView(kind, m_form, m_services.gamme, this);
         if (!view)
             view = makeElementView(kind, m_form, this);
         // The element it shows, for tools that look the form over.

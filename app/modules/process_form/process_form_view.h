@@ -30,6 +30,7 @@ class PermissionBloc;
 class ProcessFormCatalogs;
 struct EquipmentElementServices;
 struct FileElementServices;
+struct GammeFormServices;
 class ProcessFormulaBloc;
 class ProviderBloc;
 class Registry;
@@ -65,6 +66,8 @@ struct ProcessFormServices
     // The names of the contractors and departments the signer choosers group people under.
     const ProviderBloc *providers = nullptr;
     const ServiceBloc *departments = nullptr;
+    // The routine elements' holders; without them those elements show placeholders.
+    std::shared_ptr<GammeFormServices> gamme = {};
 
     static ProcessFormServices from(Registry &registry,
                                     const TranslationService *translations = nullptr);

@@ -1,0 +1,98 @@
+#pragma once
+
+// The routine table of a process form: a search field over each column, one line per routine
+// row with its cells, its pointing mark and its row menu, and in phase 1 a line for a new row.
+// It never writes the routine: pointing, edits, deletions and new rows go to the engine as
+// events, and the cells being typed to the routine holder.
+
+#include "core/value.h"
+#include "modules/gamme/gamme_element_rules.h"
+
+#include "modules/gamme/gamme_import.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class GammeAction;
+struct GammeFormServices;
+
+class GammeTypeTable final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        qint64 processId = 0;
+        bool previousStepsValid = true;
+        qint64 firstControlId = 0;
+        // The routine element's form field takes what pointing and adding hand it.
+        std::function<void(const Value &)> tellField = {};
+
+        friend bool operator==(const Context &a, const Context &b)
+        {
+            return a.processId == b.processId && a.previousStepsValid == b.previousStepsValid
+                    && a.firstControlId == b.firstControlId;
+        }
+    };
+
+    explicit GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWidget *parent = nullptr);
+
+    void setInputs(gamme::TableInputs inputs, Context context);
+
+    const gamme::TableRows &rows() const { return m_rows; }
+    // The row numbers of the lines shown, in order.
+    QList<qint64> shownNumbers() const;
+    GammeAction *actionMenu() const { return m_action; }
+    QToolButton *addButton() const { return m_add; }
+
+    // What the user does on the table.
+    void search(qint64 columnId, const QString &text);
+    void point(const ValueMap &row);
+    void remove(const ValueMap &row);
+    void edit(const ValueMap &row);
+    void setStopPoint(const ValueMap &row, bool on);
+    void typeNew(const GammeMetric &column, const Value &value);
+    void addNewRow();
+    bool isAddValid() const;
+
+private:
+    void rebuild();
+    void rebuildNewRow();
+    QWidget *header();
+    QWidget *line(const gamme::TableLine &line, const gamme::CellLookups &lookups);
+    QWidget *editLine(const gamme::TableLine &line, const gamme::CellLookups &lookups);
+    QWidget *cellBox(const GammeModeleMetrique &column, QWidget *content) const;
+    QWidget *rowMenu(const gamme::TableLine &line);
+    int columnWidth(const GammeModeleMetrique &column) const;
+    ValueMap newRowValues() const;
+    ValueMap editedRow(const QString &rowKey) const;
+    bool engineLoading() const;
+
+    std::shared_ptr<GammeFormServices> m_services;
+    gamme::TableInputs m_inputs;
+    Context m_context;
+    bool m_hasInputs = false;
+    gamme::SearchState m_search;
+    gamme::TableRows m_rows;
+    qint64 m_extra = 0;
+    QVBoxLayout *m_column;
+    QWidget *m_body = nullptr;
+    QWidget *m_newRow = nullptr;
+    QPointer<GammeAction> m_action;
+    QPointer<QToolButton> m_add;
+    // What the new-row editors show: rebuilt only when the holder's values differ from it.
+    std::optional<ValueMap> m_newRowShown;
+    ValueMap m_editShown;
+};
+
+} // namespace tarvik

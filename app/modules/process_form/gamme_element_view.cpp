@@ -1,0 +1,506 @@
+#include "modules/process_form/gamme_element_view.h"
+
+#include "blocs/gamme/gamme_bloc.h"
+#include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_selector.h"
+#include "components/core/busy_indicator.h"
+#include "components/inputs/text_controller.h"
+#include "components/inputs/text_fields.h"
+#include "components/layout/responsive.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
+#include "core/watch.h"
+#include "models/routine/gamme_pointing.h"
+#include "models/routine/gamme_value.h"
+#include "modules/gamme/gamme_form_look.h"
+#include "modules/gamme/gamme_form_services.h"
+#include "services/process/pointer/control_box_utils.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+bool flagOn(const Value &v)
+{
+    return v.isBool() && v.toBool();
+}
+
+bool previousStepsValid(const ProcessFormulaState &state)
+{
+    for (qint64 i = 0; i < state.stepIndex && i < state.steps.size(); ++i) {
+        if (!state.steps.at(i).isValid.value_or(false))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> keepSubscription(std::shared_ptr<GammeFormServices> services, qint64 elementId,
+                                   QPointer<GammeTypePicker> owner, Subscription *slot)
+{
+    Subscription s = co_await followPointedArticles(std::move(services), elementId,
+                                                    QPointer<QObject>(owner.data()));
+    if (owner)
+        *slot = std::move(s);
+}
+
+} // namespace
+
+ElementView *makeGammeElementView(ElementViewKind kind, StepForm &form,
+                                  const std::shared_ptr<GammeFormServices> &services,
+                                  QWidget *parent)
+{
+    if (!services || kind != ElementViewKind::GammeTypePicker)
+        return nullptr;
+    return new GammeTypePicker(form, services, parent);
+}
+
+GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServices> services,
+                                 QWidget *parent)
+    : ElementView(ElementViewKind::GammeTypePicker, form, parent), m_services(std::move(services)),
+      m_title(new QLabel(this)), m_pointAll(new QPushButton(this)),
+      m_content(new QStackedWidget(this)), m_progress(new QWidget), m_tableScroll(new QScrollArea),
+      m_table(new GammeTypeTable(m_services)), m_active(new GammeTypeActive(m_services)),
+      m_commentText(new TextController(this)), m_comment(new InputArea(m_commentText, this)),
+      m_required(new RequiredMessage(this))
+{
+    setObjectName(QStringLiteral("gammeElement"));
+    setLookStyle(*this, &gammeFormStyle);
+    const GammeFormLook &look = gammeFormLook();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(look.gap);
+
+    auto *titleRow = new QHBoxLayout;
+    m_title->setProperty("kind", QStringLiteral("gammeTitle"));
+    m_title->setWordWrap(true);
+    titleRow->addWidget(m_title, 1);
+    m_pointAll->setObjectName(QStringLiteral("gammePointAll"));
+    m_pointAll->setProperty("kind", QStringLiteral("gammePointAll"));
+    m_pointAll->setText(uiText(u"Tout pointer") + QStringLiteral("  ✔✔"));
+    connect(m_pointAll, &QPushButton::clicked, this, &GammeTypePicker::pointAll);
+    titleRow->addWidget(m_pointAll);
+    column->addLayout(titleRow);
+
+    auto *progressColumn = new QVBoxLayout(m_progress);
+    progressColumn->addWidget(new BusyIndicator(look.touchTarget), 0, Qt::AlignCenter);
+    m_progress->setFixedHeight(look.progressHeight);
+    m_tableScroll->setWidgetResizable(true);
+    m_tableScroll->setFrameShape(QFrame::NoFrame);
+    m_tableScroll->setWidget(m_table);
+    m_tableScroll->setMinimumHeight(look.rowHeight * 3);
+    m_content->addWidget(m_progress);
+    m_content->addWidget(m_tableScroll);
+    m_content->addWidget(m_active);
+    column->addWidget(m_content);
+
+    m_comment->setObjectName(QStringLiteral("gammeComment"));
+    m_comment->setLabel(uiText(u"Commentaire"));
+    m_comment->setMinLines(4);
+    m_comment->setMaxLines(4);
+    m_comment->hide();
+    column->addWidget(m_comment);
+    m_required->hide();
+    column->addWidget(m_required);
+
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(kRecheckMs);
+    connect(&m_recheck, &QTimer::timeout, this, [this] {
+        if (m_fieldName)
+            render();
+    });
+    m_commentDebounce.setSingleShot(true);
+    m_commentDebounce.setInterval(kCommentDelayMs);
+    connect(&m_commentDebounce, &QTimer::timeout, this, &GammeTypePicker::sendComment);
+    connect(m_comment, &InputArea::changed, this, &GammeTypePicker::onComment);
+
+    watch(
+            m_services->gammes, this, [](const GammeState &s) { return s.data; },
+            [this](const auto &, const auto &) {
+                if (m_fieldName)
+                    render();
+            });
+    watch(
+            m_services->gammes, this, [](const GammeState &s) { return s.documents; },
+            [this](bool, bool) {
+                if (m_fieldName)
+                    render();
+            });
+    watch(
+            m_services->associated, this, [](const AssocieeGammeState &s) { return s; },
+            [this](const AssocieeGammeState &before, const AssocieeGammeState &now) {
+                onAssociatedChange(before, now);
+            });
+}
+
+GammeTypePicker::~GammeTypePicker()
+{
+    m_recheck.stop();
+    m_commentDebounce.stop();
+    m_hub.cancel();
+}
+
+QString GammeTypePicker::modelKey() const
+{
+    return QString::number(modelId());
+}
+
+qint64 GammeTypePicker::modelId() const
+{
+    return m_inputs.metric.config ? m_inputs.metric.config->gammeModeleId.value_or(0) : 0;
+}
+
+bool GammeTypePicker::associatedMode() const
+{
+    return m_inputs.metric.config && flagOn(m_inputs.metric.config->gammeAssociee);
+}
+
+std::optional<Metric> GammeTypePicker::globalPicker() const
+{
+    const std::optional<Process> &process = m_services->engine.state().process;
+    if (!process)
+        return std::nullopt;
+    return m_article ? ControlBoxUtils::getGlobalArticleControl(*process)
+                     : ControlBoxUtils::getGlobalEquipmentControl(*process);
+}
+
+void GammeTypePicker::start()
+{
+    m_started = true;
+    const qint64 id = m_inputs.metric.id;
+    m_services->gammes.add(GammeGetGammeMetricEvent{modelId(), id});
+    m_services->gammes.add(GammeGetGammeTypeEvent{modelId()});
+    m_services->gammes.add(GammeGetGammeReleaseEvent{modelId()});
+    m_services->engine.add(ProcessSyncGammeActiveEvent{QString::number(id), modelKey()});
+    startDetached(keepSubscription(m_services, id, QPointer<GammeTypePicker>(this), &m_hub),
+                  "routine element hub subscription");
+    if (associatedMode()) {
+        QPointer<GammeTypePicker> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->autoFill();
+        });
+    }
+}
+
+void GammeTypePicker::setInputs(const ElementInputs &inputs)
+{
+    m_inputs.metric = inputs.metric;
+    m_inputs.key = inputs.key;
+    m_inputs.label = inputs.label;
+    m_inputs.value = inputs.value;
+    m_inputs.valid = inputs.valid;
+    m_inputs.readOnly = inputs.readOnly || inputs.disabled;
+    m_inputs.loading = inputs.loading;
+    m_inputs.onChanged = inputs.onChanged;
+    if (m_fieldName != inputs.key) {
+        if (m_fieldName)
+            m_form.unregisterField(*m_fieldName);
+        m_fieldName = inputs.key;
+    }
+    const bool required = gamme::isPhase4Element(inputs.metric)
+            || (inputs.metric.config && inputs.metric.config->required.value_or(false));
+    const Value initial = !gamme::isEmptyRoutineValue(inputs.value)
+            ? inputs.value[MapKey(modelKey())]
+            : Value();
+    m_form.registerField(inputs.key, initial, requiredValidator(required));
+    if (!m_started)
+        start();
+    render();
+}
+
+void GammeTypePicker::render()
+{
+    // The holders publish at once and their watchers render again: one render at a time.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        renderOnce();
+    } while (m_renderAgain);
+    m_rendering = false;
+    // The flags of the routine's phase-1 elements, told once this render is done.
+    const QList<Metric> routine = m_routine;
+    for (const Metric &m : routine) {
+        if (gamme::elementPhase(m) == u"phase_1" && m.config)
+            m_services->gammes.add(
+                    GammeUpdateConfigEvent{m.config->documents.value_or(false),
+                                           m.config->gammeRowEditable.value_or(false)});
+    }
+}
+
+void GammeTypePicker::renderOnce()
+{
+    const ProcessFormulaState &engine = m_services->engine.state();
+    const GammeState &gammes = m_services->gammes.state();
+    const Metric &element = m_inputs.metric;
+    const QString key = modelKey();
+
+    m_routine = gamme::routineElements(selectGroupMetrics(engine).values(), key);
+    m_first = m_routine.isEmpty() ? std::nullopt : std::optional<Metric>(m_routine.first());
+    const qint64 firstId = m_first ? m_first->id : 0;
+    m_firstValue = m_first ? engine.rawData.value(MapKey(QString::number(firstId))) : Value();
+    m_phase = gamme::phaseNumber(m_routine,
+                                 element.key ? *element.key : QString::number(element.id));
+    m_phase2 = gamme::phase2Pointing(m_routine, engine.rawData, key, m_phase);
+    m_previousStepsValid = previousStepsValid(engine);
+    const bool phase4 = gamme::isPhase4Element(element);
+    const bool stopPoints = gamme::stopPointsEnforced(m_routine);
+    const bool unlocking = gamme::importedTypeUnlocks(gammes, key, m_firstValue);
+    const qint64 processId = engine.process ? engine.process->id : 0;
+
+    // The comment is shared by every phase.
+    if (!m_pendingComment)
+        m_commentText->setText(gamme::routineComment(m_firstValue, key));
+    m_comment->setReadOnly(m_inputs.readOnly);
+
+    const bool mobile = Responsive::isMobile(Responsive::metricsOf(*this));
+    const bool loaded = gammes.data && gammes.data->contains(QString::number(element.id));
+    m_columns = loaded
+            ? gamme::shownColumns(getGammeModeleByMetric(gammes, element.id), element, mobile)
+            : QList<GammeModeleMetrique>();
+    m_title->setText(m_inputs.label);
+    if (m_columns.isEmpty()) {
+        // Offline with nothing stored, or a failed load: look again in a while.
+        m_waiting = true;
+        m_content->setCurrentWidget(m_progress);
+        m_pointAll->hide();
+        m_comment->hide();
+        m_required->hide();
+        m_recheck.start();
+        return;
+    }
+    m_waiting = false;
+    m_recheck.stop();
+    m_article = gamme::isArticleRoutine(m_columns);
+
+    const ValueList firstRows
+            = gamme::routineEntry(engine.rawData, firstId, key).value("manoeuvres").toList();
+    const std::optional<Authentication> &user = m_services->authentication.state().authentication;
+    const bool mayPoint = gamme::mayPointEveryRow(firstRows, user);
+    const ValueMap ownEntry = gamme::routineEntry(engine.rawData, element.id, key);
+    const bool valid
+            = gamme::isGammeValid(element, m_article, m_phase, firstRows,
+                                  gamme::pointedTimes(ownEntry), engine.validator, m_inputs.valid);
+    m_title->setProperty("invalid", !valid);
+    m_title->style()->unpolish(m_title);
+    m_title->style()->polish(m_title);
+
+    const bool checkAll = element.config && element.config->checkAll.value_or(false);
+    m_pointAll->setVisible(checkAll && !(m_phase == 1 && !m_article));
+    m_pointAll->setEnabled(mayPoint && !gamme::isEmptyRoutineValue(m_firstValue)
+                           && m_previousStepsValid && !m_inputs.readOnly);
+
+    QPointer<GammeTypePicker> self(this);
+    const auto tellField = [self](const Value &v) {
+        if (self)
+            self->tellField(v);
+    };
+    const ValueMap elementValue = m_inputs.value.toMap();
+    if (phase4) {
+        ActiveInputs in;
+        in.element = element;
+        in.active = elementValue.value(MapKey(key))["gammeActive"].toMap();
+        in.firstActive = m_firstValue[MapKey(key)]["gammeActive"].toMap();
+        in.modelKey = key;
+        in.phase = m_phase;
+        in.readOnly = m_inputs.readOnly;
+        in.processId = processId;
+        in.previousStepsValid = m_previousStepsValid;
+        in.firstControlId = firstId;
+        in.isArticle = m_article;
+        in.stopPoints = stopPoints;
+        in.columns = m_columns;
+        const QString field = m_inputs.key;
+        m_active->setInputs(in, tellField, [self, field] {
+            if (!self)
+                return true;
+            const StepForm::Result r = self->m_form.validate();
+            return !r.errors.contains(field);
+        });
+        m_content->setCurrentWidget(m_active);
+    } else {
+        gamme::TableInputs in;
+        in.columns = m_columns;
+        in.modelKey = key;
+        in.element = element;
+        in.elementValue = elementValue;
+        in.rowSource = m_firstValue;
+        in.phase2 = m_phase2;
+        in.phase = m_phase;
+        in.readOnly = m_inputs.readOnly;
+        in.isArticle = m_article;
+        in.stopPoints = stopPoints;
+        in.activeRoutine = false;
+        in.isDeconsignation = unlocking;
+        m_table->setInputs(
+                in, GammeTypeTable::Context{processId, m_previousStepsValid, firstId, tellField});
+        m_content->setCurrentWidget(m_tableScroll);
+    }
+    m_comment->setVisible(!phase4 && gammes.documents);
+    m_required->setVisible(!valid);
+}
+
+void GammeTypePicker::onComment(const QString &text)
+{
+    if (m_inputs.readOnly)
+        return;
+    m_pendingComment = text;
+    m_commentDebounce.start();
+}
+
+void GammeTypePicker::sendComment()
+{
+    const std::optional<QString> text = std::exchange(m_pendingComment, std::nullopt);
+    if (!text)
+        return;
+    const qint64 firstId = m_first ? m_first->id : m_inputs.metric.id;
+    m_services->engine.add(ProcessChangeGammeActiveEvent{QString::number(firstId), modelKey(),
+                                                         *text, QStringLiteral("comment"),
+                                                         m_columns, QStringLiteral("phase_1")});
+}
+
+void GammeTypePicker::flush()
+{
+    if (m_commentDebounce.isActive()) {
+        m_commentDebounce.stop();
+        sendComment();
+    }
+    m_active->flush();
+}
+
+void GammeTypePicker::pointAll()
+{
+    if (!m_pointAll->isVisible() || !m_pointAll->isEnabled())
+        return;
+    const ProcessFormulaState &engine = m_services->engine.state();
+    const QString key = modelKey();
+    const qint64 firstId = m_first ? m_first->id : 0;
+    const ValueMap ownEntry = gamme::routineEntry(engine.rawData, m_inputs.metric.id, key);
+    const ValueMap times = gamme::pointedTimes(ownEntry);
+    const ValueMap signers = gamme::pointedSigners(ownEntry);
+    const ValueList rows
+            = gamme::routineEntry(engine.rawData, firstId, key).value("manoeuvres").toList();
+    Notify *notify = m_services->notify;
+    switch (gamme::checkPointAll(m_columns, rows, times, m_phase2)) {
+    case gamme::PointAllCheck::nothing:
+        return;
+    case gamme::PointAllCheck::refuseMissingCell:
+        if (notify)
+            notify->showMessageDialog(QString(),
+                                      uiText(u"Un item est manquant dans une colonne obligatoire"));
+        return;
+    case gamme::PointAllCheck::confirm:
+        break;
+    }
+    const std::optional<Authentication> user = m_services->authentication.state().authentication;
+    if (!notify || !user)
+        return;
+    QPointer<GammeTypePicker> self(this);
+    notify->showConfirmDialog(
+            QString(), uiText(u"Voulez-vous vraiment pointer toutes les manœuvres ?"),
+            [self, rows, times, signers, user] {
+                if (!self)
+                    return;
+                if (self->m_article) {
+                    qCInfo(lcUi) << "Article routines are not pointed all at once from the form";
+                    return;
+                }
+                gamme::PointAllRequest request;
+                request.rows = rows;
+                request.times = times;
+                request.signers = signers;
+                request.phase2 = self->m_phase2;
+                request.phase = self->m_phase;
+                request.pointerOrdre = self->m_inputs.metric.config
+                        && self->m_inputs.metric.config->pointerOrdre.value_or(false);
+                request.time
+                        = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm"));
+                request.userId = user->idUser;
+                const std::optional<gamme::PointingMaps> maps = gamme::pointAll(request);
+                if (!maps)
+                    return;
+                ProcessFormulaBloc &engine = self->m_services->engine;
+                engine.add(ProcessUserPointedGammeEvent{*user});
+                self->tellField(Value(maps->times));
+                if (self->m_inputs.onChanged)
+                    self->m_inputs.onChanged(Value(
+                            gamme::withPointingMaps(self->m_inputs.value.toMap(), self->modelKey(),
+                                                    maps->times, maps->signers)));
+                const std::optional<Process> &process = engine.state().process;
+                engine.add(ProcessPointAllUpdateStatus{self.data(), rows, self->m_columns,
+                                                       process ? process->id : 0, self->m_phase});
+            });
+}
+
+void GammeTypePicker::autoFill()
+{
+    const GammeState &gammes = m_services->gammes.state();
+    const std::optional<Process> &process = m_services->engine.state().process;
+    const QList<GammeModeleMetrique> model = getGammeModeleByMetric(gammes, m_inputs.metric.id);
+    const bool article = gamme::isArticleRoutine(model);
+    const QList<GammeType> associated = process
+            ? gamme::associatedTypes(getListGammeType(gammes, modelId()), *process, article)
+            : QList<GammeType>();
+    ValueList rows;
+    if (associated.size() == 1) {
+        for (const ValueMap &row : associated.first().rawData)
+            rows.append(row);
+        ProcessImportGammeEvent event;
+        event.context = this;
+        event.metricId = m_inputs.metric.id;
+        event.gammeModeleId = modelId();
+        event.rows = rows;
+        event.numberColumnId = gamme::orderColumnId(model);
+        event.columns = model;
+        event.modelColumns = model;
+        event.sourceId = QString::number(associated.first().id);
+        event.isGammeType = true;
+        m_services->engine.add(event);
+    }
+    tellField(Value(rows));
+}
+
+void GammeTypePicker::onAssociatedChange(const AssocieeGammeState &before,
+                                         const AssocieeGammeState &now)
+{
+    if (!m_fieldName || !associatedMode())
+        return;
+    const std::optional<Metric> picker = globalPicker();
+    if (!picker || (picker->config && picker->config->multiple.value_or(false)))
+        return;
+    if (before.metriqueChanged.value(picker->id) == now.metriqueChanged.value(picker->id))
+        return;
+    const Value rows = m_services->engine.state().rawData.value(
+            MapKey(QString::number(m_inputs.metric.id)))[MapKey(modelKey())]["manoeuvres"];
+    if (gamme::isEmptyRoutineValue(rows)) {
+        autoFill();
+        return;
+    }
+    const QList<GammeModeleMetrique> model
+            = getGammeModeleByMetric(m_services->gammes.state(), m_inputs.metric.id);
+    m_services->engine.add(ProcessClearGammeEvent{this, m_inputs.metric.id, modelId(), model});
+    // The engine has handled the clear before the new routine comes.
+    QPointer<GammeTypePicker> self(this);
+    QTimer::singleShot(kRefillDelayMs, this, [self] {
+        if (self)
+            self->autoFill();
+    });
+}
+
+} // namespace tarvik

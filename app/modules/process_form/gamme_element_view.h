@@ -1,0 +1,108 @@
+#pragma once
+
+// "gamme_type_picker": the routine element of a process form. It loads the routine model's
+// columns, types and completed routines, shows its title with the "Tout pointer" button, the
+// routine table of its phase (or, for a "phase_4" element, the active routine), the comment,
+// and fills the routine by itself from the equipment or article chosen in the process when the
+// element asks for associated routines.
+
+#include "modules/gamme/gamme_active_view.h"
+#include "modules/gamme/gamme_form_table.h"
+#include "modules/process_form/element_view.h"
+#include "platform/subscription.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace tarvik {
+
+class InputArea;
+class TextController;
+struct GammeFormServices;
+
+// The view of the routine element kind, or null for another kind (or without services).
+ElementView *makeGammeElementView(ElementViewKind kind, StepForm &form,
+                                  const std::shared_ptr<GammeFormServices> &services,
+                                  QWidget *parent = nullptr);
+
+class GammeTypePicker final : public ElementView
+{
+    Q_OBJECT
+public:
+    static constexpr int kRecheckMs = 5000;
+    static constexpr int kCommentDelayMs = 300;
+    static constexpr int kRefillDelayMs = 2000;
+
+    GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServices> services,
+                    QWidget *parent = nullptr);
+    ~GammeTypePicker() override;
+
+    void setInputs(const ElementInputs &inputs) override;
+    void flush() override;
+
+    // What the element shows now.
+    GammeTypeTable *table() const { return m_table; }
+    GammeTypeActive *active() const { return m_active; }
+    QLabel *title() const { return m_title; }
+    QPushButton *pointAllButton() const { return m_pointAll; }
+    InputArea *comment() const { return m_comment; }
+    bool isWaitingForColumns() const { return m_waiting; }
+    const QList<GammeModeleMetrique> &columns() const { return m_columns; }
+
+    // The "Tout pointer" button's action.
+    void pointAll();
+    // Fills the routine from the one routine type associated with the process's equipment.
+    void autoFill();
+
+private:
+    void render();
+    void renderOnce();
+    void start();
+    void onAssociatedChange(const AssocieeGammeState &before, const AssocieeGammeState &now);
+    void onComment(const QString &text);
+    void sendComment();
+    QString modelKey() const;
+    qint64 modelId() const;
+    bool associatedMode() const;
+    std::optional<Metric> globalPicker() const;
+
+    std::shared_ptr<GammeFormServices> m_services;
+    ElementInputs m_inputs;
+    bool m_started = false;
+    bool m_rendering = false;
+    bool m_renderAgain = false;
+    bool m_waiting = false;
+    // Derived at each render.
+    QList<Metric> m_routine;
+    QList<GammeModeleMetrique> m_columns;
+    std::optional<Metric> m_first;
+    Value m_firstValue;
+    qint64 m_phase = 1;
+    std::optional<ValueMap> m_phase2;
+    bool m_article = false;
+    bool m_previousStepsValid = true;
+
+    QLabel *m_title;
+    QPushButton *m_pointAll;
+    QStackedWidget *m_content;
+    QWidget *m_progress;
+    QScrollArea *m_tableScroll;
+    GammeTypeTable *m_table;
+    GammeTypeActive *m_active;
+    TextController *m_commentText;
+    InputArea *m_comment;
+    RequiredMessage *m_required;
+    QTimer m_recheck;
+    QTimer m_commentDebounce;
+    std::optional<QString> m_pendingComment;
+    Subscription m_hub;
+};
+
+} // namespace tarvik
