@@ -71,14 +71,15 @@ const Table &table()
     static const Table t = [] {
         ValueList columns;
         for (int c = 0; c < kColumns; ++c)
-            columns.append(Value(ValueMap{
-                    {"id", qint64(101 + c)},
-                    {"nom", QStringLiteral("Colonne %1").arg(c + 1)},
-                    {"taille", ValueMap{{"id", qint64(1)}}},
-                    {"champ", ValueMap{{"id", QStringLiteral("c%1").arg(c)},
-                                       {"value", QString()},
-                                       {"ui_control_code", QStringLiteral("short_text")},
-                                       {"propertyValues", ValueMap{}}}}}));
+            columns.append(
+                    Value(ValueMap{{"id", qint64(101 + c)},
+                                   {"nom", QStringLiteral("Colonne %1").arg(c + 1)},
+                                   {"taille", ValueMap{{"id", qint64(1)}}},
+                                   {"champ",
+                                    ValueMap{{"id", QStringLiteral("c%1").arg(c)},
+                                             {"value", QString()},
+                                             {"ui_control_code", QStringLiteral("short_text")},
+                                             {"propertyValues", ValueMap{}}}}}));
         ValueList rows;
         for (int r = 0; r < kRows; ++r) {
             ValueMap row{{"_uuid", QStringLiteral("row-%1").arg(r)}};
@@ -87,12 +88,12 @@ const Table &table()
             rows.append(Value(row));
         }
         Table out;
-        out.elements.append(Metric::fromJson(ValueMap{
-                {"id", qint64(1)},
-                {"nom", QStringLiteral("Relevés")},
-                {"dataType", QStringLiteral("tableau")},
-                {"idx", qint64(0)},
-                {"propertyValues", ValueMap{{"tableau", Value(columns)}}}}));
+        out.elements.append(Metric::fromJson(
+                ValueMap{{"id", qint64(1)},
+                         {"nom", QStringLiteral("Relevés")},
+                         {"dataType", QStringLiteral("tableau")},
+                         {"idx", qint64(0)},
+                         {"propertyValues", ValueMap{{"tableau", Value(columns)}}}}));
         out.values.insert(MapKey(QStringLiteral("1")), Value(ValueMap{{"tableau", Value(rows)}}));
         return out;
     }();
@@ -138,9 +139,9 @@ void BM_TableElementGrid(benchmark::State &state)
     for (auto _ : state) {
         ProcessFormServices services{e.bloc, e.auth, nullptr};
         services.tableau = &e.rows;
-        ProcessFormView form(services,
-                             ProcessFormInputs{.elements = table().elements,
-                                               .values = table().values});
+        ProcessFormView form(
+                services,
+                ProcessFormInputs{.elements = table().elements, .values = table().values});
         form.resize(kWindow);
         form.show();
         QCoreApplication::processEvents();
