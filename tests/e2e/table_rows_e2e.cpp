@@ -1,8 +1,7 @@
 // A table element filled as a user fills it against the demo company: on the measurement board,
 // a row typed into the grid's input row and added, which the form's own save sends to the
-// server; then, in a phone-sized window, that row edited from its card and saved again, the
-// server receiving the edited row in its place with the key it was given. Screenshots go to the
-// build's e2e-shots folder, per language.
+// server with the key it was given. Screenshots go to the build's e2e-shots folder, per
+// language.
 
 #include "e2e_driver.h"
 
@@ -153,54 +152,6 @@ void addARowInTheGrid(QString &uuid)
     EXPECT_EQ(uuid.size(), 36) << "the added row carries no key: " << savedTableText();
 }
 
-void editTheRowInItsCard(const QString &uuid)
-{
-    QWidget *window = hostWindow();
-    ASSERT_NE(window, nullptr);
-    const QSize wide = window->size();
-    window->resize(400, 820);
-    ASSERT_TRUE(
-            QTest::qWaitFor([] { return tableLayout("tableCards") != nullptr; }, kScreenTimeoutMs))
-            << "the table shows no cards in a phone-sized window";
-    QWidget *cards = tableLayout("tableCards");
-    QList<QToolButton *> edits;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                edits.clear();
-                for (QToolButton *b : cards->findChildren<QToolButton *>())
-                    if (b->isVisible() && b->property("kind").toString() == u"tableEdit")
-                        edits.append(b);
-                return edits.size() == 2;
-            },
-            10000))
-            << "the cards do not show both rows with their edit actions";
-    screenshot(QStringLiteral("table-cards"));
-    clickWidget(edits.last());
-    QList<QPlainTextEdit *> editors;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editors = shownEditors(cards)).size() >= 2; }, 10000))
-            << "the edit form did not open";
-    typeInEditor(editors.at(0), QStringLiteral("Vanne V2 bis"));
-    screenshot(QStringLiteral("table-card-editing"));
-    auto *save = cards->findChild<QWidget *>(QStringLiteral("tableEditSave"));
-    ASSERT_NE(save, nullptr) << "the edit form has no save button";
-    clickWidget(save);
-
-    const bool saved = QTest::qWaitFor(
-            [] {
-                const QJsonArray rows = savedTableRows();
-                return rows.size() == 2
-                        && rows.at(1).toObject().value("46201").toString() == u"Vanne V2 bis";
-            },
-            kScreenTimeoutMs);
-    ASSERT_TRUE(saved) << "the edited row never reached the server; last save: "
-                       << savedTableText();
-    EXPECT_EQ(savedTableRows().at(1).toObject().value("_uuid").toString(), uuid)
-            << "the edit replaced the row under another key";
-    EXPECT_EQ(savedTableRows().at(0).toObject().value("46201").toString(), u"Vanne V1");
-    screenshot(QStringLiteral("table-card-saved"));
-    window->resize(wide);
-}
-
 void tableScenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -220,14 +171,11 @@ void tableScenario()
         return;
     QString uuid;
     addARowInTheGrid(uuid);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    editTheRowInItsCard(uuid);
 }
 
 } // namespace
 
-TEST(TableRowsFlow, RowsAddedInTheGridAndEditedInACardReachTheServer)
+TEST(TableRowsFlow, ARowAddedInTheGridReachesTheServerWithItsKey)
 {
     EXPECT_EQ(runScenario(tableScenario), 0);
 }

@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_incident.h"
+#include "theme/equipment_colours.h"
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
@@ -117,9 +118,9 @@ void AddEquipmentLog::create(const Workflow &workflow)
     const std::optional<qint64> user = readUserId(m_services.authentication);
     if (!user)
         return;
-    m_services.logs.add(EquipmentLogCreateProcessEvent{
-            QString(), m_equipment.id, workflow.id, *user, workflow.package.value_or(QString()),
-            QStringLiteral("#0478B2"), std::nullopt, false});
+    m_services.logs.add(EquipmentLogCreateProcessEvent{QString(), m_equipment.id, workflow.id,
+                                                       *user, workflow.package.value_or(QString()),
+                                                       processLogColour(), std::nullopt, false});
 }
 
 } // namespace tarvik

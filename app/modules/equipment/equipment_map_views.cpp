@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_map_views.h"
+#include "theme/equipment_colours.h"
 
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/location_bloc.h"
@@ -46,7 +47,7 @@ QString markerColour(const Equipment &equipment, const std::optional<QString> &f
         if (c && !c->trimmed().isEmpty())
             return c->trimmed();
     }
-    return QStringLiteral("#000000");
+    return defaultMarkerColour();
 }
 
 QString pictureAddress(const QString &apiHost, const QString &path)
@@ -562,7 +563,7 @@ QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
             const std::optional<QString> colour
                     = held && held->general ? held->general->etatColor : std::nullopt;
             png = co_await createIconFromIconMoon(
-                    QColor::fromString(colour.value_or(QStringLiteral("#000000"))),
+                    QColor::fromString(colour.value_or(defaultMarkerColour())),
                     TarvikIcons::getIconData(QStringLiteral("icon-localisation")));
         }
         if (!png.isEmpty())

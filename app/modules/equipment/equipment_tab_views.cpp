@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_tab_views.h"
+#include "theme/equipment_colours.h"
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/equipment/equipment_actions.h"
@@ -278,7 +279,7 @@ void EquipmentDocumentView::rebuild()
         if (!glyph.isEmpty()) {
             // The type's glyph, 30 high, in the muted text colour.
             QPixmap icon(30, 30);
-            icon.fill(Qt::transparent);
+            icon.fill(clearBackground());
             QPainter painter(&icon);
             QFont font(TarvikIcons::fontFamily());
             font.setPixelSize(24);

@@ -140,6 +140,9 @@ QString fileUploadStyle(const ThemeData &theme)
                  .arg(cssColour(theme.surface), cssColour(theme.onSurface),
                       TarvikIcons::fontFamily());
     s += QStringLiteral("QLabel#fileViewerError { color: %1; }\n").arg(cssColour(media.error));
+    // The pages paint the theme's surface, so their texts keep their contrast in both themes.
+    s += QStringLiteral("QWidget#filePage, QWidget#fileViewerPage { background: %1; }\n")
+                 .arg(cssColour(theme.surface));
     return s;
 }
 
@@ -217,7 +220,7 @@ ClosablePage::ClosablePage(Navigator &navigator, QWidget *body, QWidget *parent)
 {
     setObjectName(QStringLiteral("filePage"));
     setLookStyle(*this, &fileUploadStyle);
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = fileColumn(this);
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("filePageBar"));
@@ -248,6 +251,8 @@ FileViewerPage::FileViewerPage(Obtain obtain, QString extension, PdfSupport *pdf
       m_busy(new BusyIndicator(processFormLook().touchTarget, this)), m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("fileViewerPage"));
+    setLookStyle(*this, &fileUploadStyle);
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = fileColumn(this);
     column->addStretch(1);
     column->addWidget(m_busy, 0, Qt::AlignCenter);

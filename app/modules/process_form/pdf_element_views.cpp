@@ -177,6 +177,9 @@ void Pdf::press()
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // The rows lie on the sheet's own colour, not on the scroll area's default fill.
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     BottomSheet::open(this, content);
 }

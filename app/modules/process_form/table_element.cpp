@@ -330,6 +330,31 @@ void TableElementView::askUsersOf(qint64 companyId)
 void TableElementView::resizeEvent(QResizeEvent *event)
 {
     ElementView::resizeEvent(event);
+    followWindow();
+}
+
+void TableElementView::showEvent(QShowEvent *event)
+{
+    ElementView::showEvent(event);
+    QWidget *top = window();
+    if (top != this && top != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = top;
+        m_window->installEventFilter(this);
+    }
+    followWindow();
+}
+
+bool TableElementView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        followWindow();
+    return ElementView::eventFilter(watched, event);
+}
+
+void TableElementView::followWindow()
+{
     if (!m_rows)
         return;
     const std::optional<TableLayout> before = shownLayout();

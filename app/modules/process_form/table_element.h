@@ -79,8 +79,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // The window's own resizes: the element keeps its width when the grid is wider than the
+    // window, yet the layout follows the window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followWindow();
+    QPointer<QWidget> m_window;
     void pickLayout();
     void refresh();
     TableLookups lookups() const;

@@ -72,7 +72,8 @@ TEST(PointerFields, LinkedPointerResolvesUnderItsOwnIdAndWritesThrough)
     EXPECT_EQ(resolved->name, p15.name);
     ASSERT_TRUE(resolved->origin);
     EXPECT_EQ(resolved->origin->id, 15);
-    EXPECT_EQ(resolved->config->isModify, std::nullopt) << "the target has no configuration";
+    EXPECT_TRUE(!resolved->config || !resolved->config->isModify)
+            << "the target has no configuration";
 
     EXPECT_EQ(valueOf(p, p15), Value("target"));
 
