@@ -49,6 +49,8 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                                                                      press();
                                                                  }},
                                   this);
+    // A short label (Arabic) must not make the button narrower than a finger.
+    m_button->setMinimumWidth(equipmentLook().touchTarget);
     row->addStretch(1);
     row->addWidget(m_button, 2);
     row->addStretch(1);

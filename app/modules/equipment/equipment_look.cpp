@@ -74,6 +74,10 @@ QString equipmentStyle(const ThemeData &t)
                    " color: %2; background: %1; border: none; }"
                    "QTabBar[kind=\"equipmentTabs\"]::tab:selected {"
                    " color: %6; border-bottom: 2px solid %6; }"
+                   // A phone shows the tabs a few at a time: the arrows are touch targets too.
+                   "QTabBar[kind=\"equipmentTabs\"]::scroller { width: %10px; }"
+                   "QTabBar[kind=\"equipmentTabs\"] QToolButton { min-width: %8px;"
+                   " color: %2; background: %1; border: none; }"
                    "QWidget#equipmentSurveyBody, QWidget#equipmentGeneralBody, "
                    "QWidget#equipmentBar {"
                    " background: %1; }"
@@ -86,6 +90,7 @@ QString equipmentStyle(const ThemeData &t)
                    .arg(l.titleSize)
                    .arg(l.touchTarget)
                    .arg(l.sideInset)
+                   .arg(2 * l.touchTarget)
             + mapStyle(t, l);
 }
 
