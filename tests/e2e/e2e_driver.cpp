@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -409,6 +410,47 @@ void signInToMenu(const QString &user, const QString &password, const QString &c
         click("twoFaSubmit");
     }
     ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: " << routesSoFar();
+}
+
+QAbstractItemView *processBoardList()
+{
+    for (const char *kind : {"processCards", "processTable"}) {
+        if (auto *view
+            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
+            return view;
+    }
+    return nullptr;
+}
+
+QModelIndex processRow(QAbstractItemView *view, const QString &number)
+{
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (at.data().toString() == number)
+                return at;
+        }
+    }
+    return {};
+}
+
+void openBoardProcess(const char *board, const QString &number)
+{
+    openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([board] { return shownWith("key", board) != nullptr; }, 10000))
+            << "the drawer has no entry " << board;
+    clickWidget(shownWith("key", board));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return processBoardList() && processRow(processBoardList(), number).isValid(); },
+            kScreenTimeoutMs))
+            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
+    QAbstractItemView *list = processBoardList();
+    const QModelIndex row = processRow(list, number);
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
+            << "the process did not open; routes: " << routesSoFar();
 }
 
 void openDrawer()

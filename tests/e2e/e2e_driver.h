@@ -22,6 +22,9 @@ namespace tarvik {
 class PlatformRegistry;
 }
 
+class QAbstractItemView;
+class QModelIndex;
+
 namespace tarvik::e2e {
 
 constexpr int kScreenTimeoutMs = 60000;
@@ -145,6 +148,12 @@ void signInWith(const QString &user, const QString &password);
 void signInToMenu(const QString &user = kUser, const QString &password = kPassword,
                   const QString &code = kCode);
 void openDrawer();
+// The shown list of a board, as cards or as a table.
+QAbstractItemView *processBoardList();
+// The cell of that board list showing the process number, or an invalid index.
+QModelIndex processRow(QAbstractItemView *view, const QString &number);
+// Opens the process of that number from the board of that drawer entry, as a user taps it.
+void openBoardProcess(const char *board, const QString &number);
 // The company's language follows the sign-in; the drawer's language entry switches the
 // interface to the run's own. `waitForSwitch` false: the code is the current one.
 void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);

@@ -127,46 +127,6 @@ struct Devices
 };
 Devices *g_devices = nullptr;
 
-QAbstractItemView *boardList()
-{
-    for (const char *kind : {"processCards", "processTable"}) {
-        if (auto *view
-            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex rowOf(QAbstractItemView *view, const QString &number)
-{
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex at = model->index(row, column);
-            if (at.data().toString() == number)
-                return at;
-        }
-    }
-    return {};
-}
-
-void openTheProcess()
-{
-    openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("key", "page-47001") != nullptr; }, 10000))
-            << "the drawer has no photo board";
-    clickWidget(shownWith("key", "page-47001"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return boardList() && rowOf(boardList(), kNumber).isValid(); },
-                                kScreenTimeoutMs))
-            << "the board never listed the process; routes: " << routesSoFar();
-    QAbstractItemView *list = boardList();
-    const QModelIndex row = rowOf(list, kNumber);
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
-            << "the process did not open; routes: " << routesSoFar();
-}
-
 // The first line of the demo server's log that starts with `prefix`.
 QByteArray demoLogLine(const QByteArray &prefix)
 {
@@ -381,9 +341,10 @@ void scenario()
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
         static_cast<void>(QTest::qWaitFor(
-                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
     }
-    openTheProcess();
+    openBoardProcess("page-47001", kNumber);
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(QTest::qWaitFor([] { return element(kFiles) != nullptr; }, kScreenTimeoutMs))

@@ -24,47 +24,6 @@ namespace {
 
 const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
 
-QAbstractItemView *boardList()
-{
-    for (const char *kind : {"processCards", "processTable"}) {
-        if (auto *view
-            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex rowOf(QAbstractItemView *view, const QString &number)
-{
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex at = model->index(row, column);
-            if (at.data().toString() == number)
-                return at;
-        }
-    }
-    return {};
-}
-
-// Opens the process of that number from the board of that drawer entry.
-void openProcess(const char *board, const QString &number)
-{
-    openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([board] { return shownWith("key", board) != nullptr; }, 10000))
-            << "the drawer has no entry " << board;
-    clickWidget(shownWith("key", board));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boardList() && rowOf(boardList(), number).isValid(); },
-                                kScreenTimeoutMs))
-            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
-    QAbstractItemView *list = boardList();
-    const QModelIndex row = rowOf(list, number);
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
-            << "the process did not open; routes: " << routesSoFar();
-}
-
 // The form's view of that element.
 QWidget *element(const QString &key)
 {
@@ -176,7 +135,7 @@ std::string savedText(qint64 processId)
 
 void fillTheSimpleElements()
 {
-    openProcess("page-13", QStringLiteral("VC-2026-0007"));
+    openBoardProcess("page-13", QStringLiteral("VC-2026-0007"));
     ASSERT_NE(waitElement(QStringLiteral("9101")), nullptr) << "the visit's form did not show";
     screenshot(QStringLiteral("form-simple-before"));
 
@@ -214,7 +173,7 @@ void fillTheSimpleElements()
 
 void chooseOnTheBoilerRoomBoard()
 {
-    openProcess("page-12", QStringLiteral("IC-2026-0200"));
+    openBoardProcess("page-12", QStringLiteral("IC-2026-0200"));
     QWidget *state = waitElement(QStringLiteral("920101"));
     ASSERT_NE(state, nullptr) << "the intervention's form did not show";
 
@@ -294,7 +253,8 @@ void scenario()
         // The switch rebuilds the board shown, which loads again; a board opened before that
         // load is answered races it in the shared list holder.
         static_cast<void>(QTest::qWaitFor(
-                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
     }
     fillTheSimpleElements();
     if (::testing::Test::HasFatalFailure())

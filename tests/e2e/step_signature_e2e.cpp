@@ -25,50 +25,10 @@ namespace {
 const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
 const char *const kBoard = "page-42001";
 
-QAbstractItemView *boardList()
-{
-    for (const char *kind : {"processCards", "processTable"}) {
-        if (auto *view
-            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex rowOf(QAbstractItemView *view, const QString &number)
-{
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex at = model->index(row, column);
-            if (at.data().toString() == number)
-                return at;
-        }
-    }
-    return {};
-}
-
 QByteArray demoLogTail()
 {
     QFile log(run().demoLog);
     return log.open(QIODevice::ReadOnly) ? log.readAll().right(3000) : QByteArray();
-}
-
-void openProcess(const QString &number)
-{
-    openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("key", kBoard) != nullptr; }, 10000))
-            << "the drawer has no lockout board";
-    clickWidget(shownWith("key", kBoard));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boardList() && rowOf(boardList(), number).isValid(); },
-                                kScreenTimeoutMs))
-            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
-    QAbstractItemView *list = boardList();
-    const QModelIndex row = rowOf(list, number);
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
-            << "the process did not open; routes: " << routesSoFar();
 }
 
 void closeProcess()
@@ -149,7 +109,7 @@ QByteArray moved(qint64 process, const char *path)
 
 void signAndForwardOnline()
 {
-    openProcess(QStringLiteral("CE-2026-0001"));
+    openBoardProcess(kBoard, QStringLiteral("CE-2026-0001"));
     validateWithASignature(QStringLiteral("signature-online"));
     if (::testing::Test::HasFatalFailure())
         return;
@@ -173,7 +133,7 @@ void signAndForwardOnline()
 
 void refusedSignatureLeavesTheStep()
 {
-    openProcess(QStringLiteral("CE-2026-0003"));
+    openBoardProcess(kBoard, QStringLiteral("CE-2026-0003"));
     validateWithASignature(QStringLiteral("signature-refused"));
     if (::testing::Test::HasFatalFailure())
         return;
@@ -191,7 +151,7 @@ void refusedSignatureLeavesTheStep()
 
 void signOfflineThenReplay()
 {
-    openProcess(QStringLiteral("CE-2026-0002"));
+    openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
     ASSERT_TRUE(waitEnabled("footerValidate"));
     goOffline();
     if (::testing::Test::HasFatalFailure())
@@ -235,7 +195,8 @@ void scenario()
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
         static_cast<void>(QTest::qWaitFor(
-                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
     }
     signAndForwardOnline();
     if (::testing::Test::HasFatalFailure())

@@ -24,49 +24,6 @@ const QString kTableProcess = QStringLiteral("TB-2026-0001");
 constexpr qint64 kTableProcessId = 46001;
 const QString kTableElement = QStringLiteral("46101");
 
-QAbstractItemView *tableBoardList()
-{
-    for (const char *kind : {"processCards", "processTable"}) {
-        if (auto *view
-            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex tableBoardRow(QAbstractItemView *view, const QString &number)
-{
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex at = model->index(row, column);
-            if (at.data().toString() == number)
-                return at;
-        }
-    }
-    return {};
-}
-
-void openTableProcess()
-{
-    openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("key", "page-46000") != nullptr; }, 10000))
-            << "the drawer has no measurement board";
-    clickWidget(shownWith("key", "page-46000"));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return tableBoardList() && tableBoardRow(tableBoardList(), kTableProcess).isValid();
-            },
-            kScreenTimeoutMs))
-            << "the board never listed the process; routes: " << routesSoFar();
-    QAbstractItemView *list = tableBoardList();
-    const QModelIndex row = tableBoardRow(list, kTableProcess);
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
-            << "the process did not open; routes: " << routesSoFar();
-}
-
 // The shown child of that layout ("tableGrid" or "tableCards") of the table element.
 QWidget *tableLayout(const char *name)
 {
@@ -163,10 +120,10 @@ void tableScenario()
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
         static_cast<void>(QTest::qWaitFor(
-                [] { return tableBoardList() && tableBoardList()->model()->rowCount() > 0; },
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
                 30000));
     }
-    openTableProcess();
+    openBoardProcess("page-46000", kTableProcess);
     if (::testing::Test::HasFatalFailure())
         return;
     QString uuid;

@@ -23,46 +23,6 @@ namespace {
 const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
 constexpr qint64 kIntervention = 9201;
 
-QAbstractItemView *boardList()
-{
-    for (const char *kind : {"processCards", "processTable"}) {
-        if (auto *view
-            = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex rowOf(QAbstractItemView *view, const QString &number)
-{
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex at = model->index(row, column);
-            if (at.data().toString() == number)
-                return at;
-        }
-    }
-    return {};
-}
-
-void openProcess(const char *board, const QString &number)
-{
-    openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([board] { return shownWith("key", board) != nullptr; }, 10000))
-            << "the drawer has no entry " << board;
-    clickWidget(shownWith("key", board));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boardList() && rowOf(boardList(), number).isValid(); },
-                                kScreenTimeoutMs))
-            << "the board never listed " << number.toStdString() << "; routes: " << routesSoFar();
-    QAbstractItemView *list = boardList();
-    const QModelIndex row = rowOf(list, number);
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
-            << "the process did not open; routes: " << routesSoFar();
-}
-
 QWidget *waitElement(const QString &key)
 {
     QWidget *found = nullptr;
@@ -135,7 +95,7 @@ std::string savedText(qint64 processId)
 
 void linkTheIntervention()
 {
-    openProcess("page-12", QStringLiteral("IC-2026-0201"));
+    openBoardProcess("page-12", QStringLiteral("IC-2026-0201"));
     ASSERT_NE(waitElement(QStringLiteral("920116")), nullptr) << "the intervention did not show";
     screenshot(QStringLiteral("links-before"));
 
@@ -163,7 +123,7 @@ void linkTheIntervention()
                        << savedText(kIntervention);
 
     // The repair the button creates opens in place of the intervention.
-    openProcess("page-12", QStringLiteral("IC-2026-0201"));
+    openBoardProcess("page-12", QStringLiteral("IC-2026-0201"));
     const int forms = int(std::count(run().routes->routes.cbegin(), run().routes->routes.cend(),
                                      QStringLiteral("/processForm")));
     QWidget *button = waitElement(QStringLiteral("920119"));
@@ -207,7 +167,8 @@ void scenario()
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
         static_cast<void>(QTest::qWaitFor(
-                [] { return boardList() && boardList()->model()->rowCount() > 0; }, 30000));
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
     }
     linkTheIntervention();
 }
