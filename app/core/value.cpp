@@ -539,4 +539,10 @@ const char *Value::typeName() const
     return "?";
 }
 
+bool isEmptyValue(const Value &v)
+{
+    return v.isNull() || (v.isText() && v.toText().isEmpty())
+            || (v.isList() && v.toList().isEmpty()) || (v.isMap() && v.toMap().isEmpty());
+}
+
 } // namespace tarvik

@@ -363,4 +363,14 @@ QString doubleTextForm(double d);
 // length.
 int doubleTextFormTo(double d, char *out);
 
+// Null, or an empty text, list or map: what the server sends for "nothing here".
+bool isEmptyValue(const Value &v);
+
+// The value held, or null when there is none.
+template<class T>
+Value orNull(const std::optional<T> &v)
+{
+    return v ? Value(*v) : Value();
+}
+
 } // namespace tarvik

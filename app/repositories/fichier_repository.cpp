@@ -13,7 +13,7 @@ constexpr qint64 kUploadType = 3;
 constexpr qint64 kDrawingInputType = 14;
 
 // The last segment of a path, whichever separator the platform uses.
-QString baseName(const QString &path)
+QString fileBaseName(const QString &path)
 {
     const qsizetype cut
             = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -23,7 +23,7 @@ QString baseName(const QString &path)
 // The content type of the path's extension, or `fallback` when the extension is unknown.
 QString contentTypeOf(const QString &path, const QString &fallback)
 {
-    const QString name = baseName(path);
+    const QString name = fileBaseName(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == name.size() - 1)
         return fallback;
@@ -36,10 +36,10 @@ QString contentTypeOf(const QString &path, const QString &fallback)
 QString partName(const ValueMap &fields, const QString &path)
 {
     const Value &title = fields.value("titre");
-    return title.isText() ? title.toText() : baseName(path);
+    return title.isText() ? title.toText() : fileBaseName(path);
 }
 
-QString jsonText(const Value &v)
+QString compactJsonText(const Value &v)
 {
     return QString::fromUtf8(toJson(v));
 }
@@ -89,7 +89,7 @@ QCoro::Task<Value> FichierRepository::uploadAll(QString file)
     requireFile(file);
     MultipartForm form;
     form.addField(QStringLiteral("upload_type"), kUploadType);
-    form.addFile({QStringLiteral("file_img"), file, baseName(file),
+    form.addFile({QStringLiteral("file_img"), file, fileBaseName(file),
                   contentTypeOf(file, QStringLiteral("application/octet-stream"))});
     const ApiResponse response
             = co_await m_api.post(QStringLiteral("/api/fichier/uploadAll"), std::move(form));
@@ -113,7 +113,7 @@ QCoro::Task<Value> FichierRepository::uploadAssetFichier(QString file, ValueMap 
     form.addField(QStringLiteral("titre"), fields.value("titre"));
     form.addField(QStringLiteral("merged_png"), fields.value("mergedFile"));
     form.addField(reading ? QStringLiteral("image_drawing_track") : QStringLiteral("tracks"),
-                  jsonText(fields.value("tracks")));
+                  compactJsonText(fields.value("tracks")));
     const ApiResponse response
             = co_await m_api.post(QStringLiteral("/api/fichier/upload_asset"), std::move(form));
     Value uploaded = response.data;
@@ -157,7 +157,7 @@ QCoro::Task<Value> FichierRepository::uploadImage(QString file, QString contentT
 {
     requireFile(file);
     MultipartForm form;
-    form.addFile({QStringLiteral("file"), file, baseName(file), std::move(contentType)});
+    form.addFile({QStringLiteral("file"), file, fileBaseName(file), std::move(contentType)});
     const ApiResponse response
             = co_await m_api.post(QStringLiteral("/api/image/upload"), std::move(form));
     co_return response.data;
@@ -171,7 +171,7 @@ FichierRepository::buildPayload(QString firstFile, ValueMap fields, QString seco
         requireFile(secondFile);
         const Value path = co_await uploadAll(firstFile);
         setFirstTrackPath(fields, path);
-        fields.insert("tracks", jsonText(fields.value("tracks")));
+        fields.insert("tracks", compactJsonText(fields.value("tracks")));
         MultipartForm form = formOf(fields);
         form.addFile({QStringLiteral("file"), secondFile, partName(fields, secondFile),
                       contentTypeOf(secondFile, QStringLiteral("image/png"))});
@@ -224,7 +224,7 @@ QCoro::Task<Value> FichierRepository::updateProcessFichier(ValueMap fields, QStr
 {
     requireFile(file);
     if (fields.contains("tracks"))
-        fields.insert("tracks", jsonText(fields.value("tracks")));
+        fields.insert("tracks", compactJsonText(fields.value("tracks")));
     MultipartForm form = formOf(fields);
     form.addFile({QStringLiteral("file"), file, partName(fields, file),
                   contentTypeOf(file, QStringLiteral("image/png"))});

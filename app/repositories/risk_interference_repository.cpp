@@ -11,7 +11,7 @@ namespace {
 
 const QString kProcessRisksPath = QStringLiteral("/api/risque_processes/get/");
 
-ValueList idList(const QList<qint64> &ids)
+ValueList idValues(const QList<qint64> &ids)
 {
     ValueList out;
     out.reserve(ids.size());
@@ -75,8 +75,8 @@ RiskInterferenceRepository::getRiskPrestataire(qint64 processId, QList<qint64> c
 {
     ValueMap query;
     query.insert("controlId", controlId);
-    query.insert("controlIds[]", idList(controlIds));
-    query.insert("tabIds[]", idList(tabIds));
+    query.insert("controlIds[]", idValues(controlIds));
+    query.insert("tabIds[]", idValues(tabIds));
     query.insert("riskInterference", true);
     QCoro::Task<ApiResponse> call
             = m_api.get(kProcessRisksPath + QString::number(processId), std::move(query));

@@ -45,7 +45,7 @@ std::optional<QString> optionalText(const ValueMap &m, const char *key)
     return v.toText();
 }
 
-bool flag(const ValueMap &m, const char *key)
+bool flagOf(const ValueMap &m, const char *key)
 {
     const Value &v = m.value(key);
     if (v.isNull())
@@ -80,7 +80,7 @@ TrustedAccount readAccount(const ValueMap &m)
     TrustedAccount a;
     a.username = optionalText(m, "username");
     a.trustedVersion = optionalInt(m, "trustedVersion");
-    a.isTrusted = flag(m, "isTrusted");
+    a.isTrusted = flagOf(m, "isTrusted");
     a.hasValue = true;
     return a;
 }
@@ -152,9 +152,9 @@ QCoro::Task<RememberMe> SignInRecords::getRememberMeStorageValue()
         RememberMe r;
         r.username = optionalText(m, "username").value_or(QString());
         r.password = optionalText(m, "password").value_or(QString());
-        r.isDA = flag(m, "isDA");
-        r.isDARemember = flag(m, "isDARemember");
-        r.isRememberChecked = flag(m, "isRememberChecked");
+        r.isDA = flagOf(m, "isDA");
+        r.isDARemember = flagOf(m, "isDARemember");
+        r.isRememberChecked = flagOf(m, "isRememberChecked");
         r.hasValue = true;
         co_return r;
     } catch (const std::exception &e) {
@@ -223,7 +223,7 @@ QCoro::Task<PendingTwoFactor> SignInRecords::getAuthUserStorageValue()
             throw RecordError("authTypes");
         p.authTypes.append(t.toText());
     }
-    p.isLogin = flag(m, "isLogin");
+    p.isLogin = flagOf(m, "isLogin");
     p.username = optionalText(m, "username");
     p.trustedVersion = optionalInt(m, "trustedVersion");
     p.hasValue = true;

@@ -4,7 +4,7 @@ namespace tarvik {
 
 namespace {
 
-MediaColours light()
+MediaColours lightMedia()
 {
     MediaColours c;
     c.record = QColor(226, 89, 93);
@@ -25,9 +25,9 @@ MediaColours light()
     return c;
 }
 
-MediaColours dark()
+MediaColours darkMedia()
 {
-    MediaColours c = light();
+    MediaColours c = lightMedia();
     c.cameraButtonInk = QColor(0xE0, 0xE0, 0xE0);
     c.cameraButtonIdle = QColor(0x75, 0x75, 0x75);
     c.card = QColor(0x2B, 0x2D, 0x31);
@@ -39,8 +39,8 @@ MediaColours dark()
 
 const MediaColours &mediaColours(const ThemeData &theme)
 {
-    static const MediaColours lightColours = light();
-    static const MediaColours darkColours = dark();
+    static const MediaColours lightColours = lightMedia();
+    static const MediaColours darkColours = darkMedia();
     return theme.dark ? darkColours : lightColours;
 }
 

@@ -10,7 +10,7 @@ namespace tarvik {
 
 namespace {
 
-bool hasContent(const Value &content)
+bool hasEquipmentContent(const Value &content)
 {
     return (content.isList() && !content.toList().isEmpty())
             || (content.isMap() && !content.toMap().isEmpty());
@@ -219,7 +219,7 @@ QCoro::Task<void> EquipmentBloc::onRefresh(const EquipmentRefreshEvent &event)
     if (message.isEmpty())
         co_return;
     const Value content = message.value("content");
-    if (!content.isInt() && !hasContent(content))
+    if (!content.isInt() && !hasEquipmentContent(content))
         co_return;
     const Value &type = message.value("type");
     if (!type.isText() || type.toText() != u"equipment")

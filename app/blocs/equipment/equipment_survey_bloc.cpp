@@ -16,7 +16,7 @@ namespace tarvik {
 
 namespace {
 
-Box &queueBox(const char *name)
+Box &surveyQueueBox(const char *name)
 {
     return boxStore().box(QString::fromLatin1(name));
 }
@@ -283,7 +283,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onUpdate(const SurveyUpdateEvent &event)
     }
     if (failure && classifyFailure(failure) == EquipmentFailure::offline) {
         try {
-            co_await queueBox(kSaveQueueBox).add(Value(body));
+            co_await surveyQueueBox(kSaveQueueBox).add(Value(body));
             failure = nullptr;
         } catch (...) {
             failure = std::current_exception();
@@ -322,7 +322,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadAsset(const SurveyUploadAssetEven
                 entry.insert(MapKey(QStringLiteral("value")), Value(event.file));
                 entry.insert(MapKey(QStringLiteral("type")), Value(s.type));
                 entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
-                co_await queueBox(kAssetQueueBox)
+                co_await surveyQueueBox(kAssetQueueBox)
                         .put(MapKey(assetKey(m_equipment->id, s.id)), Value(std::move(entry)));
                 co_return;
             } catch (...) {
@@ -359,7 +359,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadPhoto(const SurveyUploadDrawingPh
             entry.insert(MapKey(QStringLiteral("payload")), Value(event.payload));
             entry.insert(MapKey(QStringLiteral("type")), Value(event.reading.type));
             entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
-            co_await queueBox(kAssetQueueBox)
+            co_await surveyQueueBox(kAssetQueueBox)
                     .put(MapKey(assetKey(m_equipment->id, event.reading.id)),
                          Value(std::move(entry)));
             ValueMap local = event.payload;
@@ -391,7 +391,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onDeletePhoto(const SurveyDeleteDrawingPh
     }
     if (failure && classifyFailure(failure) == EquipmentFailure::offline && m_equipment) {
         try {
-            co_await queueBox(kAssetQueueBox)
+            co_await surveyQueueBox(kAssetQueueBox)
                     .deleteKey(MapKey(assetKey(m_equipment->id, event.reading.id)));
             failure = nullptr;
         } catch (...) {
@@ -410,7 +410,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onDeletePhoto(const SurveyDeleteDrawingPh
 
 QCoro::Task<void> EquipmentSurveyBloc::replayAssets()
 {
-    Box &assets = queueBox(kAssetQueueBox);
+    Box &assets = surveyQueueBox(kAssetQueueBox);
     QList<std::pair<MapKey, Value>> snapshot;
     assets.forEach([&](const MapKey &key, const Value &v) { snapshot.append({key, v}); });
     for (const auto &[key, queued] : snapshot) {
@@ -458,7 +458,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onSync(const SurveySyncEvent &)
     std::exception_ptr failure;
     try {
         co_await replayAssets();
-        Box &saves = queueBox(kSaveQueueBox);
+        Box &saves = surveyQueueBox(kSaveQueueBox);
         QList<MapKey> keys;
         ValueList bodies;
         saves.forEach([&](const MapKey &key, const Value &v) {

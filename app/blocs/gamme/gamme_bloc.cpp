@@ -9,14 +9,7 @@
 
 namespace tarvik {
 
-namespace {
-
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
-} // namespace
+namespace { } // namespace
 
 GammeBloc::GammeBloc(GammeRepository &gammes) : m_gammes(gammes)
 {
@@ -63,7 +56,7 @@ QCoro::Task<void> GammeBloc::onGetGammeMetric(const GammeGetGammeMetricEvent &ev
         if (!offline || !columns.isEmpty()) {
             if (!s.data)
                 s.data.emplace();
-            s.data->insert(idText(event.metricId), columns);
+            s.data->insert(QString::number(event.metricId), columns);
             s.status = StatusEnum::success;
             emitState(s);
         }
@@ -100,7 +93,7 @@ QCoro::Task<void> GammeBloc::onGetGammeType(const GammeGetGammeTypeEvent &event)
         s = state();
         if (!s.gammeTypes)
             s.gammeTypes.emplace();
-        s.gammeTypes->insert(idText(event.gammeModeleId), types);
+        s.gammeTypes->insert(QString::number(event.gammeModeleId), types);
         s.status = StatusEnum::success;
         emitState(std::move(s));
     } catch (const std::exception &e) {
@@ -118,7 +111,7 @@ QCoro::Task<void> GammeBloc::onGetGammeRelease(const GammeGetGammeReleaseEvent &
         s = state();
         if (!s.gammeReleases)
             s.gammeReleases.emplace();
-        s.gammeReleases->insert(idText(event.gammeModeleId), releases);
+        s.gammeReleases->insert(QString::number(event.gammeModeleId), releases);
         s.status = StatusEnum::success;
         emitState(std::move(s));
     } catch (const std::exception &e) {
@@ -129,7 +122,7 @@ QCoro::Task<void> GammeBloc::onGetGammeRelease(const GammeGetGammeReleaseEvent &
 QCoro::Task<void> GammeBloc::onGammeRowAdd(const GammeRowAddEvent &event)
 {
     GammeState s = state();
-    const MapKey element(idText(event.metricId));
+    const MapKey element(QString::number(event.metricId));
     ValueMap line = s.gammeRowMetric.value(element).toMap();
     line.insert(MapKey(event.key), event.value);
     s.gammeRowMetric.insert(element, std::move(line));
@@ -140,7 +133,7 @@ QCoro::Task<void> GammeBloc::onGammeRowAdd(const GammeRowAddEvent &event)
 QCoro::Task<void> GammeBloc::onClearRow(const GammeClearRowEvent &event)
 {
     GammeState s = state();
-    s.gammeRowMetric.insert(MapKey(idText(event.metricId)), ValueMap());
+    s.gammeRowMetric.insert(MapKey(QString::number(event.metricId)), ValueMap());
     emitState(std::move(s));
     co_return;
 }
@@ -182,7 +175,7 @@ QCoro::Task<void> GammeBloc::onAddRowToEdit(const GammeAddRowToEdit &event)
 QCoro::Task<void> GammeBloc::onGammeEditValue(const GammeEditValue &event)
 {
     GammeState s = state();
-    const MapKey key(idText(event.rowId));
+    const MapKey key(QString::number(event.rowId));
     const Value *row = s.gammeRowEdit.find(key);
     if (!row || !row->isMap()) {
         // Only a row put under edit takes values.
@@ -198,7 +191,7 @@ QCoro::Task<void> GammeBloc::onGammeEditValue(const GammeEditValue &event)
 QCoro::Task<void> GammeBloc::onGammeEditClearRow(const GammeEditClearRowEvent &event)
 {
     GammeState s = state();
-    s.gammeRowEdit.insert(MapKey(idText(event.rowId)), Value());
+    s.gammeRowEdit.insert(MapKey(QString::number(event.rowId)), Value());
     emitState(std::move(s));
     co_return;
 }
@@ -216,7 +209,7 @@ QList<GammeModeleMetrique> getGammeModeleByMetric(const GammeState &state, qint6
 {
     if (!state.data)
         return {};
-    return state.data->value(idText(metricId));
+    return state.data->value(QString::number(metricId));
 }
 
 QList<GammeType> getListGammeType(const GammeState &state, qint64 gammeModeleId)
@@ -224,7 +217,7 @@ QList<GammeType> getListGammeType(const GammeState &state, qint64 gammeModeleId)
     QList<GammeType> out;
     if (!state.gammeTypes)
         return out;
-    for (const GammeType &t : state.gammeTypes->value(idText(gammeModeleId))) {
+    for (const GammeType &t : state.gammeTypes->value(QString::number(gammeModeleId))) {
         if (t.isValid)
             out.append(t);
     }
@@ -236,7 +229,7 @@ QList<GammeRelease> getListRelease(const GammeState &state, qint64 gammeModeleId
     QList<GammeRelease> out;
     if (!state.gammeReleases)
         return out;
-    for (const GammeRelease &r : state.gammeReleases->value(idText(gammeModeleId))) {
+    for (const GammeRelease &r : state.gammeReleases->value(QString::number(gammeModeleId))) {
         if (r.processId != processId)
             out.append(r);
     }

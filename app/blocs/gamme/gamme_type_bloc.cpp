@@ -14,11 +14,6 @@ namespace tarvik {
 
 namespace {
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 // The model's routine types with what the queue holds for them laid over: a change not yet
 // replayed stays shown, and so does a routine type made on the device.
 QList<GammeType> withQueued(QList<GammeType> types, qint64 gammeModeleId)
@@ -56,7 +51,7 @@ void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &
 {
     if (!article && !orderMetricId)
         return;
-    const MapKey key = article ? MapKey("index") : MapKey(idText(*orderMetricId));
+    const MapKey key = article ? MapKey("index") : MapKey(QString::number(*orderMetricId));
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i].insert(key, qint64(i + 1));
 }
@@ -112,7 +107,7 @@ void GammeTypeBloc::replace(const GammeType &type, GammeTypeState &s) const
 bool GammeTypeBloc::isPictureColumn(const QString &metricId) const
 {
     for (const GammeMetric &m : state().gammeMetrics) {
-        if (idText(m.id) == metricId)
+        if (QString::number(m.id) == metricId)
             return m.dataType == u"file_uploader";
     }
     return false;
@@ -256,7 +251,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
         AsyncLock::Guard guard = co_await m_writes.lock();
         publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
-        const MapKey lineKey(idText(event.gammeTypeId));
+        const MapKey lineKey(QString::number(event.gammeTypeId));
         ValueMap values = state().rowAdds.value(lineKey).toMap();
         const ValueMap typed = values;
         if (!type || values.isEmpty()) {
@@ -284,7 +279,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
                         ValueMap{{"id", picture->value("id")}, {"path", picture->value("path")}});
             }
             if (event.orderMetricId)
-                values.insert(MapKey(idText(*event.orderMetricId)), next);
+                values.insert(MapKey(QString::number(*event.orderMetricId)), next);
         }
         values.insert("id", newRowId(rows));
         rows.append(values);
@@ -322,7 +317,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeDuplicateRow(const GammeTypeDuplicat
         if (type->isArticle)
             copy.insert("index", next);
         else if (event.orderMetricId)
-            copy.insert(MapKey(idText(*event.orderMetricId)), next);
+            copy.insert(MapKey(QString::number(*event.orderMetricId)), next);
         copy.insert("id", newRowId(rows));
         rows.append(copy);
         const WriteResult written
@@ -378,7 +373,7 @@ QCoro::Task<void> GammeTypeBloc::onAddEditGammeRowEvent(const GameTypeRowEditEve
 QCoro::Task<void> GammeTypeBloc::onEditRowEvent(const GammeTypeRowEditDataEvent &event)
 {
     publish(StatusEnum::success, [&](GammeTypeState &s) {
-        const MapKey key(idText(event.rowId));
+        const MapKey key(QString::number(event.rowId));
         ValueMap row = s.rowEdits.value(key).toMap();
         row.insert(MapKey(event.metricId), event.value);
         s.rowEdits.insert(key, std::move(row));
@@ -392,7 +387,7 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
         AsyncLock::Guard guard = co_await m_writes.lock();
         publish(StatusEnum::loading);
         const std::optional<GammeType> type = find(event.gammeTypeId);
-        const MapKey key(idText(event.rowId));
+        const MapKey key(QString::number(event.rowId));
         ValueMap values = state().rowEdits.value(key).toMap();
         if (!type || values.isEmpty()) {
             publish(StatusEnum::success);
@@ -503,9 +498,9 @@ QCoro::Task<void> GammeTypeBloc::onSyncGamme(const GammeTypeSyncDataEvent &)
                 }
                 if (s.gammeActiveId == was)
                     s.gammeActiveId = now;
-                const MapKey oldKey(idText(was));
+                const MapKey oldKey(QString::number(was));
                 if (s.rowAdds.contains(oldKey)) {
-                    s.rowAdds.insert(MapKey(idText(now)), s.rowAdds.value(oldKey));
+                    s.rowAdds.insert(MapKey(QString::number(now)), s.rowAdds.value(oldKey));
                     s.rowAdds.remove(oldKey);
                 }
             }

@@ -78,7 +78,7 @@ QList<Process> readProcesses(const Value &content)
     return processes;
 }
 
-bool hasContent(const Value &content)
+bool hasPushedContent(const Value &content)
 {
     return (content.isList() && !content.toList().isEmpty())
             || (content.isMap() && !content.toMap().isEmpty());
@@ -91,7 +91,7 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
     const Value &typeValue = event.value("type");
     const QString type = typeValue.isText() ? typeValue.toText() : QString();
     const Value content = event.value("content");
-    if (!hasContent(content))
+    if (!hasPushedContent(content))
         co_return;
     if (type == u"workflow") {
         co_await ProcessBox::instance().addAll(readProcesses(content));

@@ -16,11 +16,6 @@ namespace {
 
 const char *const kChildColor = "#0478B2";
 
-Value idOrNull(const std::optional<qint64> &id)
-{
-    return id ? Value(*id) : Value();
-}
-
 std::optional<qint64> openProcessId(const ProcessFormulaState &s)
 {
     return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
@@ -80,7 +75,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     const Value captures = event.captures ? Value(*event.captures) : Value();
 
     ValueMap fields;
-    fields.insert("tableauId", idOrNull(pageId));
+    fields.insert("tableauId", orNull(pageId));
     fields.insert("description", QString());
     fields.insert("processModeleId", event.workflowModelId);
     fields.insert("color", kChildColor);
@@ -95,7 +90,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
         body.insert("defaultValue", equipmentDefault(*event.equipmentId));
     body.insert("new_process", Value(std::move(fields)));
     body.insert("captures", captures);
-    body.insert("parent_id", idOrNull(parentId));
+    body.insert("parent_id", orNull(parentId));
 
     std::optional<Process> created;
     bool unreachable = false;
@@ -120,7 +115,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
         ValueMap map;
         if (event.equipmentId)
             map.insert("defaultValue", equipmentDefault(*event.equipmentId));
-        map.insert("tableauId", idOrNull(pageId));
+        map.insert("tableauId", orNull(pageId));
         map.insert("processModeleId", event.workflowModelId);
         map.insert("color", kChildColor);
         map.insert("dateDebut", today);
@@ -129,7 +124,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
         map.insert("idx", 0);
         map.insert("origin", event.origin);
         map.insert("niveau", level);
-        map.insert("parentId", idOrNull(parentId));
+        map.insert("parentId", orNull(parentId));
         map.insert("captures", captures);
         // Captured readings name the equipment the child is about.
         if (captures.isList() && !captures.toList().isEmpty())
@@ -187,7 +182,7 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
     if (openId)
         exclude.append(*openId);
     ValueMap query;
-    query.insert("tableauId", idOrNull(pageId));
+    query.insert("tableauId", orNull(pageId));
     query.insert("workflowId", *element.config->workflowId);
     query.insert("stepIds", Value(*element.config->stepIds));
     query.insert("excludeIds", Value(std::move(exclude)));
@@ -236,7 +231,7 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
         }
     }
     ValueMap body;
-    body.insert("tableauId", idOrNull(s.pageId));
+    body.insert("tableauId", orNull(s.pageId));
     body.insert("parents", Value(std::move(parents)));
     body.insert("process", open ? Value(open->toJson()) : Value());
     body.insert("metricId", elementId);

@@ -22,11 +22,6 @@ namespace {
 
 constexpr qint64 kDrawingUpload = 1;
 
-Value idOrNull(const std::optional<qint64> &id)
-{
-    return id ? Value(*id) : Value();
-}
-
 QString textOf(const Value &value)
 {
     return value.isText() ? value.toText() : QString();
@@ -197,7 +192,7 @@ QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEv
 
     ValueMap map;
     map.insert("id", file.id);
-    map.insert("metricId", idOrNull(file.metriqueId));
+    map.insert("metricId", orNull(file.metriqueId));
     map.insert("fileId", file.file ? Value(file.file->id) : Value());
     map.insert("description", "drawer");
     map.insert("geoData", noGeoData());
@@ -213,7 +208,7 @@ QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEv
         ValueMap uploadMap;
         uploadMap.insert("process_id", processId);
         uploadMap.insert("step_order", -1);
-        uploadMap.insert("metrique_id", idOrNull(file.metriqueId));
+        uploadMap.insert("metrique_id", orNull(file.metriqueId));
         uploadMap.insert("upload_type", kDrawingUpload);
         uploadMap.insert("titre", name.isEmpty() ? QStringLiteral("offline_file") : name);
         uploadMap.insert("file_description", "drawer");
@@ -256,7 +251,7 @@ QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateR
     map.insert("uploadType", ProcessUploadFileService::kRecordingUpload);
     map.insert("titre", file.file && file.file->nom ? Value(*file.file->nom) : Value());
     map.insert("processDetailFichierId", file.id);
-    map.insert("metricId", idOrNull(file.metriqueId));
+    map.insert("metricId", orNull(file.metriqueId));
     map.insert("fichierId", file.file ? Value(file.file->id) : Value());
     Value answer;
     try {

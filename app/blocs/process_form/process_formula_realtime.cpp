@@ -13,7 +13,7 @@ namespace tarvik {
 
 namespace {
 
-const ValueMap &asMap(const Value &payload)
+const ValueMap &mapOrEmpty(const Value &payload)
 {
     if (!payload.isMap())
         json::throwType("payload", "Map", payload);
@@ -27,7 +27,7 @@ std::optional<qint64> processIdOf(const ValueMap &payload)
 }
 
 // The ids of a removal: one id, or a list of them.
-QList<qint64> idsOf(const Value &payload)
+QList<qint64> pushedIds(const Value &payload)
 {
     if (payload.isList())
         return json::convert<QList<qint64>>(payload, "payload");
@@ -152,7 +152,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
     const Process &open = *s.process;
 
     if (type == u"realtime_formula_add_signature") {
-        std::optional<Process> p = addSignature(open, asMap(payload));
+        std::optional<Process> p = addSignature(open, mapOrEmpty(payload));
         if (!p)
             return std::nullopt;
         return s.copyWith({.process = std::move(*p)});
@@ -160,7 +160,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
     if (type == u"realtime_formula_remove_signatures")
         return s.copyWith({.process = removeSignatures(open, payload)});
     if (type == u"upload_process_file") {
-        const ProcessFile file = pushedFile(asMap(payload), s);
+        const ProcessFile file = pushedFile(mapOrEmpty(payload), s);
         QList<ProcessFile> files = open.processFiles;
         const bool listed = std::any_of(files.cbegin(), files.cend(),
                                         [&](const ProcessFile &f) { return f.id == file.id; });
@@ -169,7 +169,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
         return s.copyWith({.process = withFiles(open, std::move(files))});
     }
     if (type == u"update_process_file") {
-        const ProcessFile file = pushedFile(asMap(payload), s);
+        const ProcessFile file = pushedFile(mapOrEmpty(payload), s);
         // A file the form does not list stays unlisted: the next load brings it.
         QList<ProcessFile> files = open.processFiles;
         std::replace_if(
@@ -178,14 +178,14 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
         return s.copyWith({.process = withFiles(open, std::move(files))});
     }
     if (type == u"remove_process_file") {
-        const QList<qint64> ids = idsOf(payload);
+        const QList<qint64> ids = pushedIds(payload);
         QList<ProcessFile> files = open.processFiles;
         files.removeIf([&](const ProcessFile &f) { return ids.contains(f.id); });
         return s.copyWith({.process = withFiles(open, std::move(files))});
     }
     if (type == u"create_process_risk" || type == u"update_process_risk") {
         ProcessFormulaState next = s;
-        next.risks = withRisk(s.risks, RiskProcess::fromJson(asMap(payload)));
+        next.risks = withRisk(s.risks, RiskProcess::fromJson(mapOrEmpty(payload)));
         return next;
     }
     if (type == u"remove_process_risk") {
@@ -196,7 +196,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
     }
 
     // Any other type is a new version of the process.
-    const ValueMap &message = asMap(payload);
+    const ValueMap &message = mapOrEmpty(payload);
     if (processIdOf(message) != open.id)
         return std::nullopt;
     const Value &theirs = message.value("rawData");
@@ -216,7 +216,7 @@ std::optional<ProcessFormulaState> changedState(const ProcessFormulaState &s, co
 // is about another process.
 std::optional<Process> steppedProcess(const ProcessFormulaState &s, const Value &payload)
 {
-    const ValueMap &message = asMap(payload);
+    const ValueMap &message = mapOrEmpty(payload);
     if (processIdOf(message) != s.process->id)
         return std::nullopt;
     QList<ProcessDetail> details;

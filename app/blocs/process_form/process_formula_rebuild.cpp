@@ -24,11 +24,6 @@ qint64 ProcessModelBloc::getStepIndex(const QList<ProcessDetail> &steps)
 
 namespace {
 
-Value idOrNull(const std::optional<qint64> &id)
-{
-    return id ? Value(*id) : Value();
-}
-
 // The id of the model's own payload when it has one, else the workflow's.
 qint64 processModelId(const Process &process)
 {
@@ -164,10 +159,10 @@ ValueMap saveBody(const ProcessFormulaState &s)
     body.insert("stepId", stepId);
     body.insert("step", s.step ? Value(s.step->ordre) : Value());
     body.insert("rawData", Value(s.rawData));
-    body.insert("version", p ? idOrNull(p->version) : Value());
+    body.insert("version", p ? orNull(p->version) : Value());
     body.insert("statusCode", Value());
-    body.insert("tableauId", idOrNull(s.pageId));
-    body.insert("pageId", idOrNull(s.pageId));
+    body.insert("tableauId", orNull(s.pageId));
+    body.insert("pageId", orNull(s.pageId));
     body.insert("tab", s.tab ? Value(s.tab->toJson()) : Value());
     body.insert("inputTypes", Value(std::move(types)));
     body.insert("inputMetriqueIds", Value(std::move(ids)));

@@ -16,12 +16,6 @@ namespace {
 
 using offline::ReplayOutcome;
 
-template<class T>
-Value orNull(const std::optional<T> &v)
-{
-    return v ? Value(*v) : Value();
-}
-
 // The list with the risk first, unless it holds one of that id already.
 QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
 {

@@ -18,12 +18,6 @@ namespace tarvik {
 
 namespace {
 
-template<class T>
-Value orNull(const std::optional<T> &value)
-{
-    return value ? Value(*value) : Value();
-}
-
 // The state a client failure other than a network one leaves: error, with the server's list of
 // validation errors when it refused the body as invalid.
 ProcessFormulaState refused(const ProcessFormulaState &s, const ApiError &e)

@@ -27,11 +27,6 @@ constexpr qint64 kCustomActionType = -1;
 constexpr qint64 kSaveAndLeave = -1;
 constexpr qint64 kCloseProcess = -2;
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 // The first button of the shown step whose configuration marks it as the forward button.
 std::optional<Metric> forwardButton(const ProcessFormulaState &s)
 {
@@ -47,7 +42,7 @@ std::optional<Metric> forwardButton(const ProcessFormulaState &s)
 // When the action ran, under the action element's id.
 void stampAction(ValueMap &values, qint64 elementId, qint64 nowMs)
 {
-    values.insert(MapKey(idText(elementId)), Value(nowMs));
+    values.insert(MapKey(QString::number(elementId)), Value(nowMs));
 }
 
 // The body's value map is the form's own: the stamp it got stays in the form's values unless
@@ -57,12 +52,12 @@ void keepStamp(ProcessFormulaState &s, const std::optional<qint64> &elementId, c
 {
     if (!elementId || stamp.isNull())
         return;
-    const MapKey key(idText(*elementId));
+    const MapKey key(QString::number(*elementId));
     if (!answer || !answer->rawData.contains(key))
         s.rawData.insert(key, stamp);
 }
 
-std::optional<qint64> openProcessId(const ProcessFormulaState &s)
+std::optional<qint64> shownProcessId(const ProcessFormulaState &s)
 {
     return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
 }
@@ -71,7 +66,7 @@ std::optional<qint64> openProcessId(const ProcessFormulaState &s)
 // belongs to no form shown (the server has it all the same).
 bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &actedOn)
 {
-    if (openProcessId(s) == actedOn)
+    if (shownProcessId(s) == actedOn)
         return false;
     qCWarning(lcCore) << "The step action of process" << actedOn.value_or(-1)
                       << "ended after the form left it";
@@ -159,7 +154,7 @@ QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaStat
 
 QCoro::Task<void> ProcessFormSteps::onChangeStepIndex(const ProcessStepChangeEvent &event)
 {
-    const std::optional<qint64> actedOn = openProcessId(state());
+    const std::optional<qint64> actedOn = shownProcessId(state());
     ProcessFormulaState next = co_await changeStep(state(), event.stepIndex, StatusEnum::success);
     if (leftMeanwhile(state(), actedOn))
         co_return;
@@ -171,7 +166,7 @@ QCoro::Task<void> ProcessFormSteps::onChangeStepIndex(const ProcessStepChangeEve
 QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavigateEvent &)
 {
     emitState(state().copyWith({.status = StatusEnum::loading}));
-    const std::optional<qint64> actedOn = openProcessId(state());
+    const std::optional<qint64> actedOn = shownProcessId(state());
 
     const std::optional<Metric> button = forwardButton(state());
     const std::optional<qint64> buttonId
@@ -203,7 +198,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
     try {
         if (*target == kSaveAndLeave) {
             const Value stamp = buttonId
-                    ? body.value("rawData").toMap().value(MapKey(idText(*buttonId)))
+                    ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
             if (leftMeanwhile(state(), actedOn))
@@ -235,7 +230,7 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
         co_return;
     }
     emitState(state().copyWith({.status = StatusEnum::loading}));
-    const std::optional<qint64> actedOn = openProcessId(state());
+    const std::optional<qint64> actedOn = shownProcessId(state());
 
     const std::optional<ValueMap> config
             = element.config ? element.config->config : std::optional<ValueMap>();
@@ -261,7 +256,8 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
         ValueMap body = process_form::saveBody(state());
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), element.id, clock().nowMs());
         if (*target == kSaveAndLeave) {
-            const Value stamp = body.value("rawData").toMap().value(MapKey(idText(element.id)));
+            const Value stamp
+                    = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
@@ -288,9 +284,9 @@ QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
                                                std::optional<qint64> stampedElement)
 {
     const Value stamp = stampedElement
-            ? body.value("rawData").toMap().value(MapKey(idText(*stampedElement)))
+            ? body.value("rawData").toMap().value(MapKey(QString::number(*stampedElement)))
             : Value();
-    const std::optional<qint64> actedOn = openProcessId(state());
+    const std::optional<qint64> actedOn = shownProcessId(state());
     const bool forward = target > state().stepIndex + 1;
     std::optional<Process> answer;
     if (forward)
@@ -337,7 +333,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
     // What stays on the device when the save cannot reach the server.
     ValueMap kept = process_form::saveBody(state());
     const std::optional<Process> sentProcess = state().process;
-    const std::optional<qint64> actedOn = openProcessId(state());
+    const std::optional<qint64> actedOn = shownProcessId(state());
     const ValueMap sentValues = state().rawData;
     emitState(state().copyWith({.status = StatusEnum::loading}));
 
@@ -367,7 +363,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
         std::rethrow_exception(failure);
     // The form may show another process by now: then the copy is the one that was sent.
     const ProcessFormulaState &now = state();
-    const bool same = openProcessId(now) == actedOn;
+    const bool same = shownProcessId(now) == actedOn;
     Process::Changes withValues;
     withValues.rawData = same ? now.rawData : sentValues;
     const Process local = (same ? *now.process : *sentProcess).copyWith(withValues);

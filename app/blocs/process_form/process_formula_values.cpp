@@ -16,11 +16,6 @@ namespace tarvik {
 
 namespace {
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 const Metric *firstTopLevelOfType(const QList<Metric> &metrics, QStringView dataType)
 {
     for (const Metric &m : metrics) {
@@ -49,7 +44,8 @@ ValueMap &mapEntry(ValueMap &map, const QString &key)
 
 void stamp(ValueMap &map, qint64 elementId, qint64 nowMs)
 {
-    mapEntry(map, QStringLiteral("modified")).insert(MapKey(idText(elementId)), Value(nowMs));
+    mapEntry(map, QStringLiteral("modified"))
+            .insert(MapKey(QString::number(elementId)), Value(nowMs));
 }
 
 // A single equipment picked: the value becomes its id, and the step's status picker (when
@@ -68,7 +64,7 @@ void applyEquipmentChoice(Value &value, ValueMap &topLevel, const Metric *elemen
         Value statusId;
         if (equipment->general && equipment->general->currentStatus)
             statusId = Value(equipment->general->currentStatus->id);
-        topLevel.insert(MapKey(idText(status->id)), statusId);
+        topLevel.insert(MapKey(QString::number(status->id)), statusId);
     }
     value = Value(equipment->id);
 }
@@ -117,7 +113,7 @@ QCoro::Task<void> ProcessFormValues::onChangeValue(const ProcessValueChangeEvent
     // state before it.
     const ProcessFormulaState &s = state();
     const qint64 id = event.elementId;
-    const QString key = idText(id);
+    const QString key = QString::number(id);
     const Metric *element = s.groupMetrics.find(id);
     // The pointer goes with the state it points into; the flag outlives it.
     const bool inElementMap = element != nullptr;
@@ -135,7 +131,7 @@ QCoro::Task<void> ProcessFormValues::onChangeValue(const ProcessValueChangeEvent
         if (element && type == u"etat_picker" && value.isInt())
             updateEquipmentStatus(values, value.toInt());
     } else if (const Metric *container = firstTopLevelOfType(s.metrics, u"prestataire_container")) {
-        const QString containerKey = idText(container->id);
+        const QString containerKey = QString::number(container->id);
         ValueMap tabValues = mapEntry(mapEntry(values, containerKey), *event.tabKey);
         // The status of a picked equipment goes to the top level, not into the tab.
         applyEquipmentChoice(value, values, element, type, s.metrics);
@@ -261,7 +257,7 @@ QMap<qint64, QList<Metric>> ProcessFormValues::getChangeStepMetrics(
         const Value &shownFor = condition.value("affichees");
         if (!shownFor.isNull() && !shownFor.isList())
             return stepMetrics;
-        const bool visible = displayedFor(values.value(MapKey(idText(target.toInt()))),
+        const bool visible = displayedFor(values.value(MapKey(QString::number(target.toInt()))),
                                           shownFor.isList() ? shownFor.toList() : ValueList());
         const auto present = std::find_if(list.begin(), list.end(),
                                           [&m](const Metric &e) { return e.id == m.id; });
@@ -280,7 +276,7 @@ void ProcessFormValues::updateEquipmentStatus(const ValueMap &values, qint64 sta
     const Metric *picker = firstTopLevelOfType(state().metrics, u"equipment_picker");
     if (!picker)
         return;
-    const Value *equipment = values.find(MapKey(idText(picker->id)));
+    const Value *equipment = values.find(MapKey(QString::number(picker->id)));
     if (!equipment)
         return;
     // Its outcome does not touch the form; a failure is only logged.

@@ -13,11 +13,6 @@ namespace tarvik {
 
 namespace {
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 // One expanded copy: the process it copies (by index) and the id text of its parent (empty for
 // a root). Processes are copied once, into the output: they are large.
 struct Expanded
@@ -88,17 +83,17 @@ QList<Expanded> expand(const QList<Process> &processes)
     QSet<QString> indexed;
     indexed.reserve(processes.size());
     for (const Process &p : processes)
-        indexed.insert(idText(p.id));
+        indexed.insert(QString::number(p.id));
     QList<Expanded> out;
     out.reserve(processes.size());
     for (qsizetype i = 0; i < processes.size(); ++i) {
         const Process &p = processes[i];
-        const QString id = idText(p.id);
+        const QString id = QString::number(p.id);
         auto emitCopy = [&](const QString &parent) {
             out.append({i, id, indexed.contains(parent) ? parent : QString()});
         };
         if (!p.parentIds || p.parentIds->isEmpty()) {
-            emitCopy(p.parentId ? idText(*p.parentId) : QString());
+            emitCopy(p.parentId ? QString::number(*p.parentId) : QString());
             continue;
         }
         for (const Value &parent : *p.parentIds)

@@ -23,7 +23,7 @@ bool flag(const ValueMap &json, const char *key)
 }
 
 template<class T>
-void take(T &field, const std::optional<T> &change)
+void takeChange(T &field, const std::optional<T> &change)
 {
     if (change)
         field = *change;
@@ -80,33 +80,33 @@ MessageCollation MessageCollation::defaultMessage()
 MessageCollation MessageCollation::copyWith(const Changes &c) const
 {
     MessageCollation m = *this;
-    take(m.id, c.id);
-    take(m.isEmetteurRole, c.isEmetteurRole);
-    take(m.isValid, c.isValid);
-    take(m.message, c.message);
-    take(m.status, c.status);
-    take(m.timeEmis, c.timeEmis);
-    take(m.nomProcess, c.nomProcess);
-    take(m.nomEmetteur, c.nomEmetteur);
-    take(m.nomRecepteur, c.nomRecepteur);
-    take(m.numEmetteur, c.numEmetteur);
-    take(m.numRecepteur, c.numRecepteur);
-    take(m.emetteurId, c.emetteurId);
-    take(m.emetteurEntrepriseId, c.emetteurEntrepriseId);
-    take(m.emetteurEntrepriseName, c.emetteurEntrepriseName);
-    take(m.emetteurProfilId, c.emetteurProfilId);
-    take(m.emetteurProfil, c.emetteurProfil);
-    take(m.emetteurServiceLibelle, c.emetteurServiceLibelle);
-    take(m.recepteurId, c.recepteurId);
-    take(m.recepteurEntrepriseId, c.recepteurEntrepriseId);
+    takeChange(m.id, c.id);
+    takeChange(m.isEmetteurRole, c.isEmetteurRole);
+    takeChange(m.isValid, c.isValid);
+    takeChange(m.message, c.message);
+    takeChange(m.status, c.status);
+    takeChange(m.timeEmis, c.timeEmis);
+    takeChange(m.nomProcess, c.nomProcess);
+    takeChange(m.nomEmetteur, c.nomEmetteur);
+    takeChange(m.nomRecepteur, c.nomRecepteur);
+    takeChange(m.numEmetteur, c.numEmetteur);
+    takeChange(m.numRecepteur, c.numRecepteur);
+    takeChange(m.emetteurId, c.emetteurId);
+    takeChange(m.emetteurEntrepriseId, c.emetteurEntrepriseId);
+    takeChange(m.emetteurEntrepriseName, c.emetteurEntrepriseName);
+    takeChange(m.emetteurProfilId, c.emetteurProfilId);
+    takeChange(m.emetteurProfil, c.emetteurProfil);
+    takeChange(m.emetteurServiceLibelle, c.emetteurServiceLibelle);
+    takeChange(m.recepteurId, c.recepteurId);
+    takeChange(m.recepteurEntrepriseId, c.recepteurEntrepriseId);
     if (c.recepteurEntrepriseName)
         m.recepteurEntrepriseName = c.recepteurEntrepriseName;
-    take(m.recepteurProfilId, c.recepteurProfilId);
-    take(m.recepteurProfil, c.recepteurProfil);
-    take(m.recepteurServiceLibelle, c.recepteurServiceLibelle);
-    take(m.isDuplicate, c.isDuplicate);
-    take(m.isDuplicateValid, c.isDuplicateValid);
-    take(m.isCreate, c.isCreate);
+    takeChange(m.recepteurProfilId, c.recepteurProfilId);
+    takeChange(m.recepteurProfil, c.recepteurProfil);
+    takeChange(m.recepteurServiceLibelle, c.recepteurServiceLibelle);
+    takeChange(m.isDuplicate, c.isDuplicate);
+    takeChange(m.isDuplicateValid, c.isDuplicateValid);
+    takeChange(m.isCreate, c.isCreate);
     if (c.trackId)
         m.trackId = c.trackId;
     return m;

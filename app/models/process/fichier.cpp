@@ -5,15 +5,7 @@
 
 namespace tarvik {
 
-namespace {
-
-template<class T>
-Value nullable(const std::optional<T> &v)
-{
-    return v ? Value(*v) : Value();
-}
-
-} // namespace
+namespace { } // namespace
 
 Fichier Fichier::fromJson(const ValueMap &json)
 {
@@ -57,24 +49,24 @@ ValueMap Fichier::toJson() const
         strokes.append(t);
     return ValueMap{{"id", id},
                     {"tracks", QString::fromUtf8(tarvik::toJson(Value(strokes)))},
-                    {"fileId", nullable(fileId)},
-                    {"metriqueId", nullable(metriqueId)},
-                    {"nom", nullable(nom)},
-                    {"path", nullable(path)}};
+                    {"fileId", orNull(fileId)},
+                    {"metriqueId", orNull(metriqueId)},
+                    {"nom", orNull(nom)},
+                    {"path", orNull(path)}};
 }
 
 ValueMap Fichier::toJsonForGamme() const
 {
     return ValueMap{{"id", id},
-                    {"miniature", nullable(miniature)},
-                    {"nom", nullable(nom)},
-                    {"path", nullable(path)},
-                    {"pathname", nullable(pathname)},
-                    {"short_path", nullable(shortPath)},
-                    {"fileHash", nullable(fileHash)},
-                    {"description", nullable(description)},
-                    {"timestamp", nullable(timestamp)},
-                    {"typeMIME", nullable(type)}};
+                    {"miniature", orNull(miniature)},
+                    {"nom", orNull(nom)},
+                    {"path", orNull(path)},
+                    {"pathname", orNull(pathname)},
+                    {"short_path", orNull(shortPath)},
+                    {"fileHash", orNull(fileHash)},
+                    {"description", orNull(description)},
+                    {"timestamp", orNull(timestamp)},
+                    {"typeMIME", orNull(type)}};
 }
 
 bool operator==(const Fichier &a, const Fichier &b)

@@ -20,12 +20,6 @@ std::optional<QString> textOrNone(const ValueMap &json, const char *key)
     return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
 }
 
-bool isEmptyValue(const Value &v)
-{
-    return v.isNull() || (v.isMap() && v.toMap().isEmpty()) || (v.isList() && v.toList().isEmpty())
-            || (v.isText() && v.toText().isEmpty());
-}
-
 SignatureGroups readSignatures(const ValueMap &json)
 {
     SignatureGroups groups;

@@ -7,19 +7,7 @@ namespace tarvik {
 
 namespace {
 
-template<class T>
-Value nullable(const std::optional<T> &v)
-{
-    return v ? Value(*v) : Value();
-}
-
-bool isEmptyValue(const Value &v)
-{
-    return v.isNull() || (v.isMap() && v.toMap().isEmpty()) || (v.isList() && v.toList().isEmpty())
-            || (v.isText() && v.toText().isEmpty());
-}
-
-std::optional<bool> flag(const ValueMap &json, const char *key)
+std::optional<bool> valueFlag(const ValueMap &json, const char *key)
 {
     const Value &entry = json.value(key);
     if (entry.isNull())
@@ -65,38 +53,38 @@ ValueMap ProcessPdp::toJson() const
     ValueMap out;
     out.reserve(23);
     out.insert("id", Value(id));
-    out.insert("observation", nullable(observation));
-    out.insert("moyenMaterielDisposition", nullable(moyenMaterielDisposition));
-    out.insert("personneIntervention", nullable(personneIntervention));
-    out.insert("descriptionIntervention", nullable(descriptionIntervention));
-    out.insert("materielSpecifique", nullable(materielSpecifique));
-    out.insert("descriptionTravaux", nullable(descriptionTravaux));
-    out.insert("dateIntervention", nullable(dateIntervention));
-    out.insert("dateInterventionDebut", nullable(dateInterventionDebut));
-    out.insert("dateIntervantionFin", nullable(dateIntervantionFin));
-    out.insert("materielDisposition", nullable(materielDisposition));
-    out.insert("idPersonneEnCharge", nullable(idPersonneEnCharge));
-    out.insert("remarques", nullable(remarques));
-    out.insert("commentaireFournisseur", nullable(commentaireFournisseur));
-    out.insert("commentaireClient", nullable(commentaireClient));
-    out.insert("remarqueVisite2", nullable(remarqueVisite2));
-    out.insert("commentaireClientFinTravaux", nullable(commentaireClientFinTravaux));
-    out.insert("numeroOt", nullable(numeroOt));
-    out.insert("exploitantRemarques", nullable(exploitantRemarques));
-    out.insert("intervenantRemarques", nullable(intervenantRemarques));
-    out.insert("intervenantChecked", nullable(intervenantChecked));
-    out.insert("exploitantChecked", nullable(exploitantChecked));
-    out.insert("isGestion", nullable(isGestion));
+    out.insert("observation", orNull(observation));
+    out.insert("moyenMaterielDisposition", orNull(moyenMaterielDisposition));
+    out.insert("personneIntervention", orNull(personneIntervention));
+    out.insert("descriptionIntervention", orNull(descriptionIntervention));
+    out.insert("materielSpecifique", orNull(materielSpecifique));
+    out.insert("descriptionTravaux", orNull(descriptionTravaux));
+    out.insert("dateIntervention", orNull(dateIntervention));
+    out.insert("dateInterventionDebut", orNull(dateInterventionDebut));
+    out.insert("dateIntervantionFin", orNull(dateIntervantionFin));
+    out.insert("materielDisposition", orNull(materielDisposition));
+    out.insert("idPersonneEnCharge", orNull(idPersonneEnCharge));
+    out.insert("remarques", orNull(remarques));
+    out.insert("commentaireFournisseur", orNull(commentaireFournisseur));
+    out.insert("commentaireClient", orNull(commentaireClient));
+    out.insert("remarqueVisite2", orNull(remarqueVisite2));
+    out.insert("commentaireClientFinTravaux", orNull(commentaireClientFinTravaux));
+    out.insert("numeroOt", orNull(numeroOt));
+    out.insert("exploitantRemarques", orNull(exploitantRemarques));
+    out.insert("intervenantRemarques", orNull(intervenantRemarques));
+    out.insert("intervenantChecked", orNull(intervenantChecked));
+    out.insert("exploitantChecked", orNull(exploitantChecked));
+    out.insert("isGestion", orNull(isGestion));
     return out;
 }
 
 DesiredDate DesiredDate::fromJson(const ValueMap &json)
 {
     DesiredDate d;
-    d.immediate = flag(json, "immediate");
-    d.dansLaSemaine = flag(json, "dans_la_semaine");
-    d.dansLeMois = flag(json, "dans_le_mois");
-    d.surArret = flag(json, "sur_arret");
+    d.immediate = valueFlag(json, "immediate");
+    d.dansLaSemaine = valueFlag(json, "dans_la_semaine");
+    d.dansLeMois = valueFlag(json, "dans_le_mois");
+    d.surArret = valueFlag(json, "sur_arret");
     return d;
 }
 

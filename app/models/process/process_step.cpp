@@ -9,12 +9,6 @@ namespace tarvik {
 
 namespace {
 
-bool isEmptyValue(const Value &v)
-{
-    return v.isNull() || (v.isMap() && v.toMap().isEmpty()) || (v.isList() && v.toList().isEmpty())
-            || (v.isText() && v.toText().isEmpty());
-}
-
 // A number taken as an integer, a fractional part dropped.
 std::optional<qint64> truncated(const ValueMap &json, const char *key)
 {
@@ -29,7 +23,7 @@ std::optional<qint64> truncated(const ValueMap &json, const char *key)
 }
 
 // A date given as the text itself or as a map whose "date" entry is the text.
-std::optional<QString> dateOf(const ValueMap &json, const char *key)
+std::optional<QString> dateText(const ValueMap &json, const char *key)
 {
     const Value &v = json.value(key);
     if (v.isMap())
@@ -120,8 +114,8 @@ ProcessDetail ProcessDetail::fromJson(const ValueMap &json)
 {
     ProcessDetail d;
     // The planned date, when the server gives one, stands for the step's date.
-    d.dateRealise = json.value("datePlanifie").isNull() ? dateOf(json, "dateRealise")
-                                                        : dateOf(json, "datePlanifie");
+    d.dateRealise = json.value("datePlanifie").isNull() ? dateText(json, "dateRealise")
+                                                        : dateText(json, "datePlanifie");
     const Value &state = json.value("etatEtapeDetail");
     if (state.isMap() && state.toMap().value("utilisateur").isMap())
         d.utilisateur = User::fromJson(state.toMap().value("utilisateur").toMap());

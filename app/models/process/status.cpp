@@ -5,15 +5,7 @@
 
 namespace tarvik {
 
-namespace {
-
-template<class T>
-Value nullable(const std::optional<T> &v)
-{
-    return v ? Value(*v) : Value();
-}
-
-} // namespace
+namespace { } // namespace
 
 Status Status::fromJson(const ValueMap &json)
 {
@@ -42,12 +34,12 @@ StatusPadlock StatusPadlock::fromJson(const ValueMap &json)
 
 ValueMap StatusPadlock::toJson() const
 {
-    return ValueMap{{"from", nullable(from)},
-                    {"userId", nullable(userId)},
-                    {"createAt", nullable(createAt)},
-                    {"inputStatus", nullable(inputStatus)},
-                    {"outputStatus", nullable(outputStatus)},
-                    {"currentStatus", nullable(currentStatus)}};
+    return ValueMap{{"from", orNull(from)},
+                    {"userId", orNull(userId)},
+                    {"createAt", orNull(createAt)},
+                    {"inputStatus", orNull(inputStatus)},
+                    {"outputStatus", orNull(outputStatus)},
+                    {"currentStatus", orNull(currentStatus)}};
 }
 
 CurrentStatusPadlock CurrentStatusPadlock::fromJson(const ValueMap &json)
@@ -68,7 +60,7 @@ ValueMap CurrentStatusPadlock::toJson() const
             l.append(p.toJson());
         logList = Value(std::move(l));
     }
-    return ValueMap{{"logs", logList}, {"count", nullable(count)}};
+    return ValueMap{{"logs", logList}, {"count", orNull(count)}};
 }
 
 template<>

@@ -7,12 +7,6 @@ namespace tarvik {
 
 namespace {
 
-template<class T>
-Value nullable(const std::optional<T> &v)
-{
-    return v ? Value(*v) : Value();
-}
-
 Value filterList(const std::optional<QList<ProcessFilter>> &filters)
 {
     if (!filters)
@@ -83,11 +77,11 @@ ValueMap ProcessFilter::toJson() const
                     {"key", key},
                     {"name", name},
                     {"subCondition", filterList(subCondition)},
-                    {"type", nullable(type)},
+                    {"type", orNull(type)},
                     {"value", value},
                     {"workflowValue", workflowValue},
-                    {"tableauColumn", nullable(tableauColumn)},
-                    {"metrique", nullable(metrique)},
+                    {"tableauColumn", orNull(tableauColumn)},
+                    {"metrique", orNull(metrique)},
                     {"workflowId", workflowId}};
 }
 

@@ -7,12 +7,6 @@ namespace tarvik {
 
 namespace {
 
-bool isEmptyValue(const Value &v)
-{
-    return v.isNull() || (v.isMap() && v.toMap().isEmpty()) || (v.isList() && v.toList().isEmpty())
-            || (v.isText() && v.toText().isEmpty());
-}
-
 // The objects of a list whose "id" has a value; an absent list is empty.
 QList<ValueMap> objectsWithId(const ValueMap &json, const char *key)
 {

@@ -10,11 +10,6 @@ namespace tarvik::gamme {
 
 namespace {
 
-bool isEmptyCell(const Value &v)
-{
-    return v.isNull() || (v.isText() && v.toText().isEmpty());
-}
-
 MapKey cellKey(const GammeMetric &column)
 {
     return MapKey(QString::number(column.id));

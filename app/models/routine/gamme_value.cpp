@@ -76,12 +76,12 @@ QList<qint64> targets(const QList<Metric> &routine, qint64 elementId, bool every
     return ids;
 }
 
+} // namespace
+
 bool isEmptyCell(const Value &v)
 {
     return v.isNull() || (v.isText() && v.toText().isEmpty());
 }
-
-} // namespace
 
 // ---- routine elements and phases ----
 

@@ -19,6 +19,9 @@
 
 namespace tarvik::gamme {
 
+// A cell with nothing in it: null or an empty text.
+bool isEmptyCell(const Value &v);
+
 inline constexpr const char *kRoutineElementType = "gamme_type_picker";
 
 // ---- routine elements and phases ----

@@ -57,18 +57,18 @@ QString gammeFilesStyle(const ThemeData &theme)
             .arg(cssColour(c.onDeleteBox));
 }
 
-QFont glyphFont(int size)
+QFont fileGlyphFont(int size)
 {
     QFont font(TarvikIcons::fontFamily());
     font.setPixelSize(size);
     return font;
 }
 
-QToolButton *glyphButton(const char *icon, const char *kind, QWidget *parent)
+QToolButton *fileGlyphButton(const char *icon, const char *kind, QWidget *parent)
 {
     const ThemeData &theme = currentTheme();
     auto *b = new QToolButton(parent);
-    b->setFont(glyphFont(theme.fontXl));
+    b->setFont(fileGlyphFont(theme.fontXl));
     b->setText(QString(TarvikIcons::getIconData(QString::fromLatin1(icon))));
     b->setProperty("kind", QString::fromLatin1(kind));
     b->setMinimumSize(theme.touchTarget, theme.touchTarget);
@@ -90,7 +90,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         auto *bar = new QHBoxLayout;
         bar->addStretch(1);
-        auto *close = glyphButton("icon-fermer", "gammeFileIcon", this);
+        auto *close = fileGlyphButton("icon-fermer", "gammeFileIcon", this);
         close->setObjectName(QStringLiteral("gammeFileViewerClose"));
         close->setAccessibleName(uiText(u"Fermer"));
         connect(close, &QToolButton::clicked, this, [this] { m_services.navigator.pop(); });
@@ -173,7 +173,7 @@ GammeFilePicker::GammeFilePicker(GammeFileServices services, Params params, QWid
                              .colour = gammeFileColours(theme).pictureButton},
                             this);
     row->addWidget(m_picture);
-    m_document = glyphButton("icon-ajouter-dossier", "gammeDocument", this);
+    m_document = fileGlyphButton("icon-ajouter-dossier", "gammeDocument", this);
     m_document->setObjectName(QStringLiteral("gammeDocumentPick"));
     m_document->setAccessibleName(QStringLiteral("PDF"));
     m_document->setFixedSize(theme.touchTarget, theme.touchTarget);
@@ -298,13 +298,13 @@ GammeFileListItem::GammeFileListItem(GammeFileServices services, Params params, 
     connect(m_name, &QPushButton::clicked, this, [this] { open(); });
     row->addWidget(m_name, 1);
 
-    m_annotate = glyphButton("icon-modifier", "gammeFileIcon", this);
+    m_annotate = fileGlyphButton("icon-modifier", "gammeFileIcon", this);
     m_annotate->setObjectName(QStringLiteral("gammeFileAnnotate"));
     m_annotate->setAccessibleName(uiText(u"Modifier"));
     m_annotate->setVisible(isPdfAttachment(m_params.fichier));
     connect(m_annotate, &QToolButton::clicked, this, [this] { annotate(); });
     row->addWidget(m_annotate);
-    m_delete = glyphButton("icon-poubelle", "gammeFileIcon", this);
+    m_delete = fileGlyphButton("icon-poubelle", "gammeFileIcon", this);
     m_delete->setObjectName(QStringLiteral("gammeFileDelete"));
     m_delete->setAccessibleName(uiText(u"Supprimer"));
     connect(m_delete, &QToolButton::clicked, this, [this] { askRemove(); });
@@ -443,7 +443,7 @@ ImagePickerGamme::ImagePickerGamme(FileDialogs *files, Notify &notify, PictureRe
     const ThemeData &theme = currentTheme();
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_pick = glyphButton("icon-trombone", "gammeFileIcon", this);
+    m_pick = fileGlyphButton("icon-trombone", "gammeFileIcon", this);
     m_pick->setObjectName(QStringLiteral("gammeImagePick"));
     m_pick->setAccessibleName(uiText(u"Images"));
     connect(m_pick, &QToolButton::clicked, this,
@@ -454,7 +454,7 @@ ImagePickerGamme::ImagePickerGamme(FileDialogs *files, Notify &notify, PictureRe
     m_picture->setFixedHeight(100);
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack->addWidget(m_picture);
-    m_remove = glyphButton("icon-poubelle", "gammePictureRemove", m_picture);
+    m_remove = fileGlyphButton("icon-poubelle", "gammePictureRemove", m_picture);
     m_remove->setObjectName(QStringLiteral("gammeImageRemove"));
     m_remove->setAccessibleName(uiText(u"Supprimer"));
     m_remove->move(0, 100 - theme.touchTarget);
@@ -576,7 +576,7 @@ void ImageView::showFile(const QString &file)
     m_picture->show();
     if (pixmap.isNull()) {
         m_phase = Phase::failed;
-        m_picture->setFont(glyphFont(currentTheme().fontXl));
+        m_picture->setFont(fileGlyphFont(currentTheme().fontXl));
         m_picture->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-fermer"))));
         return;
     }

@@ -24,7 +24,7 @@ namespace tarvik {
 
 namespace {
 
-QString textOf(const Value &value)
+QString textOrEmpty(const Value &value)
 {
     return value.isText() ? value.toText() : QString();
 }
@@ -217,7 +217,7 @@ void ShortTextView::setInputs(const ElementInputs &inputs)
     m_input->setValid(inputs.valid);
     m_input->setValidator(textValidator(inputs.metric));
 
-    const QString shown = textOf(inputs.value);
+    const QString shown = textOrEmpty(inputs.value);
     const std::pair<QString, bool> effect{shown, loading};
     if (m_effect == effect)
         return;
@@ -280,7 +280,7 @@ void LongTextView::setInputs(const ElementInputs &inputs)
         if (m_inputs.onChanged)
             m_inputs.onChanged(Value(m_controller->text()));
     } else if (!inputs.value.isNull()) {
-        m_controller->setText(textOf(inputs.value));
+        m_controller->setText(textOrEmpty(inputs.value));
     }
 }
 
@@ -314,7 +314,7 @@ void NumericValueView::setInputs(const ElementInputs &inputs)
     if (first)
         m_inputs.onChanged = inputs.onChanged;
     ElementInputs registered = inputs;
-    registered.value = Value(textOf(inputs.value));
+    registered.value = Value(textOrEmpty(inputs.value));
     registerField(registered);
     m_input->setLabel(inputs.label);
     m_input->setReadOnly(inputs.readOnly);
@@ -327,7 +327,7 @@ void NumericValueView::setInputs(const ElementInputs &inputs)
     const MetricConfig *config = inputs.metric.config ? &*inputs.metric.config : nullptr;
     m_input->setSuffixText(config ? config->unit.value_or(QString()) : QString());
 
-    const Value value(textOf(inputs.value));
+    const Value value(textOrEmpty(inputs.value));
     const std::pair<Value, bool> effect{value, inputs.loading};
     if (m_effect == effect)
         return;
@@ -460,7 +460,7 @@ WorkflowNumberView::WorkflowNumberView(ElementViewKind kind, StepForm &form, QWi
 void WorkflowNumberView::setInputs(const ElementInputs &inputs)
 {
     m_input->setLabel(inputs.label);
-    m_input->controller()->setText(textOf(inputs.value));
+    m_input->controller()->setText(textOrEmpty(inputs.value));
 }
 
 // ---- CocheView
@@ -518,7 +518,7 @@ void LabelView::setInputs(const ElementInputs &inputs)
 {
     const Metric &m = inputs.metric;
     const bool libelle = m.dataType == u"libelle";
-    m_text->setText(libelle ? libelleText(nullptr, m) : textOf(inputs.value));
+    m_text->setText(libelle ? libelleText(nullptr, m) : textOrEmpty(inputs.value));
     const MetricConfig *config = m.config ? &*m.config : nullptr;
     const bool red = config && config->typographyRouge.value_or(false);
     const bool bold = config && config->typographyGras.value_or(false);

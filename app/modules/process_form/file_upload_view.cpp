@@ -86,7 +86,7 @@ QString mimeOf(const QString &path)
     return type.isValid() && !type.isDefault() ? type.name() : QString();
 }
 
-QToolButton *glyphButton(const char *name, const QString &icon, QWidget *parent)
+QToolButton *uploadGlyphButton(const char *name, const QString &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -371,10 +371,10 @@ FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disable
         // Their room stays, and a tap there does nothing.
         row->addSpacing(2 * target);
     } else {
-        m_edit = glyphButton("fileEdit", QStringLiteral("icon-modifier"), this);
+        m_edit = uploadGlyphButton("fileEdit", QStringLiteral("icon-modifier"), this);
         m_edit->setAccessibleName(uiText(u"Modifier"));
         m_edit->setToolTip(uiText(u"Modifier"));
-        m_delete = glyphButton("fileDelete", QStringLiteral("icon-poubelle"), this);
+        m_delete = uploadGlyphButton("fileDelete", QStringLiteral("icon-poubelle"), this);
         m_delete->setAccessibleName(uiText(u"Supprimer"));
         m_delete->setToolTip(uiText(u"Supprimer"));
         row->addWidget(m_edit);

@@ -12,7 +12,7 @@ namespace tarvik {
 
 namespace {
 
-const MetricConfig *configOf(const Metric &element)
+const MetricConfig *elementConfig(const Metric &element)
 {
     return element.config ? &*element.config : nullptr;
 }
@@ -22,8 +22,8 @@ bool flag(const std::optional<bool> &value)
     return value.value_or(false);
 }
 
-QString translated(const TranslationService *translations, const QString &text,
-                   const Value &byLanguage)
+QString translatedElementText(const TranslationService *translations, const QString &text,
+                              const Value &byLanguage)
 {
     const TranslationService *service = translations ? translations : currentTranslations();
     if (!service)
@@ -33,7 +33,7 @@ QString translated(const TranslationService *translations, const QString &text,
 
 Value languageOf(const Metric &element)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     return config && config->language ? Value(*config->language) : Value();
 }
 
@@ -43,7 +43,7 @@ ElementViewKind elementViewKind(const Metric &element, bool hasProcess)
 {
     using K = ElementViewKind;
     const QString type = element.dataType.value_or(QString());
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     const bool multiple = isMultiple(element);
     if (type == u"family_article")
         return K::FamilyArticle;
@@ -221,13 +221,13 @@ Value storedValue(const ValueMap &values, const Metric &element, const QString &
 
 bool isMandatory(const Metric &element)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     return config && flag(config->required);
 }
 
 bool isMultiple(const Metric &element)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     return config && flag(config->multiple);
 }
 
@@ -246,7 +246,7 @@ bool isElementValid(const Value &value, const Metric &element, const ValueMap &v
 
 QString elementLabel(const TranslationService *translations, const Metric &element)
 {
-    QString label = translated(translations, element.name, languageOf(element));
+    QString label = translatedElementText(translations, element.name, languageOf(element));
     if (isMandatory(element))
         label += QStringLiteral(" *");
     return label;
@@ -287,14 +287,14 @@ int landscapeSpan(const Metric &element)
                                   QStringLiteral("risque_interference")};
     if (wide.contains(element.dataType.value_or(QString())))
         return 3;
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     const qint64 grid = config ? config->chooseGrid.value_or(1) : 1;
     return int(std::clamp<qint64>(grid, 1, 3));
 }
 
 ElementEditState elementEditState(const Metric &element, const ElementEditInputs &in)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     ElementEditState s;
     s.unlocked = in.mayEdit && element.enable;
     s.locked = in.formLock || in.detailValidated || (config && config->isModify == false);
@@ -409,7 +409,7 @@ QString writeStoredDate(const QDate &date)
 DateLimits dateLimits(const Metric &element, const QList<Metric> &stepElements,
                       const ValueMap &values, const QDate &today)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     if (!config || !flag(config->dateEvent))
         return {};
     const auto firstWith = [&](auto pick) -> const Metric * {
@@ -441,7 +441,7 @@ DateLimits dateLimits(const Metric &element, const QList<Metric> &stepElements,
 
 int labelFontSize(const Metric &element)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     QString text = config ? config->textSize.value_or(QString()) : QString();
     text = text.trimmed();
     if (text.endsWith(QStringLiteral("px")))
@@ -455,15 +455,15 @@ int labelFontSize(const Metric &element)
 
 QString libelleText(const TranslationService *translations, const Metric &element)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     const QString text = config ? config->text.value_or(QString()) : QString();
-    return translated(translations, text, languageOf(element));
+    return translatedElementText(translations, text, languageOf(element));
 }
 
 QString predefinedLine(const Metric &element, const std::optional<QString> &processStatus,
                        const std::optional<QString> &processNumber, bool hasProcess)
 {
-    const MetricConfig *config = configOf(element);
+    const MetricConfig *config = elementConfig(element);
     if (!config || !flag(config->predefini))
         return QString();
     const QString selected = config->predefiniSelected.value_or(QString());

@@ -33,7 +33,7 @@ namespace tarvik {
 
 namespace {
 
-bool flagOn(const Value &v)
+bool configFlagOn(const Value &v)
 {
     return v.isBool() && v.toBool();
 }
@@ -164,7 +164,7 @@ qint64 GammeTypePicker::modelId() const
 
 bool GammeTypePicker::associatedMode() const
 {
-    return m_inputs.metric.config && flagOn(m_inputs.metric.config->gammeAssociee);
+    return m_inputs.metric.config && configFlagOn(m_inputs.metric.config->gammeAssociee);
 }
 
 std::optional<Metric> GammeTypePicker::globalPicker() const

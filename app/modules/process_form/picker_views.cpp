@@ -27,14 +27,14 @@ namespace tarvik {
 
 namespace {
 
-std::optional<FieldValidator> requiredOf(const Metric &metric)
+std::optional<FieldValidator> pickerRequired(const Metric &metric)
 {
     return requiredValidator(metric.config ? metric.config->required : std::nullopt);
 }
 
 ActionSheet::Validator sheetValidator(const Metric &metric)
 {
-    const std::optional<FieldValidator> check = requiredOf(metric);
+    const std::optional<FieldValidator> check = pickerRequired(metric);
     if (!check)
         return {};
     return [check](const QString &text) {
@@ -55,7 +55,7 @@ std::optional<qint64> idOf(const Value &value)
     return std::nullopt;
 }
 
-QVBoxLayout *column(QWidget *view)
+QVBoxLayout *pickerColumn(QWidget *view)
 {
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +82,7 @@ StatusPickerView::StatusPickerView(StepForm &form, QWidget *parent)
     : ElementView(ElementViewKind::StatusPicker, form, parent), m_text(new TextController(this)),
       m_sheet(new ActionSheet(m_text, this))
 {
-    column(this)->addWidget(m_sheet);
+    pickerColumn(this)->addWidget(m_sheet);
     m_sheet->setContent([this](QWidget *parent) -> QWidget * {
         const StatusCubit *cubit = m_inputs.services ? m_inputs.services->statuses : nullptr;
         auto *list = new DropdownList(
@@ -103,7 +103,7 @@ void StatusPickerView::setInputs(const ElementInputs &inputs)
     ElementInputs registered = inputs;
     const std::optional<qint64> id = idOf(inputs.value);
     registered.value = id ? Value(QString::number(*id)) : Value(QString());
-    m_form.registerField(inputs.key, registered.value, requiredOf(inputs.metric));
+    m_form.registerField(inputs.key, registered.value, pickerRequired(inputs.metric));
     m_fieldName = inputs.key;
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
@@ -148,13 +148,13 @@ IdPickerView::IdPickerView(ElementViewKind kind, StepForm &form, QWidget *parent
     : ElementView(kind, form, parent), m_text(new TextController(this)),
       m_sheet(new ActionSheet(m_text, this))
 {
-    column(this)->addWidget(m_sheet);
+    pickerColumn(this)->addWidget(m_sheet);
     m_sheet->setContent([this](QWidget *parent) -> QWidget * {
         return new AutocompleteSheet(
                 [this](const QString &search, QWidget *holder) -> QWidget * {
                     auto *list = new QWidget(holder);
                     styleCheckRows(*list);
-                    auto *rows = column(list);
+                    auto *rows = pickerColumn(list);
                     const QList<qint64> picked = chosen();
                     int shown = 0;
                     for (const Entry &e : entries()) {
@@ -403,7 +403,7 @@ BaseButton *workflowButton(const QString &label, bool disabled, std::function<vo
 } // namespace
 
 ButtonCreateWorkflowView::ButtonCreateWorkflowView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ButtonCreateWorkflow, form, parent), m_column(column(this))
+    : ElementView(ElementViewKind::ButtonCreateWorkflow, form, parent), m_column(pickerColumn(this))
 { }
 
 void ButtonCreateWorkflowView::setInputs(const ElementInputs &inputs)
@@ -539,9 +539,9 @@ ButtonSequencingView::ButtonSequencingView(StepForm &form, QWidget *parent)
       m_icon(new QLabel(m_frame)), m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
-    QVBoxLayout *layout = column(this);
+    QVBoxLayout *layout = pickerColumn(this);
     layout->setSpacing(choiceLook().requiredTop);
-    column(m_frame);
+    pickerColumn(m_frame);
     layout->addWidget(m_frame);
     layout->addWidget(m_required);
     m_icon->setProperty("kind", QStringLiteral("sequencingIcon"));

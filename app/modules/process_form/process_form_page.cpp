@@ -20,16 +20,16 @@ namespace tarvik {
 namespace {
 
 // What the header shows.
-struct HeaderSlice
+struct FormHeaderSlice
 {
     QList<ProcessDetail> details;
     qint64 stepIndex = 0;
     bool loading = false;
 
-    friend bool operator==(const HeaderSlice &, const HeaderSlice &) = default;
+    friend bool operator==(const FormHeaderSlice &, const FormHeaderSlice &) = default;
 };
 
-HeaderSlice headerOf(const ProcessFormulaState &s)
+FormHeaderSlice headerOf(const ProcessFormulaState &s)
 {
     return {s.steps, s.stepIndex, isLoading(s)};
 }
@@ -81,7 +81,7 @@ ProcessFormPage::ProcessFormPage(ProcessFormPageServices services, qint64 proces
 
     ProcessFormulaBloc &engine = m_services.form.engine;
     watch(engine, this, &headerOf,
-          [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
+          [this](const FormHeaderSlice &, const FormHeaderSlice &) { rebuildHeader(); });
     const std::optional<Process> &open = engine.state().process;
     if (!open || open->id != processId)
         engine.add(ProcessGetOneEvent{processId, std::nullopt});

@@ -38,7 +38,7 @@ QVBoxLayout *signatureColumn(QWidget *view)
     return layout;
 }
 
-void repolish(QWidget *widget)
+void repolishSignature(QWidget *widget)
 {
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
@@ -231,7 +231,7 @@ void SignaturePickerView::setInputs(const ElementInputs &inputs)
     if (m_label->property("valid").toBool() != inputs.valid
         || !m_label->property("valid").isValid()) {
         m_label->setProperty("valid", inputs.valid);
-        repolish(m_label);
+        repolishSignature(m_label);
     }
     m_comment->setReadOnly(m_signature.stepLocked);
     m_button->setEnabled(

@@ -23,7 +23,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kTickMs = 33;
+constexpr int kSyncTickMs = 33;
 
 bool hasEnded(StatusEnum status)
 {
@@ -86,7 +86,7 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
         m_pictureArea->update();
         update();
     });
-    m_tick->start(kTickMs);
+    m_tick->start(kSyncTickMs);
     QPointer<ProcessSyncingView> self(this);
     m_timers->singleShot(kTurningLimitMs, [self] {
         if (self)

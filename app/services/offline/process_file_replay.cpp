@@ -326,7 +326,7 @@ QCoro::Task<ReplayOutcome> replay(Repositories repos, ReplayView view)
     co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
 }
 
-offline::ReplayGate &gate()
+offline::ReplayGate &fileReplayGate()
 {
     static offline::ReplayGate g;
     return g;
@@ -339,8 +339,8 @@ QCoro::Task<ReplayOutcome> ProcessUploadFileService::syncFiles(ProcessRepository
                                                                ReplayView view)
 {
     const Repositories repos{processes, files};
-    return gate().run([repos](ReplayView v) { return replay(repos, std::move(v)); },
-                      std::move(view));
+    return fileReplayGate().run([repos](ReplayView v) { return replay(repos, std::move(v)); },
+                                std::move(view));
 }
 
 } // namespace tarvik

@@ -79,7 +79,7 @@ QCoro::Task<ReplayOutcome> replayRisks(ProcessRepository &repository)
     co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
 }
 
-offline::ReplayGate &gate()
+offline::ReplayGate &riskReplayGate()
 {
     static offline::ReplayGate g;
     return g;
@@ -89,8 +89,9 @@ offline::ReplayGate &gate()
 
 QCoro::Task<ReplayOutcome> ProcessRiskService::syncRisks(ProcessRepository &processes)
 {
-    return gate().run([&processes](offline::ReplayView) { return replayRisks(processes); },
-                      offline::ReplayView{});
+    return riskReplayGate().run(
+            [&processes](offline::ReplayView) { return replayRisks(processes); },
+            offline::ReplayView{});
 }
 
 } // namespace tarvik

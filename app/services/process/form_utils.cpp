@@ -122,12 +122,6 @@ QString firstMetricData(const ValueMap &process)
     return {};
 }
 
-bool isEmptyValue(const Value &v)
-{
-    return v.isNull() || (v.isText() && v.toText().isEmpty())
-            || (v.isList() && v.toList().isEmpty()) || (v.isMap() && v.toMap().isEmpty());
-}
-
 } // namespace
 
 void MetricsById::insert(const Metric &metric)

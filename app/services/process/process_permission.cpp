@@ -18,7 +18,7 @@ std::optional<qint64> departmentId(const Authentication &a)
     return a.serviceModele->id;
 }
 
-std::optional<qint64> profileModelId(const Authentication &a)
+std::optional<qint64> assignedProfileModelId(const Authentication &a)
 {
     if (!a.role || a.role->profilModeleId == -1)
         return std::nullopt;
@@ -144,7 +144,7 @@ bool ProcessPermission::checkCondition(const Authentication &authentication,
         const std::optional<qint64> roleId
                 = authentication.role ? authentication.role->id : std::nullopt;
         if (same(rule.serviceModeleId, departmentId(authentication))
-            || same(rule.profilModeleId, profileModelId(authentication))
+            || same(rule.profilModeleId, assignedProfileModelId(authentication))
             || same(rule.profilId, roleId))
             return true;
     }

@@ -14,11 +14,6 @@ namespace tarvik {
 
 namespace {
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 const Metric *firstOfType(const ProcessStep &step, const char *type)
 {
     if (!step.metrics)
@@ -35,9 +30,9 @@ void linkInstance(ValueMap &values, const Metric &routine, const ProcessStep &st
                   const ActivityInstance &instance)
 {
     ActivityInstanceBox::instance().put(MapKey(instance.id), instance);
-    const MapKey key(idText(routine.id));
+    const MapKey key(QString::number(routine.id));
     ValueMap byStep = values.value(key).toMap();
-    byStep.insert(MapKey(idText(step.id)), instance.id);
+    byStep.insert(MapKey(QString::number(step.id)), instance.id);
     values.insert(key, Value(std::move(byStep)));
 }
 
@@ -143,14 +138,14 @@ ValueMap ProcessService::fillInputRelation(qint64 processId, const QList<Process
             const ValueList &captures = capturesValue.toList();
             const Value equipmentId = captures.first()["refer_equipement_id"];
             if (const Metric *picker = firstOfType(step, "equipment_picker"))
-                out.insert(MapKey(idText(picker->id)), equipmentId);
+                out.insert(MapKey(QString::number(picker->id)), equipmentId);
             if (const Metric *summary = firstOfType(step, "releves_picker")) {
                 QString name;
                 if (equipmentId.isInt()) {
                     if (const auto e = EquipmentBox::instance().get(MapKey(equipmentId.toInt())))
                         name = e->name;
                 }
-                out.insert(MapKey(idText(summary->id)),
+                out.insert(MapKey(QString::number(summary->id)),
                            name + QStringLiteral(": ")
                                    + getCaptureValue(captures).value_or(QString()));
             }
@@ -159,7 +154,7 @@ ValueMap ProcessService::fillInputRelation(qint64 processId, const QList<Process
             const QString date = createDate.toText().section(QLatin1Char(' '), 0, 0);
             for (const Metric &m : *step.metrics) {
                 if (m.dataType == u"date_field" && m.config && m.config->automatique)
-                    out.insert(MapKey(idText(m.id)), date);
+                    out.insert(MapKey(QString::number(m.id)), date);
             }
         }
     }
@@ -217,7 +212,7 @@ ValueMap ProcessService::setActivityInstanceByMetricId(qint64 processId,
         std::optional<qint64> activity;
         for (const Metric &m : *step.metrics) {
             if (m.id == metricId && m.dataType == u"gamme_de_releves") {
-                const Value &a = values.value(MapKey(idText(m.id)));
+                const Value &a = values.value(MapKey(QString::number(m.id)));
                 if (a.isInt())
                     activity = a.toInt();
                 break;

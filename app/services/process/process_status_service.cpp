@@ -12,7 +12,7 @@ namespace tarvik {
 
 namespace {
 
-const QString kDefaultColor = QStringLiteral("#054E72");
+const QString kDefaultStatusColor = QStringLiteral("#054E72");
 const QString kClosedColor = QStringLiteral("#D8D8D8");
 
 std::optional<Workflow> storedModel(const Process &process)
@@ -43,7 +43,7 @@ qint64 stateOf(const Process &process, const Metric &element, bool restitution,
                           ProcessStatusService::isRe(process, element, scopes), restitution);
 }
 
-const Metric *firstOfType(const ProcessStep &step, const char *type)
+const Metric *firstElementOfType(const ProcessStep &step, const char *type)
 {
     if (!step.metrics)
         return nullptr;
@@ -97,11 +97,11 @@ ProcessReturnStatus ProcessStatusService::getStepStatus(const Process &process,
 
     ProcessReturnStatus status;
     status.ordre = step.ordre;
-    const Metric *provision = firstOfType(step, "provision");
+    const Metric *provision = firstElementOfType(step, "provision");
     if (!provision) {
         status.id = 0;
         status.label = step.nom;
-        status.color = color.isText() ? color.toText() : kDefaultColor;
+        status.color = color.isText() ? color.toText() : kDefaultStatusColor;
         if (language.isMap())
             status.language = language.toMap();
         return status;
@@ -116,7 +116,7 @@ ProcessReturnStatus ProcessStatusService::getStepStatus(const Process &process,
     bool fromTabs = false;
     if (ProcessStepMultipleService::isMultipleStep(&step)) {
         QList<TabStatus> tabStatuses;
-        if (const Metric *container = firstOfType(step, "prestataire_container")) {
+        if (const Metric *container = firstElementOfType(step, "prestataire_container")) {
             const QList<ValueMap> tabs = ProcessStepMultipleService::getStepMultiple(
                     step, process.rawData, groupControls(process));
             for (const ValueMap &tab : tabs) {
@@ -176,21 +176,21 @@ QString ProcessColorService::getColorWithStatus(const Process &process,
 {
     const std::optional<Workflow> model = storedModel(process);
     if (!model)
-        return kDefaultColor;
+        return kDefaultStatusColor;
     if (status.label == u"Clôturé")
         return kClosedColor;
     const ValueMap config = model->config.value_or(ValueMap());
     if (DataUtils::get(config, {"color", "canModifyColorAtStep"}).toBool())
-        return status.color.value_or(kDefaultColor);
+        return status.color.value_or(kDefaultStatusColor);
     if (const Value &c = process.rawData.value("color"); c.isText())
         return c.toText();
     if (process.color)
         return *process.color;
     if (!model->isUserColor.value_or(false))
-        return model->color.value_or(kDefaultColor);
+        return model->color.value_or(kDefaultStatusColor);
     if (process.userCreated && process.userCreated->color)
         return *process.userCreated->color;
-    return kDefaultColor;
+    return kDefaultStatusColor;
 }
 
 std::optional<ProcessStep> ProcessStepCondition::getNextStep(const Process &process,

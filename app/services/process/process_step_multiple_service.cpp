@@ -105,7 +105,7 @@ ValueList providerIds(const Value &value)
     return {};
 }
 
-ValueList serviceIds(const Value &value)
+ValueList chosenServiceIds(const Value &value)
 {
     ValueList out;
     if (value.isMap()) {
@@ -136,7 +136,7 @@ QList<ValueMap> serviceTabs(const ValueList &elementIds, const ValueMap &values)
 {
     QList<ValueMap> out;
     for (const Value &elementId : elementIds)
-        out.append(serviceTabValues(serviceIds(valueAt(values, elementId))));
+        out.append(serviceTabValues(chosenServiceIds(valueAt(values, elementId))));
     return out;
 }
 
