@@ -96,7 +96,8 @@ void ChatButtonView::paintEvent(QPaintEvent *)
     figure.setPixelSize(theme.fontXs);
     figure.setBold(true);
     p.setFont(figure);
-    p.setPen(theme.onError);
+    // The dark theme's light red takes dark figures.
+    p.setPen(theme.dark ? theme.background : theme.onError);
     p.drawText(badge, Qt::AlignCenter,
                m_count > 99 ? QStringLiteral("99+") : QString::number(m_count));
 }
