@@ -119,6 +119,8 @@ void scenario()
     ASSERT_EQ(stations->count(), 3);
     // The first station is finished: the second one shows.
     EXPECT_EQ(stations->currentIndex(), 1);
+    // This version has no conversation screen: no chat button leads to it.
+    EXPECT_EQ(shown<QWidget>("processChat"), nullptr);
     screenshot(QStringLiteral("process-stations"));
     QTest::mouseClick(stations, Qt::LeftButton, {}, stations->tabRect(2).center());
     ASSERT_TRUE(QTest::qWaitFor([stations] { return stations->currentIndex() == 2; }, 5000));

@@ -1,9 +1,12 @@
 // The screen of an open process: an ordinary step, a step filled once per work station, the
 // same step whose workflow lacks its container element, a process whose steps are all validated
-// (locked) and the banner of a device that lost its network.
+// (locked), the banner of a device that lost its network, and a reading step under its capture
+// progress with the chat button counting unread messages.
 
 #include "gallery.h"
 
+#include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "config/api_client.h"
@@ -15,8 +18,12 @@
 #include "modules/app/stacked_navigator.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
+#include "repositories/activity_capture_repository.h"
+#include "repositories/activity_instance_repository.h"
+#include "repositories/asset_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
@@ -37,8 +44,9 @@ struct ShownPermission : PermissionBloc
     using PermissionBloc::PermissionBloc;
 };
 
-// `validated` steps done; `container`: the second step holds its tabs' values.
-ValueMap process(int validated, bool container)
+// `validated` steps done; `container`: the second step holds its tabs' values; `reading`: the
+// first step is a reading step.
+ValueMap process(int validated, bool container, bool reading = false)
 {
     auto element = [](qint64 id, const char *name, const char *type, qint64 idx, const char *ar) {
         return Value(ValueMap{{"id", id},
@@ -69,7 +77,7 @@ ValueMap process(int validated, bool container)
                  {element(91101, "Lieu d'intervention", "short_text", 1, "مكان التدخل"),
                   element(91102, "Postes de travail", "short_text", 2, "مراكز العمل"),
                   element(91103, "Consignes de sécurité", "long_text", 3, "تعليمات السلامة")},
-                 {}),
+                 reading ? ValueMap{{"isGammeDeReleves", true}} : ValueMap{}),
             step(9112, "Contrôle par poste", "المراقبة حسب المركز", 2, second,
                  ValueMap{{"isPrestataire", true}, {"listControl", ValueList{qint64(91102)}}}),
             step(9113, "Clôture", "الإغلاق", 3,
@@ -116,6 +124,12 @@ struct OpenProcess
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
+    ActivityCaptureRepository captures{client};
+    ActivityInstanceRepository instances{client};
+    AssetRepository assets{client};
+    ActivityCaptureBloc capture{captures, instances, assets, fichiers};
+    MessageRepository messageRepository{client};
+    MessageBloc messages{messageRepository, fichiers};
 
     OpenProcess()
     {
@@ -144,10 +158,11 @@ struct OpenProcess
 
     ~OpenProcess() = default;
 
-    bool show(Shot &shot, const QString &name, int validated, bool container, bool online)
+    bool show(Shot &shot, const QString &name, int validated, bool container, bool online,
+              bool reading = false)
     {
         ProcessFormulaState s = runSync(engine->updateState(
-                Process::fromJson(process(validated, container)), StatusEnum::success));
+                Process::fromJson(process(validated, container, reading)), StatusEnum::success));
         s.pageId = 11;
         s.tabs = ProcessFormulaBloc::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
@@ -155,6 +170,18 @@ struct OpenProcess
         ProcessScreenServices services{
                 {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
         services.connectivity = &connectivity;
+        if (reading) {
+            ActivityCaptureState captured;
+            captured.progress = 60;
+            capture.emitState(captured);
+            MessageState unread;
+            unread.status = StatusEnum::success;
+            unread.idsUnread = {1, 2, 3};
+            messages.emitState(unread);
+            services.capture = &capture;
+            services.messages = &messages;
+            services.chatAvailable = true;
+        }
         ProcessScreenArguments arguments;
         arguments.processId = 9101;
         arguments.pageId = 11;
@@ -181,6 +208,7 @@ bool processScreen(Shot &shot)
     ok &= open.show(shot, QStringLiteral("process-screen-tabs-misconfigured"), 1, false, true);
     ok &= open.show(shot, QStringLiteral("process-screen-locked"), 3, true, true);
     ok &= open.show(shot, QStringLiteral("process-screen-offline"), 0, true, false);
+    ok &= open.show(shot, QStringLiteral("process-screen-reading"), 0, true, true, true);
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "core/registry.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/app/media_wiring.h"
+#include "modules/chat/chat_button_view.h"
 #include "modules/drawer/drawer_scaffold.h"
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_view.h"
@@ -30,6 +31,8 @@
 #include "storages/sign_in_records.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace tarvik {
 
@@ -84,6 +87,8 @@ QWidget *RouteTable::build(const QString &name, const Value &arguments) const
 RouteTable Routes::registerRoutes(const ScreenServices &services)
 {
     RouteTable table;
+    // Known once every route is in: the process screen offers the chat only when it can open.
+    auto chatRoute = std::make_shared<bool>(false);
     // The start, while the first sign-in status is on its way.
     table.add(QStringLiteral("/"), [](const Value &) -> QWidget * { return new SplashView; });
     // Opened by the maintenance hook, replacing every screen.
@@ -150,7 +155,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
     // An open process: {"processId": id} and, optionally, "pageId", "companyId", "parentId",
     // "validateStep" and "fromPage".
     table.add(QString::fromLatin1(ProcessModelView::kRoute),
-              [services](const Value &arguments) -> QWidget * {
+              [services, chatRoute](const Value &arguments) -> QWidget * {
                   if (!services.registry)
                       return withoutRegistry(ProcessModelView::kRoute);
                   if (!services.navigator || !services.notify)
@@ -164,6 +169,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                   ProcessScreenServices screen
                           = ProcessScreenServices::from(*services.registry, *services.navigator,
                                                         *services.notify, services.translations);
+                  screen.chatAvailable = *chatRoute;
                   wireFormMedia(screen.form, *services.registry, services.platform,
                                 *services.navigator, *services.notify, services.apiHost);
                   return new ProcessModelView(std::move(screen), *opened);
@@ -291,6 +297,7 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 navigator.pushAndRemoveAll(QStringLiteral("login"));
         });
     });
+    *chatRoute = table.contains(QString::fromLatin1(ChatButtonView::kRoute));
     return table;
 }
 

@@ -22,7 +22,9 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/activity_capture/activity_progress_view.h"
 #include "modules/authorization/authorization_watcher.h"
+#include "modules/chat/chat_button_view.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
@@ -33,6 +35,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -68,6 +71,7 @@ struct BodySlice
     std::optional<qint64> stepId;
     qint64 stepIndex = 0;
     bool multiTab = false;
+    bool validated = false;
     QList<Metric> metrics;
 
     friend bool operator==(const BodySlice &, const BodySlice &) = default;
@@ -76,7 +80,7 @@ struct BodySlice
 BodySlice bodyOf(const ProcessFormulaState &s)
 {
     return {s.step ? std::optional<qint64>(s.step->id) : std::nullopt, s.stepIndex,
-            isMultiTabStep(s.step), s.metrics};
+            isMultiTabStep(s.step), isShownStepValidated(s), s.metrics};
 }
 
 // What the tab records are made of.
@@ -94,6 +98,12 @@ bool contentLock(const ProcessFormulaState &s)
     if (hasEarlyValidation(s.steps, s.stepIndex))
         return false;
     return isStepLocked(s.step, s.steps);
+}
+
+// A multi-tab step without tabs shows nothing, not even its action bar.
+bool hidesFooter(const ProcessFormulaState &s)
+{
+    return isMultiTabStep(s.step) && s.tabs.isEmpty();
 }
 
 } // namespace
@@ -257,8 +267,9 @@ void ProviderServiceTabs::showTab(int index)
 
 ProcessContentView::ProcessContentView(ProcessFormServices services,
                                        ConnectivityMonitor *connectivity, QWidget *parent,
-                                       std::optional<ProcessFooterServices> footer)
-    : QWidget(parent), m_services(services), m_connectivity(connectivity),
+                                       std::optional<ProcessFooterServices> footer,
+                                       const ActivityCaptureBloc *capture)
+    : QWidget(parent), m_services(services), m_capture(capture), m_connectivity(connectivity),
       m_column(new QVBoxLayout(this)),
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
@@ -290,6 +301,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
     watch(m_services.engine, this, &bodyOf,
           [this](const BodySlice &, const BodySlice &) { rebuild(); });
     watch(m_services.engine, this, &contentLock, [this](bool, bool) { applyLock(); });
+    watch(m_services.engine, this, &showsCaptureProgress,
+          [this](bool, bool) { applyCaptureProgress(); });
+    watch(m_services.engine, this, &hidesFooter, [this](bool, bool) { applyFooterShown(); });
+    applyCaptureProgress();
     rebuild();
 }
 
@@ -339,6 +354,41 @@ void ProcessContentView::applyLock()
         m_form->setLock(contentLock(m_services.engine.state()));
 }
 
+QList<Metric> ProcessContentView::shownElements() const
+{
+    const QList<Metric> &elements = m_services.engine.state().metrics;
+    if (!m_services.permissions)
+        return elements;
+    const std::optional<Authentication> &session = m_services.authentication.state().authentication;
+    const QList<MenuItem> menuItems
+            = session && session->menuItems ? *session->menuItems : QList<MenuItem>();
+    return getAvailableMetrics(elements, getPermission(*m_services.permissions), menuItems);
+}
+
+void ProcessContentView::applyCaptureProgress()
+{
+    const bool shows = m_capture && showsCaptureProgress(m_services.engine.state());
+    const ProcessScreenLook &look = processScreenLook();
+    // The bar takes its own row under the banner, so that it hides no field.
+    m_column->setContentsMargins(look.contentMargin,
+                                 shows ? look.captureTopMargin : look.contentMargin,
+                                 look.contentMargin, 0);
+    if (shows && !m_progress) {
+        m_progress = new ActivityProgressView(*m_capture, this);
+        m_column->insertWidget(m_column->indexOf(m_banner) + 1, m_progress);
+    } else if (!shows && m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
+void ProcessContentView::applyFooterShown()
+{
+    if (m_footer)
+        m_footer->setVisible(!hidesFooter(m_services.engine.state()));
+}
+
 void ProcessContentView::rebuild()
 {
     const ProcessFormulaState &state = m_services.engine.state();
@@ -348,11 +398,13 @@ void ProcessContentView::rebuild()
     }
     m_form = nullptr;
     m_tabs = nullptr;
+    QList<Metric> elements = getMetricChanges(shownElements(), isShownStepValidated(state));
     if (isMultiTabStep(state.step)) {
-        m_tabs = new ProviderServiceTabs(m_services, state.metrics, this);
+        m_tabs = new ProviderServiceTabs(m_services, std::move(elements), this);
         m_body = m_tabs;
     } else {
-        m_form = new ProcessFormView(m_services, {.lock = contentLock(state)});
+        m_form = new ProcessFormView(m_services,
+                                     {.elements = std::move(elements), .lock = contentLock(state)});
         m_body = scrolled(m_form, this);
     }
     m_column->addWidget(m_body, 1);
@@ -367,6 +419,7 @@ void ProcessContentView::rebuild()
                 [self]() -> ProcessFormView * { return self ? self->shownForm() : nullptr; },
                 isOffline(), this);
         m_column->addWidget(m_footer);
+        applyFooterShown();
     }
 }
 
@@ -376,8 +429,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)),
-      m_content(
-              new ProcessContentView(services.form, services.connectivity, this, services.footer()))
+      m_content(new ProcessContentView(services.form, services.connectivity, this,
+                                       services.footer(), services.capture))
 {
     // Its own fragment too: the steps may be shown without the screen around them.
     setLookStyle(*this, &processScreenStyle);
@@ -395,10 +448,64 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
             engine, this, [](const ProcessFormulaState &s) { return s.status; },
             [this](StatusEnum, StatusEnum now) { onStatus(now); });
     rebuildHeader();
+    if (m_services.chatAvailable && m_services.messages) {
+        QPointer<ProcessStepsView> self(this);
+        // The notification channel's unread ids join the conversation's once notifications
+        // are held; until then the conversation's own count.
+        m_chat = new ChatButtonView(
+                *m_services.messages, {},
+                [self] {
+                    if (self)
+                        self->openChat();
+                },
+                this);
+        m_content->installEventFilter(this);
+        placeChatButton();
+    }
     // The first step after the last validated one.
     const int opening = openingStepIndex(engine.state().steps);
     if (opening >= 0 && opening != engine.state().stepIndex)
         engine.add(ProcessStepChangeEvent{opening});
+}
+
+void ProcessStepsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChatButton();
+}
+
+void ProcessStepsView::placeChatButton()
+{
+    if (!m_chat)
+        return;
+    const int margin = processScreenLook().chatMargin;
+    const int x
+            = layoutDirection() == Qt::RightToLeft ? margin : width() - m_chat->width() - margin;
+    // Above the step's action bar, so that it hides none of its buttons.
+    int bottom = height();
+    if (m_content && m_content->footer() && m_content->footer()->isVisible())
+        bottom = m_content->footer()->mapTo(this, QPoint(0, 0)).y();
+    m_chat->move(x, bottom - m_chat->height() - margin);
+    m_chat->raise();
+}
+
+bool ProcessStepsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The action bar moves once the content's layout has run.
+    if (watched == m_content
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(
+                this, [this] { placeChatButton(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessStepsView::openChat()
+{
+    m_services.navigator.push(QString::fromLatin1(ChatButtonView::kRoute),
+                              Value(ValueMap{{"processId", m_arguments.processId},
+                                             {"title", "Chat"},
+                                             // Opened from inside: the menu is there already.
+                                             {"flag", true}}));
 }
 
 void ProcessStepsView::rebuildHeader()

@@ -6,6 +6,7 @@
 // itself a while after the last change of a value, when the user may save. The engine is the
 // application's: the screen only sends it events and reads its state.
 
+#include "modules/activity_capture/activity_progress_view.h"
 #include "modules/authorization/authorization_watcher.h"
 #include "modules/process/process_footer_view.h"
 #include "modules/process/process_screen_rules.h"
@@ -28,6 +29,7 @@ namespace tarvik {
 
 class ActivityBloc;
 class ActivityCaptureBloc;
+class ChatButtonView;
 class AuthenticationRepository;
 class AuthorizationBloc;
 class DrawerBloc;
@@ -74,6 +76,8 @@ struct ProcessScreenServices
     const MenuBloc *menu = nullptr;
     DrawerBloc *drawer = nullptr;
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
+    // The route table has the conversation screen: only then does the chat button show.
+    bool chatAvailable = false;
 
     ProcessFooterServices footer() const;
 
@@ -121,16 +125,20 @@ class ProcessContentView final : public QWidget
     Q_OBJECT
 public:
     ~ProcessContentView() override;
-    // Without footer services the step shows no action bar.
+    // Without footer services the step shows no action bar; without the capture holder no
+    // capture progress shows.
     ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
                        QWidget *parent = nullptr,
-                       std::optional<ProcessFooterServices> footer = std::nullopt);
+                       std::optional<ProcessFooterServices> footer = std::nullopt,
+                       const ActivityCaptureBloc *capture = nullptr);
 
     bool isOffline() const;
     QLabel *offlineBanner() const { return m_banner; }
     ProcessFormView *form() const { return m_form; }
     ProviderServiceTabs *tabs() const { return m_tabs; }
     ProcessFooterView *footer() const { return m_footer; }
+    // Over a reading step with a single capture in hand; null otherwise.
+    ActivityProgressView *captureProgress() const { return m_progress; }
     // The form the action bar acts on: the step's, or the shown tab's.
     ProcessFormView *shownForm() const;
     // The step shown now, rebuilt when the shown step or its elements change.
@@ -141,8 +149,13 @@ private:
     static QCoro::Task<void> initConnectivityOf(QPointer<ProcessContentView> self);
     void updateConnectionStatus(const ConnectivityResult &result);
     void applyLock();
+    void applyCaptureProgress();
+    void applyFooterShown();
+    // The shown step's elements that the user's equipment-record rights let through.
+    QList<Metric> shownElements() const;
 
     ProcessFormServices m_services;
+    const ActivityCaptureBloc *m_capture;
     ConnectivityMonitor *m_connectivity;
     ConnectivityResult m_status{ConnectionKind::none};
     Subscription m_changes;
@@ -153,6 +166,7 @@ private:
     QPointer<ProviderServiceTabs> m_tabs;
     std::optional<ProcessFooterServices> m_footerServices;
     QPointer<ProcessFooterView> m_footer;
+    QPointer<ActivityProgressView> m_progress;
 };
 
 // The header with the step tabs and the back arrow over the shown step's body; follows the
@@ -168,8 +182,16 @@ public:
 
     ProcessLayoutHeader *header() const { return m_header; }
     ProcessContentView *content() const { return m_content; }
+    // Null when the conversation screen is not there to open or no conversation is held.
+    ChatButtonView *chatButton() const { return m_chat; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeChatButton();
+    void openChat();
     void rebuildHeader();
     void onStatus(StatusEnum status);
     void leave();
@@ -186,6 +208,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<ProcessLayoutHeader> m_header;
     ProcessContentView *m_content;
+    ChatButtonView *m_chat = nullptr;
 };
 
 class ProcessModelView final : public QWidget

@@ -8,6 +8,8 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
 {
     ProcessScreenLook l;
     l.contentMargin = t.spaceS;
+    l.captureTopMargin = 25;
+    l.chatMargin = t.spaceM;
     l.sidePadding = t.spaceL;
     l.bannerPadding = t.spaceS;
     l.bannerFontSize = t.fontS;

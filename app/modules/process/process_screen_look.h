@@ -13,6 +13,10 @@ namespace tarvik {
 struct ProcessScreenLook
 {
     int contentMargin = 0;
+    // Above the content when the capture progress shows.
+    int captureTopMargin = 0;
+    // Between the chat button and the page's edge.
+    int chatMargin = 0;
     int sidePadding = 0;
     int bannerPadding = 0;
     int bannerFontSize = 0;

@@ -1,6 +1,8 @@
 #include "modules/process/process_screen_rules.h"
 
+#include "blocs/activity/activity_capture_selector.h"
 #include "blocs/process_form/process_formula_selector.h"
+#include "modules/equipment/equipment_tabs.h"
 
 namespace tarvik {
 
@@ -195,6 +197,63 @@ bool maySaveProcess(const PermissionMap &permissions, const ProcessFormulaState 
 bool isMultiTabStep(const std::optional<ProcessStep> &step)
 {
     return configFlag(step, "isPrestataire");
+}
+
+bool isShownStepValidated(const ProcessFormulaState &state)
+{
+    if (state.step && state.step->isValid)
+        return true;
+    const std::optional<ProcessDetail> detail = selectProcessDetail(state);
+    return detail && detail->isValid.value_or(false);
+}
+
+QList<Metric> getMetricChanges(const QList<Metric> &elements, bool stepValidated)
+{
+    if (!stepValidated)
+        return elements;
+    QList<Metric> out;
+    out.reserve(elements.size());
+    for (const Metric &m : elements) {
+        Metric::Changes c;
+        c.enable = m.config && m.config->modifiable.value_or(false);
+        out.append(m.copyWidth(c));
+    }
+    return out;
+}
+
+QList<Metric> getAvailableMetrics(const QList<Metric> &elements, const PermissionMap &permissions,
+                                  const QList<MenuItem> &menuItems)
+{
+    QList<Metric> out;
+    for (const Metric &m : elements) {
+        const std::optional<QStringList> &targets
+                = m.config ? m.config->parametresCible : std::optional<QStringList>();
+        if (!targets || targets->isEmpty()) {
+            out.append(m);
+            continue;
+        }
+        const QString &target = targets->first();
+        QString key;
+        if (const std::optional<QString> slug = equipmentDetailProperty(target)) {
+            // A later entry of one slug stands for it, as in the menu's grouping.
+            for (const MenuItem &item : menuItems) {
+                if (item.slug == *slug)
+                    key = encodePermissionKey(item.id, QStringLiteral("menu-"));
+            }
+        }
+        if (!hasPermission(permissions, key))
+            continue;
+        Metric::Changes c;
+        c.canEdit = checkPermission(permissions, key,
+                                    target == u"nom" ? Right::canCreate : Right::canEdit);
+        out.append(m.copyWidth(c));
+    }
+    return out;
+}
+
+bool showsCaptureProgress(const ProcessFormulaState &state)
+{
+    return isShowReleves(state, configFlag(state.step, "isGammeDeReleves"));
 }
 
 QList<ProviderService> providerServiceTabs(const QList<ValueMap> &descriptors,

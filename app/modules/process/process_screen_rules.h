@@ -6,6 +6,7 @@
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
 #include "core/value.h"
+#include "models/access/menu_item.h"
 #include "models/access/permission_rules.h"
 #include "models/organisation/provider_service.h"
 #include "models/process/metric.h"
@@ -73,6 +74,20 @@ bool maySaveProcess(const PermissionMap &permissions, const ProcessFormulaState 
 
 // A step filled once per tab ("isPrestataire" in the configuration of the engine's step).
 bool isMultiTabStep(const std::optional<ProcessStep> &step);
+// The engine's shown step is validated (its own flag or its record's).
+bool isShownStepValidated(const ProcessFormulaState &state);
+// Once the step is validated, only the elements configured "modifiable" stay editable; before,
+// the elements keep their own flags.
+QList<Metric> getMetricChanges(const QList<Metric> &elements, bool stepValidated);
+// The elements of a step the user may see. One that edits a property of an equipment record
+// (the first of its "parametresCible") shows only with a right on that property's menu entry
+// (the menu items by slug), and may be edited with the create right for "nom", the edit right
+// for any other property.
+QList<Metric> getAvailableMetrics(const QList<Metric> &elements, const PermissionMap &permissions,
+                                  const QList<MenuItem> &menuItems);
+// The capture progress shows over the step: its configuration says "isGammeDeReleves" and the
+// process has a single capture in hand.
+bool showsCaptureProgress(const ProcessFormulaState &state);
 
 // The tab records of a multi-tab step: one per descriptor, in order; finished when the step
 // states hold "<step id>@<tab id>".

@@ -6,6 +6,7 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/activity/activity_capture_selector.h"
 #include "blocs/authorization/authorization_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -14,7 +15,10 @@
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "config/secure_storage.h"
+#include "modules/activity_capture/activity_progress_view.h"
+#include "modules/chat/chat_button_view.h"
 #include "modules/process/process_model_view.h"
+#include "modules/process_form/element_views.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/activity_capture_repository.h"
@@ -290,6 +294,112 @@ TEST(ProcessScreenRules, FinishingATabMovesToTheNextAndTheLastClearsTheSelection
     EXPECT_EQ(nextTab(before, before, 0), TabMove{});
 }
 
+Metric element(qint64 id, const char *type, ValueMap config = {})
+{
+    ValueMap json{{"id", id}, {"nom", "x"}, {"dataType", QString::fromLatin1(type)}};
+    if (!config.isEmpty())
+        json.insert("config", config);
+    return Metric::fromJson(json);
+}
+
+TEST(ProcessScreenRules, AfterValidationOnlyModifiableElementsStayEditable)
+{
+    Metric own = element(1, "short_text");
+    own.enable = true;
+    const QList<Metric> elements{own, element(2, "short_text", {{"modifiable", true}}),
+                                 element(3, "short_text", {{"modifiable", false}})};
+    // Before validation the elements keep their own flags.
+    EXPECT_EQ(getMetricChanges(elements, false), elements);
+    const QList<Metric> after = getMetricChanges(elements, true);
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_FALSE(after.at(0).enable) << "no configuration: not modifiable";
+    EXPECT_TRUE(after.at(1).enable);
+    EXPECT_FALSE(after.at(2).enable);
+}
+
+TEST(ProcessScreenRules, ElementsOfEquipmentRecordsFollowTheRightsOfTheirMenuEntry)
+{
+    auto targeting = [](qint64 id, const char *target) {
+        return element(id, "short_text",
+                       {{"parametresCible", ValueList{Value(QString::fromLatin1(target))}}});
+    };
+    const QList<Metric> elements{element(1, "short_text"), targeting(2, "nom"),
+                                 targeting(3, "text1"), targeting(4, "numero")};
+    MenuItem names;
+    names.id = 7;
+    names.slug = QStringLiteral("/mm_equipement");
+    MenuItem texts;
+    texts.id = 8;
+    texts.slug = QStringLiteral("/mm_equipement/general/text1");
+    Rights create;
+    create.canCreate = create.allowMobileAccess = true;
+    Rights read;
+    read.canRead = read.allowMobileAccess = true;
+    Rights all;
+    all.canRead = all.canCreate = all.canEdit = all.canRemove = true;
+    struct Case
+    {
+        const char *who;
+        PermissionMap rights;
+        // Shown ids, with their edit right.
+        QList<QPair<qint64, bool>> shown;
+    };
+    const Case cases[] = {
+            {"no right on the entries", {}, {{1, false}}},
+            // The name is edited with the create right; another property with the edit right.
+            {"create on the names, read on the texts",
+             {{"menu-7", create}, {"menu-8", read}},
+             {{1, false}, {2, true}, {3, false}}},
+            // "numero" has no menu entry: only rights that grant everything show it.
+            {"every right",
+             {{kOwnerPermissionKey, all}},
+             {{1, false}, {2, true}, {3, true}, {4, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        QList<QPair<qint64, bool>> shown;
+        for (const Metric &m : getAvailableMetrics(elements, c.rights, {names, texts}))
+            shown.append({m.id, m.canEdit});
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(ProcessScreenRules, TheCaptureProgressNeedsOneChosenEquipmentAndItsReadings)
+{
+    struct Case
+    {
+        const char *what;
+        bool linked; // the process has the equipment and the readings elements
+        ValueMap values;
+        bool flag;
+        bool shows;
+    };
+    const ValueMap chosen{{"31", qint64(5)}, {"32", qint64(9)}};
+    const Case cases[] = {
+            {"one equipment and its readings", true, chosen, true, true},
+            {"the step is no reading step", true, chosen, false, false},
+            {"no equipment chosen", true, {{"32", qint64(9)}}, true, false},
+            {"no readings chosen", true, {{"31", qint64(5)}, {"32", Value()}}, true, false},
+            {"several equipments",
+             true,
+             {{"31", ValueList{qint64(5), qint64(6)}}, {"32", qint64(9)}},
+             true,
+             false},
+            {"no equipment element: the step's flag", false, {}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessFormulaState s;
+        s.groupMetrics.insert(element(30, "short_text"));
+        if (c.linked) {
+            s.groupMetrics.insert(element(31, "equipment_picker"));
+            s.groupMetrics.insert(element(32, "gamme_de_releves"));
+        }
+        s.rawData = c.values;
+        EXPECT_EQ(isShowReleves(s, c.flag), c.shows);
+    }
+}
+
 // ---- the screen ----
 
 TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep)
@@ -484,6 +594,38 @@ TEST_F(ProcessScreenTest, HiddenStepsGetNoTab)
     EXPECT_EQ(view.steps()->header()->tabs().size(), 2);
 }
 
+TEST_F(ProcessScreenTest, AValidatedStepKeepsOnlyItsModifiableElementsEditable)
+{
+    const ValueList modifiable{ValueMap{{"id", qint64(21)},
+                                        {"nom", "Correction"},
+                                        {"dataType", "short_text"},
+                                        {"idx", qint64(1)},
+                                        {"config", ValueMap{{"modifiable", true}}}}};
+    serve(makeProcess({{1, true, {}, modifiable}, {2}}));
+    Authentication owner;
+    owner.idUser = 5;
+    owner.isOwner = true;
+    auth.emitState({AuthenticationStatus::authenticated, owner});
+    ProcessModelView &view = open();
+    auto field = [&view](const char *key) {
+        ProcessFormView *form = view.steps()->content()->form();
+        auto *shown = form ? qobject_cast<ShortTextView *>(form->viewFor(QString::fromLatin1(key)))
+                           : nullptr;
+        return shown ? shown->input() : nullptr;
+    };
+    // The open step: its elements as they are.
+    ASSERT_EQ(state().stepIndex, 1);
+    ASSERT_TRUE(field("12"));
+    EXPECT_FALSE(field("12")->isReadOnly());
+
+    view.steps()->header()->tabs().at(0)->tapped(0);
+    turn();
+    ASSERT_EQ(state().stepIndex, 0);
+    ASSERT_TRUE(field("11") && field("21"));
+    EXPECT_TRUE(field("11")->isReadOnly());
+    EXPECT_FALSE(field("21")->isReadOnly()) << "configured modifiable";
+}
+
 TEST_F(ProcessScreenTest, TheBannerShowsWhileOfflineAndUntilTheFirstAnswer)
 {
     connectivity.failCheck = true;
@@ -567,6 +709,27 @@ TEST_F(ProcessTabsTest, TabsWithoutAContainerAreReadOnlyUnderAConfigurationError
     }
 }
 
+TEST_F(ProcessTabsTest, AMultiTabStepWithoutTabsShowsNothingNotEvenItsActionBar)
+{
+    serve(makeProcess({{1, false, ValueMap{{"isPrestataire", true}}}}));
+    open();
+    ProcessContentView *content = screen->steps()->content();
+    ASSERT_TRUE(content->tabs());
+    ASSERT_TRUE(content->footer());
+    EXPECT_TRUE(content->tabs()->isHidden());
+    EXPECT_TRUE(content->footer()->isHidden());
+
+    // Tabs computed later bring the bar back.
+    ProcessFormulaState s = state();
+    s.tabs = {ValueMap{{"id", qint64(5)}, {"label", "Dupont"}, {"type", "provider"}}};
+    bloc->emitState(s);
+    turn();
+    ASSERT_TRUE(content->tabs());
+    EXPECT_FALSE(content->tabs()->isHidden());
+    ASSERT_TRUE(content->footer());
+    EXPECT_FALSE(content->footer()->isHidden());
+}
+
 TEST_F(ProcessTabsTest, FinishingTheLastTabClearsTheEnginesSelection)
 {
     openWithTabs(true);
@@ -604,9 +767,10 @@ protected:
         auth.emitState({AuthenticationStatus::authenticated, a});
     }
 
-    ProcessModelView &openWithHolders()
+    ProcessModelView &openWithHolders(bool chat = false)
     {
         ProcessScreenServices s = services();
+        s.chatAvailable = chat;
         s.form.users = &users;
         s.activities = &activities;
         s.capture = &capture;
@@ -762,6 +926,56 @@ TEST_F(ProcessScreenHoldersTest, BackWithNothingToReturnToOpensTheMenusFirstEntr
     EXPECT_EQ(navigator.calls().last().op, RecordingNavigator::Op::PushAndRemoveAll);
     EXPECT_EQ(navigator.calls().last().route, QStringLiteral("/processList"));
     EXPECT_EQ(drawer.state().selectedId, QStringLiteral("menu-8"));
+}
+
+TEST_F(ProcessScreenHoldersTest, AReadingStepShowsTheCaptureProgressWhileOneEquipmentIsChosen)
+{
+    const ValueList linked{
+            ValueMap{{"id", qint64(31)}, {"nom", "Équipement"}, {"dataType", "equipment_picker"}},
+            ValueMap{{"id", qint64(32)}, {"nom", "Relevés"}, {"dataType", "gamme_de_releves"}}};
+    ValueMap process = makeProcess({{1, false, ValueMap{{"isGammeDeReleves", true}}, linked}});
+    process.insert("rawData", ValueMap{{"31", qint64(5)}, {"32", qint64(9)}});
+    serve(process);
+    openWithHolders();
+    ProcessContentView *content = screen->steps()->content();
+    ASSERT_TRUE(content->captureProgress());
+    ActivityCaptureState captured = capture.state();
+    captured.progress = 40;
+    capture.emitState(captured);
+    EXPECT_EQ(content->captureProgress()->text(), QStringLiteral("40%"));
+
+    // Several equipments chosen: no single capture is in hand.
+    bloc->add(ProcessValueChangeEvent{31, Value(ValueList{qint64(5), qint64(6)}), std::nullopt,
+                                      std::nullopt});
+    turn();
+    EXPECT_FALSE(content->captureProgress());
+}
+
+TEST_F(ProcessScreenHoldersTest, TheChatButtonShowsOnlyWhenTheChatCanOpenAndCountsTheUnread)
+{
+    openWithHolders();
+    EXPECT_FALSE(screen->steps()->chatButton()) << "no conversation screen to open";
+    screen.reset();
+
+    openWithHolders(true);
+    ChatButtonView *chat = screen->steps()->chatButton();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->unreadCount(), 0);
+    MessageState unread = messages.state();
+    unread.idsUnread = {3, 4, 4};
+    unread.status = StatusEnum::success;
+    messages.emitState(unread);
+    EXPECT_EQ(chat->unreadCount(), 2);
+    EXPECT_FALSE(chat->isLoading());
+
+    navigator.clearCalls();
+    chat->click();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    const RecordingNavigator::Call &opened = navigator.calls().last();
+    EXPECT_EQ(opened.op, RecordingNavigator::Op::Push);
+    EXPECT_EQ(opened.route, QStringLiteral("/chatV2"));
+    EXPECT_EQ(opened.value["processId"], Value(kProcessId));
+    EXPECT_EQ(opened.value["flag"], Value(true)) << "opened from inside the application";
 }
 
 } // namespace
