@@ -163,6 +163,9 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     // The form left the process meanwhile: the child exists, but is not this form's to open.
     if (openProcessId(state()) != openId)
         co_return;
+    // The child opens in place of this form: what was changed here and not yet saved goes now,
+    // with the step it was changed on.
+    add(ProcessUpdateEvent{false, std::nullopt});
     emitState(state().copyWith({.stepIndex = 0,
                                 .status = StatusEnum::created,
                                 .subProcessId = child.id,
