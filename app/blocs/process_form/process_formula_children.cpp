@@ -212,6 +212,8 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
         if (!pageId)
             co_return;
         candidates = ProcessAssignWorkflowService::getProcesses(element);
+        // As the server does: a process is never offered as its own parent.
+        candidates.removeIf([&openId](const Process &p) { return openId && p.id == *openId; });
     }
 
     // Candidates of another process's element are not this form's.

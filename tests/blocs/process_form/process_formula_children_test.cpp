@@ -446,10 +446,12 @@ TEST_F(ProcessFormChildrenTest, ParentCandidatesAreAskedForOnceWithTheElementsQu
 TEST_F(ProcessFormChildrenTest, CandidatesComeFromTheStoreOfflineAndARefusalIsAnError)
 {
     loadOpen();
-    // Of model 3 at step "Constat" (40): 14 is a candidate; 15 stands at another step and 16
-    // belongs to another model.
+    // Of model 3 at step "Constat" (40): 14 is a candidate; 15 stands at another step, 16
+    // belongs to another model and 500 is the open process itself.
     for (const char *text :
          {R"({"id": 14, "nomCourt": "P-14", "status": {"desc": "Constat"},
+              "processModele": {"id": 3, "libelle": "I"}, "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
+          R"({"id": 500, "nomCourt": "Pompe", "status": {"desc": "Constat"},
               "processModele": {"id": 3, "libelle": "I"}, "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
           R"({"id": 15, "status": {"desc": "Clos"}, "processModele": {"id": 3, "libelle": "I"},
               "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
