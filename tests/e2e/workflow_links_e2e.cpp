@@ -1,8 +1,10 @@
 // The elements that tie a boiler-room intervention to others, driven as a user drives them
-// against the demo company: the parent intervention chosen among the candidates (the server
-// records the assignment at once, the form's save stores its id), and the repair the creation
-// button makes, which then opens in place of the intervention. Screenshots go to the build's
-// e2e-shots folder, per language.
+// against the demo company: the equipment's state and the supplier picked in their sheets, the
+// parent intervention chosen among the candidates (the server records the assignment at once,
+// the form's own save then stores the three ids without the screen being left), and the repair
+// the creation button makes, which then opens in place of the intervention; then the same picks
+// without a network, sent once it is back. Screenshots go to the build's e2e-shots folder, per
+// language.
 
 #include "e2e_driver.h"
 
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 using namespace tarvik::e2e;
 
@@ -48,6 +51,22 @@ QWidget *sheetRow(const QString &label)
     return nullptr;
 }
 
+// The labels of the shown rows of open sheets, for a failure message.
+std::string shownRows()
+{
+    QStringList labels;
+    if (QWidget *window = hostWindow()) {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible()
+                && qstrcmp(w->metaObject()->className(), "tarvik::CheckMarkRow") == 0) {
+                for (QLabel *text : w->findChildren<QLabel *>())
+                    labels.append(text->text());
+            }
+        }
+    }
+    return labels.join(QStringLiteral(" | ")).toStdString();
+}
+
 // Taps the element's field, which opens its sheet, then the row of that label.
 void pickInSheet(const QString &key, const QString &label)
 {
@@ -67,11 +86,39 @@ void pickInSheet(const QString &key, const QString &label)
     QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
     QWidget *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheetRow(label)) != nullptr; }, 10000))
-            << "the sheet of " << key.toStdString() << " has no row " << label.toStdString();
+            << "the sheet of " << key.toStdString() << " has no row " << label.toStdString()
+            << "; rows: " << shownRows();
     QTest::qWait(400); // the sheet's slide
     clickWidget(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetRow(label) == nullptr; }, 10000))
             << "the sheet of " << key.toStdString() << " stayed open";
+}
+
+// The text the element's field shows.
+QString shownText(const QString &key)
+{
+    QWidget *view = waitElement(key);
+    if (!view)
+        return QString();
+    for (QPlainTextEdit *e : view->findChildren<QPlainTextEdit *>()) {
+        if (e->isVisible())
+            return e->toPlainText();
+    }
+    return QString();
+}
+
+// Scrolls the form until the element shows, for a screenshot of it.
+void bringIntoView(const QString &key)
+{
+    QWidget *view = waitElement(key);
+    if (!view)
+        return;
+    // Every scrolling area around it, the form's own and the screen's.
+    for (QWidget *up = view->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(view, 0, 100);
+    }
+    QTest::qWait(300);
 }
 
 QJsonObject lastSaved(qint64 processId)
@@ -99,6 +146,16 @@ void linkTheIntervention()
     ASSERT_NE(waitElement(QStringLiteral("920116")), nullptr) << "the intervention did not show";
     screenshot(QStringLiteral("links-before"));
 
+    // The equipment's state among the company's states, and the supplier.
+    pickInSheet(QStringLiteral("920116"), QStringLiteral("En maintenance"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    pickInSheet(QStringLiteral("920117"), QStringLiteral("Hydraulique Rhône-Alpes"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_EQ(shownText(QStringLiteral("920116")), QStringLiteral("En maintenance"));
+    EXPECT_EQ(shownText(QStringLiteral("920117")), QStringLiteral("Hydraulique Rhône-Alpes"));
+
     // The parent, among the interventions at the diagnosis: the server records it at once.
     const QByteArray assigned = "process 9201 assigned to parents: [9200]";
     pickInSheet(QStringLiteral("920118"), QStringLiteral("IC-2026-0200"));
@@ -106,21 +163,27 @@ void linkTheIntervention()
         return;
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(assigned) >= 1; }, kScreenTimeoutMs))
             << "the server never recorded the parent";
+    bringIntoView(QStringLiteral("920119"));
     screenshot(QStringLiteral("links-picked"));
 
-    // Leaving saves the form: the parent stored as its id.
+    // The form saves on its own a while after the last pick, the screen still open: the three
+    // picks stored as ids.
+    const bool saved = QTest::qWaitFor(
+            [] {
+                const QJsonObject v = lastSaved(kIntervention);
+                return v.value("920116").toVariant().toLongLong() == 2
+                        && v.value("920117").toVariant().toLongLong() == 1
+                        && v.value("920118").toVariant().toLongLong() == 9200;
+            },
+            kScreenTimeoutMs);
+    ASSERT_TRUE(saved) << "the picks never reached the server; last save: "
+                       << savedText(kIntervention);
+    EXPECT_EQ(lastRoute(), QStringLiteral("/processForm")) << routesSoFar();
+
     ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
     clickWidget(shownWith("kind", "formBack"));
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the intervention did not close; routes: " << routesSoFar();
-    const bool saved = QTest::qWaitFor(
-            [] {
-                const QJsonObject v = lastSaved(kIntervention);
-                return v.value("920118").toVariant().toLongLong() == 9200;
-            },
-            kScreenTimeoutMs);
-    ASSERT_TRUE(saved) << "the parent never reached the server; last save: "
-                       << savedText(kIntervention);
 
     // The repair the button creates opens in place of the intervention.
     openBoardProcess("page-12", QStringLiteral("IC-2026-0201"));
@@ -156,6 +219,56 @@ void linkTheIntervention()
             << "the repair did not close; routes: " << routesSoFar();
 }
 
+// Without a network the picks wait on the device, the parent in the assignment queue and the
+// values in the saves' queue; once the network is back the replay sends both.
+void linkOffline()
+{
+    goOffline();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    openBoardProcess("page-12", QStringLiteral("IC-2026-0202"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QByteArray assigned = "process 9202 assigned to parents: [9200]";
+    pickInSheet(QStringLiteral("920116"), QStringLiteral("À l'arrêt"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // The candidates the device holds, named by number and name.
+    const QString stored = QStringLiteral("IC-2026-0200 - Chaudière du bâtiment A");
+    pickInSheet(QStringLiteral("920118"), stored);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_EQ(shownText(QStringLiteral("920118")), stored);
+    bringIntoView(QStringLiteral("920119"));
+    screenshot(QStringLiteral("links-offline-picked"));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
+    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
+            << "the intervention did not close offline; routes: " << routesSoFar();
+    EXPECT_EQ(demoLogLines(assigned), 0) << "the server was unplugged";
+
+    goOnline();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(assigned) >= 1; }, kScreenTimeoutMs))
+            << "the parent picked offline was never sent";
+    const bool saved = QTest::qWaitFor(
+            [] {
+                const QJsonObject v = lastSaved(9202);
+                return v.value("920116").toVariant().toLongLong() == 3
+                        && v.value("920118").toVariant().toLongLong() == 9200;
+            },
+            kScreenTimeoutMs);
+    ASSERT_TRUE(saved) << "the picks made offline never reached the server; last save: "
+                       << savedText(9202);
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() != u"/processSyncing"; }, kScreenTimeoutMs))
+            << "the synchronisation screen stayed; routes: " << routesSoFar();
+    QTest::qWait(1000);
+    EXPECT_EQ(demoLogLines(assigned), 1) << "one pick, one assignment";
+    screenshot(QStringLiteral("links-offline-replayed"));
+}
+
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -171,11 +284,14 @@ void scenario()
                 30000));
     }
     linkTheIntervention();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    linkOffline();
 }
 
 } // namespace
 
-TEST(WorkflowLinksFlow, TheParentReachesTheServerAndACreatedRepairOpens)
+TEST(WorkflowLinksFlow, PicksReachTheServerOnlineAndAfterOfflineAndACreatedRepairOpens)
 {
     EXPECT_EQ(runScenario(scenario), 0);
 }

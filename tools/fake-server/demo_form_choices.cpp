@@ -86,12 +86,13 @@ void DemoCompany::serveFormChoices(FakeServer &server)
                          parentIds.append(parent["id"].textForm().toUtf8());
                      log("process " + QByteArray::number(id) + " assigned to parents: ["
                          + parentIds.join(',') + "]");
-                     // The parents as stored, as the company server answers them.
+                     // The parents as stored, with their steps, as the company server
+                     // answers them: the device keeps them for its offline work.
                      ValueList out;
                      for (const Value &parent : parents) {
                          for (const Value &stored : m_processes) {
                              if (stored["id"] == parent["id"])
-                                 out.append(stored);
+                                 out.append(withSteps(stored.toMap()));
                          }
                      }
                      for (Value &p : m_processes) {
@@ -101,7 +102,7 @@ void DemoCompany::serveFormChoices(FakeServer &server)
                          process.insert("parentId",
                                         parents.isEmpty() ? Value() : parents.first()["id"]);
                          p = Value(process);
-                         out.append(p);
+                         out.append(withSteps(process));
                      }
                      return signedIn(r, out);
                  });

@@ -1,6 +1,7 @@
 // The demo's work-at-height board (demo/process_screens.json): a workflow of three steps whose
 // second one is filled once per work station, its processes at each step, the saves of an open
-// process, and the changes the hub pushes to an open process's own topic.
+// process (and those replayed after offline work), and the changes the hub pushes to an open
+// process's own topic.
 
 #include "demo_company.h"
 
@@ -68,6 +69,37 @@ void DemoCompany::serveProcessScreens(FakeServer &server)
             return signedIn(r, ValueMap{{"content", Value(withSteps(process))}});
         }
         return FakeAnswer::json(QByteArray(R"({"message": "Processus introuvable."})"), 404);
+    });
+    // The saves made without a network, replayed together: each body's values become the
+    // stored ones, and the answer names each process with the track id it was sent under.
+    server.route("POST", QStringLiteral("/api/v3/process/sync"), [this](const RecordedRequest &r) {
+        FakeAnswer cookies;
+        if (!session(r, cookies).user)
+            return signedIn(r, Value());
+        Value bodies;
+        try {
+            bodies = parseJson(r.body);
+        } catch (const std::exception &) {
+            return FakeAnswer::json(QByteArray(R"({"message": "Corps illisible."})"), 400);
+        }
+        ValueList answer;
+        for (const Value &body : bodies.toList()) {
+            const qint64 id = body["id"].toInt(-1);
+            for (Value &p : m_processes) {
+                if (p["id"].toInt() != id)
+                    continue;
+                ValueMap process = p.toMap();
+                if (body["rawData"].isMap())
+                    process.insert("rawData", body["rawData"]);
+                process.insert("version", process.value("version").toInt(0) + 1);
+                p = Value(process);
+                log("process " + QByteArray::number(id)
+                    + " saved: " + toJson(process.value("rawData")));
+                process.insert("trackId", body["trackId"]);
+                answer.append(withSteps(process));
+            }
+        }
+        return signedIn(r, answer);
     });
     server.routePrefix("GET", QStringLiteral("/api/etape/get_log/"),
                        [this](const RecordedRequest &r) { return signedIn(r, ValueList()); });

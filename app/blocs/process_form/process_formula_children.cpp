@@ -158,6 +158,9 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     // The form left the process meanwhile: the child exists, but is not this form's to open.
     if (openProcessId(state()) != openId)
         co_return;
+    // The child opens in place of this form: what was changed here and not yet saved goes now,
+    // with the step it was changed on.
+    add(ProcessUpdateEvent{false, std::nullopt});
     emitState(state().copyWith({.stepIndex = 0,
                                 .status = StatusEnum::created,
                                 .subProcessId = child.id,
@@ -204,6 +207,8 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
         if (!pageId)
             co_return;
         candidates = ProcessAssignWorkflowService::getProcesses(element);
+        // As the server does: a process is never offered as its own parent.
+        candidates.removeIf([&openId](const Process &p) { return openId && p.id == *openId; });
     }
 
     // Candidates of another process's element are not this form's.

@@ -73,7 +73,9 @@ bool hasStepRecord(const ProcessFormulaState &s)
 
 QCoro::Task<void> ProcessFormSaves::onUpdateProcess(const ProcessUpdateEvent &event)
 {
-    if (state().status != StatusEnum::changed && !event.force)
+    // An unforced save runs after an unsaved change. The status alone does not tell: an
+    // assignment or a creation publishes its own, over a change typed just before it.
+    if (state().status != StatusEnum::changed && !event.force && m_changeSerial <= m_sentSerial)
         co_return;
     // Without a process or a step record (a reset form) there is nothing to save.
     if (!hasStepRecord(state()))
@@ -129,6 +131,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
 {
     const qint64 processId = sent.process->id;
     ValueMap body = process_form::saveBody(sent);
+    if (showsProcess(processId))
+        m_sentSerial = std::max(m_sentSerial, builtAt);
     if (version)
         body.insert("version", *version);
     const MapKey queueKey(offline::dataKey(processId));
@@ -322,6 +326,7 @@ void ProcessFormSaves::flushPendingSaves()
 {
     const QList<PendingSave> pending = std::exchange(m_pendingSaves, {});
     m_lastChange.clear();
+    m_sentSerial = m_changeSerial;
     const std::optional<Process> &open = state().process;
     QList<qint64> elements;
     for (const PendingSave &p : pending) {

@@ -72,6 +72,9 @@ private:
     // The serial of each element's last value change: what changed after a body was built.
     QHash<qint64, quint64> m_lastChange;
     quint64 m_changeSerial = 0;
+    // The serial of the last change of the open process that a save's body holds: a change
+    // after it is unsaved, whatever the status says.
+    quint64 m_sentSerial = 0;
 };
 
 } // namespace tarvik

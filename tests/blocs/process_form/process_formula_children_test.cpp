@@ -14,7 +14,7 @@ using namespace tarvik::testing;
 namespace {
 
 // A process of level 2 on board 9 under parent 4, with two parent assignment elements: 70 asks
-// for processes of model 3 standing at step 40 or 41, 71 names no steps.
+// for processes of model 3 standing at step 40 or 41, 71 names no steps; 72 is a plain text.
 const char *kProcess = R"({
   "id": 500, "nomCourt": "Pompe", "version": 4, "pageId": 9, "niveau": 2, "parentId": 4,
   "processModele": {"id": 3, "libelle": "Intervention"},
@@ -23,7 +23,8 @@ const char *kProcess = R"({
       {"id": 70, "nom": "Parents", "dataType": "affectation_workflow", "idx": 0,
        "propertyValues": {"workflowId": 3, "stepIds": [40, 41]}},
       {"id": 71, "nom": "Autres", "dataType": "affectation_workflow", "idx": 1,
-       "propertyValues": {"workflowId": 3, "stepIds": []}}]}],
+       "propertyValues": {"workflowId": 3, "stepIds": []}},
+      {"id": 72, "nom": "Remarque", "dataType": "short_text", "idx": 2}]}],
   "rawData": {}
 })";
 
@@ -97,6 +98,24 @@ public:
     }
 
     void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
+
+    // The server takes a save's value map.
+    void answerSaves()
+    {
+        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+            ValueMap process = jm(kProcess);
+            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        });
+    }
+
+    // A plain text: only the form's delayed save sends it.
+    void typeRemark()
+    {
+        bloc->add(ProcessValueChangeEvent{72, Value("joint changé"), std::nullopt,
+                                          QStringLiteral("short_text")});
+        settle();
+    }
 
     QList<StatusEnum> statuses() const
     {
@@ -185,6 +204,47 @@ TEST_F(ProcessFormChildrenTest, ACreatedChildIsSentStoredAndOpened)
         EXPECT_EQ(stored->parentId, c.storedParent);
         EXPECT_EQ(stored->pageId, c.withOpenProcess ? std::optional<qint64>(9) : 2);
     }
+}
+
+TEST_F(ProcessFormChildrenTest, ATextTypedJustBeforeACreationIsSavedBeforeTheChildOpens)
+{
+    const SubProcessCreateEvent create{
+            3, std::nullopt, QString(), QStringLiteral("linkWorkflow"), std::nullopt, std::nullopt};
+    answerSaves();
+    loadOpen();
+    typeRemark();
+    bloc->add(create);
+    settle();
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_EQ(saves.size(), 1) << "the text was left behind by the child";
+    const ValueMap body = parseJson(saves[0].body).toMap();
+    EXPECT_EQ(body.value("rawData")["72"], Value("joint changé"));
+    EXPECT_EQ(body.value("stepId"), Value(40));
+    EXPECT_EQ(server.requestsTo("/api/process/create").size(), 1);
+    EXPECT_TRUE(statuses().contains(StatusEnum::created));
+    EXPECT_EQ(state().subProcessId, 800);
+
+    // Offline both wait on the device: the child to create and the parent's values.
+    bloc->add(ProcessResetEvent{});
+    loadOpen();
+    WorkflowBox::instance().addAll({Workflow::fromJson(jm(kChildModel))});
+    typeRemark();
+    goOffline();
+    bloc->add(create);
+    settle();
+    EXPECT_EQ(offline::OfflineQueue(offline::kCreationBox).entries().size(), 1);
+    const std::optional<ValueMap> kept
+            = offline::OfflineQueue(offline::kDataBox).get(MapKey(offline::dataKey(500)));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->value("rawData")["72"], Value("joint changé"));
+
+    // Nothing changed: a creation saves nothing.
+    pointClientAt(client, server.baseUrl());
+    bloc->add(ProcessResetEvent{});
+    loadOpen();
+    bloc->add(create);
+    settle();
+    EXPECT_TRUE(server.requestsTo("/api/v3/process/update").isEmpty());
 }
 
 TEST_F(ProcessFormChildrenTest, ACreationTheServerRefusesOrAnswersEmptyEndsInErrorOpeningNothing)
@@ -386,10 +446,12 @@ TEST_F(ProcessFormChildrenTest, ParentCandidatesAreAskedForOnceWithTheElementsQu
 TEST_F(ProcessFormChildrenTest, CandidatesComeFromTheStoreOfflineAndARefusalIsAnError)
 {
     loadOpen();
-    // Of model 3 at step "Constat" (40): 14 is a candidate; 15 stands at another step and 16
-    // belongs to another model.
+    // Of model 3 at step "Constat" (40): 14 is a candidate; 15 stands at another step, 16
+    // belongs to another model and 500 is the open process itself.
     for (const char *text :
          {R"({"id": 14, "nomCourt": "P-14", "status": {"desc": "Constat"},
+              "processModele": {"id": 3, "libelle": "I"}, "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
+          R"({"id": 500, "nomCourt": "Pompe", "status": {"desc": "Constat"},
               "processModele": {"id": 3, "libelle": "I"}, "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
           R"({"id": 15, "status": {"desc": "Clos"}, "processModele": {"id": 3, "libelle": "I"},
               "etapes": [{"id": 40, "nom": "Constat", "ordre": 1}]})",
@@ -484,6 +546,33 @@ TEST_F(ProcessFormChildrenTest,
     settle();
     EXPECT_EQ(state().status, StatusEnum::error);
     EXPECT_TRUE(offline::cacheValue(offline::kAssignmentsCacheKey).isNull());
+}
+
+TEST_F(ProcessFormChildrenTest, TheSaveAfterAnAssignmentSendsTheTextTypedJustBeforeIt)
+{
+    answerSaves();
+    loadOpen();
+    loadCandidates();
+    // A text saves only with the form's delayed save; the parent picked before that is assigned.
+    typeRemark();
+    bloc->add(ProcessValueChangeEvent{70, qint64(12), std::nullopt,
+                                      QStringLiteral("affectation_workflow")});
+    settle();
+    ASSERT_EQ(state().status, StatusEnum::assigned);
+    ASSERT_TRUE(server.requestsTo("/api/v3/process/update").isEmpty());
+
+    bloc->add(ProcessUpdateEvent{false, std::nullopt});
+    settle();
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_EQ(saves.size(), 1) << "the text waited for a save that never came";
+    const ValueMap sent = parseJson(saves[0].body).toMap().value("rawData").toMap();
+    EXPECT_EQ(sent.value("72"), Value("joint changé"));
+    EXPECT_EQ(sent.value("70"), Value(qint64(12)));
+
+    // Saved: the next delayed save has nothing to send.
+    bloc->add(ProcessUpdateEvent{false, std::nullopt});
+    settle();
+    EXPECT_EQ(server.requestsTo("/api/v3/process/update").size(), 1);
 }
 
 TEST_F(ProcessFormChildrenTest, OfflineTheLastAssignmentOfAnElementWaitsInTheCache)
