@@ -1,9 +1,9 @@
 // The file element of a demo process used as a technician uses it: a photo taken with the camera
 // and drawn on before it goes (the server receives its tracks and the merged picture), a library
-// document linked, a voice note recorded (the server receives a WAV of the recorded length) and
-// played, a step PDF opened, and a file removed offline whose removal the replay sends once.
-// The camera, the microphone and the player are stand-ins registered before the host's
-// plug-ins; everything else is the program's own.
+// document and an equipment's document linked, a voice note recorded (the server receives a WAV of
+// the recorded length) and played, a step PDF opened, and a file removed offline whose removal the
+// replay sends once. The camera, the microphone and the player are stand-ins registered before the
+// host's plug-ins; everything else is the program's own.
 
 #include "e2e_driver.h"
 
@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace tarvik::e2e;
@@ -242,6 +243,68 @@ void linkALibraryDocument()
             20000));
 }
 
+// A visible node of the tree picker by its label.
+QWidget *treeLabelNamed(const QString &text)
+{
+    QWidget *window = hostWindow();
+    if (!window)
+        return nullptr;
+    for (QWidget *label : window->findChildren<QWidget *>(QStringLiteral("treeLabel"))) {
+        auto *shownText = label->findChild<QLabel *>(QStringLiteral("treeLabelText"));
+        if (label->isVisible() && shownText && shownText->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+void openTreeNode(const QString &text)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelNamed(text) != nullptr; }, 20000))
+            << "no node " << text.toStdString();
+    QWidget *row = treeLabelNamed(text)->parentWidget();
+    const QList<QWidget *> arrow = shownIn(row, "treeExpander");
+    ASSERT_FALSE(arrow.isEmpty()) << text.toStdString() << " has no arrow";
+    clickWidget(arrow.first());
+}
+
+void linkAnEquipmentDocument()
+{
+    const QList<QWidget *> open = shownIn(element(kFiles), "equipmentDocumentOpen");
+    ASSERT_FALSE(open.isEmpty()) << "the element has no equipment-document button";
+    clickWidget(open.first());
+    ASSERT_TRUE(waitShown("equipmentTreePicker", 20000)) << "the equipment sheet did not open";
+    // The press sits in the factory's machining workshop; its label picks it.
+    openTreeNode(QStringLiteral("Usine de Saint-Priest"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    openTreeNode(QStringLiteral("Atelier d'usinage"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QString press = QStringLiteral("Presse hydraulique PH-250");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelNamed(press) != nullptr; }, 20000));
+    screenshot(QStringLiteral("file-equipment-tree"));
+    clickWidget(treeLabelNamed(press));
+    const QString notice = QStringLiteral("Notice constructeur — Presse hydraulique PH-250");
+    const auto noticeRow = [&notice]() -> QWidget * {
+        for (QWidget *r : shownIn(hostWindow(), "equipmentDocumentRow")) {
+            if (r->accessibleName() == notice)
+                return r;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeRow() != nullptr; }, 20000))
+            << "the press's documents were not listed";
+    screenshot(QStringLiteral("file-equipment-documents"));
+    QWidget *row = noticeRow();
+    clickWidget(row);
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return demoLogLines("file linked: document 5001") == 1; }, 30000))
+            << "the equipment document was never linked";
+    ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().contains(QStringLiteral("doc-1.pdf")); },
+                                20000));
+    EXPECT_EQ(shown("equipmentTreePicker"), nullptr) << "the sheet stayed open";
+}
+
 void recordAndPlayAVoiceNote()
 {
     const QList<QWidget *> audio = shownIn(element(kFiles), "audioOpen");
@@ -353,8 +416,8 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().size() == 1; }, 20000));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("compteur-avant.png")});
     screenshot(QStringLiteral("file-element"));
-    for (const auto step : {&takeAndDrawAPhoto, &linkALibraryDocument, &recordAndPlayAVoiceNote,
-                            &openAStepPdf, &removeAFileOffline}) {
+    for (const auto step : {&takeAndDrawAPhoto, &linkALibraryDocument, &linkAnEquipmentDocument,
+                            &recordAndPlayAVoiceNote, &openAStepPdf, &removeAFileOffline}) {
         step();
         if (::testing::Test::HasFatalFailure())
             return;

@@ -106,13 +106,14 @@ Pdf::Pdf(Params params, DocumentBloc *documents, FileDialogs *files, QWidget *pa
     const MediaLook &look = mediaLook();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_button = new RoundButton({.glyph = MediaGlyph::image,
-                                .diameter = look.smallButton,
-                                .glyphSize = look.smallGlyph,
-                                .fill = look.primary,
-                                .ink = look.onControl,
-                                .disabledFill = look.disabled},
-                               this);
+    m_button = new RoundButton(
+            {.glyph = m_params.fromDevice ? MediaGlyph::folder : MediaGlyph::image,
+             .diameter = look.smallButton,
+             .glyphSize = look.smallGlyph,
+             .fill = m_params.colour.isValid() ? m_params.colour : look.primary,
+             .ink = look.onControl,
+             .disabledFill = look.disabled},
+            this);
     m_button->setObjectName(QStringLiteral("pdfOpen"));
     m_button->setAccessibleName(m_params.fromDevice ? uiText(u"Choisir un PDF")
                                                     : uiText(u"Choisir un document"));
