@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace tarvik::e2e;
@@ -243,27 +242,22 @@ void linkALibraryDocument()
             20000));
 }
 
-// A visible node of the tree picker by its label.
-QWidget *treeLabelNamed(const QString &text)
+// The label of the visible tree row of an equipment id.
+QWidget *treeLabelOf(const QString &key)
 {
-    QWidget *window = hostWindow();
-    if (!window)
-        return nullptr;
-    for (QWidget *label : window->findChildren<QWidget *>(QStringLiteral("treeLabel"))) {
-        auto *shownText = label->findChild<QLabel *>(QStringLiteral("treeLabelText"));
-        if (label->isVisible() && shownText && shownText->text() == text)
-            return label;
+    for (QWidget *row : shownIn(hostWindow(), "treeRow")) {
+        if (row->property("nodeKey").toString() == key)
+            return row->findChild<QWidget *>(QStringLiteral("treeLabel"));
     }
     return nullptr;
 }
 
-void openTreeNode(const QString &text)
+void openTreeNode(const QString &key)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelNamed(text) != nullptr; }, 20000))
-            << "no node " << text.toStdString();
-    QWidget *row = treeLabelNamed(text)->parentWidget();
-    const QList<QWidget *> arrow = shownIn(row, "treeExpander");
-    ASSERT_FALSE(arrow.isEmpty()) << text.toStdString() << " has no arrow";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(key) != nullptr; }, 20000))
+            << "no node " << key.toStdString();
+    const QList<QWidget *> arrow = shownIn(treeLabelOf(key)->parentWidget(), "treeExpander");
+    ASSERT_FALSE(arrow.isEmpty()) << key.toStdString() << " has no arrow";
     clickWidget(arrow.first());
 }
 
@@ -273,17 +267,17 @@ void linkAnEquipmentDocument()
     ASSERT_FALSE(open.isEmpty()) << "the element has no equipment-document button";
     clickWidget(open.first());
     ASSERT_TRUE(waitShown("equipmentTreePicker", 20000)) << "the equipment sheet did not open";
-    // The press sits in the factory's machining workshop; its label picks it.
-    openTreeNode(QStringLiteral("Usine de Saint-Priest"));
+    // The press (5) sits in the factory's (1) machining workshop (2); its label picks it.
+    openTreeNode(QStringLiteral("1"));
     if (::testing::Test::HasFatalFailure())
         return;
-    openTreeNode(QStringLiteral("Atelier d'usinage"));
+    openTreeNode(QStringLiteral("2"));
     if (::testing::Test::HasFatalFailure())
         return;
-    const QString press = QStringLiteral("Presse hydraulique PH-250");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelNamed(press) != nullptr; }, 20000));
+    const QString press = QStringLiteral("5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(press) != nullptr; }, 20000));
     screenshot(QStringLiteral("file-equipment-tree"));
-    clickWidget(treeLabelNamed(press));
+    clickWidget(treeLabelOf(press));
     const QString notice = QStringLiteral("Notice constructeur — Presse hydraulique PH-250");
     const auto noticeRow = [&notice]() -> QWidget * {
         for (QWidget *r : shownIn(hostWindow(), "equipmentDocumentRow")) {

@@ -128,12 +128,12 @@ protected:
         return sheet && !sheet->isClosing();
     }
 
-    static QWidget *treeLabel(DocumentEquipmentSheet *sheet, const QString &label)
+    // The label of the tree row of an equipment id.
+    static QWidget *treeLabel(DocumentEquipmentSheet *sheet, const char *key)
     {
-        for (QWidget *row : sheet->tree()->findChildren<QWidget *>(QStringLiteral("treeLabel"))) {
-            auto *text = row->findChild<QLabel *>(QStringLiteral("treeLabelText"));
-            if (text && text->text() == label && row->isVisible())
-                return row;
+        for (QWidget *row : sheet->tree()->findChildren<QWidget *>(QStringLiteral("treeRow"))) {
+            if (row->property("nodeKey").toString() == QLatin1String(key) && row->isVisible())
+                return row->findChild<QWidget *>(QStringLiteral("treeLabel"));
         }
         return nullptr;
     }
@@ -141,9 +141,9 @@ protected:
     // The workshop has a child, and is picked like any equipment.
     static void chooseWorkshop(DocumentEquipmentSheet *sheet)
     {
-        QWidget *workshop = treeLabel(sheet, QStringLiteral("Atelier"));
+        QWidget *workshop = treeLabel(sheet, "1");
         ASSERT_NE(workshop, nullptr);
-        QTest::mouseClick(workshop, Qt::LeftButton);
+        QTest::mouseClick(workshop, Qt::LeftButton, {}, QPoint(5, workshop->height() / 2));
     }
 
     static QStringList rowNames(DocumentEquipmentSheet *sheet)
@@ -183,9 +183,10 @@ TEST_F(EquipmentDocumentPickerTest,
     EXPECT_FALSE(sheet->tree()->isVisible());
     EXPECT_EQ(server.requestsTo("/api/equipement/get-documents/1/Documents").size(), 1);
 
-    sheet->searchField()->setText(QStringLiteral("securite REGISTRE"));
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("securite REGISTRE"));
     EXPECT_EQ(rowNames(sheet), QStringList{QStringLiteral("Registre de sécurité")});
-    sheet->searchField()->clear();
+    sheet->searchField()->selectAll();
+    QTest::keyClick(sheet->searchField(), Qt::Key_Backspace);
     ASSERT_EQ(rowNames(sheet).size(), 3);
 
     // The back arrow returns to the tree.
