@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +202,10 @@ DocumentEquipmentListItem::DocumentEquipmentListItem(
     m_name->setProperty("fullText", name);
     m_name->setToolTip(name);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The row's direction places the name, not its text's: a French name starts at the right
+    // in Arabic.
+    m_name->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)
+                         | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_name->setText(name);
     row->addWidget(m_name, 1);
     auto *mark = new QLabel(QString(TarvikIcons::getIconData(QStringLiteral("icon-check"))), this);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,6 +78,9 @@ public:
         auto *name = new QLabel(m_entry.name, this);
         name->setObjectName(QStringLiteral("stepPdfName"));
         name->setProperty("kind", QStringLiteral("stepPdfName"));
+        // Beside the glyph at the row's start, whatever the name's own direction.
+        name->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)
+                           | Qt::AlignAbsolute | Qt::AlignVCenter);
         row->addWidget(name, 1);
         // 28 high with 10 around it, and never below a finger's width.
         setMinimumHeight(qMax(kRowHeight + 2 * kRowPadding, processFormLook().touchTarget));

@@ -8,6 +8,7 @@
 #include "blocs/equipment/equipment_fixture.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "components/sheets/bottom_sheet.h"
+#include "components/sheets/option_lists.h"
 #include "repositories/document_repository.h"
 #include "repositories/equipment_repository.h"
 #include "storages/asset_boxes.h"
@@ -95,6 +96,7 @@ protected:
         picker.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         runSync(documents.idle());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         EquipmentTest::TearDown();
     }
 
@@ -251,6 +253,13 @@ TEST_F(EquipmentDocumentPickerTest, InArabicARowStartsFromTheRight)
     const int glyphX = glyph->mapTo(row, QPoint(0, 0)).x();
     const int nameX = name->mapTo(row, QPoint(0, 0)).x();
     EXPECT_GT(glyphX, nameX);
+    // A French name starts at the right as well, beside its glyph.
+    EXPECT_TRUE(name->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(name->alignment() & Qt::AlignAbsolute);
+    // The library's sheet rows too.
+    CheckMarkRow library(QStringLiteral("11"), QStringLiteral("Consignes de sécurité"), false, {},
+                         &window);
+    EXPECT_TRUE(library.label()->alignment() & Qt::AlignRight);
     // The back arrow leads the search row, on the right.
     EXPECT_GT(sheet->backButton()->mapTo(sheet, QPoint(0, 0)).x(),
               sheet->searchField()->mapTo(sheet, QPoint(0, 0)).x());
