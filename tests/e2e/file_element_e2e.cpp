@@ -1,9 +1,9 @@
 // The file element of a demo process used as a technician uses it: a photo taken with the camera
 // and drawn on before it goes (the server receives its tracks and the merged picture), a library
-// document linked, a voice note recorded (the server receives a WAV of the recorded length) and
-// played, a step PDF opened, and a file removed offline whose removal the replay sends once.
-// The camera, the microphone and the player are stand-ins registered before the host's
-// plug-ins; everything else is the program's own.
+// document and an equipment's document linked, a voice note recorded (the server receives a WAV of
+// the recorded length) and played, a step PDF opened, and a file removed offline whose removal the
+// replay sends once. The camera, the microphone and the player are stand-ins registered before the
+// host's plug-ins; everything else is the program's own.
 
 #include "e2e_driver.h"
 
@@ -242,6 +242,63 @@ void linkALibraryDocument()
             20000));
 }
 
+// The label of the visible tree row of an equipment id.
+QWidget *treeLabelOf(const QString &key)
+{
+    for (QWidget *row : shownIn(hostWindow(), "treeRow")) {
+        if (row->property("nodeKey").toString() == key)
+            return row->findChild<QWidget *>(QStringLiteral("treeLabel"));
+    }
+    return nullptr;
+}
+
+void openTreeNode(const QString &key)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(key) != nullptr; }, 20000))
+            << "no node " << key.toStdString();
+    const QList<QWidget *> arrow = shownIn(treeLabelOf(key)->parentWidget(), "treeExpander");
+    ASSERT_FALSE(arrow.isEmpty()) << key.toStdString() << " has no arrow";
+    clickWidget(arrow.first());
+}
+
+void linkAnEquipmentDocument()
+{
+    const QList<QWidget *> open = shownIn(element(kFiles), "equipmentDocumentOpen");
+    ASSERT_FALSE(open.isEmpty()) << "the element has no equipment-document button";
+    clickWidget(open.first());
+    ASSERT_TRUE(waitShown("equipmentTreePicker", 20000)) << "the equipment sheet did not open";
+    // The press (5) sits in the factory's (1) machining workshop (2); its label picks it.
+    openTreeNode(QStringLiteral("1"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    openTreeNode(QStringLiteral("2"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QString press = QStringLiteral("5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(press) != nullptr; }, 20000));
+    screenshot(QStringLiteral("file-equipment-tree"));
+    clickWidget(treeLabelOf(press));
+    const QString notice = QStringLiteral("Notice constructeur — Presse hydraulique PH-250");
+    const auto noticeRow = [&notice]() -> QWidget * {
+        for (QWidget *r : shownIn(hostWindow(), "equipmentDocumentRow")) {
+            if (r->accessibleName() == notice)
+                return r;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeRow() != nullptr; }, 20000))
+            << "the press's documents were not listed";
+    screenshot(QStringLiteral("file-equipment-documents"));
+    QWidget *row = noticeRow();
+    clickWidget(row);
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return demoLogLines("file linked: document 5001") == 1; }, 30000))
+            << "the equipment document was never linked";
+    ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().contains(QStringLiteral("doc-1.pdf")); },
+                                20000));
+    EXPECT_EQ(shown("equipmentTreePicker"), nullptr) << "the sheet stayed open";
+}
+
 void recordAndPlayAVoiceNote()
 {
     const QList<QWidget *> audio = shownIn(element(kFiles), "audioOpen");
@@ -353,8 +410,8 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().size() == 1; }, 20000));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("compteur-avant.png")});
     screenshot(QStringLiteral("file-element"));
-    for (const auto step : {&takeAndDrawAPhoto, &linkALibraryDocument, &recordAndPlayAVoiceNote,
-                            &openAStepPdf, &removeAFileOffline}) {
+    for (const auto step : {&takeAndDrawAPhoto, &linkALibraryDocument, &linkAnEquipmentDocument,
+                            &recordAndPlayAVoiceNote, &openAStepPdf, &removeAFileOffline}) {
         step();
         if (::testing::Test::HasFatalFailure())
             return;

@@ -1,8 +1,8 @@
 // The files of the demo's photo board (demo/file_elements.json): the document library, the
 // stored files by address, and the file element's calls: uploads of pictures with their
-// drawings and of recordings, drawing and recording updates, library documents linked, files
-// removed, an element's drawings and a process file's bytes. Each change is logged, so a test
-// can count what reached the server.
+// drawings and of recordings, drawing and recording updates, library and equipment documents
+// linked, files removed, an element's drawings and a process file's bytes. Each change is
+// logged, so a test can count what reached the server.
 
 #include "demo_company.h"
 
@@ -225,9 +225,17 @@ void DemoCompany::serveFiles(FakeServer &server)
                      ValueMap *process = processById(intField(r, "processId"));
                      const qint64 fileId = intField(r, "fileId");
                      Value asset;
+                     // A document of the library or of an equipment.
                      for (const Value &d : std::as_const(m_library)) {
                          if (d["file"]["id"].toInt() == fileId)
                              asset = d["file"];
+                     }
+                     for (auto it = m_documents.cbegin();
+                          asset.isNull() && it != m_documents.cend(); ++it) {
+                         for (const Value &d : it.value()) {
+                             if (d["file"].isMap() && d["file"]["id"].toInt() == fileId)
+                                 asset = d["file"];
+                         }
                      }
                      if (!process || asset.isNull())
                          return badRequest("Document ou processus inconnu.");

@@ -1,16 +1,20 @@
 // The file element of a form (files listed, empty, failing its mandatory check, disabled, one
 // file kept offline), the step PDF list, the view page of a picture, a download that failed,
-// and the library's document sheet.
+// the library's document sheet, and the sheet of an equipment's documents.
 
 #include "gallery.h"
 
 #include "blocs/document/document_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "config/api_client.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
+#include "modules/equipment/equipment_documents.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/pdf_element_views.h"
@@ -30,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace tarvik::gallery {
 
@@ -66,7 +71,7 @@ QList<Metric> samples()
                 "idx": 2, "propertyValues": {"obligatoire": true,
                 "language": {"fr": "Pièces du client", "ar": "مستندات العميل"}}})"),
             element(R"({"id": 64, "nom": "Documents de la visite", "dataType": "file_uploader",
-                "idx": 3, "propertyValues": {
+                "idx": 3, "propertyValues": {"documentEquipement": true,
                 "language": {"fr": "Documents de la visite", "ar": "وثائق الزيارة"}}})"),
     };
 }
@@ -87,6 +92,8 @@ struct FileHolders
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
     std::unique_ptr<DocumentBloc> documents;
+    std::unique_ptr<EquipmentBloc> equipmentBloc;
+    std::unique_ptr<EquipmentDocumentBloc> equipmentDocuments;
     std::shared_ptr<FileElementServices> files;
 
     FileHolders()
@@ -110,6 +117,43 @@ struct FileHolders
         }
         library.status = StatusEnum::success;
         documents->emitState(library);
+        // A workshop and its machines; the press's documents are on the device.
+        equipmentBloc = std::make_unique<EquipmentBloc>(equipment, EquipmentBox::instance(),
+                                                        systemClock());
+        EquipmentState tree;
+        tree.status = StatusEnum::success;
+        for (const auto &[id, name, parent] :
+             {std::tuple{qint64(1), "Atelier d'usinage", qint64(0)},
+              {qint64(2), "Presse hydraulique PH-250", qint64(1)},
+              {qint64(3), "Tour à commande numérique TC-400", qint64(1)},
+              {qint64(4), "Pont roulant 5 t PR-05", qint64(1)}}) {
+            Equipment e;
+            e.id = id;
+            e.name = QString::fromUtf8(name);
+            if (parent)
+                e.parentId = parent;
+            e.expanded = id == 1;
+            tree.data.append(e);
+        }
+        equipmentBloc->emitState(tree);
+        QList<Document> pressDocuments;
+        for (const auto &[id, name, type] :
+             {std::tuple{qint64(47501), "Notice constructeur — Presse hydraulique PH-250", "pdf"},
+              {qint64(47502), "Schéma hydraulique de la presse, circuit principal et sécurités",
+               "png"},
+              {qint64(47503), "Registre des contrôles", "xlsx"},
+              {qint64(47504), "Consignes de consignation", "docx"}}) {
+            Document d;
+            d.id = id;
+            d.nom = QString::fromUtf8(name);
+            d.type = QString::fromLatin1(type);
+            d.equipmentId = 2;
+            d.file = Asset{id + 100, d.nom, QStringLiteral("/uploads/doc.pdf"), false};
+            pressDocuments.append(d);
+        }
+        DocumentBox::instance().addAll(pressDocuments);
+        equipmentDocuments = std::make_unique<EquipmentDocumentBloc>(documentRepository,
+                                                                     DocumentBox::instance());
         ProcessFormulaState s = engine.state();
         s.process = Process::fromJson(parseJson(QByteArray(kProcess)).toMap());
         engine.emitState(s);
@@ -117,6 +161,8 @@ struct FileHolders
                 FileElementServices{navigator, notify, MediaPlatform{}, nullptr,
                                     QUrl(QStringLiteral("https://forgerand.example"))});
         files->documents = documents.get();
+        files->equipment = equipmentBloc.get();
+        files->equipmentDocuments = equipmentDocuments.get();
     }
 };
 
@@ -233,9 +279,36 @@ bool documentSheet(Shot &shot)
     return ok;
 }
 
+bool equipmentDocumentSheet(Shot &shot)
+{
+    FileHolders holders;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *picker = new DocumentEquipmentActionSheet(
+            {.disabled = false, .selected = 47603}, holders.equipmentBloc.get(),
+            holders.equipmentDocuments.get(), nullptr, page);
+    column->addWidget(picker, 0, Qt::AlignLeading | Qt::AlignTop);
+    column->addStretch(1);
+    shot.setPage(page);
+    Shot::settle(50);
+    picker->press();
+    Shot::settle(400);
+    bool ok = shot.capture(QStringLiteral("file-equipment-tree"));
+    auto *sheet = page->window()->findChild<DocumentEquipmentSheet *>();
+    if (!sheet)
+        return false;
+    sheet->chooseKey(QStringLiteral("2"));
+    Shot::settle(200);
+    ok &= shot.capture(QStringLiteral("file-equipment-documents"));
+    shot.setPage(new QWidget);
+    Shot::settle(50);
+    return ok;
+}
+
 const Registrar a("file-1-elements", fileElements);
 const Registrar b("file-2-viewer", fileViewer);
 const Registrar c("file-3-document-sheet", documentSheet);
+const Registrar d("file-4-equipment-document-sheet", equipmentDocumentSheet);
 
 } // namespace
 

@@ -366,8 +366,18 @@ std::optional<MenuItem> getMenuItemBySlug(const AuthenticationBloc &bloc)
 
 MenuItem equipmentMenuItem(const AuthenticationBloc &bloc)
 {
-    if (auto item = firstWithSlug(bloc, QStringLiteral("/mm_equipement")))
-        return *item;
+    return equipmentMenuItem(bloc.state());
+}
+
+MenuItem equipmentMenuItem(const AuthenticationState &state)
+{
+    const std::optional<Authentication> &a = state.authentication;
+    if (a && a->menuItems) {
+        for (const MenuItem &item : *a->menuItems) {
+            if (item.slug == u"/mm_equipement")
+                return item;
+        }
+    }
     MenuItem builtIn;
     builtIn.id = -1;
     builtIn.name = QStringLiteral("Installation");

@@ -132,6 +132,7 @@ QList<MenuItem> selectMenuItems(const AuthenticationBloc &bloc);
 QList<QPair<QString, MenuItem>> groupMenuItems(const AuthenticationBloc &bloc);
 std::optional<MenuItem> getMenuItemBySlug(const AuthenticationBloc &bloc);
 MenuItem equipmentMenuItem(const AuthenticationBloc &bloc);
+MenuItem equipmentMenuItem(const AuthenticationState &state);
 ValueMap selectSettings(const AuthenticationBloc &bloc);
 ValueList selectMenuData(const AuthenticationBloc &bloc);
 std::optional<Software> selectSoftwareFormula(const AuthenticationBloc &bloc);

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -104,6 +105,10 @@ CheckMarkRow::CheckMarkRow(const QString &key, const QString &label, bool checke
     row->setContentsMargins(l.rowPadding, 0, l.rowPadding, 0);
     m_label->setProperty("kind", QStringLiteral("checkRowLabel"));
     m_label->setWordWrap(true);
+    // A label aligns by its text's own direction: a French name in an Arabic window would hug
+    // the left edge, away from the row's start.
+    m_label->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)
+                          | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_mark->setProperty("kind", QStringLiteral("checkRowMark"));
     row->addWidget(m_label, 1);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include "components/shared/gallery/gallery.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/image_fullscreen/image_fullscreen.h"
+#include "components/shared/media/media_buttons.h"
 #include "components/shared/media/zoomable_image.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "core/async.h"
@@ -16,6 +17,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/process_form/pdf_element_views.h"
 #include "platform/file_dialogs.h"
 #include "theme/gamme_file_colours.h"
 
@@ -39,22 +41,16 @@ namespace {
 QString gammeFilesStyle(const ThemeData &theme)
 {
     const GammeFileColours &c = gammeFileColours(theme);
-    const int round = theme.touchTarget / 2;
     return QStringLiteral(
-                   "QToolButton[kind=\"gammeDocument\"] { background: %1; color: %2; border: none;"
-                   " border-radius: %5px; }"
-                   "QToolButton[kind=\"gammeDocument\"]:disabled { background: %3; }"
-                   "QToolButton[kind=\"gammeFileIcon\"] { color: %4; border: none; background: "
+                   "QToolButton[kind=\"gammeFileIcon\"] { color: %1; border: none; background: "
                    "transparent; }"
-                   "QPushButton[kind=\"gammeFileName\"] { color: %6; border: none; background: "
+                   "QPushButton[kind=\"gammeFileName\"] { color: %2; border: none; background: "
                    "transparent; text-align: left; }"
-                   "QWidget[kind=\"gammeFileCard\"] { background: %7; border-radius: %8px; }"
-                   "QToolButton[kind=\"gammePictureRemove\"] { background: %9; color: %10; "
+                   "QWidget[kind=\"gammeFileCard\"] { background: %3; border-radius: %4px; }"
+                   "QToolButton[kind=\"gammePictureRemove\"] { background: %5; color: %6; "
                    "border: none; }")
-            .arg(cssColour(c.documentButton), cssColour(c.onButton), cssColour(c.disabledButton),
-                 cssColour(c.itemIcon), QString::number(round), cssColour(c.itemText),
-                 cssColour(c.card), QString::number(theme.radiusS), cssColour(c.deleteBox))
-            .arg(cssColour(c.onDeleteBox));
+            .arg(cssColour(c.itemIcon), cssColour(c.itemText), cssColour(c.card),
+                 QString::number(theme.radiusS), cssColour(c.deleteBox), cssColour(c.onDeleteBox));
 }
 
 QFont fileGlyphFont(int size)
@@ -173,13 +169,17 @@ GammeFilePicker::GammeFilePicker(GammeFileServices services, Params params, QWid
                              .colour = gammeFileColours(theme).pictureButton},
                             this);
     row->addWidget(m_picture);
-    m_document = fileGlyphButton("icon-ajouter-dossier", "gammeDocument", this);
-    m_document->setObjectName(QStringLiteral("gammeDocumentPick"));
-    m_document->setAccessibleName(QStringLiteral("PDF"));
-    m_document->setFixedSize(theme.touchTarget, theme.touchTarget);
-    m_document->setEnabled(!m_params.disabled && m_services.files);
-    connect(m_document, &QToolButton::clicked, this,
-            [this] { startDetached(pickDocument(), "pick a routine document"); });
+    const QPointer<GammeFilePicker> self(this);
+    m_document = new Pdf({.disabled = m_params.disabled,
+                          .fromDevice = true,
+                          .onFile =
+                                  [self](const QString &file) {
+                                      if (self)
+                                          self->sendDocument(file);
+                                  },
+                          .colour = gammeFileColours(theme).documentButton},
+                         nullptr, m_services.files, this);
+    m_document->button()->setObjectName(QStringLiteral("gammeDocumentPick"));
     row->addWidget(m_document);
     row->addStretch(1);
 }
@@ -208,17 +208,9 @@ void GammeFilePicker::sendDocument(const QString &file)
     m_services.engine.add(std::move(event));
 }
 
-QCoro::Task<void> GammeFilePicker::pickDocument()
+QAbstractButton *GammeFilePicker::documentButton() const
 {
-    const QPointer<GammeFilePicker> self(this);
-    if (!m_services.files || m_params.disabled)
-        co_return;
-    OpenFileOptions options;
-    options.title = QStringLiteral("PDF");
-    options.filters = {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}};
-    const QStringList chosen = co_await m_services.files->openFiles(options);
-    if (self && !chosen.isEmpty())
-        sendDocument(chosen.first());
+    return m_document->button();
 }
 
 // ---- list ----

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -28,6 +29,7 @@ namespace tarvik {
 class FileDialogs;
 class Navigator;
 class Notify;
+class Pdf;
 class PdfSupport;
 class ProcessFormulaBloc;
 
@@ -63,17 +65,15 @@ public:
     GammeFilePicker(GammeFileServices services, Params params, QWidget *parent = nullptr);
 
     QWidget *pictureButton() const { return m_picture; }
-    QToolButton *documentButton() const { return m_document; }
+    QAbstractButton *documentButton() const;
     void sendPicture(const QString &file);
     void sendDocument(const QString &file);
 
 private:
-    QCoro::Task<void> pickDocument();
-
     GammeFileServices m_services;
     Params m_params;
     QWidget *m_picture;
-    QToolButton *m_document;
+    Pdf *m_document;
 };
 
 class GammeFileListItem;

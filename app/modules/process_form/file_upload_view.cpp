@@ -1,6 +1,8 @@
 #include "modules/process_form/file_upload_view.h"
 
 #include "blocs/document/document_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/setting/setting_bloc.h"
@@ -20,7 +22,9 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/equipment/equipment_documents.h"
 #include "modules/process_form/file_upload_rules.h"
+#include "modules/process_form/installation_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
@@ -160,6 +164,12 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
     s->processes = registry.peek<ProcessRepository>();
     s->settings = registry.peek<SettingBloc>();
     s->documents = registry.peek<DocumentBloc>();
+    try {
+        s->equipment = &registry.get<EquipmentBloc>();
+        s->equipmentDocuments = &registry.get<EquipmentDocumentBloc>();
+    } catch (const RegistryError &e) {
+        qCInfo(lcUi) << "No equipment documents:" << e.what();
+    }
     if (!s->documents) {
         // Made here the first time: the library loads when a document button first shows.
         try {
@@ -480,9 +490,11 @@ void FileUploadView::rebuildActions()
 {
     const bool disabled = m_inputs.disabled;
     const bool documents = m_files && m_files->documents;
-    if (m_actionsShown == std::pair{disabled, documents})
+    const bool equipmentDocuments = m_files && m_inputs.metric.config
+            && m_inputs.metric.config->documentEquipement.value_or(false);
+    if (m_actionsShown == std::tuple{disabled, documents, equipmentDocuments})
         return;
-    m_actionsShown = std::pair{disabled, documents};
+    m_actionsShown = std::tuple{disabled, documents, equipmentDocuments};
     auto *row = static_cast<QHBoxLayout *>(m_actions->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         if (item->widget())
@@ -541,6 +553,17 @@ void FileUploadView::rebuildActions()
                                      }},
                             m_files->documents, m_files->media.files, m_actions);
         row->addWidget(pdf);
+    }
+    if (equipmentDocuments) {
+        auto *installation = new Installation(
+                disabled,
+                [self](qint64 fileId) {
+                    if (self)
+                        self->linkEquipmentDocument(fileId);
+                },
+                m_files->equipment, m_files->equipmentDocuments,
+                m_inputs.services ? &m_inputs.services->authentication : nullptr, m_actions);
+        row->addWidget(installation);
     }
     row->addStretch(1);
 }
@@ -635,6 +658,18 @@ void FileUploadView::linkDocument(qint64 fileId)
     tellField(Value(true));
     const QList<Document> documents = m_files && m_files->documents
             ? selectDocuments(*m_files->documents)
+            : QList<Document>();
+    m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
+}
+
+void FileUploadView::linkEquipmentDocument(qint64 fileId)
+{
+    if (!m_inputs.services)
+        return;
+    tellField(Value(true));
+    // The list the pick was made in: offline, the element lists the document from it.
+    const QList<Document> documents = m_files && m_files->equipmentDocuments
+            ? selectEquipmentDocuments(*m_files->equipmentDocuments)
             : QList<Document>();
     m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }

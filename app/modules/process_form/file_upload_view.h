@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QFrame;
 class QLabel;
@@ -27,6 +28,8 @@ class QVBoxLayout;
 namespace tarvik {
 
 class DocumentBloc;
+class EquipmentBloc;
+class EquipmentDocumentBloc;
 class Navigator;
 class Notify;
 class ProcessFormulaBloc;
@@ -56,6 +59,10 @@ struct FileElementServices
     ProcessRepository *processes = nullptr;
     // The document library; none: no document button.
     DocumentBloc *documents = nullptr;
+    // The equipment tree and its documents, for the elements that offer an equipment's
+    // documents; none: that button shows disabled.
+    const EquipmentBloc *equipment = nullptr;
+    EquipmentDocumentBloc *equipmentDocuments = nullptr;
     // The company's settings ("dpiImage" asks to scale large pictures down).
     const SettingBloc *settings = nullptr;
     // A step PDF's download (the drawing board's file cache in the program).
@@ -179,6 +186,7 @@ public:
                        const QString &mergedFile);
     void addRecording(const QString &path);
     void linkDocument(qint64 fileId);
+    void linkEquipmentDocument(qint64 fileId);
     void openFile(const ProcessFile &file);
     void editFile(const ProcessFile &file);
     void removeFile(const ProcessFile &file);
@@ -204,7 +212,8 @@ private:
     QFrame *m_card;
     QVBoxLayout *m_list;
     RequiredMessage *m_required;
-    std::optional<std::pair<bool, bool>> m_actionsShown; // disabled, document button
+    // Disabled, the document button, the equipment-document button.
+    std::optional<std::tuple<bool, bool, bool>> m_actionsShown;
     std::optional<std::pair<QList<ProcessFile>, bool>> m_listShown; // files, disabled
     std::optional<QList<ProcessFile>> m_lastProcessFiles;
 };

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,6 +78,9 @@ public:
         auto *name = new QLabel(m_entry.name, this);
         name->setObjectName(QStringLiteral("stepPdfName"));
         name->setProperty("kind", QStringLiteral("stepPdfName"));
+        // Beside the glyph at the row's start, whatever the name's own direction.
+        name->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)
+                           | Qt::AlignAbsolute | Qt::AlignVCenter);
         row->addWidget(name, 1);
         // 28 high with 10 around it, and never below a finger's width.
         setMinimumHeight(qMax(kRowHeight + 2 * kRowPadding, processFormLook().touchTarget));
@@ -106,13 +110,14 @@ Pdf::Pdf(Params params, DocumentBloc *documents, FileDialogs *files, QWidget *pa
     const MediaLook &look = mediaLook();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_button = new RoundButton({.glyph = MediaGlyph::image,
-                                .diameter = look.smallButton,
-                                .glyphSize = look.smallGlyph,
-                                .fill = look.primary,
-                                .ink = look.onControl,
-                                .disabledFill = look.disabled},
-                               this);
+    m_button = new RoundButton(
+            {.glyph = m_params.fromDevice ? MediaGlyph::folder : MediaGlyph::image,
+             .diameter = look.smallButton,
+             .glyphSize = look.smallGlyph,
+             .fill = m_params.colour.isValid() ? m_params.colour : look.primary,
+             .ink = look.onControl,
+             .disabledFill = look.disabled},
+            this);
     m_button->setObjectName(QStringLiteral("pdfOpen"));
     m_button->setAccessibleName(m_params.fromDevice ? uiText(u"Choisir un PDF")
                                                     : uiText(u"Choisir un document"));

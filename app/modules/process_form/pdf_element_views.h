@@ -7,6 +7,7 @@
 #include "core/value.h"
 #include "modules/process_form/element_view.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
         bool fromDevice = false;
         std::function<void(qint64 fileId)> onDocument{};
         std::function<void(const QString &file)> onFile{};
+        // The button's fill; none: the theme's primary colour.
+        QColor colour{};
     };
 
     Pdf(Params params, DocumentBloc *documents, FileDialogs *files, QWidget *parent = nullptr);

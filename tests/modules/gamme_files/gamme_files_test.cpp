@@ -3,6 +3,7 @@
 
 #include "blocs/process_form/process_form_fixture.h"
 #include "models/routine/gamme_value.h"
+#include "platform/fakes/fake_services.h"
 #include "platform/file_dialogs.h"
 
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tarvik;
@@ -220,3 +222,39 @@ TEST_F(GammeFileListTest, APhase2RemovalStaysOnItsControl)
 }
 
 } // namespace
+
+TEST_F(GammeFileListTest, ThePdfButtonAsksForAPdfOfTheMachineAndSendsItUnlessDisabled)
+{
+    const QString pdf = QDir(files.path()).filePath(QStringLiteral("consignes.pdf"));
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4\n%%EOF\n");
+    }
+    fakes::FakeFileDialogs dialogs;
+    GammeFileServices withDialogs = services();
+    withDialogs.files = &dialogs;
+
+    GammeFilePicker disabled(withDialogs, {true, 10, QStringLiteral("7")});
+    EXPECT_FALSE(disabled.documentButton()->isEnabled());
+    QTest::mouseClick(disabled.documentButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+
+    dialogs.answers = {{}, {pdf}};
+    GammeFilePicker picker(withDialogs, {false, 10, QStringLiteral("7")});
+    // A cancelled dialog sends nothing.
+    QTest::mouseClick(picker.documentButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.asked.size() == 1; }, 2000));
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_TRUE(server.requestsTo("/api/fichier/uploadAll").isEmpty());
+    EXPECT_EQ(dialogs.asked.first().filters,
+              (QList<FileFilter>{{QStringLiteral("PDF"), {QStringLiteral("pdf")}}}));
+
+    QTest::mouseClick(picker.documentButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !server.requestsTo("/api/fichier/uploadAll").isEmpty(); }, 5000))
+            << "the picked PDF was not sent";
+    settle();
+}

@@ -4,11 +4,18 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_lists_bloc.h"
+#include "modules/equipment/equipment_documents.h"
 #include "modules/process_form/file_upload_view.h"
+#include "modules/process_form/installation_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_view.h"
 #include "platform/fakes/fake_services.h"
+#include "repositories/document_repository.h"
 #include "storages/access_boxes.h"
+#include "storages/asset_boxes.h"
+#include "support/api_test_helpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +39,8 @@ const char *kFileProcess = R"({
       {"id": 62, "nom": "Plans", "dataType": "step_pdf", "idx": 1},
       {"id": 63, "nom": "Pièces du client", "dataType": "file_uploader", "idx": 2,
        "propertyValues": {"obligatoire": true}},
-      {"id": 64, "nom": "Documents", "dataType": "file_uploader", "idx": 3}]}],
+      {"id": 64, "nom": "Documents", "dataType": "file_uploader", "idx": 3,
+       "propertyValues": {"documentEquipement": true}}]}],
   "processDetails": [
     {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}],
   "rawData": {"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
@@ -64,6 +72,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        runSync(equipmentDocuments.idle());
         ProcessFormTest::TearDown();
     }
 
@@ -106,6 +115,8 @@ protected:
     }
 
     StateHolder<AuthenticationState> auth;
+    DocumentRepository documentRepository{client};
+    EquipmentDocumentBloc equipmentDocuments{documentRepository, DocumentBox::instance()};
     fakes::FakeUrlLauncher launcher;
     std::shared_ptr<FileElementServices> files;
     std::unique_ptr<ProcessFormView> form;
@@ -153,6 +164,61 @@ TEST_F(FileUploadViewTest, AnElementListsAndCountsOnlyItsOwnFilesAndLosesItsValu
     EXPECT_EQ(names(element("64")), QStringList{"bon.pdf"});
     checked = form->saveAndValidate();
     EXPECT_TRUE(checked.errors.contains("61"));
+}
+
+TEST_F(FileUploadViewTest, AnEquipmentDocumentIsLinkedOnlineAndListedFromThePickedListOffline)
+{
+    signInOwner();
+    EquipmentBloc equipmentBloc(equipment, EquipmentBox::instance(), systemClock());
+    files->equipment = &equipmentBloc;
+    files->equipmentDocuments = &equipmentDocuments;
+    EquipmentDocumentState picked;
+    picked.status = StatusEnum::success;
+    for (const auto &[id, name] : {std::pair{qint64(901), "Notice de la presse"},
+                                   std::pair{qint64(902), "Registre de la presse"}}) {
+        Document d;
+        d.id = id - 900;
+        d.nom = QString::fromUtf8(name);
+        d.type = QStringLiteral("pdf");
+        d.equipmentId = 2;
+        d.file = Asset{id, d.nom, QStringLiteral("/uploads/") + QString::number(id) + ".pdf",
+                       false};
+        picked.data.append(d);
+    }
+    equipmentDocuments.emitState(picked);
+    open();
+    // Only the element configured so offers an equipment's documents.
+    EXPECT_EQ(element("61")->findChild<Installation *>(), nullptr);
+    auto *installation = element("64")->findChild<Installation *>();
+    ASSERT_NE(installation, nullptr);
+    EXPECT_TRUE(installation->picker()->button()->isEnabled());
+
+    server.route("POST", "/api/v3/process_file/upload", FakeAnswer::json(QByteArray(R"({
+        "content": {"id": 30, "stepId": 40, "metriqueId": 64,
+                    "file": {"id": 901, "nom": "Notice de la presse",
+                             "path": "/uploads/901.pdf"}}})")));
+    installation->picker()->report(901, nullptr);
+    EXPECT_EQ(installation->picked(), 901);
+    settle();
+    const QList<RecordedRequest> sent = server.requestsTo("/api/v3/process_file/upload");
+    ASSERT_EQ(sent.size(), 1);
+    QMap<QString, QString> fields;
+    for (const RecordedPart &p : sent.first().parts)
+        fields.insert(p.name, QString::fromUtf8(p.data));
+    EXPECT_EQ(fields.value("fileId"), "901");
+    EXPECT_EQ(fields.value("metriqueId"), "64");
+    EXPECT_EQ(fields.value("processId"), "470");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(element("64")).size() == 2; }, 2000));
+    EXPECT_EQ(names(element("64")).first(), "Notice de la presse");
+
+    // Unreachable: the element lists the document from the list it was picked in.
+    client.setBaseUrl(unreachableBaseUrl());
+    element("64")->findChild<Installation *>()->picker()->report(902, nullptr);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(element("64")).size() == 3; }, 2000));
+    EXPECT_TRUE(names(element("64")).join(u'|').contains(u"Registre"))
+            << names(element("64")).join(u'|').toStdString();
+    client.setBaseUrl(server.baseUrl());
 }
 
 TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)

@@ -25,6 +25,8 @@ QChar fontGlyph(MediaGlyph glyph)
         return TarvikIcons::getIconData(QStringLiteral("icon-fermer"));
     case MediaGlyph::trash:
         return TarvikIcons::getIconData(QStringLiteral("icon-poubelle"));
+    case MediaGlyph::folder:
+        return TarvikIcons::getIconData(QStringLiteral("icon-ajouter-dossier"));
     default:
         return {};
     }

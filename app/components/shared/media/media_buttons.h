@@ -20,6 +20,7 @@ enum class MediaGlyph {
     image,
     close,
     trash,
+    folder,
 };
 
 // A round button filled with one colour and holding one glyph; flat (no fill) when the fill is
