@@ -1,6 +1,8 @@
 #include "modules/process_form/table_element.h"
 
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
@@ -138,6 +140,20 @@ void TableElementView::setInputs(const ElementInputs &inputs)
                 *m_inputs.services->users, this, [](const UserState &s) { return s.companyUsers; },
                 [this](const auto &, const auto &) { refresh(); });
     }
+    // Contractor, department and person cells show names from these lists.
+    if (!m_watchingLists && m_inputs.services) {
+        m_watchingLists = true;
+        if (m_inputs.services->providers)
+            watch(
+                    *m_inputs.services->providers, this,
+                    [](const ProviderState &s) { return s.data; },
+                    [this](const auto &, const auto &) { refresh(); });
+        if (m_inputs.services->departments)
+            watch(
+                    *m_inputs.services->departments, this,
+                    [](const ServiceState &s) { return s.data; },
+                    [this](const auto &, const auto &) { refresh(); });
+    }
 
     // Blank rows do not count for the mandatory check.
     ElementInputs field = inputs;
@@ -206,6 +222,10 @@ TableLookups TableElementView::lookups() const
         if (auth && auth->idCompany)
             out.clientUsers = out.companyUsers.value(*auth->idCompany);
     }
+    if (services->providers)
+        out.providers = services->providers->state().data;
+    if (services->departments)
+        out.services = services->departments->state().data;
     return out;
 }
 

@@ -104,6 +104,7 @@ private:
     QPointer<TableauPortrait> m_cards;
     QList<qint64> m_askedUsers;
     bool m_watching = false;
+    bool m_watchingLists = false;
 };
 
 // The grid: headers, the stored rows, then the input row with its add control.
