@@ -136,6 +136,8 @@ private:
     void makeInputRow();
     void showRow(GridRow &grid, const ValueMap &row);
     void place();
+    void placeAppended(qsizetype from);
+    void placeInputRow();
     ElementInputs cellInputsAt(qsizetype i, const ValueMap &newRow);
 
     TableElementView &m_host;
