@@ -682,6 +682,20 @@ TEST_F(AppContentOverTheEngine, QueuedWorkIsSentByTheEngineAndItsStatusesDriveTh
     EXPECT_EQ(server.requestsTo("/api/v2/signature/register").size(), 1);
 }
 
+TEST_F(AppContentOverTheEngine, ATableRowTheEngineAppliesIsNoReplayAndTheFormStaysShown)
+{
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+    ProcessFormulaBloc &form = registry.get<ProcessFormulaBloc>();
+    form.add(ProcessAddRowToTableauEvent{"5", ValueMap{{"1", "A"}}});
+    runSync(form.idle());
+    settle();
+    EXPECT_EQ(form.state().status, StatusEnum::changed);
+    EXPECT_FALSE(navigator.routeNames().contains("/processSyncing"));
+    EXPECT_EQ(navigator.currentRoute(), "/document");
+}
+
 TEST_F(AppContentTest, SlowConnectionOpensNoHubAndSaysSo)
 {
     probe.rate = 2.0;

@@ -24,8 +24,25 @@ void registerProcessEngineSteps(ShellSteps &steps)
         &ProcessEngineCalls::syncUpdateEquipmentStatus);
 }
 
+ProcessFormulaCalls::ProcessFormulaCalls(ProcessFormulaBloc &engine) : m_engine(engine)
+{
+    // Heard before the shell's own listeners, which are connected later.
+    m_replayEnd = watch(
+            m_engine, &m_engine, [](const ProcessFormulaState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum now) {
+                if (now == StatusEnum::synced || now == StatusEnum::syncError)
+                    m_replaying = false;
+            });
+}
+
+ProcessFormulaCalls::~ProcessFormulaCalls()
+{
+    QObject::disconnect(m_replayEnd);
+}
+
 void ProcessFormulaCalls::sync()
 {
+    m_replaying = true;
     m_engine.add(ProcessSyncEvent{});
 }
 

@@ -5,6 +5,8 @@
 
 #include "blocs/shell/feature_calls.h"
 
+#include <QMetaObject>
+
 namespace tarvik {
 
 class ProcessFormulaBloc;
@@ -19,7 +21,8 @@ class ProcessFormulaCalls final : public ProcessEngineCalls
 {
 public:
     // `engine` must outlive this.
-    explicit ProcessFormulaCalls(ProcessFormulaBloc &engine) : m_engine(engine) { }
+    explicit ProcessFormulaCalls(ProcessFormulaBloc &engine);
+    ~ProcessFormulaCalls() override;
 
     void sync() override;
     void riskBulkCreate() override;
@@ -29,11 +32,14 @@ public:
     void syncUpdateEquipmentStatus() override;
 
     StatusEnum status() const override;
+    bool replaying() const override { return m_replaying; }
     // Called when the engine publishes a state whose status differs from the last one heard.
     Subscription onStatusChanged(std::function<void()> listener) override;
 
 private:
     ProcessFormulaBloc &m_engine;
+    bool m_replaying = false;
+    QMetaObject::Connection m_replayEnd;
 };
 
 } // namespace tarvik

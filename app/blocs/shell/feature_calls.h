@@ -43,6 +43,9 @@ public:
     virtual void syncUploadFiles();
 
     virtual StatusEnum status() const { return StatusEnum::unknown; }
+    // Whether a replay that sync() started is under way: the engine says syncing for other
+    // work too (a table row being applied), which is no replay.
+    virtual bool replaying() const { return status() == StatusEnum::syncing; }
     // Called after every change of status().
     virtual Subscription onStatusChanged(std::function<void()> listener);
 
@@ -62,6 +65,9 @@ public:
     // Whether a replay has completed, and the holder's status.
     virtual bool isCompleted() const { return false; }
     virtual StatusEnum status() const { return StatusEnum::unknown; }
+    // Whether a replay that sync() started is under way: the engine says syncing for other
+    // work too (a table row being applied), which is no replay.
+    virtual bool replaying() const { return status() == StatusEnum::syncing; }
     // Called after every change of the two.
     virtual Subscription onChanged(std::function<void()> listener);
 };

@@ -165,14 +165,16 @@ void ShellSync::syncDataDepend()
 
 void ShellSync::followEngineStatus(bool ready)
 {
-    const StatusEnum status = m_context.services.registry.get<ProcessEngineCalls>().status();
+    const ProcessEngineCalls &engine = m_context.services.registry.get<ProcessEngineCalls>();
+    const StatusEnum status = engine.status();
     if (status == StatusEnum::synced)
         syncDataDepend();
     // One synchronisation screen per replay: not over itself at each rebuild, nor again once
-    // the user has left a long replay to go on in the background.
+    // the user has left a long replay to go on in the background; none for the engine's other
+    // work, such as a table row added in the open form.
     if (status != StatusEnum::syncing)
         m_syncingShown = false;
-    else if (ready && !m_syncingShown) {
+    else if (ready && !m_syncingShown && engine.replaying()) {
         m_syncingShown = true;
         m_context.services.navigator.push(shell_routes::processSyncing);
     }

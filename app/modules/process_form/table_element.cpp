@@ -1,6 +1,8 @@
 #include "modules/process_form/table_element.h"
 
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
@@ -21,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,13 +53,89 @@ bool isLabelColumn(const TableauConfig &column)
     return column.champ.uiControlCode == u"libelle";
 }
 
-QLabel *cellLabel(QWidget *parent)
+// A stored cell of the grid: it paints its text itself, wrapped, a person cell's two texts side
+// by side. A table holds rows times columns of them, which as labels in layouts would make the
+// opening of a long table slow.
+class TableGridCell final : public QWidget
 {
-    auto *label = new QLabel(parent);
-    label->setProperty("kind", QStringLiteral("tableCell"));
-    label->setWordWrap(true);
-    return label;
-}
+public:
+    TableGridCell(int parts, QWidget *parent) : QWidget(parent), m_texts(parts)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMaximumHeight(tableElementLook().rowMaxHeight);
+    }
+
+    QStringList texts() const { return m_texts; }
+    void setTexts(const QStringList &texts)
+    {
+        if (texts == m_texts)
+            return;
+        m_texts = texts;
+        m_hfwWidth = -1;
+        updateGeometry();
+        update();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (width != m_hfwWidth) {
+            m_hfwWidth = width;
+            const int pad = tableElementLook().cellPadding;
+            const int partWidth = std::max(1, width / int(m_texts.size()) - 2 * pad);
+            const QFontMetrics metrics(font());
+            int tallest = metrics.height();
+            for (const QString &text : m_texts)
+                if (!text.isEmpty())
+                    tallest = std::max(tallest,
+                                       metrics.boundingRect(QRect(0, 0, partWidth, 1 << 20),
+                                                            Qt::TextWordWrap, text)
+                                               .height());
+            m_hfwHeight = std::min(tallest + 2 * pad, maximumHeight());
+        }
+        return m_hfwHeight;
+    }
+    QSize sizeHint() const override
+    {
+        const TableElementLook &look = tableElementLook();
+        const QFontMetrics metrics(font());
+        int width = 0;
+        for (const QString &text : m_texts)
+            width += std::min(metrics.horizontalAdvance(text), look.columnMaxWidth)
+                    + 2 * look.cellPadding;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int pad = tableElementLook().cellPadding;
+        return {int(m_texts.size()) * 2 * pad, QFontMetrics(font()).height() + 2 * pad};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TableElementLook &look = tableElementLook();
+        QPainter painter(this);
+        painter.setPen(look.text);
+        const int parts = int(m_texts.size());
+        const int partWidth = width() / parts;
+        const Qt::Alignment align
+                = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignTop);
+        for (int i = 0; i < parts; ++i) {
+            const QRect part(i * partWidth, 0, i + 1 == parts ? width() - i * partWidth : partWidth,
+                             height());
+            const QRect shown = QStyle::visualRect(layoutDirection(), rect(), part);
+            painter.drawText(shown.adjusted(look.cellPadding, look.cellPadding, -look.cellPadding,
+                                            -look.cellPadding),
+                             int(align) | Qt::TextWordWrap, m_texts.at(i));
+        }
+    }
+
+private:
+    QStringList m_texts;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
+};
 
 void setInvalid(QWidget *widget, bool invalid)
 {
@@ -138,6 +217,20 @@ void TableElementView::setInputs(const ElementInputs &inputs)
                 *m_inputs.services->users, this, [](const UserState &s) { return s.companyUsers; },
                 [this](const auto &, const auto &) { refresh(); });
     }
+    // Contractor, department and person cells show names from these lists.
+    if (!m_watchingLists && m_inputs.services) {
+        m_watchingLists = true;
+        if (m_inputs.services->providers)
+            watch(
+                    *m_inputs.services->providers, this,
+                    [](const ProviderState &s) { return s.data; },
+                    [this](const auto &, const auto &) { refresh(); });
+        if (m_inputs.services->departments)
+            watch(
+                    *m_inputs.services->departments, this,
+                    [](const ServiceState &s) { return s.data; },
+                    [this](const auto &, const auto &) { refresh(); });
+    }
 
     // Blank rows do not count for the mandatory check.
     ElementInputs field = inputs;
@@ -206,6 +299,10 @@ TableLookups TableElementView::lookups() const
         if (auth && auth->idCompany)
             out.clientUsers = out.companyUsers.value(*auth->idCompany);
     }
+    if (services->providers)
+        out.providers = services->providers->state().data;
+    if (services->departments)
+        out.services = services->departments->state().data;
     return out;
 }
 
@@ -479,38 +576,27 @@ void TableauLandscape::pressAdd()
     flush();
     if (m_host.addRow())
         makeInputRow(); // the typed texts go with the row
-    place();
+    placeInputRow();
 }
 
 void TableauLandscape::showRow(GridRow &grid, const ValueMap &row)
 {
     grid.row = row;
     if (grid.cells.isEmpty()) {
-        for (const TableauConfig &column : std::as_const(m_shown.columns)) {
-            auto *cell = new QWidget(m_sheet);
-            auto *line = new QHBoxLayout(cell);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(0);
-            line->addWidget(cellLabel(cell));
-            if (isPersonColumn(column))
-                line->addWidget(cellLabel(cell));
-            cell->setMaximumHeight(tableElementLook().rowMaxHeight);
-            grid.cells.append(cell);
-        }
+        for (const TableauConfig &column : std::as_const(m_shown.columns))
+            grid.cells.append(new TableGridCell(isPersonColumn(column) ? 2 : 1, m_sheet));
     }
     for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
         const TableauConfig &column = m_shown.columns.at(i);
-        const QList<QLabel *> labels = grid.cells.at(i)->findChildren<QLabel *>();
+        auto *cell = static_cast<TableGridCell *>(grid.cells.at(i));
         // A label column shows nothing in the stored rows.
         const CellDisplay shown = isLabelColumn(column)
                 ? CellDisplay{}
                 : displayOf(m_host, m_shown.lookups, column, row);
-        if (shown.person && labels.size() == 2) {
-            labels.at(0)->setText(shown.company);
-            labels.at(1)->setText(shown.name);
-        } else if (!labels.isEmpty()) {
-            labels.at(0)->setText(shown.text);
-        }
+        if (isPersonColumn(column))
+            cell->setTexts({shown.company, shown.name});
+        else
+            cell->setTexts({shown.text});
     }
 }
 
@@ -552,9 +638,30 @@ void TableauLandscape::setTable(const TableLayoutInputs &in)
         qDeleteAll(gone.cells);
     m_rows = std::move(kept);
     const bool moved = order != m_order;
+    // Rows added at the end, the common case, go under the others without laying the whole
+    // table out again.
+    const bool appended = !columnsChanged && order.size() > m_order.size()
+            && std::equal(m_order.cbegin(), m_order.cend(), order.cbegin());
+    const QStringList before = m_order;
     m_order = order;
-    if (moved || columnsChanged)
+    if (appended)
+        placeAppended(before.size());
+    else if (moved || columnsChanged)
         place();
+}
+
+void TableauLandscape::placeAppended(qsizetype from)
+{
+    for (qsizetype c = 0; c < m_inputs.size(); ++c)
+        m_grid->removeWidget(m_inputs.at(c));
+    if (m_add)
+        m_grid->removeWidget(m_add);
+    for (qsizetype r = from; r < m_order.size(); ++r) {
+        const GridRow &grid = m_rows[m_order.at(r)];
+        for (qsizetype c = 0; c < grid.cells.size(); ++c)
+            m_grid->addWidget(grid.cells.at(c), int(r) + 1, int(c), Qt::AlignTop);
+    }
+    placeInputRow();
 }
 
 void TableauLandscape::place()
@@ -570,7 +677,12 @@ void TableauLandscape::place()
         for (qsizetype c = 0; c < grid.cells.size(); ++c)
             m_grid->addWidget(grid.cells.at(c), row, int(c), Qt::AlignTop);
     }
-    ++row;
+    placeInputRow();
+}
+
+void TableauLandscape::placeInputRow()
+{
+    const int row = int(m_order.size()) + 1;
     for (qsizetype c = 0; c < m_inputs.size(); ++c)
         m_grid->addWidget(m_inputs.at(c), row, int(c), Qt::AlignTop);
     if (m_add)
@@ -583,12 +695,8 @@ QStringList TableauLandscape::rowTexts(const QString &key) const
     const auto it = m_rows.find(key);
     if (it == m_rows.end())
         return out;
-    for (QWidget *cell : it->cells) {
-        QStringList parts;
-        for (QLabel *label : cell->findChildren<QLabel *>())
-            parts.append(label->text());
-        out.append(parts.join(u" | "));
-    }
+    for (QWidget *cell : it->cells)
+        out.append(static_cast<TableGridCell *>(cell)->texts().join(u" | "));
     return out;
 }
 
@@ -608,11 +716,16 @@ TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
                                  .icon = TarvikIcons::getIconData(QStringLiteral("icon-plus-rond")),
                                  .width = tableElementLook().addButtonWidth,
                                  .height = tableElementLook().addButtonHeight,
-                                 .fontWeight = 700},
+                                 .fontWeight = 700,
+                                 .onPressed =
+                                         [this] {
+                                             pressAdd();
+                                         }},
               m_buttonRow)),
       m_veil(new QWidget(this))
 {
     setObjectName(QStringLiteral("tableCards"));
+    m_addButton->setObjectName(QStringLiteral("tableCardsAdd"));
     const TableElementLook &look = tableElementLook();
     QVBoxLayout *outer = tableColumn(this);
     m_label->setProperty("kind", QStringLiteral("tableLabel"));
@@ -630,7 +743,6 @@ TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
     buttonLine->addWidget(m_addButton);
     buttonLine->addStretch();
     outer->addWidget(m_buttonRow);
-    connect(m_addButton, &QPushButton::clicked, this, &TableauPortrait::pressAdd);
 
     m_veil->setProperty("kind", QStringLiteral("tableBusy"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
@@ -883,7 +995,11 @@ void TableauPortrait::openEdit(const QString &key)
                                .icon = TarvikIcons::getIconData(QStringLiteral("icon-plus-rond")),
                                .width = tableElementLook().addButtonWidth,
                                .height = tableElementLook().addButtonHeight,
-                               .fontWeight = 700},
+                               .fontWeight = 700,
+                               .onPressed =
+                                       [this] {
+                                           saveEdit();
+                                       }},
             m_editForm);
     m_editSave->setObjectName(QStringLiteral("tableEditSave"));
     auto *line = new QHBoxLayout;
@@ -892,7 +1008,6 @@ void TableauPortrait::openEdit(const QString &key)
     line->addWidget(m_editSave);
     line->addStretch();
     static_cast<QVBoxLayout *>(m_editForm->layout())->addLayout(line);
-    connect(m_editSave.data(), &QPushButton::clicked, this, &TableauPortrait::saveEdit);
     placeCards();
     showForms();
 }

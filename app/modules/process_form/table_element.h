@@ -104,6 +104,7 @@ private:
     QPointer<TableauPortrait> m_cards;
     QList<qint64> m_askedUsers;
     bool m_watching = false;
+    bool m_watchingLists = false;
 };
 
 // The grid: headers, the stored rows, then the input row with its add control.
@@ -135,6 +136,8 @@ private:
     void makeInputRow();
     void showRow(GridRow &grid, const ValueMap &row);
     void place();
+    void placeAppended(qsizetype from);
+    void placeInputRow();
     ElementInputs cellInputsAt(qsizetype i, const ValueMap &newRow);
 
     TableElementView &m_host;

@@ -55,9 +55,6 @@ QString tableElementStyle(const ThemeData &theme)
                  .arg(cssColour(l.label))
                  .arg(l.labelFontSize)
                  .arg(cssColour(l.labelInvalid));
-    s += QStringLiteral("QLabel[kind=\"tableCell\"] { color: %1; padding: %2px; }\n")
-                 .arg(cssColour(l.text))
-                 .arg(l.cellPadding);
     s += QStringLiteral("QFrame[kind=\"tableRule\"] { background: %1; border: none; "
                         "min-height: 1px; max-height: 1px; }\n")
                  .arg(cssColour(l.line));

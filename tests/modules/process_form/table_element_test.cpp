@@ -459,14 +459,20 @@ TEST_F(TableElementTest, CardsAddEditAndDelete)
     EXPECT_EQ(cards->cardLines("row-a"),
               (QStringList{"Point : A", "État : Bon", "Consigne : Relever"}));
     EXPECT_FALSE(cards->addFormShown()) << "with rows the form waits for the button";
+    // Tapped as a user does: a button that takes no tap would leave the layout dead.
+    const auto tap = [](QWidget *button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    };
 
     // Add: the first press opens the form, an empty form adds nothing, the next press adds.
-    cards->pressAdd();
+    tap(cards->addButton());
     ASSERT_TRUE(cards->addFormShown());
-    cards->pressAdd();
+    tap(cards->addButton());
     EXPECT_EQ(storedTableRows().size(), 2);
     type(cards->addCells().at(0), QStringLiteral("C"));
-    cards->pressAdd();
+    tap(cards->addButton());
     turn();
     EXPECT_EQ(storedTexts(), (QStringList{"A", "B", "C"}));
     EXPECT_FALSE(cards->addFormShown());
@@ -478,7 +484,7 @@ TEST_F(TableElementTest, CardsAddEditAndDelete)
     EXPECT_FALSE(cards->editAction("row-b")->isVisibleTo(cards));
     EXPECT_FALSE(cards->addButton()->isVisibleTo(cards));
     type(cards->editCells().at(0), QStringLiteral("2"));
-    cards->saveEdit();
+    tap(cards->editSave());
     turn();
     EXPECT_EQ(storedTexts(), (QStringList{"A", "B2", "C"}));
     EXPECT_EQ(storedTableRows().at(1)["_uuid"], Value("row-b"));
