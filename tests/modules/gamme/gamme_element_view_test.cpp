@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +176,12 @@ TEST_F(GammeElementViewTest, PhaseOneAddsTheTypedRowWithTheNextNumberAndEmptiesT
     GammeTypePicker *element = show(10);
     GammeTypeTable *table = element->table();
     EXPECT_FALSE(table->isAddValid());
+    // The new row's text cell starts empty.
+    QWidget *newRow = table->findChild<QWidget *>(QStringLiteral("gammeNewRow"));
+    ASSERT_NE(newRow, nullptr);
+    auto *typed = newRow->findChild<QLineEdit *>();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(), QString());
     table->addNewRow();
     turn();
     EXPECT_EQ(entryOf(10).value("manoeuvres").toList().size(), 2);
