@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace tarvik::e2e;
@@ -62,6 +63,16 @@ QJsonObject savedRoutine(const QString &element)
                             .toObject();
     }
     return entry;
+}
+
+// Scrolls every scrolling area around the widget so that it shows, for the screenshots.
+void bringIntoView(QWidget *w)
+{
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p))
+            area->ensureWidgetVisible(w, 20, 20);
+    }
+    QTest::qWait(100);
 }
 
 // The routine lines an element shows.
@@ -114,6 +125,7 @@ void addARow()
         if (e->isVisible() && !e->isReadOnly() && !operation)
             operation = e;
     ASSERT_NE(operation, nullptr) << "the new row has no text cell";
+    bringIntoView(operation);
     operation->setFocus(Qt::OtherFocusReason);
     typeText(operation, QStringLiteral("Consigner la vanne V3"));
     auto *add = newRow->findChild<QToolButton *>(QStringLiteral("gammeFormAddRow"));
@@ -155,6 +167,7 @@ void pointTheFirstRow()
         if (b->isVisible())
             mark = b;
     ASSERT_NE(mark, nullptr) << "the first row has no pointing mark";
+    bringIntoView(mark);
     clickWidget(mark);
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
@@ -194,6 +207,7 @@ void pointTheFirstRow()
     QWidget *second = inElement(kPointing, QStringLiteral("gammeLine_2"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->findChild<QToolButton *>(QStringLiteral("gammePoint")), nullptr);
+    bringIntoView(inElement(kPointing, QStringLiteral("gammeLine_1")));
     screenshot(QStringLiteral("gamme-pointed"));
 }
 
