@@ -155,9 +155,7 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     auto *commentColumn = new QVBoxLayout(m_commentBlock);
     commentColumn->setContentsMargins(0, 0, 0, 0);
     commentColumn->setSpacing(look.gap);
-    m_commentRow = new QHBoxLayout;
-    m_commentRow->addWidget(m_comment, 1);
-    commentColumn->addLayout(m_commentRow);
+    commentColumn->addWidget(m_comment);
     m_commentBlock->hide();
     column->addWidget(m_commentBlock);
     m_required->hide();
@@ -421,7 +419,6 @@ void GammeTypePicker::showCommentFiles(qint64 firstId, const QString &key)
     if (m_commentFiles == wanted && m_filePicker)
         return;
     m_commentFiles = wanted;
-    delete m_filePicker;
     delete m_fileList;
     GammeFileServices files = *m_services->files;
     files.resizePictures = m_services->resizePictures && m_services->resizePictures();
@@ -429,7 +426,8 @@ void GammeTypePicker::showCommentFiles(qint64 firstId, const QString &key)
             files,
             GammeFilePicker::Params{m_inputs.readOnly, firstId, key, QStringLiteral("phase_1")},
             m_commentBlock);
-    m_commentRow->addWidget(m_filePicker, 0, Qt::AlignTop);
+    // Beside the comment's label; the one shown before goes with it.
+    m_comment->setLabelTrailing(m_filePicker);
     GammeFileListView::Params list;
     list.disabled = m_inputs.readOnly;
     list.control = m_first ? *m_first : m_inputs.metric;

@@ -17,7 +17,6 @@
 
 #include <memory>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -104,9 +103,8 @@ private:
     GammeTypeActive *m_active;
     TextController *m_commentText;
     InputArea *m_comment;
-    // The comment with its file picker beside it and its files below.
+    // The comment with its file picker beside its label and its files below.
     QWidget *m_commentBlock;
-    QHBoxLayout *m_commentRow = nullptr;
     QPointer<GammeFilePicker> m_filePicker;
     QPointer<GammeFileListView> m_fileList;
     struct CommentFiles
