@@ -16,7 +16,9 @@
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/gamme_element_view.h"
+#include "platform/fakes/fake_services.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
@@ -27,6 +29,8 @@
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -65,13 +69,15 @@ GammeModeleMetrique gammeColumn(qint64 id, const QString &name, const char *data
     return l;
 }
 
-QByteArray gammeShotProcess(const Shot &shot)
+QByteArray gammeShotProcess(const Shot &shot, const QString &photo)
 {
     const auto text = [&shot](const char *fr, const char *ar) {
         return gammeSample(shot, fr, ar).toUtf8();
     };
     QByteArray json = R"({"id": 49001, "nomCourt": "Consignation pompe P1",
       "processModele": {"id": 49, "libelle": "Consignation"},
+      "gammeImages": [{"id": 49601, "path": ")"
+            + photo.toUtf8() + R"("}],
       "etapes": [
         {"id": 49010, "nom": "Préparation", "ordre": 1, "metriques": [
           {"id": 49101, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
@@ -89,7 +95,8 @@ QByteArray gammeShotProcess(const Shot &shot)
       "rawData": {
         "49101": {"49": {"manoeuvres": [
           {"id": 1, "1": ")"
-            + text("Ouvrir le sectionneur", "فتح القاطع") + R"(", "2": 49301, "3": 49401, "5": 1},
+            + text("Ouvrir le sectionneur", "فتح القاطع")
+            + R"(", "2": 49301, "3": 49401, "5": 1, "6": 49601},
           {"id": 2, "1": ")"
             + text("Poser le cadenas", "وضع القفل")
             + R"(", "2": 49301, "3": 49402, "5": 2, "pointArret": true},
@@ -97,7 +104,10 @@ QByteArray gammeShotProcess(const Shot &shot)
             + text("Vérifier l'absence de tension", "التحقق من انعدام الجهد")
             + R"(", "2": 49302, "3": 49402, "5": 3}],
           "gammeActive": {"comment": ")"
-            + text("Prévenir le chef de quart.", "إبلاغ رئيس الوردية.") + R"("}}},
+            + text("Prévenir le chef de quart.", "إبلاغ رئيس الوردية.") + R"(",
+            "fichier": {"id": 49602, "nom": ")"
+            + text("Plan de consignation", "مخطط العزل") + R"(",
+                        "path": "uploads/plan_consignation.pdf", "type": "pdf"}}}},
         "49102": {"49": {"pointedManoeuvres": {"1": "16/12/26 08:30"},
                          "pointedSignataire": {"1": 21}}},
         "49103": {"49": {"manoeuvres": [
@@ -136,6 +146,8 @@ struct GammeShotForm
     AssocieeGammeBloc associated;
     StateHolder<AuthenticationState> auth;
     StepForm form;
+    fakes::FakeFileDialogs fileDialogs;
+    QString photo;
 
     explicit GammeShotForm(const Shot &shot)
     {
@@ -161,7 +173,8 @@ struct GammeShotForm
                 gammeColumn(3, gammeSample(shot, "État attendu", "الحالة المتوقعة"), "etat_picker",
                             13),
                 gammeColumn(4, gammeSample(shot, "Pointé le", "تاريخ التأشير"), "date_time_field",
-                            12)};
+                            12),
+                gammeColumn(6, gammeSample(shot, "Photo", "صورة"), "file_uploader", 10)};
         GammeMetricBox::instance().put(49, columns);
         for (const auto &[id, name] :
              {std::pair{qint64(49301), gammeSample(shot, "Pompe P1", "المضخة P1")},
@@ -199,8 +212,18 @@ struct GammeShotForm
         AuthenticationState s;
         s.authentication = user;
         auth.emitState(s);
+        // A small picture of a valve, kept on the device.
+        photo = dir.filePath(QStringLiteral("vanne.png"));
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(QColor(0x60, 0x7D, 0x8B));
+        QPainter paint(&picture);
+        paint.setBrush(QColor(0xE5, 0x39, 0x35));
+        paint.drawEllipse(QPoint(60, 45), 28, 28);
+        paint.end();
+        picture.save(photo);
         ProcessFormulaState state = runSync(engine->updateState(
-                Process::fromJson(parseJson(gammeShotProcess(shot)).toMap()), StatusEnum::success));
+                Process::fromJson(parseJson(gammeShotProcess(shot, photo)).toMap()),
+                StatusEnum::success));
         engine->emitState(state);
     }
 
@@ -218,6 +241,16 @@ struct GammeShotForm
             return storedCellLookups(nullptr, nullptr);
         };
         services->translations = &shot.translations();
+        services->files = std::make_shared<GammeFileServices>(
+                GammeFileServices{*engine,
+                                  navigator,
+                                  shot.notify(),
+                                  &fileDialogs,
+                                  nullptr,
+                                  {},
+                                  false,
+                                  QStringLiteral("http://127.0.0.1:9"),
+                                  dir.path()});
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("page"));
         auto *column = new QVBoxLayout(page);

@@ -1,8 +1,12 @@
 #include "modules/app/media_wiring.h"
 
+#include "blocs/setting/setting_bloc.h"
+#include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "core/async.h"
+#include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_form_view.h"
 #include "platform/platform_registry.h"
@@ -39,6 +43,19 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
     if (!form.notify)
         form.notify = &notify;
+    if (form.gamme) {
+        // A routine's concerned equipment opens the equipment's detail.
+        form.gamme->navigator = &navigator;
+        // The routine's pictures and attachments use the same pickers, viewers and server.
+        form.gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
+                form.engine, navigator, notify, media.files, media.pdf,
+                [](QString path) -> QCoro::Task<QString> { co_return resizeImage(path); }, false,
+                form.files->apiHost()});
+        const SettingBloc *settings = form.files->settings;
+        form.gamme->resizePictures = [settings] {
+            return settings && selectCheckImageSizeLimitEnabled(*settings);
+        };
+    }
 }
 
 } // namespace tarvik

@@ -243,8 +243,11 @@ QWidget *makeCellEditor(const CellEditorArgs &args, const CellLookups &lookups, 
         return articleEditor(args, lookups, parent);
     const GammeMetricConfig config = args.column.propertyValues.value_or(GammeMetricConfig());
     if (type == u"short_text") {
-        auto *edit = new QLineEdit(
-                args.value.isText() ? args.value.toText() : args.value.textForm(), parent);
+        // An empty cell starts empty, not as the text "null".
+        auto *edit = new QLineEdit(args.value.isNull()           ? QString()
+                                           : args.value.isText() ? args.value.toText()
+                                                                 : args.value.textForm(),
+                                   parent);
         edit->setProperty("kind", QStringLiteral("gammeInput"));
         edit->setReadOnly(args.readOnly);
         auto onChange = args.onChange;

@@ -6,9 +6,12 @@
 #include "blocs/status/status_cubit.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/notify.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/equipment_repository.h"
+#include "repositories/gamme_repository.h"
 #include "services/hub_subscriber.h"
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
@@ -50,8 +53,11 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
                 [equipment, statuses] { return storedCellLookups(equipment, statuses); },
                 registry.peek<HubSubscriber>(), registry.peek<AuthenticationRepository>(),
                 equipment, navigator, translations});
-        if (const EquipmentRepository *repository = registry.peek<EquipmentRepository>())
+        if (EquipmentRepository *repository = registry.peek<EquipmentRepository>()) {
             services->readContext = repository->readContext();
+            services->equipmentRepository = repository;
+        }
+        services->gammeRepository = registry.peek<GammeRepository>();
         return services;
     } catch (const RegistryError &e) {
         qCWarning(lcUi) << "No routine holders for the process form:" << e.what();
@@ -73,21 +79,54 @@ bool applyPointedArticle(GammeFormServices &services, const QByteArray &data)
         const Value json = parseJson(data);
         if (!json.isMap())
             return false;
-        const General general = General::fromJson(json.toMap(), services.readContext);
-        if (!general.equipmentId)
-            return false;
-        const std::optional<Equipment> stored
-                = EquipmentBox::instance().get(MapKey(*general.equipmentId));
-        if (!stored)
-            return false;
-        Equipment::Changes changes;
-        changes.general = general;
-        services.equipment->add(EquipmentSyncGammeEvent{stored->copyWith(changes)});
-        return true;
+        return applyArticleGeneral(services, General::fromJson(json.toMap(), services.readContext));
     } catch (const std::exception &e) {
         qCInfo(lcHub) << "A pointed article message was dropped:" << e.what();
         return false;
     }
+}
+
+bool applyArticleGeneral(GammeFormServices &services, const General &general)
+{
+    if (!services.equipment || !general.equipmentId)
+        return false;
+    const std::optional<Equipment> stored
+            = EquipmentBox::instance().get(MapKey(*general.equipmentId));
+    if (!stored)
+        return false;
+    Equipment::Changes changes;
+    changes.general = general;
+    services.equipment->add(EquipmentSyncGammeEvent{stored->copyWith(changes)});
+    return true;
+}
+
+void applyArticleOutcome(GammeFormServices &services, const QList<General> &changedArticles,
+                         const QString &notice)
+{
+    for (const General &general : changedArticles)
+        applyArticleGeneral(services, general);
+    if (notice.isEmpty())
+        return;
+    if (services.notify)
+        services.notify->showMessageDialog(QString(), uiText(notice));
+    else
+        qCInfo(lcUi) << "Article pointing:" << notice;
+}
+
+ArticlePointing articlePointing(const GammeFormServices &services,
+                                const QList<GammeModeleMetrique> &columns, qint64 elementId,
+                                const QString &modelKey, qint64 phase)
+{
+    ArticlePointing p;
+    p.columns = columns;
+    p.elementId = elementId;
+    p.modelKey = modelKey;
+    p.firstAppearance = [steps = services.engine.state().stepMetrics, modelKey,
+                         phase](const QString &columnId) {
+        return gamme::isFirstAppearance(steps, modelKey, phase, columnId);
+    };
+    p.now = QDateTime::currentDateTime();
+    return p;
 }
 
 QCoro::Task<Subscription> followPointedArticles(std::shared_ptr<GammeFormServices> services,

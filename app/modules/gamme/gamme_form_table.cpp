@@ -4,6 +4,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/layout/responsive.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
@@ -15,7 +16,9 @@
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_picture_cells.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +86,35 @@ QLabel *cellLabel(const QString &text)
 bool isCustomText(const QString &type)
 {
     return type == u"text1" || type == u"text2" || type == u"text3" || type == u"text4";
+}
+
+// The row is stored once the server took the movement or the reservation, and only into the
+// process it was pointed in.
+QCoro::Task<void> pointArticleLater(std::shared_ptr<GammeFormServices> services,
+                                    QPointer<QObject> table, ArticlePointing pointing, ValueMap row,
+                                    bool point, qint64 processId, QString firstControlId)
+{
+    if (!services->gammeRepository || !services->equipmentRepository) {
+        qCInfo(lcUi) << "Article rows are not pointed without their repositories";
+        co_return;
+    }
+    const QString modelKey = pointing.modelKey;
+    const QList<GammeModeleMetrique> columns = pointing.columns;
+    const ArticlePointResult r
+            = co_await pointArticleRow(*services->gammeRepository, *services->equipmentRepository,
+                                       std::move(pointing), std::move(row), point);
+    const std::optional<Process> &shown = services->engine.state().process;
+    if (r.outcome == ArticlePointOutcome::done && r.row && shown && shown->id == processId) {
+        ProcessUpdateGammeRowEvent event;
+        event.context = table;
+        event.metricId = firstControlId;
+        event.gammeModeleId = modelKey;
+        event.row = *r.row;
+        event.columns = columns;
+        event.withLog = true;
+        services->engine.add(event);
+    }
+    applyArticleOutcome(*services, r.changedArticles, r.notice);
 }
 
 } // namespace
@@ -292,7 +324,23 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
         const bool inPlace = column.propertyValues && column.propertyValues->update && l.unpointed
                 && !m_inputs.isArticle;
         QWidget *content = nullptr;
-        if (inPlace && !isCustomText(type)) {
+        const bool picture = type == u"file_uploader" && m_services->files && !m_inputs.isArticle;
+        if (picture && !inPlace) {
+            content = makeGammePictureView(*m_services->files, context.gammeImages, value);
+        } else if (picture) {
+            content = pictureCell(value, true, [this, rowCopy, key](const Value &v) {
+                ValueMap changed = rowCopy;
+                changed.insert(MapKey(key), v);
+                ProcessUpdateGammeRowEvent event;
+                event.context = this;
+                event.metricId = QString::number(m_context.firstControlId);
+                event.gammeModeleId = m_inputs.modelKey;
+                event.row = changed;
+                event.columns = m_inputs.columns;
+                event.withLog = true;
+                m_services->engine.add(event);
+            });
+        } else if (inPlace && !isCustomText(type)) {
             gamme::CellEditorArgs args;
             args.mode = gamme::CellEditorMode::edit;
             args.column = column;
@@ -426,7 +474,10 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
                 m_editShown.insert(MapKey(rowKey), shownRow);
                 m_services->gammes.add(GammeEditValue{rowId, key, v});
             };
-            content = gamme::makeCellEditor(args, lookups);
+            if (typeOf(c) == u"file_uploader" && m_services->files && !m_inputs.isArticle)
+                content = pictureCell(args.value, true, args.onChange);
+            else
+                content = gamme::makeCellEditor(args, lookups);
         }
         layout->addWidget(cellBox(c, content));
     }
@@ -491,7 +542,10 @@ void GammeTypeTable::rebuildNewRow()
             args.onChange = [this, column](const Value &v) {
                 typeNew(column, v);
             };
-            content = gamme::makeCellEditor(args, lookups);
+            if (typeOf(c) == u"file_uploader" && m_services->files && !m_inputs.isArticle)
+                content = pictureCell(args.value, false, args.onChange);
+            else
+                content = gamme::makeCellEditor(args, lookups);
         }
         layout->addWidget(cellBox(c, content));
     }
@@ -580,8 +634,7 @@ void GammeTypeTable::point(const ValueMap &row)
         notice(uiText(u"Un item est manquant dans une colonne obligatoire"));
         return;
     case gamme::PointAction::article:
-        // Article rows move stock or book a reservation: not offered from this table yet.
-        qCInfo(lcUi) << "Article routine rows are not pointed from the form table";
+        pointArticle(storedRow(row));
         return;
     case gamme::PointAction::confirmUnpoint:
         if (!notify)
@@ -630,6 +683,60 @@ void GammeTypeTable::point(const ValueMap &row)
                                   });
         return;
     }
+}
+
+QWidget *GammeTypeTable::pictureCell(const Value &value, bool fetchStored,
+                                     std::function<void(const Value &)> onChange) const
+{
+    const std::optional<Process> &process = m_services->engine.state().process;
+    const ValueList images = process ? process->gammeImages.value_or(ValueList()) : ValueList();
+    const bool resize = m_services->resizePictures && m_services->resizePictures();
+    return new GammePictureCell(*m_services->files, resize, images, value, fetchStored,
+                                m_inputs.readOnly, std::move(onChange));
+}
+
+ValueMap GammeTypeTable::storedRow(const ValueMap &row) const
+{
+    // The stored row, without the cells the table filled in for showing it.
+    for (const Value &stored : std::as_const(m_rows.stored)) {
+        if (stored["id"] == row.value("id"))
+            return stored.toMap();
+    }
+    return row;
+}
+
+void GammeTypeTable::pointArticle(const ValueMap &row)
+{
+    const MetricConfig config = m_inputs.element.config.value_or(MetricConfig());
+    const ArticlePointing pointing = articlePointing(
+            *m_services, m_inputs.columns, m_inputs.element.id, m_inputs.modelKey, m_inputs.phase);
+    Notify *notify = m_services->notify;
+    const gamme::ArticleAction action = gamme::decideArticlePoint(
+            m_inputs.columns, Value(row), config.ligneDepointable.value_or(false),
+            pointing.firstAppearance);
+    if (action == gamme::ArticleAction::none)
+        return;
+    if (action == gamme::ArticleAction::refuseMissingCell) {
+        if (notify)
+            notify->showMessageDialog(QString(), uiText(gamme::kMissingCellNotice));
+        return;
+    }
+    if (!notify)
+        return;
+    const bool point = action == gamme::ArticleAction::confirmPoint;
+    const QString question = point ? gamme::kConfirmPointQuestion.toString()
+                                   : uiText(gamme::kConfirmUnpointQuestion);
+    QPointer<GammeTypeTable> self(this);
+    notify->showConfirmDialog(QString(), question, [self, pointing, row, point] {
+        if (!self)
+            return;
+        ArticlePointing now = pointing;
+        now.now = QDateTime::currentDateTime();
+        startDetached(pointArticleLater(self->m_services, QPointer<QObject>(self.data()),
+                                        std::move(now), row, point, self->m_context.processId,
+                                        QString::number(self->m_context.firstControlId)),
+                      "article row pointing");
+    });
 }
 
 void GammeTypeTable::remove(const ValueMap &row)

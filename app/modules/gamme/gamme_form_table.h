@@ -77,6 +77,10 @@ private:
     ValueMap newRowValues() const;
     ValueMap editedRow(const QString &rowKey) const;
     bool engineLoading() const;
+    ValueMap storedRow(const ValueMap &row) const;
+    QWidget *pictureCell(const Value &value, bool fetchStored,
+                         std::function<void(const Value &)> onChange) const;
+    void pointArticle(const ValueMap &row);
 
     std::shared_ptr<GammeFormServices> m_services;
     gamme::TableInputs m_inputs;

@@ -16,6 +16,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme_files/gamme_file_views.h"
 #include "services/process/pointer/control_box_utils.h"
 
 #include <QDateTime>
@@ -56,6 +57,46 @@ QCoro::Task<void> keepSubscription(std::shared_ptr<GammeFormServices> services, 
         *slot = std::move(s);
 }
 
+// Stock routines store every row at once, once the stock moved; reservation routines store
+// each row the server reserved. Nothing goes into a process that is no longer shown.
+QCoro::Task<void> pointAllArticlesLater(std::shared_ptr<GammeFormServices> services,
+                                        QPointer<QObject> context, ArticlePointing pointing,
+                                        ValueList rows, qint64 processId, QString firstControlId)
+{
+    if (!services->gammeRepository || !services->equipmentRepository) {
+        qCInfo(lcUi) << "Article rows are not pointed without their repositories";
+        co_return;
+    }
+    const QString modelKey = pointing.modelKey;
+    const QList<GammeModeleMetrique> columns = pointing.columns;
+    const ArticlePointAllResult r = co_await pointAllArticleRows(
+            *services->gammeRepository, *services->equipmentRepository, std::move(pointing),
+            std::move(rows));
+    const std::optional<Process> &shown = services->engine.state().process;
+    if (shown && shown->id == processId) {
+        if (r.rows) {
+            ProcessUpdateGammeDataEvent event;
+            event.context = context;
+            event.gammePhaseMetricId = firstControlId;
+            event.gammeModeleId = modelKey;
+            event.manoeuvres = *r.rows;
+            event.isPhase4 = false;
+            services->engine.add(event);
+        }
+        for (const ValueMap &row : r.reservedRows) {
+            ProcessUpdateGammeRowEvent event;
+            event.context = context;
+            event.metricId = firstControlId;
+            event.gammeModeleId = modelKey;
+            event.row = row;
+            event.columns = columns;
+            event.withLog = true;
+            services->engine.add(event);
+        }
+    }
+    applyArticleOutcome(*services, r.changedArticles, r.notice);
+}
+
 } // namespace
 
 ElementView *makeGammeElementView(ElementViewKind kind, StepForm &form,
@@ -74,7 +115,7 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
       m_content(new QStackedWidget(this)), m_progress(new QWidget), m_tableScroll(new QScrollArea),
       m_table(new GammeTypeTable(m_services)), m_active(new GammeTypeActive(m_services)),
       m_commentText(new TextController(this)), m_comment(new InputArea(m_commentText, this)),
-      m_required(new RequiredMessage(this))
+      m_commentBlock(new QWidget(this)), m_required(new RequiredMessage(this))
 {
     setObjectName(QStringLiteral("gammeElement"));
     setLookStyle(*this, &gammeFormStyle);
@@ -110,16 +151,27 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     m_comment->setLabel(uiText(u"Commentaire"));
     m_comment->setMinLines(4);
     m_comment->setMaxLines(4);
-    m_comment->hide();
-    column->addWidget(m_comment);
+    m_commentBlock->setObjectName(QStringLiteral("gammeCommentBlock"));
+    auto *commentColumn = new QVBoxLayout(m_commentBlock);
+    commentColumn->setContentsMargins(0, 0, 0, 0);
+    commentColumn->setSpacing(look.gap);
+    commentColumn->addWidget(m_comment);
+    m_commentBlock->hide();
+    column->addWidget(m_commentBlock);
     m_required->hide();
     column->addWidget(m_required);
 
     m_recheck.setSingleShot(true);
     m_recheck.setInterval(kRecheckMs);
     connect(&m_recheck, &QTimer::timeout, this, [this] {
-        if (m_fieldName)
-            render();
+        if (!m_fieldName)
+            return;
+        // Columns that never came (offline with nothing stored, a failed load) are asked again.
+        const std::optional<QMap<QString, QList<GammeModeleMetrique>>> &data
+                = m_services->gammes.state().data;
+        if (!data || !data->contains(QString::number(m_inputs.metric.id)))
+            m_services->gammes.add(GammeGetGammeMetricEvent{modelId(), m_inputs.metric.id});
+        render();
     });
     m_commentDebounce.setSingleShot(true);
     m_commentDebounce.setInterval(kCommentDelayMs);
@@ -280,7 +332,7 @@ void GammeTypePicker::renderOnce()
         m_waiting = true;
         m_content->setCurrentWidget(m_progress);
         m_pointAll->hide();
-        m_comment->hide();
+        m_commentBlock->hide();
         m_required->hide();
         m_recheck.start();
         return;
@@ -352,8 +404,36 @@ void GammeTypePicker::renderOnce()
                 in, GammeTypeTable::Context{processId, m_previousStepsValid, firstId, tellField});
         m_content->setCurrentWidget(m_tableScroll);
     }
-    m_comment->setVisible(!phase4 && gammes.documents);
+    const bool commentShown = !phase4 && gammes.documents;
+    m_commentBlock->setVisible(commentShown);
+    if (commentShown)
+        showCommentFiles(firstId, key);
     m_required->setVisible(!valid);
+}
+
+void GammeTypePicker::showCommentFiles(qint64 firstId, const QString &key)
+{
+    if (!m_services->files)
+        return;
+    const CommentFiles wanted{m_inputs.readOnly, firstId, key};
+    if (m_commentFiles == wanted && m_filePicker)
+        return;
+    m_commentFiles = wanted;
+    delete m_fileList;
+    GammeFileServices files = *m_services->files;
+    files.resizePictures = m_services->resizePictures && m_services->resizePictures();
+    m_filePicker = new GammeFilePicker(
+            files,
+            GammeFilePicker::Params{m_inputs.readOnly, firstId, key, QStringLiteral("phase_1")},
+            m_commentBlock);
+    // Beside the comment's label; the one shown before goes with it.
+    m_comment->setLabelTrailing(m_filePicker);
+    GammeFileListView::Params list;
+    list.disabled = m_inputs.readOnly;
+    list.control = m_first ? *m_first : m_inputs.metric;
+    list.gammeModeleId = key;
+    m_fileList = new GammeFileListView(std::move(files), std::move(list), m_commentBlock);
+    m_commentBlock->layout()->addWidget(m_fileList);
 }
 
 void GammeTypePicker::onComment(const QString &text)
@@ -418,7 +498,7 @@ void GammeTypePicker::pointAll()
                 if (!self)
                     return;
                 if (self->m_article) {
-                    qCInfo(lcUi) << "Article routines are not pointed all at once from the form";
+                    self->pointAllArticles(rows);
                     return;
                 }
                 gamme::PointAllRequest request;
@@ -446,6 +526,17 @@ void GammeTypePicker::pointAll()
                 engine.add(ProcessPointAllUpdateStatus{self.data(), rows, self->m_columns,
                                                        process ? process->id : 0, self->m_phase});
             });
+}
+
+void GammeTypePicker::pointAllArticles(const ValueList &rows)
+{
+    const std::optional<Process> &process = m_services->engine.state().process;
+    const qint64 firstId = m_first ? m_first->id : m_inputs.metric.id;
+    startDetached(pointAllArticlesLater(m_services, QPointer<QObject>(this),
+                                        articlePointing(*m_services, m_columns, m_inputs.metric.id,
+                                                        modelKey(), m_phase),
+                                        rows, process ? process->id : 0, QString::number(firstId)),
+                  "article routine point-all");
 }
 
 void GammeTypePicker::autoFill()

@@ -8,6 +8,7 @@
 
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
+#include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/element_view.h"
 #include "platform/subscription.h"
 
@@ -53,6 +54,8 @@ public:
     QLabel *title() const { return m_title; }
     QPushButton *pointAllButton() const { return m_pointAll; }
     InputArea *comment() const { return m_comment; }
+    GammeFilePicker *filePicker() const { return m_filePicker; }
+    GammeFileListView *fileList() const { return m_fileList; }
     bool isWaitingForColumns() const { return m_waiting; }
     const QList<GammeModeleMetrique> &columns() const { return m_columns; }
 
@@ -68,6 +71,8 @@ private:
     void onAssociatedChange(const AssocieeGammeState &before, const AssocieeGammeState &now);
     void onComment(const QString &text);
     void sendComment();
+    void pointAllArticles(const ValueList &rows);
+    void showCommentFiles(qint64 firstId, const QString &key);
     QString modelKey() const;
     qint64 modelId() const;
     bool associatedMode() const;
@@ -98,6 +103,18 @@ private:
     GammeTypeActive *m_active;
     TextController *m_commentText;
     InputArea *m_comment;
+    // The comment with its file picker beside its label and its files below.
+    QWidget *m_commentBlock;
+    QPointer<GammeFilePicker> m_filePicker;
+    QPointer<GammeFileListView> m_fileList;
+    struct CommentFiles
+    {
+        bool readOnly = false;
+        qint64 firstId = 0;
+        QString key;
+        friend bool operator==(const CommentFiles &, const CommentFiles &) = default;
+    };
+    CommentFiles m_commentFiles;
     RequiredMessage *m_required;
     QTimer m_recheck;
     QTimer m_commentDebounce;

@@ -8,6 +8,7 @@
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_layout.h"
 
@@ -43,6 +44,9 @@ ProcessFormPageServices ProcessFormPageServices::from(Registry &registry, Naviga
     // The equipment element opens the equipment's detail.
     if (form.equipment)
         form.equipment->navigator = &navigator;
+    // So does a routine's concerned equipment.
+    if (form.gamme)
+        form.gamme->navigator = &navigator;
     return {std::move(form), navigator};
 }
 

@@ -14,14 +14,23 @@
 #include "components/sheets/bottom_sheet.h"
 #include "models/routine/gamme_value.h"
 #include "models/routine/routine_fixtures.h"
+#include "modules/equipment/equipment_services.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_picture_cells.h"
+#include "modules/gamme_files/gamme_file_views.h"
+#include "platform/fakes/fake_services.h"
 #include "repositories/gamme_repository.h"
 #include "storages/process_boxes.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -167,6 +176,12 @@ TEST_F(GammeElementViewTest, PhaseOneAddsTheTypedRowWithTheNextNumberAndEmptiesT
     GammeTypePicker *element = show(10);
     GammeTypeTable *table = element->table();
     EXPECT_FALSE(table->isAddValid());
+    // The new row's text cell starts empty.
+    QWidget *newRow = table->findChild<QWidget *>(QStringLiteral("gammeNewRow"));
+    ASSERT_NE(newRow, nullptr);
+    auto *typed = newRow->findChild<QLineEdit *>();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(), QString());
     table->addNewRow();
     turn();
     EXPECT_EQ(entryOf(10).value("manoeuvres").toList().size(), 2);
@@ -222,6 +237,15 @@ TEST_F(GammeElementViewTest, WithoutColumnsItWaitsAndLooksAgain)
     GammeTypePicker *element = show(20);
     EXPECT_TRUE(element->isWaitingForColumns());
     EXPECT_FALSE(element->table()->isVisible());
+    const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
+    const qsizetype asked = server.requestsTo(columns).size();
+
+    // The server answers again: the recheck asks for the columns and the table shows.
+    server.route("GET", columns, FakeAnswer::json(QByteArray(kGammeElementColumns)));
+    ASSERT_TRUE(QTest::qWaitFor([element] { return !element->isWaitingForColumns(); },
+                                GammeTypePicker::kRecheckMs + 3000));
+    EXPECT_EQ(server.requestsTo(columns).size(), asked + 1);
+    EXPECT_TRUE(element->table()->isVisible());
 }
 
 TEST_F(GammeElementViewTest, AReadOnlyConcernedEquipmentTableChangesNothing)
@@ -250,6 +274,251 @@ TEST_F(GammeElementViewTest, AReadOnlyConcernedEquipmentTableChangesNothing)
     EXPECT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
     table.reopen(0);
     EXPECT_TRUE(table.lines().at(0).editing);
+}
+
+TEST_F(GammeElementViewTest, AConcernedEquipmentBeingChangedOpensItsDetail)
+{
+    Equipment pump;
+    pump.id = 30;
+    pump.name = QStringLiteral("Pompe");
+    services->lookups = [pump] {
+        gamme::CellLookups l;
+        l.equipment = {pump};
+        return l;
+    };
+    services->navigator = &navigator;
+    GammeEquipmentRelatedTable table(services);
+    table.setInputs(elementOf(20), js(R"([{"id": 1, "equipment_picker": 30}])").toList(), false,
+                    QStringLiteral("7"), {});
+    const auto detailButton = [&table]() -> QToolButton * {
+        for (QToolButton *b : table.findChildren<QToolButton *>())
+            if (b->accessibleName() == u"Détail")
+                return b;
+        return nullptr;
+    };
+    EXPECT_EQ(detailButton(), nullptr) << "a saved line shows plain texts";
+    table.reopen(0);
+    ASSERT_NE(detailButton(), nullptr);
+    const qsizetype before = navigator.calls().size();
+    detailButton()->click();
+    ASSERT_EQ(navigator.calls().size(), before + 1);
+    const RecordingNavigator::Call &opened = navigator.calls().last();
+    EXPECT_EQ(opened.route, QString::fromLatin1(kEquipmentDetailRoute));
+    EXPECT_EQ(opened.value["equipmentId"], js("30"));
+}
+
+// An article routine (model 8) whose one element moves the stock of its rows when pointed.
+const char *kArticleProcess = R"({"id": 800, "nomCourt": "Sortie de stock",
+  "processModele": {"id": 3, "libelle": "Intervention"},
+  "etapes": [
+    {"id": 50, "nom": "Sortie", "ordre": 1, "metriques": [
+      {"id": 30, "nom": "Articles", "dataType": "gamme_type_picker", "idx": 0,
+       "config": {"gammeModeleId": 8, "gammePhase": "phase_1", "checkAll": true,
+                  "metriqueSelection": [1, 5]}}]}],
+  "rawData": {"30": {"8": {"manoeuvres": [
+      {"id": 1, "1": 3, "5": null},
+      {"id": 2, "1": 4, "5": "04/03/24 09:00"},
+      {"id": 3, "1": 6, "5": null}]}}}})";
+
+const char *kArticleColumns = R"([
+  {"id": 81, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 1, "nom": "Article",
+   "dataType": "article", "propertyValues": {"mobile": true, "tablette": true}}},
+  {"id": 85, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 5, "nom": "Sortie",
+   "dataType": "out_of_stock", "propertyValues": {"mobile": true, "tablette": true}}}])";
+
+const QString kStockMovement = QStringLiteral("/api/v2/article_quantity/update");
+
+class ArticleGammeElementTest : public GammeElementViewTest
+{
+protected:
+    void SetUp() override
+    {
+        GammeElementViewTest::SetUp();
+        server.route("GET", "/api/v3/process/get/800",
+                     FakeAnswer::json(QByteArray(kArticleProcess)));
+        server.route("GET", "/api/etape/get_log/800/50", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/v2/gamme-modele-metrique/get/8",
+                     FakeAnswer::json(QByteArray(kArticleColumns)));
+        server.route("GET", "/api/gamme/get_gamme/8", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/gamme-modele/8/gamme-realisees",
+                     FakeAnswer::json(QByteArray("[]")));
+        load(800);
+        ASSERT_TRUE(state().process);
+        services->gammeRepository = &gammeRepository;
+        services->equipmentRepository = &equipment;
+    }
+    ValueList articleRows() const
+    {
+        return gamme::routineEntry(state().rawData, 30, QStringLiteral("8"))
+                .value("manoeuvres")
+                .toList();
+    }
+    qsizetype stockMovements() const { return server.requestsTo(kStockMovement).size(); }
+};
+
+TEST_F(ArticleGammeElementTest, PointAllMovesTheStockOfTheUnpointedRowsThenMarksThem)
+{
+    server.route("PUT", kStockMovement, FakeAnswer::json(QByteArray(R"({"content": []})")));
+    GammeTypePicker *element = show(30);
+    ASSERT_TRUE(element->pointAllButton()->isVisible());
+    ASSERT_TRUE(element->pointAllButton()->isEnabled());
+    element->pointAll();
+    ASSERT_TRUE(notify.confirm());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stockMovements() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !articleRows().at(0)["5"].isNull(); }, 5000));
+    turn();
+    const Value body = js(server.requestsTo(kStockMovement).last().body.constData());
+    EXPECT_EQ(body["articleIds"], js("[3, 6]")) << "only the rows not yet pointed move";
+    EXPECT_EQ(body["isPoint"], js("true"));
+    EXPECT_EQ(body["metriqueId"], js("30"));
+    const ValueList rows = articleRows();
+    EXPECT_EQ(rows.at(1)["5"], Value("04/03/24 09:00")) << "a pointed row keeps its time";
+    EXPECT_FALSE(rows.at(2)["5"].isNull());
+}
+
+TEST_F(ArticleGammeElementTest, ARowWhoseStockIsRefusedStaysUnpointedWithTheNotice)
+{
+    server.route("PUT", kStockMovement,
+                 FakeAnswer::json(QByteArray(R"({"message": "stock"})"), 400));
+    GammeTypePicker *element = show(30);
+    element->table()->point(element->table()->rows().lines.at(0).row);
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
+    EXPECT_EQ(notify.last()->text, u"Voulez-vous vraiment pointer cette ligne ?");
+    ASSERT_TRUE(notify.confirm());
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return notify.callsOf(RecordingNotify::Op::MessageDialog).size() == 1; },
+            5000));
+    EXPECT_EQ(notify.last()->text, u"Plus assez d’article en stock");
+    turn();
+    EXPECT_EQ(stockMovements(), 1);
+    EXPECT_TRUE(articleRows().at(0)["5"].isNull());
+
+    // An already pointed row is not offered again.
+    element->table()->point(element->table()->rows().lines.at(1).row);
+    EXPECT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
+}
+
+// Model 9 has a picture column; row 1's picture is stored, row 2's names no picture.
+const char *kPictureColumns = R"([
+  {"id": 91, "gammeModele": {"id": 9}, "metrique": {"id": 1, "nom": "Opération",
+   "dataType": "short_text", "propertyValues": {"mobile": true, "tablette": true,
+                                                "obligatoire": true}}},
+  {"id": 92, "gammeModele": {"id": 9}, "metrique": {"id": 2, "nom": "Photo",
+   "dataType": "file_uploader", "propertyValues": {"mobile": true, "tablette": true}}}])";
+
+class PictureGammeElementTest : public GammeElementViewTest
+{
+protected:
+    void SetUp() override
+    {
+        GammeElementViewTest::SetUp();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        stored = pictures.filePath(QStringLiteral("stored.png"));
+        chosen = pictures.filePath(QStringLiteral("chosen.png"));
+        ASSERT_TRUE(picture.save(stored));
+        ASSERT_TRUE(picture.save(chosen));
+        const QByteArray process = QStringLiteral(R"({"id": 900, "nomCourt": "Photos",
+          "processModele": {"id": 3, "libelle": "Intervention"},
+          "gammeImages": [{"id": 501, "path": "%1"}],
+          "etapes": [{"id": 60, "nom": "Relevé", "ordre": 1, "metriques": [
+            {"id": 40, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
+             "config": {"gammeModeleId": 9, "gammePhase": "phase_1",
+                        "gammeRowEditable": true}}]}],
+          "rawData": {"40": {"9": {"manoeuvres": [
+            {"id": 1, "1": "Relever le compteur", "2": 501},
+            {"id": 2, "1": "Photographier la plaque", "2": 777}]}}}})")
+                                           .arg(stored)
+                                           .toUtf8();
+        server.route("GET", "/api/v3/process/get/900", FakeAnswer::json(process));
+        server.route("GET", "/api/etape/get_log/900/60", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/v2/gamme-modele-metrique/get/9",
+                     FakeAnswer::json(QByteArray(kPictureColumns)));
+        server.route("GET", "/api/gamme/get_gamme/9", FakeAnswer::json(QByteArray("[]")));
+        server.route("GET", "/api/gamme-modele/9/gamme-realisees",
+                     FakeAnswer::json(QByteArray("[]")));
+        server.route("POST", "/api/fichier/upload_gamme_image",
+                     FakeAnswer::json(QByteArray(R"({"id": 502, "path": "/gamme/502.png"})")));
+        load(900);
+        ASSERT_TRUE(state().process);
+        services->files
+                = std::make_shared<GammeFileServices>(GammeFileServices{*bloc,
+                                                                        navigator,
+                                                                        notify,
+                                                                        &dialogs,
+                                                                        nullptr,
+                                                                        {},
+                                                                        false,
+                                                                        server.baseUrl().toString(),
+                                                                        pictures.path()});
+    }
+    ValueList rows() const
+    {
+        return gamme::routineEntry(state().rawData, 40, QStringLiteral("9"))
+                .value("manoeuvres")
+                .toList();
+    }
+
+    QTemporaryDir pictures;
+    QString stored;
+    QString chosen;
+    fakes::FakeFileDialogs dialogs;
+};
+
+TEST_F(PictureGammeElementTest, ACellShowsItsRoutinePictureAndNothingForAnUnknownOne)
+{
+    GammeTypePicker *element = show(40);
+    GammeTypeTable *table = element->table();
+    QWidget *first = table->findChild<QWidget *>(QStringLiteral("gammeLine_1"));
+    QWidget *second = table->findChild<QWidget *>(QStringLiteral("gammeLine_2"));
+    ASSERT_TRUE(first && second);
+    auto *picture = first->findChild<ImageView *>(QStringLiteral("gammeImage_501"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->phase(), ImageView::Phase::shown);
+    EXPECT_TRUE(second->findChildren<ImageView *>().isEmpty());
+    // No cell of a shown line shows a picture's path or id as text.
+    for (QLabel *l : table->findChildren<QLabel *>())
+        EXPECT_FALSE(l->text().contains(stored) || l->text() == u"777") << l->text().toStdString();
+}
+
+TEST_F(PictureGammeElementTest, APictureChosenForANewRowIsSentAndTheRowKeepsItsId)
+{
+    GammeTypePicker *element = show(40);
+    GammeTypeTable *table = element->table();
+    auto *cell = table->findChild<GammePictureCell *>(QStringLiteral("gammePictureCell"));
+    ASSERT_NE(cell, nullptr) << "the new row has no picture picker";
+    GammeMetric operation;
+    operation.id = 1;
+    table->typeNew(operation, Value(QStringLiteral("Photographier le joint")));
+    dialogs.answers = {{chosen}};
+    cell->picker()->pickButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return gammes.state().gammeRowMetric.value("40")["2"] == Value(chosen); }, 5000));
+    table->addNewRow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 3; }, 5000));
+    turn();
+    EXPECT_EQ(rows().at(2)["2"], js("502"));
+    EXPECT_EQ(rows().at(2)["1"].toText(), u"Photographier le joint");
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/fichier/upload_gamme_image")).size(), 1);
+}
+
+TEST_F(PictureGammeElementTest, EditingARowWhosePictureCannotBeFetchedShowsAnErrorMark)
+{
+    // A stored picture that the server does not give.
+    ValueList images{
+            Value(ValueMap{{"id", qint64(501)}, {"path", QStringLiteral("/gamme/gone.png")}})};
+    GammePictureCell cell(*services->files, false, images, js("501"), true, false, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell.failed(); }, 5000));
+    EXPECT_EQ(cell.picker(), nullptr);
+    // A stored local copy is shown in the picker at once.
+    images = {Value(ValueMap{{"id", qint64(501)}, {"path", stored}})};
+    GammePictureCell local(*services->files, false, images, js("501"), true, false, {});
+    ASSERT_NE(local.picker(), nullptr);
+    EXPECT_FALSE(local.picker()->pickButton()->isVisibleTo(&local));
+    // An id naming no picture: an empty picker.
+    GammePictureCell unknown(*services->files, false, images, js("777"), true, false, {});
+    ASSERT_NE(unknown.picker(), nullptr);
+    EXPECT_TRUE(unknown.picker()->pickButton()->isVisibleTo(&unknown));
 }
 
 } // namespace
