@@ -73,14 +73,22 @@ ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
 
 QList<qint64> chosenEquipmentIds(const Value &value)
 {
+    // The tree holds a choice made in it by its keys, the ids as texts.
+    const auto idOf = [](const Value &v) -> std::optional<qint64> {
+        if (v.isInt())
+            return v.toInt();
+        bool ok = false;
+        const qint64 id = v.isText() ? v.toText().toLongLong(&ok) : 0;
+        return ok ? std::optional<qint64>(id) : std::nullopt;
+    };
     QList<qint64> out;
-    if (value.isInt())
-        out.append(value.toInt());
-    else if (value.isList()) {
+    if (value.isList()) {
         for (const Value &v : value.toList()) {
-            if (v.isInt())
-                out.append(v.toInt());
+            if (const std::optional<qint64> id = idOf(v))
+                out.append(*id);
         }
+    } else if (const std::optional<qint64> id = idOf(value)) {
+        out.append(*id);
     }
     return out;
 }

@@ -53,7 +53,8 @@ ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
                                       const std::shared_ptr<EquipmentElementServices> &services,
                                       QWidget *parent = nullptr);
 
-// The chosen ids of an element's value: one id, a list of ids, or none.
+// The chosen ids of an element's value or of the tree's choice: one id, a list of ids, or none;
+// an id may come as its text.
 QList<qint64> chosenEquipmentIds(const Value &value);
 // The position typed in a coordinate record: "lat, lng" with points as decimal marks; none for
 // any other text.

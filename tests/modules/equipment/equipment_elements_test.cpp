@@ -377,6 +377,25 @@ TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterA
     EXPECT_EQ(sentKeys(), QStringList{"associee"});
 }
 
+TEST(EquipmentPicker, ChosenIdsReadFromTheValueOrFromTheTreesKeys)
+{
+    struct Case
+    {
+        Value value;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+            {Value(qint64(5)), {5}},
+            // What the tree holds after a choice made in it: its key.
+            {Value(QStringLiteral("5")), {5}},
+            {Value(ValueList{Value(qint64(2)), Value(QStringLiteral("3"))}), {2, 3}},
+            {Value(QStringLiteral("x")), {}},
+            {Value(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chosenEquipmentIds(c.value), c.ids) << c.value.textForm().toStdString();
+}
+
 TEST(EquipmentIconSheet, TheSearchIgnoresAccents)
 {
     QStringList names;
