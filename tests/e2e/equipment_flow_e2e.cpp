@@ -154,6 +154,8 @@ void pickAndEditInAProcessForm()
     ASSERT_NE(label, nullptr);
     screenshot(QStringLiteral("equipment-form-tree"));
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shown("autocompleteSheet") == nullptr; }, 10000))
+            << "the sheet stayed open after an equipment was chosen";
 
     // The record element follows the equipment chosen.
     QWidget *numberText = nullptr;

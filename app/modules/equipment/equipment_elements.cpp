@@ -229,6 +229,9 @@ void EquipmentPickerView::choose(const Value &choice)
             break;
         }
     }
+    // One equipment chosen: the sheet has done its work.
+    if (m_tree && m_tree->picker())
+        cancelActionSheet(m_tree->picker());
     refreshDetail();
 }
 
