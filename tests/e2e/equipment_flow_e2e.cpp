@@ -1,15 +1,19 @@
-// The equipment screens as a technician meets them, against the demo company: the registry of
-// the site from the drawer, a search, an equipment's detail and its tabs, a reading saved
-// online, a reading changed offline and kept when the detail closes at once, and its replay
-// once the user is signed in again. Screenshots go to the build's e2e-shots folder.
+// The equipment screens as a technician meets them, against the demo company: on a phone, the
+// registry of the site from the drawer, a search, an equipment's detail and its tabs, a reading
+// saved online, a reading changed offline and kept when the detail closes at once, and its
+// replay once the user is signed in again; on a wider window, an equipment picked in a process
+// form, its number changed from the form and its detail opened from there. Screenshots go to
+// the build's e2e-shots folder.
 
 #include "e2e_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -76,11 +80,126 @@ void showTab(const QString &name)
     FAIL() << "no tab " << name.toStdString();
 }
 
+// The form's view of that element.
+QWidget *element(const QString &key)
+{
+    return shownWith("elementKey", key);
+}
+
+QWidget *waitElement(const QString &key)
+{
+    QWidget *found = nullptr;
+    static_cast<void>(
+            QTest::qWaitFor([&] { return (found = element(key)) != nullptr; }, kScreenTimeoutMs));
+    return found;
+}
+
+// The text an element's editor holds, whichever kind of editor the kit gives it.
+QString editorText(QWidget *editor)
+{
+    const QVariant plain = editor->property("plainText");
+    return plain.isValid() ? plain.toString() : editor->property("text").toString();
+}
+
+// A tap on the element's field.
+void tapField(QWidget *view)
+{
+    QWidget *editor = editorOf(view);
+    auto *plain = qobject_cast<QPlainTextEdit *>(editor);
+    QWidget *target = plain ? plain->viewport() : editor;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+// A shown tree row of the equipment of that id, in any open sheet.
+QWidget *treeLabel(qint64 id)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->isVisible() && w->objectName() == u"treeRow"
+            && w->property("nodeKey").toString() == QString::number(id))
+            return w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+    }
+    return nullptr;
+}
+
+// The equipment sheet's form: the press picked in its tree, its number shown by the record
+// element and changed from there, and its detail opened from the picker.
+void pickAndEditInAProcessForm()
+{
+    openBoardProcess("page-51000", QStringLiteral("FE-2026-0001"));
+    if (::testing::Test::HasFatalFailure())
+        screenshot(QStringLiteral("equipment-form-failure"));
+    // A wider window from here on.
+    hostWindow()->resize(1024, 768);
+    QWidget *picker = waitElement(QStringLiteral("51101"));
+    ASSERT_NE(picker, nullptr) << "the sheet's form did not show";
+    QWidget *number = waitElement(QStringLiteral("51102"));
+    ASSERT_NE(number, nullptr);
+    screenshot(QStringLiteral("equipment-form-empty"));
+
+    tapField(picker);
+    QWidget *search = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&search] { return (search = shown("autocompleteSheet")) != nullptr; }, 10000))
+            << "the equipment tree's sheet did not open";
+    QWidget *editor = editorOf(search);
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("PH-250"));
+    QWidget *label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&label] { return (label = treeLabel(kPress)) != nullptr; }, 10000))
+            << "the sheet's search did not find the press";
+    // The sheet has risen.
+    QTest::qWait(800);
+    label = treeLabel(kPress);
+    ASSERT_NE(label, nullptr);
+    screenshot(QStringLiteral("equipment-form-tree"));
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shown("autocompleteSheet") == nullptr; }, 10000))
+            << "the sheet stayed open after an equipment was chosen";
+
+    // The record element follows the equipment chosen.
+    QWidget *numberText = nullptr;
+    const bool shown = QTest::qWaitFor(
+            [&] {
+                QWidget *view = element(QStringLiteral("51102"));
+                numberText = view ? editorOf(view) : nullptr;
+                return numberText && editorText(numberText) == u"PH-250";
+            },
+            10000);
+    if (!shown)
+        screenshot(QStringLiteral("equipment-form-failure"));
+    ASSERT_TRUE(shown) << "the number record does not show the press's number: "
+                       << (numberText ? editorText(numberText).toStdString()
+                                      : std::string("no field"));
+    screenshot(QStringLiteral("equipment-form-picked"));
+
+    // A number changed in the form goes to the equipment once the field is left.
+    const QByteArray edit = "PUT /api/v2/equipements/5";
+    const int editsBefore = demoLogLines(edit);
+    numberText->setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(numberText, "selectAll");
+    typeText(numberText, QStringLiteral("PH-250-B"));
+    numberText->clearFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(edit) > editsBefore; }, 20000))
+            << "the number changed in the form did not reach the equipment";
+    screenshot(QStringLiteral("equipment-form-edited"));
+
+    // The detail opens from the picker, on the built-in tabs.
+    ASSERT_TRUE(waitShown("equipmentDetailButton", 10000)) << "the picker has no detail button";
+    click("equipmentDetailButton");
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement/detail"; }, 10000))
+            << "the detail did not open from the form; routes: " << routesSoFar();
+    ASSERT_TRUE(waitShown("equipmentTitle", 10000));
+    screenshot(QStringLiteral("equipment-form-detail"));
+}
+
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
     ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
+    // A phone first.
+    hostWindow()->resize(390, 844);
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
     openDrawer();
@@ -166,9 +285,11 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(replay) > replaysBefore; }, 30000))
             << "the readings changed offline were not replayed";
     screenshot(QStringLiteral("equipment-replayed"));
+
+    pickAndEditInAProcessForm();
 }
 
-TEST(EquipmentFlow, RegistrySearchDetailReadingsOnlineOfflineAndReplay)
+TEST(EquipmentFlow, RegistrySearchDetailReadingsOnlineOfflineReplayAndAProcessFormsEquipment)
 {
     EXPECT_EQ(runScenario(scenario), 0);
 }

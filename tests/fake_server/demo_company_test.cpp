@@ -87,6 +87,8 @@ ValueList withBoard(const char *name, const char *key)
     // The measurement board of the table element and the photo board of the file element.
     out.append(demoFile("table_board.json")[key].toList());
     out.append(demoFile("file_elements.json")[key].toList());
+    // The equipment sheets, whose form picks an equipment and edits its records.
+    out.append(demoFile("equipment_record_board.json")[key].toList());
     return out;
 }
 

@@ -174,8 +174,9 @@ DemoCompany::DemoCompany(const QString &folder)
     readFiles(folder);
     // The process lists' board: large enough to page, with children two levels deep; and the
     // board of a workflow whose steps hold every kind of form element.
-    for (const char *file : {"process_board.json", "form_elements.json", "table_board.json",
-                             "file_elements.json", "signature_steps.json", "gamme_board.json"}) {
+    for (const char *file :
+         {"process_board.json", "form_elements.json", "table_board.json", "file_elements.json",
+          "signature_steps.json", "gamme_board.json", "equipment_record_board.json"}) {
         const ValueMap board = objectOf(readFile(dir, file), file);
         for (const auto &[key, list] :
              {std::pair{"pages", &m_pages}, std::pair{"workflows", &m_workflows},

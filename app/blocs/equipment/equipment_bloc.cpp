@@ -81,6 +81,16 @@ std::optional<Equipment> EquipmentBloc::storedArticle(qint64 id) const
     return stored;
 }
 
+QList<Equipment> EquipmentBloc::storedArticles() const
+{
+    QList<Equipment> out;
+    for (const Equipment &e : m_box.getAll().values()) {
+        if (e.type)
+            out.append(e);
+    }
+    return out;
+}
+
 std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
 {
     std::shared_ptr<AsyncLock> &lock = m_locks[id];

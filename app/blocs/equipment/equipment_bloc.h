@@ -63,6 +63,8 @@ public:
     QList<Equipment> storedEquipment() const;
     // The stored article of that id (a record of the box with a type), or none.
     std::optional<Equipment> storedArticle(qint64 id) const;
+    // The stored articles, in the box's order.
+    QList<Equipment> storedArticles() const;
 
 private:
     QCoro::Task<void> onGet(const EquipmentGetEvent &event);

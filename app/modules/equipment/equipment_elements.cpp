@@ -20,11 +20,15 @@
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/people_pickers.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
+#include "storages/asset_boxes.h"
 #include "theme/theme.h"
 
 #include <QDateTime>
@@ -69,14 +73,22 @@ ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
 
 QList<qint64> chosenEquipmentIds(const Value &value)
 {
+    // The tree holds a choice made in it by its keys, the ids as texts.
+    const auto idOf = [](const Value &v) -> std::optional<qint64> {
+        if (v.isInt())
+            return v.toInt();
+        bool ok = false;
+        const qint64 id = v.isText() ? v.toText().toLongLong(&ok) : 0;
+        return ok ? std::optional<qint64>(id) : std::nullopt;
+    };
     QList<qint64> out;
-    if (value.isInt())
-        out.append(value.toInt());
-    else if (value.isList()) {
+    if (value.isList()) {
         for (const Value &v : value.toList()) {
-            if (v.isInt())
-                out.append(v.toInt());
+            if (const std::optional<qint64> id = idOf(v))
+                out.append(*id);
         }
+    } else if (const std::optional<qint64> id = idOf(value)) {
+        out.append(*id);
     }
     return out;
 }
@@ -217,6 +229,9 @@ void EquipmentPickerView::choose(const Value &choice)
             break;
         }
     }
+    // One equipment chosen: the sheet has done its work.
+    if (m_tree && m_tree->picker())
+        cancelActionSheet(m_tree->picker());
     refreshDetail();
 }
 
@@ -294,6 +309,12 @@ EquipmentRecordView::EquipmentRecordView(StepForm &form,
             [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
 }
 
+EquipmentRecordView::~EquipmentRecordView()
+{
+    // The custom texts' views leave their fields before the form that holds them goes.
+    qDeleteAll(findChildren<ElementView *>(Qt::FindDirectChildrenOnly));
+}
+
 void EquipmentRecordView::setInputs(const ElementInputs &inputs)
 {
     const bool first = !m_fieldName;
@@ -301,6 +322,7 @@ void EquipmentRecordView::setInputs(const ElementInputs &inputs)
     m_inputs.label = inputs.label;
     m_inputs.valid = inputs.valid;
     m_inputs.readOnly = inputs.readOnly || inputs.disabled;
+    m_inputs.services = inputs.services;
     if (first)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
@@ -356,6 +378,19 @@ void EquipmentRecordView::rebuild()
             = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
     if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
         // The pickers and fixed texts follow the equipment; typed texts keep what was typed.
+        if (equipment && key && m_custom) {
+            showCustomText(*equipment, *key, readOnly);
+            return;
+        }
+        if (equipment && m_article) {
+            m_article->setArticles(m_services->equipment.storedArticles());
+            m_article->setValue(equipment->general ? equipment->general->articleId : std::nullopt);
+            return;
+        }
+        if (equipment && m_family) {
+            m_family->setValue(equipment->general ? equipment->general->articleFamilyId : Value());
+            return;
+        }
         if (m_picker && equipment && key) {
             m_picker->controller()->setText(pickedText(*equipment, *key));
             return;
@@ -378,6 +413,10 @@ void EquipmentRecordView::rebuild()
         m_field = nullptr;
     }
     m_picker = nullptr;
+    m_custom = nullptr;
+    m_article = nullptr;
+    m_family = nullptr;
+    m_building = true;
     QWidget *field = nullptr;
     if (!equipment) {
         auto *plain = new BaseInput(nullptr, this);
@@ -418,6 +457,64 @@ void EquipmentRecordView::rebuild()
             });
             m_focus = focus;
             field = focus;
+        } else if (customText && customTextViewKind(customType)) {
+            const ElementViewKind kind = *customTextViewKind(customType);
+            ElementView *view = kind == ElementViewKind::MultipleUser
+                    ? new MultipleUserView(m_customForm, this)
+                    : kind == ElementViewKind::MultipleProvider
+                    ? new MultipleProviderView(m_customForm, this)
+                    : makeElementView(kind, m_customForm, this);
+            m_custom = view;
+            showCustomText(*equipment, recordKey, readOnly);
+            field = view;
+        } else if (recordKey == u"article") {
+            const QPointer<EquipmentRecordView> self(this);
+            auto *picker = new CodeArticleActionSheet(
+                    m_services->equipment.storedArticles(),
+                    equipment->general ? equipment->general->articleId : std::nullopt,
+                    m_inputs.label, m_inputs.valid, readOnly,
+                    [self](std::optional<qint64> id) {
+                        if (!self)
+                            return;
+                        if (id) {
+                            self->report(std::make_shared<UpdateArticleAction>(*id));
+                            return;
+                        }
+                        // An equipment cannot be unlinked here: the field keeps its article.
+                        const std::optional<Equipment> e = self->globalEquipment();
+                        if (self->m_article)
+                            self->m_article->setValue(e && e->general ? e->general->articleId
+                                                                      : std::nullopt);
+                    },
+                    this);
+            m_article = picker;
+            field = picker;
+        } else if (recordKey == u"articleFamily") {
+            article_family_tree::TreeView::Options options;
+            options.label = m_inputs.label;
+            options.name = QString::number(m_inputs.metric.id);
+            options.isReadOnly = readOnly;
+            const QPointer<EquipmentRecordView> self(this);
+            options.onChanged = [self](const Value &choice) {
+                if (!self)
+                    return;
+                bool ok = false;
+                const qint64 family = choice.textForm().toLongLong(&ok);
+                const std::optional<Equipment> e = self->globalEquipment();
+                // The sheet tells its choice at every closing; only a new family is sent.
+                if (!ok || !e
+                    || (e->general
+                        && e->general->articleFamilyId.textForm() == QString::number(family)))
+                    return;
+                self->report(std::make_shared<UpdateArticleFamilyAction>(family));
+            };
+            QList<ArticleFamily> families = ArticleFamilyBox::instance().getAll().values();
+            auto *tree = new article_family_tree::TreeView(
+                    std::move(families),
+                    equipment->general ? equipment->general->articleFamilyId : Value(),
+                    std::move(options), currentTheme(), this);
+            m_family = tree;
+            field = tree;
         } else if (isCommittedText(recordKey)) {
             auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
             focus->setLabel(m_inputs.label);
@@ -458,6 +555,111 @@ void EquipmentRecordView::rebuild()
     m_field = field;
     if (field)
         layout()->addWidget(field);
+    m_building = false;
+}
+
+void EquipmentRecordView::flush()
+{
+    if (m_custom)
+        m_custom->flush();
+}
+
+void EquipmentRecordView::showCustomText(const Equipment &equipment, const QString &key,
+                                         bool readOnly)
+{
+    if (!m_custom)
+        return;
+    const TypeTextConfig setting = customTextSetting(key);
+    ElementInputs in;
+    in.metric = customTextElement(m_inputs.metric, setting);
+    in.key = elementKey(m_inputs.metric);
+    in.label = m_inputs.label;
+    in.multiple = isMultiple(in.metric);
+    const std::optional<EquipmentCustomText> *stored
+            = equipment.general ? customTextOf(*equipment.general, key) : nullptr;
+    in.value = customTextViewValue(stored ? *stored : std::nullopt, setting, in.multiple);
+    in.valid = m_inputs.valid;
+    // The form's pickers take their lock from the busy flag.
+    in.readOnly = readOnly;
+    in.busy = readOnly;
+    in.hasProcess = true;
+    in.services = m_inputs.services;
+    const QPointer<EquipmentRecordView> self(this);
+    in.onChanged = [self, key](const Value &reported) {
+        if (self)
+            self->reportCustomText(key, reported);
+    };
+    m_custom->setInputs(in);
+}
+
+void EquipmentRecordView::reportCustomText(const QString &key, const Value &reported)
+{
+    if (m_building) {
+        QMetaObject::invokeMethod(
+                this, [this, key, reported] { reportCustomText(key, reported); },
+                Qt::QueuedConnection);
+        return;
+    }
+    const QString type = customTextSetting(key).dataType;
+    report(std::make_shared<UpdateCustomTextAction>(
+            key,
+            EquipmentCustomText{customTextName(key), type, storedCustomTextValue(type, reported)}));
+}
+
+std::optional<ElementViewKind> customTextViewKind(const QString &dataType)
+{
+    if (dataType == u"date")
+        return ElementViewKind::ProcessDatePicker;
+    if (dataType == u"supplier")
+        return ElementViewKind::SupplierPicker;
+    if (dataType == u"select")
+        return ElementViewKind::Dropdown;
+    if (dataType == u"personal")
+        return ElementViewKind::MultipleUser;
+    if (dataType == u"company")
+        return ElementViewKind::MultipleProvider;
+    return std::nullopt;
+}
+
+Metric customTextElement(const Metric &element, const TypeTextConfig &setting)
+{
+    if (setting.dataType != u"select" || !setting.config.isMap() || !element.config)
+        return element;
+    const ValueMap &config = setting.config.toMap();
+    if (!config.contains(MapKey(QStringLiteral("options"))))
+        return element;
+    QStringList options;
+    const Value &given = config.value(MapKey(QStringLiteral("options")));
+    for (const Value &option : given.isList() ? given.toList() : ValueList())
+        options.append(option.textForm());
+    const Value &byLanguage = config.value(MapKey(QStringLiteral("optionsByLanguage")));
+    MetricConfig::Changes changes;
+    changes.options = options;
+    changes.optionsByLanguage = byLanguage.isMap() ? byLanguage.toMap() : ValueMap();
+    Metric copy = element;
+    copy.config = element.config->copyWith(changes);
+    return copy;
+}
+
+Value customTextViewValue(const std::optional<EquipmentCustomText> &text,
+                          const TypeTextConfig &setting, bool multiple)
+{
+    if (!text)
+        return Value();
+    const Value value = text->getValueObject(setting)->value();
+    if (setting.dataType == u"select" && !multiple)
+        return value.isList() && !value.toList().isEmpty() ? value.toList().first() : Value();
+    if (setting.dataType == u"date" && value.isText() && value.toText().isEmpty())
+        return Value();
+    return value;
+}
+
+Value storedCustomTextValue(const QString &dataType, const Value &reported)
+{
+    // A select keeps its options as a list, one chosen or several.
+    if (dataType == u"select" && !reported.isList())
+        return reported.isNull() ? Value(ValueList()) : Value(ValueList{reported});
+    return reported;
 }
 
 } // namespace tarvik

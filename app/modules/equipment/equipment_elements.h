@@ -7,6 +7,8 @@
 #include "blocs/equipment/equipment_actions.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_fields.h"
+#include "components/tree/tree_fields.h"
+#include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/process_form/element_view.h"
 
@@ -51,7 +53,8 @@ ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
                                       const std::shared_ptr<EquipmentElementServices> &services,
                                       QWidget *parent = nullptr);
 
-// The chosen ids of an element's value: one id, a list of ids, or none.
+// The chosen ids of an element's value or of the tree's choice: one id, a list of ids, or none;
+// an id may come as its text.
 QList<qint64> chosenEquipmentIds(const Value &value);
 // The position typed in a coordinate record: "lat, lng" with points as decimal marks; none for
 // any other text.
@@ -62,6 +65,17 @@ QString coordinateText(const Equipment &equipment);
 QList<PinIcon> pinsMatching(const QString &search);
 // Whether the record is picked in a sheet: the statuses and the icon.
 bool isPickedRecord(const QString &key);
+// The element view of a custom text's data type; none for the text type (a committed text
+// field) and for the types without a view here.
+std::optional<ElementViewKind> customTextViewKind(const QString &dataType);
+// The element a custom text's view is built with: for a select, the company's options for the
+// key (with their translations) in place of the element's own.
+Metric customTextElement(const Metric &element, const TypeTextConfig &setting);
+// What a custom text's view is handed: the value of its value object, a select without multiple
+// choice its first option; and what is stored of what the view reports, a select always as a list.
+Value customTextViewValue(const std::optional<EquipmentCustomText> &text,
+                          const TypeTextConfig &setting, bool multiple);
+Value storedCustomTextValue(const QString &dataType, const Value &reported);
 
 class EquipmentPickerView final : public ElementView
 {
@@ -91,6 +105,7 @@ class EquipmentRecordView final : public ElementView
 public:
     EquipmentRecordView(StepForm &form, std::shared_ptr<EquipmentElementServices> services,
                         QWidget *parent = nullptr);
+    ~EquipmentRecordView() override;
     void setInputs(const ElementInputs &inputs) override;
     // The text field shown, null for the readings or a picker.
     BaseInput *input() const;
@@ -100,13 +115,21 @@ public:
     // routines, toggles the routine; the choice goes out when the sheet closes).
     void pickRecord(qint64 id);
     EquipmentSurveyRecord *surveys() const { return m_surveys; }
+    // The view of a custom text of a type other than text, null otherwise.
+    ElementView *customView() const { return m_custom; }
+    CodeArticleActionSheet *articlePicker() const { return m_article; }
+    article_family_tree::TreeView *familyPicker() const { return m_family; }
     std::optional<qint64> shownEquipment() const { return m_shownId; }
+    void flush() override;
 
 private:
     void rebuild();
     QWidget *makePicker(const Equipment &equipment, const QString &key, bool readOnly);
     QString pickedText(const Equipment &equipment, const QString &key) const;
     void report(const EquipmentActionPtr &action);
+    void reportCustomText(const QString &key, const Value &reported);
+    // Hands the custom text's view the equipment's current value.
+    void showCustomText(const Equipment &equipment, const QString &key, bool readOnly);
     std::optional<Equipment> globalEquipment() const;
 
     std::shared_ptr<EquipmentElementServices> m_services;
@@ -116,6 +139,13 @@ private:
     QPointer<BaseInput> m_plain;
     QPointer<EquipmentSurveyRecord> m_surveys;
     QPointer<ActionSheet> m_picker;
+    QPointer<ElementView> m_custom;
+    // The custom text's view keeps its field apart from the step's.
+    StepForm m_customForm;
+    QPointer<CodeArticleActionSheet> m_article;
+    QPointer<article_family_tree::TreeView> m_family;
+    // A view reporting while it is being built (a select's default) reports after the build.
+    bool m_building = false;
     // The associated routines chosen in the open sheet, and whether the choice changed there.
     QList<qint64> m_associated;
     bool m_associatedChanged = false;

@@ -15,6 +15,7 @@
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/bottom_sheet.h"
 #include "components/sheets/option_lists.h"
+#include "components/tree/tree_fields.h"
 #include "config/environment.h"
 #include "core/async.h"
 #include "core/json.h"
@@ -22,6 +23,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "platform/file_dialogs.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -362,6 +365,7 @@ void EquipmentGeneralView::rebuild()
     m_initial = nullptr;
     m_current = nullptr;
     m_image = nullptr;
+    m_articleTree = nullptr;
     // Without the general entry, or without any field entry under it, the tab is empty.
     if (m_rights.isEmpty())
         return;
@@ -397,6 +401,26 @@ void EquipmentGeneralView::rebuild()
             (initial ? m_initial : m_current) = status;
             m_column->insertWidget(at++, status);
             m_shown.append(status);
+            continue;
+        }
+        if (field.label == u"Code article") {
+            const QPointer<EquipmentGeneralView> self(this);
+            Tree *tree = makeArticleTree(
+                    m_services.equipment.storedArticles(),
+                    shown && shown->general ? shown->general->articleId : std::nullopt,
+                    !m_rights.value(field.slug).canEdit,
+                    [self] {
+                        // Nothing chosen here is saved: the field names the linked article again.
+                        if (self)
+                            QTimer::singleShot(0, self.data(), [self] {
+                                if (self)
+                                    self->rebuild();
+                            });
+                    },
+                    body);
+            m_articleTree = tree;
+            m_column->insertWidget(at++, tree);
+            m_shown.append(tree);
             continue;
         }
         auto *input = new BaseInput(nullptr, body);

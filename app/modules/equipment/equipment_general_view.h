@@ -4,6 +4,7 @@
 // The image can be replaced by an annotated photo or removed and the two statuses picked, with
 // the edit right of their entries; the data the hub pushes for the equipment shows at once.
 
+#include "components/tree/tree_fields.h"
 #include "models/equipment/equipment.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_tabs.h"
@@ -105,6 +106,8 @@ public:
         return initial ? m_initial.data() : m_current.data();
     }
     EquipmentImageField *image() const { return m_image; }
+    // The "Code article" field, null when it is not shown.
+    Tree *articleTree() const { return m_articleTree; }
     bool isLoading() const;
     bool followsHub() const { return m_followsHub; }
 
@@ -121,6 +124,7 @@ private:
     QPointer<EquipmentStatusField> m_initial;
     QPointer<EquipmentStatusField> m_current;
     QPointer<EquipmentImageField> m_image;
+    QPointer<Tree> m_articleTree;
     Subscription m_hub;
     bool m_followsHub = false;
     std::shared_ptr<bool> m_alive;

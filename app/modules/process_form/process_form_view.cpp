@@ -11,6 +11,7 @@
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "components/layout/responsive.h"
+#include "core/navigator.h"
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/watch.h"
@@ -70,13 +71,16 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
+    // The equipment picker opens the detail through the root navigator.
+    std::shared_ptr<EquipmentElementServices> equipment
+            = EquipmentElementServices::from(registry, registry.peek<Navigator>());
     ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
                                  registry.get<AuthenticationBloc>(),
                                  translations,
                                  registry.peek<StatusCubit>(),
                                  registry.peek<ProcessFormCatalogs>(),
                                  registry.peek<PermissionBloc>(),
-                                 EquipmentElementServices::from(registry),
+                                 std::move(equipment),
                                  users,
                                  registry.peek<Notify>()};
     try {

@@ -8,16 +8,32 @@
 #include "../../blocs/process_form/process_form_fixture.h"
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/process_form/process_form_catalogs.h"
+#include "blocs/user/user_bloc.h"
+#include "blocs/workflow/workflow_bloc.h"
 #include "components/inputs/base_input.h"
+#include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
 #include "components/sheets/action_sheet.h"
+#include "components/sheets/option_lists.h"
 #include "components/tree/tree_fields.h"
+#include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_services.h"
+#include "modules/process_form/choice_views.h"
+#include "modules/process_form/element_views.h"
+#include "modules/process_form/people_pickers.h"
+#include "modules/process_form/picker_views.h"
 #include "modules/process_form/process_form_view.h"
 #include "repositories/asset_repository.h"
+#include "repositories/organisation_repositories.h"
 #include "repositories/survey_repository.h"
+#include "repositories/user_repository.h"
+#include "repositories/workflow_repository.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
+#include "storages/setting_box.h"
 #include "support/settable.h"
 
 #include <QApplication>
@@ -53,7 +69,13 @@ const char *kProcess = R"({
       {"id": 37, "nom": "Texte 1", "dataType": "details_installations", "idx": 7,
        "propertyValues": {"parametresCible": ["text1"]}},
       {"id": 38, "nom": "Gammes", "dataType": "details_installations", "idx": 8,
-       "propertyValues": {"parametresCible": ["associee"]}}]}],
+       "propertyValues": {"parametresCible": ["associee"]}},
+      {"id": 39, "nom": "Article", "dataType": "details_installations", "idx": 9,
+       "propertyValues": {"parametresCible": ["article"]}},
+      {"id": 40, "nom": "Famille", "dataType": "details_installations", "idx": 10,
+       "propertyValues": {"parametresCible": ["articleFamily"]}},
+      {"id": 41, "nom": "Texte 2", "dataType": "details_installations", "idx": 11,
+       "propertyValues": {"parametresCible": ["text2"], "multipleSelection": true}}]}],
   "rawData": {"30": 7}
 })";
 
@@ -102,17 +124,86 @@ protected:
         AuthenticationState a = auth.state();
         Authentication user;
         user.idUser = 5;
+        user.idCompany = 2;
         a.authentication = user;
         auth.emitState(a);
         load(800);
         ASSERT_TRUE(state().process);
         services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
                 *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr});
-        form = std::make_unique<ProcessFormView>(ProcessFormServices{
-                .engine = *bloc, .authentication = auth, .equipment = services});
-        form->resize(390, 1600);
+        FormCatalogState lists;
+        lists.suppliers = {Supplier{21, QStringLiteral("Acier Dupont")},
+                           Supplier{22, QStringLiteral("Béton Martin")}};
+        lists.status = StatusEnum::success;
+        catalogs.emitState(lists);
+        UserState people;
+        people.companyUsers.insert(2, {person(5, "Durand", "Anne"), person(6, "Petit", "Marc")});
+        users.emitState(people);
+        ProviderState companies;
+        companies.data = {provider(41, "Zinc Sud"), provider(42, "Acier Est")};
+        providers.emitState(companies);
+        open();
+    }
+    // Opens the form anew, so that every record is built with the settings of now.
+    void open()
+    {
+        form.reset();
+        QCoreApplication::processEvents();
+        form = std::make_unique<ProcessFormView>(ProcessFormServices{.engine = *bloc,
+                                                                     .authentication = auth,
+                                                                     .catalogs = &catalogs,
+                                                                     .equipment = services,
+                                                                     .users = &users,
+                                                                     .providers = &providers});
+        form->resize(390, 1800);
         form->show();
         turn();
+    }
+    static User person(qint64 id, const char *last, const char *first)
+    {
+        User u;
+        u.id = id;
+        u.nom = QString::fromUtf8(last);
+        u.prenom = QString::fromUtf8(first);
+        return u;
+    }
+    static Provider provider(qint64 id, const char *label)
+    {
+        Provider p;
+        p.id = id;
+        p.libelle = QString::fromUtf8(label);
+        return p;
+    }
+    // The company configures the data type (and its configuration) of the custom text.
+    static void configure(const QString &key, const QString &type, const Value &config = {})
+    {
+        Setting s = SettingBox::instance().get();
+        EquipmentCustomNameSetting names
+                = s.equipmentCustomName.value_or(EquipmentCustomNameSetting{});
+        const TypeTextConfig typed{type, config};
+        if (key == u"text1") {
+            names.text1 = QStringLiteral("Lot");
+            names.typeText1 = typed;
+        } else {
+            names.text2 = QStringLiteral("Teintes");
+            names.typeText2 = typed;
+        }
+        s.equipmentCustomName = names;
+        SettingBox::instance().put(s);
+    }
+    // The value the last equipment action carried.
+    Value lastActionValue() const
+    {
+        Value out;
+        for (const RecordedRequest &r : server.requests()) {
+            if (!r.path.startsWith(u"/api/v2/equipements/"))
+                continue;
+            const Value body = parseJson(r.body);
+            const ValueList actions = body["actions"].toList();
+            for (const Value &action : actions)
+                out = action["value"];
+        }
+        return out;
     }
     void TearDown() override
     {
@@ -160,6 +251,14 @@ protected:
     }
 
     StateHolder<AuthenticationState> auth;
+    WorkflowRepository workflowRepository{client};
+    SupplierRepository supplierRepository{client};
+    WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
+    UserRepository userRepository{client};
+    Settable<UserBloc> users{userRepository};
+    ProviderRepository providerRepository{client};
+    Settable<ProviderBloc> providers{providerRepository};
     SurveyRepository surveyRepository{client};
     AssetRepository assets{client};
     std::unique_ptr<ShownEquipment> equipmentBloc;
@@ -278,6 +377,25 @@ TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterA
     EXPECT_EQ(sentKeys(), QStringList{"associee"});
 }
 
+TEST(EquipmentPicker, ChosenIdsReadFromTheValueOrFromTheTreesKeys)
+{
+    struct Case
+    {
+        Value value;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+            {Value(qint64(5)), {5}},
+            // What the tree holds after a choice made in it: its key.
+            {Value(QStringLiteral("5")), {5}},
+            {Value(ValueList{Value(qint64(2)), Value(QStringLiteral("3"))}), {2, 3}},
+            {Value(QStringLiteral("x")), {}},
+            {Value(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chosenEquipmentIds(c.value), c.ids) << c.value.textForm().toStdString();
+}
+
 TEST(EquipmentIconSheet, TheSearchIgnoresAccents)
 {
     QStringList names;
@@ -337,6 +455,199 @@ TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
     EXPECT_EQ(call.route, QString::fromLatin1(kEquipmentDetailRoute));
     EXPECT_EQ(call.value["equipmentId"].toInt(), 7);
     EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
+}
+
+TEST_F(EquipmentElementsTest, EachCustomTextTypeIsSentInTheShapeItIsStoredIn)
+{
+    struct Case
+    {
+        const char *key;
+        const char *type;
+        // What the user does in the type's view.
+        std::function<void(ElementView *)> pick;
+        const char *value; // the stored value, as JSON
+    };
+    const Case cases[] = {
+            {"37", "date",
+             [](ElementView *v) {
+                 auto *date = qobject_cast<DateFieldView *>(v);
+                 ASSERT_TRUE(date);
+                 Q_EMIT date->picker()->changed(QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
+             },
+             R"("09/03/26")"},
+            {"37", "supplier",
+             [](ElementView *v) {
+                 auto *supplier = qobject_cast<SupplierPickerView *>(v);
+                 ASSERT_TRUE(supplier);
+                 supplier->tap(22);
+             },
+             "22"},
+            {"37", "select",
+             [](ElementView *v) {
+                 auto *select = qobject_cast<DropdownView *>(v);
+                 ASSERT_TRUE(select);
+                 select->select(Value(QStringLiteral("Bleu")));
+             },
+             R"(["Bleu"])"},
+            {"41", "select",
+             [](ElementView *v) {
+                 auto *select = qobject_cast<DropdownView *>(v);
+                 ASSERT_TRUE(select);
+                 select->select(Value(
+                         ValueList{Value(QStringLiteral("Rouge")), Value(QStringLiteral("Bleu"))}));
+             },
+             R"(["Rouge", "Bleu"])"},
+            {"37", "personal",
+             [](ElementView *v) {
+                 auto *people = qobject_cast<MultipleUserView *>(v);
+                 ASSERT_TRUE(people);
+                 people->tap(6);
+                 people->tap(5);
+             },
+             "[6, 5]"},
+            {"37", "company",
+             [](ElementView *v) {
+                 auto *companies = qobject_cast<MultipleProviderView *>(v);
+                 ASSERT_TRUE(companies);
+                 companies->tap(42);
+             },
+             "[42]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.type);
+        const QString key = QString::fromLatin1(c.key == std::string("37") ? "text1" : "text2");
+        configure(key, QString::fromLatin1(c.type), parseJson(R"({"options": ["Rouge", "Bleu"]})"));
+        open();
+        server.clearRequests();
+        EquipmentRecordView *record = this->record(c.key);
+        ASSERT_TRUE(record && record->customView());
+        EXPECT_FALSE(record->input());
+        c.pick(record->customView());
+        turn();
+        ASSERT_TRUE(server.waitUntil([&] { return !lastActionValue().isNull(); }));
+        const Value sent = lastActionValue();
+        EXPECT_EQ(sent["name"].textForm(), key == u"text1" ? "Lot" : "Teintes");
+        EXPECT_EQ(sent["type"].textForm(), QString::fromLatin1(c.type));
+        EXPECT_EQ(sent["value"], parseJson(c.value));
+        EXPECT_TRUE(state().rawData.value(QString::fromLatin1(c.key)).isInt());
+    }
+}
+
+TEST_F(EquipmentElementsTest, AStoredCustomTextShowsInItsTypesView)
+{
+    Equipment e = pump();
+    e.general->customText1 = EquipmentCustomText{QStringLiteral("Lot"), QStringLiteral("personal"),
+                                                 parseJson("[6, 5]")};
+    EquipmentBox::instance().put(MapKey(qint64(7)), e);
+    EquipmentState s = equipmentBloc->state();
+    s.data = {e};
+    equipmentBloc->emitState(s);
+    configure(QStringLiteral("text1"), QStringLiteral("personal"));
+    open();
+    auto *people = qobject_cast<MultipleUserView *>(record("37")->customView());
+    ASSERT_TRUE(people);
+    // In the list's order, whatever the order they were ticked in.
+    EXPECT_EQ(people->sheet()->controller()->text(), QStringLiteral("Durand Anne, Petit Marc"));
+    // Stored under another type than the one configured now: an empty view.
+    configure(QStringLiteral("text1"), QStringLiteral("company"));
+    open();
+    auto *companies = qobject_cast<MultipleProviderView *>(record("37")->customView());
+    ASSERT_TRUE(companies);
+    EXPECT_EQ(companies->sheet()->controller()->text(), QString());
+}
+
+TEST_F(EquipmentElementsTest, ASelectOffersTheOptionsTheCompanySetForTheKey)
+{
+    Metric own = state().process->processSteps.first().metrics.value().at(11);
+    MetricConfig config = own.config.value_or(MetricConfig{});
+    config.options = QStringList{QStringLiteral("Propre")};
+    own.config = config;
+    const TypeTextConfig setting{
+            QStringLiteral("select"),
+            parseJson(
+                    R"({"options": ["Rouge", "Bleu"], "optionsByLanguage": {"ar": ["أحمر", "أزرق"]}})")};
+    const Metric shown = customTextElement(own, setting);
+    ASSERT_TRUE(shown.config);
+    EXPECT_EQ(shown.config->options, (QStringList{"Rouge", "Bleu"}));
+    EXPECT_TRUE(shown.config->optionsByLanguage);
+    // Without options of its own in the setting the element keeps its own.
+    const Metric kept = customTextElement(own, TypeTextConfig{QStringLiteral("select"), Value()});
+    EXPECT_EQ(kept.config->options, QStringList{"Propre"});
+}
+
+TEST_F(EquipmentElementsTest, WithoutEditRightTheCustomTextAndArticleViewsDoNotOpen)
+{
+    configure(QStringLiteral("text1"), QStringLiteral("supplier"));
+    const QList<Metric> elements = state().process->processSteps.first().metrics.value();
+    // The form's read-only flag reaches the record as it reaches every element.
+    ElementInputs in;
+    in.metric = elements.at(7);
+    in.key = QStringLiteral("37");
+    in.label = QStringLiteral("Lot");
+    in.readOnly = true;
+    StepForm scratch;
+    EquipmentRecordView view(scratch, services);
+    view.setInputs(in);
+    auto *supplier = qobject_cast<SupplierPickerView *>(view.customView());
+    ASSERT_TRUE(supplier);
+    supplier->sheet()->open();
+    EXPECT_EQ(supplier->sheet()->sheet(), nullptr);
+    in.metric = elements.at(9);
+    in.key = QStringLiteral("39");
+    view.setInputs(in);
+    ASSERT_TRUE(view.articlePicker());
+    view.articlePicker()->sheet()->open();
+    EXPECT_EQ(view.articlePicker()->sheet()->sheet(), nullptr);
+    view.articlePicker()->tap(90);
+    turn();
+    EXPECT_TRUE(sentKeys().isEmpty());
+}
+
+TEST_F(EquipmentElementsTest, AnArticleOrAFamilyChosenIsSentAsItsId)
+{
+    Equipment article;
+    article.id = 90;
+    article.name = QStringLiteral("Joint torique");
+    article.type = QStringLiteral("Article");
+    General code;
+    code.id = 91;
+    code.serial = QStringLiteral("JT-20");
+    article.general = code;
+    EquipmentBox::instance().put(MapKey(qint64(90)), article);
+    ArticleFamily family;
+    family.id = 15;
+    family.name = QStringLiteral("Étanchéité");
+    ArticleFamilyBox::instance().addAll(QList<ArticleFamily>{family});
+    open();
+    EquipmentRecordView *articleRecord = record("39");
+    ASSERT_TRUE(articleRecord && articleRecord->articlePicker());
+    CodeArticleActionSheet *picker = articleRecord->articlePicker();
+    picker->sheet()->open();
+    // Found by its code as well as by its name.
+    ASSERT_EQ(articlesMatching({article}, QStringLiteral("jt-2")).size(), 1);
+    ASSERT_EQ(picker->openRows().size(), 1);
+    picker->openRows().first()->tap();
+    EXPECT_EQ(picker->sheet()->controller()->text(), QStringLiteral("Joint torique"));
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 1; }));
+    EXPECT_EQ(sentKeys(), QStringList{"article"});
+    EXPECT_EQ(lastActionValue(), Value(qint64(90)));
+    EXPECT_EQ(picker->sheet()->sheet(), nullptr);
+
+    EquipmentRecordView *familyRecord = record("40");
+    ASSERT_TRUE(familyRecord && familyRecord->familyPicker());
+    TreeSheetField *field = familyRecord->familyPicker()->field();
+    field->openSheet();
+    ASSERT_NE(field->sheet(), nullptr);
+    QWidget *label = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == u"treeRow" && w->property("nodeKey").toString() == u"15")
+            label = w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+    }
+    ASSERT_TRUE(label);
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
+    turn();
+    ASSERT_TRUE(server.waitUntil([&] { return sentKeys().size() == 2; }));
+    EXPECT_EQ(sentKeys().last(), "articleFamily");
 }
 
 } // namespace

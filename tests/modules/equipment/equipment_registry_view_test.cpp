@@ -16,6 +16,7 @@
 #include "blocs/setting/setting_bloc.h"
 #include "components/shared/scan_qr_code/scan_qr_code.h"
 #include "components/sheets/action_sheet.h"
+#include "components/tree/tree_fields.h"
 #include "core/async.h"
 #include "core/registry.h"
 #include "modules/app/root_providers.h"
@@ -34,6 +35,7 @@
 #include "support/settable.h"
 #include "support/shell_test_setup.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -92,7 +94,8 @@ protected:
                                       item(13, "/mm_equipement/releves", 10, "Relevés"),
                                       item(14, "/mm_equipement/general/etat-current", 11, "c"),
                                       item(15, "/mm_equipement/general/etat-initial", 11, "i"),
-                                      item(16, "/mm_equipement/general/image", 11, "p")};
+                                      item(16, "/mm_equipement/general/image", 11, "p"),
+                                      item(17, "/mm_equipement/general/code-article", 11, "a")};
         AuthenticationState s;
         s.authentication = a;
         auth->emitState(s);
@@ -114,7 +117,7 @@ protected:
             });
         server.route("GET", "/api/v2/equipement/get/2", FakeAnswer::json(QByteArray(R"({
             "id": 2, "nom": "Pompe", "parentId": 1,
-            "general": {"id": 20, "imageContent": "public/pompe.png",
+            "general": {"id": 20, "imageContent": "public/pompe.png", "articleId": 90,
               "currentStatus": {"id": 4, "libelle": "En service", "color": "#1B5E20"},
               "initialStatus": {"id": 3, "libelle": "Neuf"},
               "currentStatusPadlock": {"count": 3}}})")));
@@ -355,6 +358,65 @@ TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
     general.image()->deleteButton()->click();
     ASSERT_TRUE(notify.confirm());
     EXPECT_TRUE(server.waitUntil([&] { return imageCalls() == 1; }));
+}
+
+TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothingChosen)
+{
+    Equipment article = node(90, "Joint torique");
+    article.type = QStringLiteral("Article");
+    General code;
+    code.id = 91;
+    code.serial = QStringLiteral("JT-20");
+    article.general = code;
+    EquipmentBox::instance().put(MapKey(qint64(90)), article);
+    Equipment other = node(92, "Bride");
+    other.type = QStringLiteral("Article");
+    other.general = code;
+    EquipmentBox::instance().put(MapKey(qint64(92)), other);
+    for (const bool canEdit : {false, true}) {
+        SCOPED_TRACE(canEdit);
+        PermissionState p = permissions->state();
+        Rights rights;
+        rights.canRead = true;
+        rights.canEdit = canEdit;
+        p.permission.insert("menu-17", rights);
+        permissions->emitState(p);
+        open();
+        EquipmentGeneralView general(services(),
+                                     EquipmentBox::instance().get(MapKey(qint64(2))).value());
+        general.resize(390, 800);
+        general.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !general.isLoading() && general.articleTree(); },
+                                    5000));
+        EXPECT_EQ(general.articleTree()->fieldText(), "Joint torique");
+        general.articleTree()->field()->openSheet();
+        if (!canEdit) {
+            EXPECT_EQ(general.articleTree()->field()->sheet(), nullptr);
+            continue;
+        }
+        ASSERT_NE(general.articleTree()->field()->sheet(), nullptr);
+        ASSERT_TRUE(general.articleTree()->picker());
+        server.clearRequests();
+        QWidget *label = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->isVisible() && w->objectName() == u"treeRow"
+                && w->property("nodeKey").toString() == u"92")
+                label = w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+        }
+        ASSERT_TRUE(label);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
+        // The field names the linked article again, and nothing went to the server.
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return general.articleTree()
+                            && general.articleTree()->fieldText() == u"Joint torique";
+                },
+                5000));
+        QCoreApplication::processEvents();
+        for (const RecordedRequest &r : server.requests())
+            EXPECT_FALSE(r.method != "GET" && r.path.contains(u"equipement"))
+                    << r.path.toStdString();
+    }
 }
 
 TEST(EquipmentIncident, TheSettingsWorkflowsAreOffered)
