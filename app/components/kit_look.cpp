@@ -243,11 +243,12 @@ QString kitStyle(const ThemeData &t)
     none.setAlpha(0);
     s += QStringLiteral("QFrame#inputBox[fill=\"none\"] { qproperty-fillColor: %1; }\n")
                  .arg(cssColour(none));
-    s += QStringLiteral("QPlainTextEdit#inputEditor { background: transparent; border: none; "
-                        "color: %1; font-size: %2px; }\n")
+    s += QStringLiteral("QPlainTextEdit#inputEditor, QLineEdit#inputEditor { background: "
+                        "transparent; border: none; color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))
                  .arg(k.inputFontSize);
-    s += QStringLiteral("QPlainTextEdit#inputEditor[state=\"disabled\"] { color: %1; }\n")
+    s += QStringLiteral("QPlainTextEdit#inputEditor[state=\"disabled\"], "
+                        "QLineEdit#inputEditor[state=\"disabled\"] { color: %1; }\n")
                  .arg(cssColour(t.inputDisabled));
     s += QStringLiteral("QWidget QLabel#inputSuffixText { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))

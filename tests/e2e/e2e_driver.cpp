@@ -251,6 +251,51 @@ QWidget *editorOf(QWidget *named)
     return named;
 }
 
+QList<QWidget *> shownEditorsIn(QWidget *in)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : in->findChildren<QWidget *>()) {
+        if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)))
+            out.append(w);
+    }
+    return out;
+}
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(editor))
+        return plain->toPlainText();
+    return {};
+}
+
+bool isEditorReadOnly(const QWidget *editor)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(editor))
+        return plain->isReadOnly();
+    return true;
+}
+
+void selectAllIn(QWidget *editor)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        plain->selectAll();
+}
+
+void tapEditor(QWidget *editor)
+{
+    // A wrapping editor takes the mouse in its viewport.
+    QWidget *target = editor;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        target = plain->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
 void typeInto(const char *name, const QString &text)
 {
     QWidget *named = shown(name);

@@ -119,6 +119,14 @@ bool waitShown(const char *name, int timeoutMs = kScreenTimeoutMs);
 QWidget *shownWith(const char *key, const QString &value);
 // The widget that takes the typing: the named one when it edits text, else its first editor.
 QWidget *editorOf(QWidget *named);
+// The shown text fields inside `in`, one-line and wrapping alike, in creation order.
+QList<QWidget *> shownEditorsIn(QWidget *in);
+QString editorText(const QWidget *editor);
+bool isEditorReadOnly(const QWidget *editor);
+// Selects the field's whole text, so that the next keys replace it.
+void selectAllIn(QWidget *editor);
+// Taps the field as a finger would.
+void tapEditor(QWidget *editor);
 void typeInto(const char *name, const QString &text);
 // Types into that widget key by key, letters outside ASCII included.
 void typeText(QWidget *editor, const QString &text);

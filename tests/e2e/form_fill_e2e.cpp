@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
 #include <QTimeEdit>
 
 using namespace tarvik::e2e;
@@ -48,15 +47,16 @@ W *shownChild(QWidget *in, const std::function<bool(W *)> &also = {})
     return nullptr;
 }
 
-// The form's fields are plain-text editors; the typing replaces what they held.
+// The typing replaces what the element's text field held.
 void typeInElement(const QString &key, const QString &text)
 {
     QWidget *view = waitElement(key);
     ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
-    auto *editor = shownChild<QPlainTextEdit>(view);
-    ASSERT_NE(editor, nullptr) << "element " << key.toStdString() << " has no text field";
+    const QList<QWidget *> editors = shownEditorsIn(view);
+    ASSERT_FALSE(editors.isEmpty()) << "element " << key.toStdString() << " has no text field";
+    QWidget *editor = editors.first();
     editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
+    selectAllIn(editor);
     typeText(editor, text);
     // Leaving the field hands its value to the form.
     editor->clearFocus();
@@ -99,9 +99,9 @@ void pickInElement(const QString &key, const char *pickerName,
 {
     QWidget *view = waitElement(key);
     ASSERT_NE(view, nullptr) << "no element " << key.toStdString();
-    auto *field = shownChild<QPlainTextEdit>(view);
-    ASSERT_NE(field, nullptr) << "element " << key.toStdString() << " has no field";
-    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    const QList<QWidget *> fields = shownEditorsIn(view);
+    ASSERT_FALSE(fields.isEmpty()) << "element " << key.toStdString() << " has no field";
+    tapEditor(fields.first());
     ASSERT_TRUE(waitShown(pickerName, 10000)) << "no picker for " << key.toStdString();
     set(shown<Picker>(pickerName));
     click("validateButton");
@@ -193,9 +193,14 @@ void chooseOnTheBoilerRoomBoard()
     QWidget *badge = optionIn(access, QStringLiteral("920106"));
     ASSERT_NE(badge, nullptr) << "the group has no option \"Badge\"";
     clickWidget(badge);
-    QPlainTextEdit *number = nullptr;
+    QWidget *number = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (number = shownChild<QPlainTextEdit>(access)) != nullptr; }, 10000))
+            [&] {
+                const QList<QWidget *> editors = shownEditorsIn(access);
+                number = editors.isEmpty() ? nullptr : editors.first();
+                return number != nullptr;
+            },
+            10000))
             << "the badge's nested field did not show";
     number->setFocus(Qt::OtherFocusReason);
     typeText(number, QStringLiteral("B-0042"));
@@ -204,9 +209,9 @@ void chooseOnTheBoilerRoomBoard()
     // A supplier, from the picker's sheet.
     QWidget *supplier = waitElement(QStringLiteral("920117"));
     ASSERT_NE(supplier, nullptr);
-    auto *field = shownChild<QPlainTextEdit>(supplier);
-    ASSERT_NE(field, nullptr) << "the supplier picker has no field";
-    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    const QList<QWidget *> fields = shownEditorsIn(supplier);
+    ASSERT_FALSE(fields.isEmpty()) << "the supplier picker has no field";
+    tapEditor(fields.first());
     QWidget *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (row = shownOfClass(hostWindow(), "tarvik::CheckMarkRow")) != nullptr; },

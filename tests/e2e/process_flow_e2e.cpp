@@ -11,7 +11,6 @@
 
 #include <QAbstractItemView>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTabBar>
 
 using namespace tarvik::e2e;
@@ -45,12 +44,11 @@ QList<QWidget *> stepTabs()
     return shownOfClass("tarvik::TabItem");
 }
 
-// The form's text fields are plain-text editors.
-QPlainTextEdit *shownEditHolding(const QString &prefix)
+QWidget *shownEditHolding(const QString &prefix)
 {
     if (QWidget *window = hostWindow()) {
-        for (QPlainTextEdit *e : window->findChildren<QPlainTextEdit *>()) {
-            if (e->isVisible() && e->toPlainText().startsWith(prefix))
+        for (QWidget *e : shownEditorsIn(window)) {
+            if (editorText(e).startsWith(prefix))
                 return e;
         }
     }
@@ -146,13 +144,13 @@ void scenario()
     // (the first step is validated, so its fields are read-only).
     clickWidget(stepTabs().at(1));
     ASSERT_TRUE(QTest::qWaitFor([] { return shown<QTabBar>("processTabs") != nullptr; }, 10000));
-    QPlainTextEdit *field = nullptr;
+    QWidget *field = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&field] {
                 field = nullptr;
                 if (QWidget *window = hostWindow()) {
-                    for (QPlainTextEdit *e : window->findChildren<QPlainTextEdit *>()) {
-                        if (e->isVisible() && !e->isReadOnly() && e->toPlainText().isEmpty()) {
+                    for (QWidget *e : shownEditorsIn(window)) {
+                        if (!isEditorReadOnly(e) && editorText(e).isEmpty()) {
                             field = e;
                             break;
                         }
@@ -174,7 +172,7 @@ void scenario()
             },
             kScreenTimeoutMs))
             << "the typed value never reached the demo server; field: "
-            << field->toPlainText().toStdString();
+            << editorText(field).toStdString();
     screenshot(QStringLiteral("process-saved"));
 }
 

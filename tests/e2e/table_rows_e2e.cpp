@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
 #include <QToolButton>
 
 using namespace tarvik::e2e;
@@ -38,19 +37,19 @@ QWidget *tableLayout(const char *name)
     return nullptr;
 }
 
-QList<QPlainTextEdit *> shownEditors(QWidget *in)
+QList<QWidget *> shownEditors(QWidget *in)
 {
-    QList<QPlainTextEdit *> out;
-    for (QPlainTextEdit *e : in->findChildren<QPlainTextEdit *>())
-        if (e->isVisible() && !e->isReadOnly())
+    QList<QWidget *> out;
+    for (QWidget *e : shownEditorsIn(in))
+        if (!isEditorReadOnly(e))
             out.append(e);
     return out;
 }
 
-void typeInEditor(QPlainTextEdit *editor, const QString &text)
+void typeInEditor(QWidget *editor, const QString &text)
 {
     editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
+    selectAllIn(editor);
     typeText(editor, text);
 }
 
@@ -86,7 +85,7 @@ void addARowInTheGrid(QString &uuid)
             << "the table shows no grid in a wide window";
     QWidget *grid = tableLayout("tableGrid");
     screenshot(QStringLiteral("table-grid-before"));
-    const QList<QPlainTextEdit *> editors = shownEditors(grid);
+    const QList<QWidget *> editors = shownEditors(grid);
     ASSERT_GE(editors.size(), 2) << "the input row has no text cells";
     typeInEditor(editors.at(0), QStringLiteral("Vanne V2"));
     typeInEditor(editors.at(1), QStringLiteral("4,1"));

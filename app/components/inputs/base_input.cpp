@@ -24,13 +24,16 @@ namespace {
 class BoxTap final : public QObject
 {
 public:
-    BoxTap(FieldEditor &editor, QObject *parent) : QObject(parent), m_editor(&editor) { }
+    BoxTap(QWidget &editor, QObject *parent) : QObject(parent), m_editor(&editor) { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The editor goes first when the box is taken down.
-        if (!m_editor || !m_editor->isTapOnly() || !m_editor->isEnabled())
+        // The editor goes first when the box is taken down; a cast finds no editor then.
+        auto *wrap = qobject_cast<FieldEditor *>(m_editor.data());
+        auto *line = qobject_cast<LineEditor *>(m_editor.data());
+        const bool tapOnly = (wrap && wrap->isTapOnly()) || (line && line->isTapOnly());
+        if (!tapOnly || !m_editor->isEnabled())
             return false;
         auto *box = static_cast<QWidget *>(watched);
         if (event->type() == QEvent::MouseButtonPress) {
@@ -42,15 +45,17 @@ protected:
             const bool tap = m_pressed && mouse->button() == Qt::LeftButton
                     && box->rect().contains(mouse->position().toPoint());
             m_pressed = false;
-            if (tap)
-                Q_EMIT m_editor->tapped();
+            if (tap && wrap)
+                Q_EMIT wrap->tapped();
+            else if (tap)
+                Q_EMIT line->tapped();
             return tap;
         }
         return false;
     }
 
 private:
-    QPointer<FieldEditor> m_editor;
+    QPointer<QWidget> m_editor;
     bool m_pressed = false;
 };
 
@@ -60,8 +65,8 @@ private:
 
 InputBox::InputBox(QWidget *parent) : QFrame(parent)
 {
+    // A frame has no shape of its own to start with; setting one would ask the style now.
     setObjectName(QStringLiteral("inputBox"));
-    setFrameShape(QFrame::NoFrame);
 }
 
 void InputBox::setFillColor(const QColor &c)
@@ -341,6 +346,123 @@ void FieldEditor::contextMenuEvent(QContextMenuEvent *event)
     QPlainTextEdit::contextMenuEvent(event);
 }
 
+// ---- LineEditor
+
+LineEditor::LineEditor(QWidget *parent) : QLineEdit(parent)
+{
+    setObjectName(QStringLiteral("inputEditor"));
+    setFrame(false);
+    setTextMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::IBeamCursor);
+}
+
+void LineEditor::setTapOnly(bool tapOnly)
+{
+    m_tapOnly = tapOnly;
+    // A tap-only field shows the box's pointing hand: the whole box takes the tap.
+    if (tapOnly) {
+        deselect();
+        unsetCursor();
+    } else {
+        setCursor(Qt::IBeamCursor);
+    }
+}
+
+// As high as one line of the wrapping editor, so that both kinds of field line up.
+QSize LineEditor::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().averageCharWidth() * 12,
+            fontMetrics().lineSpacing() + m.top() + m.bottom() + 2};
+}
+
+QSize LineEditor::minimumSizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * 4, sizeHint().height()};
+}
+
+void LineEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Return goes to the line edit, which reports it and lets it on to the window.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (m_tapOnly && !enter) {
+        if (event->key() == Qt::Key_Space)
+            Q_EMIT tapped();
+        else
+            event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineEditor::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (m_tapOnly)
+        deselect();
+    Q_EMIT focusChanged(true);
+}
+
+void LineEditor::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    Q_EMIT focusChanged(false);
+}
+
+void LineEditor::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    if (m_tapOnly) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void LineEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton
+            && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (m_tapOnly)
+        event->accept();
+    else
+        QLineEdit::mouseReleaseEvent(event);
+    if (tap)
+        Q_EMIT tapped();
+}
+
+void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_tapOnly) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void LineEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    // No drag selection in a tap-only field.
+    if (m_tapOnly) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void LineEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A read-only field offers no selection menu.
+    if (m_tapOnly || isReadOnly()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::contextMenuEvent(event);
+}
+
 // ---- LabelRow
 
 LabelRow::LabelRow(QWidget *parent)
@@ -397,43 +519,52 @@ void LabelRow::relayout()
 // ---- BaseInput
 
 BaseInput::BaseInput(TextController *controller, QWidget *parent)
+    : BaseInput(Lines::Wrap, controller, parent)
+{ }
+
+BaseInput::BaseInput(Lines lines, TextController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
       m_column(new QVBoxLayout(this)), m_labelRow(new LabelRow(this)), m_box(new InputBox(this)),
-      m_boxRow(new QHBoxLayout(m_box)), m_editor(new FieldEditor(m_box)),
-      m_suffixText(new QLabel(m_box)), m_error(new QLabel(this))
+      m_boxRow(new QHBoxLayout(m_box))
 {
     setObjectName(QStringLiteral("baseInput"));
+    if (lines == Lines::One) {
+        m_line = new LineEditor(m_box);
+        m_editor = m_line;
+    } else {
+        m_wrap = new FieldEditor(m_box);
+        m_editor = m_wrap;
+    }
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_labelRow);
     m_column->addWidget(m_box);
-    m_column->addWidget(m_error);
     m_labelRow->hide();
 
     m_boxRow->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding,
                                  kitLook().inputPadding, kitLook().inputPadding);
     m_boxRow->setSpacing(kitLook().inputPadding);
     m_boxRow->addWidget(m_editor, 1, Qt::AlignVCenter);
-    m_suffixText->setObjectName(QStringLiteral("inputSuffixText"));
-    m_suffixText->hide();
-    m_boxRow->addWidget(m_suffixText, 0, Qt::AlignVCenter);
-
-    m_error->setObjectName(QStringLiteral("inputError"));
-    m_error->setWordWrap(true);
-    m_error->hide();
 
     showText(m_controller->text());
     connect(m_controller, &TextController::textChanged, this, &BaseInput::showText);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &BaseInput::onEdited);
-    connect(m_editor, &FieldEditor::tapped, this, &BaseInput::tapped);
-    connect(m_editor, &FieldEditor::focusChanged, this, [this](bool focused) {
+    const auto focusChange = [this](bool focused) {
         m_box->setFocused(focused);
         if (focused)
             qApp->installEventFilter(this);
         else
             qApp->removeEventFilter(this);
         Q_EMIT focusChanged(focused);
-    });
+    };
+    if (m_line) {
+        connect(m_line, &QLineEdit::textChanged, this, &BaseInput::onEdited);
+        connect(m_line, &LineEditor::tapped, this, &BaseInput::tapped);
+        connect(m_line, &LineEditor::focusChanged, this, focusChange);
+    } else {
+        connect(m_wrap, &QPlainTextEdit::textChanged, this, &BaseInput::onEdited);
+        connect(m_wrap, &FieldEditor::tapped, this, &BaseInput::tapped);
+        connect(m_wrap, &FieldEditor::focusChanged, this, focusChange);
+    }
 }
 
 BaseInput::~BaseInput()
@@ -446,6 +577,11 @@ BaseInput::~BaseInput()
 QString BaseInput::text() const
 {
     return m_controller->text();
+}
+
+QString BaseInput::shownText() const
+{
+    return m_line ? m_line->text() : m_wrap->toPlainText();
 }
 
 void BaseInput::setLabel(const QString &label)
@@ -472,7 +608,10 @@ void BaseInput::setLabelTrailing(QWidget *view)
 
 void BaseInput::setHint(const QString &hint)
 {
-    m_editor->setPlaceholderText(hint);
+    if (m_line)
+        m_line->setPlaceholderText(hint);
+    else
+        m_wrap->setPlaceholderText(hint);
 }
 
 void BaseInput::setFillColor(const QColor &color)
@@ -504,6 +643,14 @@ void BaseInput::setSuffix(QWidget *view)
 
 void BaseInput::setSuffixText(const QString &text)
 {
+    if (!m_suffixText) {
+        if (text.isEmpty())
+            return;
+        m_suffixText = new QLabel(m_box);
+        m_suffixText->setObjectName(QStringLiteral("inputSuffixText"));
+        // Right after the typed text, before any suffix view.
+        m_boxRow->insertWidget(m_boxRow->indexOf(m_editor) + 1, m_suffixText, 0, Qt::AlignVCenter);
+    }
     m_suffixText->setText(text);
     m_suffixText->setVisible(!text.isEmpty());
 }
@@ -517,12 +664,16 @@ void BaseInput::setInitialValue(const QString &text)
 void BaseInput::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    m_editor->setReadOnly(readOnly);
+    if (m_line)
+        m_line->setReadOnly(readOnly);
+    else
+        m_wrap->setReadOnly(readOnly);
 }
 
 void BaseInput::setMaxLines(std::optional<int> lines)
 {
-    m_editor->setMaxLines(lines);
+    if (m_wrap)
+        m_wrap->setMaxLines(lines);
 }
 
 void BaseInput::setKeyboard(Keyboard keyboard)
@@ -559,15 +710,20 @@ void BaseInput::setFormatters(QList<Formatter> formatters)
 
 void BaseInput::setTextColor(const QColor &color)
 {
-    m_editor->setStyleSheet(color.isValid()
-                                    ? QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb))
-                                    : QString());
+    const QString sheet = color.isValid()
+            ? QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb))
+            : QString();
+    if (sheet != m_editor->styleSheet())
+        m_editor->setStyleSheet(sheet);
 }
 
 void BaseInput::setTapOnly(bool tapOnly)
 {
     setReadOnly(tapOnly || m_readOnly);
-    m_editor->setTapOnly(tapOnly);
+    if (m_line)
+        m_line->setTapOnly(tapOnly);
+    else
+        m_wrap->setTapOnly(tapOnly);
     if (tapOnly) {
         if (!m_boxTap) {
             m_boxTap = new BoxTap(*m_editor, m_box);
@@ -583,12 +739,12 @@ bool BaseInput::validate()
 {
     m_interacted = true;
     runValidator();
-    return m_error->isHidden();
+    return !m_error || m_error->isHidden();
 }
 
 QString BaseInput::errorText() const
 {
-    return m_error->isHidden() ? QString() : m_error->text();
+    return !m_error || m_error->isHidden() ? QString() : m_error->text();
 }
 
 void BaseInput::showText(const QString &text)
@@ -597,28 +753,43 @@ void BaseInput::showText(const QString &text)
         return;
     m_updating = true;
     m_shown = text;
-    m_editor->setPlainText(text);
-    m_editor->moveCursor(QTextCursor::End);
+    setEditorText(text, std::nullopt);
     m_updating = false;
     if (m_interacted)
         runValidator();
+}
+
+// No cursor given: at the end.
+void BaseInput::setEditorText(const QString &text, std::optional<int> cursor)
+{
+    if (m_line) {
+        m_line->setText(text);
+        m_line->setCursorPosition(cursor.value_or(int(text.size())));
+        return;
+    }
+    m_wrap->setPlainText(text);
+    if (!cursor) {
+        m_wrap->moveCursor(QTextCursor::End);
+        return;
+    }
+    QTextCursor c = m_wrap->textCursor();
+    c.setPosition(*cursor);
+    m_wrap->setTextCursor(c);
 }
 
 void BaseInput::onEdited()
 {
     if (m_updating)
         return;
-    QString text = m_editor->toPlainText();
+    const QString typed = shownText();
+    QString text = typed;
     for (const Formatter &format : std::as_const(m_formatters))
         text = format(m_shown, text);
-    if (text != m_editor->toPlainText()) {
+    if (text != typed) {
         // Put the kept text back, the cursor where the edit left it as far as it goes.
-        const int cursor = qMin(m_editor->textCursor().position(), int(text.size()));
+        const int at = m_line ? m_line->cursorPosition() : m_wrap->textCursor().position();
         m_updating = true;
-        m_editor->setPlainText(text);
-        QTextCursor c = m_editor->textCursor();
-        c.setPosition(cursor);
-        m_editor->setTextCursor(c);
+        setEditorText(text, qMin(at, int(text.size())));
         m_updating = false;
     }
     if (text == m_shown)
@@ -634,14 +805,24 @@ void BaseInput::refreshLabel()
 {
     m_labelRow->setState(m_valid ? "valid" : "invalid");
     QLabel *label = m_labelRow->label();
-    label->setStyleSheet(m_valid && m_labelColor.isValid()
-                                 ? QStringLiteral("color: %1;").arg(m_labelColor.name())
-                                 : QString());
+    const QString sheet = m_valid && m_labelColor.isValid()
+            ? QStringLiteral("color: %1;").arg(m_labelColor.name())
+            : QString();
+    if (sheet != label->styleSheet())
+        label->setStyleSheet(sheet);
 }
 
 void BaseInput::runValidator()
 {
     const QString message = m_validator ? m_validator(m_controller->text()) : QString();
+    if (!m_error) {
+        if (message.isEmpty())
+            return;
+        m_error = new QLabel(this);
+        m_error->setObjectName(QStringLiteral("inputError"));
+        m_error->setWordWrap(true);
+        m_column->insertWidget(m_column->indexOf(m_box) + 1, m_error);
+    }
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
     m_box->setHasError(!message.isEmpty());

@@ -5,6 +5,7 @@
 // a TextController) and hears every change through the signals.
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -124,6 +125,40 @@ private:
     bool m_pressed = false;
 };
 
+// The editor of a one-line input: the text stays on its line and scrolls sideways; Return ends
+// the input. Far lighter than the wrapping editor, for the fields that never need a second line.
+class LineEditor final : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit LineEditor(QWidget *parent = nullptr);
+
+    // Taps report `tapped`, and the text can neither be edited nor selected.
+    void setTapOnly(bool tapOnly);
+    bool isTapOnly() const { return m_tapOnly; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void tapped();
+    void focusChanged(bool focused);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool m_tapOnly = false;
+    bool m_pressed = false;
+};
+
 // The label row above a field: the label, then an optional view at the end of the row (or
 // right after the label); it stands further above the field when the view is there.
 class LabelRow final : public QWidget
@@ -156,6 +191,9 @@ class BaseInput : public QWidget
     Q_OBJECT
 public:
     enum class Keyboard { Text, Number, SignedDecimal };
+    // Wrap: long text goes on further lines and the field grows (the kit's default). One: the
+    // text stays on one line.
+    enum class Lines { Wrap, One };
     // Gives the text to keep from the text before an edit and the text the edit makes.
     using Formatter = std::function<QString(const QString &before, const QString &after)>;
     // The error text for a text, empty when it is fine.
@@ -163,6 +201,7 @@ public:
 
     // `controller` stays the caller's; without one the input makes its own.
     explicit BaseInput(TextController *controller = nullptr, QWidget *parent = nullptr);
+    BaseInput(Lines lines, TextController *controller, QWidget *parent = nullptr);
     ~BaseInput() override;
 
     TextController *controller() const { return m_controller; }
@@ -185,6 +224,7 @@ public:
     void setInitialValue(const QString &text);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // A one-line input stays on one line whatever the limit.
     void setMaxLines(std::optional<int> lines);
     void setKeyboard(Keyboard keyboard);
     void setValidator(Validator validator);
@@ -199,7 +239,15 @@ public:
     bool validate();
     QString errorText() const;
 
-    FieldEditor *editor() const { return m_editor; }
+    // The widget that takes the typing, whichever the kind of input.
+    QWidget *editor() const { return m_editor; }
+    // The wrapping editor, none for a one-line input.
+    FieldEditor *fieldEditor() const { return m_wrap; }
+    // The one-line editor, none for a wrapping input.
+    LineEditor *lineEditor() const { return m_line; }
+    Lines lines() const { return m_line ? Lines::One : Lines::Wrap; }
+    // What the field shows now (the controller's text once an edit is through).
+    QString shownText() const;
     InputBox *box() const { return m_box; }
     LabelRow *labelRow() const { return m_labelRow; }
 
@@ -215,6 +263,7 @@ protected:
 
 private:
     void showText(const QString &text);
+    void setEditorText(const QString &text, std::optional<int> cursor);
     void onEdited();
     void refreshLabel();
     void runValidator();
@@ -225,9 +274,12 @@ private:
     InputBox *m_box;
     QObject *m_boxTap = nullptr;
     QHBoxLayout *m_boxRow;
-    FieldEditor *m_editor;
-    QLabel *m_suffixText;
-    QLabel *m_error;
+    FieldEditor *m_wrap = nullptr;
+    LineEditor *m_line = nullptr;
+    QWidget *m_editor = nullptr;
+    // Made when first shown.
+    QLabel *m_suffixText = nullptr;
+    QLabel *m_error = nullptr;
     QPointer<QWidget> m_prefix;
     QPointer<QWidget> m_suffix;
     QColor m_labelColor;

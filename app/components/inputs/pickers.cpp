@@ -28,7 +28,7 @@ TimeOfDay nowOfDay()
 
 BaseInput *pickerField(TextController *controller, KitGlyph *icon, QWidget *parent)
 {
-    auto *input = new BaseInput(controller, parent);
+    auto *input = new BaseInput(BaseInput::Lines::One, controller, parent);
     input->setTapOnly(true);
     input->setSuffix(icon);
     input->labelRow()->label()->setProperty("weight", QStringLiteral("bold"));

@@ -18,7 +18,7 @@ namespace tarvik {
 InputArea::InputArea(TextController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
       m_column(new QVBoxLayout(this)), m_labelRow(new LabelRow(this)), m_box(new InputBox(this)),
-      m_editor(new FieldEditor(m_box)), m_error(new QLabel(this))
+      m_editor(new FieldEditor(m_box)), m_error(nullptr)
 {
     setObjectName(QStringLiteral("inputArea"));
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -27,10 +27,6 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
     m_labelRow->hide();
     m_column->addWidget(m_labelRow);
     m_column->addWidget(m_box);
-    m_column->addWidget(m_error);
-    m_error->setObjectName(QStringLiteral("inputError"));
-    static_cast<QLabel *>(m_error)->setWordWrap(true);
-    m_error->hide();
 
     m_box->setProperty("look", QStringLiteral("area"));
     m_box->setLook(InputBox::Look::Area);
@@ -136,12 +132,22 @@ bool InputArea::validate()
 {
     m_interacted = true;
     runValidator();
-    return m_error->isHidden();
+    return !m_error || m_error->isHidden();
 }
 
 void InputArea::runValidator()
 {
     const QString message = m_validator ? m_validator(m_controller->text()) : QString();
+    // The message's line is made when there is first one to show.
+    if (!m_error) {
+        if (message.isEmpty())
+            return;
+        auto *error = new QLabel(this);
+        error->setObjectName(QStringLiteral("inputError"));
+        error->setWordWrap(true);
+        m_error = error;
+        m_column->addWidget(m_error);
+    }
     static_cast<QLabel *>(m_error)->setText(message);
     m_error->setVisible(!message.isEmpty());
     m_box->setHasError(!message.isEmpty());

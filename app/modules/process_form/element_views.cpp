@@ -190,7 +190,8 @@ ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *pare
 
 ShortTextView::ShortTextView(StepForm &form, QWidget *parent)
     : ElementView(ElementViewKind::ShortText, form, parent), m_controller(new TextController(this)),
-      m_input(new BaseInput(m_controller, this)), m_debounce(kDelayMs, [this](const QString &text) {
+      m_input(new BaseInput(BaseInput::Lines::One, m_controller, this)),
+      m_debounce(kDelayMs, [this](const QString &text) {
           if (m_inputs.onChanged)
               m_inputs.onChanged(Value(text));
       })
@@ -288,7 +289,8 @@ void LongTextView::setInputs(const ElementInputs &inputs)
 
 NumericValueView::NumericValueView(StepForm &form, QWidget *parent)
     : ElementView(ElementViewKind::NumericValue, form, parent),
-      m_controller(new TextController(this)), m_input(new BaseInput(m_controller, this)),
+      m_controller(new TextController(this)),
+      m_input(new BaseInput(BaseInput::Lines::One, m_controller, this)),
       m_debounce(kDelayMs, [this](const QString &text) {
           if (m_inputs.onChanged)
               m_inputs.onChanged(Value(text));
@@ -390,13 +392,14 @@ void DateFieldView::setInputs(const ElementInputs &inputs)
     const DateLimits limits = inputs.formElements && inputs.values
             ? dateLimits(inputs.metric, *inputs.formElements, *inputs.values, today)
             : DateLimits{};
+    // The look before the label, which shows the label's row: the row takes its look once.
+    m_picker->setDisabled(inputs.busy);
+    m_picker->setValid(inputs.valid);
     m_picker->setLabel(inputs.label);
     m_picker->setFirstDate(limits.first);
     m_picker->setLastDate(limits.last);
     const std::optional<QDate> date = readStoredDate(inputs.value, today);
     m_picker->setValue(date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
-    m_picker->setDisabled(inputs.busy);
-    m_picker->setValid(inputs.valid);
     const std::optional<FieldValidator> check = validatorOf(inputs.metric);
     m_picker->setValidator(check ? BaseDatePicker::Validator([check](const QString &text) {
         return (*check)(Value(text)).value_or(QString());
@@ -424,11 +427,11 @@ void TimeFieldView::setInputs(const ElementInputs &inputs)
     if (!m_fieldName)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
+    m_picker->setDisabled(inputs.busy);
+    m_picker->setValid(inputs.valid);
     m_picker->setLabel(inputs.label);
     m_picker->setValue(stringToTimeOfDay(
             inputs.value.isText() ? std::optional<QString>(inputs.value.toText()) : std::nullopt));
-    m_picker->setDisabled(inputs.busy);
-    m_picker->setValid(inputs.valid);
 }
 
 // ---- WorkflowCreatedView, WorkflowNumberView
@@ -451,7 +454,7 @@ void WorkflowCreatedView::setInputs(const ElementInputs &inputs)
 }
 
 WorkflowNumberView::WorkflowNumberView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_input(new BaseInput(nullptr, this))
+    : ElementView(kind, form, parent), m_input(new BaseInput(BaseInput::Lines::One, nullptr, this))
 {
     column(this)->addWidget(m_input);
     m_input->setReadOnly(true);

@@ -302,7 +302,9 @@ void ProcessFormView::rebuild()
             column = 0;
         }
         m_grid->addWidget(tiles.at(i), row, column, 1, span, Qt::AlignTop);
-        tiles.at(i)->show();
+        // A new tile of a form on screen; in a form not yet shown it shows with the form.
+        if (tiles.at(i)->isHidden())
+            tiles.at(i)->show();
         column += span;
         if (column >= columns) {
             ++row;

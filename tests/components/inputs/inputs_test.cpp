@@ -104,16 +104,16 @@ TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
 TEST_F(InputsTest, ALongTextWrapsOntoMoreLinesUnlessTheLinesAreCapped)
 {
     auto *input = add(new BaseInput);
-    const int oneLine = input->editor()->height();
+    const int oneLine = input->fieldEditor()->height();
     input->controller()->setText(QStringLiteral("Vanne de régulation du circuit primaire, "
                                                 "deuxième étage, côté nord du bâtiment B"));
     QCoreApplication::processEvents();
-    EXPECT_GT(input->editor()->visualLines(), 1);
-    EXPECT_GT(input->editor()->height(), oneLine);
-    EXPECT_EQ(input->editor()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(input->fieldEditor()->visualLines(), 1);
+    EXPECT_GT(input->fieldEditor()->height(), oneLine);
+    EXPECT_EQ(input->fieldEditor()->horizontalScrollBar()->maximum(), 0);
 
     input->setMaxLines(1);
-    EXPECT_EQ(input->editor()->height(), oneLine);
+    EXPECT_EQ(input->fieldEditor()->height(), oneLine);
 }
 
 TEST_F(InputsTest, EditsReachTheControllerThroughTheFormattersAndTheValidatorRuns)
@@ -134,7 +134,7 @@ TEST_F(InputsTest, EditsReachTheControllerThroughTheFormattersAndTheValidatorRun
     input->editor()->setFocus();
     QTest::keyClicks(input->editor(), QStringLiteral("1a2"));
     EXPECT_EQ(controller.text(), QStringLiteral("12"));
-    EXPECT_EQ(input->editor()->toPlainText(), QStringLiteral("12"));
+    EXPECT_EQ(input->shownText(), QStringLiteral("12"));
     ASSERT_EQ(changed.size(), 2);
     EXPECT_TRUE(input->errorText().isEmpty());
     QTest::keyClicks(input->editor(), QStringLiteral("3"));
@@ -142,7 +142,7 @@ TEST_F(InputsTest, EditsReachTheControllerThroughTheFormattersAndTheValidatorRun
 
     // The owner's writes show without counting as edits.
     controller.setText(QStringLiteral("7"));
-    EXPECT_EQ(input->editor()->toPlainText(), QStringLiteral("7"));
+    EXPECT_EQ(input->shownText(), QStringLiteral("7"));
     EXPECT_EQ(changed.size(), 3);
 }
 
@@ -151,7 +151,7 @@ TEST_F(InputsTest, AFocusInputCommitsOnceAfterEachEditingSpell)
     auto *focus = add(new FocusInput);
     auto *other = add(new BaseInput);
     QSignalSpy commits(focus, &FocusInput::committed);
-    FieldEditor *editor = focus->input()->editor();
+    QWidget *editor = focus->input()->editor();
 
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral("abc"));
@@ -178,7 +178,7 @@ TEST_F(InputsTest, TheSearchWrapperReportsEachEditAndItsClearButtonEmptiesTheFie
     ASSERT_TRUE(search->clearButton()->isVisible());
 
     tap(search->clearButton());
-    EXPECT_EQ(search->searchField()->editor()->toPlainText(), QString());
+    EXPECT_EQ(search->searchField()->shownText(), QString());
     EXPECT_EQ(searched.last().at(0).toString(), QString());
     EXPECT_TRUE(search->clearButton()->isHidden());
 }
@@ -264,7 +264,7 @@ TEST_F(InputsTest, TheDatePickerReportsADifferentDayOnlyAndWritesItsText)
 
     for (const QDate &day : {QDate(2024, 3, 21), QDate(2024, 3, 20), QDate(2024, 3, 20)}) {
         dates.next = day;
-        tap(picker->input()->editor()->viewport());
+        tap(picker->input()->editor());
     }
     ASSERT_EQ(dates.requests.size(), 3);
     EXPECT_EQ(dates.requests.front().initial, QDate(2024, 3, 20));
@@ -275,7 +275,7 @@ TEST_F(InputsTest, TheDatePickerReportsADifferentDayOnlyAndWritesItsText)
 
     // A cancelled picker changes nothing.
     dates.next.reset();
-    tap(picker->input()->editor()->viewport());
+    tap(picker->input()->editor());
     EXPECT_EQ(changed.size(), 2);
 }
 
@@ -288,7 +288,7 @@ TEST_F(InputsTest, TodayCanBeChosenInAnEmptyDateField)
     EXPECT_EQ(picker->controller()->text(), QString());
     QSignalSpy changed(picker, &BaseDatePicker::changed);
     dates.next = QDate::currentDate();
-    tap(picker->input()->editor()->viewport());
+    tap(picker->input()->editor());
     ASSERT_EQ(dates.requests.size(), 1);
     EXPECT_EQ(dates.requests.front().initial, QDate::currentDate());
     EXPECT_EQ(changed.size(), 1);
@@ -317,7 +317,7 @@ TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
     date->setPresenter(dates.presenter());
     date->setLabel(QStringLiteral("Date"));
     date->setDisabled(true);
-    tap(date->input()->editor()->viewport());
+    tap(date->input()->editor());
     EXPECT_TRUE(dates.requests.isEmpty());
     const ThemeData &t = theme();
     EXPECT_EQ(date->input()->labelRow()->label()->palette().color(QPalette::WindowText),
@@ -331,7 +331,7 @@ TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
     auto *time = add(new BaseTimePicker);
     time->setPresenter([&](QWidget *, const TimePickRequest &, auto) { ++opened; });
     time->setDisabled(true);
-    tap(time->input()->editor()->viewport());
+    tap(time->input()->editor());
     EXPECT_EQ(opened, 0);
 }
 
@@ -347,13 +347,13 @@ TEST_F(InputsTest, TheTimePickerOpensOnNowWithoutAValueAndReportsEveryPick)
     EXPECT_EQ(picker->controller()->text(), QString());
     QSignalSpy changed(picker, &BaseTimePicker::changed);
     const QTime before = QTime::currentTime();
-    tap(picker->input()->editor()->viewport());
+    tap(picker->input()->editor());
     ASSERT_EQ(requests.size(), 1);
     EXPECT_LE(qAbs(requests.front().initial.hour * 60 + requests.front().initial.minute
                    - (before.hour() * 60 + before.minute())),
               1);
     EXPECT_EQ(picker->controller()->text(), QStringLiteral("07:05"));
-    tap(picker->input()->editor()->viewport());
+    tap(picker->input()->editor());
     EXPECT_EQ(changed.size(), 2) << "the same time again is reported again";
 }
 

@@ -71,18 +71,18 @@ TEST_F(SheetsTest, ATapOpensTheSheetAndAChoiceClosesItThenOnCloseRuns)
 {
     ActionSheet *sheet = field();
     QSignalSpy closed(sheet, &ActionSheet::closed);
-    tap(sheet->input()->editor()->viewport());
+    tap(sheet->input()->fieldEditor()->viewport());
     ASSERT_NE(sheet->sheet(), nullptr);
     QPushButton *choice = sheet->sheet()->findChild<QPushButton *>(QStringLiteral("choice"));
     ASSERT_NE(choice, nullptr);
-    EXPECT_TRUE(sheet->input()->editor()->isReadOnly());
+    EXPECT_TRUE(sheet->input()->fieldEditor()->isReadOnly());
 
     tap(choice);
     EXPECT_EQ(closed.size(), 1);
-    EXPECT_EQ(sheet->input()->editor()->toPlainText(), QStringLiteral("Pompe P-101"));
+    EXPECT_EQ(sheet->input()->shownText(), QStringLiteral("Pompe P-101"));
     EXPECT_EQ(sheet->sheet(), nullptr);
     // A tap right after the choice opens it again.
-    tap(sheet->input()->editor()->viewport());
+    tap(sheet->input()->fieldEditor()->viewport());
     EXPECT_NE(sheet->sheet(), nullptr);
     cancelActionSheet(sheet->sheet()->content());
     settle();
@@ -109,7 +109,7 @@ TEST_F(SheetsTest, AFieldThatGoesTakesItsOpenSheetWithIt)
 {
     ActionSheet *sheet = field();
     QSignalSpy closed(sheet, &ActionSheet::closed);
-    tap(sheet->input()->editor()->viewport());
+    tap(sheet->input()->fieldEditor()->viewport());
     ASSERT_NE(openSheet(), nullptr);
     delete sheet;
     settle();
@@ -139,7 +139,7 @@ TEST_F(SheetsTest, OnCloseRunsHoweverTheSheetCloses)
     };
     int expected = 0;
     for (const auto &close : ways) {
-        tap(sheet->input()->editor()->viewport());
+        tap(sheet->input()->fieldEditor()->viewport());
         ASSERT_NE(sheet->sheet(), nullptr);
         close(sheet->sheet());
         EXPECT_EQ(closed.size(), ++expected);
@@ -151,7 +151,7 @@ TEST_F(SheetsTest, OnCloseRunsHoweverTheSheetCloses)
 TEST_F(SheetsTest, AShortDragLetsThePanelSpringBack)
 {
     ActionSheet *sheet = field();
-    tap(sheet->input()->editor()->viewport());
+    tap(sheet->input()->fieldEditor()->viewport());
     QWidget *panel = sheet->sheet()->panel();
     const QPoint top(panel->width() / 2, 8);
     QTest::mousePress(panel, Qt::LeftButton, {}, top);
@@ -163,7 +163,7 @@ TEST_F(SheetsTest, AReadOnlyFieldDoesNotOpenInEitherForm)
 {
     ActionSheet *sheet = field();
     sheet->setReadOnly(true);
-    tap(sheet->input()->editor()->viewport());
+    tap(sheet->input()->fieldEditor()->viewport());
     EXPECT_EQ(openSheet(), nullptr);
     sheet->setMultiple(true);
     sheet->setSelectedNodes({{QStringLiteral("7"), QStringLiteral("Atelier")}});
@@ -227,10 +227,10 @@ TEST_F(SheetsTest, TheSearchTextReachesTheBuilderExactlyAsTyped)
     QCoreApplication::processEvents();
     ASSERT_EQ(seen, QStringList{QString()});
     EXPECT_TRUE(sheet->clearButton()->isHidden()) << "no clear control without a text";
-    EXPECT_EQ(sheet->searchField()->editor()->placeholderText(), QStringLiteral("Rechercher"));
+    EXPECT_EQ(sheet->searchField()->fieldEditor()->placeholderText(), QStringLiteral("Rechercher"));
 
     sheet->searchField()->editor()->setFocus();
-    FieldEditor *editor = sheet->searchField()->editor();
+    FieldEditor *editor = sheet->searchField()->fieldEditor();
     QTest::keyClicks(editor, QStringLiteral(" PoMp"));
     QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, {}, QStringLiteral("é"));
     QCoreApplication::sendEvent(editor, &accent);

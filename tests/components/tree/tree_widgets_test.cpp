@@ -249,7 +249,7 @@ protected:
     static QWidget *box(TreeSheetField *f)
     {
         ActionSheet *a = f->actionSheet();
-        return a->input() ? static_cast<QWidget *>(a->input()->editor()->viewport())
+        return a->input() ? static_cast<QWidget *>(a->input()->fieldEditor()->viewport())
                           : a->multipleInput()->box();
     }
     void open(TreeSheetField *f)

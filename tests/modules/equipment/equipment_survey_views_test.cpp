@@ -73,7 +73,7 @@ protected:
     {
         BaseInput *input = view->content()->inputOf(readingId);
         ASSERT_TRUE(input);
-        input->editor()->selectAll();
+        input->fieldEditor()->selectAll();
         QTest::keyClick(input->editor(), Qt::Key_Backspace);
         settle();
     }

@@ -161,7 +161,7 @@ TEST_F(ProcessFormViewTest, ATypedTextReachesTheEngineOncePausedAndAClosedFormDe
     EXPECT_EQ(state().changedMetriques.size(), 1) << "one change for the burst";
 
     QTest::keyClicks(view<ShortTextView>("7")->input()->editor(), QStringLiteral("d"));
-    view<NumericValueView>("9")->input()->editor()->clear();
+    view<NumericValueView>("9")->input()->lineEditor()->clear();
     QTest::keyClicks(view<NumericValueView>("9")->input()->editor(), QStringLiteral("8"));
     form.reset(); // the step goes away within the delay
     settle();
@@ -193,7 +193,7 @@ TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside
     open();
     NumericValueView *weight = view<NumericValueView>("9");
     weight->input()->controller()->setText(QString());
-    weight->input()->editor()->clear();
+    weight->input()->lineEditor()->clear();
     QTest::keyClicks(weight->input()->editor(), QStringLiteral("3,456"));
     EXPECT_EQ(weight->input()->text(), QStringLiteral("3,45"));
     weight->normalize();
@@ -201,7 +201,7 @@ TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside
     weight->flush();
     settle();
     EXPECT_EQ(rawData().value("9"), Value("3.45"));
-    weight->input()->editor()->clear();
+    weight->input()->lineEditor()->clear();
     QTest::keyClicks(weight->input()->editor(), QStringLiteral("7,5"));
     weight->normalize();
     EXPECT_EQ(weight->input()->text(), QStringLiteral("7,50"));
@@ -218,7 +218,7 @@ TEST_F(ProcessFormViewTest, AnUnusablePrecisionLeavesWholeNumbersOnly)
                                                     .toMap())};
     open({.elements = elements});
     NumericValueView *weight = view<NumericValueView>("9");
-    weight->input()->editor()->clear();
+    weight->input()->lineEditor()->clear();
     QTest::keyClicks(weight->input()->editor(), QStringLiteral("4,25"));
     EXPECT_EQ(weight->input()->text(), QStringLiteral("425"));
     weight->normalize(); // no precision: a tap outside changes nothing
@@ -302,7 +302,7 @@ TEST_F(ProcessFormViewTest, FilledElementsReachTheServerThroughTheEngine)
     QTest::keyClicks(view<ShortTextView>("7")->input()->editor(), QStringLiteral("Pompe P1"));
     view<LongTextView>("8")->area()->editor()->clear();
     QTest::keyClicks(view<LongTextView>("8")->area()->editor(), QStringLiteral("RAS"));
-    view<NumericValueView>("9")->input()->editor()->clear();
+    view<NumericValueView>("9")->input()->lineEditor()->clear();
     QTest::keyClicks(view<NumericValueView>("9")->input()->editor(), QStringLiteral("12,5"));
     view<NumericValueView>("9")->normalize();
     view<DateFieldView>("10")->picker()->setPresenter(
