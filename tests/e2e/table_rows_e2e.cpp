@@ -137,7 +137,7 @@ void editTheRowInItsCard(const QString &uuid)
             << "the cards do not show both rows with their edit actions";
     screenshot(QStringLiteral("table-cards"));
     clickWidget(edits.last());
-    QList<QPlainTextEdit *> editors;
+    QList<QWidget *> editors;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editors = shownEditors(cards)).size() >= 2; }, 10000))
             << "the edit form did not open";
     typeInEditor(editors.at(0), QStringLiteral("Vanne V2 bis"));
