@@ -46,7 +46,7 @@ struct Process
     std::optional<QString> status;
     std::optional<QString> color;
     // The equipment the process concerns; never read from the process map. Held out of line,
-    // as are the two users: a process is copied often, and these are large and rarely set.
+    // as are the two users: a process is copied often, and these are large and rarely changed.
     OutOfLine<Equipment> equipment;
     Workflow workflow;
     std::optional<ProcessStatus> processStatus;
