@@ -113,7 +113,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         // page the state holds.
         const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
         orderProcesses(answer, orderPage);
-        const QList<Process> tree = buildProcessTree(answer);
+        const QList<Process> tree = buildProcessTree(std::move(answer));
         const qint64 offset = query.offset + countRoots(tree);
         emitState(state().copyWith({.data = tree,
                                     .softwareId = event.softwareId,
@@ -139,7 +139,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         }
         const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
         orderProcesses(stored, orderPage);
-        const QList<Process> first = buildProcessTree(stored);
+        const QList<Process> first = buildProcessTree(std::move(stored));
         const QList<Process> second = buildProcessTree(first);
         emitState(state().copyWith({.data = second,
                                     .softwareId = event.softwareId,
@@ -306,7 +306,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         QList<Process> list = state().data;
         if (fetched->level != 0) {
             list.append(*fetched);
-            list = buildProcessTree(list);
+            list = buildProcessTree(std::move(list));
         } else {
             list.prepend(*fetched);
         }
@@ -402,7 +402,7 @@ QCoro::Task<void> ProcessBloc::refreshFetched(QList<Process> fetched, qint64 boa
             list.append(f);
     }
     orderProcesses(list, boardId);
-    const QList<Process> tree = buildProcessTree(list);
+    const QList<Process> tree = buildProcessTree(std::move(list));
     startDetached(ProcessBox().addAll(fetched), "Storing refreshed processes");
     emitState(state().copyWith({.data = tree, .status = StatusEnum::refreshed}));
 }

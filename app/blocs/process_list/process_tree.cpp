@@ -148,6 +148,15 @@ struct Arranged
     bool root = false;
 };
 
+// Whether the ids of `path` ("1-2-3") hold `id`.
+bool pathHolds(QStringView path, QStringView id)
+{
+    for (const QStringView part : path.tokenize(QLatin1Char('-')))
+        if (part == id)
+            return true;
+    return false;
+}
+
 QList<Arranged> arrange(const QList<Process> &processes)
 {
     const QList<Expanded> expanded = expand(processes);
@@ -170,7 +179,7 @@ QList<Arranged> arrange(const QList<Process> &processes)
         for (const QString &path : it->order) {
             const QString key = path + QLatin1Char('-') + e.id;
             // A cut cycle: the process is already on the path.
-            if (usedChildKeys.contains(key) || path.split(QLatin1Char('-')).contains(e.id))
+            if (usedChildKeys.contains(key) || pathHolds(path, e.id))
                 continue;
             usedChildKeys.insert(key);
             out.append({e.source, e.parent, key, path, false});
@@ -179,22 +188,12 @@ QList<Arranged> arrange(const QList<Process> &processes)
     return out;
 }
 
-// Appends the output copy of an arranged entry. Copied in place: a process is several
-// kilobytes, and a further move of each one into the list costs as much as the copy.
-void appendCopy(QList<Process> &out, const QList<Process> &processes, const Arranged &a,
-                std::optional<qint64> level)
+// The output copy of an arranged entry, at its tree depth (none: as it came).
+struct Placed
 {
-    Process &p = out.emplaceBack(processes[a.source]);
-    // A root copy keeps its parent id, so that a later merge with the parent's page still places
-    // it under the parent.
-    if (!a.root)
-        p.parentId = a.parent.toLongLong();
-    p.key = a.key;
-    p.parentKey = a.parentKey;
-    if (level)
-        p.level = *level;
-    p.totalPage = 0;
-}
+    const Arranged *entry = nullptr;
+    std::optional<qint64> level;
+};
 
 void sortByIdx(const QList<Process> &processes, QList<const Arranged *> &group)
 {
@@ -203,50 +202,113 @@ void sortByIdx(const QList<Process> &processes, QList<const Arranged *> &group)
     });
 }
 
-void appendChildren(QList<Process> &out, const QList<Process> &processes,
-                    const QHash<QString, QList<const Arranged *>> &groups,
-                    QList<const Arranged *> children, qint64 depth)
+void placeChildren(QList<Placed> &out, const QList<Process> &processes,
+                   const QHash<QString, QList<const Arranged *>> &groups,
+                   QList<const Arranged *> children, qint64 depth)
 {
     sortByIdx(processes, children);
     for (const Arranged *child : children) {
-        appendCopy(out, processes, *child, depth);
+        out.append({child, depth});
         const auto it = groups.constFind(child->key);
         if (it != groups.constEnd() && !it->isEmpty())
-            appendChildren(out, processes, groups, *it, depth + 1);
+            placeChildren(out, processes, groups, *it, depth + 1);
     }
+}
+
+// Pre-order: each root, then its children.
+QList<Placed> placeTree(const QList<Process> &processes, const QList<Arranged> &arranged)
+{
+    // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
+    QHash<QString, QList<const Arranged *>> groups;
+    for (const Arranged &a : arranged)
+        if (!a.root)
+            groups[a.parentKey.value_or(QString())].append(&a);
+    QList<Placed> out;
+    out.reserve(arranged.size());
+    for (const Arranged &a : arranged) {
+        if (!a.root)
+            continue;
+        out.append({&a, 0});
+        const auto it = groups.constFind(a.key);
+        if (it != groups.constEnd() && !it->isEmpty())
+            placeChildren(out, processes, groups, *it, 1);
+    }
+    return out;
+}
+
+QList<Placed> placeAsArranged(const QList<Arranged> &arranged)
+{
+    QList<Placed> out;
+    out.reserve(arranged.size());
+    for (const Arranged &a : arranged)
+        out.append({&a, std::nullopt});
+    return out;
+}
+
+void keyCopy(Process &p, const Placed &placed)
+{
+    const Arranged &a = *placed.entry;
+    // A root copy keeps its parent id, so that a later merge with the parent's page still places
+    // it under the parent.
+    if (!a.root)
+        p.parentId = a.parent.toLongLong();
+    p.key = a.key;
+    p.parentKey = a.parentKey;
+    if (placed.level)
+        p.level = *placed.level;
+    p.totalPage = 0;
+}
+
+// The keyed copies, built in place: a process is large, and a further move of each one into
+// the list costs as much as the copy.
+QList<Process> copyPlaced(const QList<Process> &processes, const QList<Placed> &placed)
+{
+    QList<Process> out;
+    out.reserve(placed.size());
+    for (const Placed &at : placed)
+        keyCopy(out.emplaceBack(processes[at.entry->source]), at);
+    return out;
+}
+
+// The same from a list of our own: a process's last copy takes it instead of copying it.
+QList<Process> movePlaced(QList<Process> &processes, const QList<Placed> &placed)
+{
+    QList<qsizetype> uses(processes.size(), 0);
+    for (const Placed &at : placed)
+        ++uses[at.entry->source];
+    QList<Process> out;
+    out.reserve(placed.size());
+    for (const Placed &at : placed) {
+        const qsizetype source = at.entry->source;
+        Process &p = --uses[source] == 0 ? out.emplaceBack(std::move(processes[source]))
+                                         : out.emplaceBack(std::as_const(processes)[source]);
+        keyCopy(p, at);
+    }
+    return out;
 }
 
 } // namespace
 
 QList<Process> arrangeProcesses(const QList<Process> &processes)
 {
-    const QList<Arranged> arranged = arrange(processes);
-    QList<Process> out;
-    out.reserve(arranged.size());
-    for (const Arranged &a : arranged)
-        appendCopy(out, processes, a, std::nullopt);
-    return out;
+    return copyPlaced(processes, placeAsArranged(arrange(processes)));
 }
 
 QList<Process> buildProcessTree(const QList<Process> &processes)
 {
     const QList<Arranged> arranged = arrange(processes);
-    // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
-    QHash<QString, QList<const Arranged *>> groups;
-    for (const Arranged &a : arranged)
-        if (!a.root)
-            groups[a.parentKey.value_or(QString())].append(&a);
-    QList<Process> out;
-    out.reserve(arranged.size());
-    for (const Arranged &a : arranged) {
-        if (!a.root)
-            continue;
-        appendCopy(out, processes, a, 0);
-        const auto it = groups.constFind(a.key);
-        if (it != groups.constEnd() && !it->isEmpty())
-            appendChildren(out, processes, groups, *it, 1);
-    }
-    return out;
+    return copyPlaced(processes, placeTree(processes, arranged));
+}
+
+QList<Process> buildProcessTree(QList<Process> &&processes)
+{
+    // A list shared with another would be copied whole by the first move out of it.
+    if (!processes.isDetached())
+        return buildProcessTree(std::as_const(processes));
+    const QList<Arranged> arranged = arrange(processes);
+    const QList<Placed> placed = placeTree(processes, arranged);
+    QList<Process> source = std::move(processes);
+    return movePlaced(source, placed);
 }
 
 QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process> &incoming,
@@ -268,7 +330,7 @@ QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process
         }
     }
     orderProcesses(merged, pageId);
-    return buildProcessTree(merged);
+    return buildProcessTree(std::move(merged));
 }
 
 qint64 countRoots(const QList<Process> &tree)

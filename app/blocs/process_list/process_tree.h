@@ -29,6 +29,8 @@ QList<Process> arrangeProcesses(const QList<Process> &processes);
 // Pre-order: each root (input order), then its children sorted by `idx`, with `level`, `key`
 // and `parentKey` set.
 QList<Process> buildProcessTree(const QList<Process> &processes);
+// The same, taking the processes of a list that is not shared instead of copying them.
+QList<Process> buildProcessTree(QList<Process> &&processes);
 
 // The union by id (a later copy wins and keeps the first position), ordered and built again.
 QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process> &incoming,

@@ -3,6 +3,7 @@
 #include "core/json_reader.h"
 #include "core/utils/date_utils.h"
 #include "database/declared_fields.h"
+#include "database/out_of_line_field.h"
 
 namespace tarvik {
 

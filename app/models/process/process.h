@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/out_of_line.h"
 #include "core/value.h"
 #include "database/declared_fields.h"
 #include "models/equipment/equipment.h"
@@ -44,8 +45,9 @@ struct Process
     std::optional<QString> endDate;
     std::optional<QString> status;
     std::optional<QString> color;
-    // The equipment the process concerns; never read from the process map.
-    std::optional<Equipment> equipment;
+    // The equipment the process concerns; never read from the process map. Held out of line,
+    // as are the two users: a process is copied often, and these are large and rarely changed.
+    OutOfLine<Equipment> equipment;
     Workflow workflow;
     std::optional<ProcessStatus> processStatus;
     QList<ProcessDetail> processDetails;
@@ -75,8 +77,8 @@ struct Process
     std::optional<QString> lastValidateAt;
     std::optional<QString> lastValidateBy;
     std::optional<QList<Metric>> references;
-    std::optional<User> userCreated;
-    std::optional<User> lastUpdatedUser;
+    OutOfLine<User> userCreated;
+    OutOfLine<User> lastUpdatedUser;
     std::optional<QList<std::optional<User>>> processValidators;
     std::optional<QString> preparateur;
     std::optional<qint64> trackId;

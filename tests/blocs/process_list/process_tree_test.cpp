@@ -21,6 +21,7 @@ Process make(qint64 id, std::optional<qint64> parent = std::nullopt,
 {
     Process p;
     p.id = id;
+    p.number = QStringLiteral("P-%1").arg(id);
     p.parentId = parent;
     p.parentIds = std::move(parents);
     p.idx = idx;
@@ -67,8 +68,18 @@ TEST(ProcessTree, BuildsTheTreeOfEachShapeOfParentLinks)
              {make(1), make(2, std::nullopt, ValueList{1, 3}), make(3, 2)},
              "1@0 1-2@1 1-2-3@2"},
     };
-    for (const TreeCase &c : cases)
-        EXPECT_EQ(shape(buildProcessTree(c.input)).toStdString(), c.expected) << c.name;
+    for (const TreeCase &c : cases) {
+        const QList<Process> tree = buildProcessTree(c.input);
+        EXPECT_EQ(shape(tree).toStdString(), c.expected) << c.name;
+        // From a list of its own the tree takes the processes instead of copying them: every
+        // copy of a process shown twice still holds all of it.
+        QList<Process> own;
+        for (const Process &p : c.input)
+            own.append(p);
+        EXPECT_EQ(buildProcessTree(std::move(own)), tree) << c.name;
+        for (const Process &p : tree)
+            EXPECT_EQ(p.number, QStringLiteral("P-%1").arg(p.id)) << c.name;
+    }
 }
 
 TEST(ProcessTree, ACycleThatARootReachesIsLogged)
