@@ -30,7 +30,7 @@
 
 namespace tarvik::testing {
 
-enum class Fault { none, drop, status500 };
+enum class GammeFault { none, drop, status500 };
 
 class GammeTest : public ::testing::Test
 {
@@ -71,9 +71,9 @@ protected:
     void goOnline() { client.setBaseUrl(server.baseUrl()); }
 
     // The next answers of a path are these faults, then the normal answer.
-    void script(const QString &path, const QList<Fault> &faults)
+    void script(const QString &path, const QList<GammeFault> &faults)
     {
-        for (Fault f : faults)
+        for (GammeFault f : faults)
             m_faults[path].push_back(f);
     }
 
@@ -125,14 +125,14 @@ private:
         auto it = m_faults.find(path);
         if (it == m_faults.end() || it->empty())
             return std::nullopt;
-        const Fault f = it->front();
+        const GammeFault f = it->front();
         it->pop_front();
-        if (f == Fault::drop) {
+        if (f == GammeFault::drop) {
             FakeAnswer a;
             a.closeWithoutAnswer = true;
             return a;
         }
-        if (f == Fault::status500)
+        if (f == GammeFault::status500)
             return FakeAnswer::json(QByteArray(R"({"message": "boom"})"), 500);
         return std::nullopt;
     }
@@ -168,7 +168,7 @@ private:
                 {"id", 7000 + uploads}, {"path", QStringLiteral("/files/p%1.png").arg(uploads)}});
     }
 
-    QHash<QString, std::deque<Fault>> m_faults;
+    QHash<QString, std::deque<GammeFault>> m_faults;
 };
 
 } // namespace tarvik::testing

@@ -163,7 +163,7 @@ TEST_F(GammeTypeBlocTest, RefusedWritesKeepThePreviousRoutineTypeAndPublishError
     const GammeType before = shown(5);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        script("/api/gamme/update_gamme", {Fault::status500});
+        script("/api/gamme/update_gamme", {GammeFault::status500});
         const int failures = bloc->state().failures;
         c.act(*bloc);
         runSync(bloc->idle());
@@ -270,14 +270,14 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
     struct Case
     {
         const char *name;
-        QList<Fault> updates;
-        QList<Fault> creates;
+        QList<GammeFault> updates;
+        QList<GammeFault> creates;
         bool restart;
     };
     const QList<Case> cases = {
-            {"drops", {Fault::drop}, {Fault::drop, Fault::drop}, false},
-            {"500s", {Fault::status500, Fault::status500}, {Fault::status500}, false},
-            {"mixed with a restart", {Fault::drop}, {Fault::status500}, true},
+            {"drops", {GammeFault::drop}, {GammeFault::drop, GammeFault::drop}, false},
+            {"500s", {GammeFault::status500, GammeFault::status500}, {GammeFault::status500}, false},
+            {"mixed with a restart", {GammeFault::drop}, {GammeFault::status500}, true},
     };
     GammeModele model;
     model.id = kModel;
@@ -361,7 +361,7 @@ TEST_F(GammeTypeBlocTest, QueuedPictureIsUploadedOnceAndItsCellTakesTheServerId)
     service.updatedGammeType(5, t);
     // The picture goes up, then the routine type is refused: the next replay does not upload
     // the picture again.
-    script("/api/gamme/update_gamme", {Fault::status500});
+    script("/api/gamme/update_gamme", {GammeFault::status500});
     sync();
     EXPECT_EQ(bloc->state().status, StatusEnum::error);
     EXPECT_EQ(uploads, 1);

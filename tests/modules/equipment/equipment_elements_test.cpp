@@ -46,7 +46,7 @@ using namespace tarvik::testing;
 namespace {
 
 // The equipment element (30) holds equipment 7; the records show its fields.
-const char *kProcess = R"({
+const char *kEquipmentProcess = R"({
   "id": 800, "nomCourt": "Contrôle", "version": 1, "nomProcess": 12,
   "status": {"desc": "En cours"},
   "processModele": {"id": 3, "libelle": "Contrôle"},
@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/800", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/v3/process/get/800", FakeAnswer::json(QByteArray(kEquipmentProcess)));
         server.route("GET", "/api/etape/get_log/800/50", FakeAnswer::json(QByteArray("[]")));
         server.route("PUT", "/api/v3/process/update", FakeAnswer::json(QByteArray("{}")));
         server.routePrefix("PUT", "/api/v2/equipements/", [](const RecordedRequest &) {

@@ -25,7 +25,7 @@ namespace {
 
 // 30-35 the choice elements, 36 a single group (option 50 opens a short text 60), 37 a multiple
 // group whose option 52 holds a nested group 61 (option 70 opens a short text 80).
-const char *kProcess = R"({
+const char *kChoiceProcess = R"({
   "id": 710, "nomCourt": "Tournée", "version": 1,
   "processModele": {"id": 5, "libelle": "Tournée"},
   "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 45}],
@@ -77,10 +77,10 @@ protected:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/710", FakeAnswer::json(QByteArray(kProcess)));
+        server.route("GET", "/api/v3/process/get/710", FakeAnswer::json(QByteArray(kChoiceProcess)));
         server.route("GET", "/api/etape/get_log/710/45", FakeAnswer::json(QByteArray("[]")));
         server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-            ValueMap process = parseJson(QByteArray(kProcess)).toMap();
+            ValueMap process = parseJson(QByteArray(kChoiceProcess)).toMap();
             process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
             return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
         });

@@ -51,7 +51,7 @@ const char kGroups[] = R"([
    "value": [{"id": 2, "name": "Zone", "workflowId": 7, "key": "70", "type": "Workflow",
               "value": "zone"}]}])";
 
-Rights everything()
+Rights allRights()
 {
     Rights r;
     r.canRead = r.canCreate = r.canEdit = r.canRemove = r.allowMobileAccess = true;
@@ -79,7 +79,7 @@ protected:
         server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}")));
         pages.emitState(PageState{{Page::fromJson(jsonObject(kPage))}, StatusEnum::success});
         permissions.emitState(
-                PermissionState{{{kOwnerPermissionKey, everything()}, {"page-12", everything()}},
+                PermissionState{{{kOwnerPermissionKey, allRights()}, {"page-12", allRights()}},
                                 StatusEnum::success});
     }
     void TearDown() override
