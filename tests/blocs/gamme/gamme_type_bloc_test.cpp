@@ -276,7 +276,10 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
     };
     const QList<Case> cases = {
             {"drops", {GammeFault::drop}, {GammeFault::drop, GammeFault::drop}, false},
-            {"500s", {GammeFault::status500, GammeFault::status500}, {GammeFault::status500}, false},
+            {"500s",
+             {GammeFault::status500, GammeFault::status500},
+             {GammeFault::status500},
+             false},
             {"mixed with a restart", {GammeFault::drop}, {GammeFault::status500}, true},
     };
     GammeModele model;

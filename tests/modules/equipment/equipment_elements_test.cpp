@@ -106,7 +106,8 @@ protected:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/800", FakeAnswer::json(QByteArray(kEquipmentProcess)));
+        server.route("GET", "/api/v3/process/get/800",
+                     FakeAnswer::json(QByteArray(kEquipmentProcess)));
         server.route("GET", "/api/etape/get_log/800/50", FakeAnswer::json(QByteArray("[]")));
         server.route("PUT", "/api/v3/process/update", FakeAnswer::json(QByteArray("{}")));
         server.routePrefix("PUT", "/api/v2/equipements/", [](const RecordedRequest &) {

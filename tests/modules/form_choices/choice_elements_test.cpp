@@ -77,7 +77,8 @@ protected:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/710", FakeAnswer::json(QByteArray(kChoiceProcess)));
+        server.route("GET", "/api/v3/process/get/710",
+                     FakeAnswer::json(QByteArray(kChoiceProcess)));
         server.route("GET", "/api/etape/get_log/710/45", FakeAnswer::json(QByteArray("[]")));
         server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
             ValueMap process = parseJson(QByteArray(kChoiceProcess)).toMap();
