@@ -1,18 +1,21 @@
 if(TARVIK_SANITIZE)
-    # The null and alignment checks are the costliest of the undefined-behaviour checks: they
-    # double each object's compile time and its static data (millions of relocations each test
-    # process applies at start). A null dereference still stops the run through the address
-    # sanitizer's signal report; the folders that read raw bytes keep both checks
-    # (tarvik_strict_ubsan).
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null
+    # The null, alignment and pointer-overflow checks are the costliest of the undefined-behaviour
+    # checks: each site's static record is written by a relocation when a test process starts
+    # (the pointer-overflow records alone were 80% of the layers' 66 MB of data: a second of CPU
+    # per test process), and they add a tenth or more to each object's compile time. A null
+    # dereference still stops the run through the address sanitizer's signal report, and an
+    # access past a buffer through its bounds check; the folders that read raw bytes keep all
+    # three checks (tarvik_strict_ubsan).
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null,pointer-overflow
         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
-# tarvik_strict_ubsan(<source>...): the null and alignment checks back on for these sources.
+# tarvik_strict_ubsan(<source>...): the null, alignment and pointer-overflow checks back on for
+# these sources.
 function(tarvik_strict_ubsan)
     if(TARVIK_SANITIZE)
         set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-            PROPERTIES COMPILE_OPTIONS "-fsanitize=alignment,null")
+            PROPERTIES COMPILE_OPTIONS "-fsanitize=alignment,null,pointer-overflow")
     endif()
 endfunction()
 

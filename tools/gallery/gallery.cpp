@@ -138,7 +138,10 @@ bool Shot::capture(const QString &name)
             m_faults->append(shown + QStringLiteral(": ") + fault);
     }
     const QString path = QDir(m_outDir).filePath(shown + ".png");
-    if (!painted.save(path)) {
+    // zlib's fastest level: the shots are looked at, not shipped, and at its default level the
+    // compression was a tenth of the gallery's time.
+    constexpr int kFastPng = 80;
+    if (!painted.save(path, "PNG", kFastPng)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
