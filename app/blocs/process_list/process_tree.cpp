@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvik {
 
@@ -23,7 +24,8 @@ struct Expanded
     std::optional<qint64> parent;
 };
 
-// An ordered set of path texts.
+// An ordered set of path texts. Most processes have one path: a hash of them is made only
+// for a process reached by many.
 struct PathSet
 {
     QStringList order;
@@ -31,6 +33,14 @@ struct PathSet
 
     void add(const QString &path)
     {
+        constexpr qsizetype kHashedFrom = 16;
+        if (order.size() < kHashedFrom) {
+            if (!order.contains(path))
+                order.append(path);
+            return;
+        }
+        if (seen.isEmpty())
+            seen = QSet<QString>(order.cbegin(), order.cend());
         if (!seen.contains(path)) {
             seen.insert(path);
             order.append(path);
@@ -63,11 +73,10 @@ public:
         }
         m_onPath.insert(id);
         const QString path = prefix.isEmpty() ? idText : prefix + QLatin1Char('-') + idText;
+        m_paths[id].add(path);
         const QList<qsizetype> children = it.value();
-        for (qsizetype index : children) {
-            m_paths[id].add(path);
+        for (qsizetype index : children)
             run((*m_expanded)[index].id, path);
-        }
         m_onPath.remove(id);
     }
 
@@ -163,6 +172,7 @@ struct Arranged
     QString key;
     std::optional<QString> parentKey; // a root's stays as it came
     bool root = false;
+    bool leads = false; // whether its process has children: only then may entries hang under it
 };
 
 // Whether the ids of `path` ("1-2-3") hold `id`.
@@ -187,20 +197,22 @@ QList<Arranged> arrange(const QList<Process> &processes)
     QSet<QString> usedChildKeys;
     for (const Expanded &e : expanded) {
         if (!e.parent) {
-            out.append({e.source, 0, QString::number(e.id), processes[e.source].parentKey, true});
+            out.append({e.source, 0, QString::number(e.id), processes[e.source].parentKey, true,
+                        propagation.paths().contains(e.id)});
             continue;
         }
         const auto it = propagation.paths().constFind(*e.parent);
         if (it == propagation.paths().constEnd())
             continue;
         const QString id = QString::number(e.id);
+        const bool leads = propagation.paths().contains(e.id);
         for (const QString &path : it->order) {
             const QString key = path + QLatin1Char('-') + id;
             // A cut cycle: the process is already on the path.
             if (usedChildKeys.contains(key) || pathHolds(path, id))
                 continue;
             usedChildKeys.insert(key);
-            out.append({e.source, *e.parent, key, path, false});
+            out.append({e.source, *e.parent, key, path, false, leads});
         }
     }
     return out;
@@ -227,6 +239,8 @@ void placeChildren(QList<Placed> &out, const QList<Process> &processes,
     sortByIdx(processes, children);
     for (const Arranged *child : children) {
         out.append({child, depth});
+        if (!child->leads)
+            continue;
         const auto it = groups.constFind(child->key);
         if (it != groups.constEnd() && !it->isEmpty())
             placeChildren(out, processes, groups, *it, depth + 1);
@@ -247,6 +261,8 @@ QList<Placed> placeTree(const QList<Process> &processes, const QList<Arranged> &
         if (!a.root)
             continue;
         out.append({&a, 0});
+        if (!a.leads)
+            continue;
         const auto it = groups.constFind(a.key);
         if (it != groups.constEnd() && !it->isEmpty())
             placeChildren(out, processes, groups, *it, 1);
@@ -305,6 +321,51 @@ QList<Process> movePlaced(QList<Process> &processes, const QList<Placed> &placed
     return out;
 }
 
+// Whether the tree holds each process of the list once: then it is the list itself, reordered.
+bool placesEachOnce(const QList<Placed> &placed, qsizetype count)
+{
+    if (placed.size() != count)
+        return false;
+    std::vector<bool> used(size_t(count), false);
+    for (const Placed &at : placed) {
+        const size_t source = size_t(at.entry->source);
+        if (used[source])
+            return false;
+        used[source] = true;
+    }
+    return true;
+}
+
+// The same, when each process is placed once: the list is reordered where it is, one move per
+// process and no second list of them.
+QList<Process> reorderPlaced(QList<Process> &processes, const QList<Placed> &placed)
+{
+    const qsizetype count = processes.size();
+    Process *data = processes.data();
+    std::vector<bool> done(size_t(count), false);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (done[size_t(start)])
+            continue;
+        done[size_t(start)] = true;
+        qsizetype from = placed[start].entry->source;
+        if (from == start)
+            continue;
+        // Each place of the cycle takes the process of the next, the last the first one.
+        Process first = std::move(data[start]);
+        qsizetype at = start;
+        while (from != start) {
+            data[at] = std::move(data[from]);
+            at = from;
+            done[size_t(at)] = true;
+            from = placed[at].entry->source;
+        }
+        data[at] = std::move(first);
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        keyCopy(data[i], placed[i]);
+    return std::move(processes);
+}
+
 } // namespace
 
 QList<Process> arrangeProcesses(const QList<Process> &processes)
@@ -326,6 +387,8 @@ QList<Process> buildProcessTree(QList<Process> &&processes)
     const QList<Arranged> arranged = arrange(processes);
     const QList<Placed> placed = placeTree(processes, arranged);
     QList<Process> source = std::move(processes);
+    if (placesEachOnce(placed, source.size()))
+        return reorderPlaced(source, placed);
     return movePlaced(source, placed);
 }
 
