@@ -21,11 +21,13 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count; its allocator is not the C library's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
