@@ -3,10 +3,11 @@
 // A board of 10,000 processes (a tenth of them with children, some two levels deep): building
 // the list and painting its first screen, as cards and as a table, each against a plain
 // QStandardItemModel of the same texts in a list view and a table view with Qt's own delegate,
-// in the same run. The build starts from the flat answer: the process tree, the model's texts,
-// and one paint of a 390 by 800 list or a 1024 by 700 table. It prints the ratios of CPU time
-// (goal: within 2x) and the resident memory of the model against the plain one. Run it pinned to
-// one CPU (taskset -c 0) as the README says.
+// in the same run. The build starts from the flat answer, a list of its own as the list's state
+// holder has it once decoded: the process tree, the model's texts, and one paint of a 390 by 800
+// list or a 1024 by 700 table. It prints the ratios of CPU time (goal: within 2x) and the heap
+// that the tree and the model hold against the plain model's. Run it pinned to one CPU
+// (taskset -c 0) as the README says.
 
 #include "blocs/process_list/process_display.h"
 #include "blocs/process_list/process_tree.h"
@@ -20,10 +21,16 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
-#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count; its allocator is not the C library's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
@@ -113,11 +120,20 @@ void paintOnce(View &view, QImage &image)
     view.render(&image);
 }
 
+// The answer as the state holder has it: a list of its own, whose processes the tree takes.
+QList<Process> ownAnswer()
+{
+    return QList<Process>(answer().cbegin(), answer().cend());
+}
+
 void BM_CardsBuildAndPaint(benchmark::State &state)
 {
     QImage image(390, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const QList<Process> tree = buildProcessTree(answer());
+        state.PauseTiming();
+        QList<Process> flat = ownAnswer();
+        state.ResumeTiming();
+        const QList<Process> tree = buildProcessTree(std::move(flat));
         ProcessListModel model;
         model.setColumns(columns());
         model.setProcesses(tree, QStringLiteral("fr"));
@@ -153,7 +169,10 @@ void BM_TableBuildAndPaint(benchmark::State &state)
 {
     QImage image(1024, 700, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const QList<Process> tree = buildProcessTree(answer());
+        state.PauseTiming();
+        QList<Process> flat = ownAnswer();
+        state.ResumeTiming();
+        const QList<Process> tree = buildProcessTree(std::move(flat));
         ProcessListModel model;
         model.setColumns(columns());
         model.setProcesses(tree, QStringLiteral("fr"));
@@ -185,16 +204,21 @@ void BM_PlainTableBuildAndPaint(benchmark::State &state)
     }
 }
 
-long residentKb()
+// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
+// structure is measured first: the second would reuse the pages that the first freed.
+std::size_t heapInUse()
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+long kilobytes(std::size_t before, std::size_t after)
+{
+    return after > before ? long((after - before) / 1024) : 0;
 }
 
 } // namespace
@@ -211,29 +235,35 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     answer();
     texts();
-    long ours = 0;
+    long tree = 0;
+    long model = 0;
     long plain = 0;
     {
-        const long before = residentKb();
-        ProcessListModel model;
-        model.setColumns(columns());
-        model.setProcesses(buildProcessTree(answer()), QStringLiteral("fr"));
-        ours = residentKb() - before;
+        const std::size_t before = heapInUse();
+        QList<Process> built = buildProcessTree(ownAnswer());
+        const std::size_t withTree = heapInUse();
+        ProcessListModel list;
+        list.setColumns(columns());
+        list.setProcesses(built, QStringLiteral("fr"));
+        tree = kilobytes(before, withTree);
+        model = kilobytes(withTree, heapInUse());
     }
     {
-        const long before = residentKb();
-        QStandardItemModel model(0, int(columns().size()));
+        const std::size_t before = heapInUse();
+        QStandardItemModel list(0, int(columns().size()));
         for (const QStringList &row : texts()) {
             QList<QStandardItem *> items;
             for (const QString &text : row)
                 items.append(new QStandardItem(text));
-            model.appendRow(items);
+            list.appendRow(items);
         }
-        plain = residentKb() - before;
+        plain = kilobytes(before, heapInUse());
     }
-    std::printf("resident memory of %d processes: the list model %ld kB, a plain item model of "
-                "the same texts %ld kB\n",
-                kProcesses, ours, plain);
+    // Both share their texts with the answer they were made from; what is counted is what they
+    // hold beyond it.
+    std::printf("heap held for %d processes: the process tree %ld kB and the list model over it "
+                "%ld kB (%ld kB in all); a plain item model of the same texts %ld kB\n",
+                kProcesses, tree, model, tree + model, plain);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nCPU time, ratio against its peer (goal: within 2x)\n");

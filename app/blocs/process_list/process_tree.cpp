@@ -8,21 +8,24 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvik {
 
 namespace {
 
-// One expanded copy: the process it copies (by index) and the id text of its parent (empty for
-// a root). Processes are copied once, into the output: they are large.
+// One expanded copy: the process it copies (by index) and its parent's id, none for a root.
+// Processes are copied once, into the output: they are large. Ids are compared as numbers: a
+// parent entry names a listed process only when its text is that process's id.
 struct Expanded
 {
     qsizetype source = 0;
-    QString id;
-    QString parent;
+    qint64 id = 0;
+    std::optional<qint64> parent;
 };
 
-// An ordered set of path texts.
+// An ordered set of path texts. Most processes have one path: a hash of them is made only
+// for a process reached by many.
 struct PathSet
 {
     QStringList order;
@@ -30,6 +33,14 @@ struct PathSet
 
     void add(const QString &path)
     {
+        constexpr qsizetype kHashedFrom = 16;
+        if (order.size() < kHashedFrom) {
+            if (!order.contains(path))
+                order.append(path);
+            return;
+        }
+        if (seen.isEmpty())
+            seen = QSet<QString>(order.cbegin(), order.cend());
         if (!seen.contains(path)) {
             seen.insert(path);
             order.append(path);
@@ -43,61 +54,76 @@ public:
     PathPropagation(const QList<Expanded> &expanded)
     {
         for (qsizetype i = 0; i < expanded.size(); ++i)
-            if (!expanded[i].parent.isEmpty())
-                m_children[expanded[i].parent].append(i);
+            if (expanded[i].parent)
+                m_children[*expanded[i].parent].append(i);
         m_expanded = &expanded;
     }
 
-    void run(const QString &id, const QString &prefix)
+    void run(qint64 id, const QString &prefix)
     {
-        // A root that reaches a cycle of parent links would otherwise walk it for ever.
-        if (m_onPath.contains(id)) {
-            qCWarning(lcData).noquote()
-                    << "Process" << id << "is its own ancestor: the cycle is cut at" << prefix;
-            return;
-        }
         const auto it = m_children.constFind(id);
         if (it == m_children.constEnd())
             return;
-        m_onPath.insert(id);
-        const QList<qsizetype> children = it.value();
-        for (qsizetype index : children) {
-            const QString path = prefix.isEmpty() ? id : prefix + QLatin1Char('-') + id;
-            m_paths[id].add(path);
-            run((*m_expanded)[index].id, path);
+        const QString idText = QString::number(id);
+        // A root that reaches a cycle of parent links would otherwise walk it for ever.
+        if (m_onPath.contains(id)) {
+            qCWarning(lcData).noquote()
+                    << "Process" << idText << "is its own ancestor: the cycle is cut at" << prefix;
+            return;
         }
+        m_onPath.insert(id);
+        const QString path = prefix.isEmpty() ? idText : prefix + QLatin1Char('-') + idText;
+        m_paths[id].add(path);
+        const QList<qsizetype> children = it.value();
+        for (qsizetype index : children)
+            run((*m_expanded)[index].id, path);
         m_onPath.remove(id);
     }
 
-    const QHash<QString, PathSet> &paths() const { return m_paths; }
+    const QHash<qint64, PathSet> &paths() const { return m_paths; }
 
 private:
     const QList<Expanded> *m_expanded = nullptr;
-    QHash<QString, QList<qsizetype>> m_children;
-    QHash<QString, PathSet> m_paths;
-    QSet<QString> m_onPath;
+    QHash<qint64, QList<qsizetype>> m_children;
+    QHash<qint64, PathSet> m_paths;
+    QSet<qint64> m_onPath;
 };
+
+// The id a parent entry names: its text form read as a number, when that is exactly the text
+// of the number (an id's own text).
+std::optional<qint64> entryId(const Value &entry)
+{
+    if (entry.isInt())
+        return entry.toInt();
+    if (entry.isNull())
+        return std::nullopt;
+    const QString text = entry.textForm();
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || QString::number(id) != text)
+        return std::nullopt;
+    return id;
+}
 
 QList<Expanded> expand(const QList<Process> &processes)
 {
-    QSet<QString> indexed;
+    QSet<qint64> indexed;
     indexed.reserve(processes.size());
     for (const Process &p : processes)
-        indexed.insert(QString::number(p.id));
+        indexed.insert(p.id);
     QList<Expanded> out;
     out.reserve(processes.size());
     for (qsizetype i = 0; i < processes.size(); ++i) {
         const Process &p = processes[i];
-        const QString id = QString::number(p.id);
-        auto emitCopy = [&](const QString &parent) {
-            out.append({i, id, indexed.contains(parent) ? parent : QString()});
+        auto emitCopy = [&](std::optional<qint64> parent) {
+            out.append({i, p.id, parent && indexed.contains(*parent) ? parent : std::nullopt});
         };
         if (!p.parentIds || p.parentIds->isEmpty()) {
-            emitCopy(p.parentId ? QString::number(*p.parentId) : QString());
+            emitCopy(p.parentId);
             continue;
         }
         for (const Value &parent : *p.parentIds)
-            emitCopy(parent.isNull() ? QString() : parent.textForm());
+            emitCopy(entryId(parent));
     }
     return out;
 }
@@ -142,10 +168,11 @@ namespace {
 struct Arranged
 {
     qsizetype source = 0;
-    QString parent; // the parent id text of a child
+    qint64 parent = 0; // the parent id of a child
     QString key;
     std::optional<QString> parentKey; // a root's stays as it came
     bool root = false;
+    bool leads = false; // whether its process has children: only then may entries hang under it
 };
 
 // Whether the ids of `path` ("1-2-3") hold `id`.
@@ -162,27 +189,30 @@ QList<Arranged> arrange(const QList<Process> &processes)
     const QList<Expanded> expanded = expand(processes);
     PathPropagation propagation(expanded);
     for (const Expanded &e : expanded)
-        if (e.parent.isEmpty())
+        if (!e.parent)
             propagation.run(e.id, QString());
 
     QList<Arranged> out;
     out.reserve(expanded.size());
     QSet<QString> usedChildKeys;
     for (const Expanded &e : expanded) {
-        if (e.parent.isEmpty()) {
-            out.append({e.source, QString(), e.id, processes[e.source].parentKey, true});
+        if (!e.parent) {
+            out.append({e.source, 0, QString::number(e.id), processes[e.source].parentKey, true,
+                        propagation.paths().contains(e.id)});
             continue;
         }
-        const auto it = propagation.paths().constFind(e.parent);
+        const auto it = propagation.paths().constFind(*e.parent);
         if (it == propagation.paths().constEnd())
             continue;
+        const QString id = QString::number(e.id);
+        const bool leads = propagation.paths().contains(e.id);
         for (const QString &path : it->order) {
-            const QString key = path + QLatin1Char('-') + e.id;
+            const QString key = path + QLatin1Char('-') + id;
             // A cut cycle: the process is already on the path.
-            if (usedChildKeys.contains(key) || pathHolds(path, e.id))
+            if (usedChildKeys.contains(key) || pathHolds(path, id))
                 continue;
             usedChildKeys.insert(key);
-            out.append({e.source, e.parent, key, path, false});
+            out.append({e.source, *e.parent, key, path, false, leads});
         }
     }
     return out;
@@ -209,6 +239,8 @@ void placeChildren(QList<Placed> &out, const QList<Process> &processes,
     sortByIdx(processes, children);
     for (const Arranged *child : children) {
         out.append({child, depth});
+        if (!child->leads)
+            continue;
         const auto it = groups.constFind(child->key);
         if (it != groups.constEnd() && !it->isEmpty())
             placeChildren(out, processes, groups, *it, depth + 1);
@@ -229,6 +261,8 @@ QList<Placed> placeTree(const QList<Process> &processes, const QList<Arranged> &
         if (!a.root)
             continue;
         out.append({&a, 0});
+        if (!a.leads)
+            continue;
         const auto it = groups.constFind(a.key);
         if (it != groups.constEnd() && !it->isEmpty())
             placeChildren(out, processes, groups, *it, 1);
@@ -251,7 +285,7 @@ void keyCopy(Process &p, const Placed &placed)
     // A root copy keeps its parent id, so that a later merge with the parent's page still places
     // it under the parent.
     if (!a.root)
-        p.parentId = a.parent.toLongLong();
+        p.parentId = a.parent;
     p.key = a.key;
     p.parentKey = a.parentKey;
     if (placed.level)
@@ -287,6 +321,51 @@ QList<Process> movePlaced(QList<Process> &processes, const QList<Placed> &placed
     return out;
 }
 
+// Whether the tree holds each process of the list once: then it is the list itself, reordered.
+bool placesEachOnce(const QList<Placed> &placed, qsizetype count)
+{
+    if (placed.size() != count)
+        return false;
+    std::vector<bool> used(size_t(count), false);
+    for (const Placed &at : placed) {
+        const size_t source = size_t(at.entry->source);
+        if (used[source])
+            return false;
+        used[source] = true;
+    }
+    return true;
+}
+
+// The same, when each process is placed once: the list is reordered where it is, one move per
+// process and no second list of them.
+QList<Process> reorderPlaced(QList<Process> &processes, const QList<Placed> &placed)
+{
+    const qsizetype count = processes.size();
+    Process *data = processes.data();
+    std::vector<bool> done(size_t(count), false);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (done[size_t(start)])
+            continue;
+        done[size_t(start)] = true;
+        qsizetype from = placed[start].entry->source;
+        if (from == start)
+            continue;
+        // Each place of the cycle takes the process of the next, the last the first one.
+        Process first = std::move(data[start]);
+        qsizetype at = start;
+        while (from != start) {
+            data[at] = std::move(data[from]);
+            at = from;
+            done[size_t(at)] = true;
+            from = placed[at].entry->source;
+        }
+        data[at] = std::move(first);
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        keyCopy(data[i], placed[i]);
+    return std::move(processes);
+}
+
 } // namespace
 
 QList<Process> arrangeProcesses(const QList<Process> &processes)
@@ -308,6 +387,8 @@ QList<Process> buildProcessTree(QList<Process> &&processes)
     const QList<Arranged> arranged = arrange(processes);
     const QList<Placed> placed = placeTree(processes, arranged);
     QList<Process> source = std::move(processes);
+    if (placesEachOnce(placed, source.size()))
+        return reorderPlaced(source, placed);
     return movePlaced(source, placed);
 }
 
