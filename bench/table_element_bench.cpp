@@ -29,31 +29,13 @@
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
+using tarvik::bench::StillNavigator;
 
 namespace {
 
 constexpr int kRows = 200;
 constexpr int kColumns = 12;
 constexpr QSize kWindow(1280, 800);
-
-// The table never navigates here.
-class TableStillNavigator final : public Navigator
-{
-public:
-    void push(const QString &, const Value &) override { }
-    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
-    void replace(const QString &, const Value &) override { }
-    void pop(const Value &) override { }
-    void popUntil(const QString &) override { }
-    void pushAndRemoveAll(const QString &, const Value &) override { }
-    void pushScreen(const QString &, QWidget *screen, std::function<void(const Value &)>) override
-    {
-        delete screen;
-    }
-    QString currentRoute() const override { return {}; }
-    Value currentArguments() const override { return {}; }
-    bool canPop() const override { return false; }
-};
 
 QString cellText(int row, int column)
 {
@@ -107,7 +89,7 @@ struct TableEngine
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
-    TableStillNavigator navigator;
+    StillNavigator navigator;
     QuietNotify notices;
     ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator, notices};
     StateHolder<AuthenticationState> auth;
@@ -190,14 +172,8 @@ BENCHMARK(BM_PlainTableWidget)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time, ratio against its peer (goal: within 3x)\n");
-    std::printf("  table element of %d x %d / QTableWidget : %6.2f\n", kRows, kColumns,
-                reporter.cpuRatio("BM_TableElementGrid", "BM_PlainTableWidget"));
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::bench::runScreenBenchmarks(argc, argv, [](const RatioReporter &r) {
+        std::printf("  table element of %d x %d / QTableWidget : %6.2f\n", kRows, kColumns,
+                    r.cpuRatio("BM_TableElementGrid", "BM_PlainTableWidget"));
+    });
 }
