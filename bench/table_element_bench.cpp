@@ -1,9 +1,10 @@
 // table_element_bench [benchmark flags]
 //
-// A form's table element of 200 rows by 12 text columns, opened in its grid layout on a desktop
-// window and scrolled from top to bottom a screen at a time, each screen painted, against its
-// peer in the same run: a plain QTableWidget of the same texts, opened, scrolled and painted the
-// same way. It prints the ratio of CPU time (the goal is within 3x). Run it on one CPU
+// A form's table element of 200 rows by 12 text columns, opened in its grid layout in a desktop
+// window's scroll area, as the form's page holds it, and scrolled from top to bottom a screen at
+// a time, each screen painted, against its peer in the same run: a plain QTableWidget of the
+// same texts, opened, scrolled and painted the same way. It prints the ratio of CPU time (the goal
+// is within 3x). Run it on one CPU
 // (`taskset -c 0`) for a fair floor.
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -102,6 +103,14 @@ TableEngine &tableEngine()
     return e;
 }
 
+// Shown, laid out and painted once: a table built when its window is shown asks its page for
+// its room in a second turn of events.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
 // Paints every screen of the scroll area's content, top to bottom.
 void scrollThrough(QWidget &window, QScrollBar *bar, QImage &image)
 {
@@ -121,28 +130,23 @@ void BM_TableElementGrid(benchmark::State &state)
     for (auto _ : state) {
         ProcessFormServices services{e.bloc, e.auth, nullptr};
         services.tableau = &e.rows;
-        ProcessFormView form(
+        // Held in a scroll area of the window's size, as the form's page holds it.
+        QScrollArea page;
+        page.setFrameShape(QFrame::NoFrame);
+        page.setWidgetResizable(true);
+        auto *form = new ProcessFormView(
                 services,
                 ProcessFormInputs{.elements = table().elements, .values = table().values});
-        form.resize(kWindow);
-        form.show();
-        QCoreApplication::processEvents();
-        auto *view = form.findChild<TableElementView *>();
+        page.setWidget(form);
+        page.resize(kWindow);
+        page.show();
+        settle();
+        auto *view = form->findChild<TableElementView *>();
         if (!view || !view->grid()) {
             state.SkipWithError("the table did not open in its grid layout");
             break;
         }
-        // The rows scroll in the grid's own area or in the form's, whichever is taller than
-        // the window: the bar with the longest way moves over every row.
-        QScrollBar *bar = nullptr;
-        for (QScrollArea *area : form.findChildren<QScrollArea *>())
-            if (!bar || area->verticalScrollBar()->maximum() > bar->maximum())
-                bar = area->verticalScrollBar();
-        if (!bar) {
-            state.SkipWithError("no scroll area");
-            break;
-        }
-        scrollThrough(form, bar, image);
+        scrollThrough(page, page.verticalScrollBar(), image);
     }
 }
 
@@ -160,7 +164,7 @@ void BM_PlainTableWidget(benchmark::State &state)
                 widget.setItem(r, c, new QTableWidgetItem(cellText(r, c)));
         widget.resize(kWindow);
         widget.show();
-        QCoreApplication::processEvents();
+        settle();
         scrollThrough(widget, widget.verticalScrollBar(), image);
     }
 }
