@@ -318,7 +318,14 @@ private:
     {
         if (!widget())
             return 2 * frameWidth();
-        return widget()->sizeHint().height() + 2 * frameWidth()
+        // The sheet takes the area's width or its own least one; its wrapped headers grow
+        // taller the narrower it is.
+        const QWidget *sheet = widget();
+        const int sheetWidth
+                = std::max(sheet->minimumSizeHint().width(), width() - 2 * frameWidth());
+        const int sheetHeight = sheet->hasHeightForWidth() ? sheet->heightForWidth(sheetWidth)
+                                                           : sheet->sizeHint().height();
+        return sheetHeight + 2 * frameWidth()
                 + (sideways() ? horizontalScrollBar()->sizeHint().height() : 0);
     }
 
