@@ -28,29 +28,11 @@
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
+using tarvik::bench::StillNavigator;
 
 namespace {
 
 constexpr int kElements = 300;
-
-// The form never navigates here.
-class StillNavigator final : public Navigator
-{
-public:
-    void push(const QString &, const Value &) override { }
-    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
-    void replace(const QString &, const Value &) override { }
-    void pop(const Value &) override { }
-    void popUntil(const QString &) override { }
-    void pushAndRemoveAll(const QString &, const Value &) override { }
-    void pushScreen(const QString &, QWidget *screen, std::function<void(const Value &)>) override
-    {
-        delete screen;
-    }
-    QString currentRoute() const override { return {}; }
-    Value currentArguments() const override { return {}; }
-    bool canPop() const override { return false; }
-};
 
 const char *const kKinds[] = {"short_text", "long_text", "numeric_value", "date_field",
                               "hour_field", "coche",     "libelle"};
@@ -153,14 +135,8 @@ BENCHMARK(BM_PlainFormLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time, ratio against its peer (goal: within 3x)\n");
-    std::printf("  form of %d elements / QFormLayout of %d line edits : %6.2f\n", kElements,
-                kElements, reporter.cpuRatio("BM_ProcessFormView", "BM_PlainFormLayout"));
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::bench::runScreenBenchmarks(argc, argv, [](const RatioReporter &r) {
+        std::printf("  form of %d elements / QFormLayout of %d line edits : %6.2f\n", kElements,
+                    kElements, r.cpuRatio("BM_ProcessFormView", "BM_PlainFormLayout"));
+    });
 }

@@ -6,10 +6,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef QT_WIDGETS_LIB
+#include "core/navigator.h"
+
+#include <QApplication>
+#include <QWidget>
+#endif
 
 namespace tarvik::bench {
 
@@ -58,5 +67,44 @@ private:
     std::map<std::string, double> m_cpuTimes;
     std::set<std::string> m_medians;
 };
+
+#ifdef QT_WIDGETS_LIB
+// What the screens' benchmarks share: a navigator that goes nowhere, and the run itself.
+
+// The screen under measure never navigates.
+class StillNavigator final : public Navigator
+{
+public:
+    void push(const QString &, const Value &) override { }
+    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
+    void replace(const QString &, const Value &) override { }
+    void pop(const Value &) override { }
+    void popUntil(const QString &) override { }
+    void pushAndRemoveAll(const QString &, const Value &) override { }
+    void pushScreen(const QString &, QWidget *screen, std::function<void(const Value &)>) override
+    {
+        delete screen;
+    }
+    QString currentRoute() const override { return {}; }
+    Value currentArguments() const override { return {}; }
+    bool canPop() const override { return false; }
+};
+
+// Runs the program's benchmarks off-screen, then prints the ratios `print` writes under one
+// heading.
+inline int runScreenBenchmarks(int argc, char **argv,
+                               const std::function<void(const RatioReporter &)> &print)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nCPU time, ratio against its peer (goal: within 3x)\n");
+    print(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+#endif
 
 } // namespace tarvik::bench

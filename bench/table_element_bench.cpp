@@ -1,9 +1,10 @@
 // table_element_bench [benchmark flags]
 //
-// A form's table element of 200 rows by 12 text columns, opened in its grid layout on a desktop
-// window and scrolled from top to bottom a screen at a time, each screen painted, against its
-// peer in the same run: a plain QTableWidget of the same texts, opened, scrolled and painted the
-// same way. It prints the ratio of CPU time (the goal is within 3x). Run it on one CPU
+// A form's table element of 200 rows by 12 text columns, opened in its grid layout in a desktop
+// window's scroll area, as the form's page holds it, and scrolled from top to bottom a screen at
+// a time, each screen painted, against its peer in the same run: a plain QTableWidget of the
+// same texts, opened, scrolled and painted the same way. It prints the ratio of CPU time (the goal
+// is within 3x). Run it on one CPU
 // (`taskset -c 0`) for a fair floor.
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -29,31 +30,13 @@
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
+using tarvik::bench::StillNavigator;
 
 namespace {
 
 constexpr int kRows = 200;
 constexpr int kColumns = 12;
 constexpr QSize kWindow(1280, 800);
-
-// The table never navigates here.
-class TableStillNavigator final : public Navigator
-{
-public:
-    void push(const QString &, const Value &) override { }
-    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
-    void replace(const QString &, const Value &) override { }
-    void pop(const Value &) override { }
-    void popUntil(const QString &) override { }
-    void pushAndRemoveAll(const QString &, const Value &) override { }
-    void pushScreen(const QString &, QWidget *screen, std::function<void(const Value &)>) override
-    {
-        delete screen;
-    }
-    QString currentRoute() const override { return {}; }
-    Value currentArguments() const override { return {}; }
-    bool canPop() const override { return false; }
-};
 
 QString cellText(int row, int column)
 {
@@ -107,7 +90,7 @@ struct TableEngine
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
-    TableStillNavigator navigator;
+    StillNavigator navigator;
     QuietNotify notices;
     ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator, notices};
     StateHolder<AuthenticationState> auth;
@@ -118,6 +101,14 @@ TableEngine &tableEngine()
 {
     static TableEngine e;
     return e;
+}
+
+// Shown, laid out and painted once: a table built when its window is shown asks its page for
+// its room in a second turn of events.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 // Paints every screen of the scroll area's content, top to bottom.
@@ -139,28 +130,23 @@ void BM_TableElementGrid(benchmark::State &state)
     for (auto _ : state) {
         ProcessFormServices services{e.bloc, e.auth, nullptr};
         services.tableau = &e.rows;
-        ProcessFormView form(
+        // Held in a scroll area of the window's size, as the form's page holds it.
+        QScrollArea page;
+        page.setFrameShape(QFrame::NoFrame);
+        page.setWidgetResizable(true);
+        auto *form = new ProcessFormView(
                 services,
                 ProcessFormInputs{.elements = table().elements, .values = table().values});
-        form.resize(kWindow);
-        form.show();
-        QCoreApplication::processEvents();
-        auto *view = form.findChild<TableElementView *>();
+        page.setWidget(form);
+        page.resize(kWindow);
+        page.show();
+        settle();
+        auto *view = form->findChild<TableElementView *>();
         if (!view || !view->grid()) {
             state.SkipWithError("the table did not open in its grid layout");
             break;
         }
-        // The rows scroll in the grid's own area or in the form's, whichever is taller than
-        // the window: the bar with the longest way moves over every row.
-        QScrollBar *bar = nullptr;
-        for (QScrollArea *area : form.findChildren<QScrollArea *>())
-            if (!bar || area->verticalScrollBar()->maximum() > bar->maximum())
-                bar = area->verticalScrollBar();
-        if (!bar) {
-            state.SkipWithError("no scroll area");
-            break;
-        }
-        scrollThrough(form, bar, image);
+        scrollThrough(page, page.verticalScrollBar(), image);
     }
 }
 
@@ -178,7 +164,7 @@ void BM_PlainTableWidget(benchmark::State &state)
                 widget.setItem(r, c, new QTableWidgetItem(cellText(r, c)));
         widget.resize(kWindow);
         widget.show();
-        QCoreApplication::processEvents();
+        settle();
         scrollThrough(widget, widget.verticalScrollBar(), image);
     }
 }
@@ -190,14 +176,8 @@ BENCHMARK(BM_PlainTableWidget)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time, ratio against its peer (goal: within 3x)\n");
-    std::printf("  table element of %d x %d / QTableWidget : %6.2f\n", kRows, kColumns,
-                reporter.cpuRatio("BM_TableElementGrid", "BM_PlainTableWidget"));
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::bench::runScreenBenchmarks(argc, argv, [](const RatioReporter &r) {
+        std::printf("  table element of %d x %d / QTableWidget : %6.2f\n", kRows, kColumns,
+                    r.cpuRatio("BM_TableElementGrid", "BM_PlainTableWidget"));
+    });
 }

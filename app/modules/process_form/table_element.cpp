@@ -16,6 +16,7 @@
 #include "core/watch.h"
 #include "modules/equipment/equipment_elements.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/people_pickers.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
 
@@ -23,10 +24,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,90 +55,6 @@ bool isLabelColumn(const TableauConfig &column)
 {
     return column.champ.uiControlCode == u"libelle";
 }
-
-// A stored cell of the grid: it paints its text itself, wrapped, a person cell's two texts side
-// by side. A table holds rows times columns of them, which as labels in layouts would make the
-// opening of a long table slow.
-class TableGridCell final : public QWidget
-{
-public:
-    TableGridCell(int parts, QWidget *parent) : QWidget(parent), m_texts(parts)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMaximumHeight(tableElementLook().rowMaxHeight);
-    }
-
-    QStringList texts() const { return m_texts; }
-    void setTexts(const QStringList &texts)
-    {
-        if (texts == m_texts)
-            return;
-        m_texts = texts;
-        m_hfwWidth = -1;
-        updateGeometry();
-        update();
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (width != m_hfwWidth) {
-            m_hfwWidth = width;
-            const int pad = tableElementLook().cellPadding;
-            const int partWidth = std::max(1, width / int(m_texts.size()) - 2 * pad);
-            const QFontMetrics metrics(font());
-            int tallest = metrics.height();
-            for (const QString &text : m_texts)
-                if (!text.isEmpty())
-                    tallest = std::max(tallest,
-                                       metrics.boundingRect(QRect(0, 0, partWidth, 1 << 20),
-                                                            Qt::TextWordWrap, text)
-                                               .height());
-            m_hfwHeight = std::min(tallest + 2 * pad, maximumHeight());
-        }
-        return m_hfwHeight;
-    }
-    QSize sizeHint() const override
-    {
-        const TableElementLook &look = tableElementLook();
-        const QFontMetrics metrics(font());
-        int width = 0;
-        for (const QString &text : m_texts)
-            width += std::min(metrics.horizontalAdvance(text), look.columnMaxWidth)
-                    + 2 * look.cellPadding;
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override
-    {
-        const int pad = tableElementLook().cellPadding;
-        return {int(m_texts.size()) * 2 * pad, QFontMetrics(font()).height() + 2 * pad};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const TableElementLook &look = tableElementLook();
-        QPainter painter(this);
-        painter.setPen(look.text);
-        const int parts = int(m_texts.size());
-        const int partWidth = width() / parts;
-        const Qt::Alignment align
-                = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignTop);
-        for (int i = 0; i < parts; ++i) {
-            const QRect part(i * partWidth, 0, i + 1 == parts ? width() - i * partWidth : partWidth,
-                             height());
-            const QRect shown = QStyle::visualRect(layoutDirection(), rect(), part);
-            painter.drawText(shown.adjusted(look.cellPadding, look.cellPadding, -look.cellPadding,
-                                            -look.cellPadding),
-                             int(align) | Qt::TextWordWrap, m_texts.at(i));
-        }
-    }
-
-private:
-    QStringList m_texts;
-    mutable int m_hfwWidth = -1;
-    mutable int m_hfwHeight = 0;
-};
 
 void setInvalid(QWidget *widget, bool invalid)
 {
@@ -173,6 +92,245 @@ CellDisplay displayOf(TableElementView &host, const TableLookups &lookups,
 }
 
 } // namespace
+
+// ---- TableGridRow, TableGridBody
+
+// A stored row of the grid as it is painted: each cell's texts (a person cell has two), with
+// their natural widths measured once and their layout made at the row's first paint.
+struct TableGridRow
+{
+    struct Part
+    {
+        QString text;
+        int advance = 0;
+        QStaticText shaped;
+        bool laidOut = false;
+    };
+    QList<QList<Part>> cells;
+    int height = -1; // with its divider; -1 until measured for the columns' widths
+    int top = 0;
+};
+
+// The stored rows of the grid, painted by one widget under the headers. A long table holds
+// rows times columns of cells: as widgets in the grid's layout they made each opening, each
+// added row and each scroll lay out and paint thousands of children.
+class TableGridBody final : public QWidget
+{
+public:
+    explicit TableGridBody(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    // The cells' texts, measured for the body's font.
+    void fill(TableGridRow &row, const QList<QStringList> &texts) const
+    {
+        const QFontMetrics metrics(font());
+        row.cells.resize(texts.size());
+        for (qsizetype c = 0; c < texts.size(); ++c) {
+            QList<TableGridRow::Part> &parts = row.cells[c];
+            parts.resize(texts.at(c).size());
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                TableGridRow::Part &part = parts[i];
+                if (part.text == texts.at(c).at(i))
+                    continue;
+                part.text = texts.at(c).at(i);
+                part.advance = part.text.isEmpty() ? 0 : metrics.horizontalAdvance(part.text);
+                part.laidOut = false;
+                row.height = -1;
+            }
+        }
+    }
+
+    // The data columns' widths, in order, as the headers above take them.
+    void setColumns(const QList<int> &widths)
+    {
+        if (widths == m_widths)
+            return;
+        m_widths = widths;
+        forget();
+    }
+    QList<int> columns() const { return m_widths; }
+
+    void setRows(QList<std::shared_ptr<TableGridRow>> rows)
+    {
+        m_rows = std::move(rows);
+        stack();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+            const QFontMetrics metrics(font());
+            for (const std::shared_ptr<TableGridRow> &row : std::as_const(m_rows))
+                for (QList<TableGridRow::Part> &parts : row->cells)
+                    for (TableGridRow::Part &part : parts)
+                        part.advance
+                                = part.text.isEmpty() ? 0 : metrics.horizontalAdvance(part.text);
+            forget();
+        }
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect area = event->rect();
+        const auto first = std::upper_bound(m_rows.cbegin(), m_rows.cend(), area.top(),
+                                            [](int y, const std::shared_ptr<TableGridRow> &row) {
+                                                return y < row->top + row->height;
+                                            });
+        const TableElementLook &look = tableElementLook();
+        QPainter painter(this);
+        painter.setPen(look.text);
+        QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading));
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::WordWrap);
+        for (auto it = first; it != m_rows.cend() && (*it)->top <= area.bottom(); ++it) {
+            TableGridRow &row = **it;
+            int x = 0;
+            for (qsizetype c = 0; c < row.cells.size() && c < m_widths.size(); ++c) {
+                const int parts = int(row.cells.at(c).size());
+                for (int i = 0; i < parts; ++i) {
+                    const QRect inner
+                            = QStyle::visualRect(layoutDirection(), rect(), partRect(row, x, c, i))
+                                      .adjusted(look.cellPadding, look.cellPadding,
+                                                -look.cellPadding, -look.cellPadding);
+                    TableGridRow::Part &part = row.cells[c][i];
+                    if (part.text.isEmpty() || inner.width() <= 0)
+                        continue;
+                    if (!part.laidOut) {
+                        part.shaped.setTextFormat(Qt::PlainText);
+                        part.shaped.setTextOption(option);
+                        part.shaped.setTextWidth(inner.width());
+                        part.shaped.setText(part.text);
+                        part.shaped.prepare(QTransform(), font());
+                        part.laidOut = true;
+                    }
+                    // A text taller than the row's greatest height is cut at its bottom.
+                    const bool cut = part.shaped.size().height() > inner.height();
+                    if (cut) {
+                        painter.save();
+                        painter.setClipRect(inner, Qt::IntersectClip);
+                    }
+                    painter.drawStaticText(inner.topLeft(), part.shaped);
+                    if (cut)
+                        painter.restore();
+                }
+                x += m_widths.at(c);
+            }
+            painter.fillRect(QRect(0, row.top + row.height - 1, width(), 1), look.line);
+        }
+    }
+
+private:
+    QRect partRect(const TableGridRow &row, int x, qsizetype column, int part) const
+    {
+        const int parts = int(row.cells.at(column).size());
+        const int partWidth = m_widths.at(column) / parts;
+        const int w = part + 1 == parts ? m_widths.at(column) - part * partWidth : partWidth;
+        return {x + part * partWidth, row.top, w, row.height - 1};
+    }
+
+    int measure(const TableGridRow &row) const
+    {
+        const TableElementLook &look = tableElementLook();
+        const QFontMetrics metrics(font());
+        int tallest = metrics.height();
+        for (qsizetype c = 0; c < row.cells.size() && c < m_widths.size(); ++c) {
+            const int parts = int(row.cells.at(c).size());
+            for (int i = 0; i < parts; ++i) {
+                const TableGridRow::Part &part = row.cells.at(c).at(i);
+                const int room = std::max(1, m_widths.at(c) / parts - 2 * look.cellPadding);
+                // Most texts fit on one line: only the others are wrapped to be measured.
+                if (part.advance <= room && !part.text.contains(u'\n'))
+                    continue;
+                tallest = std::max(tallest,
+                                   metrics.boundingRect(QRect(0, 0, room, 1 << 20),
+                                                        Qt::TextWordWrap, part.text)
+                                           .height());
+            }
+        }
+        return std::min(tallest + 2 * look.cellPadding + 1, look.rowMaxHeight);
+    }
+
+    void forget()
+    {
+        for (const std::shared_ptr<TableGridRow> &row : std::as_const(m_rows)) {
+            row->height = -1;
+            for (QList<TableGridRow::Part> &parts : row->cells)
+                for (TableGridRow::Part &part : parts)
+                    part.laidOut = false;
+        }
+        stack();
+    }
+
+    void stack()
+    {
+        int top = 0;
+        for (const std::shared_ptr<TableGridRow> &row : std::as_const(m_rows)) {
+            if (row->height < 0)
+                row->height = measure(*row);
+            row->top = top;
+            top += row->height;
+        }
+        int width = 0;
+        for (int w : std::as_const(m_widths))
+            width += w;
+        setFixedSize(width, top);
+        update();
+    }
+
+    QList<int> m_widths;
+    QList<std::shared_ptr<TableGridRow>> m_rows;
+};
+
+// Scrolls the grid sideways only. It is as tall as the grid, so the page scrolls its rows: a
+// scroll area's own height stops at a few dozen lines, which left the rows of a long table
+// below them out of sight, with no bar to reach them.
+class TableGridScroll final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), fullHeight()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), fullHeight()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (sideways() != m_sideways) {
+            m_sideways = sideways();
+            updateGeometry();
+        }
+    }
+
+private:
+    bool sideways() const
+    {
+        return widget() && widget()->minimumSizeHint().width() > width() - 2 * frameWidth();
+    }
+    int fullHeight() const
+    {
+        if (!widget())
+            return 2 * frameWidth();
+        // The sheet takes the area's width or its own least one; its wrapped headers grow
+        // taller the narrower it is.
+        const QWidget *sheet = widget();
+        const int sheetWidth
+                = std::max(sheet->minimumSizeHint().width(), width() - 2 * frameWidth());
+        const int sheetHeight = sheet->hasHeightForWidth() ? sheet->heightForWidth(sheetWidth)
+                                                           : sheet->sizeHint().height();
+        return sheetHeight + 2 * frameWidth()
+                + (sideways() ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+
+    bool m_sideways = false;
+};
 
 // ---- TableElementView
 
@@ -267,6 +425,10 @@ void TableElementView::pickLayout()
         delete m_cards;
         return;
     }
+    // Until it is shown the window has no size of its own yet: a view made for a wide window
+    // would build all its cards first.
+    if (!shownLayout() && !isVisible())
+        return;
     const TableLayout wanted = tableLayout(Responsive::metricsOf(*this));
     if (shownLayout() == wanted)
         return;
@@ -382,6 +544,11 @@ ElementView *TableElementView::makeCellView(const TableauConfig &column, QWidget
     ElementView *view = nullptr;
     if (m_inputs.services)
         view = makeEquipmentElementView(kind, m_cellForm, m_inputs.services->equipment, parent);
+    // The pickers of several people or companies, which the step's own elements do not offer.
+    if (!view && kind == ElementViewKind::MultipleUser)
+        view = new MultipleUserView(m_cellForm, parent);
+    if (!view && kind == ElementViewKind::MultipleProvider)
+        view = new MultipleProviderView(m_cellForm, parent);
     if (!view)
         view = makeElementView(kind, m_cellForm, parent);
     return view;
@@ -463,8 +630,8 @@ void TableElementView::followWindow()
 // ---- TableauLandscape
 
 TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
-    : QWidget(parent), m_host(host), m_scroll(new QScrollArea(this)), m_sheet(new QWidget),
-      m_grid(new QGridLayout(m_sheet))
+    : QWidget(parent), m_host(host), m_scroll(new TableGridScroll(this)), m_sheet(new QWidget),
+      m_grid(new QGridLayout(m_sheet)), m_body(new TableGridBody(m_sheet))
 {
     setObjectName(QStringLiteral("tableGrid"));
     tableColumn(this)->addWidget(m_scroll);
@@ -475,7 +642,6 @@ TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
     m_sheet->setAutoFillBackground(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(0);
     m_grid->setVerticalSpacing(0);
@@ -574,30 +740,31 @@ void TableauLandscape::pressAdd()
 {
     // What the inputs still hold back goes into the row first.
     flush();
-    if (m_host.addRow())
+    if (m_host.addRow()) {
         makeInputRow(); // the typed texts go with the row
-    placeInputRow();
+        fitColumns();
+        placeInputRow();
+        m_scroll->updateGeometry();
+    }
 }
 
 void TableauLandscape::showRow(GridRow &grid, const ValueMap &row)
 {
     grid.row = row;
-    if (grid.cells.isEmpty()) {
-        for (const TableauConfig &column : std::as_const(m_shown.columns))
-            grid.cells.append(new TableGridCell(isPersonColumn(column) ? 2 : 1, m_sheet));
-    }
-    for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
-        const TableauConfig &column = m_shown.columns.at(i);
-        auto *cell = static_cast<TableGridCell *>(grid.cells.at(i));
+    if (!grid.shown)
+        grid.shown = std::make_shared<TableGridRow>();
+    QList<QStringList> texts;
+    for (const TableauConfig &column : std::as_const(m_shown.columns)) {
         // A label column shows nothing in the stored rows.
         const CellDisplay shown = isLabelColumn(column)
                 ? CellDisplay{}
                 : displayOf(m_host, m_shown.lookups, column, row);
         if (isPersonColumn(column))
-            cell->setTexts({shown.company, shown.name});
+            texts.append({shown.company, shown.name});
         else
-            cell->setTexts({shown.text});
+            texts.append({shown.text});
     }
+    m_body->fill(*grid.shown, texts);
 }
 
 void TableauLandscape::setTable(const TableLayoutInputs &in)
@@ -612,8 +779,6 @@ void TableauLandscape::setTable(const TableLayoutInputs &in)
     m_first = false;
 
     if (columnsChanged) {
-        for (const GridRow &row : std::as_const(m_rows))
-            qDeleteAll(row.cells);
         m_rows.clear();
         makeHeaders();
         makeInputRow();
@@ -624,69 +789,86 @@ void TableauLandscape::setTable(const TableLayoutInputs &in)
     for (qsizetype i = 0; i < m_headers.size() - 1; ++i)
         setInvalid(m_headers.at(i), !in.valid);
 
-    // Rows are kept by key: only those that came, went or changed are touched.
+    // Rows are kept by key: only those that came, went or changed are measured again.
     QStringList order;
     QHash<QString, GridRow> kept;
+    bool rowsChanged = columnsChanged || lookupsChanged;
     for (const KeyedRow &keyed : in.rows) {
         GridRow grid = m_rows.take(keyed.key);
-        if (grid.cells.isEmpty() || grid.row != keyed.row || lookupsChanged)
+        if (!grid.shown || grid.row != keyed.row || lookupsChanged) {
             showRow(grid, keyed.row);
+            rowsChanged = true;
+        }
         kept.insert(keyed.key, std::move(grid));
         order.append(keyed.key);
     }
-    for (const GridRow &gone : std::as_const(m_rows))
-        qDeleteAll(gone.cells);
+    rowsChanged = rowsChanged || !m_rows.isEmpty() || order != m_order;
     m_rows = std::move(kept);
-    const bool moved = order != m_order;
-    // Rows added at the end, the common case, go under the others without laying the whole
-    // table out again.
-    const bool appended = !columnsChanged && order.size() > m_order.size()
-            && std::equal(m_order.cbegin(), m_order.cend(), order.cbegin());
-    const QStringList before = m_order;
     m_order = order;
-    if (appended)
-        placeAppended(before.size());
-    else if (moved || columnsChanged)
+    if (columnsChanged)
         place();
+    if (rowsChanged) {
+        fitColumns();
+        QList<std::shared_ptr<TableGridRow>> shown;
+        shown.reserve(m_order.size());
+        for (const QString &key : std::as_const(m_order))
+            shown.append(m_rows.value(key).shown);
+        m_body->setRows(std::move(shown));
+        m_scroll->updateGeometry();
+    }
 }
 
-void TableauLandscape::placeAppended(qsizetype from)
+void TableauLandscape::fitColumns()
 {
-    for (qsizetype c = 0; c < m_inputs.size(); ++c)
-        m_grid->removeWidget(m_inputs.at(c));
-    if (m_add)
-        m_grid->removeWidget(m_add);
-    for (qsizetype r = from; r < m_order.size(); ++r) {
-        const GridRow &grid = m_rows[m_order.at(r)];
-        for (qsizetype c = 0; c < grid.cells.size(); ++c)
-            m_grid->addWidget(grid.cells.at(c), int(r) + 1, int(c), Qt::AlignTop);
+    const TableElementLook &look = tableElementLook();
+    QList<int> widths;
+    for (qsizetype c = 0; c < m_shown.columns.size(); ++c) {
+        const int parts = isPersonColumn(m_shown.columns.at(c)) ? 2 : 1;
+        int natural = 0;
+        if (c < m_headers.size()) {
+            QLabel *header = m_headers.at(c);
+            header->ensurePolished();
+            natural = header->sizeHint().width();
+        }
+        int partWidth = 0;
+        for (const GridRow &row : std::as_const(m_rows))
+            if (c < row.shown->cells.size())
+                for (const TableGridRow::Part &part : std::as_const(row.shown->cells.at(c)))
+                    partWidth = std::max(partWidth,
+                                         std::min(part.advance, look.columnMaxWidth)
+                                                 + 2 * look.cellPadding);
+        natural = std::max(natural, parts * partWidth);
+        int width = std::clamp(natural, parts * look.columnMinWidth, parts * look.columnMaxWidth);
+        // An input that needs more widens its column, as in a plain grid.
+        if (c < m_inputs.size())
+            width = std::max(width, m_inputs.at(c)->sizeHint().width());
+        widths.append(width);
+        if (c < m_headers.size())
+            m_headers.at(c)->setFixedWidth(width);
+        if (c < m_inputs.size())
+            m_inputs.at(c)->setFixedWidth(width);
     }
-    placeInputRow();
+    m_body->setColumns(widths);
 }
 
 void TableauLandscape::place()
 {
     while (QLayoutItem *item = m_grid->takeAt(0))
         delete item;
-    int row = 0;
     for (qsizetype c = 0; c < m_headers.size(); ++c)
-        m_grid->addWidget(m_headers.at(c), row, int(c), Qt::AlignTop | Qt::AlignLeading);
-    for (const QString &key : std::as_const(m_order)) {
-        ++row;
-        const GridRow &grid = m_rows[key];
-        for (qsizetype c = 0; c < grid.cells.size(); ++c)
-            m_grid->addWidget(grid.cells.at(c), row, int(c), Qt::AlignTop);
-    }
+        m_grid->addWidget(m_headers.at(c), 0, int(c), Qt::AlignTop | Qt::AlignLeading);
+    // The body spans the add column too: its dividers run under the whole row.
+    m_grid->addWidget(m_body, 1, 0, 1, std::max(1, int(m_headers.size())),
+                      Qt::AlignTop | Qt::AlignLeading);
     placeInputRow();
 }
 
 void TableauLandscape::placeInputRow()
 {
-    const int row = int(m_order.size()) + 1;
     for (qsizetype c = 0; c < m_inputs.size(); ++c)
-        m_grid->addWidget(m_inputs.at(c), row, int(c), Qt::AlignTop);
+        m_grid->addWidget(m_inputs.at(c), 2, int(c), Qt::AlignTop);
     if (m_add)
-        m_grid->addWidget(m_add, row, int(m_inputs.size()), Qt::AlignTop | Qt::AlignHCenter);
+        m_grid->addWidget(m_add, 2, int(m_inputs.size()), Qt::AlignTop | Qt::AlignHCenter);
 }
 
 QStringList TableauLandscape::rowTexts(const QString &key) const
@@ -695,15 +877,19 @@ QStringList TableauLandscape::rowTexts(const QString &key) const
     const auto it = m_rows.find(key);
     if (it == m_rows.end())
         return out;
-    for (QWidget *cell : it->cells)
-        out.append(static_cast<TableGridCell *>(cell)->texts().join(u" | "));
+    for (const QList<TableGridRow::Part> &parts : std::as_const(it->shown->cells)) {
+        QStringList texts;
+        for (const TableGridRow::Part &part : parts)
+            texts.append(part.text);
+        out.append(texts.join(u" | "));
+    }
     return out;
 }
 
-QWidget *TableauLandscape::rowWidget(const QString &key, int column) const
+const TableGridRow *TableauLandscape::rowLayout(const QString &key) const
 {
     const auto it = m_rows.find(key);
-    return it == m_rows.end() || column >= it->cells.size() ? nullptr : it->cells.at(column);
+    return it == m_rows.end() ? nullptr : it->shown.get();
 }
 
 // ---- TableauPortrait

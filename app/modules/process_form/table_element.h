@@ -28,6 +28,8 @@ class BaseButton;
 class Notify;
 class TableauLandscape;
 class TableauPortrait;
+class TableGridBody;
+struct TableGridRow;
 
 // What both layouts show at a build.
 struct TableLayoutInputs
@@ -120,7 +122,8 @@ public:
     QStringList rowKeys() const { return m_order; }
     // The texts of a stored row's cells, a person cell's two joined by " | ".
     QStringList rowTexts(const QString &key) const;
-    QWidget *rowWidget(const QString &key, int column) const;
+    // The laid-out texts of a stored row: the same while the row is kept unchanged.
+    const TableGridRow *rowLayout(const QString &key) const;
     QList<QLabel *> headers() const { return m_headers; }
     QList<ElementView *> inputCells() const { return m_inputs; }
     QToolButton *addControl() const { return m_add; }
@@ -130,13 +133,15 @@ private:
     struct GridRow
     {
         ValueMap row;
-        QList<QWidget *> cells;
+        std::shared_ptr<TableGridRow> shown;
     };
     void makeHeaders();
     void makeInputRow();
     void showRow(GridRow &grid, const ValueMap &row);
     void place();
-    void placeAppended(qsizetype from);
+    // The columns take the width their header, stored texts and input need, so that the
+    // painted rows line up under the headers.
+    void fitColumns();
     void placeInputRow();
     ElementInputs cellInputsAt(qsizetype i, const ValueMap &newRow);
 
@@ -144,6 +149,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_sheet;
     QGridLayout *m_grid;
+    TableGridBody *m_body;
     TableLayoutInputs m_shown;
     bool m_first = true;
     QList<QLabel *> m_headers;

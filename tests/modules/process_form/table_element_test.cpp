@@ -4,6 +4,14 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/user/user_bloc.h"
+#include "components/sheets/action_sheet.h"
+#include "modules/process_form/people_pickers.h"
+#include "repositories/organisation_repositories.h"
+#include "repositories/user_repository.h"
+#include "support/settable.h"
+
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/layout/responsive.h"
@@ -16,6 +24,8 @@
 #include "modules/process_form/table_element_rules.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -393,7 +403,7 @@ TEST_F(TableElementTest, TheGridShowsStoredRowsAndAddsTypedOnes)
     EXPECT_EQ(grid->rowTexts("row-a"), (QStringList{"A", "Bon", ""}));
     ASSERT_EQ(grid->headers().size(), 4);
     EXPECT_EQ(grid->headers().at(1)->text(), "État");
-    QWidget *firstCell = grid->rowWidget("row-a", 0);
+    const TableGridRow *firstRow = grid->rowLayout("row-a");
 
     ASSERT_EQ(grid->inputCells().size(), 3);
     type(grid->inputCells().at(0), QStringLiteral("C"));
@@ -408,7 +418,7 @@ TEST_F(TableElementTest, TheGridShowsStoredRowsAndAddsTypedOnes)
     EXPECT_EQ(rows.state().row.value(30), TableauRow()) << "the input row starts over";
     ASSERT_EQ(view.grid(), grid);
     EXPECT_EQ(grid->rowKeys().size(), 3);
-    EXPECT_EQ(grid->rowWidget("row-a", 0), firstCell) << "a kept row keeps its widgets";
+    EXPECT_EQ(grid->rowLayout("row-a"), firstRow) << "a kept row is not laid out again";
     EXPECT_EQ(
             qobject_cast<ShortTextView *>(grid->inputCells().at(0))->input()->controller()->text(),
             "");
@@ -436,18 +446,35 @@ TEST_F(TableElementTest, ABlankRowIsNeitherAddedNorCountedAsMandatoryValue)
 TEST_F(TableElementTest, TheGridFollowsEditsAndDeletesMadeElsewhere)
 {
     TableElementView &view = open(kTableTablet);
-    QWidget *kept = view.grid()->rowWidget("row-b", 0);
+    const TableGridRow *kept = view.grid()->rowLayout("row-b");
     bloc->add(ProcessUpdateRowToTableauEvent{
             "30", 0, ValueMap{{"_uuid", "row-a"}, {"101", "A2"}, {"102", "Usé"}}});
     settle();
     turn();
     EXPECT_EQ(view.grid()->rowTexts("row-a"), (QStringList{"A2", "Usé", ""}));
-    EXPECT_EQ(view.grid()->rowWidget("row-b", 0), kept);
+    EXPECT_EQ(view.grid()->rowLayout("row-b"), kept);
     bloc->add(ProcessRemoveRowFromTableauEvent{"30", 0});
     settle();
     turn();
     EXPECT_EQ(view.grid()->rowKeys(), QStringList{"row-b"});
-    EXPECT_EQ(view.grid()->rowWidget("row-b", 0), kept);
+    EXPECT_EQ(view.grid()->rowLayout("row-b"), kept);
+}
+
+TEST_F(TableElementTest, ALongGridShowsEveryRowForThePageToScroll)
+{
+    for (int i = 0; i < 40; ++i)
+        bloc->add(ProcessAddRowToTableauEvent{"30",
+                                              ValueMap{{"_uuid", QStringLiteral("long-%1").arg(i)},
+                                                       {"101", QStringLiteral("P%1").arg(i)}}});
+    settle();
+    TableElementView &view = open(kTableTablet);
+    turn();
+    ASSERT_EQ(view.grid()->rowKeys().size(), 42);
+    auto *area = view.grid()->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0)
+            << "rows hidden below the grid's edge, with no bar to reach them";
+    EXPECT_GE(area->height(), 42 * QFontMetrics(view.font()).height());
 }
 
 TEST_F(TableElementTest, CardsAddEditAndDelete)
@@ -596,4 +623,111 @@ TEST_F(TableElementTest, ATableWithoutColumnsShowsNothing)
     auto *empty = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("31")));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->shownLayout(), std::nullopt);
+}
+
+// A people or company column of several ids gets its picker in both layouts: it starts from
+// the stored list (a company list of {"id"} maps is not the companies' shape: it starts empty)
+// and the row keeps the ticked ids in the order they were ticked.
+TEST_F(TableElementTest, PeopleAndCompanyCellsPickSeveralIds)
+{
+    UserRepository userRepository{client};
+    Settable<UserBloc> users{userRepository};
+    ProviderRepository providerRepository{client};
+    Settable<ProviderBloc> providers{providerRepository};
+    AuthenticationState signedIn = auth.state();
+    signedIn.authentication->idCompany = 2;
+    auth.emitState(signedIn);
+    const auto person = [](qint64 id, const char *nom, const char *prenom) {
+        User u;
+        u.id = id;
+        u.nom = QString::fromUtf8(nom);
+        u.prenom = QString::fromUtf8(prenom);
+        u.fullName = u.nom + u' ' + u.prenom;
+        return u;
+    };
+    UserState people;
+    people.companyUsers.insert(2, {person(4, "Morel", "Léo"), person(9, "Roux", "Ana")});
+    users.emitState(people);
+    ProviderState companies;
+    companies.data = {tableProvider(8, "Bati"), tableProvider(3, "Acme")};
+    providers.emitState(companies);
+
+    const Metric element = Metric::fromJson(tableJson(R"({
+      "id": 46501, "nom": "Intervenants", "dataType": "tableau", "idx": 0,
+      "propertyValues": {"tableau": [
+        {"id": 201, "nom": "Équipe", "taille": {"id": 1}, "champ": {"id": "p", "value": "",
+         "ui_control_code": "my_company_employee_simple_picker",
+         "propertyValues": {"multipleSelection": true}}},
+        {"id": 202, "nom": "Entreprises", "taille": {"id": 1},
+         "champ": {"id": "e", "value": "",
+         "ui_control_code": "prestataire_simple_picker",
+         "propertyValues": {"entreprises": true, "multipleSelection": true}}}]}})")
+                                                    .toMap());
+    const Value stored = tableJson(R"({"tableau": [
+        {"_uuid": "p1", "201": [9, 4], "202": [{"id": 3}]},
+        {"_uuid": "p2", "201": [4], "202": [3, 8]}]})");
+
+    struct Case
+    {
+        bool cards;
+        const char *editKey; // the cards' edit form of that row, else the row being composed
+        int column;
+        const char *starts;
+        QList<qint64> taps;
+        const char *kept; // in the row being composed
+    };
+    const QList<Case> cases{
+            {false, nullptr, 0, "", {9, 4}, "[9, 4]"},
+            {false, nullptr, 1, "", {3}, "[3]"},
+            {true, nullptr, 0, "", {4}, "[4]"},
+            {true, nullptr, 1, "", {8, 3}, "[8, 3]"},
+            {true, "p1", 0, "Morel Léo, Roux Ana", {}, nullptr},
+            {true, "p1", 1, "", {}, nullptr},
+            {true, "p2", 1, "Acme, Bati", {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cards ? "cards " : "grid ") + (c.editKey ? c.editKey : "new")
+                     + " column " + std::to_string(c.column));
+        ProcessFormServices services{*bloc, auth, nullptr};
+        services.tableau = &rows;
+        services.users = &users;
+        services.providers = &providers;
+        StepForm stepForm;
+        QWidget window;
+        window.resize(c.cards ? kTablePhone : kTableTablet);
+        auto *view = new TableElementView(stepForm, &window);
+        window.show();
+        ElementInputs in;
+        in.metric = element;
+        in.key = QStringLiteral("46501");
+        in.value = stored;
+        in.hasProcess = true;
+        in.services = &services;
+        view->setInputs(in);
+        view->show();
+        turn();
+        ASSERT_EQ(view->shownLayout(), c.cards ? TableLayout::Cards : TableLayout::Grid);
+
+        QList<ElementView *> cells;
+        if (!c.cards) {
+            cells = view->grid()->inputCells();
+        } else if (c.editKey) {
+            view->cards()->openEdit(QString::fromLatin1(c.editKey));
+            cells = view->cards()->editCells();
+        } else {
+            view->cards()->pressAdd();
+            cells = view->cards()->addCells();
+        }
+        ASSERT_EQ(cells.size(), 2);
+        auto *picker = qobject_cast<MultipleIdPickerView *>(cells.at(c.column));
+        ASSERT_NE(picker, nullptr) << "a placeholder where the picker belongs";
+        EXPECT_EQ(c.column == 0, qobject_cast<MultipleUserView *>(picker) != nullptr);
+        EXPECT_EQ(picker->sheet()->controller()->text(), QString::fromUtf8(c.starts));
+        for (qint64 id : c.taps)
+            picker->tap(id);
+        if (c.kept) {
+            EXPECT_EQ(rows.state().row.value(46501).value(QString::number(201 + c.column)),
+                      tableJson(c.kept));
+        }
+    }
 }
