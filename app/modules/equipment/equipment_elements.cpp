@@ -26,6 +26,7 @@
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/people_pickers.h"
+#include "modules/process_form/service_pickers.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
 #include "storages/asset_boxes.h"
@@ -373,7 +374,8 @@ void EquipmentRecordView::rebuild()
     const DetailProperty property;
     const QStringList records = property.getRecords(m_inputs.metric);
     const std::optional<QString> key = property.getFirstRecord(m_inputs.metric);
-    const bool readOnly = !equipment || m_inputs.readOnly;
+    // The step view sets the element's edit right from the user's rights on its record.
+    const bool readOnly = !equipment || m_inputs.readOnly || !m_inputs.metric.canEdit;
     const std::optional<qint64> id
             = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
     if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
@@ -463,6 +465,9 @@ void EquipmentRecordView::rebuild()
                     ? new MultipleUserView(m_customForm, this)
                     : kind == ElementViewKind::MultipleProvider
                     ? new MultipleProviderView(m_customForm, this)
+                    : kind == ElementViewKind::PrestataireService
+                            || kind == ElementViewKind::MultipleService
+                    ? new ServicePickerView(kind, m_customForm, this)
                     : makeElementView(kind, m_customForm, this);
             m_custom = view;
             showCustomText(*equipment, recordKey, readOnly);
@@ -574,7 +579,8 @@ void EquipmentRecordView::showCustomText(const Equipment &equipment, const QStri
     in.metric = customTextElement(m_inputs.metric, setting);
     in.key = elementKey(m_inputs.metric);
     in.label = m_inputs.label;
-    in.multiple = isMultiple(in.metric);
+    // The companies and departments of a custom text are always several.
+    in.multiple = setting.dataType == u"company_service" || isMultiple(in.metric);
     const std::optional<EquipmentCustomText> *stored
             = equipment.general ? customTextOf(*equipment.general, key) : nullptr;
     in.value = customTextViewValue(stored ? *stored : std::nullopt, setting, in.multiple);
@@ -618,6 +624,10 @@ std::optional<ElementViewKind> customTextViewKind(const QString &dataType)
         return ElementViewKind::MultipleUser;
     if (dataType == u"company")
         return ElementViewKind::MultipleProvider;
+    if (dataType == u"company_service")
+        return ElementViewKind::PrestataireService;
+    if (dataType == u"service")
+        return ElementViewKind::MultipleService;
     return std::nullopt;
 }
 
