@@ -308,6 +308,11 @@ QList<Node> ServicePickerView::nodes() const
     return out;
 }
 
+TreePicker *ServicePickerView::picker() const
+{
+    return m_picker.data();
+}
+
 QString ServicePickerView::text() const
 {
     return m_sheet->controller()->text();

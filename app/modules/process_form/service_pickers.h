@@ -57,7 +57,7 @@ public:
 
     ActionSheet *sheet() const { return m_sheet; }
     // The picker of the open sheet, null when closed.
-    TreePicker *picker() const { return m_picker; }
+    TreePicker *picker() const;
     const Value &selection() const { return m_selection; }
     QString text() const;
 
