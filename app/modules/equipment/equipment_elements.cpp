@@ -281,6 +281,18 @@ QString recordText(const Equipment &e, const QString &key)
     return EquipmentRecordGetter::forKey(key)->getStringOf(e);
 }
 
+// The records without content of their own show their view's name.
+QString fixedRecordText(const QString &key)
+{
+    if (key == u"codeArticle")
+        return QStringLiteral("EquipmentArticleCodeRecord");
+    if (key == u"quantiteDisponible")
+        return QStringLiteral("EquipmentAvailableQuantityRecord");
+    if (key == u"emplacement")
+        return QStringLiteral("EquipmentLocationRecord");
+    return QString();
+}
+
 EquipmentActionPtr textAction(const QString &key, const QString &text)
 {
     if (key == u"nom")
@@ -416,6 +428,9 @@ void EquipmentRecordView::rebuild()
     }
     m_picker = nullptr;
     m_custom = nullptr;
+    m_plain = nullptr;
+    m_focus = nullptr;
+    m_surveys = nullptr;
     m_article = nullptr;
     m_family = nullptr;
     m_building = true;
@@ -540,22 +555,28 @@ void EquipmentRecordView::rebuild()
             field = focus;
         } else if (isPickedRecord(recordKey)) {
             field = makePicker(*equipment, recordKey, readOnly);
-        } else {
+        } else if (recordKey == u"code_rfid") {
             auto *plain = new BaseInput(nullptr, this);
             plain->setLabel(m_inputs.label);
             plain->setValid(m_inputs.valid);
             plain->setInitialValue(recordText(*equipment, recordKey));
-            // The RFID code reports every change; the other records are shown as they are.
-            const bool rfid = recordKey == u"code_rfid";
-            plain->setReadOnly(readOnly || !rfid);
-            if (rfid) {
-                connect(plain, &BaseInput::changed, this, [this](const QString &text) {
-                    report(std::make_shared<UpdateCodeRfidAction>(text));
-                });
-            }
+            // The RFID code reports every change.
+            plain->setReadOnly(readOnly);
+            connect(plain, &BaseInput::changed, this, [this](const QString &text) {
+                report(std::make_shared<UpdateCodeRfidAction>(text));
+            });
+            m_plain = plain;
+            field = plain;
+        } else if (const QString fixed = fixedRecordText(recordKey); !fixed.isEmpty()) {
+            auto *plain = new BaseInput(nullptr, this);
+            plain->setLabel(m_inputs.label);
+            plain->setInitialValue(fixed);
+            plain->setReadOnly(true);
+            plain->setProperty("fixedText", true);
             m_plain = plain;
             field = plain;
         }
+        // A record key of no other kind shows nothing.
     }
     m_field = field;
     if (field)

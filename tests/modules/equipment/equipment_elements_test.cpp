@@ -688,6 +688,45 @@ TEST_F(EquipmentElementsTest, WithoutTheElementsEditRightEveryRecordIsReadOnly)
     }
 }
 
+TEST_F(EquipmentElementsTest, RecordsWithoutContentShowTheirFixedTextAndUnknownOnesNothing)
+{
+    struct Case
+    {
+        const char *key;
+        const char *text; // none: no field at all
+    };
+    const Case cases[] = {
+            {"codeArticle", "EquipmentArticleCodeRecord"},
+            {"quantiteDisponible", "EquipmentAvailableQuantityRecord"},
+            {"emplacement", "EquipmentLocationRecord"},
+            {"coutUnitaire", nullptr},
+            {"image", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        Metric element = state().process->processSteps.first().metrics.value().at(1);
+        MetricConfig config = element.config.value_or(MetricConfig{});
+        config.parametresCible = QStringList{QString::fromLatin1(c.key)};
+        element.config = config;
+        element.canEdit = true;
+        ElementInputs in;
+        in.metric = element;
+        in.key = QStringLiteral("31");
+        in.label = QStringLiteral("Champ");
+        StepForm scratch;
+        EquipmentRecordView view(scratch, services);
+        view.setInputs(in);
+        if (!c.text) {
+            EXPECT_FALSE(view.input());
+            EXPECT_TRUE(view.findChildren<BaseInput *>().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(view.input());
+        EXPECT_EQ(view.input()->text(), QString::fromLatin1(c.text));
+        EXPECT_TRUE(view.input()->isReadOnly());
+    }
+}
+
 TEST_F(EquipmentElementsTest, ASelectOffersTheOptionsTheCompanySetForTheKey)
 {
     Metric own = state().process->processSteps.first().metrics.value().at(11);
