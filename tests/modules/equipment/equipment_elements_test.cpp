@@ -498,6 +498,27 @@ TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
     EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
 }
 
+TEST_F(EquipmentElementsTest, AnotherEquipmentChosenReplacesTheRecordsField)
+{
+    Equipment valve = pump();
+    valve.id = 8;
+    valve.name = QStringLiteral("Vanne");
+    valve.general->number = QStringLiteral("V-2");
+    EquipmentBox::instance().put(MapKey(qint64(8)), valve);
+    EquipmentState s = equipmentBloc->state();
+    s.data = {pump(), valve};
+    equipmentBloc->emitState(s);
+    turn();
+    ASSERT_EQ(record("31")->input()->text(), "N-1");
+    auto *picker = qobject_cast<EquipmentPickerView *>(form->viewFor("30"));
+    ASSERT_TRUE(picker);
+    picker->choose(Value(qint64(8)));
+    turn();
+    ASSERT_TRUE(record("31") && record("31")->input());
+    EXPECT_EQ(record("31")->shownEquipment(), std::optional<qint64>(8));
+    EXPECT_EQ(record("31")->input()->text(), "V-2");
+}
+
 TEST_F(EquipmentElementsTest, EachCustomTextTypeIsSentInTheShapeItIsStoredIn)
 {
     struct Case
