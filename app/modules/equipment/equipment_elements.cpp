@@ -26,6 +26,7 @@
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/people_pickers.h"
+#include "modules/process_form/service_pickers.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
 #include "storages/asset_boxes.h"
@@ -280,6 +281,18 @@ QString recordText(const Equipment &e, const QString &key)
     return EquipmentRecordGetter::forKey(key)->getStringOf(e);
 }
 
+// The records without content of their own show their view's name.
+QString fixedRecordText(const QString &key)
+{
+    if (key == u"codeArticle")
+        return QStringLiteral("EquipmentArticleCodeRecord");
+    if (key == u"quantiteDisponible")
+        return QStringLiteral("EquipmentAvailableQuantityRecord");
+    if (key == u"emplacement")
+        return QStringLiteral("EquipmentLocationRecord");
+    return QString();
+}
+
 EquipmentActionPtr textAction(const QString &key, const QString &text)
 {
     if (key == u"nom")
@@ -373,7 +386,8 @@ void EquipmentRecordView::rebuild()
     const DetailProperty property;
     const QStringList records = property.getRecords(m_inputs.metric);
     const std::optional<QString> key = property.getFirstRecord(m_inputs.metric);
-    const bool readOnly = !equipment || m_inputs.readOnly;
+    // The step view sets the element's edit right from the user's rights on its record.
+    const bool readOnly = !equipment || m_inputs.readOnly || !m_inputs.metric.canEdit;
     const std::optional<qint64> id
             = equipment ? std::optional<qint64>(equipment->id) : std::nullopt;
     if (m_built && m_shownId == id && m_shownKey == key && m_shownReadOnly == readOnly) {
@@ -414,6 +428,9 @@ void EquipmentRecordView::rebuild()
     }
     m_picker = nullptr;
     m_custom = nullptr;
+    m_plain = nullptr;
+    m_focus = nullptr;
+    m_surveys = nullptr;
     m_article = nullptr;
     m_family = nullptr;
     m_building = true;
@@ -463,6 +480,9 @@ void EquipmentRecordView::rebuild()
                     ? new MultipleUserView(m_customForm, this)
                     : kind == ElementViewKind::MultipleProvider
                     ? new MultipleProviderView(m_customForm, this)
+                    : kind == ElementViewKind::PrestataireService
+                            || kind == ElementViewKind::MultipleService
+                    ? new ServicePickerView(kind, m_customForm, this)
                     : makeElementView(kind, m_customForm, this);
             m_custom = view;
             showCustomText(*equipment, recordKey, readOnly);
@@ -535,22 +555,28 @@ void EquipmentRecordView::rebuild()
             field = focus;
         } else if (isPickedRecord(recordKey)) {
             field = makePicker(*equipment, recordKey, readOnly);
-        } else {
+        } else if (recordKey == u"code_rfid") {
             auto *plain = new BaseInput(nullptr, this);
             plain->setLabel(m_inputs.label);
             plain->setValid(m_inputs.valid);
             plain->setInitialValue(recordText(*equipment, recordKey));
-            // The RFID code reports every change; the other records are shown as they are.
-            const bool rfid = recordKey == u"code_rfid";
-            plain->setReadOnly(readOnly || !rfid);
-            if (rfid) {
-                connect(plain, &BaseInput::changed, this, [this](const QString &text) {
-                    report(std::make_shared<UpdateCodeRfidAction>(text));
-                });
-            }
+            // The RFID code reports every change.
+            plain->setReadOnly(readOnly);
+            connect(plain, &BaseInput::changed, this, [this](const QString &text) {
+                report(std::make_shared<UpdateCodeRfidAction>(text));
+            });
+            m_plain = plain;
+            field = plain;
+        } else if (const QString fixed = fixedRecordText(recordKey); !fixed.isEmpty()) {
+            auto *plain = new BaseInput(nullptr, this);
+            plain->setLabel(m_inputs.label);
+            plain->setInitialValue(fixed);
+            plain->setReadOnly(true);
+            plain->setProperty("fixedText", true);
             m_plain = plain;
             field = plain;
         }
+        // A record key of no other kind shows nothing.
     }
     m_field = field;
     if (field)
@@ -574,7 +600,8 @@ void EquipmentRecordView::showCustomText(const Equipment &equipment, const QStri
     in.metric = customTextElement(m_inputs.metric, setting);
     in.key = elementKey(m_inputs.metric);
     in.label = m_inputs.label;
-    in.multiple = isMultiple(in.metric);
+    // The companies and departments of a custom text are always several.
+    in.multiple = setting.dataType == u"company_service" || isMultiple(in.metric);
     const std::optional<EquipmentCustomText> *stored
             = equipment.general ? customTextOf(*equipment.general, key) : nullptr;
     in.value = customTextViewValue(stored ? *stored : std::nullopt, setting, in.multiple);
@@ -618,6 +645,10 @@ std::optional<ElementViewKind> customTextViewKind(const QString &dataType)
         return ElementViewKind::MultipleUser;
     if (dataType == u"company")
         return ElementViewKind::MultipleProvider;
+    if (dataType == u"company_service")
+        return ElementViewKind::PrestataireService;
+    if (dataType == u"service")
+        return ElementViewKind::MultipleService;
     return std::nullopt;
 }
 

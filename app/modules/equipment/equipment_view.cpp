@@ -9,6 +9,7 @@
 #include "components/layout/debouncer.h"
 #include "components/layout/keyboard_wedge.h"
 #include "components/shared/placeholders.h"
+#include "components/shared/pull_refresh.h"
 #include "components/shared/scan_qr_code/scan_qr_code.h"
 #include "components/shared/toolbar.h"
 #include "core/async.h"
@@ -140,6 +141,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
         openNode(index.data(EquipmentTreeModel::IdRole).toLongLong());
     });
     m_stack->addWidget(m_tree);
+    new PullToRefresh(*m_tree, [this] { m_services.equipment.add(EquipmentGetEvent{}); });
     auto *empty = new QWidget(m_stack);
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);

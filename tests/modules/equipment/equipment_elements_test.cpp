@@ -9,6 +9,7 @@
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
@@ -25,6 +26,7 @@
 #include "modules/process_form/people_pickers.h"
 #include "modules/process_form/picker_views.h"
 #include "modules/process_form/process_form_view.h"
+#include "modules/process_form/service_pickers.h"
 #include "repositories/asset_repository.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/survey_repository.h"
@@ -61,7 +63,7 @@ const char *kEquipmentProcess = R"({
       {"id": 33, "nom": "Position", "dataType": "details_installations", "idx": 3,
        "propertyValues": {"parametresCible": ["coordonnees"]}},
       {"id": 34, "nom": "Relevés", "dataType": "details_installations", "idx": 4,
-       "propertyValues": {"parametresCible": ["releves"]}},
+       "propertyValues": {"parametresCible": ["nom", "1"]}},
       {"id": 35, "nom": "État", "dataType": "details_installations", "idx": 5,
        "propertyValues": {"parametresCible": ["etat_en_cours"]}},
       {"id": 36, "nom": "Icône", "dataType": "details_installations", "idx": 6,
@@ -143,19 +145,33 @@ protected:
         ProviderState companies;
         companies.data = {provider(41, "Zinc Sud"), provider(42, "Acier Est")};
         providers.emitState(companies);
+        // A department made for a contractor is not the company's own: it is not offered.
+        ServiceState own;
+        own.data = {department(61, "Usine", std::nullopt), department(62, "Atelier", 61),
+                    department(63, "Sous-traitance", std::nullopt, 42)};
+        departments.emitState(own);
         open();
     }
-    // Opens the form anew, so that every record is built with the settings of now.
-    void open()
+    // Opens the form anew, so that every record is built with the settings of now; the user
+    // may edit every element unless `canEdit` says otherwise, as the step view sets it.
+    void open(bool canEdit = true)
     {
         form.reset();
         QCoreApplication::processEvents();
+        QList<Metric> elements;
+        for (const Metric &m : state().metrics) {
+            Metric::Changes c;
+            c.canEdit = canEdit;
+            elements.append(m.copyWidth(c));
+        }
         form = std::make_unique<ProcessFormView>(ProcessFormServices{.engine = *bloc,
                                                                      .authentication = auth,
                                                                      .catalogs = &catalogs,
                                                                      .equipment = services,
                                                                      .users = &users,
-                                                                     .providers = &providers});
+                                                                     .providers = &providers,
+                                                                     .departments = &departments},
+                                                 ProcessFormInputs{.elements = elements});
         form->resize(390, 1800);
         form->show();
         turn();
@@ -167,6 +183,16 @@ protected:
         u.nom = QString::fromUtf8(last);
         u.prenom = QString::fromUtf8(first);
         return u;
+    }
+    static Service department(qint64 id, const char *label, std::optional<qint64> parent,
+                              std::optional<qint64> forCompany = std::nullopt)
+    {
+        Service d;
+        d.id = id;
+        d.libelle = QString::fromUtf8(label);
+        d.parentId = parent;
+        d.createdForEeByClient = forCompany;
+        return d;
     }
     static Provider provider(qint64 id, const char *label)
     {
@@ -243,6 +269,18 @@ protected:
         }
         return out;
     }
+    // Taps the node's label in the open sheet's tree.
+    static void tapNode(const QString &key)
+    {
+        QWidget *label = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == u"treeRow" && w->property("nodeKey").toString() == key
+                && w->isVisible())
+                label = w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+        }
+        ASSERT_TRUE(label) << key.toStdString();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
+    }
     void typeAndLeave(BaseInput *input, const QString &text)
     {
         input->editor()->setFocus();
@@ -260,6 +298,8 @@ protected:
     Settable<UserBloc> users{userRepository};
     ProviderRepository providerRepository{client};
     Settable<ProviderBloc> providers{providerRepository};
+    ServiceRepository serviceRepository{client};
+    Settable<ServiceBloc> departments{serviceRepository};
     SurveyRepository surveyRepository{client};
     AssetRepository assets{client};
     std::unique_ptr<ShownEquipment> equipmentBloc;
@@ -458,6 +498,27 @@ TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
     EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
 }
 
+TEST_F(EquipmentElementsTest, AnotherEquipmentChosenReplacesTheRecordsField)
+{
+    Equipment valve = pump();
+    valve.id = 8;
+    valve.name = QStringLiteral("Vanne");
+    valve.general->number = QStringLiteral("V-2");
+    EquipmentBox::instance().put(MapKey(qint64(8)), valve);
+    EquipmentState s = equipmentBloc->state();
+    s.data = {pump(), valve};
+    equipmentBloc->emitState(s);
+    turn();
+    ASSERT_EQ(record("31")->input()->text(), "N-1");
+    auto *picker = qobject_cast<EquipmentPickerView *>(form->viewFor("30"));
+    ASSERT_TRUE(picker);
+    picker->choose(Value(qint64(8)));
+    turn();
+    ASSERT_TRUE(record("31") && record("31")->input());
+    EXPECT_EQ(record("31")->shownEquipment(), std::optional<qint64>(8));
+    EXPECT_EQ(record("31")->input()->text(), "V-2");
+}
+
 TEST_F(EquipmentElementsTest, EachCustomTextTypeIsSentInTheShapeItIsStoredIn)
 {
     struct Case
@@ -513,6 +574,27 @@ TEST_F(EquipmentElementsTest, EachCustomTextTypeIsSentInTheShapeItIsStoredIn)
                  companies->tap(42);
              },
              "[42]"},
+            {"37", "company_service",
+             [](ElementView *v) {
+                 auto *both = qobject_cast<ServicePickerView *>(v);
+                 ASSERT_TRUE(both);
+                 both->sheet()->open();
+                 ASSERT_TRUE(both->sheet()->sheet());
+                 tapNode(QStringLiteral("prestataire_42"));
+                 tapNode(QStringLiteral("service_61"));
+                 both->sheet()->sheet()->close();
+             },
+             R"({"companyId": [42], "serviceId": [{"id": 61}]})"},
+            {"37", "service",
+             [](ElementView *v) {
+                 auto *departments = qobject_cast<ServicePickerView *>(v);
+                 ASSERT_TRUE(departments);
+                 departments->sheet()->open();
+                 ASSERT_TRUE(departments->sheet()->sheet());
+                 tapNode(QStringLiteral("61"));
+                 departments->sheet()->sheet()->close();
+             },
+             R"([{"id": 61}])"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.type);
@@ -555,6 +637,115 @@ TEST_F(EquipmentElementsTest, AStoredCustomTextShowsInItsTypesView)
     auto *companies = qobject_cast<MultipleProviderView *>(record("37")->customView());
     ASSERT_TRUE(companies);
     EXPECT_EQ(companies->sheet()->controller()->text(), QString());
+}
+
+TEST_F(EquipmentElementsTest, StoredCompaniesAndDepartmentsShowByNameAndPath)
+{
+    Equipment e = pump();
+    e.general->customText1 = EquipmentCustomText{
+            QStringLiteral("Lot"), QStringLiteral("company_service"),
+            parseJson(R"({"companyId": [42, 41], "serviceId": [{"id": 62}]})")};
+    e.general->customText2
+            = EquipmentCustomText{QStringLiteral("Teintes"), QStringLiteral("service"),
+                                  parseJson(R"([{"id": 62}, {"id": 61}])")};
+    EquipmentBox::instance().put(MapKey(qint64(7)), e);
+    EquipmentState s = equipmentBloc->state();
+    s.data = {e};
+    equipmentBloc->emitState(s);
+    configure(QStringLiteral("text1"), QStringLiteral("company_service"));
+    configure(QStringLiteral("text2"), QStringLiteral("service"));
+    open();
+    auto *both = qobject_cast<ServicePickerView *>(record("37")->customView());
+    auto *own = qobject_cast<ServicePickerView *>(record("41")->customView());
+    ASSERT_TRUE(both && own);
+    // Companies sorted, then department paths.
+    EXPECT_EQ(both->text(), QStringLiteral("Acier Est, Zinc Sud, Usine/Atelier"));
+    EXPECT_EQ(own->text(), QStringLiteral("Usine/Atelier, Usine"));
+    // The sheet offers the companies and the company's own departments only.
+    both->sheet()->open();
+    QStringList keys;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == u"treeRow")
+            keys.append(w->property("nodeKey").toString());
+    }
+    EXPECT_TRUE(keys.contains(QStringLiteral("prestataire_41")));
+    EXPECT_TRUE(keys.contains(QStringLiteral("service_61")));
+    EXPECT_FALSE(keys.contains(QStringLiteral("service_63")));
+    // Closed without a tap: the same value goes out again, as the view gives it.
+    server.clearRequests();
+    both->sheet()->sheet()->close();
+    turn();
+    ASSERT_TRUE(server.waitUntil([&] { return !lastActionValue().isNull(); }));
+    EXPECT_EQ(lastActionValue()["value"],
+              parseJson(R"({"companyId": [42, 41], "serviceId": [{"id": 62}]})"));
+}
+
+TEST_F(EquipmentElementsTest, WithoutTheElementsEditRightEveryRecordIsReadOnly)
+{
+    server.route("GET", "/api/releves/get-all-values/7/Releves", FakeAnswer::json(QByteArray(R"([
+        {"object_propriete_id": 1, "name": "Pression", "type": 1, "equipement_id": 7, "idx": 1}])")));
+    surveysBloc->add(SurveyGetByEquipmentEvent{pump()});
+    runSync(surveysBloc->idle());
+    configure(QStringLiteral("text1"), QStringLiteral("service"));
+    for (const bool canEdit : {true, false}) {
+        SCOPED_TRACE(canEdit);
+        open(canEdit);
+        ASSERT_TRUE(record("31") && record("31")->input());
+        EXPECT_EQ(record("31")->input()->isReadOnly(), !canEdit);
+        ASSERT_TRUE(record("32") && record("32")->input());
+        EXPECT_EQ(record("32")->input()->isReadOnly(), !canEdit);
+        EquipmentSurveyRecord *readings = record("34")->surveys();
+        ASSERT_TRUE(readings && readings->content());
+        BaseInput *pressure = readings->content()->inputOf(1);
+        ASSERT_TRUE(pressure);
+        EXPECT_EQ(pressure->isReadOnly(), !canEdit);
+        auto *departments = qobject_cast<ServicePickerView *>(record("37")->customView());
+        ASSERT_TRUE(departments);
+        departments->sheet()->open();
+        EXPECT_EQ(departments->sheet()->sheet() != nullptr, canEdit);
+        if (departments->sheet()->sheet())
+            departments->sheet()->sheet()->close();
+        turn();
+    }
+}
+
+TEST_F(EquipmentElementsTest, RecordsWithoutContentShowTheirFixedTextAndUnknownOnesNothing)
+{
+    struct Case
+    {
+        const char *key;
+        const char *text; // none: no field at all
+    };
+    const Case cases[] = {
+            {"codeArticle", "EquipmentArticleCodeRecord"},
+            {"quantiteDisponible", "EquipmentAvailableQuantityRecord"},
+            {"emplacement", "EquipmentLocationRecord"},
+            {"coutUnitaire", nullptr},
+            {"image", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        Metric element = state().process->processSteps.first().metrics.value().at(1);
+        MetricConfig config = element.config.value_or(MetricConfig{});
+        config.parametresCible = QStringList{QString::fromLatin1(c.key)};
+        element.config = config;
+        element.canEdit = true;
+        ElementInputs in;
+        in.metric = element;
+        in.key = QStringLiteral("31");
+        in.label = QStringLiteral("Champ");
+        StepForm scratch;
+        EquipmentRecordView view(scratch, services);
+        view.setInputs(in);
+        if (!c.text) {
+            EXPECT_FALSE(view.input());
+            EXPECT_TRUE(view.findChildren<BaseInput *>().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(view.input());
+        EXPECT_EQ(view.input()->text(), QString::fromLatin1(c.text));
+        EXPECT_TRUE(view.input()->isReadOnly());
+    }
 }
 
 TEST_F(EquipmentElementsTest, ASelectOffersTheOptionsTheCompanySetForTheKey)

@@ -168,6 +168,23 @@ TEST_F(EquipmentRegistryTest, TypingFiltersTheTreeAfterThePause)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->shownPage() == 1; }, 5000));
 }
 
+TEST_F(EquipmentRegistryTest, APullOnTheTreeLoadsTheListAgain)
+{
+    open();
+    ASSERT_EQ(view->model().nodeCount(), 3);
+    EquipmentBox::instance().put(MapKey(qint64(4)), node(4, "Filtre", 1));
+    QWidget *rows = view->tree()->viewport();
+    const int armed = 20 + rows->height() / 6 + 10;
+    QTest::mousePress(rows, Qt::LeftButton, {}, QPoint(100, 20));
+    QTest::mouseMove(rows, QPoint(100, 80));
+    QTest::mouseMove(rows, QPoint(100, armed));
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, QPoint(100, armed));
+    runSync(registry.get<EquipmentBloc>().idle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->model().nodeCount(), 4);
+    EXPECT_TRUE(navigator.calls().isEmpty()) << "a pull opens no detail";
+}
+
 TEST_F(EquipmentRegistryTest, ABadgeFindsTheEquipmentOfItsRfidCode)
 {
     SettingState settings;
