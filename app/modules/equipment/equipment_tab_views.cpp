@@ -53,8 +53,9 @@ QString positionText(const Equipment &e)
     if (!e.geometry || !e.geometry->position || !e.geometry->position->lat
         || !e.geometry->position->lng)
         return {};
-    return decimalText(*e.geometry->position->lat) + QStringLiteral(", ")
-            + decimalText(*e.geometry->position->lng);
+    // Isolated left to right: in an Arabic layout the pair would otherwise read longitude first.
+    return QChar(0x2066) + decimalText(*e.geometry->position->lat) + QStringLiteral(", ")
+            + decimalText(*e.geometry->position->lng) + QChar(0x2069);
 }
 
 QString iconText(const Equipment &e)
