@@ -3,7 +3,8 @@
 // Building the form of a step of 300 elements (texts, numbers, dates, times, check boxes and
 // labels, each with its label, value and edit state) and laying it out, against its peer in the
 // same run: a plain QFormLayout of 300 labelled line edits holding the same texts, built and laid
-// out the same way. It prints the ratio of CPU time (the goal is within 3x). Run it on one CPU
+// out the same way, each followed by a turn of the event loop. It prints the ratio of CPU time (the
+// goal is within 3x). Run it on one CPU
 // (`taskset -c 0`) for a fair floor.
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -102,29 +103,47 @@ void layOut(QWidget &w)
     benchmark::DoNotOptimize(w.sizeHint());
 }
 
+// What the window's event loop does once a form is built, and again once it is gone: the polish
+// and layout requests its widgets posted, and what was handed over for later deletion. Without
+// it the posted events pile up over the iterations, each deletion of a widget searches them
+// all, and a figure depends on how many iterations ran.
+void turnEventLoop()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_ProcessFormView(benchmark::State &state)
 {
     Engine &e = engine();
     for (auto _ : state) {
-        ProcessFormView form(
-                ProcessFormServices{e.bloc, e.auth, nullptr},
-                ProcessFormInputs{.elements = step().elements, .values = step().values});
-        layOut(form);
+        {
+            ProcessFormView form(
+                    ProcessFormServices{e.bloc, e.auth, nullptr},
+                    ProcessFormInputs{.elements = step().elements, .values = step().values});
+            layOut(form);
+            turnEventLoop();
+        }
+        turnEventLoop();
     }
 }
 
 void BM_PlainFormLayout(benchmark::State &state)
 {
     for (auto _ : state) {
-        QWidget page;
-        auto *form = new QFormLayout(&page);
-        for (qsizetype i = 0; i < step().elements.size(); ++i) {
-            const Metric &m = step().elements.at(i);
-            const Value &v = step().values.value(MapKey(QString::number(m.id)));
-            auto *edit = new QLineEdit(v.isText() ? v.toText() : QString());
-            form->addRow(new QLabel(m.name), edit);
+        {
+            QWidget page;
+            auto *form = new QFormLayout(&page);
+            for (qsizetype i = 0; i < step().elements.size(); ++i) {
+                const Metric &m = step().elements.at(i);
+                const Value &v = step().values.value(MapKey(QString::number(m.id)));
+                auto *edit = new QLineEdit(v.isText() ? v.toText() : QString());
+                form->addRow(new QLabel(m.name), edit);
+            }
+            layOut(page);
+            turnEventLoop();
         }
-        layOut(page);
+        turnEventLoop();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -24,16 +25,15 @@ namespace {
 class BoxTap final : public QObject
 {
 public:
-    BoxTap(QWidget &editor, QObject *parent) : QObject(parent), m_editor(&editor) { }
+    BoxTap(QWidget &editor, TapGesture &gesture, QObject *parent)
+        : QObject(parent), m_editor(&editor), m_gesture(gesture)
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The editor goes first when the box is taken down; a cast finds no editor then.
-        auto *wrap = qobject_cast<FieldEditor *>(m_editor.data());
-        auto *line = qobject_cast<LineEditor *>(m_editor.data());
-        const bool tapOnly = (wrap && wrap->isTapOnly()) || (line && line->isTapOnly());
-        if (!tapOnly || !m_editor->isEnabled())
+        // The editor, and its gesture with it, goes first when the box is taken down.
+        if (!m_editor || !m_gesture.isTapOnly() || !m_editor->isEnabled())
             return false;
         auto *box = static_cast<QWidget *>(watched);
         if (event->type() == QEvent::MouseButtonPress) {
@@ -45,10 +45,8 @@ protected:
             const bool tap = m_pressed && mouse->button() == Qt::LeftButton
                     && box->rect().contains(mouse->position().toPoint());
             m_pressed = false;
-            if (tap && wrap)
-                Q_EMIT wrap->tapped();
-            else if (tap)
-                Q_EMIT line->tapped();
+            if (tap)
+                m_gesture.tap();
             return tap;
         }
         return false;
@@ -56,6 +54,7 @@ protected:
 
 private:
     QPointer<QWidget> m_editor;
+    TapGesture &m_gesture;
     bool m_pressed = false;
 };
 
@@ -162,7 +161,8 @@ void InputBox::paintEvent(QPaintEvent *)
 
 // ---- FieldEditor
 
-FieldEditor::FieldEditor(QWidget *parent) : QPlainTextEdit(parent)
+FieldEditor::FieldEditor(QWidget *parent)
+    : QPlainTextEdit(parent), m_tap(*this, [this] { Q_EMIT tapped(); })
 {
     setObjectName(QStringLiteral("inputEditor"));
     setFrameShape(QFrame::NoFrame);
@@ -210,7 +210,7 @@ void FieldEditor::setMinLines(int lines)
 
 void FieldEditor::setTapOnly(bool tapOnly)
 {
-    m_tapOnly = tapOnly;
+    m_tap.setTapOnly(tapOnly);
     setTextInteractionFlags(tapOnly ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
     // A tap-only field shows the box's pointing hand: the whole box takes the tap.
     if (tapOnly)
@@ -278,8 +278,8 @@ void FieldEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (m_tapOnly && (enter || event->key() == Qt::Key_Space)) {
-        Q_EMIT tapped();
+    if (m_tap.isTapOnly() && (enter || event->key() == Qt::Key_Space)) {
+        m_tap.tap();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -299,35 +299,22 @@ void FieldEditor::focusOutEvent(QFocusEvent *event)
 
 void FieldEditor::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    if (m_tapOnly) {
-        setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::mousePressEvent(event);
+    m_tap.press(event, [&] { QPlainTextEdit::mousePressEvent(event); });
 }
 
 void FieldEditor::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = m_pressed && event->button() == Qt::LeftButton
-            && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (m_tapOnly)
-        event->accept();
-    else
-        QPlainTextEdit::mouseReleaseEvent(event);
-    if (tap)
-        Q_EMIT tapped();
+    m_tap.release(event, [&] { QPlainTextEdit::mouseReleaseEvent(event); });
 }
 
 void FieldEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_tapOnly) {
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_tap.select(event, [&] { QPlainTextEdit::mouseDoubleClickEvent(event); });
+}
+
+void FieldEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    m_tap.select(event, [&] { QPlainTextEdit::mouseMoveEvent(event); });
 }
 
 void FieldEditor::resizeEvent(QResizeEvent *event)
@@ -338,17 +325,13 @@ void FieldEditor::resizeEvent(QResizeEvent *event)
 
 void FieldEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-    // A read-only field offers no selection menu.
-    if (m_tapOnly || isReadOnly()) {
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::contextMenuEvent(event);
+    m_tap.menu(event, isReadOnly(), [&] { QPlainTextEdit::contextMenuEvent(event); });
 }
 
 // ---- LineEditor
 
-LineEditor::LineEditor(QWidget *parent) : QLineEdit(parent)
+LineEditor::LineEditor(QWidget *parent)
+    : QLineEdit(parent), m_tap(*this, [this] { Q_EMIT tapped(); })
 {
     setObjectName(QStringLiteral("inputEditor"));
     setFrame(false);
@@ -359,7 +342,7 @@ LineEditor::LineEditor(QWidget *parent) : QLineEdit(parent)
 
 void LineEditor::setTapOnly(bool tapOnly)
 {
-    m_tapOnly = tapOnly;
+    m_tap.setTapOnly(tapOnly);
     // A tap-only field shows the box's pointing hand: the whole box takes the tap.
     if (tapOnly) {
         deselect();
@@ -386,9 +369,9 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
 {
     // Return goes to the line edit, which reports it and lets it on to the window.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (m_tapOnly && !enter) {
+    if (m_tap.isTapOnly() && !enter) {
         if (event->key() == Qt::Key_Space)
-            Q_EMIT tapped();
+            m_tap.tap();
         else
             event->ignore();
         return;
@@ -399,7 +382,7 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
 void LineEditor::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (m_tapOnly)
+    if (m_tap.isTapOnly())
         deselect();
     Q_EMIT focusChanged(true);
 }
@@ -412,66 +395,86 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
 
 void LineEditor::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    if (m_tapOnly) {
-        setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    QLineEdit::mousePressEvent(event);
+    m_tap.press(event, [&] { QLineEdit::mousePressEvent(event); });
 }
 
 void LineEditor::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = m_pressed && event->button() == Qt::LeftButton
-            && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (m_tapOnly)
-        event->accept();
-    else
-        QLineEdit::mouseReleaseEvent(event);
-    if (tap)
-        Q_EMIT tapped();
+    m_tap.release(event, [&] { QLineEdit::mouseReleaseEvent(event); });
 }
 
 void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_tapOnly) {
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseDoubleClickEvent(event);
+    m_tap.select(event, [&] { QLineEdit::mouseDoubleClickEvent(event); });
 }
 
 void LineEditor::mouseMoveEvent(QMouseEvent *event)
 {
-    // No drag selection in a tap-only field.
-    if (m_tapOnly) {
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseMoveEvent(event);
+    m_tap.select(event, [&] { QLineEdit::mouseMoveEvent(event); });
 }
 
 void LineEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-    // A read-only field offers no selection menu.
-    if (m_tapOnly || isReadOnly()) {
-        event->accept();
-        return;
+    m_tap.menu(event, isReadOnly(), [&] { QLineEdit::contextMenuEvent(event); });
+}
+
+// ---- LeadingLabel, InputLabel
+
+LeadingLabel::LeadingLabel(QWidget *parent) : LeadingLabel(QString(), parent) { }
+
+LeadingLabel::LeadingLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setWordWrap(true);
+    followLayoutDirection();
+}
+
+void LeadingLabel::followLayoutDirection()
+{
+    // The vertical alignment stays as set.
+    const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+    setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute
+                 | vertical);
+}
+
+void LeadingLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followLayoutDirection();
+}
+
+int LeadingLabel::heightForWidth(int width) const
+{
+    HeightAt &h = m_height;
+    if (h.width != width || h.text != text() || h.font != font()
+        || h.margins != contentsMargins()) {
+        h = {width, text(), font(), contentsMargins(), QLabel::heightForWidth(width)};
     }
-    QLineEdit::contextMenuEvent(event);
+    return h.height;
+}
+
+InputLabel::InputLabel(QWidget *parent) : LeadingLabel(parent)
+{
+    setObjectName(QStringLiteral("inputLabel"));
+    setProperty("state", QStringLiteral("valid"));
+}
+
+void InputLabel::setState(const char *state)
+{
+    setStyleState(this, "state", QLatin1String(state));
 }
 
 // ---- LabelRow
 
-LabelRow::LabelRow(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_row(new QHBoxLayout(this))
+LabelRow::LabelRow(QWidget *parent) : LabelRow(new InputLabel, parent) { }
+
+LabelRow::LabelRow(InputLabel *label, QWidget *parent)
+    : QWidget(parent), m_label(label), m_row(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("labelRow"));
-    m_label->setObjectName(QStringLiteral("inputLabel"));
-    m_label->setWordWrap(true);
-    m_label->setProperty("state", QStringLiteral("valid"));
+    m_label->setParent(this);
+    // The row keeps the gap under it.
+    m_label->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(kitLook().inputLabelTrailingGap);
     relayout();
 }
@@ -498,7 +501,7 @@ void LabelRow::setTrailingAfterLabel(bool after)
 
 void LabelRow::setState(const char *state)
 {
-    setStyleState(m_label, "state", QLatin1String(state));
+    m_label->setState(state);
 }
 
 void LabelRow::relayout()
@@ -524,7 +527,7 @@ BaseInput::BaseInput(TextController *controller, QWidget *parent)
 
 BaseInput::BaseInput(Lines lines, TextController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
-      m_column(new QVBoxLayout(this)), m_labelRow(new LabelRow(this)), m_box(new InputBox(this)),
+      m_column(new QVBoxLayout(this)), m_label(new InputLabel(this)), m_box(new InputBox(this)),
       m_boxRow(new QHBoxLayout(m_box))
 {
     setObjectName(QStringLiteral("baseInput"));
@@ -537,9 +540,11 @@ BaseInput::BaseInput(Lines lines, TextController *controller, QWidget *parent)
     }
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->addWidget(m_labelRow);
+    // The gap a label row would keep under it.
+    m_label->setContentsMargins(0, 0, 0, kitLook().inputLabelGap);
+    m_column->addWidget(m_label);
     m_column->addWidget(m_box);
-    m_labelRow->hide();
+    m_label->hide();
 
     m_boxRow->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding,
                                  kitLook().inputPadding, kitLook().inputPadding);
@@ -586,13 +591,18 @@ QString BaseInput::shownText() const
 
 void BaseInput::setLabel(const QString &label)
 {
-    m_labelRow->setText(label);
-    m_labelRow->setVisible(!label.isEmpty());
+    m_label->setText(label);
+    labelLine()->setVisible(!label.isEmpty());
 }
 
 QString BaseInput::label() const
 {
-    return m_labelRow->label()->text();
+    return m_label->text();
+}
+
+QWidget *BaseInput::labelLine() const
+{
+    return m_labelRow ? static_cast<QWidget *>(m_labelRow) : m_label;
 }
 
 void BaseInput::setLabelColor(const QColor &color)
@@ -603,6 +613,16 @@ void BaseInput::setLabelColor(const QColor &color)
 
 void BaseInput::setLabelTrailing(QWidget *view)
 {
+    if (!m_labelRow) {
+        if (!view)
+            return;
+        const bool shown = !m_label->isHidden();
+        const int at = m_column->indexOf(m_label);
+        m_labelRow = new LabelRow(m_label, this);
+        m_column->insertWidget(at, m_labelRow);
+        m_label->show();
+        m_labelRow->setVisible(shown);
+    }
     m_labelRow->setTrailing(view);
 }
 
@@ -726,7 +746,8 @@ void BaseInput::setTapOnly(bool tapOnly)
         m_wrap->setTapOnly(tapOnly);
     if (tapOnly) {
         if (!m_boxTap) {
-            m_boxTap = new BoxTap(*m_editor, m_box);
+            TapGesture &gesture = m_line ? m_line->tapGesture() : m_wrap->tapGesture();
+            m_boxTap = new BoxTap(*m_editor, gesture, m_box);
             m_box->installEventFilter(m_boxTap);
         }
         m_box->setCursor(Qt::PointingHandCursor);
@@ -803,8 +824,8 @@ void BaseInput::onEdited()
 
 void BaseInput::refreshLabel()
 {
-    m_labelRow->setState(m_valid ? "valid" : "invalid");
-    QLabel *label = m_labelRow->label();
+    m_label->setState(m_valid ? "valid" : "invalid");
+    QLabel *label = m_label;
     const QString sheet = m_valid && m_labelColor.isValid()
             ? QStringLiteral("color: %1;").arg(m_labelColor.name())
             : QString();

@@ -4,8 +4,11 @@
 // filled, rounded field whose border shows focus and validity. The caller owns the text (through
 // a TextController) and hears every change through the signals.
 
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -13,7 +16,6 @@
 #include <optional>
 
 class QHBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 namespace tarvik {
@@ -75,6 +77,72 @@ private:
     bool m_error = false;
 };
 
+// What both editors do with the mouse when they only take taps: a press and a release inside
+// make a tap (in an editable editor too); in a tap-only one the press only takes the focus and
+// drags, double clicks and the selection menu do nothing. Each call runs `base`, the editor's
+// own handler, unless the tap-only editor keeps the event from it.
+class TapGesture
+{
+public:
+    TapGesture(QWidget &editor, std::function<void()> onTap)
+        : m_editor(editor), m_onTap(std::move(onTap))
+    { }
+
+    void setTapOnly(bool tapOnly) { m_tapOnly = tapOnly; }
+    bool isTapOnly() const { return m_tapOnly; }
+    // A tap that reached the editor some other way (a key, the box around it).
+    void tap() const { m_onTap(); }
+
+    template<typename Base>
+    void press(QMouseEvent *event, Base &&base)
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+        if (m_tapOnly) {
+            m_editor.setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        base();
+    }
+    template<typename Base>
+    void release(QMouseEvent *event, Base &&base)
+    {
+        const bool tap = m_pressed && event->button() == Qt::LeftButton
+                && m_editor.rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (m_tapOnly)
+            event->accept();
+        else
+            base();
+        if (tap)
+            m_onTap();
+    }
+    // Double clicks and drags.
+    template<typename Base>
+    void select(QEvent *event, Base &&base)
+    {
+        if (m_tapOnly)
+            event->accept();
+        else
+            base();
+    }
+    // A read-only editor offers no selection menu either.
+    template<typename Base>
+    void menu(QContextMenuEvent *event, bool readOnly, Base &&base)
+    {
+        if (m_tapOnly || readOnly)
+            event->accept();
+        else
+            base();
+    }
+
+private:
+    QWidget &m_editor;
+    std::function<void()> m_onTap;
+    bool m_tapOnly = false;
+    bool m_pressed = false;
+};
+
 // The editor inside the box: wraps long text onto further lines and grows with it, up to a line
 // limit; Return ends a one-line kind of input instead of breaking the line.
 class FieldEditor final : public QPlainTextEdit
@@ -90,7 +158,8 @@ public:
     void setMultiline(bool multiline) { m_multiline = multiline; }
     // Taps report `tapped`, and the text can neither be edited nor selected.
     void setTapOnly(bool tapOnly);
-    bool isTapOnly() const { return m_tapOnly; }
+    bool isTapOnly() const { return m_tap.isTapOnly(); }
+    TapGesture &tapGesture() { return m_tap; }
 
     // The number of lines the text takes at the editor's width.
     int visualLines() const;
@@ -109,6 +178,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -118,11 +188,10 @@ private:
     void adjustHeight();
     int heightForLines(int lines) const;
 
+    TapGesture m_tap;
     std::optional<int> m_maxLines;
     int m_minLines = 1;
     bool m_multiline = false;
-    bool m_tapOnly = false;
-    bool m_pressed = false;
 };
 
 // The editor of a one-line input: the text stays on its line and scrolls sideways; Return ends
@@ -135,7 +204,8 @@ public:
 
     // Taps report `tapped`, and the text can neither be edited nor selected.
     void setTapOnly(bool tapOnly);
-    bool isTapOnly() const { return m_tapOnly; }
+    bool isTapOnly() const { return m_tap.isTapOnly(); }
+    TapGesture &tapGesture() { return m_tap; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -155,8 +225,45 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    bool m_tapOnly = false;
-    bool m_pressed = false;
+    TapGesture m_tap;
+};
+
+// A wrapped label whose lines start at the layout's start edge. A wrapped label otherwise aligns
+// by its own text's direction, and French text would stick to the left of an Arabic form.
+class LeadingLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit LeadingLabel(QWidget *parent = nullptr);
+    explicit LeadingLabel(const QString &text, QWidget *parent = nullptr);
+    // A layout asks a wrapped label its height at one width many times over.
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void followLayoutDirection();
+
+    struct HeightAt
+    {
+        int width = -1;
+        QString text;
+        QFont font;
+        QMargins margins;
+        int height = 0;
+    };
+    mutable HeightAt m_height;
+};
+
+// The label above a field.
+class InputLabel final : public LeadingLabel
+{
+    Q_OBJECT
+public:
+    explicit InputLabel(QWidget *parent = nullptr);
+    // The colour state: "valid", "invalid", "disabled".
+    void setState(const char *state);
 };
 
 // The label row above a field: the label, then an optional view at the end of the row (or
@@ -166,8 +273,10 @@ class LabelRow final : public QWidget
     Q_OBJECT
 public:
     explicit LabelRow(QWidget *parent = nullptr);
+    // Takes in a label made before the row.
+    LabelRow(InputLabel *label, QWidget *parent);
 
-    QLabel *label() const { return m_label; }
+    InputLabel *label() const { return m_label; }
     void setText(const QString &text);
     // Takes ownership; the previous view is deleted.
     void setTrailing(QWidget *view);
@@ -180,7 +289,7 @@ public:
 private:
     void relayout();
 
-    QLabel *m_label;
+    InputLabel *m_label;
     QHBoxLayout *m_row;
     QPointer<QWidget> m_trailing;
     bool m_after = false;
@@ -249,7 +358,9 @@ public:
     // What the field shows now (the controller's text once an edit is through).
     QString shownText() const;
     InputBox *box() const { return m_box; }
-    LabelRow *labelRow() const { return m_labelRow; }
+    InputLabel *labelView() const { return m_label; }
+    // What shows the label: the label itself, or the row made for a trailing view.
+    QWidget *labelLine() const;
 
 Q_SIGNALS:
     // Only the user's edits.
@@ -270,7 +381,9 @@ private:
 
     TextController *m_controller;
     QVBoxLayout *m_column;
-    LabelRow *m_labelRow;
+    InputLabel *m_label;
+    // Made with the first trailing view.
+    LabelRow *m_labelRow = nullptr;
     InputBox *m_box;
     QObject *m_boxTap = nullptr;
     QHBoxLayout *m_boxRow;

@@ -31,7 +31,7 @@ BaseInput *pickerField(TextController *controller, KitGlyph *icon, QWidget *pare
     auto *input = new BaseInput(BaseInput::Lines::One, controller, parent);
     input->setTapOnly(true);
     input->setSuffix(icon);
-    input->labelRow()->label()->setProperty("weight", QStringLiteral("bold"));
+    input->labelView()->setProperty("weight", QStringLiteral("bold"));
     auto *layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(input);
@@ -158,7 +158,7 @@ void BaseDatePicker::updateState()
 void BaseDatePicker::refreshLook()
 {
     // Invalid wins over disabled, as the label's colour does.
-    m_input->labelRow()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    m_input->labelView()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
     m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
                                                   : InputBox::Look::Field);
     setStyleState(m_input->editor(), "state",
@@ -197,7 +197,7 @@ BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
     setObjectName(QStringLiteral("baseTimePicker"));
     m_input = pickerField(m_controller, new KitGlyph(KitGlyph::Shape::Clock, "text"), this);
     // The label row stands even without a label.
-    m_input->labelRow()->show();
+    m_input->labelLine()->show();
     connect(m_input, &BaseInput::tapped, this, &BaseTimePicker::openPicker);
     updateState();
 }
@@ -205,7 +205,7 @@ BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
 void BaseTimePicker::setLabel(const QString &label)
 {
     m_input->setLabel(label);
-    m_input->labelRow()->show();
+    m_input->labelLine()->show();
 }
 
 void BaseTimePicker::setValue(const std::optional<TimeOfDay> &value)
@@ -234,7 +234,7 @@ void BaseTimePicker::setValid(bool valid)
 // Greyed out when disabled, as the date field is.
 void BaseTimePicker::refreshLook()
 {
-    m_input->labelRow()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    m_input->labelView()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
     m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
                                                   : InputBox::Look::Field);
     setStyleState(m_input->editor(), "state",

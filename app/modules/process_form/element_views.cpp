@@ -469,12 +469,8 @@ void WorkflowNumberView::setInputs(const ElementInputs &inputs)
 // ---- CocheView
 
 CocheView::CocheView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Coche, form, parent), m_column(column(this)),
-      m_required(new RequiredMessage(this))
-{
-    m_column->addWidget(m_required);
-    m_required->hide();
-}
+    : ElementView(ElementViewKind::Coche, form, parent), m_column(column(this))
+{ }
 
 void CocheView::setInputs(const ElementInputs &inputs)
 {
@@ -498,23 +494,24 @@ void CocheView::setInputs(const ElementInputs &inputs)
                                   this);
         m_column->insertWidget(0, m_tile);
     }
-    m_required->setVisible(isMandatory(inputs.metric) && !inputs.valid);
+    const bool required = isMandatory(inputs.metric) && !inputs.valid;
+    if (required && !m_required) {
+        m_required = new RequiredMessage(this);
+        m_column->addWidget(m_required);
+    }
+    if (m_required)
+        m_required->setVisible(required);
 }
 
 // ---- LabelView
 
 LabelView::LabelView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Label, form, parent), m_text(new QLabel(this)),
-      m_line(new QLabel(this))
+    : ElementView(ElementViewKind::Label, form, parent), m_column(column(this)),
+      m_text(new LeadingLabel(this))
 {
-    QVBoxLayout *layout = column(this);
-    layout->addWidget(m_text);
-    layout->addWidget(m_line);
+    m_column->addWidget(m_text);
     m_text->setTextFormat(Qt::RichText);
-    m_text->setWordWrap(true);
     m_text->setProperty("kind", QStringLiteral("formLabel"));
-    m_line->setProperty("kind", QStringLiteral("formLabelLine"));
-    m_line->setWordWrap(true);
 }
 
 void LabelView::setInputs(const ElementInputs &inputs)
@@ -536,6 +533,13 @@ void LabelView::setInputs(const ElementInputs &inputs)
     m_text->setFont(font);
     const bool hasProcess = libelle && inputs.hasProcess;
     const QString line = predefinedLine(m, inputs.processStatus, inputs.processNumber, hasProcess);
+    if (!m_line) {
+        if (line.isEmpty())
+            return;
+        m_line = new LeadingLabel(this);
+        m_line->setProperty("kind", QStringLiteral("formLabelLine"));
+        m_column->addWidget(m_line);
+    }
     m_line->setText(line);
     m_line->setVisible(!line.isEmpty());
 }

@@ -149,12 +149,13 @@ public:
     explicit CocheView(StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
     CheckboxTile *tile() const { return m_tile; }
+    // None until first shown.
     RequiredMessage *required() const { return m_required; }
 
 private:
     QVBoxLayout *m_column;
     QPointer<CheckboxTile> m_tile;
-    RequiredMessage *m_required;
+    RequiredMessage *m_required = nullptr;
     ElementInputs m_inputs;
     std::optional<std::tuple<QString, bool, bool>> m_shown; // label, ticked, disabled
 };
@@ -167,11 +168,13 @@ public:
     explicit LabelView(StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
     QLabel *text() const { return m_text; }
+    // None until there is a line to show.
     QLabel *line() const { return m_line; }
 
 private:
+    QVBoxLayout *m_column;
     QLabel *m_text;
-    QLabel *m_line;
+    QLabel *m_line = nullptr;
 };
 
 // A blank space: void fields, unknown codes.

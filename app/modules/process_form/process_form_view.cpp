@@ -302,8 +302,9 @@ void ProcessFormView::rebuild()
             column = 0;
         }
         m_grid->addWidget(tiles.at(i), row, column, 1, span, Qt::AlignTop);
-        // A new tile of a form on screen; in a form not yet shown it shows with the form.
-        if (tiles.at(i)->isHidden())
+        // A new tile of a form on screen; in a form not yet shown it shows with the form, and
+        // showing it now would lay it out on its own first.
+        if (isVisible() && tiles.at(i)->isHidden())
             tiles.at(i)->show();
         column += span;
         if (column >= columns) {

@@ -69,9 +69,9 @@ struct ScriptedDates
 TEST_F(InputsTest, LabelAndOutlineShowValidityAndFocus)
 {
     auto *input = add(new BaseInput);
-    EXPECT_TRUE(input->labelRow()->isHidden()) << "no label row for an empty label";
+    EXPECT_TRUE(input->labelLine()->isHidden()) << "no label row for an empty label";
     input->setLabel(QStringLiteral("Nom"));
-    EXPECT_FALSE(input->labelRow()->isHidden());
+    EXPECT_FALSE(input->labelLine()->isHidden());
 
     const ThemeData &t = theme();
     EXPECT_EQ(input->box()->outlineColor(), t.inputBorder);
@@ -79,14 +79,72 @@ TEST_F(InputsTest, LabelAndOutlineShowValidityAndFocus)
     input->setValid(false);
     EXPECT_EQ(input->box()->outlineColor(), t.inputInvalid);
     EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 1.2);
-    EXPECT_EQ(input->labelRow()->label()->palette().color(QPalette::WindowText), t.inputInvalid);
+    EXPECT_EQ(input->labelView()->palette().color(QPalette::WindowText), t.inputInvalid);
     input->setValid(true);
-    EXPECT_EQ(input->labelRow()->label()->palette().color(QPalette::WindowText), t.inputLabel);
+    EXPECT_EQ(input->labelView()->palette().color(QPalette::WindowText), t.inputLabel);
 
     input->editor()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->editor()->hasFocus(); }));
     EXPECT_EQ(input->box()->outlineColor(), t.primary);
     EXPECT_DOUBLE_EQ(input->box()->outlineWidth(), 1.0);
+}
+
+namespace {
+
+// Where the text of a label is drawn: the first and last columns that differ from its
+// background (the colour most of it has).
+std::pair<int, int> inkColumns(QWidget &label)
+{
+    const QImage image = label.grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+    return {first, last};
+}
+
+} // namespace
+
+TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
+{
+    auto *input = add(new BaseInput);
+    input->setLabel(QStringLiteral("Nom du site"));
+    auto *rich = add(new LeadingLabel(QStringLiteral("Consigne <b>générale</b>")));
+    rich->setTextFormat(Qt::RichText);
+    auto *trailed = add(new BaseInput);
+    trailed->setLabel(QStringLiteral("Débit mesuré"));
+    trailed->setLabelTrailing(new QLabel(QStringLiteral("!")));
+    const QList<QWidget *> labels{input->labelView(), rich, trailed->labelView()};
+    // Turned after they were made, as a change of language does.
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        window.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        for (QWidget *label : labels) {
+            const auto [first, last] = inkColumns(*label);
+            ASSERT_LE(first, last) << "no text drawn";
+            const int half = label->width() / 2;
+            if (direction == Qt::RightToLeft)
+                EXPECT_GT(first, half) << "drawn from " << first << " in " << label->width();
+            else
+                EXPECT_LT(last, half) << "drawn up to " << last << " in " << label->width();
+        }
+    }
 }
 
 TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
@@ -320,8 +378,7 @@ TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
     tap(date->input()->editor());
     EXPECT_TRUE(dates.requests.isEmpty());
     const ThemeData &t = theme();
-    EXPECT_EQ(date->input()->labelRow()->label()->palette().color(QPalette::WindowText),
-              t.inputDisabled);
+    EXPECT_EQ(date->input()->labelView()->palette().color(QPalette::WindowText), t.inputDisabled);
     EXPECT_EQ(date->input()->box()->outlineColor(), t.inputDisabled);
     EXPECT_EQ(date->icon()->glyphColor(), t.inputDisabled);
     date->setDisabled(false);

@@ -38,6 +38,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -640,6 +642,40 @@ TEST_F(ProcessScreenTest, TheBannerShowsWhileOfflineAndUntilTheFirstAnswer)
     connectivity.change({ConnectionKind::none});
     EXPECT_TRUE(content->isOffline());
     EXPECT_FALSE(content->offlineBanner()->isHidden());
+}
+
+TEST_F(ProcessScreenTest, TheLastElementOfALongStepCanBeScrolledIntoView)
+{
+    ValueList extra;
+    for (int i = 0; i < 40; ++i)
+        extra.append(ValueMap{{"id", qint64(100 + i)},
+                              {"nom", QStringLiteral("Contrôle %1").arg(i + 1)},
+                              {"dataType", "short_text"},
+                              {"idx", qint64(i + 1)}});
+    serve(makeProcess({{1, false, {}, extra}}));
+    ProcessModelView &view = open();
+    view.show();
+    turn();
+    ProcessFormView *form = view.steps()->content()->form();
+    ASSERT_TRUE(form);
+    ElementView *last = form->viewFor(QStringLiteral("139"));
+    ASSERT_TRUE(last);
+
+    // One scroll area carries the whole form; every one above the last element brings it in.
+    QList<QScrollArea *> scrolls;
+    for (QWidget *up = last->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scrolls.append(scroll);
+    }
+    ASSERT_EQ(scrolls.size(), 1);
+    for (QScrollArea *scroll : scrolls) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QRect seen(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(seen))
+                << "the last element at " << seen.y() << ".." << seen.bottom() << " in a view "
+                << scroll->viewport()->height() << " high";
+    }
+    EXPECT_TRUE(last->isVisible());
 }
 
 // A step filled once per tab, with the descriptors the engine computed.

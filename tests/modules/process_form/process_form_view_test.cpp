@@ -229,7 +229,8 @@ TEST_F(ProcessFormViewTest, MandatoryElementsTurnRedAfterAFailedValidationOnly)
 {
     open();
     EXPECT_TRUE(view<ShortTextView>("7")->input()->isValid());
-    EXPECT_TRUE(view<CocheView>("12")->required()->isHidden());
+    EXPECT_TRUE(!view<CocheView>("12")->required()
+                || view<CocheView>("12")->required()->isHidden());
     bloc->add(ProcessValidatorEvent{ValueMap{{"7", Value(QString())}, {"8", Value("x")}}});
     turn();
     EXPECT_FALSE(view<ShortTextView>("7")->input()->isValid());
@@ -242,7 +243,8 @@ TEST_F(ProcessFormViewTest, MandatoryElementsTurnRedAfterAFailedValidationOnly)
     view<CocheView>("12")->tile()->box()->click();
     turn();
     EXPECT_EQ(rawData().value("12"), Value(false));
-    EXPECT_TRUE(view<CocheView>("12")->required()->isHidden());
+    EXPECT_TRUE(!view<CocheView>("12")->required()
+                || view<CocheView>("12")->required()->isHidden());
 
     const StepForm::Result checked = form->form().validate();
     EXPECT_FALSE(checked.ok);
