@@ -24,11 +24,6 @@ QString languageOf(const ElementInputs &inputs)
     return choiceLanguage(inputs.services ? inputs.services->translations : nullptr);
 }
 
-std::optional<FieldValidator> requiredOf(const Metric &metric)
-{
-    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
-}
-
 void setFlag(QWidget *widget, const char *name, bool on)
 {
     if (widget->property(name).toBool() == on)
@@ -275,7 +270,7 @@ void DropdownView::setInputs(const ElementInputs &inputs)
         m_current = inputs.value;
     ElementInputs registered = inputs;
     registered.value = m_current.isNull() ? Value(QString()) : m_current;
-    m_form.registerField(inputs.key, registered.value, requiredOf(inputs.metric));
+    m_form.registerField(inputs.key, registered.value, requiredCheck(inputs.metric));
     if (m_fieldName && *m_fieldName != inputs.key)
         m_form.unregisterField(*m_fieldName);
     m_fieldName = inputs.key;
@@ -295,11 +290,7 @@ void DropdownView::setInputs(const ElementInputs &inputs)
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
-    const std::optional<FieldValidator> check = requiredOf(inputs.metric);
-    m_sheet->setValidator(check ? ActionSheet::Validator([check](const QString &text) {
-        return (*check)(Value(text)).value_or(QString());
-    })
-                                : ActionSheet::Validator());
+    m_sheet->setValidator(requiredTextCheck(inputs.metric));
     m_text->setText(dropdownText(m_current, m_options, m_translations, m_multiple));
     if (m_list)
         m_list->setCurrent(m_current);

@@ -125,4 +125,9 @@ protected:
 // The view of an element's kind, or the placeholder of a kind this version does not draw.
 ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
 
+// What an element's "required" setting asks of its value, if anything.
+std::optional<FieldValidator> requiredCheck(const Metric &metric);
+// The same check on the text an input or a picker's sheet shows; empty when nothing is required.
+std::function<QString(const QString &)> requiredTextCheck(const Metric &metric);
+
 } // namespace tarvik

@@ -29,22 +29,6 @@ QString textOrEmpty(const Value &value)
     return value.isText() ? value.toText() : QString();
 }
 
-std::optional<FieldValidator> validatorOf(const Metric &metric)
-{
-    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
-}
-
-// The kit's validators take text.
-BaseInput::Validator textValidator(const Metric &metric)
-{
-    const std::optional<FieldValidator> check = validatorOf(metric);
-    if (!check)
-        return {};
-    return [check](const QString &text) {
-        return (*check)(Value(text)).value_or(QString());
-    };
-}
-
 QVBoxLayout *column(QWidget *view)
 {
     auto *layout = new QVBoxLayout(view);
@@ -54,6 +38,21 @@ QVBoxLayout *column(QWidget *view)
 }
 
 } // namespace
+
+std::optional<FieldValidator> requiredCheck(const Metric &metric)
+{
+    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
+}
+
+std::function<QString(const QString &)> requiredTextCheck(const Metric &metric)
+{
+    const std::optional<FieldValidator> check = requiredCheck(metric);
+    if (!check)
+        return {};
+    return [check](const QString &text) {
+        return (*check)(Value(text)).value_or(QString());
+    };
+}
 
 // ---- StepForm
 
@@ -114,7 +113,7 @@ void ElementView::registerField(const ElementInputs &inputs)
     if (m_fieldName && *m_fieldName != inputs.key)
         m_form.unregisterField(*m_fieldName);
     m_fieldName = inputs.key;
-    m_form.registerField(inputs.key, inputs.value, validatorOf(inputs.metric));
+    m_form.registerField(inputs.key, inputs.value, requiredCheck(inputs.metric));
 }
 
 void ElementView::tellField(const Value &value)
@@ -216,7 +215,7 @@ void ShortTextView::setInputs(const ElementInputs &inputs)
     m_input->setLabel(inputs.label);
     m_input->setReadOnly(reading ? inputs.busy : inputs.readOnly);
     m_input->setValid(inputs.valid);
-    m_input->setValidator(textValidator(inputs.metric));
+    m_input->setValidator(requiredTextCheck(inputs.metric));
 
     const QString shown = textOrEmpty(inputs.value);
     const std::pair<QString, bool> effect{shown, loading};
@@ -269,7 +268,7 @@ void LongTextView::setInputs(const ElementInputs &inputs)
     m_area->setLabel(inputs.label);
     m_area->setReadOnly(inputs.readOnly);
     m_area->setValid(inputs.valid);
-    m_area->setValidator(textValidator(inputs.metric));
+    m_area->setValidator(requiredTextCheck(inputs.metric));
 
     const std::pair<Value, bool> effect{inputs.value, inputs.loading};
     if (m_effect == effect)
@@ -321,7 +320,7 @@ void NumericValueView::setInputs(const ElementInputs &inputs)
     m_input->setLabel(inputs.label);
     m_input->setReadOnly(inputs.readOnly);
     m_input->setValid(inputs.valid);
-    m_input->setValidator(textValidator(inputs.metric));
+    m_input->setValidator(requiredTextCheck(inputs.metric));
     const std::optional<int> places = precision();
     m_input->setFormatters({[places](const QString &, const QString &after) {
         return filterNumber(after, places);
@@ -400,7 +399,7 @@ void DateFieldView::setInputs(const ElementInputs &inputs)
     m_picker->setLastDate(limits.last);
     const std::optional<QDate> date = readStoredDate(inputs.value, today);
     m_picker->setValue(date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
-    const std::optional<FieldValidator> check = validatorOf(inputs.metric);
+    const std::optional<FieldValidator> check = requiredCheck(inputs.metric);
     m_picker->setValidator(check ? BaseDatePicker::Validator([check](const QString &text) {
         return (*check)(Value(text)).value_or(QString());
     })

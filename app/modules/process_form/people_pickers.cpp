@@ -49,12 +49,7 @@ void MultipleIdPickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(m_inputs.busy);
-    const std::optional<FieldValidator> check = requiredValidator(
-            inputs.metric.config ? inputs.metric.config->required : std::nullopt);
-    m_sheet->setValidator(check ? ActionSheet::Validator([check](const QString &text) {
-        return (*check)(Value(text)).value_or(QString());
-    })
-                                : ActionSheet::Validator());
+    m_sheet->setValidator(requiredTextCheck(inputs.metric));
     if (!m_watching && inputs.services) {
         m_watching = true;
         follow(*inputs.services);

@@ -27,21 +27,6 @@ namespace tarvik {
 
 namespace {
 
-std::optional<FieldValidator> pickerRequired(const Metric &metric)
-{
-    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
-}
-
-ActionSheet::Validator sheetValidator(const Metric &metric)
-{
-    const std::optional<FieldValidator> check = pickerRequired(metric);
-    if (!check)
-        return {};
-    return [check](const QString &text) {
-        return (*check)(Value(text)).value_or(QString());
-    };
-}
-
 std::optional<qint64> idOf(const Value &value)
 {
     if (value.isInt())
@@ -103,12 +88,12 @@ void StatusPickerView::setInputs(const ElementInputs &inputs)
     ElementInputs registered = inputs;
     const std::optional<qint64> id = idOf(inputs.value);
     registered.value = id ? Value(QString::number(*id)) : Value(QString());
-    m_form.registerField(inputs.key, registered.value, pickerRequired(inputs.metric));
+    m_form.registerField(inputs.key, registered.value, requiredCheck(inputs.metric));
     m_fieldName = inputs.key;
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
-    m_sheet->setValidator(sheetValidator(inputs.metric));
+    m_sheet->setValidator(requiredTextCheck(inputs.metric));
     if (!m_watching && inputs.services && inputs.services->statuses) {
         m_watching = true;
         watch(
@@ -231,7 +216,7 @@ void SupplierPickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
-    m_sheet->setValidator(sheetValidator(inputs.metric));
+    m_sheet->setValidator(requiredTextCheck(inputs.metric));
     if (!m_watching && inputs.services && inputs.services->catalogs) {
         m_watching = true;
         watch(
@@ -309,7 +294,7 @@ void AssignWorkflowView::setInputs(const ElementInputs &inputs)
     m_sheet->setLabel(inputs.label);
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
-    m_sheet->setValidator(sheetValidator(inputs.metric));
+    m_sheet->setValidator(requiredTextCheck(inputs.metric));
     if (inputs.services && m_askedFor != inputs.metric.id) {
         m_askedFor = inputs.metric.id;
         inputs.services->engine.add(ProcessParentGetEvent{inputs.metric.id});

@@ -223,8 +223,7 @@ void SignaturePickerView::setInputs(const ElementInputs &inputs)
     m_list = elementSignatures(inputs.metric, m_signature.signatures, m_signature.tab);
 
     m_form.registerField(inputs.key, m_list.isEmpty() ? Value() : Value(true),
-                         requiredValidator(inputs.metric.config ? inputs.metric.config->required
-                                                                : std::nullopt));
+                         requiredCheck(inputs.metric));
     m_fieldName = inputs.key;
 
     m_label->setText(inputs.label);
