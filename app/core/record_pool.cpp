@@ -293,7 +293,7 @@ void release(void *p, std::size_t size) noexcept
     if (!p)
         return;
     if (size > kServedUpTo) {
-        ::operator delete(p, size);
+        ::operator delete(p);
         return;
     }
     const std::size_t cls = classOf(size);
