@@ -24,7 +24,7 @@ void *allocate(std::size_t size);
 // Gives back what allocate(size) gave, with the same size.
 void release(void *p, std::size_t size) noexcept;
 
-// Whether the address sanitizer watches this build: GCC says so by a macro, Clang only through
+// Whether the address sanitizer watches this source: GCC says so by a macro, Clang only through
 // __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kSanitized = true;
@@ -38,20 +38,44 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+} // namespace tarvik::record_pool
+
+#if defined(__GNUC__) && defined(__ELF__)
+// Defined only where the sanitizer's run-time is in the program.
+extern "C" void __asan_init() __attribute__((weak));
+#endif
+
+namespace tarvik::record_pool {
+
+// Whether the address sanitizer watches this program. A program may join sources built with it
+// to others built without (the frame fuzzer over the core library): a record taken in one and
+// given back in the other must come from the same heap, so the unwatched sources ask the
+// run-time too.
+inline bool watched()
+{
+    if constexpr (kSanitized)
+        return true;
+#if defined(__GNUC__) && defined(__ELF__)
+    return &__asan_init != nullptr;
+#else
+    return false;
+#endif
+}
+
 // What the store's records and containers take: the pool, or with the address sanitizer the
 // heap it watches, so that it still sees every overrun and leak.
 inline void *take(std::size_t size)
 {
-    if constexpr (kSanitized)
+    if (watched())
         return ::operator new(size);
-    else
-        return allocate(size);
+    return allocate(size);
 }
 
 inline void give(void *p, std::size_t size) noexcept
 {
-    if constexpr (kSanitized)
-        ::operator delete(p, size);
+    // Unsized: Clang before 19 declares the sized form only when told to.
+    if (watched())
+        ::operator delete(p);
     else
         release(p, size);
 }

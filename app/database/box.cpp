@@ -175,7 +175,7 @@ void adviseHeapForHugePages() noexcept
 {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && __SIZEOF_LONG__ == 8
 #if __GLIBC_PREREQ(2, 33)
-    if constexpr (!record_pool::kSanitized) {
+    if (!record_pool::watched()) {
         constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
         // glibc's thread heaps on 64 bits: 2 x 4 M x sizeof(long), aligned to their size.
         constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20;
@@ -838,10 +838,10 @@ struct AllPuts
 class LargeArray
 {
 public:
-    explicit LargeArray(std::size_t bytes) : m_bytes(bytes)
+    explicit LargeArray(std::size_t bytes)
     {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (!record_pool::kSanitized && bytes >= kHugePage) {
+        if (!record_pool::watched() && bytes >= kHugePage) {
             m_mapped = (bytes + 2 * kHugePage - 1) & ~(kHugePage - 1);
             void *p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                              -1, 0);
@@ -861,7 +861,7 @@ public:
         if (m_map)
             ::munmap(m_map, m_mapped);
         else
-            ::operator delete(m_data, m_bytes);
+            ::operator delete(m_data);
     }
     LargeArray(const LargeArray &) = delete;
     LargeArray &operator=(const LargeArray &) = delete;
@@ -872,7 +872,6 @@ public:
 
 private:
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    std::size_t m_bytes;
     std::size_t m_mapped = 0;
     void *m_map = nullptr;
     void *m_data = nullptr;

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef TARVIK_TEST_UNWATCHED_SOURCE
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace tarvik;
 
 namespace {
@@ -166,3 +170,27 @@ TEST(RecordPool, ThreadsTakingAndGivingAtOnceNeverShareABlock)
 }
 
 } // namespace
+
+#ifdef TARVIK_TEST_UNWATCHED_SOURCE
+namespace tarvik::testing {
+void *takeUnwatched(std::size_t size);
+void giveUnwatched(void *p, std::size_t size);
+} // namespace tarvik::testing
+
+namespace {
+
+// A record made in a source the sanitizer does not watch and dropped in one it does (or the
+// other way) comes from the one heap, the sanitizer's, which sees its overruns.
+TEST(RecordPool, SourcesBuiltWithoutTheSanitizerTakeFromTheHeapItWatches)
+{
+    constexpr std::size_t kSize = 40;
+    auto *p = static_cast<char *>(tarvik::testing::takeUnwatched(kSize));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + kSize));
+    record_pool::give(p, kSize);
+    auto *q = static_cast<char *>(record_pool::take(kSize));
+    EXPECT_TRUE(__asan_address_is_poisoned(q + kSize));
+    tarvik::testing::giveUnwatched(q, kSize);
+}
+
+} // namespace
+#endif
