@@ -32,7 +32,8 @@
 
 namespace tarvik::e2e {
 
-std::optional<std::string> DemoServer::start(const std::string &logFile, std::string &error,
+std::optional<std::string> DemoServer::start(const std::string &logFile,
+                                             const std::string &keepFile, std::string &error,
                                              int port)
 {
     const QByteArray server = QFile::encodeName(tarvik::testing::builtFile(u"fake-server"));
@@ -53,7 +54,7 @@ std::optional<std::string> DemoServer::start(const std::string &logFile, std::st
         close(fd);
         // A change pushed every second, so that real time shows within the run.
         execl(server.constData(), server.constData(), "--demo", "--port", portText.c_str(),
-              "--push-interval", "1000", static_cast<char *>(nullptr));
+              "--push-interval", "1000", "--keep", keepFile.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     const std::string prefix = "listening on ";
@@ -178,8 +179,10 @@ int runScenario(std::function<void()> scenario,
     Run &current = run();
     current.home = home.path();
     current.demoLog = home.filePath(QStringLiteral("demo-server.log"));
+    current.demoKept = home.filePath(QStringLiteral("demo-server-kept.json"));
     std::string error;
-    const auto url = server.start(current.demoLog.toStdString(), error);
+    const auto url
+            = server.start(current.demoLog.toStdString(), current.demoKept.toStdString(), error);
     EXPECT_TRUE(url) << error;
     if (!url)
         return -1;
@@ -532,7 +535,8 @@ void restartServer()
     ASSERT_NE(current.server, nullptr);
     current.server->stop();
     std::string error;
-    ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), error, current.serverPort))
+    ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), current.demoKept.toStdString(),
+                                      error, current.serverPort))
             << error;
 }
 

@@ -45,7 +45,10 @@ public:
     ~DemoServer() { stop(); }
 
     // The server's base address, or none with `error` saying why. `port` 0: any free one.
-    std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0);
+    // What users choose (their language) is kept in `keepFile`, across restarts, as a real
+    // server keeps it.
+    std::optional<std::string> start(const std::string &logFile, const std::string &keepFile,
+                                     std::string &error, int port = 0);
     void stop();
     bool running() const { return m_pid > 0; }
     // Unplugged, it refuses every connection and keeps its sessions and data; each prints a
@@ -74,6 +77,8 @@ struct Run
 {
     QString home;
     QString demoLog;
+    // What the demo server keeps of its users' choices.
+    QString demoKept;
     DemoServer *server = nullptr;
     int serverPort = 0;
     RouteRecorder *routes = nullptr;
@@ -165,7 +170,8 @@ void openBoardProcess(const char *board, const QString &number);
 // The company's language follows the sign-in; the drawer's language entry switches the
 // interface to the run's own. `waitForSwitch` false: the code is the current one.
 void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);
-// The demo server stops and starts again on its address: every session it held is over.
+// The demo server stops and starts again on its address: every session it held is over; what
+// its users chose (their language) stays.
 void restartServer();
 
 // The device loses its network: the demo server refuses every connection (keeping its sessions),
