@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -442,6 +443,22 @@ void signInWith(const QString &user, const QString &password)
     click("loginSubmit");
 }
 
+void signInInTheRunsLanguage(const QString &user)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(user, kPassword);
+    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        static_cast<void>(QTest::qWaitFor(
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
+    }
+}
+
 void signInToMenu(const QString &user, const QString &password, const QString &code)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -538,6 +555,26 @@ void restartServer()
     ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), current.demoKept.toStdString(),
                                       error, current.serverPort))
             << error;
+}
+
+QByteArray demoLogTail(int bytes)
+{
+    QFile log(run().demoLog);
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(bytes) : QByteArray();
+}
+
+QJsonObject lastSavedValues(qint64 processId)
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
+    QJsonObject values;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(marker))
+            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    }
+    return values;
 }
 
 int demoLogLines(const QByteArray &prefix)

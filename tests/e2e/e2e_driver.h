@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -156,6 +157,9 @@ bool isSignInRoute(const QString &route);
 bool menuOpened();
 
 void signInWith(const QString &user, const QString &password);
+// From the start of the host to the menu, signed in as `user` (no second factor), with the
+// interface switched to the run's language and the board shown loaded again.
+void signInInTheRunsLanguage(const QString &user);
 // Signs in from the sign-in screen to the first menu entry, passing the second factor when
 // asked; fatal failures say where it stopped.
 void signInToMenu(const QString &user = kUser, const QString &password = kPassword,
@@ -182,6 +186,11 @@ void goOffline();
 void goOnline();
 // The lines of the demo server's log that start with `prefix`.
 int demoLogLines(const QByteArray &prefix);
+// The end of the demo server's log, for a failure message.
+QByteArray demoLogTail(int bytes = 3000);
+// The values of the last save of that process the demo server logged ("process N saved: "),
+// empty before the first.
+QJsonObject lastSavedValues(qint64 processId);
 
 // The update times of the process changes the demo's hub has pushed so far.
 QList<QByteArray> pushedStamps();
