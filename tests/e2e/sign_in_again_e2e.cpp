@@ -87,13 +87,9 @@ void signInAgain(const char *after)
 
 void signInAgainScenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kOwner, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    switchLanguageInTheDrawer(language(), language() != u"fr");
+    signInInTheRunsLanguage(kOwner);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const QStringList steps = seenInThisSession(QStringLiteral("first-session"));
     ASSERT_FALSE(::testing::Test::HasFailure());
 
