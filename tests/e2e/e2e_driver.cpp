@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,7 +33,8 @@
 
 namespace tarvik::e2e {
 
-std::optional<std::string> DemoServer::start(const std::string &logFile, std::string &error,
+std::optional<std::string> DemoServer::start(const std::string &logFile,
+                                             const std::string &keepFile, std::string &error,
                                              int port)
 {
     const QByteArray server = QFile::encodeName(tarvik::testing::builtFile(u"fake-server"));
@@ -53,7 +55,7 @@ std::optional<std::string> DemoServer::start(const std::string &logFile, std::st
         close(fd);
         // A change pushed every second, so that real time shows within the run.
         execl(server.constData(), server.constData(), "--demo", "--port", portText.c_str(),
-              "--push-interval", "1000", static_cast<char *>(nullptr));
+              "--push-interval", "1000", "--keep", keepFile.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     const std::string prefix = "listening on ";
@@ -178,8 +180,10 @@ int runScenario(std::function<void()> scenario,
     Run &current = run();
     current.home = home.path();
     current.demoLog = home.filePath(QStringLiteral("demo-server.log"));
+    current.demoKept = home.filePath(QStringLiteral("demo-server-kept.json"));
     std::string error;
-    const auto url = server.start(current.demoLog.toStdString(), error);
+    const auto url
+            = server.start(current.demoLog.toStdString(), current.demoKept.toStdString(), error);
     EXPECT_TRUE(url) << error;
     if (!url)
         return -1;
@@ -439,6 +443,22 @@ void signInWith(const QString &user, const QString &password)
     click("loginSubmit");
 }
 
+void signInInTheRunsLanguage(const QString &user)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
+    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(attachRoutes());
+    signInWith(user, kPassword);
+    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
+    openDrawer();
+    if (language() != u"fr") {
+        switchLanguageInTheDrawer(language());
+        static_cast<void>(QTest::qWaitFor(
+                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
+                30000));
+    }
+}
+
 void signInToMenu(const QString &user, const QString &password, const QString &code)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -532,8 +552,29 @@ void restartServer()
     ASSERT_NE(current.server, nullptr);
     current.server->stop();
     std::string error;
-    ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), error, current.serverPort))
+    ASSERT_TRUE(current.server->start(current.demoLog.toStdString(), current.demoKept.toStdString(),
+                                      error, current.serverPort))
             << error;
+}
+
+QByteArray demoLogTail(int bytes)
+{
+    QFile log(run().demoLog);
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(bytes) : QByteArray();
+}
+
+QJsonObject lastSavedValues(qint64 processId)
+{
+    QFile log(run().demoLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
+    QJsonObject values;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith(marker))
+            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    }
+    return values;
 }
 
 int demoLogLines(const QByteArray &prefix)

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -45,7 +46,10 @@ public:
     ~DemoServer() { stop(); }
 
     // The server's base address, or none with `error` saying why. `port` 0: any free one.
-    std::optional<std::string> start(const std::string &logFile, std::string &error, int port = 0);
+    // What users choose (their language) is kept in `keepFile`, across restarts, as a real
+    // server keeps it.
+    std::optional<std::string> start(const std::string &logFile, const std::string &keepFile,
+                                     std::string &error, int port = 0);
     void stop();
     bool running() const { return m_pid > 0; }
     // Unplugged, it refuses every connection and keeps its sessions and data; each prints a
@@ -74,6 +78,8 @@ struct Run
 {
     QString home;
     QString demoLog;
+    // What the demo server keeps of its users' choices.
+    QString demoKept;
     DemoServer *server = nullptr;
     int serverPort = 0;
     RouteRecorder *routes = nullptr;
@@ -151,6 +157,9 @@ bool isSignInRoute(const QString &route);
 bool menuOpened();
 
 void signInWith(const QString &user, const QString &password);
+// From the start of the host to the menu, signed in as `user` (no second factor), with the
+// interface switched to the run's language and the board shown loaded again.
+void signInInTheRunsLanguage(const QString &user);
 // Signs in from the sign-in screen to the first menu entry, passing the second factor when
 // asked; fatal failures say where it stopped.
 void signInToMenu(const QString &user = kUser, const QString &password = kPassword,
@@ -165,7 +174,8 @@ void openBoardProcess(const char *board, const QString &number);
 // The company's language follows the sign-in; the drawer's language entry switches the
 // interface to the run's own. `waitForSwitch` false: the code is the current one.
 void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);
-// The demo server stops and starts again on its address: every session it held is over.
+// The demo server stops and starts again on its address: every session it held is over; what
+// its users chose (their language) stays.
 void restartServer();
 
 // The device loses its network: the demo server refuses every connection (keeping its sessions),
@@ -176,6 +186,11 @@ void goOffline();
 void goOnline();
 // The lines of the demo server's log that start with `prefix`.
 int demoLogLines(const QByteArray &prefix);
+// The end of the demo server's log, for a failure message.
+QByteArray demoLogTail(int bytes = 3000);
+// The values of the last save of that process the demo server logged ("process N saved: "),
+// empty before the first.
+QJsonObject lastSavedValues(qint64 processId);
 
 // The update times of the process changes the demo's hub has pushed so far.
 QList<QByteArray> pushedStamps();

@@ -10,7 +10,6 @@
 
 #include <QAbstractItemView>
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,21 +47,7 @@ W *inElement(const QString &element, const QString &name)
 // The routine entry of an element in the last save of the process the demo server logged.
 QJsonObject savedRoutine(const QString &element)
 {
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray marker = "process " + QByteArray::number(kProcessId) + " saved: ";
-    QJsonObject entry;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(marker))
-            entry = QJsonDocument::fromJson(line.mid(marker.size()))
-                            .object()
-                            .value(element)
-                            .toObject()
-                            .value(kModel)
-                            .toObject();
-    }
-    return entry;
+    return lastSavedValues(kProcessId).value(element).toObject().value(kModel).toObject();
 }
 
 // Scrolls every scrolling area around the widget so that it shows, for the screenshots.
@@ -213,18 +198,9 @@ void pointTheFirstRow()
 
 void gammeScenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kFirstUser, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    if (language() != u"fr") {
-        switchLanguageInTheDrawer(language());
-        static_cast<void>(QTest::qWaitFor(
-                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
-                30000));
-    }
+    signInInTheRunsLanguage(kFirstUser);
+    if (::testing::Test::HasFatalFailure())
+        return;
     openBoardProcess("page-49000", kProcess);
     if (::testing::Test::HasFatalFailure())
         return;

@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -24,12 +23,6 @@ namespace {
 
 const QString kOwner = QStringLiteral("h.vasseur@forgerand.fr");
 const char *const kBoard = "page-42001";
-
-QByteArray demoLogTail()
-{
-    QFile log(run().demoLog);
-    return log.open(QIODevice::ReadOnly) ? log.readAll().right(3000) : QByteArray();
-}
 
 void closeProcess()
 {
@@ -186,18 +179,9 @@ void signOfflineThenReplay()
 
 void scenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kOwner, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    if (language() != u"fr") {
-        switchLanguageInTheDrawer(language());
-        static_cast<void>(QTest::qWaitFor(
-                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
-                30000));
-    }
+    signInInTheRunsLanguage(kOwner);
+    if (::testing::Test::HasFatalFailure())
+        return;
     signAndForwardOnline();
     if (::testing::Test::HasFatalFailure())
         return;

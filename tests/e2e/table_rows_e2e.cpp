@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,21 +55,11 @@ void typeInEditor(QWidget *editor, const QString &text)
 // The rows of the last save of the process the demo server logged.
 QJsonArray savedTableRows()
 {
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray marker = "process " + QByteArray::number(kTableProcessId) + " saved: ";
-    QJsonArray rows;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(marker))
-            rows = QJsonDocument::fromJson(line.mid(marker.size()))
-                           .object()
-                           .value(kTableElement)
-                           .toObject()
-                           .value("tableau")
-                           .toArray();
-    }
-    return rows;
+    return lastSavedValues(kTableProcessId)
+            .value(kTableElement)
+            .toObject()
+            .value("tableau")
+            .toArray();
 }
 
 std::string savedTableText()
@@ -197,18 +186,9 @@ void editTheRowInItsCard(const QString &uuid)
 
 void tableScenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kTableOwner, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    if (language() != u"fr") {
-        switchLanguageInTheDrawer(language());
-        static_cast<void>(QTest::qWaitFor(
-                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
-                30000));
-    }
+    signInInTheRunsLanguage(kTableOwner);
+    if (::testing::Test::HasFatalFailure())
+        return;
     openBoardProcess("page-46000", kTableProcess);
     if (::testing::Test::HasFatalFailure())
         return;

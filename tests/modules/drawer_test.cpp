@@ -473,11 +473,13 @@ TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
 
     translations.setLanguage(QStringLiteral("ar"));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    settle();
-    EXPECT_EQ(panel->geometry().right(), frame->width() - 1);
     auto *logout = window.findChild<QPushButton *>(QStringLiteral("drawerLogout"));
     ASSERT_NE(logout, nullptr);
-    EXPECT_EQ(logout->text(), translations.tr(QStringLiteral("Déconnexion")));
+    // The drawer relabels itself on a later turn of the event loop: waited for, not timed.
+    const QString arabic = translations.tr(QStringLiteral("Déconnexion"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logout->text() == arabic; }, 10000))
+            << logout->text().toStdString();
+    EXPECT_EQ(panel->geometry().right(), frame->width() - 1);
     EXPECT_NE(logout->text(), "Déconnexion");
     EXPECT_TRUE(frame->title()->alignment() & Qt::AlignRight);
     auto *name = panel->findChild<QLabel *>(QStringLiteral("drawerName"));

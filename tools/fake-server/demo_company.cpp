@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -243,6 +244,49 @@ const ValueMap *DemoCompany::userByBadge(const QString &badge) const
 const ValueMap *DemoCompany::userById(qint64 id) const
 {
     return findById(m_users, id);
+}
+
+void DemoCompany::keepChoicesIn(const QString &file)
+{
+    m_choicesFile = file;
+    QFile kept(file);
+    if (!kept.exists())
+        return;
+    if (!kept.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+                QStringLiteral("cannot read %1: %2").arg(file, kept.errorString()).toStdString());
+    Value choices;
+    try {
+        choices = parseJson(kept.readAll());
+    } catch (const JsonParseError &e) {
+        throw std::runtime_error(
+                QStringLiteral("%1 is not JSON: %2").arg(file, e.reason()).toStdString());
+    }
+    if (!choices.isMap())
+        throw std::runtime_error(file.toStdString() + " must hold an object");
+    for (const auto &[key, code] : choices.toMap()) {
+        bool isId = false;
+        const qint64 id = key.isText() ? key.toText().toLongLong(&isId) : 0;
+        if (!isId || !code.isText())
+            throw std::runtime_error(file.toStdString() + " must map user ids to language codes");
+        m_languages.insert(id, code.toText());
+    }
+}
+
+void DemoCompany::writeChoices() const
+{
+    if (m_choicesFile.isEmpty())
+        return;
+    ValueMap choices;
+    QList<qint64> ids = m_languages.keys();
+    std::sort(ids.begin(), ids.end());
+    for (qint64 id : ids)
+        choices.insert(MapKey(QString::number(id)), m_languages.value(id));
+    QSaveFile file(m_choicesFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(Value(choices))) < 0
+        || !file.commit())
+        qWarning("demo: the users' choices were not kept in %s: %s", qPrintable(m_choicesFile),
+                 qPrintable(file.errorString()));
 }
 
 ValueMap DemoCompany::connectedUser(const ValueMap &user) const
@@ -580,8 +624,10 @@ void DemoCompany::serve(FakeServer &server)
                      FakeAnswer cookies;
                      const Session &s = session(r, cookies);
                      const Value code = bodyOf(r).value("languageCode");
-                     if (s.user && code.isText() && !code.toText().isEmpty())
+                     if (s.user && code.isText() && !code.toText().isEmpty()) {
                          m_languages.insert(*s.user, code.toText());
+                         writeChoices();
+                     }
                      return signedIn(r, ValueMap());
                  });
 

@@ -53,6 +53,10 @@ public:
     // Where the lines that tell what the hub pushed go.
     void setLog(std::function<void(const QByteArray &line)> log) { m_log = std::move(log); }
     testing::TopicHub *hub() const { return m_hub; }
+    // Keeps the languages the users choose in `file`, read now and written at each choice, as
+    // a real server keeps them: a restart then ends the sessions but not the choices. Throws
+    // std::runtime_error when the file exists but cannot be read as such a file.
+    void keepChoicesIn(const QString &file);
 
     // The folder of the demo files in the source tree.
     static QString defaultFolder();
@@ -75,6 +79,7 @@ private:
     const ValueMap *userByBadge(const QString &badge) const;
     const ValueMap *userById(qint64 id) const;
     ValueMap connectedUser(const ValueMap &user) const;
+    void writeChoices() const;
     ValueList processesFor(const testing::RecordedRequest &request) const;
     ValueMap withSteps(ValueMap process) const;
 
@@ -168,8 +173,10 @@ private:
     QHash<qint64, qint64> m_changedAtMs;
     int m_pushes = 0;
     qsizetype m_nextProcess = 0;
-    // The interface language each user chose, kept until the server stops.
+    // The interface language each user chose, kept until the server stops unless a file keeps
+    // them (keepChoicesIn).
     QHash<qint64, QString> m_languages;
+    QString m_choicesFile;
     // Routine models, columns, types and completed routines; pictures uploaded so far.
     ValueMap m_routines;
     ValueMap m_filterGroups; // board id as text -> its groups

@@ -1,10 +1,11 @@
-// fake-server [--port N] [--routes FILE] [--demo] [--push-interval MS]
+// fake-server [--port N] [--routes FILE] [--demo] [--push-interval MS] [--keep FILE]
 //
 // Serves the routes of a JSON file on 127.0.0.1 and prints each request line as it arrives.
 // With --demo it serves the demo company of demo/ (see demo_company.h) and its real-time hub at
 // /.well-known/mercure, which pushes a change every --push-interval milliseconds (30000; 0:
 // never) while the company's topic is followed, and prints a line for each; routes of a file
-// given as well take precedence over the company's.
+// given as well take precedence over the company's. With --keep the demo keeps its users'
+// chosen languages in that file, so that a restart ends the sessions but not the choices.
 // The file holds an array (or an object with a "routes" array) of routes:
 //   {"method": "GET", "path": "/api/x", "status": 200,
 //    "headers": {"X-Name": "value"}, "body": {"any": "JSON"} or "raw text"}
@@ -192,10 +193,15 @@ int main(int argc, char **argv)
             QStringLiteral("push-interval"),
             QStringLiteral("Demo: milliseconds between the changes the hub pushes (0: none)."),
             QStringLiteral("MS"), QStringLiteral("30000"));
+    const QCommandLineOption keepOption(
+            QStringLiteral("keep"),
+            QStringLiteral("Demo: file that keeps the users' chosen languages across restarts."),
+            QStringLiteral("FILE"));
     parser.addOption(portOption);
     parser.addOption(routesOption);
     parser.addOption(demoOption);
     parser.addOption(pushOption);
+    parser.addOption(keepOption);
     parser.process(app);
 
     bool portOk = false;
@@ -219,6 +225,8 @@ int main(int argc, char **argv)
         try {
             demo = std::make_unique<tarvik::demo::DemoCompany>(
                     tarvik::demo::DemoCompany::defaultFolder());
+            if (parser.isSet(keepOption))
+                demo->keepChoicesIn(parser.value(keepOption));
         } catch (const std::runtime_error &e) {
             printLine(stderr, QByteArray("fake-server: demo: ") + e.what());
             return 2;

@@ -4,9 +4,11 @@
 
 #include "core/json.h"
 #include "modules/process_form/element_view.h"
+#include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace tarvik::gallery {
@@ -43,6 +45,39 @@ bool captureStates(Shot &shot, int height, const QStringList &names,
         shot.setPage(new QWidget);
     }
     return ok;
+}
+
+bool captureElementColumn(Shot &shot, int height, const QStringList &names,
+                          const QList<Metric> &elements, const ProcessFormServices &services,
+                          const std::function<void(int state, ElementInputs &in)> &fill)
+{
+    return captureStates(shot, height, names, [&](int state, StepForm &form) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("page"));
+        setLookStyle(*page, &processFormStyle);
+        const ProcessFormLook &look = processFormLook(*shot.look().theme);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin,
+                                   look.gridMargin);
+        column->setSpacing(look.gridGap * 2);
+        for (const Metric &m : elements) {
+            ElementInputs in;
+            in.metric = m;
+            in.key = elementKey(m);
+            in.label = elementLabel(&shot.translations(), m);
+            in.hasProcess = true;
+            in.formElements = &elements;
+            in.services = &services;
+            in.onChanged = [](const Value &) {
+            };
+            fill(state, in);
+            ElementView *view = makeElementView(elementViewKind(m), form, page);
+            view->setInputs(in);
+            column->addWidget(view);
+        }
+        column->addStretch(1);
+        return page;
+    });
 }
 
 } // namespace tarvik::gallery

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace tarvik {
 class StepForm;
+struct ElementInputs;
+struct ProcessFormServices;
 } // namespace tarvik
 
 namespace tarvik::gallery {
@@ -35,5 +37,12 @@ SampleGrid sampleGrid(const Shot &shot);
 // under the name, then taken down.
 bool captureStates(Shot &shot, int height, const QStringList &names,
                    const std::function<QWidget *(int state, StepForm &form)> &make);
+
+// The elements one under another in the form's look, their views given the inputs of a form of
+// a process (its elements, `services`, nothing sent) that `fill` completes for each state;
+// captured as captureStates does.
+bool captureElementColumn(Shot &shot, int height, const QStringList &names,
+                          const QList<Metric> &elements, const ProcessFormServices &services,
+                          const std::function<void(int state, ElementInputs &in)> &fill);
 
 } // namespace tarvik::gallery

@@ -2,6 +2,7 @@
 // file kept offline), the step PDF list, the view page of a picture, a download that failed,
 // the library's document sheet, and the sheet of an equipment's documents.
 
+#include "form_samples.h"
 #include "gallery.h"
 
 #include "blocs/document/document_bloc.h"
@@ -54,11 +55,6 @@ const char *kProcess = R"({
     {"id": 14, "stepId": 1, "metriqueId": 64,
      "file": {"id": 114, "nom": "bon-de-travail.pdf", "path": "/uploads/bon.pdf"}}]
 })";
-
-Metric element(const char *json)
-{
-    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
-}
 
 QList<Metric> samples()
 {
@@ -183,50 +179,21 @@ QString samplePhoto(const QTemporaryDir &dir)
 bool fileElements(Shot &shot)
 {
     FileHolders holders;
-    bool ok = true;
-    for (const bool disabled : {false, true}) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("page"));
-        setLookStyle(*page, &processFormStyle);
-        const ProcessFormLook &look = processFormLook(*shot.look().theme);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin,
-                                   look.gridMargin);
-        column->setSpacing(look.gridGap * 2);
-        StepForm form;
-        ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
-        services.files = holders.files;
-        const QList<Metric> elements = samples();
-        for (const Metric &m : elements) {
-            ElementInputs in;
-            in.metric = m;
-            in.key = elementKey(m);
-            in.label = elementLabel(&shot.translations(), m);
-            if (m.id == 62)
-                in.value = parseJson(QByteArray(R"([
-                    {"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
-                    {"name": "Schéma des réseaux d'eau du bâtiment C, niveau -1",
-                     "path": "/uploads/reseaux.pdf"}])"));
-            // The client's pieces are missing: the step failed its check.
-            in.valid = m.id != 63;
-            in.disabled = disabled;
-            in.hasProcess = true;
-            in.formElements = &elements;
-            in.services = &services;
-            in.onChanged = [](const Value &) {
-            };
-            ElementView *view = makeElementView(elementViewKind(m), form, page);
-            view->setInputs(in);
-            column->addWidget(view);
-        }
-        column->addStretch(1);
-        shot.setPage(page, shot.wide() ? 900 : 1300);
-        Shot::settle(100);
-        ok &= shot.capture(
-                QString::fromLatin1(disabled ? "file-elements-disabled" : "file-elements"));
-        shot.setPage(new QWidget);
-    }
-    return ok;
+    ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
+    services.files = holders.files;
+    return captureElementColumn(
+            shot, shot.wide() ? 900 : 1300,
+            {QStringLiteral("file-elements"), QStringLiteral("file-elements-disabled")}, samples(),
+            services, [](int disabled, ElementInputs &in) {
+                if (in.metric.id == 62)
+                    in.value = parseJson(QByteArray(R"([
+                        {"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
+                        {"name": "Schéma des réseaux d'eau du bâtiment C, niveau -1",
+                         "path": "/uploads/reseaux.pdf"}])"));
+                // The client's pieces are missing: the step failed its check.
+                in.valid = in.metric.id != 63;
+                in.disabled = disabled == 1;
+            });
 }
 
 bool fileViewer(Shot &shot)

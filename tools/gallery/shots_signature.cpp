@@ -2,6 +2,7 @@
 // with its photo, commitment and refusal notice, and the step signature dialog with its signer
 // chooser.
 
+#include "form_samples.h"
 #include "gallery.h"
 
 #include "blocs/organisation/provider_bloc.h"
@@ -53,25 +54,20 @@ const char *kSignedProcess = R"({
        "utilisateur": {"id": 22, "nom": "Petit", "prenom": "Bruno"}}]}
 })";
 
-Metric signatureElement(const char *json)
-{
-    return Metric::fromJson(parseJson(QByteArray(json)).toMap());
-}
-
 QList<Metric> signatureSamples()
 {
     return {
-            signatureElement(R"({"id": 31, "nom": "Visa du technicien", "dataType":
+            element(R"({"id": 31, "nom": "Visa du technicien", "dataType":
                 "signature_field", "idx": 0, "propertyValues": {"obligatoire": true,
                 "signatureNoComment": false, "displayDateAndTime": true,
                 "language": {"fr": "Visa du technicien", "ar": "توقيع الفني"}}})"),
-            signatureElement(R"({"id": 35, "nom": "Visa du client", "dataType":
+            element(R"({"id": 35, "nom": "Visa du client", "dataType":
                 "signature_field", "idx": 1, "propertyValues": {"obligatoire": true,
                 "language": {"fr": "Visa du client", "ar": "توقيع العميل"}}})"),
-            signatureElement(R"({"id": 33, "nom": "Signataires", "dataType": "signatory",
+            element(R"({"id": 33, "nom": "Signataires", "dataType": "signatory",
                 "idx": 2, "propertyValues": {"targetId": 31,
                 "language": {"fr": "Signataires", "ar": "الموقعون"}}})"),
-            signatureElement(R"({"id": 34, "nom": "Validé par", "dataType": "validate_by",
+            element(R"({"id": 34, "nom": "Validé par", "dataType": "validate_by",
                 "idx": 3})"),
     };
 }
@@ -167,46 +163,18 @@ QString samplePhoto(const QTemporaryDir &dir)
 
 bool signatureElements(Shot &shot)
 {
-    bool ok = true;
     SignatureHolders holders;
-    const QList<Metric> elements = signatureSamples();
-    for (const bool invalid : {false, true}) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("page"));
-        setLookStyle(*page, &processFormStyle);
-        const ProcessFormLook &look = processFormLook(*shot.look().theme);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin,
-                                   look.gridMargin);
-        column->setSpacing(look.gridGap * 2);
-        StepForm form;
-        ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
-        for (const Metric &m : elements) {
-            ElementInputs in;
-            in.metric = m;
-            in.key = elementKey(m);
-            in.label = elementLabel(&shot.translations(), m);
-            in.value = m.id == 34 ? Value(ValueMap{{"fullName", Value("Marc Leroy")}}) : Value();
-            in.valid = !(invalid && m.id == 35);
-            in.landscape = shot.wide();
-            in.hasProcess = true;
-            in.formLock = false;
-            in.formElements = &elements;
-            in.services = &services;
-            in.onChanged = [](const Value &) {
-            };
-            ElementView *view = makeElementView(elementViewKind(m), form, page);
-            view->setInputs(in);
-            column->addWidget(view);
-        }
-        column->addStretch(1);
-        shot.setPage(page, shot.wide() ? 760 : 1100);
-        Shot::settle(100);
-        ok &= shot.capture(
-                QString::fromLatin1(invalid ? "signature-elements-error" : "signature-elements"));
-        shot.setPage(new QWidget);
-    }
-    return ok;
+    const ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
+    return captureElementColumn(
+            shot, shot.wide() ? 760 : 1100,
+            {QStringLiteral("signature-elements"), QStringLiteral("signature-elements-error")},
+            signatureSamples(), services, [&shot](int invalid, ElementInputs &in) {
+                const qint64 id = in.metric.id;
+                in.value = id == 34 ? Value(ValueMap{{"fullName", Value("Marc Leroy")}}) : Value();
+                in.valid = !(invalid == 1 && id == 35);
+                in.landscape = shot.wide();
+                in.formLock = false;
+            });
 }
 
 bool signaturePad(Shot &shot)
@@ -257,7 +225,7 @@ bool stepSignatureDialog(Shot &shot)
     context.translations = &shot.translations();
     context.signers.users = &holders.users;
     context.signers.authentication = &holders.auth;
-    const Metric metric = signatureElement(R"({"id": 31, "nom": "Visa", "dataType":
+    const Metric metric = element(R"({"id": 31, "nom": "Visa", "dataType":
         "signature_field", "propertyValues": {"nominatif": true, "signatureCommitment": true,
         "signatureCommitmentText": {"name": "J'atteste avoir contrôlé l'installation.",
         "language": {"ar": "أشهد أنني فحصت التركيب."}}}})");
@@ -318,7 +286,7 @@ bool stepSignatureContractors(Shot &shot)
     context.parent = &shot.window();
     context.translations = &shot.translations();
     context.signers = signerDirectory(&holders.users, &holders.auth, &providers, &departments);
-    const Metric metric = signatureElement(R"({"id": 31, "nom": "Visa", "dataType":
+    const Metric metric = element(R"({"id": 31, "nom": "Visa", "dataType":
         "signature_field", "propertyValues": {"nominatif": true}})");
     const ValueMap nominated{{"providerIds", Value(ValueList{Value(qint64(2))})},
                              {"personnelIds", Value(ValueList())},

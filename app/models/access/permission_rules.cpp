@@ -238,8 +238,9 @@ bool checkCondition(const ValueMap &condition, const Authentication &authenticat
         for (const Value &v : values)
             ids.append(v.isMap() ? v.toMap().value("id") : v);
         const Role &role = *authentication.role;
+        const std::optional<qint64> model = assignedProfileModel(authentication.role);
         // An element without an id never matches a role without one.
-        return containsValue(ids, Value(role.profilModeleId))
+        return (model && containsValue(ids, Value(*model)))
                 || (role.id && containsValue(ids, Value(*role.id)));
     }
     if (n == u"Service" || n == u"Service EE" || n == u"Service F") {

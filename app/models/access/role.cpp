@@ -16,6 +16,13 @@ bool isEmptyText(const ValueMap &json, const char *key)
 
 } // namespace
 
+std::optional<qint64> assignedProfileModel(const std::optional<Role> &role)
+{
+    if (!role || role->profilModeleId == -1)
+        return std::nullopt;
+    return role->profilModeleId;
+}
+
 Role Role::fromJson(const ValueMap &json)
 {
     Role r;

@@ -26,4 +26,8 @@ struct Role
 
 TARVIK_DECLARED_ADAPTER(Role, 4);
 
+// The profile model a role instantiates, as every access rule compares it: none without a role,
+// and none for -1, which the reader gives when the server names none ("", null or absent).
+std::optional<qint64> assignedProfileModel(const std::optional<Role> &role);
+
 } // namespace tarvik

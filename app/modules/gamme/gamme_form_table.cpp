@@ -324,22 +324,11 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
         const bool inPlace = column.propertyValues && column.propertyValues->update && l.unpointed
                 && !m_inputs.isArticle;
         QWidget *content = nullptr;
-        const bool picture = type == u"file_uploader" && m_services->files && !m_inputs.isArticle;
+        const bool picture = showsPictures(c);
         if (picture && !inPlace) {
             content = makeGammePictureView(*m_services->files, context.gammeImages, value);
         } else if (picture) {
-            content = pictureCell(value, true, [this, rowCopy, key](const Value &v) {
-                ValueMap changed = rowCopy;
-                changed.insert(MapKey(key), v);
-                ProcessUpdateGammeRowEvent event;
-                event.context = this;
-                event.metricId = QString::number(m_context.firstControlId);
-                event.gammeModeleId = m_inputs.modelKey;
-                event.row = changed;
-                event.columns = m_inputs.columns;
-                event.withLog = true;
-                m_services->engine.add(event);
-            });
+            content = pictureCell(value, true, rowChange(rowCopy, key));
         } else if (inPlace && !isCustomText(type)) {
             gamme::CellEditorArgs args;
             args.mode = gamme::CellEditorMode::edit;
@@ -347,18 +336,7 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
             args.value = value;
             args.readOnly = m_inputs.readOnly;
             args.commitOnFinish = true;
-            args.onChange = [this, rowCopy, key](const Value &v) {
-                ValueMap changed = rowCopy;
-                changed.insert(MapKey(key), v);
-                ProcessUpdateGammeRowEvent event;
-                event.context = this;
-                event.metricId = QString::number(m_context.firstControlId);
-                event.gammeModeleId = m_inputs.modelKey;
-                event.row = changed;
-                event.columns = m_inputs.columns;
-                event.withLog = true;
-                m_services->engine.add(event);
-            };
+            args.onChange = rowChange(rowCopy, key);
             content = gamme::makeCellEditor(args, lookups);
         } else if (isCustomText(type)) {
             content = cellLabel(gamme::cellText(lookups, type, value));
@@ -459,25 +437,16 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
     for (const GammeModeleMetrique &c : std::as_const(m_inputs.columns)) {
         QWidget *content = nullptr;
         if (c.metrique) {
-            gamme::CellEditorArgs args;
-            args.mode = m_inputs.isArticle ? gamme::CellEditorMode::article
-                                           : gamme::CellEditorMode::edit;
-            args.column = *c.metrique;
-            args.value = edited.value(MapKey(idText(c)));
-            args.readOnly = m_inputs.readOnly;
-            args.columns = gamme::columnsOf(m_inputs.columns);
-            args.row = edited;
             const QString key = idText(c);
-            args.onChange = [this, rowKey, rowId, key](const Value &v) {
-                ValueMap shownRow = m_editShown.value(MapKey(rowKey)).toMap();
-                shownRow.insert(MapKey(key), v);
-                m_editShown.insert(MapKey(rowKey), shownRow);
-                m_services->gammes.add(GammeEditValue{rowId, key, v});
-            };
-            if (typeOf(c) == u"file_uploader" && m_services->files && !m_inputs.isArticle)
-                content = pictureCell(args.value, true, args.onChange);
-            else
-                content = gamme::makeCellEditor(args, lookups);
+            content = editorCell(
+                    c, gamme::CellEditorMode::edit, edited, true,
+                    [this, rowKey, rowId, key](const Value &v) {
+                        ValueMap shownRow = m_editShown.value(MapKey(rowKey)).toMap();
+                        shownRow.insert(MapKey(key), v);
+                        m_editShown.insert(MapKey(rowKey), shownRow);
+                        m_services->gammes.add(GammeEditValue{rowId, key, v});
+                    },
+                    lookups);
         }
         layout->addWidget(cellBox(c, content));
     }
@@ -530,22 +499,10 @@ void GammeTypeTable::rebuildNewRow()
     for (const GammeModeleMetrique &c : std::as_const(m_inputs.columns)) {
         QWidget *content = nullptr;
         if (c.metrique) {
-            gamme::CellEditorArgs args;
-            args.mode = m_inputs.isArticle ? gamme::CellEditorMode::article
-                                           : gamme::CellEditorMode::add;
-            args.column = *c.metrique;
-            args.value = values.value(MapKey(idText(c)));
-            args.readOnly = m_inputs.readOnly;
-            args.columns = gamme::columnsOf(m_inputs.columns);
-            args.row = values;
             const GammeMetric column = *c.metrique;
-            args.onChange = [this, column](const Value &v) {
-                typeNew(column, v);
-            };
-            if (typeOf(c) == u"file_uploader" && m_services->files && !m_inputs.isArticle)
-                content = pictureCell(args.value, false, args.onChange);
-            else
-                content = gamme::makeCellEditor(args, lookups);
+            content = editorCell(
+                    c, gamme::CellEditorMode::add, values, false,
+                    [this, column](const Value &v) { typeNew(column, v); }, lookups);
         }
         layout->addWidget(cellBox(c, content));
     }
@@ -693,6 +650,47 @@ QWidget *GammeTypeTable::pictureCell(const Value &value, bool fetchStored,
     const bool resize = m_services->resizePictures && m_services->resizePictures();
     return new GammePictureCell(*m_services->files, resize, images, value, fetchStored,
                                 m_inputs.readOnly, std::move(onChange));
+}
+
+bool GammeTypeTable::showsPictures(const GammeModeleMetrique &column) const
+{
+    return typeOf(column) == u"file_uploader" && m_services->files && !m_inputs.isArticle;
+}
+
+QWidget *GammeTypeTable::editorCell(const GammeModeleMetrique &column, gamme::CellEditorMode mode,
+                                    const ValueMap &row, bool fetchStored,
+                                    std::function<void(const Value &)> onChange,
+                                    const gamme::CellLookups &lookups) const
+{
+    const Value value = row.value(MapKey(idText(column)));
+    if (showsPictures(column))
+        return pictureCell(value, fetchStored, std::move(onChange));
+    gamme::CellEditorArgs args;
+    args.mode = m_inputs.isArticle ? gamme::CellEditorMode::article : mode;
+    args.column = *column.metrique;
+    args.value = value;
+    args.readOnly = m_inputs.readOnly;
+    args.columns = gamme::columnsOf(m_inputs.columns);
+    args.row = row;
+    args.onChange = std::move(onChange);
+    return gamme::makeCellEditor(args, lookups);
+}
+
+std::function<void(const Value &)> GammeTypeTable::rowChange(const ValueMap &row,
+                                                             const QString &key)
+{
+    return [this, row, key](const Value &v) {
+        ValueMap changed = row;
+        changed.insert(MapKey(key), v);
+        ProcessUpdateGammeRowEvent event;
+        event.context = this;
+        event.metricId = QString::number(m_context.firstControlId);
+        event.gammeModeleId = m_inputs.modelKey;
+        event.row = changed;
+        event.columns = m_inputs.columns;
+        event.withLog = true;
+        m_services->engine.add(event);
+    };
 }
 
 ValueMap GammeTypeTable::storedRow(const ValueMap &row) const

@@ -6,6 +6,7 @@
 // events, and the cells being typed to the routine holder.
 
 #include "core/value.h"
+#include "modules/gamme/gamme_cell_editors.h"
 #include "modules/gamme/gamme_element_rules.h"
 
 #include "modules/gamme/gamme_import.h"
@@ -80,6 +81,14 @@ private:
     ValueMap storedRow(const ValueMap &row) const;
     QWidget *pictureCell(const Value &value, bool fetchStored,
                          std::function<void(const Value &)> onChange) const;
+    bool showsPictures(const GammeModeleMetrique &column) const;
+    // The editor of one cell of `row` (the picture input for a picture column).
+    QWidget *editorCell(const GammeModeleMetrique &column, gamme::CellEditorMode mode,
+                        const ValueMap &row, bool fetchStored,
+                        std::function<void(const Value &)> onChange,
+                        const gamme::CellLookups &lookups) const;
+    // Sends the shown row again with the cell of column `key` changed, logged.
+    std::function<void(const Value &)> rowChange(const ValueMap &row, const QString &key);
     void pointArticle(const ValueMap &row);
 
     std::shared_ptr<GammeFormServices> m_services;

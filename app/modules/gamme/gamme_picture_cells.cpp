@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -70,16 +69,15 @@ GammePictureCell::GammePictureCell(GammeFileServices &services, bool resizePictu
         showPicker(value.isInt() ? std::nullopt : gamme::chosenPictureFile(value));
         return;
     }
-    if (QFileInfo(path).isFile()) {
+    const std::optional<QString> address = routinePictureAddress(services.apiHost, path);
+    if (!address) {
         // Kept on the device until the process is sent.
         showPicker(path);
         return;
     }
     m_busy = new BusyIndicator(currentTheme().touchTarget / 2, this);
     column->addWidget(m_busy, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    const QString address
-            = QUrl(path).scheme().isEmpty() ? attachmentAddress(services.apiHost, path) : path;
-    startDetached(fetch(address), "fetch a routine picture to edit");
+    startDetached(fetch(*address), "fetch a routine picture to edit");
 }
 
 QCoro::Task<void> GammePictureCell::fetch(QString address)

@@ -66,6 +66,15 @@ QString attachmentAddress(const QString &apiHost, const QString &path)
     return apiHost + u'/' + segments.join(u'/');
 }
 
+std::optional<QString> routinePictureAddress(const QString &apiHost, const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).isFile())
+        return std::nullopt;
+    if (!QUrl(path).scheme().isEmpty())
+        return path;
+    return attachmentAddress(apiHost, path);
+}
+
 bool isPdfAttachment(const Fichier &file)
 {
     return file.type == u"pdf";

@@ -28,6 +28,10 @@ QString attachmentName(const Fichier &file);
 std::optional<QString> openableExtension(const QString &path);
 // `apiHost` and the decoded segments of the path part of `path`, joined by "/".
 QString attachmentAddress(const QString &apiHost, const QString &path);
+// Where a routine picture's "path" is fetched from: none when it names a file of this device,
+// the path itself when it is a whole address, else the company server's address of that server
+// path (attachmentAddress).
+std::optional<QString> routinePictureAddress(const QString &apiHost, const QString &path);
 bool isPdfAttachment(const Fichier &file);
 
 // Where downloaded routine files are kept: a folder of the user's own.

@@ -13,13 +13,6 @@ namespace {
 
 const QString kControlPrefix = QStringLiteral("control");
 
-std::optional<qint64> profileModelId(const Authentication &a)
-{
-    if (!a.role)
-        return std::nullopt;
-    return a.role->profilModeleId;
-}
-
 bool isProviderOrService(const ControlValueGetter &getter)
 {
     return dynamic_cast<const DetailEquipmentControlValueGetter *>(&getter)
@@ -59,7 +52,7 @@ bool RoleStrategy::verify(const AuthorizationContext &context) const
         return true;
     // A "service" condition is compared with the role's profile model too, as the client has
     // always done: the server must enforce the real department rule.
-    const std::optional<qint64> model = profileModelId(context.authorizer.session);
+    const std::optional<qint64> model = assignedProfileModel(context.authorizer.session.role);
     return model && *model == m_value.toInt();
 }
 
@@ -105,7 +98,7 @@ bool ControlStrategy::isSameProvider(const AuthorizationContext &context, const 
 {
     const std::unique_ptr<ControlValueGetter> getter
             = ControlValueGetterFactory::create(context.process, element, value);
-    const std::optional<qint64> model = profileModelId(context.authorizer.session);
+    const std::optional<qint64> model = assignedProfileModel(context.authorizer.session.role);
     if (!isProviderOrService(*getter) || !model)
         return false;
     // Contractor ids against the role's profile model id, as the client has always compared

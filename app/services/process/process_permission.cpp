@@ -18,13 +18,6 @@ std::optional<qint64> departmentId(const Authentication &a)
     return a.serviceModele->id;
 }
 
-std::optional<qint64> assignedProfileModelId(const Authentication &a)
-{
-    if (!a.role || a.role->profilModeleId == -1)
-        return std::nullopt;
-    return a.role->profilModeleId;
-}
-
 bool same(const std::optional<qint64> &a, const std::optional<qint64> &b)
 {
     return a && b && *a == *b;
@@ -144,7 +137,7 @@ bool ProcessPermission::checkCondition(const Authentication &authentication,
         const std::optional<qint64> roleId
                 = authentication.role ? authentication.role->id : std::nullopt;
         if (same(rule.serviceModeleId, departmentId(authentication))
-            || same(rule.profilModeleId, assignedProfileModelId(authentication))
+            || same(rule.profilModeleId, assignedProfileModel(authentication.role))
             || same(rule.profilId, roleId))
             return true;
     }

@@ -5,6 +5,10 @@
 #include "models/routine/gamme_value.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/file_dialogs.h"
+#include "support/recording_navigator.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -91,6 +95,45 @@ TEST_F(GammeFileDownloadTest, AMissingDocumentFailsWithItsStatusAndLeavesNothing
                 << e.what();
     }
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(GammeFileDownloadTest, ACellPictureOfTheServerComesFromItAndALocalOneFromItsFile)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    server.route("GET", "/uploads/vanne.png",
+                 FakeAnswer::text(png).withHeader("Content-Type", "image/png"));
+    QTemporaryDir device;
+    ASSERT_TRUE(device.isValid());
+    const QString local = device.filePath(QStringLiteral("prise.png"));
+    ASSERT_TRUE(image.save(local));
+
+    struct Case
+    {
+        QString path;
+        bool fromTheServer;
+    } cases[] = {{QStringLiteral("uploads/vanne.png"), true},
+                 {QStringLiteral("/uploads/vanne.png"), true},
+                 {at("/uploads/vanne.png"), true},
+                 {local, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QDir(folder.path()).removeRecursively();
+        const qsizetype before = server.requestsTo(QStringLiteral("/uploads/vanne.png")).size();
+        RecordingNavigator navigator;
+        ImageView view(navigator, server.baseUrl().toString(), 6,
+                       ValueMap{{"id", 6}, {"path", c.path}}, folder.path());
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.phase() != ImageView::Phase::loading; },
+                                    10000));
+        EXPECT_EQ(view.phase(), ImageView::Phase::shown);
+        EXPECT_EQ(server.requestsTo(QStringLiteral("/uploads/vanne.png")).size() - before,
+                  c.fromTheServer ? 1 : 0);
+        EXPECT_EQ(QFileInfo(view.file()).absolutePath() == QDir(folder.path()).absolutePath(),
+                  c.fromTheServer);
+    }
 }
 
 class FailingFileDialogs final : public FileDialogs
