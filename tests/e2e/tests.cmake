@@ -29,11 +29,11 @@ function(tarvik_e2e_program name)
             set(locale fr_FR.UTF-8)
         endif()
         add_test(NAME ${name}_${lang} COMMAND ${name})
-        # Two processes each (the program and the demo server); started early, as they are long.
+        # The program and the demo server wait on each other most of the time: one slot, started
+        # early as they are long (tests/CMakeLists.txt says what a slot is).
         set_tests_properties(${name}_${lang} PROPERTIES
             TIMEOUT 300
-            PROCESSORS 2
-            COST 15
+            COST 20
             ENVIRONMENT "${test_environment};TARVIK_E2E_LANGUAGE=${lang};LC_ALL=${locale};LANG=${locale};LANGUAGE=${lang}")
     endforeach()
 endfunction()

@@ -58,5 +58,5 @@ if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_audio_player)
     tarvik_test_options(real_audio_test)
     add_test(NAME real_audio_test COMMAND real_audio_test)
     set_tests_properties(real_audio_test PROPERTIES TIMEOUT 180
-        ENVIRONMENT "${test_environment}" PROCESSORS 2)
+        ENVIRONMENT "${test_environment}")
 endif()
