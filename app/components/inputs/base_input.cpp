@@ -181,11 +181,13 @@ FieldEditor::FieldEditor(QWidget *parent)
 
 void FieldEditor::followLayoutDirection()
 {
-    // The text starts at the field's start, whatever its own script's direction.
+    // Each paragraph reads in its own script's direction (a French sentence in an Arabic form
+    // keeps its full stop at its end) and starts at the field's start edge, whatever that
+    // direction: hence an absolute alignment, which the paragraph's direction does not mirror.
     QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(layoutDirection());
-    // The plain layout does not mirror a leading alignment itself.
-    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                        | Qt::AlignAbsolute);
     document()->setDefaultTextOption(option);
 }
 

@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -143,6 +146,34 @@ TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
                 EXPECT_GT(first, half) << "drawn from " << first << " in " << label->width();
             else
                 EXPECT_LT(last, half) << "drawn up to " << last << " in " << label->width();
+        }
+    }
+}
+
+TEST_F(InputsTest, EachParagraphOfAFieldReadsInItsScriptAndStartsAtTheLayoutsStartEdge)
+{
+    auto *area = add(new InputArea);
+    area->controller()->setText(
+            QStringLiteral("Garniture changée en mars.\n"
+                           "\u0645\u0636\u062E\u0629 \u0627\u0644\u062A\u062F\u0648\u064A\u0631"));
+    FieldEditor *editor = area->editor();
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        const QTextBlock french = editor->document()->firstBlock();
+        const QTextBlock arabic = french.next();
+        // The French sentence's full stop stays at its end, in an Arabic form too: the end of
+        // the text lies right of its start.
+        const QTextLine first = french.layout()->lineAt(0);
+        EXPECT_GT(first.cursorToX(int(french.text().size())), first.cursorToX(0));
+        const int width = editor->viewport()->width();
+        for (const QTextBlock &block : {french, arabic}) {
+            const QRectF line = block.layout()->lineAt(0).naturalTextRect();
+            if (direction == Qt::RightToLeft)
+                EXPECT_NEAR(line.right(), width, 2) << block.text().toStdString();
+            else
+                EXPECT_NEAR(line.left(), 0, 2) << block.text().toStdString();
         }
     }
 }
