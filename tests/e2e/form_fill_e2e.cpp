@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeEdit>
@@ -108,29 +107,14 @@ void pickInElement(const QString &key, const char *pickerName,
     ASSERT_TRUE(QTest::qWaitFor([pickerName] { return shown(pickerName) == nullptr; }, 10000));
 }
 
-// The values of the last save of that process the demo server logged, or none.
-QJsonObject lastSaved(qint64 processId)
-{
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
-    QJsonObject values;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(marker))
-            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
-    }
-    return values;
-}
-
 bool savedWith(qint64 processId, const std::function<bool(const QJsonObject &)> &holds)
 {
-    return QTest::qWaitFor([&] { return holds(lastSaved(processId)); }, kScreenTimeoutMs);
+    return QTest::qWaitFor([&] { return holds(lastSavedValues(processId)); }, kScreenTimeoutMs);
 }
 
 std::string savedText(qint64 processId)
 {
-    return QJsonDocument(lastSaved(processId)).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(lastSavedValues(processId)).toJson(QJsonDocument::Compact).toStdString();
 }
 
 void fillTheSimpleElements()
@@ -229,7 +213,7 @@ void chooseOnTheBoilerRoomBoard()
                 && !v.value("920117").isUndefined();
     });
     ASSERT_TRUE(saved) << "the choices never reached the server; last save: " << savedText(9200);
-    EXPECT_TRUE(QJsonDocument(lastSaved(9200)).toJson().contains("B-0042"))
+    EXPECT_TRUE(QJsonDocument(lastSavedValues(9200)).toJson().contains("B-0042"))
             << "the nested field's value was not stored: " << savedText(9200);
 
     // The workflow button asks the server for a repair under the intervention.

@@ -12,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -121,23 +120,9 @@ void bringIntoView(const QString &key)
     QTest::qWait(300);
 }
 
-QJsonObject lastSaved(qint64 processId)
-{
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
-    QJsonObject values;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(marker))
-            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
-    }
-    return values;
-}
-
 std::string savedText(qint64 processId)
 {
-    return QJsonDocument(lastSaved(processId)).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(lastSavedValues(processId)).toJson(QJsonDocument::Compact).toStdString();
 }
 
 void linkTheIntervention()
@@ -170,7 +155,7 @@ void linkTheIntervention()
     // picks stored as ids.
     const bool saved = QTest::qWaitFor(
             [] {
-                const QJsonObject v = lastSaved(kIntervention);
+                const QJsonObject v = lastSavedValues(kIntervention);
                 return v.value("920116").toVariant().toLongLong() == 2
                         && v.value("920117").toVariant().toLongLong() == 1
                         && v.value("920118").toVariant().toLongLong() == 9200;
@@ -255,7 +240,7 @@ void linkOffline()
             << "the parent picked offline was never sent";
     const bool saved = QTest::qWaitFor(
             [] {
-                const QJsonObject v = lastSaved(9202);
+                const QJsonObject v = lastSavedValues(9202);
                 return v.value("920116").toVariant().toLongLong() == 3
                         && v.value("920118").toVariant().toLongLong() == 9200;
             },
