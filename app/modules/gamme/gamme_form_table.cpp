@@ -682,15 +682,20 @@ std::function<void(const Value &)> GammeTypeTable::rowChange(const ValueMap &row
     return [this, row, key](const Value &v) {
         ValueMap changed = row;
         changed.insert(MapKey(key), v);
-        ProcessUpdateGammeRowEvent event;
-        event.context = this;
-        event.metricId = QString::number(m_context.firstControlId);
-        event.gammeModeleId = m_inputs.modelKey;
-        event.row = changed;
-        event.columns = m_inputs.columns;
-        event.withLog = true;
-        m_services->engine.add(event);
+        sendRow(changed, true);
     };
+}
+
+void GammeTypeTable::sendRow(const ValueMap &row, bool withLog)
+{
+    ProcessUpdateGammeRowEvent event;
+    event.context = this;
+    event.metricId = QString::number(m_context.firstControlId);
+    event.gammeModeleId = m_inputs.modelKey;
+    event.row = row;
+    event.columns = m_inputs.columns;
+    event.withLog = withLog;
+    m_services->engine.add(event);
 }
 
 ValueMap GammeTypeTable::storedRow(const ValueMap &row) const
@@ -773,14 +778,7 @@ void GammeTypeTable::setStopPoint(const ValueMap &row, bool on)
         }
     }
     changed.insert("pointArret", on);
-    ProcessUpdateGammeRowEvent event;
-    event.context = this;
-    event.metricId = QString::number(m_context.firstControlId);
-    event.gammeModeleId = m_inputs.modelKey;
-    event.row = changed;
-    event.columns = m_inputs.columns;
-    event.withLog = false;
-    m_services->engine.add(event);
+    sendRow(changed, false);
 }
 
 void GammeTypeTable::typeNew(const GammeMetric &column, const Value &value)

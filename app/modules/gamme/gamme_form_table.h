@@ -89,6 +89,8 @@ private:
                         const gamme::CellLookups &lookups) const;
     // Sends the shown row again with the cell of column `key` changed, logged.
     std::function<void(const Value &)> rowChange(const ValueMap &row, const QString &key);
+    // Hands the row to the engine; `withLog` also records the change in the row log.
+    void sendRow(const ValueMap &row, bool withLog);
     void pointArticle(const ValueMap &row);
 
     std::shared_ptr<GammeFormServices> m_services;
