@@ -231,20 +231,9 @@ void chooseOnTheBoilerRoomBoard()
 
 void scenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kOwner, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    if (language() != u"fr") {
-        switchLanguageInTheDrawer(language());
-        // The switch rebuilds the board shown, which loads again; a board opened before that
-        // load is answered races it in the shared list holder.
-        static_cast<void>(QTest::qWaitFor(
-                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
-                30000));
-    }
+    signInInTheRunsLanguage(kOwner);
+    if (::testing::Test::HasFatalFailure())
+        return;
     fillTheSimpleElements();
     if (::testing::Test::HasFatalFailure())
         return;

@@ -256,18 +256,9 @@ void linkOffline()
 
 void scenario()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
-    ASSERT_TRUE(attachRoutes());
-    signInWith(kOwner, kPassword);
-    ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
-    openDrawer();
-    if (language() != u"fr") {
-        switchLanguageInTheDrawer(language());
-        static_cast<void>(QTest::qWaitFor(
-                [] { return processBoardList() && processBoardList()->model()->rowCount() > 0; },
-                30000));
-    }
+    signInInTheRunsLanguage(kOwner);
+    if (::testing::Test::HasFatalFailure())
+        return;
     linkTheIntervention();
     if (::testing::Test::HasFatalFailure())
         return;
