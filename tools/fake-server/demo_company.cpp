@@ -959,4 +959,13 @@ void DemoCompany::serveEquipment(FakeServer &server)
     });
 }
 
+ValueMap requestBody(const testing::RecordedRequest &request)
+{
+    try {
+        return parseJson(request.body).toMap();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 } // namespace tarvik::demo

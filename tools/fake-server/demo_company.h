@@ -37,6 +37,9 @@ class TopicHub;
 
 namespace tarvik::demo {
 
+// A request's JSON body as a map; empty when the body is no JSON object.
+ValueMap requestBody(const testing::RecordedRequest &request);
+
 class DemoCompany
 {
 public:

@@ -18,15 +18,6 @@ using testing::RecordedRequest;
 
 namespace {
 
-ValueMap requestBody(const RecordedRequest &request)
-{
-    try {
-        return parseJson(request.body).toMap();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 // The value a condition reads of a process: its status for "status", else a form value.
 Value fieldOf(const Value &process, const QString &field)
 {

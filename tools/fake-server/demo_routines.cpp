@@ -17,19 +17,6 @@ using testing::FakeAnswer;
 using testing::FakeServer;
 using testing::RecordedRequest;
 
-namespace {
-
-ValueMap requestBody(const RecordedRequest &request)
-{
-    try {
-        return parseJson(request.body).toMap();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
-} // namespace
-
 void DemoCompany::readRoutines(const QString &folder)
 {
     QFile file(QDir(folder).filePath(QStringLiteral("routines.json")));
