@@ -2,9 +2,11 @@
 # the layer reads, parsed once per layer instead of once per source. Each layer's list holds only
 # what that layer may include (a lower layer never includes a higher one), and only system
 # headers in <...> form: the header CMake generates from the list is then the same in every
-# clone, which the compiler cache needs (see CompilerCache.cmake). Off by default until a cold
-# and a warm CI run have been timed with them on a quiet machine: they change every object's cache
-# key, and a build without them also shows a source that forgot an include.
+# clone, which the compiler cache needs (see CompilerCache.cmake). Off by default: beside the
+# batches (Unity.cmake) they do not pay. Timed on one core, 17 batches and meta-object sources of the
+# ci preset took 332 s of CPU without them and 323 s with them, and making the five headers takes
+# about 75 s (each is 130-220 MB); they also change every object's cache key, and a build without
+# them shows a source that forgot an include.
 option(TARVIK_PCH "Precompile each layer's common headers" OFF)
 if(NOT TARVIK_PCH)
     set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)

@@ -26,6 +26,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_drawer {
 namespace {
 
 struct ShownAuthentication : AuthenticationBloc
@@ -166,5 +167,6 @@ const Registrar a("drawer-1-open", drawerOpen);
 const Registrar b("drawer-2-panels", drawerPanels);
 
 } // namespace
+} // namespace shots_drawer
 
 } // namespace tarvik::gallery

@@ -18,6 +18,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_drawing_board {
 namespace {
 
 // A photo-like picture of a pipe run, drawn here so the shots need no file of their own.
@@ -172,5 +173,6 @@ bool boardShots(Shot &shot)
 const Registrar a("drawing-board", boardShots);
 
 } // namespace
+} // namespace shots_drawing_board
 
 } // namespace tarvik::gallery

@@ -53,6 +53,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_equipment {
 namespace {
 
 struct ShownAuthentication : AuthenticationBloc
@@ -415,5 +416,6 @@ const Registrar a("equipment-1-registry", registry);
 const Registrar b("equipment-2-detail", detail);
 
 } // namespace
+} // namespace shots_equipment
 
 } // namespace tarvik::gallery

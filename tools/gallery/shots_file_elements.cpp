@@ -39,6 +39,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_file_elements {
 namespace {
 
 const char *kProcess = R"({
@@ -278,5 +279,6 @@ const Registrar c("file-3-document-sheet", documentSheet);
 const Registrar d("file-4-equipment-document-sheet", equipmentDocumentSheet);
 
 } // namespace
+} // namespace shots_file_elements
 
 } // namespace tarvik::gallery

@@ -30,6 +30,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_form_choices {
 namespace {
 
 struct Sample
@@ -186,5 +187,6 @@ bool choices(Shot &shot)
 const Registrar a("form-3-choices", choices);
 
 } // namespace
+} // namespace shots_form_choices
 
 } // namespace tarvik::gallery

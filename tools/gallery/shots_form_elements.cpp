@@ -17,6 +17,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_form_elements {
 namespace {
 
 struct Sample
@@ -147,5 +148,6 @@ const Registrar a("form-1-elements", elements);
 const Registrar b("form-2-frame", frame);
 
 } // namespace
+} // namespace shots_form_elements
 
 } // namespace tarvik::gallery

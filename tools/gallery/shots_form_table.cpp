@@ -26,6 +26,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_form_table {
 namespace {
 
 Metric tableSample()
@@ -140,5 +141,6 @@ bool table(Shot &shot)
 const Registrar a("form-table", table);
 
 } // namespace
+} // namespace shots_form_table
 
 } // namespace tarvik::gallery

@@ -25,6 +25,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_gamme {
 namespace {
 
 struct ShownPermission : PermissionBloc
@@ -167,5 +168,6 @@ bool editor(Shot &shot)
 const Registrar a("gamme-editor", editor);
 
 } // namespace
+} // namespace shots_gamme
 
 } // namespace tarvik::gallery

@@ -24,6 +24,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_gamme_files {
 namespace {
 
 // Control 10 of model 7 holds a PDF and a picture; nothing is sent.
@@ -121,5 +122,6 @@ bool gammeFiles(Shot &shot)
 const Registrar a("gamme-files", gammeFiles);
 
 } // namespace
+} // namespace shots_gamme_files
 
 } // namespace tarvik::gallery

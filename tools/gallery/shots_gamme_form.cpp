@@ -39,6 +39,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_gamme_form {
 namespace {
 
 struct ShownGammes : GammeBloc
@@ -299,5 +300,6 @@ bool gammeForm(Shot &shot)
 const Registrar r("gamme-form", gammeForm);
 
 } // namespace
+} // namespace shots_gamme_form
 
 } // namespace tarvik::gallery

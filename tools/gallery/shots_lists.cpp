@@ -27,6 +27,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_lists {
 namespace {
 
 // Server data in the look's language; interface texts go through uiText.
@@ -337,5 +338,6 @@ const Registrar e("lists-5-tiles", tiles);
 const Registrar f("lists-6-avatars-progress", avatarsAndProgress);
 
 } // namespace
+} // namespace shots_lists
 
 } // namespace tarvik::gallery

@@ -28,6 +28,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_login {
 namespace {
 
 // A device of the gallery's own: a store in a folder that goes, the key ring in memory.
@@ -185,5 +186,6 @@ const Registrar r5("login-5-badge", badge);
 const Registrar r6("login-6-unreachable", unreachable);
 
 } // namespace
+} // namespace shots_login
 
 } // namespace tarvik::gallery

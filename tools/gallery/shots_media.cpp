@@ -37,6 +37,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_media {
 namespace {
 
 QString mediaSample(const Shot &shot, const char *french, const char *arabic)
@@ -290,5 +291,6 @@ const Registrar e("media-5-camera", camera);
 const Registrar f("media-6-pictures", pictures);
 
 } // namespace
+} // namespace shots_media
 
 } // namespace tarvik::gallery

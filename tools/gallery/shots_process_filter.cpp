@@ -27,6 +27,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_process_filter {
 namespace {
 
 struct ShownFilters : FilterBloc
@@ -195,5 +196,6 @@ const Registrar b("process-filter-2-picker", processPicker);
 const Registrar c("process-filter-3-syncing", syncScreen);
 
 } // namespace
+} // namespace shots_process_filter
 
 } // namespace tarvik::gallery

@@ -29,6 +29,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_process_lists {
 namespace {
 
 struct ShownProcesses : ProcessBloc
@@ -207,5 +208,6 @@ const Registrar a("process-lists-1-loaded", loaded);
 const Registrar b("process-lists-2-states", states);
 
 } // namespace
+} // namespace shots_process_lists
 
 } // namespace tarvik::gallery

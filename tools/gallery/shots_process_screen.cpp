@@ -36,6 +36,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_process_screen {
 namespace {
 
 struct ShownPermission : PermissionBloc
@@ -215,5 +216,6 @@ bool processScreen(Shot &shot)
 const Registrar r("process-screen", processScreen);
 
 } // namespace
+} // namespace shots_process_screen
 
 } // namespace tarvik::gallery

@@ -28,6 +28,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_service_pickers {
 namespace {
 
 enum class PickerState { Empty, Chosen, Error, ReadOnly };
@@ -175,5 +176,6 @@ bool servicePickers(Shot &shot)
 const Registrar a("form-9-service-pickers", servicePickers);
 
 } // namespace
+} // namespace shots_service_pickers
 
 } // namespace tarvik::gallery

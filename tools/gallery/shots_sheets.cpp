@@ -19,6 +19,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_sheets {
 namespace {
 
 const QStringList &equipments()
@@ -252,5 +253,6 @@ const Registrar c("sheets-3-dialogs", dialogs);
 const Registrar d("sheets-4-pickers", pickers);
 
 } // namespace
+} // namespace shots_sheets
 
 } // namespace tarvik::gallery

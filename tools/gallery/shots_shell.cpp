@@ -18,6 +18,7 @@ StackedNavigator *routedPage(Shot &shot, ScreenServices services)
     return navigator;
 }
 
+namespace shots_shell {
 namespace {
 
 constexpr int kLong = 60000;
@@ -72,5 +73,6 @@ const Registrar b("shell-2-maintenance", maintenance);
 const Registrar c("shell-3-maintenance-no-engine", maintenanceWithoutWebEngine);
 
 } // namespace
+} // namespace shots_shell
 
 } // namespace tarvik::gallery

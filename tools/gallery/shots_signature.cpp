@@ -39,6 +39,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_signature {
 namespace {
 
 const char *kSignedProcess = R"({
@@ -311,5 +312,6 @@ const Registrar c("signature-3-step-dialog", stepSignatureDialog);
 const Registrar d("signature-4-step-contractors", stepSignatureContractors);
 
 } // namespace
+} // namespace shots_signature
 
 } // namespace tarvik::gallery

@@ -20,6 +20,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_start {
 namespace {
 
 bool splash(Shot &shot)
@@ -127,5 +128,6 @@ const Registrar e("start-5-reading-panel", readingPanel);
 const Registrar f("start-6-not-available", notAvailable);
 
 } // namespace
+} // namespace shots_start
 
 } // namespace tarvik::gallery

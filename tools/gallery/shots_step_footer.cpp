@@ -29,6 +29,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_step_footer {
 namespace {
 
 struct FooterPermission : PermissionBloc
@@ -193,5 +194,6 @@ bool stepFooter(Shot &shot)
 const Registrar r("step-footer", stepFooter);
 
 } // namespace
+} // namespace shots_step_footer
 
 } // namespace tarvik::gallery

@@ -14,6 +14,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_tree {
 namespace {
 
 Equipment eq(qint64 id, const char *name, std::optional<qint64> parent, bool completed = false)
@@ -180,5 +181,6 @@ const Registrar c("tree-3-fields", fields);
 const Registrar d("tree-4-family-sheet", articleSheet);
 
 } // namespace
+} // namespace shots_tree
 
 } // namespace tarvik::gallery

@@ -23,6 +23,7 @@
 
 namespace tarvik::gallery {
 
+namespace shots_two_fa {
 namespace {
 
 // Answers nothing: the shots only set the state.
@@ -136,5 +137,6 @@ const Registrar c("twofa-3-phone", phoneScreen);
 const Registrar d("twofa-4-authenticator", authenticatorNotice);
 
 } // namespace
+} // namespace shots_two_fa
 
 } // namespace tarvik::gallery
