@@ -29,11 +29,6 @@ constexpr std::size_t kRunBytes = 16 * 1024;
 constexpr std::size_t kRunBlocks = 16;
 constexpr std::size_t kChunkBytes = std::size_t(32) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// The pool's first megabytes come in small pages, put in place this far ahead: a pool that
-// holds 2.3 MB (a box of 10,000 small records) took 4 MB in two huge pages, 170 bytes a record
-// more than it used. Beyond them the unused rest of the last huge page is a small share.
-constexpr std::size_t kSmallPagesFirst = std::size_t(4) << 20;
-constexpr std::size_t kSmallAhead = std::size_t(256) << 10;
 // Why the store does not leave its records to malloc: where the system gives huge pages only to
 // memory advised for them (the usual setting), malloc's memory never gets them, and the first
 // touch of each fresh 4 KB page is much of what opening a large box costs. Measured in fresh
@@ -109,7 +104,6 @@ struct Shared
     char *next = nullptr; // the unused rest of the newest chunk
     char *end = nullptr;
     char *populated = nullptr; // the newest chunk's pages are in place up to here
-    char *smallPagesEnd = nullptr; // of the first chunk, which has small pages up to here
 };
 
 // Never destroyed: records may be given back while the program ends.
@@ -119,8 +113,7 @@ Shared &shared()
     return *s;
 }
 
-// `first`: the pool's first chunk, whose start keeps small pages.
-char *newChunk(bool first)
+char *newChunk()
 {
 #if defined(__linux__)
     // Aligned to a huge page, so that the whole chunk can be served by them.
@@ -135,11 +128,9 @@ char *newChunk(bool first)
     if (const std::uintptr_t tail = start + mapped - (aligned + kChunkBytes); tail > 0)
         munmap(reinterpret_cast<void *>(aligned + kChunkBytes), tail);
     // A hint only: without huge pages the chunk is served by ordinary ones.
-    const std::size_t small = first ? kSmallPagesFirst : 0;
-    madvise(reinterpret_cast<void *>(aligned + small), kChunkBytes - small, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void *>(aligned), kChunkBytes, MADV_HUGEPAGE);
     return reinterpret_cast<char *>(aligned);
 #else
-    (void)first;
     return static_cast<char *>(::operator new(kChunkBytes));
 #endif
 }
@@ -163,12 +154,8 @@ Ahead pagesAhead(Shared &s, const char *upTo)
     if (upTo <= s.populated || s_cannotPopulate.load(std::memory_order_relaxed))
         return {};
     char *const base = s.end - kChunkBytes;
-    const bool small = s.smallPagesEnd && upTo < s.smallPagesEnd;
-    const std::size_t step = small ? kSmallAhead : kHugePage;
-    const std::size_t ahead = std::size_t(upTo - base) + step;
-    char *to = base + std::min(kChunkBytes, ahead & ~std::size_t(step - 1));
-    if (small)
-        to = std::min(to, s.smallPagesEnd);
+    const std::size_t ahead = std::size_t(upTo - base) + kHugePage;
+    char *const to = base + std::min(kChunkBytes, ahead & ~std::size_t(kHugePage - 1));
     const Ahead pages{s.populated, std::size_t(to - s.populated)};
     s.populated = to;
     return pages;
@@ -261,11 +248,9 @@ void *refill(Shared &s, Cache::Class *c, std::size_t cls, Ahead &ahead)
     }
     const std::size_t runBytes = runOf(block);
     if (std::size_t(s.end - s.next) < runBytes) {
-        const bool first = !s.end;
-        s.next = newChunk(first);
+        s.next = newChunk();
         s.end = s.next + kChunkBytes;
         s.populated = s.next;
-        s.smallPagesEnd = first ? s.next + kSmallPagesFirst : nullptr;
     }
     char *run = s.next;
     s.next += runBytes;
