@@ -762,6 +762,7 @@ struct SharedRecords::ValueEntry
     std::vector<char> bytes;
     int levels = 0;
     Value value;
+    int recent = 0; // in the first of two places: which one served or took a value last
 };
 
 SharedRecords::SharedRecords() = default;
@@ -857,12 +858,19 @@ Value SharedRecords::readValue(quint8 type, BinaryReader &in, const TypeCodec &c
     const qsizetype left = in.remaining();
     const quint64 key = mixBytes((quint64(type) + 1) * 0x9E3779B97F4A7C15ULL, start,
                                  std::min(left, kSharedHeadBytes));
-    ValueEntry &e = m_values[key % kSharedValuePlaces];
-    if (e.key == key && e.type == type && !e.bytes.empty() && qsizetype(e.bytes.size()) <= left
-        && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0 && DecodeDepth::fits(e.levels)) {
-        in.take(qsizetype(e.bytes.size()));
-        ++m_sharedValues;
-        return e.value;
+    // Two places for each key, as for records: maps that begin alike (a flag apart at their end)
+    // do not push each other out.
+    ValueEntry *const ways = &m_values[(key % (kSharedValuePlaces / 2)) * 2];
+    for (int w = 0; w < 2; ++w) {
+        const ValueEntry &e = ways[w];
+        if (e.key == key && e.type == type && !e.bytes.empty() && qsizetype(e.bytes.size()) <= left
+            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0
+            && DecodeDepth::fits(e.levels)) {
+            in.take(qsizetype(e.bytes.size()));
+            ways[0].recent = w;
+            ++m_sharedValues;
+            return e.value;
+        }
     }
     int levels = 0;
     Value value;
@@ -873,8 +881,10 @@ Value SharedRecords::readValue(quint8 type, BinaryReader &in, const TypeCodec &c
     }
     const qsizetype length = in.position() - start;
     if (length > 0 && length <= kSharedValueLargest) {
-        // The lists and maps inside this one may have taken its place meanwhile.
-        ValueEntry &place = m_values[key % kSharedValuePlaces];
+        // The one that served or took a value less lately goes.
+        const int w = ways[0].recent ^ 1;
+        ways[0].recent = w;
+        ValueEntry &place = ways[w];
         place.key = key;
         place.type = type;
         place.bytes.assign(start, start + length);
