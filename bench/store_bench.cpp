@@ -276,10 +276,12 @@ void childStartup(const QString &folder)
     const double t0 = nowMs();
     company::openAll(*store, folder);
     const double t1 = nowMs();
+    const double openedKb = residentKb() - base;
     if (company::readFirstScreen(*store) < company::kProcesses)
         fail("the first screen read too little");
     meter.report();
     report("open_ms", t1 - t0);
+    report("opened_kb", openedKb);
     report("peak_kb", peakKb() - base);
     report("threads", QThread::idealThreadCount());
 }
@@ -529,6 +531,8 @@ void printRun(const std::string &title, const std::vector<std::string> &names,
             std::printf(" per record");
         } else if (s.count("peak_kb")) {
             std::printf(", peak %.0f MB", s.at("peak_kb") / 1024);
+            if (s.count("opened_kb"))
+                std::printf(" (%.0f MB held once every box is open)", s.at("opened_kb") / 1024);
         }
         std::printf("\n");
     }

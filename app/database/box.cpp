@@ -385,13 +385,21 @@ private:
 };
 } // namespace
 
-// What the opening keeps of a frame until the index is built; its value goes straight to the
-// slot of the same number. A text key is kept apart, with its frame's number.
+// What the opening keeps of a frame until the index is built, in an index entry: its integer key
+// and its number, which is also its value's slot, with two marks. A file written in key order
+// without deletions then has its index once its frames are read, with no second list of every
+// frame. A text key is kept apart, with its frame's number.
 struct Box::FrameHead
 {
-    quint32 key = 0; // an integer key
-    bool text = false;
-    bool deletion = false;
+    static constexpr quint32 kText = 1u << 31;
+    static constexpr quint32 kDeletion = 1u << 30;
+    static constexpr quint32 kNumber = kDeletion - 1;
+    static IntEntry make(quint32 key, size_t frame, bool text, bool deletion)
+    {
+        return {key, quint32(frame) | (text ? kText : 0) | (deletion ? kDeletion : 0)};
+    }
+    static bool text(const IntEntry &e) { return e.slot & kText; }
+    static bool deletion(const IntEntry &e) { return e.slot & kDeletion; }
 };
 
 struct Box::TextFrame
@@ -422,13 +430,16 @@ void Box::load()
             const quint32 length = qFromLittleEndian<quint32>(p);
             if (length < kMinFrameLength || qint64(length) > fileSize - walked)
                 break;
+            if (count == FrameHead::kNumber)
+                throw StoreIoError("the box file " + m_paths.data.toStdString()
+                                   + " holds more frames than a box can open");
             ++count;
             walked += length;
             if (walked - marks.back().offset >= kPartBytes)
                 marks.push_back({count, walked});
         }
     }
-    std::vector<FrameHead> heads(count);
+    std::vector<IntEntry> heads(count);
     m_slots.resize(count);
 
     // Every value is decoded here, before the box is open; a large file is decoded in parts on
@@ -473,14 +484,11 @@ void Box::load()
                     return;
                 }
                 decodeFrame(p, length, m_codec, frame);
-                FrameHead &head = heads[i];
-                head.deletion = frame.deletion;
-                if (frame.key.isInt()) {
-                    head.key = quint32(frame.key.toInt());
-                } else {
-                    head.text = true;
+                const bool intKey = frame.key.isInt();
+                heads[i] = FrameHead::make(intKey ? quint32(frame.key.toInt()) : 0, i, !intKey,
+                                           frame.deletion);
+                if (!intKey)
                     texts[part].push_back({quint32(i), frame.key.toText()});
-                }
                 m_slots[i].value = std::move(frame.value);
                 offset += length;
             }
@@ -594,14 +602,25 @@ qint64 settleFrames(size_t n, KeyAt keyAt, IsDeletion isDeletion, Less less, Kee
 
 } // namespace
 
-void Box::buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &texts)
+void Box::buildIndex(std::vector<IntEntry> &heads, std::vector<TextFrame> &texts)
 {
+    // Integer keys ascending, each frame holding a value: the heads are the index.
+    bool plain = texts.empty();
+    for (size_t i = 0; plain && i < heads.size(); ++i)
+        plain = !FrameHead::deletion(heads[i]) && (i == 0 || heads[i - 1].key < heads[i].key);
+    if (plain) {
+        if (!heads.empty())
+            m_nextKey = std::max(m_nextKey, qint64(heads.back().key) + 1);
+        m_ints = std::move(heads);
+        return;
+    }
+
     // The frames of integer keys by number; none needed when no key is a text.
     std::vector<quint32> ints;
     if (!texts.empty()) {
         ints.reserve(heads.size() - texts.size());
         for (quint32 i = 0; i < quint32(heads.size()); ++i) {
-            if (!heads[i].text)
+            if (!FrameHead::text(heads[i]))
                 ints.push_back(i);
         }
     }
@@ -614,7 +633,7 @@ void Box::buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &text
     m_ints.reserve(intCount);
     m_dead += settleFrames(
             intCount, [&](quint32 i) { return heads[intFrame(i)].key; },
-            [&](quint32 i) { return heads[intFrame(i)].deletion; },
+            [&](quint32 i) { return FrameHead::deletion(heads[intFrame(i)]); },
             [](quint32 a, quint32 b) { return a < b; },
             [&](quint32 i) {
                 m_ints.push_back({heads[intFrame(i)].key, intFrame(i)});
@@ -623,7 +642,7 @@ void Box::buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &text
     m_texts.reserve(texts.size());
     m_dead += settleFrames(
             texts.size(), [&](quint32 i) -> const QString & { return texts[i].key; },
-            [&](quint32 i) { return heads[texts[i].frame].deletion; },
+            [&](quint32 i) { return FrameHead::deletion(heads[texts[i].frame]); },
             [](const QString &a, const QString &b) { return a < b; },
             [&](quint32 i) {
                 m_texts.push_back({texts[i].key, texts[i].frame});

@@ -237,7 +237,7 @@ private:
     struct FrameHead;
     struct TextFrame;
     void load();
-    void buildIndex(std::vector<FrameHead> &heads, std::vector<TextFrame> &texts);
+    void buildIndex(std::vector<IntEntry> &heads, std::vector<TextFrame> &texts);
     template<class Changes>
     void write(Changes &changes);
     void writeRecords(const RecordBatch &batch);

@@ -358,8 +358,9 @@ QString decodeText(const char *p, qsizetype n)
 // Short texts come back again and again in the records of a box (a status, a colour, a date, the
 // keys of a map). Each thread keeps the last short text read at each of a few hundred places
 // chosen by its bytes: the same bytes read again share that text instead of an allocation of
-// their own, which a box would hold for as long as it is open.
-constexpr qsizetype kSharedTextBytes = 40;
+// their own, which a box would hold for as long as it is open. Up to 64 bytes: a standard
+// comment of 50 in every equipment took 3 MB of the company's start-up at 40.
+constexpr qsizetype kSharedTextBytes = 64;
 constexpr size_t kSharedTexts = 512;
 
 struct SharedText
@@ -559,6 +560,42 @@ Value TypeCodec::readAfterType(quint8 type, BinaryReader &in) const
         const char *p = in.take(n);
         return Value(QByteArray(p, n));
     }
+    case kIntList:
+    case kDoubleList:
+    case kBoolList:
+    case kTextList:
+    case kList:
+    case kMap:
+        if (SharedRecords *shared = SharedRecords::current())
+            return shared->readValue(type, in, *this);
+        return readCompound(type, in);
+    case kRefList:
+        throw StoreDecodeError("references to records of another box are not supported");
+    case kDateTimeLocal:
+    case kDateTime:
+        return Value(typed::readDateTime(in, type));
+    case kBigInt:
+        return readBigInt(in);
+    default:
+        break;
+    }
+    if (type < kFirstRecord)
+        throw StoreDecodeError("unknown type byte " + std::to_string(type));
+    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
+    if (!adapter)
+        throw StoreDecodeError("no adapter registered for the type byte " + std::to_string(type));
+    try {
+        return Value(adapter->read(in, *this));
+    } catch (const StoreDecodeError &) {
+        throw;
+    } catch (const std::exception &e) {
+        cannotBuild(*adapter, e);
+    }
+}
+
+Value TypeCodec::readCompound(quint8 type, BinaryReader &in) const
+{
+    switch (type) {
     case kIntList: {
         const qsizetype n = checkedReserve(in, in.u32(), 8);
         ValueList list;
@@ -610,28 +647,10 @@ Value TypeCodec::readAfterType(quint8 type, BinaryReader &in) const
         }
         return Value(std::move(map));
     }
-    case kRefList:
-        throw StoreDecodeError("references to records of another box are not supported");
-    case kDateTimeLocal:
-    case kDateTime:
-        return Value(typed::readDateTime(in, type));
-    case kBigInt:
-        return readBigInt(in);
     default:
         break;
     }
-    if (type < kFirstRecord)
-        throw StoreDecodeError("unknown type byte " + std::to_string(type));
-    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
-    if (!adapter)
-        throw StoreDecodeError("no adapter registered for the type byte " + std::to_string(type));
-    try {
-        return Value(adapter->read(in, *this));
-    } catch (const StoreDecodeError &) {
-        throw;
-    } catch (const std::exception &e) {
-        cannotBuild(*adapter, e);
-    }
+    throw StoreDecodeError("not a list or map: type byte " + std::to_string(type));
 }
 
 bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
@@ -734,6 +753,18 @@ struct SharedRecords::Entry
     int turn = 0;
 };
 
+// A list or map met before: its type byte, its bytes after it, the levels its reading went down
+// and the value.
+struct SharedRecords::ValueEntry
+{
+    quint64 key = 0;
+    quint8 type = 0;
+    std::vector<char> bytes;
+    int levels = 0;
+    Value value;
+    int recent = 0; // in the first of two places: which one served or took a value last
+};
+
 SharedRecords::SharedRecords() = default;
 
 SharedRecords::~SharedRecords() = default;
@@ -811,6 +842,56 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     e.hash = hash;
     e.bytes.clear();
     e.entity.reset();
+}
+
+namespace {
+constexpr size_t kSharedValuePlaces = 512;
+// Lists and maps larger than this are decoded each time: their bytes are not kept for comparing.
+constexpr qsizetype kSharedValueLargest = 1024;
+} // namespace
+
+Value SharedRecords::readValue(quint8 type, BinaryReader &in, const TypeCodec &codec)
+{
+    if (!m_values)
+        m_values = std::make_unique<ValueEntry[]>(kSharedValuePlaces);
+    const char *start = in.position();
+    const qsizetype left = in.remaining();
+    const quint64 key = mixBytes((quint64(type) + 1) * 0x9E3779B97F4A7C15ULL, start,
+                                 std::min(left, kSharedHeadBytes));
+    // Two places for each key, as for records: maps that begin alike (a flag apart at their end)
+    // do not push each other out.
+    ValueEntry *const ways = &m_values[(key % (kSharedValuePlaces / 2)) * 2];
+    for (int w = 0; w < 2; ++w) {
+        const ValueEntry &e = ways[w];
+        if (e.key == key && e.type == type && !e.bytes.empty() && qsizetype(e.bytes.size()) <= left
+            && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0
+            && DecodeDepth::fits(e.levels)) {
+            in.take(qsizetype(e.bytes.size()));
+            ways[0].recent = w;
+            ++m_sharedValues;
+            return e.value;
+        }
+    }
+    int levels = 0;
+    Value value;
+    {
+        const DecodeDepth::Reach reach;
+        value = codec.readCompound(type, in);
+        levels = reach.levels();
+    }
+    const qsizetype length = in.position() - start;
+    if (length > 0 && length <= kSharedValueLargest) {
+        // The one that served or took a value less lately goes.
+        const int w = ways[0].recent ^ 1;
+        ways[0].recent = w;
+        ValueEntry &place = ways[w];
+        place.key = key;
+        place.type = type;
+        place.bytes.assign(start, start + length);
+        place.levels = levels;
+        place.value = value;
+    }
+    return value;
 }
 
 // ---- typed pieces ----

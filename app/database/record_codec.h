@@ -295,15 +295,23 @@ public:
     // The record at `in` into `entity` (of the adapter's type, value-initialised): copied from
     // one read before with the same bytes, or decoded by the adapter.
     void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec, void *entity);
-    // The records copied so far, for tests and diagnostics.
+    // The list or map after its type byte `type`: the value read before from the same bytes
+    // (sharing its elements until either is changed), or decoded. Small maps and lists repeat
+    // too: a permission map or a form's data in every equipment or process.
+    Value readValue(quint8 type, BinaryReader &in, const TypeCodec &codec);
+    // The records copied so far, and the lists and maps shared, for tests and diagnostics.
     qint64 copies() const { return m_copies; }
+    qint64 sharedValues() const { return m_sharedValues; }
 
     static SharedRecords *current();
 
 private:
     struct Entry;
+    struct ValueEntry;
     std::unique_ptr<Entry[]> m_entries;
+    std::unique_ptr<ValueEntry[]> m_values;
     qint64 m_copies = 0;
+    qint64 m_sharedValues = 0;
 };
 
 // The registered adapters and the typed-value encoding that uses them.
@@ -334,6 +342,10 @@ public:
     bool writeRecordFrom(BinaryWriter &out, std::type_index entityType, const void *entity) const;
 
 private:
+    friend class SharedRecords;
+    // A list or map, never shared with another.
+    Value readCompound(quint8 type, BinaryReader &in) const;
+
     std::vector<std::shared_ptr<const TypeAdapter>> m_byId
             = std::vector<std::shared_ptr<const TypeAdapter>>(224);
     std::vector<std::shared_ptr<const TypeAdapter>> m_inOrder;

@@ -166,3 +166,82 @@ TEST_F(SharedRecordsTest, ACopyServesOnlyWhereTheRecordItselfWouldDecode)
     reopen();
     EXPECT_THROW(openWith(chain(140)), StoreDecodeError);
 }
+
+namespace {
+
+// A list nested `depth` deep around a text.
+Value nestedList(int depth)
+{
+    Value v(QStringLiteral("feuille"));
+    for (int i = 0; i < depth; ++i)
+        v = Value(ValueList{v});
+    return v;
+}
+
+} // namespace
+
+TEST_F(SharedRecordsTest, RepeatedListsAndMapsAreSharedAndStayApartWhenOneIsChanged)
+{
+    // One map and one list in every entry, alike but in a few; long texts alike too.
+    const QString comment = QStringLiteral("Contrôle trimestriel du débit et des garnitures.");
+    const auto entry = [&](qint64 id) {
+        return Value(ValueMap{{"edit", true},
+                              {"delete", id % 10 == 0},
+                              {"roles", ValueList{1, 2, 3}},
+                              {"comment", comment}});
+    };
+    {
+        Box &box = store->openBox(QStringLiteral("rights"));
+        ValueMap all;
+        for (qint64 id = 1; id <= 100; ++id)
+            all.appendUnique(MapKey(id), entry(id));
+        runSync(box.putAll(std::move(all)));
+    }
+    reopen();
+    Box &box = store->openBox(QStringLiteral("rights"));
+    ASSERT_EQ(box.size(), 100);
+    QSet<const void *> maps;
+    QSet<const void *> comments;
+    for (qint64 id = 1; id <= 100; ++id) {
+        const Value &v = *box.find(id);
+        ASSERT_EQ(bytesOf(v), bytesOf(entry(id))) << "entry " << id;
+        maps.insert(v.toMap().entries().constData());
+        comments.insert(v["comment"].toText().constData());
+    }
+    EXPECT_LE(maps.size(), 4);
+    EXPECT_EQ(comments.size(), 1);
+
+    // A reader's change to its copy leaves every other entry, and the box, as they were.
+    Value changed = *box.find(2);
+    changed.map().insert("edit", false);
+    changed.map()["roles"].list().append(4);
+    EXPECT_EQ(bytesOf(*box.find(2)), bytesOf(entry(2)));
+    EXPECT_EQ(bytesOf(*box.find(3)), bytesOf(entry(3)));
+    runSync(box.put(2, changed));
+    reopen();
+    const Box &again = store->openBox(QStringLiteral("rights"));
+    EXPECT_EQ(bytesOf(*again.find(2)), bytesOf(changed));
+    for (qint64 id : {1, 3, 100})
+        EXPECT_EQ(bytesOf(*again.find(id)), bytesOf(entry(id))) << "entry " << id;
+}
+
+TEST_F(SharedRecordsTest, ASharedListServesOnlyWhereItWouldDecode)
+{
+    // The same list 200 deep first alone, then 70 levels further down: the opening must fail
+    // there as it would without sharing.
+    {
+        Box &box = store->openBox(QStringLiteral("deep"));
+        runSync(box.put(1, nestedList(200)));
+        runSync(box.put(2, nestedList(200)));
+    }
+    reopen();
+    const Box *box = &store->openBox(QStringLiteral("deep"));
+    EXPECT_EQ(bytesOf(*box->find(2)), bytesOf(nestedList(200)));
+
+    {
+        Box &deep = store->openBox(QStringLiteral("deep"));
+        runSync(deep.put(3, nestedList(270)));
+    }
+    reopen();
+    EXPECT_THROW(store->openBox(QStringLiteral("deep")), StoreDecodeError);
+}
