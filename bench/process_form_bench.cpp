@@ -6,6 +6,10 @@
 // out the same way, each followed by a turn of the event loop. It prints the ratio of CPU time (the
 // goal is within 3x). Run it on one CPU
 // (`taskset -c 0`) for a fair floor.
+//
+// The pair runs twice: on its own, where only the form's own rules style its widgets and the line
+// edits take the platform's look, and in a window the theme was applied to, as a screen sits in
+// the program, where every widget of both is styled by the window's rules.
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -19,6 +23,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -113,14 +118,27 @@ void turnEventLoop()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void BM_ProcessFormView(benchmark::State &state)
+// The window a screen sits in: the theme's palette, font and window-wide rules, which every
+// widget under it is styled by.
+QWidget *themedWindow()
+{
+    static QWidget *window = [] {
+        auto *w = new QWidget;
+        applyTheme(*w, theme());
+        return w;
+    }();
+    return window;
+}
+
+void buildForm(benchmark::State &state, QWidget *window)
 {
     Engine &e = engine();
     for (auto _ : state) {
         {
             ProcessFormView form(
                     ProcessFormServices{e.bloc, e.auth, nullptr},
-                    ProcessFormInputs{.elements = step().elements, .values = step().values});
+                    ProcessFormInputs{.elements = step().elements, .values = step().values},
+                    window);
             layOut(form);
             turnEventLoop();
         }
@@ -128,11 +146,11 @@ void BM_ProcessFormView(benchmark::State &state)
     }
 }
 
-void BM_PlainFormLayout(benchmark::State &state)
+void buildPlainForm(benchmark::State &state, QWidget *window)
 {
     for (auto _ : state) {
         {
-            QWidget page;
+            QWidget page(window);
             auto *form = new QFormLayout(&page);
             for (qsizetype i = 0; i < step().elements.size(); ++i) {
                 const Metric &m = step().elements.at(i);
@@ -147,15 +165,39 @@ void BM_PlainFormLayout(benchmark::State &state)
     }
 }
 
+void BM_ProcessFormView(benchmark::State &state)
+{
+    buildForm(state, nullptr);
+}
+
+void BM_PlainFormLayout(benchmark::State &state)
+{
+    buildPlainForm(state, nullptr);
+}
+
+void BM_ProcessFormViewInWindow(benchmark::State &state)
+{
+    buildForm(state, themedWindow());
+}
+
+void BM_PlainFormLayoutInWindow(benchmark::State &state)
+{
+    buildPlainForm(state, themedWindow());
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcessFormView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFormLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessFormViewInWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFormLayoutInWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     return tarvik::bench::runScreenBenchmarks(argc, argv, [](const RatioReporter &r) {
         std::printf("  form of %d elements / QFormLayout of %d line edits : %6.2f\n", kElements,
                     kElements, r.cpuRatio("BM_ProcessFormView", "BM_PlainFormLayout"));
+        std::printf("  the same in a themed window                         : %6.2f\n",
+                    r.cpuRatio("BM_ProcessFormViewInWindow", "BM_PlainFormLayoutInWindow"));
     });
 }

@@ -67,6 +67,10 @@ QList<Sample> samples()
                 "dataType": "signature_field", "idx": 9, "propertyValues": {
                 "language": {"fr": "Signature du technicien", "ar": "توقيع الفني"}}})"),
              Value()},
+            // Named in French only, as many elements are: an Arabic form shows the French name.
+            {element(R"({"id": 11, "nom": "Consignes affichées sur site", "dataType": "coche",
+                "idx": 10, "propertyValues": {"obligatoire": true}})"),
+             Value(false)},
     };
 }
 

@@ -515,7 +515,7 @@ void LabelRow::relayout()
     m_row->addWidget(m_label, m_after ? 0 : 1);
     if (m_trailing) {
         m_row->addWidget(m_trailing, 0, Qt::AlignVCenter);
-        m_trailing->show();
+        showInside(m_trailing);
     }
     if (m_after)
         m_row->addStretch(1);
@@ -546,7 +546,8 @@ BaseInput::BaseInput(Lines lines, TextController *controller, QWidget *parent)
     m_label->setContentsMargins(0, 0, 0, kitLook().inputLabelGap);
     m_column->addWidget(m_label);
     m_column->addWidget(m_box);
-    m_label->hide();
+    // Without a label the label goes when the input is styled (see event): hidden now, a label
+    // given before the form shows would be styled on its own first.
 
     m_boxRow->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding,
                                  kitLook().inputPadding, kitLook().inputPadding);
@@ -594,7 +595,22 @@ QString BaseInput::shownText() const
 void BaseInput::setLabel(const QString &label)
 {
     m_label->setText(label);
-    labelLine()->setVisible(!label.isEmpty());
+    if (label.isEmpty() && !m_keepLabelLine)
+        labelLine()->hide();
+    else
+        showInside(labelLine());
+}
+
+void BaseInput::keepLabelLine()
+{
+    m_keepLabelLine = true;
+    showInside(labelLine());
+}
+
+void BaseInput::setLabelState(const char *state)
+{
+    m_labelState = state;
+    refreshLabel();
 }
 
 QString BaseInput::label() const
@@ -622,8 +638,11 @@ void BaseInput::setLabelTrailing(QWidget *view)
         const int at = m_column->indexOf(m_label);
         m_labelRow = new LabelRow(m_label, this);
         m_column->insertWidget(at, m_labelRow);
-        m_label->show();
-        m_labelRow->setVisible(shown);
+        showInside(m_label);
+        if (shown)
+            showInside(m_labelRow);
+        else
+            m_labelRow->hide();
     }
     m_labelRow->setTrailing(view);
 }
@@ -648,7 +667,7 @@ void BaseInput::setPrefix(QWidget *view)
     if (view) {
         view->setParent(m_box);
         m_boxRow->insertWidget(0, view, 0, Qt::AlignVCenter);
-        view->show();
+        showInside(view);
     }
 }
 
@@ -659,7 +678,7 @@ void BaseInput::setSuffix(QWidget *view)
     if (view) {
         view->setParent(m_box);
         m_boxRow->addWidget(view, 0, Qt::AlignVCenter);
-        view->show();
+        showInside(view);
     }
 }
 
@@ -826,7 +845,7 @@ void BaseInput::onEdited()
 
 void BaseInput::refreshLabel()
 {
-    m_label->setState(m_valid ? "valid" : "invalid");
+    m_label->setState(m_labelState ? m_labelState : m_valid ? "valid" : "invalid");
     QLabel *label = m_label;
     const QString sheet = m_valid && m_labelColor.isValid()
             ? QStringLiteral("color: %1;").arg(m_labelColor.name())
@@ -849,6 +868,14 @@ void BaseInput::runValidator()
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
     m_box->setHasError(!message.isEmpty());
+}
+
+bool BaseInput::event(QEvent *event)
+{
+    // Before the children take their look.
+    if (event->type() == QEvent::Polish && m_label->text().isEmpty() && !m_keepLabelLine)
+        labelLine()->hide();
+    return QWidget::event(event);
 }
 
 bool BaseInput::eventFilter(QObject *watched, QEvent *event)

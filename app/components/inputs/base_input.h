@@ -318,6 +318,11 @@ public:
 
     void setLabel(const QString &label);
     QString label() const;
+    // The label line stands even without a label.
+    void keepLabelLine();
+    // The label's colour state ("valid", "invalid", "disabled") instead of the one validity
+    // gives; none gives it back.
+    void setLabelState(const char *state);
     // The label's colour while valid, instead of the theme's.
     void setLabelColor(const QColor &color);
     // Takes ownership.
@@ -370,6 +375,7 @@ Q_SIGNALS:
     void focusChanged(bool focused);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -396,11 +402,13 @@ private:
     QPointer<QWidget> m_prefix;
     QPointer<QWidget> m_suffix;
     QColor m_labelColor;
+    const char *m_labelState = nullptr;
     Validator m_validator;
     QList<Formatter> m_formatters;
     QString m_shown;
     bool m_valid = true;
     bool m_readOnly = false;
+    bool m_keepLabelLine = false;
     bool m_interacted = false;
     bool m_updating = false;
     quint64 m_outsideStamp = 0;

@@ -23,6 +23,13 @@ void setStyleState(QWidget *widget, const char *name, const QVariant &value)
     widget->update();
 }
 
+void showInside(QWidget *view)
+{
+    const QWidget *parent = view->parentWidget();
+    if (view->isHidden() || (parent && parent->isVisible()))
+        view->show();
+}
+
 KitGlyph::KitGlyph(Shape shape, const char *kind, QWidget *parent) : QWidget(parent), m_shape(shape)
 {
     setObjectName(QStringLiteral("kitGlyph"));

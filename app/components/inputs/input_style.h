@@ -11,6 +11,10 @@ namespace tarvik {
 // Sets a property the style sheet selects on and applies the rules again.
 void setStyleState(QWidget *widget, const char *name, const QVariant &value);
 
+// Shows a view just put into a parent. One that is not hidden shows with a parent not shown yet,
+// and showing it now would style it ahead of the rest, and again at its next state change.
+void showInside(QWidget *view);
+
 class KitGlyph final : public QWidget
 {
     Q_OBJECT

@@ -158,7 +158,7 @@ void BaseDatePicker::updateState()
 void BaseDatePicker::refreshLook()
 {
     // Invalid wins over disabled, as the label's colour does.
-    m_input->labelView()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    m_input->setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
     m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
                                                   : InputBox::Look::Field);
     setStyleState(m_input->editor(), "state",
@@ -197,7 +197,7 @@ BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
     setObjectName(QStringLiteral("baseTimePicker"));
     m_input = pickerField(m_controller, new KitGlyph(KitGlyph::Shape::Clock, "text"), this);
     // The label row stands even without a label.
-    m_input->labelLine()->show();
+    m_input->keepLabelLine();
     connect(m_input, &BaseInput::tapped, this, &BaseTimePicker::openPicker);
     updateState();
 }
@@ -205,7 +205,6 @@ BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
 void BaseTimePicker::setLabel(const QString &label)
 {
     m_input->setLabel(label);
-    m_input->labelLine()->show();
 }
 
 void BaseTimePicker::setValue(const std::optional<TimeOfDay> &value)
@@ -234,7 +233,7 @@ void BaseTimePicker::setValid(bool valid)
 // Greyed out when disabled, as the date field is.
 void BaseTimePicker::refreshLook()
 {
-    m_input->labelView()->setState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    m_input->setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
     m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
                                                   : InputBox::Look::Field);
     setStyleState(m_input->editor(), "state",

@@ -17,15 +17,16 @@ namespace tarvik {
 
 InputArea::InputArea(TextController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
-      m_column(new QVBoxLayout(this)), m_labelRow(new LabelRow(this)), m_box(new InputBox(this)),
+      m_column(new QVBoxLayout(this)), m_label(new InputLabel(this)), m_box(new InputBox(this)),
       m_editor(new FieldEditor(m_box)), m_error(nullptr)
 {
     setObjectName(QStringLiteral("inputArea"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_labelRow->setTrailingAfterLabel(true);
-    m_labelRow->hide();
-    m_column->addWidget(m_labelRow);
+    // The gap a label row would keep under it; without a label the label goes when the area is
+    // styled (see event).
+    m_label->setContentsMargins(0, 0, 0, kitLook().inputLabelGap);
+    m_column->addWidget(m_label);
     m_column->addWidget(m_box);
 
     m_box->setProperty("look", QStringLiteral("area"));
@@ -66,13 +67,43 @@ InputArea::~InputArea()
 
 void InputArea::setLabel(const QString &label)
 {
-    m_labelRow->setText(label);
-    m_labelRow->setVisible(!label.isEmpty());
+    m_label->setText(label);
+    if (label.isEmpty())
+        labelLine()->hide();
+    else
+        showInside(labelLine());
+}
+
+QWidget *InputArea::labelLine() const
+{
+    return m_labelRow ? static_cast<QWidget *>(m_labelRow) : m_label;
 }
 
 void InputArea::setLabelTrailing(QWidget *view)
 {
+    if (!m_labelRow) {
+        if (!view)
+            return;
+        const bool shown = !m_label->isHidden();
+        const int at = m_column->indexOf(m_label);
+        m_labelRow = new LabelRow(m_label, this);
+        m_labelRow->setTrailingAfterLabel(true);
+        m_column->insertWidget(at, m_labelRow);
+        showInside(m_label);
+        if (shown)
+            showInside(m_labelRow);
+        else
+            m_labelRow->hide();
+    }
     m_labelRow->setTrailing(view);
+}
+
+bool InputArea::event(QEvent *event)
+{
+    // Before the children take their look.
+    if (event->type() == QEvent::Polish && m_label->text().isEmpty())
+        labelLine()->hide();
+    return QWidget::event(event);
 }
 
 void InputArea::setMiddle(QWidget *view)
@@ -82,7 +113,7 @@ void InputArea::setMiddle(QWidget *view)
     if (view) {
         view->setParent(this);
         m_column->insertWidget(1, view);
-        view->show();
+        showInside(view);
     }
 }
 
@@ -93,7 +124,7 @@ void InputArea::setSuffix(QWidget *view)
     if (view) {
         view->setParent(m_box);
         static_cast<QHBoxLayout *>(m_box->layout())->addWidget(view, 0, Qt::AlignTop);
-        view->show();
+        showInside(view);
     }
 }
 
@@ -120,7 +151,7 @@ void InputArea::setReadOnly(bool readOnly)
 
 void InputArea::setValid(bool valid)
 {
-    m_labelRow->setState(valid ? "valid" : "invalid");
+    m_label->setState(valid ? "valid" : "invalid");
 }
 
 void InputArea::setValidator(Validator validator)

@@ -16,6 +16,7 @@ namespace tarvik {
 class BaseInput;
 class FieldEditor;
 class InputBox;
+class InputLabel;
 class KitGlyph;
 class LabelRow;
 class TextController;
@@ -45,18 +46,26 @@ public:
     TextController *controller() const { return m_controller; }
     FieldEditor *editor() const { return m_editor; }
     InputBox *box() const { return m_box; }
+    InputLabel *labelView() const { return m_label; }
+    // None until a trailing view asks for one.
     LabelRow *labelRow() const { return m_labelRow; }
+    // What shows the label: the label itself, or the row made for a trailing view.
+    QWidget *labelLine() const;
     bool validate();
 
 Q_SIGNALS:
     void changed(const QString &text);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void runValidator();
 
     TextController *m_controller;
     QVBoxLayout *m_column;
-    LabelRow *m_labelRow;
+    InputLabel *m_label;
+    LabelRow *m_labelRow = nullptr;
     InputBox *m_box;
     FieldEditor *m_editor;
     QWidget *m_error;

@@ -28,9 +28,13 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     const QRect box = contentsRect();
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
     painter.setPen(palette().color(foregroundRole()));
-    const Qt::Alignment align
-            = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
-    painter.drawText(box, int(align) | Qt::TextSingleLine, shown);
+    // At the layout's start edge, but in the text's own direction, as every other label: laid
+    // out right to left, a French "Consignes *" would show its asterisk in front.
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)
+            | Qt::AlignAbsolute | Qt::AlignVCenter;
+    const int direction
+            = shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.drawText(box, int(align) | Qt::TextSingleLine | direction, shown);
 }
 
 LinesLabel::LinesLabel(const QString &text, int maxLines, QWidget *parent)

@@ -29,6 +29,13 @@ QString textOrEmpty(const Value &value)
     return value.isText() ? value.toText() : QString();
 }
 
+// A text without markup, entities or runs of blanks reads the same as plain text, which needs no
+// document behind the label.
+bool readsAsPlainText(const QString &text)
+{
+    return !text.contains(u'<') && !text.contains(u'&') && text.simplified() == text;
+}
+
 QVBoxLayout *column(QWidget *view)
 {
     auto *layout = new QVBoxLayout(view);
@@ -509,7 +516,6 @@ LabelView::LabelView(StepForm &form, QWidget *parent)
       m_text(new LeadingLabel(this))
 {
     m_column->addWidget(m_text);
-    m_text->setTextFormat(Qt::RichText);
     m_text->setProperty("kind", QStringLiteral("formLabel"));
 }
 
@@ -517,7 +523,9 @@ void LabelView::setInputs(const ElementInputs &inputs)
 {
     const Metric &m = inputs.metric;
     const bool libelle = m.dataType == u"libelle";
-    m_text->setText(libelle ? libelleText(nullptr, m) : textOrEmpty(inputs.value));
+    const QString text = libelle ? libelleText(nullptr, m) : textOrEmpty(inputs.value);
+    m_text->setTextFormat(readsAsPlainText(text) ? Qt::PlainText : Qt::RichText);
+    m_text->setText(text);
     const MetricConfig *config = m.config ? &*m.config : nullptr;
     const bool red = config && config->typographyRouge.value_or(false);
     const bool bold = config && config->typographyGras.value_or(false);

@@ -423,6 +423,26 @@ TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
     EXPECT_EQ(opened, 0);
 }
 
+TEST_F(InputsTest, OnlyTheTimePickerKeepsAnEmptyLabelLine)
+{
+    auto *time = add(new BaseTimePicker);
+    EXPECT_FALSE(time->input()->labelLine()->isHidden());
+    time->setLabel(QString());
+    EXPECT_FALSE(time->input()->labelLine()->isHidden());
+    // Grey while disabled, whatever its validity says after.
+    time->setDisabled(true);
+    time->setValid(true);
+    EXPECT_EQ(time->input()->labelView()->palette().color(QPalette::WindowText),
+              theme().inputDisabled);
+
+    auto *area = add(new InputArea);
+    EXPECT_TRUE(area->labelLine()->isHidden());
+    area->setLabel(QStringLiteral("Remarques"));
+    EXPECT_FALSE(area->labelLine()->isHidden());
+    area->setLabel(QString());
+    EXPECT_TRUE(area->labelLine()->isHidden());
+}
+
 TEST_F(InputsTest, TheTimePickerOpensOnNowWithoutAValueAndReportsEveryPick)
 {
     QList<TimePickRequest> requests;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 using namespace tarvik;
@@ -56,6 +57,23 @@ TEST(CheckboxTile, ALongLabelStaysOnOneLine)
     tile.show();
     EXPECT_LE(tile.label()->width(), 200);
     EXPECT_EQ(tile.label()->minimumSizeHint().width(), 0);
+}
+
+TEST(ElidedLabel, InARightToLeftFormTheTextKeepsItsOwnDirection)
+{
+    // A French required label in an Arabic form: at the start edge, the asterisk after the
+    // text, as the labels above the fields draw it.
+    QWidget form;
+    form.setLayoutDirection(Qt::RightToLeft);
+    for (const QString &text : {QStringLiteral("Consignes *"), QStringLiteral("تعليمات *")}) {
+        // The check box tile's label.
+        ElidedLabel label(text, &form);
+        QLabel peer(text, &form);
+        peer.setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        label.setGeometry(0, 0, 240, 30);
+        peer.setGeometry(0, 0, 240, 30);
+        EXPECT_EQ(label.grab().toImage(), peer.grab().toImage()) << text.toStdString();
+    }
 }
 
 TEST(RadioTile, TheRowAlwaysReportsTheDiscOnlyWhenNotYetSelected)

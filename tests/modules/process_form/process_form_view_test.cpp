@@ -148,6 +148,47 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
     EXPECT_EQ(view<WorkflowNumberView>("14")->input()->text(), QStringLiteral("1042"));
     EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N° 1042"));
     EXPECT_TRUE(view<LabelView>("13")->text()->text().contains(QStringLiteral("<b>tout</b>")));
+    EXPECT_EQ(view<LabelView>("13")->text()->textFormat(), Qt::RichText) << "shown formatted";
+}
+
+TEST(LabelView, ATextWithoutMarkupLooksAsItDidAsRichText)
+{
+    const Metric metric = Metric::fromJson(
+            ValueMap{{"id", qint64(1)}, {"dataType", QStringLiteral("child_information")}});
+    const struct
+    {
+        const char *text;
+        Qt::TextFormat format;
+    } cases[] = {
+            {"Visite demandée par le responsable du site, avant toute intervention.",
+             Qt::PlainText},
+            {"Gaz &amp; eau", Qt::RichText},
+            // Rich text folds a run of blanks and a line break: they stay folded.
+            {"Deux  blancs", Qt::RichText},
+            {"Ligne\nsuivante", Qt::RichText},
+    };
+    for (const auto &c : cases) {
+        QWidget form;
+        form.setLayoutDirection(Qt::RightToLeft);
+        StepForm fields;
+        auto *view = new LabelView(fields, &form);
+        ElementInputs in;
+        in.metric = metric;
+        in.value = Value(QString::fromUtf8(c.text));
+        view->setInputs(in);
+        QLabel *shown = view->text();
+        EXPECT_EQ(shown->textFormat(), c.format) << c.text;
+        // The same text as rich text, at a width that wraps it.
+        LeadingLabel rich(shown->text(), &form);
+        rich.setTextFormat(Qt::RichText);
+        rich.setFont(shown->font());
+        const int width = 160;
+        EXPECT_EQ(shown->heightForWidth(width), rich.heightForWidth(width)) << c.text;
+        shown->setParent(&form);
+        shown->setGeometry(0, 0, width, rich.heightForWidth(width));
+        rich.setGeometry(0, 0, width, rich.heightForWidth(width));
+        EXPECT_EQ(shown->grab().toImage(), rich.grab().toImage()) << c.text;
+    }
 }
 
 TEST_F(ProcessFormViewTest, ATypedTextReachesTheEngineOncePausedAndAClosedFormDeliversItStill)
