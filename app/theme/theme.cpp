@@ -370,6 +370,15 @@ QString styleSheetOf(const ThemeData &t)
 
 void applyTheme(QWidget &root, const ThemeData &data)
 {
+    static PlaceholderColour *placeholders = [] {
+        auto *filter = new PlaceholderColour(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    // Before the palette: its change reaches every child at once, and what they do then reads
+    // the theme.
+    placeholders->colour = data.placeholder;
+    current() = &data;
     root.setPalette(paletteOf(data));
     QFont font = root.font();
     font.setFamily(data.fontFamily);
@@ -377,13 +386,6 @@ void applyTheme(QWidget &root, const ThemeData &data)
     // Screens are made apart from the window and put in later; the style sheet fixes their
     // fonts before they join it, so they would keep the system's family.
     QApplication::setFont(font);
-    static PlaceholderColour *placeholders = [] {
-        auto *filter = new PlaceholderColour(qApp);
-        qApp->installEventFilter(filter);
-        return filter;
-    }();
-    placeholders->colour = data.placeholder;
-    current() = &data;
     QString sheet = styleSheetOf(data);
     for (QObject *child : root.findChildren<QObject *>(lookStyleName())) {
         auto *look = dynamic_cast<LookStyleHolder *>(child);

@@ -59,6 +59,30 @@ TEST_F(LookStyleTest, AFragmentFollowsTheThemeOfItsWindow)
     EXPECT_EQ(window.styleSheet(), styleSheetOf(darkTheme()));
 }
 
+// A widget that reads the current theme when its palette changes, as widgets that paint with the
+// theme's colours do.
+struct PaletteWatcher : QWidget
+{
+    using QWidget::QWidget;
+    const ThemeData *seen = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            seen = &currentTheme();
+    }
+};
+
+TEST_F(LookStyleTest, APaletteChangeAlreadyReadsTheNewTheme)
+{
+    applyTheme(window, theme());
+    auto *watcher = new PaletteWatcher(&window);
+    applyTheme(window, darkTheme());
+    EXPECT_EQ(watcher->seen, &darkTheme());
+}
+
 TEST_F(LookStyleTest, AWidgetMadeAfterAChangeTakesTheCurrentTheme)
 {
     applyTheme(window, darkTheme());
