@@ -34,7 +34,14 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     { }
 
     const ProcessFormulaState &state() const override { return bloc.state(); }
-    void publish(ProcessFormulaState next) override { bloc.emitState(std::move(next)); }
+    void publish(ProcessFormulaState next) override
+    {
+        // New values from any area are unsaved until a save's body holds them, even when a
+        // save's answer publishes another status before the next save is asked.
+        if (next.status == StatusEnum::changed && next.rawData != bloc.state().rawData)
+            saves.noteUnsaved();
+        bloc.emitState(std::move(next));
+    }
     QObject &holder() override { return bloc; }
     EquipmentRepository &equipmentRepository() override { return equipment; }
     FichierRepository &fichierRepository() override { return fichiers; }

@@ -21,6 +21,8 @@ public:
     // Notes a change of the element's value: a save whose body was built before it leaves the
     // element on the change lists.
     void noteChange(qint64 elementId);
+    // Notes a change of the values that no element names (a routine's rows, a step's values).
+    void noteUnsaved() { ++m_changeSerial; }
     // A forced save of the open process in 500 ms, unless the form leaves it first.
     void scheduleSave(qint64 processId, qint64 elementId);
     // Starts now the saves still waiting for their time, for the process they belong to, and

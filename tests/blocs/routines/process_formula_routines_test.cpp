@@ -284,6 +284,37 @@ TEST_F(ProcessFormRoutinesTest, RowsAddedWithinOneSecondGetTheirOwnIdsAndNumbers
     EXPECT_EQ(state().status, StatusEnum::error) << "a picture cell without a file";
 }
 
+TEST_F(ProcessFormRoutinesTest, ARowAddedWhileASaveIsOnItsWayIsSentByTheNextSave)
+{
+    // The server answers a save late, with the process as its body had it.
+    const QByteArray served = routineProcess(600);
+    server.route("PUT", "/api/v3/process/update", [served](const RecordedRequest &r) {
+        ValueMap process = parseJson(served).toMap();
+        process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+        FakeAnswer answer = FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+        answer.delayMs = 300;
+        return answer;
+    });
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    // Added while that save waits for its answer, which then shows the form as saved.
+    send(ProcessAddRowToGammeEvent{&screen, QStringLiteral("10"), QStringLiteral("7"),
+                                   jsMap(R"({"1": "Purger"})"), QStringLiteral("5"),
+                                   routineColumns(), false});
+    ASSERT_EQ(server.requestsTo("/api/v3/process/update").size(), 1);
+    const ValueList rows = entry(10).value("manoeuvres").toList();
+    ASSERT_EQ(rows.size(), 3);
+
+    // The next unforced save (the screen's autosave) still sends the row.
+    send(ProcessUpdateEvent{false, std::nullopt});
+    const QList<RecordedRequest> sent = server.requestsTo("/api/v3/process/update");
+    ASSERT_EQ(sent.size(), 2) << "the added row was never sent";
+    const ValueMap body = parseJson(sent.at(1).body).toMap();
+    EXPECT_EQ(gamme::routineEntry(body.value("rawData").toMap(), 10, QStringLiteral("7"))
+                      .value("manoeuvres")
+                      .toList(),
+              rows);
+}
+
 TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)
 {
     server.route("GET", QStringLiteral("/api/fichier/get/41"),
