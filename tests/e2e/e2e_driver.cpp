@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +35,13 @@
 
 namespace tarvik::e2e {
 
+namespace {
+
+// Bumped by every start of the demo server, which begins a new log.
+int g_demoServerStarts = 0;
+
+} // namespace
+
 std::optional<std::string> DemoServer::start(const std::string &logFile,
                                              const std::string &keepFile, std::string &error,
                                              int port)
@@ -41,6 +50,7 @@ std::optional<std::string> DemoServer::start(const std::string &logFile,
     const std::string portText = std::to_string(port);
     // A file left by an earlier start must not answer for this one.
     unlink(logFile.c_str());
+    ++g_demoServerStarts;
     m_pid = fork();
     if (m_pid < 0) {
         error = "fork failed";
@@ -344,6 +354,25 @@ void clickWidget(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
+bool waitUntilStill(QWidget *w, int timeoutMs)
+{
+    // Still over three looks in a row: a slide moves it on every frame, and a loaded machine
+    // draws fewer frames, so that no fixed time is long enough.
+    const QPointer<QWidget> watched(w);
+    const QDeadlineTimer deadline(timeoutMs);
+    QRect last;
+    int still = 0;
+    while (watched && !deadline.hasExpired()) {
+        const QRect now(watched->mapTo(watched->window(), QPoint(0, 0)), watched->size());
+        still = now == last ? still + 1 : 0;
+        if (still >= 3)
+            return true;
+        last = now;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
 void click(const char *name)
 {
     QWidget *w = shown(name);
@@ -563,27 +592,49 @@ QByteArray demoLogTail(int bytes)
     return log.open(QIODevice::ReadOnly) ? log.readAll().right(bytes) : QByteArray();
 }
 
+const QList<QByteArray> &demoServerLines()
+{
+    // Read on from where the last call stopped: the waits ask a hundred times a second, and
+    // reading and splitting the whole log each time was most of a program's own work.
+    struct Seen
+    {
+        QString path;
+        int starts = -1;
+        qint64 read = 0;
+        QList<QByteArray> lines{QByteArray()}; // the last one is still being written
+    };
+    static Seen seen;
+    static const QList<QByteArray> none;
+    const QString &path = run().demoLog;
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return none;
+    if (seen.path != path || seen.starts != g_demoServerStarts || log.size() < seen.read)
+        seen = Seen{path, g_demoServerStarts};
+    if (log.size() > seen.read && log.seek(seen.read)) {
+        const QByteArray more = log.readAll();
+        seen.read += more.size();
+        const QByteArray last = seen.lines.takeLast() + more;
+        seen.lines.append(last.split('\n'));
+    }
+    return seen.lines;
+}
+
 QJsonObject lastSavedValues(qint64 processId)
 {
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
     const QByteArray marker = "process " + QByteArray::number(processId) + " saved: ";
-    QJsonObject values;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(marker))
-            values = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    const QList<QByteArray> &lines = demoServerLines();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(marker))
+            return QJsonDocument::fromJson(line->mid(marker.size())).object();
     }
-    return values;
+    return {};
 }
 
 int demoLogLines(const QByteArray &prefix)
 {
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
     int count = 0;
-    for (const QByteArray &line : log.readAll().split('\n')) {
+    for (const QByteArray &line : demoServerLines()) {
         if (line.startsWith(prefix))
             ++count;
     }
@@ -616,12 +667,9 @@ void goOnline()
 
 QList<QByteArray> pushedStamps()
 {
-    QFile log(run().demoLog);
     QList<QByteArray> stamps;
-    if (!log.open(QIODevice::ReadOnly))
-        return stamps;
     const QByteArray marker = "\", lastUpdatedAt ";
-    for (const QByteArray &line : log.readAll().split('\n')) {
+    for (const QByteArray &line : demoServerLines()) {
         const qsizetype at = line.indexOf(marker);
         if (line.startsWith("hub: pushed process ") && at > 0)
             stamps.append(line.mid(at + marker.size()).trimmed());

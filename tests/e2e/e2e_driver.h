@@ -139,6 +139,8 @@ void typeText(QWidget *editor, const QString &text);
 void clearField(const char *name);
 void click(const char *name);
 void clickWidget(QWidget *w);
+// Whether `w` has come to rest in its window (a sheet's slide over) within the time.
+bool waitUntilStill(QWidget *w, int timeoutMs = 10000);
 // The window's picture, into the build's e2e-shots folder as "<language>-<name>.png".
 void screenshot(const QString &name);
 
@@ -184,6 +186,8 @@ void goOffline();
 // And finds it again: the server listens again, then the system reports a wired connection,
 // which starts the replay of the work queued meanwhile.
 void goOnline();
+// The demo server's log so far, split at each newline (the last piece may be a line in writing).
+const QList<QByteArray> &demoServerLines();
 // The lines of the demo server's log that start with `prefix`.
 int demoLogLines(const QByteArray &prefix);
 // The end of the demo server's log, for a failure message.

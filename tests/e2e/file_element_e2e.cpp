@@ -130,10 +130,7 @@ Devices *g_devices = nullptr;
 // The first line of the demo server's log that starts with `prefix`.
 QByteArray demoLogLine(const QByteArray &prefix)
 {
-    QFile log(run().demoLog);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray &line : log.readAll().split('\n')) {
+    for (const QByteArray &line : tarvik::e2e::demoServerLines()) {
         if (line.startsWith(prefix))
             return line;
     }

@@ -73,7 +73,7 @@ void chooseGroup(const QString &id)
     click("processFilterButton");
     ASSERT_TRUE(QTest::qWaitFor([&id] { return shownWith("filterGroup", id) != nullptr; }, 20000))
             << "the filter sheet does not list group " << id.toStdString();
-    QTest::qWait(400); // the sheet's slide
+    ASSERT_TRUE(waitUntilStill(shownWith("filterGroup", id))) << "the filter sheet never settled";
     clickWidget(shownWith("filterGroup", id));
 }
 

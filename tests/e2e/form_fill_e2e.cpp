@@ -201,7 +201,7 @@ void chooseOnTheBoilerRoomBoard()
             [&] { return (row = shownOfClass(hostWindow(), "tarvik::CheckMarkRow")) != nullptr; },
             10000))
             << "the supplier sheet lists nobody";
-    QTest::qWait(400); // the sheet's slide
+    ASSERT_TRUE(waitUntilStill(row)) << "the supplier sheet never settled";
     clickWidget(row);
     screenshot(QStringLiteral("form-choices-filled"));
 

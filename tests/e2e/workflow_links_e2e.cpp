@@ -87,7 +87,7 @@ void pickInSheet(const QString &key, const QString &label)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheetRow(label)) != nullptr; }, 10000))
             << "the sheet of " << key.toStdString() << " has no row " << label.toStdString()
             << "; rows: " << shownRows();
-    QTest::qWait(400); // the sheet's slide
+    ASSERT_TRUE(waitUntilStill(row)) << "the sheet of " << key.toStdString() << " never settled";
     clickWidget(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetRow(label) == nullptr; }, 10000))
             << "the sheet of " << key.toStdString() << " stayed open";

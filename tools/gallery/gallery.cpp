@@ -84,6 +84,10 @@ Shot::Shot(const Look &look, const ScreenServices &services, QString outDir, QSt
     d->layout->setContentsMargins(0, 0, 0, 0);
     d->window.resize(look.width, look.height);
     d->window.show();
+    // Nothing shows the window, yet each frame painted it into its backing store besides the
+    // picture a capture paints. Minimised, it keeps its size, layout and visible widgets, and
+    // grab() still paints all of it.
+    d->window.setWindowState(Qt::WindowMinimized);
 }
 
 Shot::~Shot() = default;

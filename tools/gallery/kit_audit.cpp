@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -21,8 +23,16 @@ namespace {
 
 double channel(int value)
 {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4);
+    // Looked up: the check weighs every pixel under every text of a thousand shots.
+    static const auto linear = [] {
+        std::array<double, 256> table{};
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            table[v] = c <= 0.03928 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return linear[std::clamp(value, 0, 255)];
 }
 
 QColor over(const QColor &top, const QColor &under)
@@ -198,6 +208,7 @@ private:
         // A widget that hides its own text to paint it otherwise (digit cells) is judged by
         // what it paints.
         const bool painted = contrastRatio(wanted, bg) >= 1.2;
+        const QColor mostly = mixed(wanted, bg, 0.7);
         QColor distinct = bg;
         double best = 1.0;
         for (int y = box.top(); y <= box.bottom(); ++y) {
@@ -205,7 +216,7 @@ private:
             for (int x = box.left(); x <= box.right(); ++x) {
                 // Thin strokes seldom cover a whole pixel: a pixel most of the way from the
                 // background to the colour shows the colour is drawn.
-                if (painted && (near(line[x], wanted) || near(line[x], mixed(wanted, bg, 0.7))))
+                if (painted && (near(line[x], wanted) || near(line[x], mostly)))
                     return wanted;
                 const QColor c = QColor::fromRgb(line[x] | 0xFF000000u);
                 const double ratio = contrastRatio(c, bg);

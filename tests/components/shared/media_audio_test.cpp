@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarvik;
@@ -24,13 +26,15 @@ struct RecorderRig
     fakes::FakeAudioRecorderFactory recorders;
     FixedClock clock{qint64(1700000000000)};
     ManualTimers timers{&clock};
+    QTemporaryDir home;
+    QString folder() const { return home.filePath(QStringLiteral("recordings")); }
     MediaPlatform media()
     {
         MediaPlatform m;
         m.recorders = &recorders;
         m.timers = &timers;
         m.clock = &clock;
-        m.temporaryDir = QStringLiteral("/tmp/tarvik-rec");
+        m.recordingDir = folder();
         return m;
     }
 };
@@ -63,14 +67,17 @@ TEST(RecorderWindowController, DurationAndLevelTexts)
 TEST(RecorderWindowController, RecordsWithTheFixedSettingsAndCountsOnAfterAPause)
 {
     RecorderRig rig;
-    RecorderWindowController controller(&rig.recorders, rig.timers, rig.clock,
-                                        QStringLiteral("/tmp/tarvik-rec"));
+    RecorderWindowController controller(&rig.recorders, rig.timers, rig.clock, rig.folder());
     QStringList stopped;
     controller.setStopCallback([&](const QString &file) { stopped << file; });
     controller.init();
     runSync(controller.startRecorder());
     fakes::FakeAudioRecorder &recorder = *rig.recorders.made.first();
-    EXPECT_EQ(recorder.path, QStringLiteral("/tmp/tarvik-rec/audio_1700000000000.m4a"));
+    // The folder is made on the first recording, for its user alone.
+    EXPECT_EQ(recorder.path, rig.folder() + QStringLiteral("/audio_1700000000000.m4a"));
+    EXPECT_EQ(QFileInfo(rig.folder()).permissions()
+                      & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(recorder.settings, RecorderWindowController::settings());
     EXPECT_EQ(recorder.settings.sampleRate, 44100);
     EXPECT_EQ(controller.state(), RecordState::recording);
@@ -123,6 +130,29 @@ TEST(RecorderWindowController, NoMicrophoneOrARefusedStartLeavesItStoppedAndSays
     runSync(refused.stopRecorder());
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(refused.file().has_value());
+}
+
+TEST(RecorderWindowController, RecordingsStayInTheApplicationsOwnFolder)
+{
+    // The system's temporary folder is emptied behind the user's back and open to every user.
+    const QString folder = MediaPlatform{}.recordingDirOrDefault();
+    EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                  + u'/'))
+            << folder.toStdString();
+    EXPECT_FALSE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+
+    // A folder that cannot be made refuses the start rather than losing the recording.
+    RecorderRig rig;
+    QFile blocker(rig.home.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecorderWindowController controller(&rig.recorders, rig.timers, rig.clock,
+                                        blocker.fileName() + QStringLiteral("/recordings"));
+    controller.init();
+    runSync(controller.startRecorder());
+    EXPECT_EQ(controller.problem(), RecorderWindowController::Problem::startFailed);
+    EXPECT_EQ(controller.state(), RecordState::stopped);
+    EXPECT_EQ(rig.recorders.made.first()->path, QString());
 }
 
 TEST(RecorderWindow, RecordOnlyWhenStoppedAndStopOnlyWhenRunning)

@@ -64,7 +64,7 @@ RecorderWindow::RecorderWindow(const MediaPlatform &media, RecordedFile onStop,
     : QWidget(parent),
       m_controller(new RecorderWindowController(media.recorders, media.timersOrDefault(),
                                                 media.clockOrDefault(),
-                                                media.temporaryDirOrDefault(), this)),
+                                                media.recordingDirOrDefault(), this)),
       m_card(new QFrame(this))
 {
     setObjectName(QStringLiteral("recorderWindow"));
@@ -215,7 +215,7 @@ SurveyRecorderWindow::SurveyRecorderWindow(const MediaPlatform &media, Params pa
     }
     m_controller = new RecorderWindowController(media.recorders, media.timersOrDefault(),
                                                 media.clockOrDefault(),
-                                                media.temporaryDirOrDefault(), this);
+                                                media.recordingDirOrDefault(), this);
     column->addSpacing(look.smallGap);
     m_elapsed = elapsedLabel(look.surveyElapsedSize, box);
     m_elapsed->setObjectName(QStringLiteral("surveyElapsed"));

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "core/timers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 #include <cmath>
@@ -20,10 +22,10 @@ constexpr double kFloorDb = -60.0;
 } // namespace
 
 RecorderWindowController::RecorderWindowController(AudioRecorderFactory *recorders, Timers &timers,
-                                                   const Clock &clock, QString temporaryDir,
+                                                   const Clock &clock, QString recordingDir,
                                                    QObject *parent)
     : QObject(parent), m_recorders(recorders), m_timers(timers), m_clock(clock),
-      m_temporaryDir(std::move(temporaryDir))
+      m_recordingDir(std::move(recordingDir))
 { }
 
 RecorderWindowController::~RecorderWindowController()
@@ -31,7 +33,7 @@ RecorderWindowController::~RecorderWindowController()
     cancelTimer();
     m_stateSubscription.cancel();
     m_levelSubscription.cancel();
-    // Ends a running recording; its file stays in the temporary folder.
+    // Ends a running recording; its file stays in the recordings folder.
     m_recorder.reset();
 }
 
@@ -72,7 +74,7 @@ QString RecorderWindowController::nextPath()
 {
     // Two recordings within one millisecond still get two files.
     const qint64 stamp = qMax(m_clock.nowMs(), m_lastStamp + 1);
-    const QString path = stampedPath(m_temporaryDir, QStringLiteral("audio_"), stamp,
+    const QString path = stampedPath(m_recordingDir, QStringLiteral("audio_"), stamp,
                                      QString::fromLatin1(kSuffix));
     m_lastStamp = path.section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toLongLong();
     return path;
@@ -100,6 +102,15 @@ QCoro::Task<void> RecorderWindowController::startRecorder()
         }
         if (!self)
             co_return;
+        // The voice of whoever records: for this user's eyes only.
+        if (!QDir().mkpath(m_recordingDir)
+            || !QFile::setPermissions(m_recordingDir,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner)) {
+            qCWarning(lcUi).noquote() << "Recording not started: no folder" << m_recordingDir;
+            setProblem(Problem::startFailed);
+            co_return;
+        }
         co_await m_recorder->start(settings(), nextPath());
         if (!self)
             co_return;

@@ -1,6 +1,6 @@
 #pragma once
 
-// One voice recording: the platform recorder, a new WAV file per recording in the temporary
+// One voice recording: the platform recorder, a new WAV file per recording in the recordings
 // folder, the seconds elapsed and the input level. Listeners hear `changed` on every change.
 
 #include "platform/audio_recorder.h"
@@ -32,7 +32,7 @@ public:
 
     // Without a recorder factory the machine has no recording at all.
     RecorderWindowController(AudioRecorderFactory *recorders, Timers &timers, const Clock &clock,
-                             QString temporaryDir, QObject *parent = nullptr);
+                             QString recordingDir, QObject *parent = nullptr);
     ~RecorderWindowController() override;
 
     // Receives each finished recording's path.
@@ -72,7 +72,7 @@ private:
     AudioRecorderFactory *m_recorders;
     Timers &m_timers;
     const Clock &m_clock;
-    QString m_temporaryDir;
+    QString m_recordingDir;
     std::function<void(const QString &)> m_onStop;
     std::unique_ptr<AudioRecorder> m_recorder;
     Subscription m_stateSubscription;

@@ -9,7 +9,7 @@
 #include "platform/pdf_support.h"
 #include "platform/platform_registry.h"
 
-#include <QDir>
+#include <QStandardPaths>
 
 namespace tarvik {
 
@@ -37,9 +37,12 @@ const Clock &MediaPlatform::clockOrDefault() const
     return clock ? *clock : systemClock();
 }
 
-QString MediaPlatform::temporaryDirOrDefault() const
+QString MediaPlatform::recordingDirOrDefault() const
 {
-    return temporaryDir.isEmpty() ? QDir::tempPath() : temporaryDir;
+    if (!recordingDir.isEmpty())
+        return recordingDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            + QStringLiteral("/tarvik_recordings");
 }
 
 } // namespace tarvik

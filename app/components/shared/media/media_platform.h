@@ -25,14 +25,16 @@ struct MediaPlatform
     FileDialogs *files = nullptr;
     Timers *timers = nullptr; // the event loop's when null
     const Clock *clock = nullptr; // the system clock when null
-    QString temporaryDir{}; // the system's temporary folder when empty
+    // Where recordings wait for their upload: the application's own folder when empty, never
+    // the system's temporary one, which the system empties and every user reads.
+    QString recordingDir{};
 
     // The services the host registered; all missing for a null registry.
     static MediaPlatform from(const PlatformRegistry *platform);
 
     Timers &timersOrDefault() const;
     const Clock &clockOrDefault() const;
-    QString temporaryDirOrDefault() const;
+    QString recordingDirOrDefault() const;
 };
 
 } // namespace tarvik
