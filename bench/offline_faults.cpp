@@ -12,6 +12,9 @@
 
 #include <cstdio>
 
+// The client program the build made, set by the build (cmake/PathConstant.cmake).
+extern const char tarvikOfflineFaultClient[];
+
 using namespace tarvik::faults;
 
 int main(int argc, char **argv)
@@ -40,7 +43,7 @@ int main(int argc, char **argv)
         plan.faultRounds = 40;
         plan.calmRounds = 6;
         plan.roundsPerClient = 4;
-        const FaultCounts c = runFaultScenario(QStringLiteral(OFFLINE_FAULT_CLIENT), plan);
+        const FaultCounts c = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
         ++scenarios;
         std::printf("scenario %d (seed %u): %s\n", scenarios, plan.seed,
                     c.summary().toUtf8().constData());

@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The demo company's folder in this clone, set by the build (cmake/PathConstant.cmake).
+extern const char tarvikDemoDir[];
+
 using namespace tarvik;
 
 namespace {
@@ -31,7 +34,7 @@ constexpr int kProcesses = 5000;
 
 ValueMap demoBoard()
 {
-    QFile file(QStringLiteral(TARVIK_DEMO_DIR "/process_board.json"));
+    QFile file(QString::fromUtf8(tarvikDemoDir) + QStringLiteral("/process_board.json"));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
         std::exit(1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The client program the build made, set by the build (cmake/PathConstant.cmake).
+extern const char tarvikOfflineFaultClient[];
+
 using namespace tarvik::faults;
 
 // Realistic offline work (processes on the server and made on the device, each with a child
@@ -16,7 +19,7 @@ TEST(OfflineFaults, EveryPieceReachesTheServerOnceThroughFaultsAndKills)
         SCOPED_TRACE(seed);
         FaultPlan plan;
         plan.seed = seed;
-        const FaultCounts counts = runFaultScenario(QStringLiteral(OFFLINE_FAULT_CLIENT), plan);
+        const FaultCounts counts = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
         EXPECT_TRUE(counts.clean()) << counts.summary().toStdString();
         EXPECT_GT(counts.kills, 0) << counts.summary().toStdString();
         EXPECT_GT(counts.faults, 0) << counts.summary().toStdString();

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+// The demo company's folder in this clone, set by the build (cmake/PathConstant.cmake).
+extern const char tarvikDemoDir[];
+
 namespace tarvik::demo {
 
 using testing::FakeAnswer;
@@ -141,7 +144,7 @@ qint64 idAfter(const QString &path, const QString &prefix)
 
 QString DemoCompany::defaultFolder()
 {
-    return QStringLiteral(TARVIK_DEMO_DIR);
+    return QString::fromUtf8(tarvikDemoDir);
 }
 
 DemoCompany::DemoCompany(const QString &folder)

@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <map>
 
+// The assets folder of this clone, set by the build (cmake/PathConstant.cmake).
+extern const char tarvikAssetsDir[];
+
 namespace tarvik::gallery {
 
 namespace {
@@ -161,7 +164,7 @@ RunResult runGallery(const RunOptions &options)
         result.ok = false;
         return result;
     }
-    loadAssets(QStringLiteral(TARVIK_ASSETS_DIR));
+    loadAssets(QString::fromUtf8(tarvikAssetsDir));
     SettleClock clock;
     clock.install();
     g_clock = &clock;
@@ -170,7 +173,7 @@ RunResult runGallery(const RunOptions &options)
     QStringList *faults = options.check ? &result.faults : nullptr;
     for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        TranslationService translations(QStringLiteral(TARVIK_ASSETS_DIR), language);
+        TranslationService translations(QString::fromUtf8(tarvikAssetsDir), language);
         setCurrentTranslations(&translations);
         const ScreenServices services{&webViews, QUrl(QStringLiteral("https://tarvik.example")),
                                       &translations};
