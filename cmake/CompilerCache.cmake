@@ -4,7 +4,8 @@
 # would defeat it:
 # - no compile command may hold an absolute path of the clone other than those ccache rewrites
 #   (-I, the source, the output): a -D with a path makes every other clone miss (the tests look
-#   their paths up at run time, see tests/support/test_paths.h);
+#   their paths up at run time, see tests/support/test_paths.h; the tools and benchmarks get
+#   theirs from a generated source of one line, cmake/PathConstant.cmake);
 # - precompiled headers list only system headers (<...>), so the generated header is the same in
 #   every clone, and ccache is told to accept them (pch_defines, time_macros); each header gets
 #   a checksum file beside it (cmake/compile-cached), which ccache hashes instead of the header:
