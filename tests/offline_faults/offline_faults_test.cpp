@@ -19,7 +19,8 @@ TEST(OfflineFaults, EveryPieceReachesTheServerOnceThroughFaultsAndKills)
         SCOPED_TRACE(seed);
         FaultPlan plan;
         plan.seed = seed;
-        const FaultCounts counts = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
+        const FaultCounts counts
+                = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
         EXPECT_TRUE(counts.clean()) << counts.summary().toStdString();
         EXPECT_GT(counts.kills, 0) << counts.summary().toStdString();
         EXPECT_GT(counts.faults, 0) << counts.summary().toStdString();
