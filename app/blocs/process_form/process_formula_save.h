@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -31,6 +32,9 @@ public:
     // The saves still waiting for their time of process `from` go out as process `to`: the
     // replay created it on the server under a new id.
     void renameWaiting(qint64 from, qint64 to);
+    // Whether the form opened the process from the copy kept on the device, the server being out
+    // of reach: that copy may lack values the server got later, so its saves first take those.
+    void openedFromDevice(qint64 processId, bool fromDevice);
 
 private:
     QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
@@ -50,6 +54,8 @@ private:
     // the server refused; shows updated (error when refused), or error when the store failed.
     QCoro::Task<void> keepOnDevice(ValueMap body, ProcessFormulaState sent,
                                    std::optional<qint64> elementId, bool refused);
+    // The body with the values the server holds newer; throws what the server's read threw.
+    QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
     // A timer of scheduleSave ran out.
     void onSaveDue(quint64 id);
 
@@ -77,6 +83,8 @@ private:
     // The serial of the last change of the open process that a save's body holds: a change
     // after it is unsaved, whatever the status says.
     quint64 m_sentSerial = 0;
+    // Processes the form shows from the device's copy, until a save's answer brings the server's.
+    QSet<qint64> m_deviceCopies;
 };
 
 } // namespace tarvik
