@@ -64,7 +64,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         co_return;
     }
 
-    m_saves.openedFromDevice(processId, fromDevice);
+    m_saves.showsDeviceCopy(processId, fromDevice);
 
     // Work kept on the device and not yet on the server shows over the copy, listed as changed,
     // so that the form shows what the user did and the next save sends it.

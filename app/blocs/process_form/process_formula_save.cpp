@@ -146,8 +146,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     QString refusal;
     try {
         // A copy: a failed read keeps the body as the form built it.
-        if (m_deviceCopies.contains(processId))
-            body = co_await withServersNewer(processId, body);
+        body = co_await withServersNewer(processId, body);
         answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
         unreachable = e.isSocketError();
@@ -183,6 +182,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
 
 QCoro::Task<ValueMap> ProcessFormSaves::withServersNewer(qint64 processId, ValueMap body)
 {
+    if (!m_deviceCopies.contains(processId))
+        co_return body;
     const std::optional<Process> theirs = co_await processRepository().getProcessById(processId);
     if (theirs && body.value("rawData").isMap())
         body.insert("rawData", Value(newestOf(body.value("rawData").toMap(), theirs->rawData)));
@@ -357,9 +358,9 @@ void ProcessFormSaves::flushPendingSaves()
         add(ProcessUpdateEvent{true, element});
 }
 
-void ProcessFormSaves::openedFromDevice(qint64 processId, bool fromDevice)
+void ProcessFormSaves::showsDeviceCopy(qint64 processId, bool deviceCopy)
 {
-    if (fromDevice)
+    if (deviceCopy)
         m_deviceCopies.insert(processId);
     else
         m_deviceCopies.remove(processId);

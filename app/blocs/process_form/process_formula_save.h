@@ -32,9 +32,13 @@ public:
     // The saves still waiting for their time of process `from` go out as process `to`: the
     // replay created it on the server under a new id.
     void renameWaiting(qint64 from, qint64 to);
-    // Whether the form opened the process from the copy kept on the device, the server being out
-    // of reach: that copy may lack values the server got later, so its saves first take those.
-    void openedFromDevice(qint64 processId, bool fromDevice);
+    // Whether the form shows the process from the copy kept on the device (opened while the
+    // server was out of reach) or from the server's: the device's copy may lack values the
+    // server got later.
+    void showsDeviceCopy(qint64 processId, bool deviceCopy);
+    // A body of the form's values of the process for the server: while the form shows the
+    // device's copy, with the values the server holds newer. Throws what the server's read threw.
+    QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
 
 private:
     QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
@@ -54,8 +58,6 @@ private:
     // the server refused; shows updated (error when refused), or error when the store failed.
     QCoro::Task<void> keepOnDevice(ValueMap body, ProcessFormulaState sent,
                                    std::optional<qint64> elementId, bool refused);
-    // The body with the values the server holds newer; throws what the server's read threw.
-    QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
     // A timer of scheduleSave ran out.
     void onSaveDue(quint64 id);
 
