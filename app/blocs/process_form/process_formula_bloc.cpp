@@ -94,8 +94,8 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessFormChildren children{*this};
     ProcessFormRisks risks{*this};
     ProcessFormFiles files{*this};
-    ProcessFormSteps steps{*this, documents};
-    ProcessFormSignatures signatures{*this, documents};
+    ProcessFormSteps steps{*this, documents, saves};
+    ProcessFormSignatures signatures{*this, documents, saves};
     ProcessFormSync sync{*this, saves};
     ProcessFormRoutines routines{*this, logs, services.equipmentChanged};
 };

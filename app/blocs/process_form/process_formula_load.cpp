@@ -33,6 +33,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
 
     const qint64 processId = event.processId;
     std::optional<Process> process;
+    bool fromDevice = false;
     try {
         process = co_await processRepository().getProcessById(processId);
         if (process) {
@@ -49,6 +50,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
             co_return;
         }
         process = ProcessBox::instance().get(MapKey(processId));
+        fromDevice = true;
     } catch (const std::exception &e) {
         // An answer that cannot be read as a process: the form says so instead of loading on.
         qCWarning(lcData) << "Process" << processId << "not read:" << e.what();
@@ -61,6 +63,8 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
+
+    m_saves.showsDeviceCopy(processId, fromDevice);
 
     // Work kept on the device and not yet on the server shows over the copy, listed as changed,
     // so that the form shows what the user did and the next save sends it.

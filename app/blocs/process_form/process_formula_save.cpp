@@ -14,6 +14,7 @@
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/process_replay_service.h"
 #include "services/process/process_service.h"
 #include "services/process/process_status_service.h"
 #include "storages/process_boxes.h"
@@ -144,6 +145,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     bool unreachable = false;
     QString refusal;
     try {
+        // A copy: a failed read keeps the body as the form built it.
+        body = co_await withServersNewer(processId, body);
         answer = co_await processRepository().updateProcess(body);
     } catch (const ApiError &e) {
         unreachable = e.isSocketError();
@@ -169,10 +172,22 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     add(ProcessLogSendingEvent{processId});
 
     const std::optional<qint64> answeredVersion = answer ? answer->version : std::nullopt;
+    if (answer)
+        m_deviceCopies.remove(processId);
     if (showsProcess(processId))
         emitState(mergeSaved(answer, sent, body, builtAt));
     co_await process_form::removeQueuedIfUnchanged(offline::kDataBox, queueKey, queuedBefore);
     co_return answeredVersion;
+}
+
+QCoro::Task<ValueMap> ProcessFormSaves::withServersNewer(qint64 processId, ValueMap body)
+{
+    if (!m_deviceCopies.contains(processId))
+        co_return body;
+    const std::optional<Process> theirs = co_await processRepository().getProcessById(processId);
+    if (theirs && body.value("rawData").isMap())
+        body.insert("rawData", Value(newestOf(body.value("rawData").toMap(), theirs->rawData)));
+    co_return body;
 }
 
 ProcessFormulaState ProcessFormSaves::mergeSaved(const std::optional<Process> &answer,
@@ -341,6 +356,14 @@ void ProcessFormSaves::flushPendingSaves()
     // Each save builds its body from the state as it is now, before the form moves on.
     for (qint64 element : elements)
         add(ProcessUpdateEvent{true, element});
+}
+
+void ProcessFormSaves::showsDeviceCopy(qint64 processId, bool deviceCopy)
+{
+    if (deviceCopy)
+        m_deviceCopies.insert(processId);
+    else
+        m_deviceCopies.remove(processId);
 }
 
 void ProcessFormSaves::renameWaiting(qint64 from, qint64 to)

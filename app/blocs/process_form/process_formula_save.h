@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -31,6 +32,13 @@ public:
     // The saves still waiting for their time of process `from` go out as process `to`: the
     // replay created it on the server under a new id.
     void renameWaiting(qint64 from, qint64 to);
+    // Whether the form shows the process from the copy kept on the device (opened while the
+    // server was out of reach) or from the server's: the device's copy may lack values the
+    // server got later.
+    void showsDeviceCopy(qint64 processId, bool deviceCopy);
+    // A body of the form's values of the process for the server: while the form shows the
+    // device's copy, with the values the server holds newer. Throws what the server's read threw.
+    QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
 
 private:
     QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
@@ -77,6 +85,8 @@ private:
     // The serial of the last change of the open process that a save's body holds: a change
     // after it is unsaved, whatever the status says.
     quint64 m_sentSerial = 0;
+    // Processes the form shows from the device's copy, until a save's answer brings the server's.
+    QSet<qint64> m_deviceCopies;
 };
 
 } // namespace tarvik

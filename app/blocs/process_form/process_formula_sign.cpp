@@ -3,6 +3,7 @@
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
+#include "blocs/process_form/process_formula_save.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -52,8 +53,9 @@ std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
 } // namespace
 
 ProcessFormSignatures::ProcessFormSignatures(ProcessFormContext &form,
-                                             ProcessFormDocuments &documents)
-    : ProcessFormArea(form), m_documents(documents)
+                                             ProcessFormDocuments &documents,
+                                             ProcessFormSaves &saves)
+    : ProcessFormArea(form), m_documents(documents), m_saves(saves)
 {
     on(&ProcessFormSignatures::onProcessValidate);
     on(&ProcessFormSignatures::onValidatorProcess);
@@ -107,10 +109,14 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
     bool signedOnServer = false;
     std::optional<ApiError> failure;
     try {
-        co_await processRepository().signProcess(body);
+        // What fails stays on the device as the form built it.
+        ValueMap toServer = body;
+        if (sent.process)
+            toServer = co_await m_saves.withServersNewer(sent.process->id, std::move(toServer));
+        co_await processRepository().signProcess(toServer);
         signedOnServer = true;
         document = co_await m_documents.generatePdf(config, 1, tab);
-        answer = co_await processRepository().updateProcess(body);
+        answer = co_await processRepository().updateProcess(toServer);
     } catch (const ApiError &e) {
         failure = e;
     }

@@ -12,12 +12,14 @@ namespace tarvik {
 
 class ApiError;
 class ProcessFormDocuments;
+class ProcessFormSaves;
 
 class ProcessFormSignatures final : public ProcessFormArea
 {
 public:
-    // `documents` must live as long as this.
-    ProcessFormSignatures(ProcessFormContext &form, ProcessFormDocuments &documents);
+    // `documents` and `saves` must live as long as this.
+    ProcessFormSignatures(ProcessFormContext &form, ProcessFormDocuments &documents,
+                          ProcessFormSaves &saves);
 
 private:
     QCoro::Task<void> onProcessValidate(const ProcessValidateEvent &event);
@@ -42,6 +44,7 @@ private:
                                      std::optional<Asset> document, ApiError error);
 
     ProcessFormDocuments &m_documents;
+    ProcessFormSaves &m_saves;
 };
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
+#include "blocs/process_form/process_formula_save.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/clock.h"
@@ -81,8 +82,9 @@ Value processResult(const std::optional<Process> &process)
 
 } // namespace
 
-ProcessFormSteps::ProcessFormSteps(ProcessFormContext &form, ProcessFormDocuments &documents)
-    : ProcessFormArea(form), m_documents(documents)
+ProcessFormSteps::ProcessFormSteps(ProcessFormContext &form, ProcessFormDocuments &documents,
+                                   ProcessFormSaves &saves)
+    : ProcessFormArea(form), m_documents(documents), m_saves(saves)
 {
     on(&ProcessFormSteps::onChangeStepIndex);
     on(&ProcessFormSteps::onNavigateStepProcess);
@@ -196,6 +198,8 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
     if (buttonId)
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), *buttonId, clock().nowMs());
     try {
+        if (actedOn)
+            body = co_await m_saves.withServersNewer(*actedOn, std::move(body));
         if (*target == kSaveAndLeave) {
             const Value stamp = buttonId
                     ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
@@ -255,6 +259,8 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
 
         ValueMap body = process_form::saveBody(state());
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), element.id, clock().nowMs());
+        if (actedOn)
+            body = co_await m_saves.withServersNewer(*actedOn, std::move(body));
         if (*target == kSaveAndLeave) {
             const Value stamp
                     = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
@@ -339,8 +345,11 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
 
     std::exception_ptr failure;
     try {
+        ValueMap sent = process_form::saveBody(state());
+        if (actedOn)
+            sent = co_await m_saves.withServersNewer(*actedOn, std::move(sent));
         const std::optional<Process> answer
-                = co_await processRepository().updateProcess(process_form::saveBody(state()));
+                = co_await processRepository().updateProcess(std::move(sent));
         if (!answer)
             throw std::runtime_error("the server answered the save without the process");
         if (Navigator &n = navigator(); n.canPop())

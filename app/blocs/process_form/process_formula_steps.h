@@ -10,12 +10,14 @@
 namespace tarvik {
 
 class ProcessFormDocuments;
+class ProcessFormSaves;
 
 class ProcessFormSteps final : public ProcessFormArea
 {
 public:
-    // `documents` must live as long as this.
-    ProcessFormSteps(ProcessFormContext &form, ProcessFormDocuments &documents);
+    // `documents` and `saves` must live as long as this.
+    ProcessFormSteps(ProcessFormContext &form, ProcessFormDocuments &documents,
+                     ProcessFormSaves &saves);
 
 private:
     QCoro::Task<void> onChangeStepIndex(const ProcessStepChangeEvent &event);
@@ -39,6 +41,7 @@ private:
                                  qint64 type, std::optional<qint64> stampedElement);
 
     ProcessFormDocuments &m_documents;
+    ProcessFormSaves &m_saves;
 };
 
 } // namespace tarvik

@@ -702,3 +702,55 @@ TEST_F(ProcessFormSaveTest, AQueueWriteThatFailsIsAnErrorNeverUpdated)
     ASSERT_EQ(notify.calls().size(), 1);
     EXPECT_EQ(notify.calls()[0].kind, NoticeKind::Error);
 }
+
+// A later save got the server a value the device's copy lacks; the form then opens that copy,
+// the server being out of reach, and its next save must not take the value back.
+TEST_F(ProcessFormSaveTest, AFormOpenedFromTheDeviceCopyNeverSendsBackAnOlderValue)
+{
+    ValueMap held = served.value(500);
+    bool readsDrop = false;
+    server.route("GET", "/api/v3/process/get/500", [&](const RecordedRequest &) {
+        if (readsDrop) {
+            FakeAnswer dropped;
+            dropped.closeWithoutAnswer = true;
+            return dropped;
+        }
+        return FakeAnswer::json(toJson(Value(held)));
+    });
+    server.route("PUT", "/api/v3/process/update", [&](const RecordedRequest &r) {
+        held.insert("rawData", parseJson(r.body)["rawData"]);
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(held)}})));
+    });
+    const MapKey queueKey(offline::dataKey(500));
+
+    load(500);
+    change(7, "Pompe P2", "short_text");
+    bloc->add(ProcessUpdateEvent{true, 7});
+    settle();
+    ASSERT_EQ(saves().size(), 1);
+    const Value stamp = held.value("rawData")["modified"]["7"];
+    ASSERT_TRUE(stamp.isInt());
+    bloc->add(ProcessResetEvent{});
+    settle();
+
+    readsDrop = true;
+    load(500);
+    ASSERT_EQ(rawData().value("7"), Value("Pompe P1"));
+    // The server's values cannot be read: the save waits on the device.
+    change(13, "nord", "select_field");
+    bloc->add(ProcessUpdateEvent{true, 13});
+    settle();
+    EXPECT_EQ(saves().size(), 1);
+    EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).get(queueKey));
+
+    readsDrop = false;
+    bloc->add(ProcessUpdateEvent{true, std::nullopt});
+    settle();
+    ASSERT_EQ(saves().size(), 2);
+    const Value sent = saves()[1].value("rawData");
+    EXPECT_EQ(sent["7"], Value("Pompe P2"));
+    EXPECT_EQ(sent["modified"]["7"], stamp);
+    EXPECT_EQ(sent["13"], Value("nord"));
+    EXPECT_EQ(rawData().value("7"), Value("Pompe P2"));
+    EXPECT_FALSE(offline::OfflineQueue(offline::kDataBox).get(queueKey));
+}

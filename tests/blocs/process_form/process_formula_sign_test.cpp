@@ -847,3 +847,31 @@ TEST_F(ProcessFormSignTest, AnElementSignatureWhoseQueueWriteFailsIsAnError)
     EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
     EXPECT_EQ(signatureIds("31"), (QList<qint64>{5, 6}));
 }
+
+// Opened from the device's copy while the server was out of reach: once it is back, the signing
+// sends the values the server holds newer, to sign and to update alike.
+TEST_F(ProcessFormSignTest, SigningTheDeviceCopyTakesTheValuesTheServerHoldsNewer)
+{
+    ValueMap process = served.value(600);
+    ProcessBox::instance().put(MapKey(qint64(600)), Process::fromJson(process));
+    FakeAnswer dropped;
+    dropped.closeWithoutAnswer = true;
+    server.route("GET", "/api/v3/process/get/600", dropped);
+    open(600);
+    ASSERT_EQ(state().rawData.value("7"), Value("RAS"));
+
+    process.insert("rawData", ValueMap{{"7", "Fuite"}, {"modified", ValueMap{{"7", kNowMs - 5}}}});
+    server.route("GET", "/api/v3/process/get/600", FakeAnswer::json(toJson(Value(process))));
+    server.clearRequests();
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+
+    ASSERT_EQ(paths(),
+              (QList<QString>{"GET /api/v3/process/get/600", "PUT /api/v3/process/sign",
+                              "PUT /api/v3/process/update"}));
+    for (const int i : {1, 2}) {
+        EXPECT_EQ(sent()[i].body["rawData"]["7"], Value("Fuite"));
+        EXPECT_EQ(sent()[i].body["rawData"]["modified"]["7"], Value(kNowMs - 5));
+    }
+    EXPECT_EQ(state().status, StatusEnum::signed_);
+}

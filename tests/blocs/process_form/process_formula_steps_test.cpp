@@ -819,3 +819,49 @@ TEST_F(ProcessFormStepsTest, AnOutcomeArrivingAfterTheFormLeftTheProcessStaysOut
         }
     }
 }
+
+// Opened from the device's copy while the server was out of reach: once it is back, what sends
+// the form's values takes those the server holds newer.
+TEST_F(ProcessFormStepsTest, AStepRequestFromTheDeviceCopyTakesTheValuesTheServerHoldsNewer)
+{
+    struct Case
+    {
+        const char *name;
+        ValueMap button;
+        bool leaving; // the form is left, else its forward button is pressed
+        const char *path;
+    };
+    const Case cases[] = {
+            {"leaving the form", ValueMap{}, true, "/api/v3/process/update"},
+            {"save and leave", ValueMap{{"optionEtapeOrder", qint64(-1)}}, false,
+             "/api/v3/process/update"},
+            {"a forward", ValueMap{{"optionEtapeOrder", qint64(44)}}, false,
+             "/api/v3/process/forward_step"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bloc->add(ProcessResetEvent{});
+        settle();
+        const ValueMap process = makeProcess(kFourSteps, c.button);
+        serve(process);
+        ProcessBox::instance().put(MapKey(kProcessId), Process::fromJson(process));
+        FakeAnswer dropped;
+        dropped.closeWithoutAnswer = true;
+        server.route("GET", "/api/v3/process/get/700", dropped);
+        load(kProcessId, 9);
+        ASSERT_TRUE(state().process);
+        ASSERT_EQ(state().rawData.value("11"), Value("Vanne V1"));
+
+        const ValueMap newer{{"11", "Vanne V2"}, {"modified", ValueMap{{"11", kNowMs - 5}}}};
+        server.route("GET", "/api/v3/process/get/700",
+                     FakeAnswer::json(toJson(Value(withValues(process, newer)))));
+        server.clearRequests();
+        if (c.leaving)
+            send(ProcessNavigateEvent{});
+        else
+            send(ProcessStepNavigateEvent{});
+        const ValueMap values = bodyOf(QString::fromLatin1(c.path)).value("rawData").toMap();
+        EXPECT_EQ(values.value("11"), Value("Vanne V2"));
+        EXPECT_EQ(values.value("modified")["11"], Value(kNowMs - 5));
+    }
+}
