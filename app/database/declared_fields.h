@@ -69,6 +69,12 @@ concept EntityKind = requires
 {
     Kind<K>::entity;
 };
+// An optional kind whose member copies share what they hold (OutOfLine).
+template<class K>
+concept HolderKind = OptionalKind<K> && requires
+{
+    Kind<K>::holder();
+};
 
 template<class K, WhenAbsent A, class E, class M>
 struct Field
@@ -281,6 +287,14 @@ Got readAfter(quint8 type, BinaryReader &in, const TypeCodec &codec, typename Ki
     using namespace typebyte;
     if (type == kNull)
         return Got::None;
+    if constexpr (HolderKind<K>) {
+        // A holder of an entity: records of the same bytes share one entity.
+        using E = typename Kind<typename Kind<K>::Inner>::Type;
+        if constexpr (EntityKind<typename Kind<K>::Inner>) {
+            if (codec.readRecordInto(type, in, typeid(E), Kind<K>::holder(), &out))
+                return Got::Value;
+        }
+    }
     if constexpr (OptionalKind<K>) {
         return readAfter<typename Kind<K>::Inner>(type, in, codec, out.emplace(), index, error);
     } else if constexpr (std::is_same_v<K, qint64>) {

@@ -23,6 +23,18 @@ struct Kind<OutOfLine<T>>
         return Kind<T>::get(v);
     }
     static Value put(const Type &v) { return v ? Kind<T>::put(*v) : Value(); }
+    static const RecordHolder &holder()
+    {
+        static constexpr RecordHolder kHolder{
+                [](void *h) -> void * { return &static_cast<Type *>(h)->emplace(); },
+                [](const void *from, void *h) {
+                    *static_cast<Type *>(h) = *static_cast<const Type *>(from);
+                },
+                [](const void *h) -> std::shared_ptr<const void> {
+                    return std::make_shared<const Type>(*static_cast<const Type *>(h));
+                }};
+        return kHolder;
+    }
 };
 
 } // namespace tarvik::stored

@@ -674,6 +674,27 @@ bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index en
     return true;
 }
 
+bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
+                               const RecordHolder &kind, void *holder) const
+{
+    if (type < kFirstRecord)
+        return false;
+    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
+    if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
+        return false;
+    try {
+        if (SharedRecords *shared = SharedRecords::current())
+            shared->read(*adapter, in, *this, kind, holder);
+        else
+            adapter->readInto(in, *this, kind.emplace(holder));
+    } catch (const StoreDecodeError &) {
+        throw;
+    } catch (const std::exception &e) {
+        cannotBuild(*adapter, e);
+    }
+    return true;
+}
+
 bool TypeCodec::writeRecordFrom(BinaryWriter &out, std::type_index entityType,
                                 const void *entity) const
 {
@@ -729,9 +750,12 @@ quint64 mixBytes(quint64 h, const char *p, qsizetype n)
     return h ^ (h >> 31);
 }
 
-quint64 sharedKey(const TypeAdapter &adapter, const char *p, qsizetype n)
+// A record held out of line has places apart from the same record held in place: the two do
+// not push each other out.
+quint64 sharedKey(const TypeAdapter &adapter, bool held, const char *p, qsizetype n)
 {
-    return mixBytes((quint64(adapter.typeId()) + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n), p, n);
+    const quint64 seed = quint64(adapter.typeId()) * 2 + (held ? 1 : 0);
+    return mixBytes((seed + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n), p, n);
 }
 } // namespace
 
@@ -739,6 +763,7 @@ struct SharedRecords::Entry
 {
     const TypeAdapter *adapter = nullptr;
     const TypeCodec *codec = nullptr;
+    const RecordHolder *holder = nullptr; // what the kept copy is: null for the entity itself
     quint64 key = 0;
     // The record met once: its length and a hash of its bytes, which only decide whether the
     // next one alike is kept.
@@ -787,17 +812,29 @@ SharedRecords *SharedRecords::current()
 void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
                          void *entity)
 {
+    readAs(adapter, in, codec, nullptr, entity);
+}
+
+void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+                         const RecordHolder &kind, void *holder)
+{
+    readAs(adapter, in, codec, &kind, holder);
+}
+
+void SharedRecords::readAs(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+                           const RecordHolder *kind, void *target)
+{
     // Made at the first nested record: most boxes hold none.
     if (!m_entries)
         m_entries = std::make_unique<Entry[]>(kSharedPlaces);
     const char *start = in.position();
     const qsizetype left = in.remaining();
-    const quint64 key = sharedKey(adapter, start, std::min(left, kSharedHeadBytes));
+    const quint64 key = sharedKey(adapter, kind, start, std::min(left, kSharedHeadBytes));
     // Two places for each key: records that begin alike (one workflow in two versions) do not
     // push each other out.
     Entry *const ways = &m_entries[(key % (kSharedPlaces / 2)) * 2];
     const auto same = [&](const Entry &e) {
-        return e.adapter == &adapter && e.codec == &codec && e.key == key;
+        return e.adapter == &adapter && e.codec == &codec && e.holder == kind && e.key == key;
     };
     // Decoding depends on nothing but the bytes it takes: the same bytes give an equal entity.
     for (int w = 0; w < 2; ++w) {
@@ -805,7 +842,10 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
         if (same(e) && e.entity && qsizetype(e.bytes.size()) <= left
             && std::memcmp(e.bytes.data(), start, e.bytes.size()) == 0
             && DecodeDepth::fits(e.levels)) {
-            adapter.copy(e.entity.get(), entity);
+            if (kind)
+                kind->share(e.entity.get(), target);
+            else
+                adapter.copy(e.entity.get(), target);
             in.take(qsizetype(e.bytes.size()));
             ++m_copies;
             return;
@@ -814,7 +854,7 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     int levels = 0;
     {
         const DecodeDepth::Reach reach;
-        adapter.readInto(in, codec, entity);
+        adapter.readInto(in, codec, kind ? kind->emplace(target) : target);
         levels = reach.levels();
     }
     const qsizetype length = in.position() - start;
@@ -827,7 +867,7 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
         if (same(e) && !e.entity && e.length == length && e.hash == hash) {
             e.bytes.assign(start, start + length);
             e.levels = levels;
-            e.entity = adapter.keep(entity);
+            e.entity = kind ? kind->keep(target) : adapter.keep(target);
             return;
         }
     }
@@ -837,6 +877,7 @@ void SharedRecords::read(const TypeAdapter &adapter, BinaryReader &in, const Typ
     Entry &e = ways[turn];
     e.adapter = &adapter;
     e.codec = &codec;
+    e.holder = kind;
     e.key = key;
     e.length = length;
     e.hash = hash;

@@ -265,6 +265,15 @@ inline size_t qHash(const TypeAdapter &adapter, size_t seed = 0) noexcept
     return ::qHash(adapter.typeId(), seed);
 }
 
+// How to fill a holder of one entity that copies share (an OutOfLine member): its new entity
+// to read into, a copy that shares another holder's entity, and a copy kept for later records.
+struct RecordHolder
+{
+    void *(*emplace)(void *holder);
+    void (*share)(const void *from, void *holder);
+    std::shared_ptr<const void> (*keep)(const void *holder);
+};
+
 // Identical nested records read in place on one thread, decoded once: while a scope of it is
 // open on a thread, a nested record whose bytes are those of one kept before on that thread is
 // copied from it with the adapter's copy() and its bytes skipped. A record is kept the second time
@@ -295,6 +304,10 @@ public:
     // The record at `in` into `entity` (of the adapter's type, value-initialised): copied from
     // one read before with the same bytes, or decoded by the adapter.
     void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec, void *entity);
+    // The same into a holder that copies share (an OutOfLine member): a record read before
+    // with the same bytes into a holder of this kind shares that holder's entity.
+    void read(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+              const RecordHolder &kind, void *holder);
     // The list or map after its type byte `type`: the value read before from the same bytes
     // (sharing its elements until either is changed), or decoded. Small maps and lists repeat
     // too: a permission map or a form's data in every equipment or process.
@@ -308,6 +321,8 @@ public:
 private:
     struct Entry;
     struct ValueEntry;
+    void readAs(const TypeAdapter &adapter, BinaryReader &in, const TypeCodec &codec,
+                const RecordHolder *kind, void *target);
     std::unique_ptr<Entry[]> m_entries;
     std::unique_ptr<ValueEntry[]> m_values;
     qint64 m_copies = 0;
@@ -339,6 +354,9 @@ public:
     // written, otherwise.
     bool readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
                         void *entity) const;
+    // The same into an empty holder of an entity of `type` (see RecordHolder).
+    bool readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
+                        const RecordHolder &kind, void *holder) const;
     bool writeRecordFrom(BinaryWriter &out, std::type_index entityType, const void *entity) const;
 
 private:

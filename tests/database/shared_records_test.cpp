@@ -126,8 +126,10 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     QSet<const void *> workflowSteps;
     QSet<const void *> stepConfigs;
     QSet<const void *> userProfils;
+    QSet<const void *> users;
     read.forEach([&](const MapKey &, const Value &v) {
         const Process &p = *v.record<Process>();
+        users.insert(&*p.userCreated);
         workflowSteps.insert(p.workflow.etapes.constData());
         stepConfigs.insert(p.processSteps.front().config.toMap().entries().constData());
         stepConfigs.insert(p.processDetails.front().etape->config.toMap().entries().constData());
@@ -138,6 +140,46 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     EXPECT_LE(workflowSteps.size(), 3 * 2 * threads);
     EXPECT_LE(stepConfigs.size(), 3 * 2 * threads);
     EXPECT_LE(userProfils.size(), 7 * 2 * threads);
+    // A user held out of line is shared whole, and a change to one copy is that copy's alone.
+    EXPECT_LE(users.size(), 7 * 2 * threads);
+    const Process &one = *read.find(1)->record<Process>();
+    const Process &alike = *read.find(8)->record<Process>();
+    Process changed = one;
+    changed.userCreated->nom = QStringLiteral("changé");
+    EXPECT_EQ(one.userCreated->nom, QStringLiteral("Durand-1"));
+    EXPECT_EQ(alike.userCreated->nom, QStringLiteral("Durand-1"));
+    EXPECT_EQ(bytesOf(*read.find(1)), bytesOf(Value::fromRecord(written[0])));
+}
+
+TEST_F(SharedRecordsTest, OneRecordHeldOutOfLineAndInPlaceReadsBackAsWritten)
+{
+    // The same user's bytes come as a creator (held out of line) and as a validator (in place):
+    // neither is served the other's copy.
+    std::vector<Process> written;
+    for (qint64 id = 1; id <= 200; ++id) {
+        Process p;
+        p.id = id;
+        p.userCreated = user(id % 3);
+        p.processValidators = QList<std::optional<User>>{user(id % 3), user(id % 2)};
+        p.lastUpdatedUser = user(id % 2);
+        written.push_back(p);
+    }
+    Box &box = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
+    runSync(box.putRecords(std::span<const Process>(written),
+                           [](const Process &p) { return p.id; }));
+    reopen();
+
+    const Box &read = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
+    ASSERT_EQ(read.size(), qsizetype(written.size()));
+    for (const Process &p : written) {
+        const Value *v = read.find(p.id);
+        ASSERT_NE(v, nullptr);
+        const Process &got = *v->record<Process>();
+        EXPECT_EQ(got.userCreated, p.userCreated) << "process " << p.id;
+        EXPECT_EQ(got.lastUpdatedUser, p.lastUpdatedUser) << "process " << p.id;
+        EXPECT_EQ(got.processValidators, p.processValidators) << "process " << p.id;
+        EXPECT_EQ(bytesOf(*v), bytesOf(Value::fromRecord(p))) << "process " << p.id;
+    }
 }
 
 TEST_F(SharedRecordsTest, ACopyServesOnlyWhereTheRecordItselfWouldDecode)

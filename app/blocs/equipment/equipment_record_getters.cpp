@@ -38,7 +38,7 @@ RecordGetterPtr generalText(std::optional<QString> General::*field)
     });
 }
 
-RecordGetterPtr statusLabel(std::optional<Status> General::*field)
+RecordGetterPtr statusLabel(OutOfLine<Status> General::*field)
 {
     return make([field](const Equipment &e) {
         return e.general && (*e.general.*field) ? (*e.general.*field)->libelle : QString();
@@ -65,7 +65,7 @@ QList<qint64> idsOf(const Value &ids)
 
 } // namespace
 
-const std::optional<EquipmentCustomText> *customTextOf(const General &general, const QString &key)
+const OutOfLine<EquipmentCustomText> *customTextOf(const General &general, const QString &key)
 {
     if (key == u"text1")
         return &general.customText1;
@@ -101,7 +101,7 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
 {
     if (!equipment.general)
         return QString();
-    const std::optional<EquipmentCustomText> *text = customTextOf(*equipment.general, m_key);
+    const OutOfLine<EquipmentCustomText> *text = customTextOf(*equipment.general, m_key);
     if (!text || !*text)
         return QString();
     const EquipmentCustomNameSettingGetter settings(m_key,

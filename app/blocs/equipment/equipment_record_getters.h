@@ -47,6 +47,6 @@ QString customTextName(const QString &key);
 bool isKnownCustomTextType(const QString &dataType);
 
 // The custom text of a key ("text1" to "text4") of the general data, or none.
-const std::optional<EquipmentCustomText> *customTextOf(const General &general, const QString &key);
+const OutOfLine<EquipmentCustomText> *customTextOf(const General &general, const QString &key);
 
 } // namespace tarvik

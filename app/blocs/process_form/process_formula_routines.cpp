@@ -666,7 +666,7 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquip
             continue;
         equipment->general->currentStatus = e.reset && equipment->general->initStatus
                 ? equipment->general->initStatus
-                : status;
+                : OutOfLine<Status>(status);
         EquipmentBox::instance().put(equipment->id, *equipment);
         if (m_equipmentChanged)
             m_equipmentChanged(*equipment);

@@ -1,5 +1,7 @@
 #include "models/equipment/equipment.h"
 
+#include "database/out_of_line_field.h"
+
 namespace tarvik {
 
 using asset::get;
@@ -22,7 +24,7 @@ bool isEmptyStyle(const Value &s)
             || (s.isText() && s.toText().isEmpty());
 }
 
-Value statusValue(const std::optional<Status> &s)
+Value statusValue(const OutOfLine<Status> &s)
 {
     return s ? Value::fromRecord(*s) : Value();
 }
@@ -138,7 +140,7 @@ General General::fromJson(const ValueMap &json, const ReadContext &context)
 
 ValueMap General::toJson() const
 {
-    const auto text = [](const std::optional<EquipmentCustomText> &t) {
+    const auto text = [](const OutOfLine<EquipmentCustomText> &t) {
         return t ? Value(t->toJson()) : Value();
     };
     return ValueMap{{"id", id},

@@ -3,6 +3,7 @@
 // Equipment and articles of the registry: the tree node, its general data, its associated
 // routines and its map geometry.
 
+#include "core/out_of_line.h"
 #include "models/equipment/custom_text.h"
 #include "models/process/status.h"
 
@@ -60,8 +61,10 @@ struct General
     std::optional<QString> batchSize;
     std::optional<QString> comment;
     std::optional<QString> codeRfid;
-    std::optional<Status> initStatus;
-    std::optional<Status> currentStatus;
+    // Large and rarely set, or one of a few statuses that an opening shares between all the
+    // equipment holding it: out of line, an equipment is 700 bytes smaller to build and keep.
+    OutOfLine<Status> initStatus;
+    OutOfLine<Status> currentStatus;
     std::optional<QString> imageUrl;
     std::optional<QString> unitCost;
     std::optional<QString> location;
@@ -73,14 +76,14 @@ struct General
     Value articleFamilyId;
     Value linkConfig;
     TypedList<GeneralGamme> gamme;
-    std::optional<EquipmentCustomText> customText1;
-    std::optional<EquipmentCustomText> customText2;
-    std::optional<EquipmentCustomText> customText3;
-    std::optional<EquipmentCustomText> customText4;
+    OutOfLine<EquipmentCustomText> customText1;
+    OutOfLine<EquipmentCustomText> customText2;
+    OutOfLine<EquipmentCustomText> customText3;
+    OutOfLine<EquipmentCustomText> customText4;
     std::optional<QString> etatColor;
     std::optional<QString> icon;
     std::optional<QString> iconColor;
-    std::optional<CurrentStatusPadlock> currentStatusPadlock;
+    OutOfLine<CurrentStatusPadlock> currentStatusPadlock;
     std::optional<QString> nom; // not stored
 
     // The image's address is made with `context`.

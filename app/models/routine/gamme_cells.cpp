@@ -393,9 +393,9 @@ std::optional<General> getGeneralCustomTextWithLink(const CellLookups &lookups,
     const std::optional<General> &linked = article->general;
     const ValueMap keep = general->linkConfig.isMap() ? general->linkConfig.toMap() : ValueMap();
     General out = *general;
-    const auto pick = [&](std::optional<EquipmentCustomText> General::*text, const char *name) {
+    const auto pick = [&](OutOfLine<EquipmentCustomText> General::*text, const char *name) {
         if (keep.value(name) != Value(true))
-            out.*text = linked ? (*linked).*text : std::optional<EquipmentCustomText>();
+            out.*text = linked ? (*linked).*text : OutOfLine<EquipmentCustomText>();
     };
     pick(&General::customText1, "customText1");
     pick(&General::customText2, "customText2");

@@ -602,7 +602,7 @@ void EquipmentRecordView::showCustomText(const Equipment &equipment, const QStri
     in.label = m_inputs.label;
     // The companies and departments of a custom text are always several.
     in.multiple = setting.dataType == u"company_service" || isMultiple(in.metric);
-    const std::optional<EquipmentCustomText> *stored
+    const OutOfLine<EquipmentCustomText> *stored
             = equipment.general ? customTextOf(*equipment.general, key) : nullptr;
     in.value = customTextViewValue(stored ? *stored : std::nullopt, setting, in.multiple);
     in.valid = m_inputs.valid;
@@ -737,7 +737,7 @@ QString EquipmentRecordView::pickedText(const Equipment &equipment, const QStrin
         const PinIcon *pin = icon ? pinIconById(*icon) : nullptr;
         return pin ? pin->name : QString();
     }
-    const std::optional<Status> &status = key == u"etat_initial"
+    const OutOfLine<Status> &status = key == u"etat_initial"
             ? (g ? g->initStatus : std::nullopt)
             : (g ? g->currentStatus : std::nullopt);
     if (!status)
@@ -826,8 +826,8 @@ QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QStri
     } else {
         const bool initial = key == u"etat_initial";
         const std::optional<General> &g = equipment.general;
-        const std::optional<Status> &status = initial ? (g ? g->initStatus : std::nullopt)
-                                                      : (g ? g->currentStatus : std::nullopt);
+        const OutOfLine<Status> &status = initial ? (g ? g->initStatus : std::nullopt)
+                                                  : (g ? g->currentStatus : std::nullopt);
         const std::optional<qint64> current
                 = status ? std::optional<qint64>(status->id) : std::nullopt;
         sheet->setContent([this, current](QWidget *parent) -> QWidget * {

@@ -170,7 +170,7 @@ Value DetailEquipmentControlValueGetter::recordValue() const
     if (!equipment || !equipment->general)
         return {};
     const General &g = *equipment->general;
-    const std::optional<EquipmentCustomText> *text = nullptr;
+    const OutOfLine<EquipmentCustomText> *text = nullptr;
     if (key == u"text1")
         text = &g.customText1;
     else if (key == u"text2")
