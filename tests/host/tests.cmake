@@ -35,10 +35,14 @@ if(TARGET tarvik_plugin_web_view_window)
     tarvik_test_program(web_view_window_plugin_test program)
     target_link_libraries(${program} PRIVATE tarvik_plugin_web_view_window)
     target_compile_definitions(${program} PRIVATE TARVIK_TEST_WEB_VIEW_WINDOW)
-    # The web engine's own library frees one of its objects with a smaller size than it made.
+    # The web engine's own library frees one of its objects with a smaller size than it made:
+    # that test runs alone without the check, and the host's other tests keep it.
     if(TARVIK_SANITIZE)
-        set_tests_properties(web_view_window_plugin_test PROPERTIES ENVIRONMENT
-            "${test_environment};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+        tarvik_test_alone(web_view_window_plugin_test command)
+        add_test(NAME web_view_window_plugin_test COMMAND ${command})
+        set_tests_properties(web_view_window_plugin_test PROPERTIES
+            TIMEOUT 600
+            ENVIRONMENT "${test_environment};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
     endif()
 endif()
 

@@ -449,18 +449,21 @@ TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
 
 TEST_F(DrawerTest, ALanguageChosenWithTheDrawerOpenMovesItAndRenamesItsEntries)
 {
-    // The drawer's texts come from the translations in its context: no global service is set.
-    ASSERT_EQ(currentTranslations(), nullptr);
+    // The drawer's texts come from the translations in its context: no global service is set
+    // (a program start run earlier in this process leaves the program's own).
     // Put back for the next tests, whatever this one asserts.
     struct Restore
     {
         TranslationService &translations;
+        const TranslationService *global;
         ~Restore()
         {
+            setCurrentTranslations(global);
             QGuiApplication::setLayoutDirection(Qt::LeftToRight);
             translations.setLanguage(QStringLiteral("fr"));
         }
-    } restore{translations};
+    } restore{translations, currentTranslations()};
+    setCurrentTranslations(nullptr);
     signIn();
     auto *frame = new DrawerScaffold(context(), new QLabel(QStringLiteral("body")));
     column->addWidget(frame);

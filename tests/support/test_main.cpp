@@ -12,9 +12,10 @@
 
 namespace {
 
-// One test program holds the tests of several files (tests/CMakeLists.txt); CTest runs each
-// file's cases in a process of their own with --tarvik_file=<name>, as if the file were the
-// whole program. Taken out of the arguments before Qt and Google Test read them.
+// One test program holds the tests of several files (tests/CMakeLists.txt). --tarvik_file=<name>
+// runs one file's cases alone, as if the file were the whole program; it takes file names as
+// --gtest_filter takes case names, so that `-<name>` leaves one out. Taken out of the arguments
+// before Qt and Google Test read them.
 constexpr std::string_view kFileFlag = "--tarvik_file=";
 
 std::string takeFileArgument(int &argc, char **argv)
@@ -77,8 +78,9 @@ std::string_view fileStem(std::string_view path)
     return path.substr(0, path.rfind('.'));
 }
 
-// The filter that runs the cases of `file` that the given filter lets through; empty when none.
-std::string filterForFile(std::string_view file, std::string_view filter)
+// The filter that runs the cases of the files `files` selects that the given filter lets
+// through; empty when none.
+std::string filterForFiles(std::string_view files, std::string_view filter)
 {
     std::string selected;
     const auto *unit = ::testing::UnitTest::GetInstance();
@@ -87,7 +89,7 @@ std::string filterForFile(std::string_view file, std::string_view filter)
         for (int t = 0; t < suite->total_test_count(); ++t) {
             const auto *info = suite->GetTestInfo(t);
             const std::string name = std::string(info->test_suite_name()) + '.' + info->name();
-            if (fileStem(info->file()) != file || !matchesFilter(name, filter))
+            if (!matchesFilter(fileStem(info->file()), files) || !matchesFilter(name, filter))
                 continue;
             if (!selected.empty())
                 selected += ':';
@@ -110,7 +112,7 @@ int main(int argc, char **argv)
     tarvik::Environment::instance().initConfig(tarvik::testing::defaultTestEnvironment());
     ::testing::InitGoogleTest(&argc, argv);
     if (!file.empty()) {
-        const std::string filter = filterForFile(file, GTEST_FLAG_GET(filter));
+        const std::string filter = filterForFiles(file, GTEST_FLAG_GET(filter));
         if (filter.empty()) {
             // A file of no case here is a wrong name or a wrong program: never a silent pass.
             std::fprintf(stderr, "%s: no test of %s.cpp here matches the filter\n", argv[0],
