@@ -111,14 +111,36 @@ TEST(KitAudit, FindsSmallTargetsButNotWhatAModalLayerCovers)
     EXPECT_TRUE(all.contains(u"cell 0,0 \"Suggestion\"")) << all.toStdString();
 }
 
-TEST(GalleryCheck, EveryScreenIsReadableAndTouchable)
+// One look (language and theme) a case, so that CTest runs the four side by side
+// (tests/gallery/tests.cmake).
+struct GalleryLook
 {
-    const RunResult result
-            = runGallery({tarvik::testing::buildPath(u"gallery"), QString(), /*check=*/true});
+    const char *language;
+    const char *theme;
+};
+
+class GalleryCheck : public ::testing::TestWithParam<GalleryLook>
+{ };
+
+TEST_P(GalleryCheck, EveryScreenIsReadableAndTouchable)
+{
+    RunOptions options;
+    options.outDir = tarvik::testing::buildPath(u"gallery");
+    options.check = true;
+    options.language = QString::fromLatin1(GetParam().language);
+    options.theme = QString::fromLatin1(GetParam().theme);
+    const RunResult result = runGallery(options);
     EXPECT_TRUE(result.ok);
     EXPECT_GT(result.shots, 0);
     EXPECT_TRUE(result.faults.isEmpty()) << result.faults.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, GalleryCheck,
+                         ::testing::Values(GalleryLook{"fr", "light"}, GalleryLook{"fr", "dark"},
+                                           GalleryLook{"ar", "light"}, GalleryLook{"ar", "dark"}),
+                         [](const ::testing::TestParamInfo<GalleryLook> &info) {
+                             return std::string(info.param.language) + '_' + info.param.theme;
+                         });
 
 } // namespace
 } // namespace tarvik::gallery

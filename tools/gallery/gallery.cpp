@@ -172,6 +172,8 @@ RunResult runGallery(const RunOptions &options)
     fakes::FakeInAppWebViewFactory webViews;
     QStringList *faults = options.check ? &result.faults : nullptr;
     for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        if (!options.language.isEmpty() && language != options.language)
+            continue;
         QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         TranslationService translations(QString::fromUtf8(tarvikAssetsDir), language);
         setCurrentTranslations(&translations);
@@ -179,6 +181,8 @@ RunResult runGallery(const RunOptions &options)
                                       &translations};
         for (const auto &[themeName, data] : {std::pair{QStringLiteral("light"), &theme()},
                                               std::pair{QStringLiteral("dark"), &darkTheme()}}) {
+            if (!options.theme.isEmpty() && themeName != options.theme)
+                continue;
             for (const auto &[widthName, width, height] :
                  {std::tuple{QStringLiteral("phone"), 390, 760},
                   std::tuple{QStringLiteral("desktop"), 1024, 640}}) {

@@ -87,6 +87,10 @@ struct RunOptions
     QString outDir;
     QString only; // keeps the groups whose name contains it
     bool check = false;
+    // Keep that language ("fr", "ar") or theme ("light", "dark") alone when set: the check runs
+    // its four looks as four programs side by side.
+    QString language;
+    QString theme;
 };
 
 struct RunResult
