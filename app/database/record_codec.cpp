@@ -653,19 +653,20 @@ Value TypeCodec::readCompound(quint8 type, BinaryReader &in) const
     throw StoreDecodeError("not a list or map: type byte " + std::to_string(type));
 }
 
-bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
-                               void *entity) const
+namespace {
+
+// Reads a record of type byte `type` where an entity of `entityType` stands, through `read`,
+// when the type's adapter works in place; false, with nothing read, otherwise.
+template<class Read>
+bool readInPlace(const TypeCodec &codec, quint8 type, std::type_index entityType, Read &&read)
 {
     if (type < kFirstRecord)
         return false;
-    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
+    const TypeAdapter *adapter = codec.adapterFor(type - kFirstRecord);
     if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
         return false;
     try {
-        if (SharedRecords *shared = SharedRecords::current())
-            shared->read(*adapter, in, *this, entity);
-        else
-            adapter->readInto(in, *this, entity);
+        read(*adapter, SharedRecords::current());
     } catch (const StoreDecodeError &) {
         throw;
     } catch (const std::exception &e) {
@@ -674,25 +675,30 @@ bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index en
     return true;
 }
 
+} // namespace
+
+bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
+                               void *entity) const
+{
+    return readInPlace(*this, type, entityType,
+                       [&](const TypeAdapter &adapter, SharedRecords *shared) {
+                           if (shared)
+                               shared->read(adapter, in, *this, entity);
+                           else
+                               adapter.readInto(in, *this, entity);
+                       });
+}
+
 bool TypeCodec::readRecordInto(quint8 type, BinaryReader &in, std::type_index entityType,
                                const RecordHolder &kind, void *holder) const
 {
-    if (type < kFirstRecord)
-        return false;
-    const TypeAdapter *adapter = adapterFor(type - kFirstRecord);
-    if (!adapter || !adapter->inPlace() || adapter->type() != entityType)
-        return false;
-    try {
-        if (SharedRecords *shared = SharedRecords::current())
-            shared->read(*adapter, in, *this, kind, holder);
-        else
-            adapter->readInto(in, *this, kind.emplace(holder));
-    } catch (const StoreDecodeError &) {
-        throw;
-    } catch (const std::exception &e) {
-        cannotBuild(*adapter, e);
-    }
-    return true;
+    return readInPlace(*this, type, entityType,
+                       [&](const TypeAdapter &adapter, SharedRecords *shared) {
+                           if (shared)
+                               shared->read(adapter, in, *this, kind, holder);
+                           else
+                               adapter.readInto(in, *this, kind.emplace(holder));
+                       });
 }
 
 bool TypeCodec::writeRecordFrom(BinaryWriter &out, std::type_index entityType,
