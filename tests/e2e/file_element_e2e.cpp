@@ -366,19 +366,16 @@ void removeAFileOffline()
             << "the file stayed listed";
     screenshot(QStringLiteral("file-removed-offline"));
     EXPECT_EQ(demoLogLines("file removed: "), 0);
-    const qsizetype routesBefore = run().routes->routes.size();
     goOnline();
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(QTest::qWaitFor([] { return demoLogLines("file removed: 47301") >= 1; }, 60000))
             << "the removal was never replayed; routes: " << routesSoFar();
-    // The replay screen has come and gone; nothing is sent twice.
-    static_cast<void>(QTest::qWaitFor(
-            [&] {
-                return run().routes->routes.mid(routesBefore).contains(u"/processSyncing")
-                        && lastRoute() != u"/processSyncing";
-            },
-            30000));
+    // The replay screen, when the replay showed one, has gone; nothing is sent twice. (Waiting
+    // for a screen to come and go made every run wait its full time out: a removal alone is
+    // replayed without one.)
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() != u"/processSyncing"; }, 30000))
+            << "the replay screen stayed; routes: " << routesSoFar();
     QTest::qWait(2000);
     EXPECT_EQ(demoLogLines("file removed: 47301"), 1);
     EXPECT_EQ(demoLogLines("file removed: "), 1);
