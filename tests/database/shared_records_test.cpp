@@ -62,6 +62,18 @@ protected:
         registerStoreAdapters(store->codec());
     }
     QByteArray bytesOf(const Value &v) const { return encodeValue(store->codec(), v); }
+    Box &processBox()
+    {
+        return store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
+    }
+    // The processes in their box, in one append; the box as it stands after.
+    Box &writeProcesses(const std::vector<Process> &written)
+    {
+        Box &box = processBox();
+        runSync(box.putRecords(std::span<const Process>(written),
+                               [](const Process &p) { return p.id; }));
+        return box;
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
@@ -108,13 +120,11 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
         p.rawData = ValueMap{{"description", QString(200, QLatin1Char('x'))}};
         written.push_back(p);
     }
-    Box &box = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
-    runSync(box.putRecords(std::span<const Process>(written),
-                           [](const Process &p) { return p.id; }));
-    ASSERT_GT(box.fileLength(), 512 * 1024) << "too small to be decoded in parts";
+    ASSERT_GT(writeProcesses(written).fileLength(), 512 * 1024)
+            << "too small to be decoded in parts";
     reopen();
 
-    const Box &read = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
+    const Box &read = processBox();
     ASSERT_EQ(read.size(), qsizetype(written.size()));
     for (const Process &p : written) {
         const Value *v = read.find(p.id);
@@ -164,12 +174,10 @@ TEST_F(SharedRecordsTest, OneRecordHeldOutOfLineAndInPlaceReadsBackAsWritten)
         p.lastUpdatedUser = user(id % 2);
         written.push_back(p);
     }
-    Box &box = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
-    runSync(box.putRecords(std::span<const Process>(written),
-                           [](const Process &p) { return p.id; }));
+    writeProcesses(written);
     reopen();
 
-    const Box &read = store->openBox(QStringLiteral("process"), BoxKind::records<Process>());
+    const Box &read = processBox();
     ASSERT_EQ(read.size(), qsizetype(written.size()));
     for (const Process &p : written) {
         const Value *v = read.find(p.id);
