@@ -277,6 +277,15 @@ const Record &Value::toRecord() const
     return isRecord() ? std::get<Record>(m_data) : empty;
 }
 
+Record Value::takeRecord() noexcept
+{
+    if (!isRecord())
+        return Record();
+    Record out = std::move(*std::get_if<Record>(&m_data));
+    m_data = std::monostate();
+    return out;
+}
+
 ValueList &Value::list()
 {
     if (!isList())

@@ -127,6 +127,16 @@ public:
         return r;
     }
 
+    // Hands the held entity's count to the caller, leaving this record null; adopt() takes it
+    // back. Between the two the entity is kept alive by the count alone.
+    const void *release() noexcept { return std::exchange(m_holder, nullptr); }
+    static Record adopt(const void *held) noexcept
+    {
+        Record r;
+        r.m_holder = static_cast<const Base *>(held);
+        return r;
+    }
+
     bool isNull() const { return !m_holder; }
     std::type_index type() const { return m_holder ? m_holder->type() : typeid(void); }
 
@@ -304,6 +314,8 @@ public:
     const ValueMap &toMap() const;
     const QDateTime &toDateTime() const;
     const Record &toRecord() const;
+    // Moves the record out, leaving null; a null record when this holds none.
+    Record takeRecord() noexcept;
     template<class T>
     const T *record() const
     {

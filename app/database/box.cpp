@@ -489,7 +489,7 @@ void Box::load()
                                            frame.deletion);
                 if (!intKey)
                     texts[part].push_back({quint32(i), frame.key.toText()});
-                m_slots[i].value = std::move(frame.value);
+                m_slots[i] = Slot(std::move(frame.value));
                 offset += length;
             }
         } catch (...) {
@@ -711,22 +711,48 @@ quint32 Box::slotNumberFor(const MapKey &key) const
     return it == m_texts.end() || it->key != key.toText() ? kNoSlot : it->slot;
 }
 
-const Box::Slot *Box::slotFor(const MapKey &key) const
+Box::Slot::Slot(Value value)
 {
-    const quint32 slot = slotNumberFor(key);
-    return slot == kNoSlot ? nullptr : &m_slots[slot];
+    if (value.isRecord() && !value.toRecord().isNull()) {
+        m_bits = reinterpret_cast<std::uintptr_t>(value.takeRecord().release());
+    } else if (!value.isNull()) {
+        m_bits = reinterpret_cast<std::uintptr_t>(new Value(std::move(value))) | kOnHeap;
+    }
 }
 
-const Value *Box::find(const MapKey &key) const
+Box::Slot::~Slot()
 {
-    const Slot *slot = slotFor(key);
-    return slot ? &slot->value : nullptr;
+    if (m_bits & kOnHeap)
+        delete reinterpret_cast<Value *>(m_bits & ~kOnHeap);
+    else if (m_bits)
+        Record::adopt(reinterpret_cast<const void *>(m_bits));
+}
+
+Value Box::Slot::value() const
+{
+    Value out;
+    with([&out](const Value &v) { out = v; });
+    return out;
+}
+
+const Value &Box::Slot::nullValue()
+{
+    static const Value null;
+    return null;
+}
+
+std::optional<Value> Box::find(const MapKey &key) const
+{
+    const quint32 slot = slotNumberFor(key);
+    if (slot == kNoSlot)
+        return std::nullopt;
+    return m_slots[slot].value();
 }
 
 Value Box::get(const MapKey &key, const Value &def) const
 {
-    const Value *v = find(key);
-    return v ? *v : def;
+    const quint32 slot = slotNumberFor(key);
+    return slot == kNoSlot ? def : m_slots[slot].value();
 }
 
 QList<MapKey> Box::keys() const
@@ -1160,8 +1186,7 @@ void Box::write(Changes &changes)
     static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&Box::changed);
     if (isSignalConnected(changedSignal)) {
         changes.forEachKey([this](const MapKey &key, bool set) {
-            const Value *now = set ? find(key) : nullptr;
-            Q_EMIT changed(BoxEvent{key, now ? *now : Value(), !set});
+            Q_EMIT changed(BoxEvent{key, set ? get(key) : Value(), !set});
         });
     }
 
@@ -1192,7 +1217,7 @@ void Box::freeSlot(quint32 slot)
 void Box::apply(const MapKey &key, Value *value)
 {
     const auto fresh = [&] {
-        return newSlot(Slot{std::move(*value)});
+        return newSlot(Slot(std::move(*value)));
     };
     if (key.isInt()) {
         const quint32 k = quint32(key.toInt());
@@ -1227,7 +1252,7 @@ void Box::settle(quint32 &slot, Value *value)
     if (slot != kNoSlot)
         ++m_dead;
     if (value) {
-        Slot fresh{std::move(*value)};
+        Slot fresh(std::move(*value));
         if (slot == kNoSlot)
             slot = newSlot(std::move(fresh));
         else

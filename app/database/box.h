@@ -19,10 +19,13 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -130,8 +133,9 @@ public:
     // ---- reads: memory only ----
     qsizetype size() const { return qsizetype(m_ints.size() + m_texts.size()); }
     bool isEmpty() const { return size() == 0; }
-    bool containsKey(const MapKey &key) const { return find(key) != nullptr; }
-    const Value *find(const MapKey &key) const;
+    bool containsKey(const MapKey &key) const { return slotNumberFor(key) != kNoSlot; }
+    // The value of the key, sharing its record with the box; none when absent.
+    std::optional<Value> find(const MapKey &key) const;
     Value get(const MapKey &key, const Value &def = Value()) const;
     // Integer keys ascending, then text keys by UTF-16 code units.
     QList<MapKey> keys() const;
@@ -140,9 +144,9 @@ public:
     void forEach(F &&fn) const
     {
         for (const IntEntry &e : m_ints)
-            fn(MapKey(qint64(e.key)), m_slots[e.slot].value);
+            m_slots[e.slot].with([&](const Value &v) { fn(MapKey(qint64(e.key)), v); });
         for (const TextEntry &e : m_texts)
-            fn(MapKey(e.key), m_slots[e.slot].value);
+            m_slots[e.slot].with([&](const Value &v) { fn(MapKey(e.key), v); });
     }
 
     // ---- writes ----
@@ -214,10 +218,52 @@ Q_SIGNALS:
     void changed(const tarvik::BoxEvent &event);
 
 private:
-    // Only the value: compaction finds its frame in the file, the last of its key.
-    struct Slot
+    // Only the value, in one word: a box of records holds nothing else, so a record is its
+    // holder's pointer and any other value (rare in such boxes) a pointer to a copy on the heap,
+    // marked by its low bit; a null value is no pointer at all. Compaction finds the frame in the
+    // file, the last of its key.
+    class Slot
     {
-        Value value;
+    public:
+        Slot() noexcept = default;
+        explicit Slot(Value value);
+        Slot(Slot &&other) noexcept : m_bits(std::exchange(other.m_bits, 0)) { }
+        Slot &operator=(Slot &&other) noexcept
+        {
+            if (this != &other) {
+                const Slot old(std::move(*this));
+                m_bits = std::exchange(other.m_bits, 0);
+            }
+            return *this;
+        }
+        Slot(const Slot &) = delete;
+        Slot &operator=(const Slot &) = delete;
+        ~Slot();
+
+        Value value() const;
+        // Calls `fn` with the value without touching the record's count.
+        template<class F>
+        void with(F &&fn) const
+        {
+            if (m_bits & kOnHeap) {
+                fn(*reinterpret_cast<const Value *>(m_bits & ~kOnHeap));
+            } else if (m_bits == 0) {
+                fn(nullValue());
+            } else {
+                // Handed back to the slot however `fn` leaves.
+                struct Borrowed
+                {
+                    Value value;
+                    ~Borrowed() { value.takeRecord().release(); }
+                } borrowed{Value(Record::adopt(reinterpret_cast<const void *>(m_bits)))};
+                fn(std::as_const(borrowed.value));
+            }
+        }
+
+    private:
+        static constexpr std::uintptr_t kOnHeap = 1;
+        static const Value &nullValue();
+        std::uintptr_t m_bits = 0;
     };
     // The index: keys in order, each naming its slot. Small entries keep an insertion in the
     // middle cheap; values stay where they are.
@@ -250,7 +296,6 @@ private:
     quint32 newSlot(Slot slot);
     void freeSlot(quint32 slot);
     quint32 slotNumberFor(const MapKey &key) const; // kNoSlot when absent
-    const Slot *slotFor(const MapKey &key) const;
 
     QString m_name;
     BoxKind m_kind;

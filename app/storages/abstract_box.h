@@ -179,7 +179,7 @@ protected:
     // ---- reads ----
     std::optional<T> get(const MapKey &key) const
     {
-        const Value *v = box().find(key);
+        const std::optional<Value> v = box().find(key);
         if (!v || v->isNull())
             return std::nullopt;
         return box_detail::Values<T>::from(*v, name());

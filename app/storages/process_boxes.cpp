@@ -6,7 +6,7 @@ Process ProcessBox::withLink(const MapKey &key, Process process)
 {
     if (process.trackId && *process.trackId != process.id)
         return process;
-    const Value *stored = box().find(key);
+    const std::optional<Value> stored = box().find(key);
     const Process *before = stored ? stored->record<Process>() : nullptr;
     if (before && before->trackId && *before->trackId != before->id)
         process.trackId = before->trackId;

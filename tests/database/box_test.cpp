@@ -63,7 +63,7 @@ TEST_F(BoxTest, WorkedExamplesComeOutByteForByte)
 
     resetStore();
     Box &again = open(QStringLiteral("equipmentGeneralTab"), BoxKind::records<TabChoice>());
-    ASSERT_NE(again.find("data"), nullptr);
+    ASSERT_TRUE(again.find("data"));
     EXPECT_EQ(*again.find("data")->record<TabChoice>(), TabChoice{2});
     Box &cache = open(QStringLiteral("cache"));
     EXPECT_TRUE(cache.isEmpty());
@@ -236,6 +236,45 @@ TEST_F(BoxTest, KeyStoredTwiceHoldsTheSecondValueAndCountsADeadFrame)
     Box &again = open(QStringLiteral("twice"));
     EXPECT_EQ(again.get("k"), Value(2));
     EXPECT_EQ(again.deadFrames(), 1);
+}
+
+// A slot holds a record by its pointer and anything else beside it: each kind reads back, from
+// memory and from the file, and a value read stays whole after the box replaced or dropped it.
+TEST_F(BoxTest, EveryKindOfValueReadsBackAndOutlivesItsReplacement)
+{
+    const std::pair<int, Value> kinds[]{
+            {1, Value()},
+            {2, Value(7)},
+            {3, Value(QStringLiteral("text"))},
+            {4, Value(ValueMap{{"a", ValueList{1, 2}}})},
+            {5, Value::fromRecord(sample(5))},
+    };
+    Box &box = open(QStringLiteral("kinds"));
+    for (const auto &[key, value] : kinds)
+        runSync(box.put(key, value));
+    const Value held = *box.find(5);
+    const Value map = box.get(4);
+    runSync(box.put(5, 0));
+    runSync(box.deleteKey(4));
+    EXPECT_EQ(*held.record<Sample>(), sample(5));
+    EXPECT_EQ(map, kinds[3].second);
+    runSync(box.put(5, kinds[4].second));
+    runSync(box.put(4, kinds[3].second));
+
+    for (int round = 0; round < 2; ++round) {
+        Box &read = round == 0 ? box : (resetStore(), open(QStringLiteral("kinds")));
+        ASSERT_EQ(read.size(), qsizetype(std::size(kinds)));
+        for (const auto &[key, value] : kinds) {
+            ASSERT_TRUE(read.containsKey(key)) << key;
+            EXPECT_EQ(*read.find(key), value) << key << " round " << round;
+        }
+        QList<Value> seen;
+        read.forEach([&seen](const MapKey &, const Value &v) { seen.append(v); });
+        ASSERT_EQ(seen.size(), qsizetype(std::size(kinds)));
+        for (qsizetype i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], kinds[i].second) << i;
+        EXPECT_FALSE(read.find(9));
+    }
 }
 
 TEST_F(BoxTest, DeletingAbsentKeysAppendsNothing)

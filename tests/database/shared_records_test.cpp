@@ -127,8 +127,8 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     const Box &read = processBox();
     ASSERT_EQ(read.size(), qsizetype(written.size()));
     for (const Process &p : written) {
-        const Value *v = read.find(p.id);
-        ASSERT_NE(v, nullptr);
+        const std::optional<Value> v = read.find(p.id);
+        ASSERT_TRUE(v);
         ASSERT_EQ(bytesOf(*v), bytesOf(Value::fromRecord(p))) << "process " << p.id;
     }
     // Each thread decodes a workflow, a step or a user the first two times it meets it, and
@@ -180,8 +180,8 @@ TEST_F(SharedRecordsTest, OneRecordHeldOutOfLineAndInPlaceReadsBackAsWritten)
     const Box &read = processBox();
     ASSERT_EQ(read.size(), qsizetype(written.size()));
     for (const Process &p : written) {
-        const Value *v = read.find(p.id);
-        ASSERT_NE(v, nullptr);
+        const std::optional<Value> v = read.find(p.id);
+        ASSERT_TRUE(v);
         const Process &got = *v->record<Process>();
         EXPECT_EQ(got.userCreated, p.userCreated) << "process " << p.id;
         EXPECT_EQ(got.lastUpdatedUser, p.lastUpdatedUser) << "process " << p.id;
@@ -253,7 +253,7 @@ TEST_F(SharedRecordsTest, RepeatedListsAndMapsAreSharedAndStayApartWhenOneIsChan
     QSet<const void *> maps;
     QSet<const void *> comments;
     for (qint64 id = 1; id <= 100; ++id) {
-        const Value &v = *box.find(id);
+        const Value v = *box.find(id);
         ASSERT_EQ(bytesOf(v), bytesOf(entry(id))) << "entry " << id;
         maps.insert(v.toMap().entries().constData());
         comments.insert(v["comment"].toText().constData());

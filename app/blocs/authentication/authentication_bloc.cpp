@@ -180,7 +180,8 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
     }
 
     Box *cache = openBox(kCache);
-    const Value *lastUser = cache ? cache->find(MapKey(QStringLiteral("userId"))) : nullptr;
+    const std::optional<Value> lastUser
+            = cache ? cache->find(MapKey(QStringLiteral("userId"))) : std::nullopt;
     if (!lastUser || !lastUser->isInt() || lastUser->toInt() != user->idUser) {
         emptyPerCompanyBoxes();
         if (cache)

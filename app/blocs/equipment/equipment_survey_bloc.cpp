@@ -439,7 +439,7 @@ QCoro::Task<void> EquipmentSurveyBloc::replayAssets()
                 continue;
             }
             // A newer entry for the same reading, queued while this one was sent, stays.
-            const Value *now = assets.find(key);
+            const std::optional<Value> now = assets.find(key);
             if (now && *now == queued)
                 co_await assets.deleteKey(key);
         } catch (...) {

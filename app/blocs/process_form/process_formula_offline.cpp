@@ -68,7 +68,7 @@ QCoro::Task<void> removeQueuedIfUnchanged(const char *boxName, MapKey key,
         co_return;
     try {
         Box &box = queueBox(boxName);
-        const Value *now = box.find(key);
+        const std::optional<Value> now = box.find(key);
         if (!now || !now->isMap() || now->toMap() != *readBefore)
             co_return;
         co_await box.deleteKey(std::move(key));

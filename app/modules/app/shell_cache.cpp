@@ -20,10 +20,10 @@ Box *openBox(const QString &name)
     return &boxStore().box(name, entry->kind);
 }
 
-const Value *cacheValue(const QString &key)
+std::optional<Value> cacheValue(const QString &key)
 {
     Box *cache = openBox(kCache);
-    return cache ? cache->find(MapKey(key)) : nullptr;
+    return cache ? cache->find(MapKey(key)) : std::nullopt;
 }
 
 Box *openCache(const QString &key)
@@ -40,19 +40,19 @@ namespace shell_cache {
 
 bool contains(const QString &key)
 {
-    const Value *v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(key);
     return v && !v->isNull();
 }
 
 QString text(const QString &key)
 {
-    const Value *v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(key);
     return v && v->isText() ? v->toText() : QString();
 }
 
 std::optional<qint64> integer(const QString &key)
 {
-    const Value *v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(key);
     if (v && v->isInt())
         return v->toInt();
     return std::nullopt;

@@ -17,7 +17,7 @@ Box &openBox(const QString &name)
 
 std::optional<ValueMap> OfflineQueue::get(const MapKey &key) const
 {
-    const Value *v = openBox(m_name).find(key);
+    const std::optional<Value> v = openBox(m_name).find(key);
     if (!v || !v->isMap())
         return std::nullopt;
     return v->toMap();
@@ -52,7 +52,7 @@ void OfflineQueue::removeSent(const QList<std::pair<MapKey, Value>> &sent)
     Box &box = openBox(m_name);
     QList<MapKey> gone;
     for (const auto &[key, value] : sent) {
-        const Value *now = box.find(key);
+        const std::optional<Value> now = box.find(key);
         if (now && *now == value)
             gone.append(key);
     }

@@ -52,7 +52,7 @@ QCoro::Task<void> erase(const char *box, MapKey key)
 // Removes an entry only while it is stored as it was sent: one saved again meanwhile stays.
 QCoro::Task<void> eraseIfUnchanged(const char *box, MapKey key, Value sent)
 {
-    const Value *now = queueBox(box).find(key);
+    const std::optional<Value> now = queueBox(box).find(key);
     if (now && *now == sent)
         co_await erase(box, std::move(key));
 }

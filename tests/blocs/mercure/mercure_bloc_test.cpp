@@ -47,8 +47,7 @@ protected:
     Box &cache() { return store->box(QStringLiteral("cache")); }
     std::optional<Value> lastUpdated()
     {
-        const Value *v = cache().find(MapKey(QStringLiteral("lastUpdated")));
-        return v ? std::optional<Value>(*v) : std::nullopt;
+        return cache().find(MapKey(QStringLiteral("lastUpdated")));
     }
     void start()
     {
