@@ -763,6 +763,16 @@ quint64 sharedKey(const TypeAdapter &adapter, bool held, const char *p, qsizetyp
     const quint64 seed = quint64(adapter.typeId()) * 2 + (held ? 1 : 0);
     return mixBytes((seed + 1) * 0x9E3779B97F4A7C15ULL ^ quint64(n), p, n);
 }
+
+// Whether a record met once is the one met before: the key has its head, this its length and
+// its tail. A wrong guess keeps a record that then serves no copy, as a full memcmp decides;
+// hashing all of every record took near a tenth of an opening.
+quint64 admissionHash(const char *p, qsizetype n)
+{
+    constexpr qsizetype kTail = 16;
+    const qsizetype tail = std::min(n, kTail);
+    return mixBytes(quint64(n), p + (n - tail), tail);
+}
 } // namespace
 
 struct SharedRecords::Entry
@@ -771,7 +781,7 @@ struct SharedRecords::Entry
     const TypeCodec *codec = nullptr;
     const RecordHolder *holder = nullptr; // what the kept copy is: null for the entity itself
     quint64 key = 0;
-    // The record met once: its length and a hash of its bytes, which only decide whether the
+    // The record met once: its length and a hash of its tail, which only decide whether the
     // next one alike is kept.
     qsizetype length = 0;
     quint64 hash = 0;
@@ -866,7 +876,7 @@ void SharedRecords::readAs(const TypeAdapter &adapter, BinaryReader &in, const T
     const qsizetype length = in.position() - start;
     if (length > kSharedLargest)
         return;
-    const quint64 hash = mixBytes(quint64(length), start, length);
+    const quint64 hash = admissionHash(start, length);
     // The records inside this one may have taken its places meanwhile.
     for (int w = 0; w < 2; ++w) {
         Entry &e = ways[w];
