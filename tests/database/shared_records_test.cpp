@@ -137,9 +137,11 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     QSet<const void *> stepConfigs;
     QSet<const void *> userProfils;
     QSet<const void *> users;
+    QSet<const void *> detailSteps;
     read.forEach([&](const MapKey &, const Value &v) {
         const Process &p = *v.record<Process>();
         users.insert(&*p.userCreated);
+        detailSteps.insert(&*p.processDetails.front().etape);
         workflowSteps.insert(p.workflow.etapes.constData());
         stepConfigs.insert(p.processSteps.front().config.toMap().entries().constData());
         stepConfigs.insert(p.processDetails.front().etape->config.toMap().entries().constData());
@@ -152,6 +154,7 @@ TEST_F(SharedRecordsTest, ProcessesReadBackAsWrittenAndShareTheirWorkflows)
     EXPECT_LE(userProfils.size(), 7 * 2 * threads);
     // A user held out of line is shared whole, and a change to one copy is that copy's alone.
     EXPECT_LE(users.size(), 7 * 2 * threads);
+    EXPECT_LE(detailSteps.size(), 3 * 2 * threads);
     const Process &one = *read.find(1)->record<Process>();
     const Process &alike = *read.find(8)->record<Process>();
     Process changed = one;

@@ -2,6 +2,7 @@
 
 #include "core/json_reader.h"
 #include "database/declared_fields.h"
+#include "database/out_of_line_field.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/out_of_line.h"
 #include "core/value.h"
 #include "database/declared_fields.h"
 #include "models/document/document.h"
@@ -57,10 +58,12 @@ struct ProcessDetail
     std::optional<QString> dateRealise;
     std::optional<QString> datePlanifie;
     std::optional<qint64> indice;
-    std::optional<ProcessStep> etape;
-    std::optional<Asset> asset;
+    // Out of line: a process holds a detail for each step, and most leave these unset or share
+    // them with its other copies.
+    OutOfLine<ProcessStep> etape;
+    OutOfLine<Asset> asset;
     std::optional<bool> hidden;
-    std::optional<User> utilisateur;
+    OutOfLine<User> utilisateur;
 
     static ProcessDetail fromJson(const ValueMap &json);
 
