@@ -126,6 +126,18 @@ public:
         r.m_holder = new Holder<T>(std::move(value));
         return r;
     }
+    // The entity `first()` gives, changed by `fill` where the record keeps it: a large entity is
+    // not moved on its way in. What `fill` throws leaves nothing behind.
+    template<class T, class First, class Fill>
+    static Record build(First &&first, Fill &&fill)
+    {
+        static_assert(alignof(Holder<T>) <= record_pool::kAlignment);
+        auto *holder = new Holder<T>(std::in_place, std::forward<First>(first));
+        Record r;
+        r.m_holder = holder;
+        std::forward<Fill>(fill)(holder->value);
+        return r;
+    }
 
     // Hands the held entity's count to the caller, leaving this record null; adopt() takes it
     // back. Between the two the entity is kept alive by the count alone.
@@ -175,7 +187,10 @@ private:
     template<class T>
     struct Holder final : Base
     {
-        explicit Holder(T v) : value(std::move(v)) { }
+        explicit Holder(T &&v) : value(std::move(v)) { }
+        template<class First>
+        Holder(std::in_place_t, First &&first) : value(std::forward<First>(first)())
+        { }
         std::type_index type() const override { return typeid(T); }
         bool equals(const Base &other) const override
         {

@@ -558,9 +558,8 @@ void DeclaredAdapter<T>::write(BinaryWriter &out, const Record &record,
 template<class T>
 Record DeclaredAdapter<T>::read(BinaryReader &in, const TypeCodec &codec) const
 {
-    T entity = stored::detail::startOf<T>();
-    stored::detail::readEntity(in, codec, entity);
-    return Record::make(std::move(entity));
+    return Record::build<T>([] { return stored::detail::startOf<T>(); },
+                            [&](T &entity) { stored::detail::readEntity(in, codec, entity); });
 }
 
 template<class T>
