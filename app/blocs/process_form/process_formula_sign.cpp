@@ -119,6 +119,9 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
         answer = co_await processRepository().updateProcess(toServer);
     } catch (const ApiError &e) {
         failure = e;
+    } catch (const std::exception &e) {
+        // An answer that cannot be read: refused, since what the server took is unknown.
+        failure = ApiError(ApiErrorKind::BadResponse, QString::fromUtf8(e.what()), ApiRequest());
     }
     if (failure) {
         // Without a process nothing is signed, nor queued.

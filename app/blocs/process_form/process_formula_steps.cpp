@@ -219,7 +219,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
         body.insert("etapeOrdre", *target);
         body.insert("actionId", buttonId ? Value(*buttonId) : Value());
         co_await moveToStep(std::move(body), *target, config, kForwardButtonType, buttonId);
-    } catch (const ApiError &e) {
+    } catch (const std::exception &e) {
         qCWarning(lcData) << "The step action was not taken:" << e.what();
         if (!leftMeanwhile(state(), actedOn))
             emitState(state().copyWith({.status = StatusEnum::error}));

@@ -826,6 +826,25 @@ TEST_F(ProcessFormSignTest, ASigningCutOffIsQueuedAsWhatTheServerDidNotGet)
     }
 }
 
+// The save after signing answered with something that is no process: the form does not wait on,
+// and the save is kept for the replay as a refused one is.
+TEST_F(ProcessFormSignTest, ASigningWhoseSaveAnswerCannotBeReadIsAnErrorAndKeepsTheSave)
+{
+    open(600);
+    bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
+    server.route("PUT", "/api/v3/process/update",
+                 FakeAnswer::json(QByteArray(R"({"content": "signé"})")));
+    published.clear();
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+
+    EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
+    const std::optional<ValueMap> queuedSave
+            = offline::OfflineQueue(offline::kDataBox).get(MapKey(offline::dataKey(600)));
+    ASSERT_TRUE(queuedSave);
+    EXPECT_EQ(queuedSave->value("rawData")["7"], Value("Fuite"));
+}
+
 TEST_F(ProcessFormSignTest, ASigningWhoseQueueWriteFailsIsAnError)
 {
     open(600);

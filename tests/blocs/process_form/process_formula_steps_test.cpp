@@ -485,15 +485,20 @@ TEST_F(ProcessFormStepsTest, AFailedForwardIsAnErrorAndQueuesNothing)
     {
         const char *name;
         bool offline;
+        const char *answer;
+        int status;
     };
-    for (const Case c : {Case{"refused", false}, Case{"offline", true}}) {
+    const Case cases[]{{"refused", false, R"({"message":"étape"})", 500},
+                       {"offline", true, R"({"message":"étape"})", 500},
+                       {"answer unreadable", false, R"({"content": "étape"})", 200}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         pointClientAt(client, server.baseUrl());
         bloc->add(ProcessResetEvent{});
         settle();
         open(makeProcess(kFourSteps, ValueMap{{"optionEtapeOrder", qint64(44)}}));
         server.route("PUT", "/api/v3/process/forward_step",
-                     FakeAnswer::json(QByteArray(R"({"message":"étape"})"), 500));
+                     FakeAnswer::json(QByteArray(c.answer), c.status));
         if (c.offline)
             client.setBaseUrl(unreachableBaseUrl());
         send(ProcessStepNavigateEvent{});
