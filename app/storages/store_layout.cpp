@@ -136,6 +136,7 @@ QList<BoxLayoutEntry> makeBoxes()
             untyped("activityInstanceCreation"),
             untyped("profilData"),
             untyped("equipmentGammeDataStatus"),
+            untyped("offlineWork"),
             {QStringLiteral("emailSuggestions"), BoxKind::texts(), kDeleted},
             untyped("logging"),
     };
