@@ -69,6 +69,8 @@ public:
             if (auto self = weak.lock()) {
                 self->m_refusedGrants = 0;
                 self->m_backoff.reset();
+                if (self->m_options.onConnected)
+                    self->m_options.onConnected();
             }
         });
         m_listening = m_client->listen(

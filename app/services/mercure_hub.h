@@ -27,6 +27,8 @@ struct MercureHubOptions
     // Fresh grants the hub may refuse in a row, with no accepted connection between them,
     // before the subscription gives up.
     int maxRefusedGrants = 3;
+    // Heard each time the hub accepts a connection: the server is reachable again.
+    std::function<void()> onConnected = {};
 };
 
 class MercureHub final : public HubSubscriber

@@ -17,6 +17,9 @@
 namespace tarvik {
 
 class Registry;
+namespace offline {
+class OfflineReplay;
+}
 
 // What a start-up load is given: the signed-in session and its forms software.
 struct StartupContext
@@ -147,6 +150,9 @@ struct ShellSteps
     // On each synchronisation, once the process queues are replayed (at once when they are
     // empty): work on a process created offline needs its server id.
     StepList<Registry &> afterProcessSync{QStringLiteral("after the process replay")};
+    // Each feature's queues of work kept on the device, added once to the one replay
+    // (`OfflineReplay::addQueue`) that every synchronisation runs.
+    StepList<Registry &, offline::OfflineReplay &> queues{QStringLiteral("offline queues")};
     // When the hub's replay of missed changes has completed.
     StepList<Registry &> afterHubReplay{QStringLiteral("after the hub replay")};
     // The hub's events with a handler of their own; the others go to the hub's state holder.

@@ -396,6 +396,8 @@ QCoro::Task<void> OfflineReplay::Run::handle(const ReplayQueue &queue, const Que
 QCoro::Task<ReplaySummary> OfflineReplay::Run::go()
 {
     m_summary.ran = true;
+    for (const Entry &e : m_replay.m_queues)
+        e.queue->beginRun();
     co_await replayIdChanges();
     for (const Entry &e : m_replay.m_queues) {
         for (const QueuedWork &work : e.queue->read()) {
@@ -405,6 +407,9 @@ QCoro::Task<ReplaySummary> OfflineReplay::Run::go()
     }
     for (const Entry &e : m_replay.m_queues) {
         ReplayQueue &queue = *e.queue;
+        // A screen still on a process under its local id may have queued more under it since.
+        for (const auto &[local, server] : m_summary.created)
+            co_await queue.replaceId(local, server);
         // Read at its turn: the queues before it may have given its entries server ids.
         const QList<QueuedWork> entries = queue.read();
         QList<QueuedWork> together;
@@ -460,6 +465,11 @@ QCoro::Task<ReplaySummary> OfflineReplay::Run::go()
                     : WorkOutcome::kept(QStringLiteral("no outcome given"));
             co_await handle(queue, together.at(i), outcome);
         }
+    }
+    // What was queued under a local id meanwhile waits for the next run under the server's.
+    for (const Entry &e : m_replay.m_queues) {
+        for (const auto &[local, server] : m_summary.created)
+            co_await e.queue->replaceId(local, server);
     }
     co_return m_summary;
 }

@@ -1,17 +1,8 @@
 #pragma once
 
-// Sends the work of the process form kept while the server could not be reached: processes
-// created offline, parent assignments, step actions (forward, return, validation) and saved
-// values, in that order, one request at a time, then the routine images of the saved processes.
-//
-// Each queued entry leaves its queue only once its own request has succeeded, and only when it
-// is still stored as it was sent; whatever failed, or was queued meanwhile, waits for the next
-// replay. A process created offline is known by its local id until the server has created it:
-// from then on every queue that refers to it holds the server's id, written before anything else
-// is sent, so a replay that starts after a restart never sends a local id. Entries of a process
-// whose creation is still queued are held back.
-//
-// One replay runs at a time: a replay asked for while one runs joins it and gets its result.
+// The form engine's view of the replay of work kept on the device (offline_replay.h): a run of
+// every queue, its outcome as the form engine shows it (synced or syncError) and the server ids
+// of the processes it created. One run at a time: a replay asked for while one runs joins it.
 
 #include "core/status_enum.h"
 #include "platform/subscription.h"
@@ -29,6 +20,9 @@
 namespace tarvik {
 
 class ApiClient;
+namespace offline {
+class OfflineReplay;
+}
 
 struct ProcessReplayResult
 {
@@ -56,8 +50,12 @@ class ProcessReplayService : public QObject
     Q_OBJECT
 
 public:
-    // Sends through `api`, which must outlive the service.
-    explicit ProcessReplayService(ApiClient &api);
+    // The author a replay of its own sends for.
+    static constexpr qint64 kStandAloneUser = 0;
+
+    // Runs `replay`, every queue of the program; without one, a replay of its own with the
+    // process queues alone, sending through `api`, which must outlive the service.
+    explicit ProcessReplayService(ApiClient &api, offline::OfflineReplay *replay = nullptr);
     ~ProcessReplayService() override;
 
     // Never throws: a failure is logged and gives syncError.
@@ -76,7 +74,8 @@ private:
     struct Flight;
     void setStatus(StatusEnum status);
 
-    ApiClient &m_api;
+    std::unique_ptr<offline::OfflineReplay> m_ownReplay;
+    offline::OfflineReplay *m_replay;
     std::shared_ptr<Flight> m_flight;
     StatusEnum m_status = StatusEnum::unknown;
     Listeners<> m_statusListeners;

@@ -108,6 +108,8 @@ public:
     // kept on the device.
     virtual QStringList boxes() const = 0;
 
+    // Called at the start of each run, before any read() of it.
+    virtual void beginRun() { }
     // The entries in the order the server must get them. Throws nothing: an entry that cannot be
     // read is left out (and stays stored).
     virtual QList<QueuedWork> read() const = 0;
