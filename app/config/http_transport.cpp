@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "core/log.h"
 
 #include <QHash>
 #include <QLocale>
@@ -153,6 +154,13 @@ QString megabytes(qint64 bytes)
 QString tooLarge(qint64 limit)
 {
     return QStringLiteral("The answer is larger than the limit of %1 MB").arg(megabytes(limit));
+}
+
+// A server applies these once however often they come, so they alone may go again on their own.
+bool isIdempotent(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE"
+            || method == "OPTIONS";
 }
 
 } // namespace
@@ -964,9 +972,24 @@ QCoro::Task<HttpWireAnswer> HttpTransport::exchange(HttpWireRequest request,
         one.start();
         if (!one.isDone())
             co_await nextSignal(&one, &HttpExchange::done);
-        // A connection the server had closed meanwhile: once more on a fresh one, as browsers do.
-        if (one.staleConnection())
-            continue;
+        // A connection used again that ended before any answer: the server may have read and
+        // applied the request. Only an idempotent one goes again, on a fresh connection; for
+        // any other the caller's offline path decides.
+        if (one.staleConnection()) {
+            const QString method = QString::fromLatin1(request.method);
+            if (isIdempotent(request.method)) {
+                qCInfo(lcHttp).noquote()
+                        << "A connection used again was closed before the answer:" << method
+                        << request.url.path() << "is sent again on a fresh one";
+                continue;
+            }
+            const QString why = QStringLiteral("The server closed a connection used again before "
+                                               "it answered; the %1 request is not sent again, "
+                                               "as the server may have received it")
+                                        .arg(method);
+            qCWarning(lcHttp).noquote() << why + QStringLiteral(": ") + request.url.path();
+            throw HttpWireError(HttpWireFailure::Unreachable, why);
+        }
         if (one.failure)
             throw *one.failure;
         HttpWireAnswer answer = std::move(*one.answer);

@@ -120,7 +120,7 @@ public:
     std::optional<HttpWireAnswer> answer;
     std::optional<HttpWireError> failure;
     // A connection used again that the server had closed, before a byte of the answer came: the
-    // request may not have reached it, and may go again on a fresh connection.
+    // request may or may not have reached it, so only an idempotent one may go again.
     bool staleConnection() const { return m_stale; }
     // Once done with an answer: the connection may carry another request.
     bool reusable() const { return m_reusable; }

@@ -44,8 +44,11 @@ StateHolderBase::~StateHolderBase()
 
 QCoro::Task<void> StateHolderBase::idle()
 {
-    while (m_pending > 0)
-        co_await IdleAwaiter{this};
+    while (m_pending > 0) {
+        // Named, not a braced temporary: GCC 12 destroys such a temporary twice inside co_await.
+        IdleAwaiter awaiter{this};
+        co_await awaiter;
+    }
 }
 
 void StateHolderBase::registerHandler(const std::type_info &type, ErasedHandler handler,

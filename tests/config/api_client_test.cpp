@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
+
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::LogCapture;
 using tarvik::testing::RecordedRequest;
 
 namespace {
@@ -302,6 +307,59 @@ TEST_F(ApiClientTest, FailureKinds)
     });
     EXPECT_EQ(tarvik::testing::failureOf(client.get(QStringLiteral("/drop"))).kind(),
               ApiErrorKind::Connection);
+}
+
+TEST_F(ApiClientTest, AReusedConnectionClosedAfterTheRequestSendsOnlyIdempotentMethodsAgain)
+{
+    struct Case
+    {
+        QByteArray method;
+        bool sentAgain; // else it fails as not reached, for the offline path to decide
+    };
+    const Case cases[] = {
+            {"GET", true},     {"HEAD", true},  {"PUT", true},    {"DELETE", true},
+            {"OPTIONS", true}, {"POST", false}, {"PATCH", false},
+    };
+    RequestOptions text;
+    text.responseType = ResponseType::PlainText;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method.constData());
+        server.clearRoutes();
+        server.route("GET", "/warm", FakeAnswer::text("warm"));
+        // The server reads the first copy, then closes the connection without answering.
+        auto copies = std::make_shared<int>(0);
+        server.route(c.method, "/stale", [copies](const RecordedRequest &) {
+            FakeAnswer answer = FakeAnswer::text("done");
+            answer.closeWithoutAnswer = ++*copies == 1;
+            return answer;
+        });
+        // Leaves a kept-alive connection for the next request to use again.
+        ASSERT_EQ(runSync(client.get(QStringLiteral("/warm"), {}, text)).status, 200);
+        server.clearRequests();
+
+        ApiRequest request;
+        request.method = c.method;
+        request.path = QStringLiteral("/stale");
+        if (c.method == "POST" || c.method == "PUT" || c.method == "PATCH")
+            request.body = ValueMap{{"n", 1}};
+        request.options = text;
+        LogCapture log;
+        if (c.sentAgain) {
+            EXPECT_EQ(runSync(client.send(request)).status, 200);
+            EXPECT_EQ(server.requestsTo(QStringLiteral("/stale")).size(), 2);
+            continue;
+        }
+        const ApiError e = tarvik::testing::failureOf(client.send(request));
+        EXPECT_EQ(e.kind(), ApiErrorKind::Connection) << e.what();
+        EXPECT_TRUE(e.isSocketError());
+        EXPECT_TRUE(e.payload().contains(QLatin1String("is not sent again"))) << e.what();
+        EXPECT_EQ(server.requestsTo(QStringLiteral("/stale")).size(), 1);
+        const QStringList logged = log.messages("tarvik.http");
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const QString &line) {
+            return line.contains(QLatin1String(c.method + " request is not sent again"))
+                    && line.endsWith(QLatin1String(": /stale"));
+        })) << logged.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ApiClientTest, CancelTokenEndsRequestsAsCancelled)

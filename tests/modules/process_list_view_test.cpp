@@ -15,6 +15,7 @@
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
@@ -333,6 +334,56 @@ TEST_F(ProcessListViewTest, CreationRefusedIsAnErrorNoticeAndAllowedCreationOpen
     ASSERT_FALSE(navigator.calls().isEmpty());
     EXPECT_EQ(navigator.calls().last().route, QStringLiteral("/processForm"));
     EXPECT_EQ(navigator.calls().last().value["processId"], Value(qint64(90)));
+}
+
+TEST_F(ProcessListViewTest, AClosedProcessScreenPutsTheStoredCopiesItNamesOrReloads)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
+    open();
+    ASSERT_EQ(view->model().rowCount(), 2);
+    struct Case
+    {
+        const char *name;
+        Value result;
+        bool reloads;
+        const char *secondName; // the second row's short name afterwards
+    };
+    // A partial process as the screen once handed back: without its workflow no read takes it.
+    const ValueMap partial{{"id", 2}, {"nomProcess", "P-2"}, {"nomCourt", "Signé"}};
+    const Case cases[] = {
+            {"the id of a stored copy", Value(ValueList{Value(2)}), false, "Signé"},
+            {"left without a result", Value(), false, ""},
+            {"a partial process", Value(ValueList{Value(partial)}), true, ""},
+            {"an id not on the device", Value(ValueList{Value(99)}), true, ""},
+            {"no list", Value(2), true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The list and the store as the server sent them, then the screen's own change stored.
+        view->pager().refresh();
+        settle();
+        ASSERT_EQ(view->model().processAt(1).number, QStringLiteral("P-2"));
+        ASSERT_EQ(view->model().processAt(1).name.value_or(QString()), QString());
+        std::optional<Process> stored = ProcessBox::instance().get(MapKey(2));
+        ASSERT_TRUE(stored);
+        stored->name = QStringLiteral("Signé");
+        ProcessBox::instance().put(MapKey(2), *stored);
+
+        view->openRow(1);
+        ASSERT_EQ(navigator.currentRoute(), QStringLiteral("/processForm"));
+        const qsizetype loads = listRequests().size();
+        LogCapture log;
+        navigator.pop(c.result);
+        settle();
+
+        EXPECT_EQ(navigator.currentRoute(), QStringLiteral("process"));
+        EXPECT_EQ(listRequests().size(), loads + (c.reloads ? 1 : 0));
+        ASSERT_EQ(view->model().rowCount(), 2);
+        EXPECT_EQ(view->model().processAt(1).name.value_or(QString()),
+                  QString::fromUtf8(c.secondName));
+        EXPECT_EQ(log.messages("tarvik.ui").isEmpty(), !c.reloads)
+                << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ProcessListViewTest, CreationChoosesTheWorkflowOnlyAmongTheAllowedOnes)

@@ -432,9 +432,10 @@ QCoro::Task<void> EquipmentSurveyBloc::replayAssets()
                 reading.type = 14;
                 reading.equipmentId = entry.value("equipmentId").toInt();
                 const Value payload = entry.value("payload");
-                co_await m_fichiers.uploadAssetFichier(
-                        entry.value("value").toText(),
-                        payload.isMap() ? payload.toMap() : ValueMap(), reading);
+                // Named: GCC 12 destroys a conditional's temporary twice inside co_await.
+                ValueMap fields = payload.isMap() ? payload.toMap() : ValueMap();
+                co_await m_fichiers.uploadAssetFichier(entry.value("value").toText(),
+                                                       std::move(fields), reading);
             } else {
                 continue;
             }

@@ -62,7 +62,10 @@ template<class Box, class T>
 QCoro::Task<void> storeList(const Value &content, const QString &type, ReadContext context)
 {
     const QList<T> records = readAll<T>(content, type, context);
-    co_await writeById<T>(Box::name(), Box::kind(), records);
+    // Named: GCC 12 mishandles the temporaries of a co_await expression.
+    const QString boxName = Box::name();
+    const BoxKind kind = Box::kind();
+    co_await writeById<T>(boxName, kind, records);
 }
 
 QList<Process> readProcesses(const Value &content)
@@ -102,8 +105,9 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
             throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
                                    "object");
         const QList<ActivityInstance> instances = getActivityInstances(content, context);
-        co_await writeById<ActivityInstance>(ActivityInstanceBox::name(),
-                                             ActivityInstanceBox::kind(), instances);
+        const QString boxName = ActivityInstanceBox::name();
+        const BoxKind kind = ActivityInstanceBox::kind();
+        co_await writeById<ActivityInstance>(boxName, kind, instances);
     } else if (type == u"activity_equipment") {
         const ActivityCapture capture = ActivityCapture::fromJson(answer::object(content), context);
         co_await boxStore()

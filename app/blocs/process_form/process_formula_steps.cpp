@@ -5,6 +5,7 @@
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "blocs/process_form/process_formula_trees.h"
+#include "blocs/process_form/process_screen_result.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -74,10 +75,23 @@ bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &ac
     return true;
 }
 
-// The route result of a closed form: the process the server gave back.
-Value processResult(const std::optional<Process> &process)
+// The server's copy is the one the screen's opener reads from the box.
+void keepServersCopy(const std::optional<Process> &answer)
 {
-    return process ? Value::fromRecord(*process) : Value();
+    if (!answer)
+        return;
+    try {
+        ProcessBox::instance().put(MapKey(answer->id), *answer);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The server's copy of process" << answer->id
+                           << "is not kept on the device:" << e.what();
+    }
+}
+
+// The route result of a closed form: the id of the process the server gave back.
+Value processResult(const std::optional<Process> &answer)
+{
+    return answer ? processScreenResult(answer->id) : Value();
 }
 
 } // namespace
@@ -205,6 +219,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
                     ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            keepServersCopy(answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             if (Navigator &n = navigator(); n.canPop())
@@ -265,6 +280,7 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
             const Value stamp
                     = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
+            keepServersCopy(answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
@@ -299,6 +315,7 @@ QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
         answer = co_await processRepository().forwardStepProcess(std::move(body));
     else
         answer = co_await processRepository().returnStepProcess(std::move(body));
+    keepServersCopy(answer);
     if (leftMeanwhile(state(), actedOn))
         co_return;
     std::optional<Asset> document;
@@ -352,8 +369,9 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
                 = co_await processRepository().updateProcess(std::move(sent));
         if (!answer)
             throw std::runtime_error("the server answered the save without the process");
+        keepServersCopy(answer);
         if (Navigator &n = navigator(); n.canPop())
-            n.pop(Value(ValueList{Value::fromRecord(*answer)}));
+            n.pop(processResult(answer));
         if (leftMeanwhile(state(), actedOn))
             co_return;
         emitState(state().copyWith({.status = StatusEnum::success,

@@ -10,6 +10,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
+#include "blocs/process_form/process_screen_result.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
@@ -628,7 +629,7 @@ void ProcessStepsView::onStatus(StatusEnum status)
             return;
         }
         if (finished && state.process)
-            m_services.navigator.pop(Value(ValueList{Value(state.process->toJson())}));
+            m_services.navigator.pop(processScreenResult(state.process->id));
         return;
     }
     if (status == StatusEnum::created) {
@@ -687,8 +688,7 @@ QCoro::Task<void> ProcessStepsView::showStepPdf(QPointer<ProcessStepsView> self,
                              const std::optional<Process> &process
                                      = self->m_services.form.engine.state().process;
                              if (process)
-                                 self->m_services.navigator.pop(
-                                         Value(ValueList{Value(process->toJson())}));
+                                 self->m_services.navigator.pop(processScreenResult(process->id));
                          });
 }
 

@@ -4,6 +4,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/process_filter/filter_query.h"
+#include "blocs/process_form/process_screen_result.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_display.h"
 #include "blocs/setting/setting_bloc.h"
@@ -32,6 +33,7 @@
 #include "modules/process_list/process_list_look.h"
 #include "modules/process_list/process_list_model.h"
 #include "repositories/authentication_repository.h"
+#include "storages/process_boxes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +52,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace tarvik {
 
 namespace {
@@ -57,6 +61,37 @@ namespace {
 bool holdsEveryRight(const PermissionMap &permissions)
 {
     return checkSupperPermission(permissions, Right::canCreate);
+}
+
+// The stored copies of the processes a closed process screen names go into the lists. False when
+// the result could not be read whole, so that the list loads again instead.
+bool putHandedBack(ProcessBloc &processes, const Value &result)
+{
+    const std::optional<QList<qint64>> ids = processScreenResultIds(result);
+    if (!ids) {
+        qCWarning(lcUi) << "The process screen handed back no list of process ids; the list"
+                        << "loads again";
+        return false;
+    }
+    bool whole = true;
+    QList<Process> stored;
+    for (const qint64 id : *ids) {
+        try {
+            if (std::optional<Process> process = ProcessBox::instance().get(MapKey(id))) {
+                stored.append(std::move(*process));
+                continue;
+            }
+            qCWarning(lcUi) << "Process" << id << "handed back by the process screen is not"
+                            << "on the device; the list loads again";
+        } catch (const std::exception &e) {
+            qCWarning(lcUi) << "Process" << id << "handed back by the process screen cannot be"
+                            << "read on the device; the list loads again:" << e.what();
+        }
+        whole = false;
+    }
+    if (!stored.isEmpty())
+        processes.add(ProcessPutEvent{std::move(stored)});
+    return whole;
 }
 
 } // namespace
@@ -462,18 +497,16 @@ void ProcessView::open(const Process &process)
     ValueMap arguments{{"processId", Value(process.id)}};
     if (m_pager.arguments().pageId)
         arguments.insert("pageId", Value(*m_pager.arguments().pageId));
-    m_services.navigator.pushThen(
-            QString::fromLatin1(ProcessModelView::kRoute), Value(std::move(arguments)),
-            [target = QPointer<ProcessBloc>(&m_services.processes)](const Value &result) {
-                if (!target || !result.isList())
-                    return;
-                QList<Process> handed;
-                for (const Value &v : result.toList())
-                    if (v.isMap())
-                        handed.append(Process::fromJson(v.toMap()));
-                if (!handed.isEmpty())
-                    target->add(ProcessPutEvent{handed});
-            });
+    m_services.navigator.pushThen(QString::fromLatin1(ProcessModelView::kRoute),
+                                  Value(std::move(arguments)),
+                                  [target = QPointer<ProcessBloc>(&m_services.processes),
+                                   self = QPointer<ProcessView>(this)](const Value &result) {
+                                      if (!target)
+                                          return;
+                                      const bool whole = putHandedBack(*target, result);
+                                      if (!whole && self)
+                                          self->m_pager.refresh();
+                                  });
 }
 
 void ProcessView::duplicateRow(int row)

@@ -8,6 +8,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/survey_repository.h"
 #include "storages/activity_boxes.h"
+#include "support/multipart_parts.h"
 
 #include <QFile>
 
@@ -213,6 +214,48 @@ TEST_F(EquipmentSurveyBlocTest, AnOfflinePhotoShowsLocallyAndIsQueued)
     bloc->add(SurveyDeleteDrawingPhotoEvent{photo});
     settle();
     EXPECT_TRUE(bloc->state().data[0].value.isNull());
+    EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
+}
+
+TEST_F(EquipmentSurveyBlocTest, AQueuedPhotoIsUploadedOnceByTheReplayAndLeavesTheQueue)
+{
+    load();
+    goOffline();
+    const Survey photo = bloc->state().data[0];
+    const ValueMap payload = jsonObject(
+            R"({"titre":"Schema","mergedFile":"data:image/png;base64,UE5H","tracks":[{"x":1}]})");
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    QFile file(shot);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    bloc->add(SurveyUploadDrawingPhotoEvent{shot, payload, photo});
+    settle();
+    ASSERT_EQ(queued(EquipmentSurveyBloc::kAssetQueueBox).size(), 1);
+    ASSERT_EQ(queued(EquipmentSurveyBloc::kAssetQueueBox)[0]["type"], Value(qint64(14)));
+
+    goOnline();
+    server.route("POST", "/api/fichier/uploadAll",
+                 FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/shot.png"}])")));
+    server.route("POST", "/api/fichier/upload_asset", FakeAnswer::json(QByteArray(R"({"id":55})")));
+    server.route("POST", "/api/equipment/releves/set-captured-value",
+                 FakeAnswer::json(QByteArray(R"({"value":"55","savedValue":{"histories":[]}})")));
+    server.clearRequests();
+    // A second sync finds the queue empty and sends the photo no more.
+    for (int i = 0; i < 2; ++i) {
+        bloc->add(SurveySyncEvent{});
+        settle();
+        EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    }
+    const QList<RecordedRequest> uploads = server.requestsTo("/api/fichier/upload_asset");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(describe(uploads[0]),
+              QStringList({"upload_type=3", "titre=Schema", "merged_png=data:image/png;base64,UE5H",
+                           R"(image_drawing_track=[{"x":1,"path":"/up/shot.png"}])"}));
+    const QList<RecordedRequest> captured
+            = server.requestsTo("/api/equipment/releves/set-captured-value");
+    ASSERT_EQ(captured.size(), 1);
+    EXPECT_EQ(captured[0].json().toObject().value("value").toString(), "55");
     EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
 }
 

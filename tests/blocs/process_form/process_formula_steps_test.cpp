@@ -242,6 +242,10 @@ TEST_F(ProcessFormStepsTest, AForwardSendsTheStampedBodyWithTheTargetAndShowsThe
     EXPECT_EQ(state().stepIndex, 2);
     ASSERT_TRUE(state().step);
     EXPECT_EQ(state().step->id, 43);
+    // The screen hands back only the id: the stored copy is the server's.
+    const std::optional<Process> stored = ProcessBox::instance().get(MapKey(kProcessId));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rawData.value("11"), Value("serveur"));
     EXPECT_EQ(state().step->logs, ValueList{Value(ValueMap{{"action", "log 43"}})});
     EXPECT_EQ(state().rawData.value("11"), Value("serveur"));
     // The server's answer dropped the stamp; the form keeps it for the next save.
@@ -471,9 +475,7 @@ TEST_F(ProcessFormStepsTest, SaveAndLeaveSendsAnUpdateAndClosesTheFormWithTheAns
     EXPECT_EQ(body.value("rawData").toMap().value("11"), Value("changé"));
     ASSERT_EQ(navigator.calls().size(), 1);
     EXPECT_EQ(navigator.calls()[0].op, RecordingNavigator::Op::Pop);
-    const Process *result = navigator.calls()[0].value.record<Process>();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->id, kProcessId);
+    EXPECT_EQ(navigator.calls()[0].value, Value(ValueList{Value(kProcessId)}));
     EXPECT_EQ(state().status, StatusEnum::loading);
     EXPECT_TRUE(state().inputMetriqueIds.isEmpty());
     EXPECT_TRUE(state().changedMetriques.isEmpty());
@@ -610,6 +612,7 @@ TEST_F(ProcessFormStepsTest, AFailedCustomActionIsAnError)
 TEST_F(ProcessFormStepsTest, LeavingTheFormSavesAndClosesItWithTheProcess)
 {
     open(makeProcess(kFourSteps, ValueMap{}));
+    server.route("PUT", "/api/v3/process/update", content(withValues(served, {{"11", "serveur"}})));
     bloc->add(ProcessValueChangeEvent{11, "changé", std::nullopt, QStringLiteral("short_text")});
     settle();
     server.clearRequests();
@@ -620,10 +623,11 @@ TEST_F(ProcessFormStepsTest, LeavingTheFormSavesAndClosesItWithTheProcess)
     EXPECT_EQ(bodyOf("/api/v3/process/update").value("rawData").toMap().value("11"),
               Value("changé"));
     ASSERT_EQ(navigator.calls().size(), 1);
-    const ValueList result = navigator.calls()[0].value.toList();
-    ASSERT_EQ(result.size(), 1);
-    ASSERT_TRUE(result[0].record<Process>());
-    EXPECT_EQ(result[0].record<Process>()->id, kProcessId);
+    EXPECT_EQ(navigator.calls()[0].value, Value(ValueList{Value(kProcessId)}));
+    // The id handed back names the server's copy, stored.
+    const std::optional<Process> stored = ProcessBox::instance().get(MapKey(kProcessId));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rawData.value("11"), Value("serveur"));
     EXPECT_EQ(statuses(), (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::success}));
     EXPECT_TRUE(state().inputMetriqueIds.isEmpty());
     EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).isEmpty());

@@ -561,8 +561,8 @@ TEST_F(ProcessScreenTest, AValidatedStepMovesOnAndTheLastOneClosesWithTheProcess
     ASSERT_FALSE(navigator.calls().isEmpty());
     const RecordingNavigator::Call &last = navigator.calls().last();
     EXPECT_EQ(last.op, RecordingNavigator::Op::Pop);
-    ASSERT_TRUE(last.value.isList());
-    EXPECT_EQ(last.value.toList().first()["id"], Value(kProcessId));
+    // The id only: the opener reads the stored copy, never a process handed over whole.
+    EXPECT_EQ(last.value, Value(ValueList{Value(kProcessId)}));
 }
 
 TEST_F(ProcessScreenTest, ARefusedValidationListsItsMessagesOnce)
