@@ -105,6 +105,8 @@ bool DataBase::isOfflineQueueBox(const QString &name)
             QStringLiteral("gammetypeimagedata"),
             QStringLiteral("relevesimagedata"),
             QStringLiteral("profildata"),
+            // Who queued each piece of work, and what the server refused of it.
+            QStringLiteral("offlinework"),
             QStringLiteral("logging"),
             // Also holds the queued parent assignments and risks.
             QStringLiteral("cache"),

@@ -87,6 +87,7 @@ const QStringList kOpeningOrder = {
         "activityInstanceCreation",
         "profilData",
         "equipmentGammeDataStatus",
+        "offlineWork",
         "emailSuggestions",
         "logging",
 };
@@ -132,7 +133,7 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
     EXPECT_EQ(shapes[BoxKind::Shape::Records], 44);
     EXPECT_EQ(shapes[BoxKind::Shape::RecordLists], 8);
     EXPECT_EQ(shapes[BoxKind::Shape::Texts], 1);
-    EXPECT_EQ(shapes[BoxKind::Shape::Untyped], 19);
+    EXPECT_EQ(shapes[BoxKind::Shape::Untyped], 20);
 }
 
 // The boxes the opening spares on top of the kept ones must be boxes of the layout, or a
@@ -146,7 +147,7 @@ TEST(StoreLayout, EveryOfflineQueueBoxIsAnUntypedBoxOfTheLayout)
             EXPECT_EQ(entry.kind, BoxKind::untyped()) << entry.name.toStdString();
         }
     }
-    EXPECT_EQ(queues, 15);
+    EXPECT_EQ(queues, 16);
 }
 
 TEST(StoreLayout, EveryTypeNumberRegisteredOnceAndEveryBoxedTypeHasItsAdapter)
@@ -181,7 +182,7 @@ TEST(StoreLayout, FreshFolderOpensEveryBoxEmptyUnderItsKind)
     const QString home = dir.filePath(QStringLiteral("store"));
     std::unique_ptr<Store> store = openTestStore(home);
     EXPECT_EQ(boxFiles(home), lowered(kOpeningOrder));
-    EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 72);
+    EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 73);
     for (const BoxLayoutEntry &entry : storeBoxes()) {
         EXPECT_TRUE(store->box(entry.name.toUpper(), entry.kind).isEmpty())
                 << entry.name.toStdString();
@@ -225,7 +226,7 @@ TEST(StoreLayout, DamagedBoxRecoveryKeepsTheTenKeptBoxesAndTheOfflineQueues)
         if (DataBase::isOfflineQueueBox(name))
             left << name;
     }
-    EXPECT_EQ(left.size(), 25);
+    EXPECT_EQ(left.size(), 26);
     EXPECT_EQ(boxFiles(home), lowered(left));
     EXPECT_EQ(QDir(home).entryList({QStringLiteral("process.box.broken-*")}, QDir::Files).size(),
               1);

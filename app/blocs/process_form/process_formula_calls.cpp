@@ -2,8 +2,11 @@
 
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/shell/shell_steps.h"
+#include "config/api_client.h"
 #include "core/registry.h"
 #include "core/watch.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
 
 namespace tarvik {
 
@@ -15,6 +18,10 @@ void registerProcessEngineSteps(ShellSteps &steps)
                       (r.get<ProcessEngineCalls>().*call)();
                   }});
     };
+    steps.queues.add({QStringLiteral("Engine.processQueues"), offline::kCreationOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          offline::addProcessQueues(replay, r.get<ApiClient>());
+                      }});
     add(steps.afterProcessSync, "Engine.riskBulkCreate", 10, &ProcessEngineCalls::riskBulkCreate);
     add(steps.afterProcessSync, "Engine.syncSignatures", 30, &ProcessEngineCalls::syncSignatures);
     add(steps.afterProcessSync, "Engine.syncStepValidSignatures", 40,

@@ -1,5 +1,8 @@
 #include "modules/app/root_providers.h"
 
+#include "config/reachability_hook.h"
+#include "services/offline/offline_replay.h"
+
 #include "blocs/activity/activity_services.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
@@ -177,9 +180,23 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
+    // The one replay of the work kept on the device, with every feature's queues.
+    registry.factory<offline::OfflineReplay>([](Registry &r) {
+        auto replay = std::make_unique<offline::OfflineReplay>();
+        r.get<ShellSteps>().queues.run(r, *replay);
+        // The company server answers again: what waits goes out, network change or not.
+        r.get<ApiClient>().addHook(std::make_shared<ReachabilityHook>(
+                [weak = QPointer<offline::OfflineReplay>(replay.get())] {
+                    if (weak)
+                        weak->request("the company server answers again");
+                }));
+        return replay;
+    });
     // The one holder behind every open process form, for the whole run.
-    registry.factory<ProcessReplayService>(
-            [](Registry &r) { return std::make_unique<ProcessReplayService>(r.get<ApiClient>()); });
+    registry.factory<ProcessReplayService>([](Registry &r) {
+        return std::make_unique<ProcessReplayService>(r.get<ApiClient>(),
+                                                      &r.get<offline::OfflineReplay>());
+    });
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
         services.replays = &r.get<ProcessReplayService>();
@@ -222,8 +239,14 @@ void provideRootServices(Registry &registry, ApiClient &api)
             [](Registry &r) { return std::make_unique<MercureBlocCalls>(r.get<MercureBloc>()); });
     // A grant the hub refuses is asked again of the server through the sign-in repository.
     registry.factory<HubSubscriber>([](Registry &r) {
+        MercureHub::Options options;
+        // A hub that accepts the connection again means the server is back.
+        options.onConnected = [&r] {
+            if (offline::OfflineReplay *replay = r.peek<offline::OfflineReplay>())
+                replay->request("the hub is connected again");
+        };
         return std::make_unique<MercureHub>(
-                MercureHub::serverGrant(r.get<AuthenticationRepository>()));
+                MercureHub::serverGrant(r.get<AuthenticationRepository>()), options);
     });
     registry.provide<MessagingCalls>();
     // The equipment feature's state holders.

@@ -16,6 +16,9 @@
 #include "platform/platform_error.h"
 #include "repositories/authentication_repository.h"
 #include "services/mercure_hub.h"
+#include "services/offline/offline_replay.h"
+
+#include <QDateTime>
 
 #include <QPointer>
 
@@ -24,6 +27,7 @@ namespace tarvik {
 namespace {
 
 constexpr int kConnectivityNoticeMs = 4000;
+constexpr qint64 kKeptNoticeEveryMs = 20000;
 
 bool hasNone(const ConnectivityResult &result)
 {
@@ -43,6 +47,21 @@ ShellSync::ShellSync(ShellContext &context, QObject *parent) : QObject(parent), 
     HubCalls &hub = m_context.services.registry.get<HubCalls>();
     m_hubCompleted = hub.isCompleted();
     m_hubChanges = hub.onChanged([this] { onHubChanged(); });
+    offline::OfflineReplay &replay = m_context.services.registry.get<offline::OfflineReplay>();
+    connect(&replay, &offline::OfflineReplay::workKept, this, [this] { tellWorkKept(); });
+}
+
+// Once in a while, not at every keystroke of a form saved offline.
+void ShellSync::tellWorkKept()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_lastKeptNoticeMs && now - m_lastKeptNoticeMs < kKeptNoticeEveryMs)
+        return;
+    m_lastKeptNoticeMs = now;
+    if (m_context.services.notify)
+        m_context.services.notify->showGlobalSnackBar(
+                uiText(u"Enregistré sur l'appareil : envoi au retour du réseau"), NoticeKind::Info,
+                kConnectivityNoticeMs);
 }
 
 void ShellSync::start()
@@ -94,6 +113,8 @@ QCoro::Task<void> ShellSync::initConnectivity()
 
 void ShellSync::updateConnectionStatus(const ConnectivityResult &result)
 {
+    // Before any replay below: a replay started while the device counts as offline sends nothing.
+    m_context.services.registry.get<offline::OfflineReplay>().setOnline(!hasNone(result));
     if (!m_context.tasksStarted) {
         holdConnectivity(result);
         m_context.rebuild();
@@ -117,6 +138,7 @@ void ShellSync::updateConnectionStatus(const ConnectivityResult &result)
 void ShellSync::holdConnectivity(const ConnectivityResult &result)
 {
     m_connectivity = result;
+    m_context.services.registry.get<offline::OfflineReplay>().setOnline(!hasNone(result));
     const bool online = isOnline(result);
     if (online == m_shownOnline)
         return;

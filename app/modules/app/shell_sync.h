@@ -53,12 +53,14 @@ private:
     QCoro::Task<void> startMercure();
     void dispatchHubEvent(const QByteArray &data);
     void onHubChanged();
+    void tellWorkKept();
 
     ShellContext &m_context;
     ConnectivityResult m_connectivity{ConnectionKind::none};
     bool m_shownOnline = true;
     bool m_hubCompleted = false;
     bool m_syncingShown = false;
+    qint64 m_lastKeptNoticeMs = 0;
     Subscription m_connectivityChanges;
     Subscription m_hub;
     Subscription m_hubChanges;

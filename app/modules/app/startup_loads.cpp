@@ -3,6 +3,7 @@
 #include "blocs/shell/shell_steps.h"
 #include "modules/app/shell_context.h"
 #include "modules/app/shell_sync.h"
+#include "services/offline/offline_replay.h"
 
 #include <QTimer>
 
@@ -21,6 +22,8 @@ void StartupLoads::run(Authentication authentication, qint64 softwareId)
 
 void StartupLoads::issue(const Authentication &authentication, qint64 softwareId)
 {
+    // The work kept on the device from here on is this user's, and only theirs is sent.
+    m_context.services.registry.get<offline::OfflineReplay>().setSessionUser(authentication.idUser);
     m_sync.startHub();
     m_context.steps.startup.run(
             StartupContext{m_context.services.registry, authentication, softwareId});

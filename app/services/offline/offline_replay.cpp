@@ -471,6 +471,12 @@ QCoro::Task<ReplaySummary> OfflineReplay::Run::go()
         for (const auto &[local, server] : m_summary.created)
             co_await e.queue->replaceId(local, server);
     }
+    // Every queue has the server ids now. The records go: a local id may be made again later
+    // for another entity, which must not take this one's server id.
+    QList<MapKey> done;
+    for (auto it = m_serverIds.cbegin(); it != m_serverIds.cend(); ++it)
+        done.append(idKey(it.key()));
+    co_await dropRecords(std::move(done));
     co_return m_summary;
 }
 
@@ -519,6 +525,8 @@ void OfflineReplay::setSessionUser(std::optional<qint64> user)
 {
     if (user == m_user)
         return;
+    // What the last user queued and no scan has seen yet is theirs.
+    scan();
     m_user = user;
     m_nextRetryMs = m_firstRetryMs;
     m_retry->stop();
@@ -664,7 +672,10 @@ QCoro::Task<ReplaySummary> OfflineReplay::once()
 {
     ReplaySummary summary;
     if (!m_user || !m_online || !recordsOpen()) {
-        summary.waiting = unsentCount();
+        if (recordsOpen()) {
+            for (const Entry &e : m_queues)
+                summary.waiting += int(e.queue->read().size());
+        }
         co_return summary;
     }
     scan();
@@ -685,19 +696,9 @@ QCoro::Task<ReplaySummary> OfflineReplay::once()
         }
     }
     QList<MapKey> stale;
-    const qint64 monthAgo = QDateTime::currentMSecsSinceEpoch() - 30LL * 24 * 3600 * 1000;
-    Box &box = recordsBox();
-    for (const MapKey &key : box.keys()) {
-        if (!key.isText())
-            continue;
-        const QString text = key.toText();
-        if (text.startsWith(u"i|")) {
-            const Value at = box.get(key)["at"];
-            if (at.isInt() && at.toInt() < monthAgo)
-                stale.append(key);
-        } else if (!present.contains(text)) {
+    for (const MapKey &key : recordsBox().keys()) {
+        if (key.isText() && !key.toText().startsWith(u"i|") && !present.contains(key.toText()))
             stale.append(key);
-        }
     }
     try {
         co_await dropRecords(std::move(stale));

@@ -7,7 +7,8 @@
 // - an entry waits while an entity it is about is still to be created, or while earlier work on
 //   it was kept or refused; everything else goes on;
 // - once a creation is accepted, the local id becomes the server's in every queue, recorded
-//   before anything that depends on it is sent, and again at each run (a kill in the middle);
+//   before anything that depends on it is sent, and finished by the next run when the program
+//   stops in the middle;
 // - a refused entry stays on the device, is not sent again by itself, and is listed for its
 //   user with the server's reason until the user sends it again or gives it up; an entry changed
 //   since it was refused is sent again;

@@ -58,7 +58,7 @@ QCoro::Task<ProcessReplayResult> runOnce(offline::OfflineReplay &replay)
     }
     result.sent = summary.sent;
     result.left = summary.left();
-    result.status = result.left > 0 || !summary.ran ? StatusEnum::syncError : StatusEnum::synced;
+    result.status = result.left > 0 ? StatusEnum::syncError : StatusEnum::synced;
     co_return result;
 }
 
