@@ -60,10 +60,7 @@ public:
             const qint64 id = r.path.section(QLatin1Char('/'), -1).toLongLong();
             if (!knows(Value(id)))
                 return FakeAnswer::json(QByteArray(R"({"message":"unknown process"})"), 404);
-            return FakeAnswer::json(
-                    toJson(Value(ValueMap{{"id", id},
-                                          {"processModele", jv(R"({"id":3,"libelle":"W"})")},
-                                          {"rawData", values.value(id)}})));
+            return FakeAnswer::json(toJson(Value(held(id))));
         });
         http.route("GET", "/api/gamme/etape_gamme_process_modele/3",
                    FakeAnswer::json(QByteArray("[]")));
@@ -85,6 +82,8 @@ public:
     QMap<qint64, qint64> createdAs;
     // The value map of each process as the server holds it.
     QMap<qint64, ValueMap> values;
+    // The rest of each process it answers with (steps, names, version), where a test gives it.
+    QMap<qint64, ValueMap> records;
     // The creation key of each creation it applied, and the creations that came again.
     QSet<QString> creationKeys;
     int repeatedCreations = 0;
@@ -132,6 +131,17 @@ private:
         for (const auto &[k, v] : extra.entries())
             p.insert(k, v);
         return FakeAnswer::json(toJson(Value(ValueMap{{"content", p}})));
+    }
+
+    // A process as the server holds it, with its values.
+    ValueMap held(qint64 id) const
+    {
+        ValueMap process = records.value(id);
+        process.insert("id", id);
+        if (!process.contains("processModele"))
+            process.insert("processModele", jv(R"({"id":3,"libelle":"W"})"));
+        process.insert("rawData", values.value(id));
+        return process;
     }
 
     bool knows(const Value &id) const
@@ -197,10 +207,12 @@ private:
         for (const Value &b : bodies.toList()) {
             work.append(QStringLiteral("values ") + b["id"].textForm());
             values.insert(b["id"].toInt(), b["rawData"].toMap());
-            if (!unanswered.contains(b["id"].toInt()))
-                answer.append(ValueMap{{"id", b["id"]},
-                                       {"trackId", b["trackId"]},
-                                       {"processModele", jv(R"({"id":3,"libelle":"W"})")}});
+            // The process as it holds it now, under the track id it was sent with.
+            if (!unanswered.contains(b["id"].toInt())) {
+                ValueMap process = held(b["id"].toInt());
+                process.insert("trackId", b["trackId"]);
+                answer.append(Value(std::move(process)));
+            }
         }
         return FakeAnswer::json(toJson(Value(answer)));
     }

@@ -32,6 +32,12 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     emitState(std::move(fresh));
 
     const qint64 processId = event.processId;
+    {
+        // A save of the process under way (sent as the form left it, or before a reload) is
+        // answered first, so that the form shows the values it sent.
+        AsyncLock::Awaiter waitTurn = m_saves.saveTurn(processId);
+        const AsyncLock::Guard turn = co_await waitTurn;
+    }
     std::optional<Process> process;
     bool fromDevice = false;
     try {

@@ -5,6 +5,8 @@
 #include "blocs/process_form/process_formula_trees.h"
 #include "core/json_reader.h"
 #include "core/log.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
 #include "storages/process_boxes.h"
 
 #include <algorithm>
@@ -269,13 +271,29 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
     }
     const StatusEnum status
             = type == u"realtime_forwarded" ? StatusEnum::forwarded : StatusEnum::returned;
-    ProcessFormulaState next = co_await process_form::updateState(m_form, *p, status);
+    std::optional<ProcessFormulaState> next;
+    try {
+        next = co_await process_form::updateState(m_form, *p, status);
+    } catch (const std::exception &e) {
+        // A step history that cannot be read: the old step must not stay as if nothing moved.
+        qCWarning(lcData) << "Pushed step change of process" << p->id << "not shown:" << e.what();
+    }
     // The form may have opened another process during the step history request.
     if (!showsProcess(p->id)) {
         qCInfo(lcData) << "Pushed step change of process" << p->id << "not shown: the form left it";
         co_return;
     }
-    emitState(std::move(next));
+    if (!next) {
+        notify().showSnackBar(
+                uiText(u"Le changement d'étape reçu n'a pas pu être lu : le processus est "
+                       u"rechargé."),
+                NoticeKind::Error);
+        // The user's unsaved values go first; the reload reads the process once they are in.
+        add(ProcessUpdateEvent{false, std::nullopt});
+        add(ProcessGetOneEvent{p->id, state().pageId});
+        co_return;
+    }
+    emitState(std::move(*next));
 }
 
 } // namespace tarvik

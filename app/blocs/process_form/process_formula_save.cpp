@@ -93,20 +93,20 @@ QCoro::Task<void> ProcessFormSaves::onUpdateProcess(const ProcessUpdateEvent &ev
             running->elementId = event.elementId;
         co_return;
     }
-    m_saving.insert(processId, SaveRun{});
+    m_saving.insert(processId, SaveRun{true, state(), event.elementId, m_changeSerial});
+    // A save sent on leaving, after a signing or by a step action may be under way.
+    AsyncLock::Awaiter waitTurn = saveTurn(processId);
+    const AsyncLock::Guard turn = co_await waitTurn;
 
-    ProcessFormulaState sent = state();
-    std::optional<qint64> elementId = event.elementId;
-    quint64 builtAt = m_changeSerial;
     std::optional<qint64> version;
     try {
         for (;;) {
-            version = co_await saveOnce(std::move(sent), elementId, builtAt, version);
             const SaveRun run = m_saving.value(processId);
             if (!run.waiting)
                 break;
             m_saving.insert(processId, SaveRun{});
-            elementId = run.elementId;
+            ProcessFormulaState sent;
+            quint64 builtAt = 0;
             if (showsProcess(processId) && hasStepRecord(state())) {
                 // The form still shows the process: its values now are the latest.
                 sent = state();
@@ -117,12 +117,52 @@ QCoro::Task<void> ProcessFormSaves::onUpdateProcess(const ProcessUpdateEvent &ev
                 sent = run.latest;
                 builtAt = run.builtAt;
             }
+            version = co_await saveOnce(std::move(sent), run.elementId, builtAt, version);
         }
     } catch (...) {
         m_saving.remove(processId);
         throw;
     }
     m_saving.remove(processId);
+}
+
+AsyncLock::Awaiter ProcessFormSaves::saveTurn(qint64 processId)
+{
+    std::unique_ptr<AsyncLock> &lock = m_turns[processId];
+    if (!lock)
+        lock = std::make_unique<AsyncLock>();
+    return lock->lock();
+}
+
+ProcessFormulaState ProcessFormSaves::afterTurn(ProcessFormulaState asked) const
+{
+    if (!asked.process)
+        return asked;
+    const qint64 processId = asked.process->id;
+    if (showsProcess(processId))
+        return state();
+    const auto answered = m_answeredVersions.constFind(processId);
+    if (answered != m_answeredVersions.cend() && *answered > asked.process->version.value_or(-1))
+        asked.process->version = *answered;
+    return asked;
+}
+
+QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
+{
+    const qint64 processId = answer.id;
+    if (answer.version)
+        m_answeredVersions.insert(processId, *answer.version);
+    // An answer names no board: the stored copy keeps the one the process was opened from.
+    if (!answer.pageId) {
+        if (const std::optional<Process> before = ProcessBox::instance().get(MapKey(processId)))
+            answer.pageId = before->pageId;
+    }
+    try {
+        co_await ProcessBox::putAwaited(MapKey(processId), std::move(answer));
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The saved process" << processId
+                           << "could not be stored on the device:" << e.what();
+    }
 }
 
 QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaState sent,
@@ -176,6 +216,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         m_deviceCopies.remove(processId);
     if (showsProcess(processId))
         emitState(mergeSaved(answer, sent, body, builtAt));
+    if (answer)
+        co_await storeAnswer(*answer);
     co_await process_form::removeQueuedIfUnchanged(offline::kDataBox, queueKey, queuedBefore);
     co_return answeredVersion;
 }

@@ -5,12 +5,15 @@
 
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_events.h"
+#include "core/async.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace tarvik {
 
@@ -39,6 +42,18 @@ public:
     // A body of the form's values of the process for the server: while the form shows the
     // device's copy, with the values the server holds newer. Throws what the server's read threw.
     QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
+    // The turn of a save of the process: every save of one process (the form's own, the one on
+    // leaving, the one after a signing, a step action's) waits for the one under way, so that
+    // an older body never lands last. Name the awaiter, and hold the guard it gives until the
+    // save's outcome is kept.
+    AsyncLock::Awaiter saveTurn(qint64 processId);
+    // The state a save's body is built from once its turn came: the form's own while it still
+    // shows the process (its latest values, at the version last answered), else `asked`, the
+    // state when the save was asked, at the version the server last answered.
+    ProcessFormulaState afterTurn(ProcessFormulaState asked) const;
+    // Stores the process a save was answered with, so that the form opened without a network
+    // shows what was saved. A failed write is only logged: the server has the values.
+    QCoro::Task<void> storeAnswer(Process answer);
 
 private:
     QCoro::Task<void> onUpdateProcess(const ProcessUpdateEvent &event);
@@ -70,6 +85,9 @@ private:
         quint64 builtAt = 0;
     };
     QHash<qint64, SaveRun> m_saving;
+    std::unordered_map<qint64, std::unique_ptr<AsyncLock>> m_turns;
+    // The version of each process in the last answer to a save.
+    QHash<qint64, qint64> m_answeredVersions;
 
     struct PendingSave
     {

@@ -7,6 +7,7 @@
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
+#include "core/translation_service.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_signature_service.h"
@@ -97,13 +98,21 @@ QCoro::Task<void> ProcessFormSignatures::onValidatorProcess(const ProcessValidat
 
 QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &event)
 {
-    ValueMap body = process_form::saveBody(state());
-    const ProcessFormulaState sent = state();
-    const std::optional<ProviderService> tab = sent.tab;
-    const ValueMap config = state().step ? getStepConfig(state().step->config) : ValueMap();
+    ProcessFormulaState asked = state();
+    const std::optional<ProviderService> tab = asked.tab;
+    const ValueMap config = asked.step ? getStepConfig(asked.step->config) : ValueMap();
     emitState(state().copyWith({.status = StatusEnum::loading,
                                 .validator = event.values.value_or(ValueMap()),
                                 .tab = tab}));
+    // The signing and the save after it send the values: they wait for a save under way.
+    AsyncLock::Guard turn;
+    if (asked.process) {
+        AsyncLock::Awaiter waitTurn = m_saves.saveTurn(asked.process->id);
+        turn = co_await waitTurn;
+        asked = m_saves.afterTurn(std::move(asked));
+    }
+    const ProcessFormulaState sent = std::move(asked);
+    ValueMap body = process_form::saveBody(sent);
     std::optional<Process> answer;
     std::optional<Asset> document;
     bool signedOnServer = false;
@@ -117,6 +126,13 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
         signedOnServer = true;
         document = co_await m_documents.generatePdf(config, 1, tab);
         answer = co_await processRepository().updateProcess(toServer);
+        if (!answer) {
+            // Whether the server took the changes is unknown: the save waits for the replay.
+            failure = ApiError(ApiErrorKind::BadResponse,
+                               QStringLiteral("the save after signing was answered without the "
+                                              "process"),
+                               ApiRequest());
+        }
     } catch (const ApiError &e) {
         failure = e;
     } catch (const std::exception &e) {
@@ -143,13 +159,9 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
         emitState(refused(state(), *failure));
         co_return;
     }
-    if (!answer) {
-        qCWarning(lcData) << "The signed process came back without content";
-        co_return;
-    }
-    ProcessBox::instance().put(MapKey(answer->id), *answer);
     if (sent.process && showsProcess(sent.process->id))
         emitState(process_form::signProcess(m_form, *answer, tab, std::move(document)));
+    co_await m_saves.storeAnswer(*answer);
 }
 
 QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFormulaState sent,
@@ -179,18 +191,26 @@ QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFo
     }
     if (!showsProcess(processId))
         co_return;
-    if (!error.isSocketError()) {
-        // Signed, but the save after it was refused: kept for the replay, and shown as refused.
-        qCInfo(lcData) << "The save after signing was refused:" << error.what();
-        emitState(refused(state(), error));
-        co_return;
-    }
     // Signed on the server; the save waits in the queue with its change lists.
     ProcessFormulaState next
             = process_form::signProcess(m_form, local, sent.tab, std::move(document));
     next.inputTypes = state().inputTypes;
     next.inputMetriqueIds = state().inputMetriqueIds;
     next.changedMetriques = state().changedMetriques;
+    if (!error.isSocketError()) {
+        // Refused, or answered with nothing readable: an error that says the step is signed,
+        // unless the server listed its reasons.
+        qCInfo(lcData) << "The save after signing was not accepted:" << error.what();
+        const Value reasons = error.status() == 400 && error.response()
+                ? error.response()->data["content"]
+                : Value();
+        next.status = StatusEnum::error;
+        next.errors = reasons.isList() && !reasons.toList().isEmpty()
+                ? reasons
+                : Value(ValueList{Value(uiText(u"L'étape est signée, mais ses modifications n'ont "
+                                               u"pas été enregistrées : elles seront renvoyées "
+                                               u"plus tard."))});
+    }
     emitState(std::move(next));
 }
 

@@ -208,7 +208,15 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
         co_return;
     }
 
-    ValueMap body = process_form::saveBody(state());
+    // The step action sends the values: it waits for a save of the process under way.
+    ProcessFormulaState asked = state();
+    AsyncLock::Guard turn;
+    if (actedOn) {
+        AsyncLock::Awaiter waitTurn = m_saves.saveTurn(*actedOn);
+        turn = co_await waitTurn;
+        asked = m_saves.afterTurn(std::move(asked));
+    }
+    ValueMap body = process_form::saveBody(asked);
     if (buttonId)
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), *buttonId, clock().nowMs());
     try {
@@ -272,7 +280,15 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
             co_return;
         }
 
-        ValueMap body = process_form::saveBody(state());
+        // The action sends the values: it waits for a save of the process under way.
+        ProcessFormulaState asked = state();
+        AsyncLock::Guard turn;
+        if (actedOn) {
+            AsyncLock::Awaiter waitTurn = m_saves.saveTurn(*actedOn);
+            turn = co_await waitTurn;
+            asked = m_saves.afterTurn(std::move(asked));
+        }
+        ValueMap body = process_form::saveBody(asked);
         stampAction(body[MapKey(QStringLiteral("rawData"))].map(), element.id, clock().nowMs());
         if (actedOn)
             body = co_await m_saves.withServersNewer(*actedOn, std::move(body));
@@ -353,23 +369,31 @@ QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
 
 QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
 {
-    // What stays on the device when the save cannot reach the server.
-    ValueMap kept = process_form::saveBody(state());
-    const std::optional<Process> sentProcess = state().process;
     const std::optional<qint64> actedOn = shownProcessId(state());
-    const ValueMap sentValues = state().rawData;
+    ProcessFormulaState asked = state();
     emitState(state().copyWith({.status = StatusEnum::loading}));
+    AsyncLock::Guard turn;
+    if (actedOn) {
+        AsyncLock::Awaiter waitTurn = m_saves.saveTurn(*actedOn);
+        turn = co_await waitTurn;
+        asked = m_saves.afterTurn(std::move(asked));
+    }
+    // What stays on the device when the save cannot reach the server.
+    ValueMap kept = process_form::saveBody(asked);
+    const std::optional<Process> sentProcess = asked.process;
+    const ValueMap sentValues = asked.rawData;
 
     std::exception_ptr failure;
     try {
-        ValueMap sent = process_form::saveBody(state());
+        ValueMap sent = kept;
         if (actedOn)
             sent = co_await m_saves.withServersNewer(*actedOn, std::move(sent));
         const std::optional<Process> answer
                 = co_await processRepository().updateProcess(std::move(sent));
         if (!answer)
             throw std::runtime_error("the server answered the save without the process");
-        keepServersCopy(answer);
+        // Stored before the list reads it back from the id the screen hands it.
+        co_await m_saves.storeAnswer(*answer);
         if (Navigator &n = navigator(); n.canPop())
             n.pop(processResult(answer));
         if (leftMeanwhile(state(), actedOn))

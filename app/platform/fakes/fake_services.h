@@ -57,7 +57,9 @@ public:
     {
         if (failCheck)
             throw PlatformError(QStringLiteral("unavailable"), QStringLiteral("no status"));
-        co_return current;
+        // A copy: QCoro's co_return takes a named member as a forwarding reference and moves
+        // it out.
+        co_return ConnectivityResult(current);
     }
     Subscription onChanged(std::function<void(const ConnectivityResult &)> listener) override
     {
@@ -128,7 +130,7 @@ public:
     {
         if (!position)
             throw PlatformError(QStringLiteral("timeout"), QStringLiteral("no position"));
-        co_return *position;
+        co_return GeoPosition(*position);
     }
 };
 

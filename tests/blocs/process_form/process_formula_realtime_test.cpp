@@ -557,6 +557,40 @@ TEST_F(ProcessFormRealtimeTest, ForwardedStepKeepsOutOfAProcessOpenedDuringItsWa
     EXPECT_EQ(stored(500)->status, "Validé");
 }
 
+// The history of the step a pushed change moves to cannot be read: the form says so and reads
+// the process again, once what the user typed is saved, instead of staying on the old step.
+TEST_F(ProcessFormRealtimeTest, AStepChangeWhoseHistoryCannotBeReadReloadsTheProcess)
+{
+    ValueMap held = jsonObject(kRealtimeProcess);
+    held.insert("processDetails", parseJson(QByteArray(kSignedDetails)));
+    server.route("GET", "/api/v3/process/get/500",
+                 [&](const RecordedRequest &) { return FakeAnswer::json(toJson(Value(held))); });
+    server.route("PUT", "/api/v3/process/update", [&](const RecordedRequest &r) {
+        held.insert("rawData", parseJson(r.body)["rawData"]);
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(held)}})));
+    });
+    int historyReads = 0;
+    server.route("GET", "/api/etape/get_log/500/41", [&](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(historyReads++ == 0 ? R"({"logs": []})" : "[]"));
+    });
+    bloc->add(ProcessValueChangeEvent{7, "Pompe P2", std::nullopt, QStringLiteral("short_text")});
+    server.clearRequests();
+
+    push(message("realtime_forwarded", stepPayload(500)));
+
+    ASSERT_EQ(notify.calls().size(), 1);
+    EXPECT_EQ(notify.calls()[0].kind, NoticeKind::Error);
+    QStringList asked;
+    for (const RecordedRequest &r : server.requests())
+        asked.append(QString::fromLatin1(r.method) + u' ' + r.path);
+    const qsizetype saved = asked.indexOf("PUT /api/v3/process/update");
+    ASSERT_GE(saved, 0) << asked.join(u'\n').toStdString();
+    EXPECT_LT(saved, asked.indexOf("GET /api/v3/process/get/500"));
+    EXPECT_EQ(state().status, StatusEnum::success);
+    EXPECT_EQ(state().stepIndex, 1);
+    EXPECT_EQ(state().rawData.value("7"), Value("Pompe P2"));
+}
+
 } // namespace
 
 // ---- the user's unsaved edits ----

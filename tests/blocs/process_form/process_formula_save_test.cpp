@@ -703,8 +703,8 @@ TEST_F(ProcessFormSaveTest, AQueueWriteThatFailsIsAnErrorNeverUpdated)
     EXPECT_EQ(notify.calls()[0].kind, NoticeKind::Error);
 }
 
-// A later save got the server a value the device's copy lacks; the form then opens that copy,
-// the server being out of reach, and its next save must not take the value back.
+// The server got a value the device's copy lacks (saved on another device); the form then opens
+// that copy, the server being out of reach, and its next save must not take the value back.
 TEST_F(ProcessFormSaveTest, AFormOpenedFromTheDeviceCopyNeverSendsBackAnOlderValue)
 {
     ValueMap held = served.value(500);
@@ -724,14 +724,13 @@ TEST_F(ProcessFormSaveTest, AFormOpenedFromTheDeviceCopyNeverSendsBackAnOlderVal
     const MapKey queueKey(offline::dataKey(500));
 
     load(500);
-    change(7, "Pompe P2", "short_text");
-    bloc->add(ProcessUpdateEvent{true, 7});
-    settle();
-    ASSERT_EQ(saves().size(), 1);
-    const Value stamp = held.value("rawData")["modified"]["7"];
-    ASSERT_TRUE(stamp.isInt());
     bloc->add(ProcessResetEvent{});
     settle();
+    const Value stamp(kNowMs - 5);
+    ValueMap theirs = held.value("rawData").toMap();
+    theirs.insert("7", "Pompe P2");
+    theirs.insert("modified", Value(ValueMap{{"7", stamp}}));
+    held.insert("rawData", Value(theirs));
 
     readsDrop = true;
     load(500);
@@ -740,17 +739,108 @@ TEST_F(ProcessFormSaveTest, AFormOpenedFromTheDeviceCopyNeverSendsBackAnOlderVal
     change(13, "nord", "select_field");
     bloc->add(ProcessUpdateEvent{true, 13});
     settle();
-    EXPECT_EQ(saves().size(), 1);
+    EXPECT_TRUE(saves().isEmpty());
     EXPECT_TRUE(offline::OfflineQueue(offline::kDataBox).get(queueKey));
 
     readsDrop = false;
     bloc->add(ProcessUpdateEvent{true, std::nullopt});
     settle();
-    ASSERT_EQ(saves().size(), 2);
-    const Value sent = saves()[1].value("rawData");
+    ASSERT_EQ(saves().size(), 1);
+    const Value sent = saves()[0].value("rawData");
     EXPECT_EQ(sent["7"], Value("Pompe P2"));
     EXPECT_EQ(sent["modified"]["7"], stamp);
     EXPECT_EQ(sent["13"], Value("nord"));
     EXPECT_EQ(rawData().value("7"), Value("Pompe P2"));
     EXPECT_FALSE(offline::OfflineQueue(offline::kDataBox).get(queueKey));
+}
+
+// The form's own save and the one on leaving: what the server accepted is what the process shows
+// when it is opened again without a network.
+TEST_F(ProcessFormSaveTest, AnAcceptedSaveIsWhatTheProcessShowsWhenReopenedOffline)
+{
+    struct Case
+    {
+        const char *name;
+        bool leaving;
+    };
+    for (const Case c : {Case{"the form's save", false}, Case{"the save on leaving", true}}) {
+        SCOPED_TRACE(c.name);
+        client.setBaseUrl(server.baseUrl());
+        load(501);
+        change(31, c.leaving ? "Vanne V4" : "Vanne V3", "short_text");
+        if (c.leaving)
+            bloc->add(ProcessNavigateEvent{});
+        else
+            bloc->add(ProcessUpdateEvent{true, 31});
+        settle();
+        bloc->add(ProcessResetEvent{});
+        settle();
+
+        client.setBaseUrl(unreachableBaseUrl());
+        load(501);
+        EXPECT_EQ(rawData().value("31"), Value(c.leaving ? "Vanne V4" : "Vanne V3"));
+        EXPECT_EQ(rawData().value("99"), Value("serveur"));
+        // The answer names no board: the stored copy keeps the one it was opened from.
+        EXPECT_EQ(ProcessBox::instance().get(MapKey(qint64(501)))->pageId, 9);
+        bloc->add(ProcessResetEvent{});
+        settle();
+    }
+}
+
+// A save held by the server, and a save on leaving or a signing asked meanwhile: the later one
+// reaches the server only once the first is answered, with the values typed in between.
+TEST_F(ProcessFormSaveTest, ASaveOnLeavingOrAfterSigningWaitsForTheSaveUnderWay)
+{
+    struct Case
+    {
+        const char *name;
+        bool sign;
+    };
+    for (const Case c : {Case{"leaving the form", false}, Case{"signing the step", true}}) {
+        SCOPED_TRACE(c.name);
+        bloc->add(ProcessResetEvent{});
+        load(500);
+        server.clearRequests();
+        QElapsedTimer serverClock;
+        serverClock.start();
+        qint64 firstAnsweredAt = -1;
+        QList<qint64> laterArrivals;
+        const auto answer = [&](const RecordedRequest &r) {
+            const qint64 now = serverClock.elapsed();
+            ValueMap process = served.value(500);
+            if (r.path.endsWith(u"/update"))
+                process.insert("rawData", parseJson(r.body)["rawData"]);
+            FakeAnswer a = FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+            if (firstAnsweredAt < 0) {
+                firstAnsweredAt = now + 300;
+                a.delayMs = 300;
+            } else {
+                laterArrivals.append(now);
+            }
+            return a;
+        };
+        server.route("PUT", "/api/v3/process/update", answer);
+        server.route("PUT", "/api/v3/process/sign", answer);
+
+        change(11, ValueList{qint64(5)}, "article_picker");
+        timers.advance(500);
+        ASSERT_TRUE(FakeServer::waitUntil([&] { return firstAnsweredAt >= 0; }));
+        change(7, "Pompe P9", "short_text");
+        if (c.sign)
+            bloc->add(ProcessSignEvent{std::nullopt});
+        else
+            bloc->add(ProcessNavigateEvent{});
+        settle();
+
+        ASSERT_EQ(saves().size(), 2);
+        ASSERT_EQ(laterArrivals.size(), c.sign ? 2 : 1);
+        for (const qint64 at : laterArrivals)
+            EXPECT_GE(at, firstAnsweredAt);
+        const ValueMap second = saves()[1].value("rawData").toMap();
+        EXPECT_EQ(second.value("7"), Value("Pompe P9"));
+        EXPECT_EQ(second.value("11"), Value(ValueList{qint64(5)}));
+        // The handlers above end with this case.
+        echoSaves();
+        server.route("PUT", "/api/v3/process/sign", FakeAnswer::json(QByteArray("{}")));
+    }
 }

@@ -826,23 +826,62 @@ TEST_F(ProcessFormSignTest, ASigningCutOffIsQueuedAsWhatTheServerDidNotGet)
     }
 }
 
-// The save after signing answered with something that is no process: the form does not wait on,
-// and the save is kept for the replay as a refused one is.
-TEST_F(ProcessFormSignTest, ASigningWhoseSaveAnswerCannotBeReadIsAnErrorAndKeepsTheSave)
+// The server took the signature but not the save after it, or answered the save with no
+// process: the form does not wait on, shows the step signed with an error that says why, and
+// keeps the save for the replay.
+TEST_F(ProcessFormSignTest, ASigningWhoseSaveIsNotAcceptedIsAnErrorAndKeepsTheSave)
 {
-    open(600);
-    bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
-    server.route("PUT", "/api/v3/process/update",
-                 FakeAnswer::json(QByteArray(R"({"content": "signé"})")));
-    published.clear();
-    bloc->add(ProcessSignEvent{std::nullopt});
-    settle();
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+        // Null: the engine's own message.
+        Value errors;
+    };
+    const Value listed = jsonValue(R"([{"metrique": 7, "message": "obligatoire"}])");
+    const Case cases[] = {
+            {"content that is no process", FakeAnswer::json(QByteArray(R"({"content": "signé"})")),
+             Value()},
+            {"no content", FakeAnswer::json(QByteArray("{}")), Value()},
+            {"null content", FakeAnswer::json(QByteArray(R"({"content": null})")), Value()},
+            {"no body", FakeAnswer::empty(), Value()},
+            {"refused", FakeAnswer::json(QByteArray(R"({"message": "version"})"), 409), Value()},
+            {"refused with reasons",
+             FakeAnswer::json(
+                     QByteArray(R"({"content": [{"metrique": 7, "message": "obligatoire"}]})"),
+                     400),
+             listed},
+    };
+    const MapKey save(offline::dataKey(600));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serveAnswers();
+        open(600);
+        bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
+        server.route("PUT", "/api/v3/process/update", c.answer);
+        published.clear();
+        bloc->add(ProcessSignEvent{std::nullopt});
+        settle();
 
-    EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
-    const std::optional<ValueMap> queuedSave
-            = offline::OfflineQueue(offline::kDataBox).get(MapKey(offline::dataKey(600)));
-    ASSERT_TRUE(queuedSave);
-    EXPECT_EQ(queuedSave->value("rawData")["7"], Value("Fuite"));
+        EXPECT_EQ(statuses(), (std::vector{StatusEnum::loading, StatusEnum::error}));
+        EXPECT_TRUE(state().steps.at(0).isValid.value_or(false));
+        ASSERT_TRUE(state().errors && state().errors->isList());
+        if (c.errors.isNull()) {
+            ASSERT_EQ(state().errors->toList().size(), 1);
+            const Value &message = state().errors->toList()[0];
+            EXPECT_TRUE(message.isText() && !message.toText().isEmpty());
+        } else {
+            EXPECT_EQ(*state().errors, c.errors);
+        }
+        const std::optional<ValueMap> queuedSave
+                = offline::OfflineQueue(offline::kDataBox).get(save);
+        ASSERT_TRUE(queuedSave);
+        EXPECT_EQ(queuedSave->value("rawData")["7"], Value("Fuite"));
+        EXPECT_EQ(state().inputMetriqueIds, QList<qint64>{7});
+        // Signed once: nothing of the signing waits for the replay.
+        EXPECT_TRUE(offline::OfflineQueue(offline::kActionBox).isEmpty());
+        offline::OfflineQueue(offline::kDataBox).remove(save);
+    }
 }
 
 TEST_F(ProcessFormSignTest, ASigningWhoseQueueWriteFailsIsAnError)

@@ -89,6 +89,7 @@ public:
         const QByteArray text = QString::fromLatin1(kSyncProcess).arg(id).toUtf8();
         work.http.route("GET", QStringLiteral("/api/v3/process/get/%1").arg(id),
                         FakeAnswer::json(text));
+        work.records.insert(id, parseJson(text).toMap());
         work.http.route("GET", QStringLiteral("/api/etape/get_log/%1/40").arg(id),
                         FakeAnswer::json(QByteArray("[]")));
     }
@@ -246,6 +247,24 @@ TEST_F(ProcessFormSyncTest, TwoSyncEventsAtOnceSendEachCreationOnce)
     EXPECT_EQ(publishedStatuses(), (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
     EXPECT_TRUE(keys(offline::kCreationBox).isEmpty());
     EXPECT_FALSE(ProcessBox::instance().get(MapKey(local)));
+}
+
+TEST_F(ProcessFormSyncTest, ValuesReplayedShowWhenTheProcessIsReopenedOffline)
+{
+    load(10);
+    offline();
+    type("Pompe P2");
+    bloc->add(ProcessResetEvent{});
+    online();
+    shell->sync();
+    settle();
+    ASSERT_EQ(shell->status(), StatusEnum::synced);
+    ASSERT_TRUE(keys(offline::kDataBox).isEmpty());
+
+    offline();
+    load(10);
+    ASSERT_TRUE(state().process);
+    EXPECT_EQ(state().rawData.value("7"), Value("Pompe P2"));
 }
 
 TEST_F(ProcessFormSyncTest, AReplayThatCreatesTheOpenProcessReopensItUnderTheServerId)

@@ -644,6 +644,16 @@ TEST_F(ProcessScreenTest, TheBannerShowsWhileOfflineAndUntilTheFirstAnswer)
     EXPECT_FALSE(content->offlineBanner()->isHidden());
 }
 
+TEST_F(ProcessScreenTest, EveryOpeningWhileOfflineShowsTheBanner)
+{
+    connectivity.current = {ConnectionKind::none};
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ProcessModelView &view = open();
+        EXPECT_TRUE(view.steps()->content()->isOffline());
+    }
+}
+
 TEST_F(ProcessScreenTest, TheLastElementOfALongStepCanBeScrolledIntoView)
 {
     ValueList extra;

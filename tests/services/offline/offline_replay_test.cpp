@@ -251,27 +251,46 @@ TEST_F(OfflineReplayTest, WorkIsSentOnlyInItsAuthorsSession)
     EXPECT_EQ(work->sentLog, QStringList({"2@11", "1@10"}));
 }
 
-TEST_F(OfflineReplayTest, WorkQueuedUnderALocalIdAfterItsCreationGoesUnderTheServerId)
+TEST_F(OfflineReplayTest, WorkQueuedUnderALocalIdDuringTheRunGoesUnderTheServerId)
 {
     const qint64 local = 2'000'900;
     creations.get()->queue(local, 0, local);
     work.get()->queue(1, local);
-    // The creation is accepted; the work on it is not, the server being lost again.
-    work->answer = [](const ValueMap &) {
+    // A form still open on the local id saves while the work on it is on its way.
+    ScriptedQueue *queue = work.get();
+    work->answer = [queue, local](const ValueMap &) {
+        queue->queue(2, local);
         WorkOutcome o = WorkOutcome::kept(QStringLiteral("reset"));
         o.unreachable = true;
         return o;
     };
     settle();
     runOnce();
-    EXPECT_EQ(work->sentLog, QStringList({"1@2001900"}));
-    // An entry queued later under the old local id, as a form still open on it would.
-    work.get()->queue(2, local);
+    EXPECT_EQ(work->box().get(MapKey(qint64(2)))["process"], Value(local + 1000));
     work->answer = [](const ValueMap &) {
         return WorkOutcome::sent();
     };
     runOnce();
     EXPECT_EQ(work->sentLog, QStringList({"1@2001900", "1@2001900", "2@2001900"}));
+}
+
+TEST_F(OfflineReplayTest, AnIdChangeRecordedBeforeAStopIsFinishedByTheNextRunAndThenForgotten)
+{
+    // The server accepted local 2000900 as 2001900; the program stopped before the other
+    // queues were rewritten.
+    finishNow(boxStore()
+                      .box(QString::fromLatin1(kWorkRecordsBox))
+                      .put(MapKey(QStringLiteral("i|process:2000900")),
+                           Value(ValueMap{{"server", qint64(2'001'900)}})));
+    work.get()->queue(1, 2'000'900);
+    settle();
+    runOnce();
+    EXPECT_EQ(work->sentLog, QStringList({"1@2001900"}));
+    // The local id may be made again for another process: it keeps its own id from now on.
+    work.get()->queue(2, 2'000'900);
+    settle();
+    runOnce();
+    EXPECT_EQ(work->sentLog, QStringList({"1@2001900", "2@2000900"}));
 }
 
 TEST_F(OfflineReplayTest, WorkQueuedOutsideARunIsToldOnce)

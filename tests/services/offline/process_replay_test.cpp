@@ -235,6 +235,10 @@ TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
     // The server copies replace the local ones; the instance is stored under its server id.
     EXPECT_FALSE(ProcessBox::instance().get(MapKey(5000)));
     EXPECT_TRUE(ProcessBox::instance().get(MapKey(801)));
+    // They hold the values the server saved: the process opens offline as it was left.
+    const std::optional<Process> saved = ProcessBox::instance().get(MapKey(10));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rawData, jm(R"({"1":"a"})"));
     const std::optional<ActivityInstance> instance
             = ActivityInstanceBox::instance().get(MapKey(4242));
     ASSERT_TRUE(instance);
