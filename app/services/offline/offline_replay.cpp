@@ -400,13 +400,17 @@ QCoro::Task<ReplaySummary> OfflineReplay::Run::go()
         e.queue->beginRun();
     co_await replayIdChanges();
     for (const Entry &e : m_replay.m_queues) {
-        for (const QueuedWork &work : e.queue->read()) {
-            if (work.creates)
-                m_toCreate.insert(*work.creates);
-        }
-    }
-    for (const Entry &e : m_replay.m_queues) {
         ReplayQueue &queue = *e.queue;
+        // What is still to be created, creations queued while the run goes on included.
+        m_toCreate.clear();
+        for (const Entry &maker : m_replay.m_queues) {
+            if (!maker.queue->createsEntities())
+                continue;
+            for (const QueuedWork &work : maker.queue->read()) {
+                if (work.creates)
+                    m_toCreate.insert(*work.creates);
+            }
+        }
         // A screen still on a process under its local id may have queued more under it since.
         for (const auto &[local, server] : m_summary.created)
             co_await queue.replaceId(local, server);

@@ -110,6 +110,7 @@ public:
     QString name() const override { return kCreationQueue; }
     QString title() const override { return uiText(u"Processus créés sur l'appareil"); }
     QStringList boxes() const override { return {kCreationQueue}; }
+    bool createsEntities() const override { return true; }
     void beginRun() override { m_context->createdHere.clear(); }
 
     QList<QueuedWork> read() const override

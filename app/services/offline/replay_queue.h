@@ -108,6 +108,9 @@ public:
     // kept on the device.
     virtual QStringList boxes() const = 0;
 
+    // Whether its entries may create entities under local ids (`QueuedWork::creates`): the
+    // replay then reads it before each queue's turn, since a creation may be queued meanwhile.
+    virtual bool createsEntities() const { return false; }
     // Called at the start of each run, before any read() of it.
     virtual void beginRun() { }
     // The entries in the order the server must get them. Throws nothing: an entry that cannot be

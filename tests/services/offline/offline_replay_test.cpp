@@ -42,6 +42,7 @@ public:
 
     QString name() const override { return m_name; }
     QString title() const override { return QStringLiteral("Essais"); }
+    bool createsEntities() const override { return true; }
     QStringList boxes() const override { return {m_box}; }
     QList<QueuedWork> read() const override
     {
