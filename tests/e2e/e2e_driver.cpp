@@ -641,7 +641,7 @@ int demoLogLines(const QByteArray &prefix)
     return count;
 }
 
-void goOffline()
+void serverDown()
 {
     Run &current = run();
     ASSERT_NE(current.server, nullptr);
@@ -650,10 +650,9 @@ void goOffline()
     ASSERT_TRUE(current.server->unplug());
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(done) > before; }, 20000))
             << "the demo server was not unplugged";
-    current.connectivity->report({ConnectionKind::none});
 }
 
-void goOnline()
+void serverUp()
 {
     Run &current = run();
     ASSERT_NE(current.server, nullptr);
@@ -662,7 +661,22 @@ void goOnline()
     ASSERT_TRUE(current.server->plugIn());
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(done) > before; }, 20000))
             << "the demo server was not plugged in again";
-    current.connectivity->report({ConnectionKind::ethernet});
+}
+
+void goOffline()
+{
+    serverDown();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    run().connectivity->report({ConnectionKind::none});
+}
+
+void goOnline()
+{
+    serverUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    run().connectivity->report({ConnectionKind::ethernet});
 }
 
 QList<QByteArray> pushedStamps()

@@ -180,6 +180,10 @@ void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch = true);
 // its users chose (their language) stays.
 void restartServer();
 
+// The demo server refuses every connection (keeping its sessions) while the device's network
+// stays up, as a company server that goes down; and listens again on the same address.
+void serverDown();
+void serverUp();
 // The device loses its network: the demo server refuses every connection (keeping its sessions),
 // then the system reports no connection. Requests fail to reach the server as they would.
 void goOffline();
