@@ -5,6 +5,8 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "database/box_file.h"
+#include "database/record_codec.h"
+#include "database/store.h"
 #include "storages/abstract_box.h"
 #include "storages/store_layout.h"
 
@@ -270,11 +272,18 @@ std::optional<qint64> authorOf(const QString &queue, const MapKey &key)
 
 QByteArray fingerprint(const Value &stored)
 {
+    // The store's own encoding: records have no JSON form.
     QByteArray bytes;
     try {
-        bytes = toJson(stored);
+        BinaryWriter out(bytes);
+        boxStore().codec().writeValue(out, stored);
+        out.finish();
     } catch (const std::exception &) {
-        bytes = stored.textForm().toUtf8();
+        try {
+            bytes = toJson(stored);
+        } catch (const std::exception &) {
+            bytes = stored.textForm().toUtf8();
+        }
     }
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
@@ -384,8 +393,11 @@ QCoro::Task<void> OfflineReplay::Run::handle(const ReplayQueue &queue, const Que
     case WorkResult::refused:
         ++m_summary.refused;
         hold(work);
-        qCWarning(lcOffline).noquote() << "refused by the server (status" << outcome.status
-                                       << "):" << what << "-" << outcome.reason;
+        if (outcome.status)
+            qCWarning(lcOffline).noquote() << "refused by the server (status" << outcome.status
+                                           << "):" << what << "-" << outcome.reason;
+        else
+            qCWarning(lcOffline).noquote() << "cannot be sent:" << what << "-" << outcome.reason;
         co_await putRecord(refusalKey(queue.name(), work.key), Value(refusalRecord(outcome, work)));
         break;
     case WorkResult::gone:
