@@ -102,6 +102,7 @@ bool DataBase::isOfflineQueueBox(const QString &name)
             QStringLiteral("equipmentgammedatastatus"),
             QStringLiteral("surveydata"),
             QStringLiteral("surveyassets"),
+            QStringLiteral("gammetypedata"),
             QStringLiteral("gammetypeimagedata"),
             QStringLiteral("relevesimagedata"),
             QStringLiteral("profildata"),

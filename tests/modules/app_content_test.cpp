@@ -529,8 +529,8 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
             // All process queues empty: the signatures and files go at once.
             "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
-            "GammeType.sync", "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
-            "Equipment.sync", "Engine.syncUpdateEquipmentStatus"};
+            "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync", "Equipment.sync",
+            "Engine.syncUpdateEquipmentStatus"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))
@@ -724,11 +724,11 @@ TEST_F(AppContentTest, OfflineSignInWaitsForTheNetworkToSyncAndStartTheHub)
     ASSERT_TRUE(waitFor([&] { return content->tasksStarted(); }));
     settle();
     EXPECT_EQ(probe.runs, 0);
-    EXPECT_FALSE(log->contains("GammeType.sync"));
+    EXPECT_FALSE(log->contains("EquipmentSurvey.sync"));
 
     connectivity.change({ConnectionKind::wifi});
     EXPECT_EQ(cache().get(MapKey(QStringLiteral("offlineMode"))), Value(false));
-    EXPECT_TRUE(log->contains("GammeType.sync"));
+    EXPECT_TRUE(log->contains("EquipmentSurvey.sync"));
     ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
 
     connectivity.change({ConnectionKind::none});

@@ -13,6 +13,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/tableau_repository.h"
 #include "repositories/two_fa_repository.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_replay_service.h"
 #include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
@@ -144,11 +145,19 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
               (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"GammeType.sync", "EquipmentSurvey.sync", "Profil.sync",
-                           "MessageCollation.sync", "Equipment.sync",
-                           "Engine.syncUpdateEquipmentStatus"}));
+              (QStringList{"EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
+                           "Equipment.sync", "Engine.syncUpdateEquipmentStatus"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
+    // The routine type editor's queues come before the processes' in the one replay.
+    const QStringList queues = registry.get<offline::OfflineReplay>().queueNames();
+    const qsizetype pictures = queues.indexOf(QStringLiteral("gammeTypeImageData"));
+    const qsizetype creations = queues.indexOf(QStringLiteral("gammeTypeCreation"));
+    const qsizetype changes = queues.indexOf(QStringLiteral("gammeTypeData"));
+    EXPECT_GE(pictures, 0) << queues.join(u' ').toStdString();
+    EXPECT_LT(pictures, creations);
+    EXPECT_LT(creations, changes);
+    EXPECT_LT(changes, queues.indexOf(QStringLiteral("processCreation")));
 }
 
 TEST(ShellStepList, ALandedStepReplacesItsStandInAndAFailingStepStopsNoOther)

@@ -147,7 +147,7 @@ TEST(StoreLayout, EveryOfflineQueueBoxIsAnUntypedBoxOfTheLayout)
             EXPECT_EQ(entry.kind, BoxKind::untyped()) << entry.name.toStdString();
         }
     }
-    EXPECT_EQ(queues, 16);
+    EXPECT_EQ(queues, 17);
 }
 
 TEST(StoreLayout, EveryTypeNumberRegisteredOnceAndEveryBoxedTypeHasItsAdapter)
@@ -226,7 +226,7 @@ TEST(StoreLayout, DamagedBoxRecoveryKeepsTheTenKeptBoxesAndTheOfflineQueues)
         if (DataBase::isOfflineQueueBox(name))
             left << name;
     }
-    EXPECT_EQ(left.size(), 26);
+    EXPECT_EQ(left.size(), 27);
     EXPECT_EQ(boxFiles(home), lowered(left));
     EXPECT_EQ(QDir(home).entryList({QStringLiteral("process.box.broken-*")}, QDir::Files).size(),
               1);

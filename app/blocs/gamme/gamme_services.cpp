@@ -2,6 +2,7 @@
 
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/gamme/gamme_type_bloc.h"
+#include "blocs/gamme/gamme_type_queues.h"
 #include "blocs/shell/shell_steps.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -51,9 +52,27 @@ void registerGammeSteps(ShellSteps &steps)
                  startDetached(refreshGammeModeleMetricsLocal(c.registry.get<GammeRepository>()),
                                "routine columns refresh");
              }});
-    steps.sync.add({QStringLiteral("GammeType.sync"), 10, [](Registry &r) {
-                        r.get<GammeTypeBloc>().add(GammeTypeSyncDataEvent{});
-                    }});
+    // The routine type editor's work kept on the device goes with the one replay, before the
+    // processes' (gamme_type_queues.h says why).
+    steps.queues.add({QStringLiteral("GammeType.queues"), kGammeTypePictureOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          // Only an editor already made has anything to follow.
+                          GammeTypeReplayNotes notes;
+                          notes.created = [&r](qint64 local, qint64 server) {
+                              if (GammeTypeBloc *editor = r.peek<GammeTypeBloc>())
+                                  editor->serverIdGiven(local, server);
+                          };
+                          notes.picture = [&r](const QString &key,
+                                               const std::optional<ValueMap> &uploaded) {
+                              if (GammeTypeBloc *editor = r.peek<GammeTypeBloc>())
+                                  editor->pictureDone(key, uploaded);
+                          };
+                          notes.givenUp = [&r](qint64 local) {
+                              if (GammeTypeBloc *editor = r.peek<GammeTypeBloc>())
+                                  editor->givenUp(local);
+                          };
+                          addGammeTypeQueues(replay, r.get<GammeRepository>(), std::move(notes));
+                      }});
 }
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #pragma once
 
 // The routine holders in the registry, and what the shell runs for them: the local store of
-// routine columns refreshed at start-up, the routine type queue replayed on synchronisation.
+// routine columns refreshed at start-up, the routine type queues in the one replay.
 
 #include <QCoro/QCoroTask>
 

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "models/routine/gamme_value.h"
 #include "repositories/gamme_repository.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/replay_queue.h"
 #include "storages/routine_boxes.h"
 
 #include <QDebug>
@@ -47,6 +49,13 @@ ValueList asList(const QList<ValueMap> &rows)
     return list;
 }
 
+// Whether a failed write waits on the device for the replay: the server was not reached or
+// could not take it (a 5xx, a time-out); a refusal (a 4xx) is the user's to see.
+bool keepsOnDevice(const ApiError &e)
+{
+    return offline::WorkOutcome::of(e).result == offline::WorkResult::kept;
+}
+
 void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &orderMetricId)
 {
     if (!article && !orderMetricId)
@@ -59,7 +68,7 @@ void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &
 } // namespace
 
 GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, const Clock &clock)
-    : m_gammes(gammes), m_clock(clock), m_service(gammes, clock)
+    : m_gammes(gammes), m_clock(clock), m_service(clock)
 {
     on<GammeTypeGetEvent>(&GammeTypeBloc::onGammeTypeGet);
     on<GammeTypeGetMetricGammeEvent>(&GammeTypeBloc::onGammeTypeMetricGet);
@@ -74,8 +83,6 @@ GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, const Clock &clock)
     on<GammeTypeRowEditActionEvent>(&GammeTypeBloc::onEditRowActionEvent);
     on<GammeTypeSearchEvent>(&GammeTypeBloc::onGammeTypeSearchEvent);
     on<GammeTypeDuplicateEvent>(&GammeTypeBloc::onGammeTypeDuplicateRow);
-    // Replays one after the other: two at once would send the same entries twice.
-    on<GammeTypeSyncDataEvent>(&GammeTypeBloc::onSyncGamme, Processing::Sequential);
 }
 
 std::optional<GammeType> GammeTypeBloc::activeGammeType() const
@@ -138,17 +145,73 @@ void GammeTypeBloc::publishError(const char *what, const std::exception *e)
     publish(StatusEnum::error, [](GammeTypeState &s) { ++s.failures; });
 }
 
+GammeType GammeTypeBloc::resolved(GammeType type) const
+{
+    type.id = m_serverIds.value(type.id, type.id);
+    for (const auto &[key, uploaded] : m_pictures)
+        type = GammeTypeService::withPicture(std::move(type), key, uploaded);
+    return type;
+}
+
+void GammeTypeBloc::followReplay(GammeTypeState &s) const
+{
+    for (GammeType &t : s.gammeTypes) {
+        const qint64 was = t.id;
+        t = resolved(std::move(t));
+        if (t.id == was)
+            continue;
+        if (s.gammeActiveId == was)
+            s.gammeActiveId = t.id;
+        const MapKey oldKey(QString::number(was));
+        if (s.rowAdds.contains(oldKey)) {
+            s.rowAdds.insert(MapKey(QString::number(t.id)), s.rowAdds.value(oldKey));
+            s.rowAdds.remove(oldKey);
+        }
+    }
+}
+
+void GammeTypeBloc::serverIdGiven(qint64 local, qint64 server)
+{
+    if (local == server)
+        return;
+    m_serverIds.insert(local, server);
+    publish(std::nullopt, [this](GammeTypeState &s) { followReplay(s); });
+}
+
+void GammeTypeBloc::pictureDone(const QString &key, const std::optional<ValueMap> &uploaded)
+{
+    m_pictures.append({key, uploaded});
+    publish(std::nullopt, [this](GammeTypeState &s) { followReplay(s); });
+}
+
+void GammeTypeBloc::givenUp(qint64 local)
+{
+    publish(std::nullopt, [local](GammeTypeState &s) {
+        s.gammeTypes.removeIf([local](const GammeType &t) { return t.id == local; });
+        if (s.gammeActiveId == local)
+            s.gammeActiveId.reset();
+        s.rowAdds.remove(MapKey(QString::number(local)));
+    });
+}
+
 QCoro::Task<GammeTypeBloc::WriteResult> GammeTypeBloc::updateGammeType(GammeType type)
 {
-    if (GammeTypeService::isLocal(type.id)) {
-        // Not on the server yet: the replay creates it.
+    // Built, maybe, before the replay gave it or its pictures the server's ids.
+    type = resolved(std::move(type));
+    // Not on the server yet, or naming pictures still on the device: the replay sends it
+    // after them.
+    if (GammeTypeService::isLocal(type.id) || !GammeTypeService::localPictures(type).isEmpty())
         co_return WriteResult{Write::queued, m_service.updatedGammeType(type.id, type)};
-    }
+    AsyncLock::Guard sending = co_await GammeTypeService::sendLock().lock();
     try {
-        GammeType accepted = co_await m_gammes.updateGammeType(type);
+        QCoro::Task<GammeType> call = m_gammes.updateGammeType(type);
+        GammeType accepted = co_await std::move(call);
+        // A version queued earlier is older than this one, which was made from it: it must
+        // not go over it later.
+        co_await GammeTypeService::dropQueued(MapKey(QString::number(type.id)));
         co_return WriteResult{Write::accepted, std::move(accepted)};
     } catch (const ApiError &e) {
-        if (e.isSocketError())
+        if (keepsOnDevice(e))
             co_return WriteResult{Write::queued, m_service.updatedGammeType(type.id, type)};
         qCWarning(lcData) << "Routine type" << type.id << "refused:" << e.what();
     }
@@ -159,9 +222,11 @@ QCoro::Task<std::optional<ValueMap>> GammeTypeBloc::storePicture(QString path, q
 {
     try {
         ValueMap answer = co_await m_gammes.uploadImage(path);
-        co_return answer;
+        if (!answer.value("id").isNull())
+            co_return answer;
+        qCWarning(lcData) << "Routine picture answered without an id: kept on the device";
     } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
+        if (!keepsOnDevice(e)) {
             qCWarning(lcData) << "Routine picture refused:" << e.what();
             co_return std::nullopt;
         }
@@ -460,14 +525,18 @@ QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &
 {
     try {
         std::optional<GammeType> created;
+        const QString key = offline::newCreationKey();
         try {
-            ValueMap fields{{"gammeModeleId", event.gammeModeleId}, {"libelle", event.libelle}};
+            ValueMap fields{{"gammeModeleId", event.gammeModeleId},
+                            {"libelle", event.libelle},
+                            {offline::kCreationKeyField, key}};
             QCoro::Task<GammeType> call = m_gammes.addNewGammeType(std::move(fields));
             created = co_await std::move(call);
         } catch (const ApiError &e) {
-            if (!e.isSocketError())
+            if (!keepsOnDevice(e))
                 throw;
-            created = m_service.addGammeTypeToLocal(event.libelle, event.gammeModeleId);
+            // The same creation key: the server may have taken the attempt whose answer was lost.
+            created = m_service.addGammeTypeToLocal(event.libelle, event.gammeModeleId, key);
             if (!created) {
                 publishError("offline, and the routine model is not stored");
                 co_return;
@@ -476,40 +545,6 @@ QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &
         publish(StatusEnum::success, [&](GammeTypeState &s) { s.gammeTypes.append(*created); });
     } catch (const std::exception &e) {
         publishError("routine type not created", &e);
-    }
-}
-
-QCoro::Task<void> GammeTypeBloc::onSyncGamme(const GammeTypeSyncDataEvent &)
-{
-    try {
-        publish(StatusEnum::loading);
-        const GammeTypeSyncResult result = co_await m_service.syncGammeType();
-        const bool refused = result.refused > 0;
-        publish(refused ? StatusEnum::error : StatusEnum::success, [&](GammeTypeState &s) {
-            // A routine type created by the replay goes on under the server's id.
-            for (auto it = result.sent.cbegin(); it != result.sent.cend(); ++it) {
-                const qint64 was = it.key();
-                const qint64 now = it.value().id;
-                if (was == now)
-                    continue;
-                for (GammeType &t : s.gammeTypes) {
-                    if (t.id == was)
-                        t.id = now;
-                }
-                if (s.gammeActiveId == was)
-                    s.gammeActiveId = now;
-                const MapKey oldKey(QString::number(was));
-                if (s.rowAdds.contains(oldKey)) {
-                    s.rowAdds.insert(MapKey(QString::number(now)), s.rowAdds.value(oldKey));
-                    s.rowAdds.remove(oldKey);
-                }
-            }
-            s.queued = result.offline;
-            if (refused)
-                ++s.failures;
-        });
-    } catch (const std::exception &e) {
-        publishError("routine types not replayed", &e);
     }
 }
 

@@ -2,17 +2,22 @@
 
 // `GammeTypeBloc`: the routine type editor. It lists the routine types of one routine model,
 // creates them, shows one as a table and changes its rows; every change goes to the server at
-// once as the whole routine type. When the server cannot be reached the changed routine type is
-// queued (GammeTypeService) and the editor goes on with it; when the server refuses a change
-// the editor keeps the routine type it had and publishes `error`.
+// once as the whole routine type. When the server cannot take it (not reached, or failing) the
+// changed routine type is queued (GammeTypeService) for the one replay and the editor goes on
+// with it; when the server refuses a change the editor keeps the routine type it had and
+// publishes `error`. The replay tells the editor the server's ids of what it sent
+// (GammeTypeReplayNotes), so that what it shows and writes next names them.
 
 #include "blocs/gamme/gamme_type_service.h"
 #include "core/state_holder.h"
 #include "core/status_enum.h"
 #include "models/routine/gamme.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tarvik {
 
@@ -32,8 +37,6 @@ struct GammeTypeState
     QString searchValue;
     // Counts the failures, so that two in a row are two changes a screen hears.
     int failures = 0;
-    // The last replay left routine types queued because the server could not be reached.
-    bool queued = false;
 
     friend bool operator==(const GammeTypeState &, const GammeTypeState &) = default;
 };
@@ -101,8 +104,6 @@ struct GammeTypeDuplicateEvent
     ValueMap row;
     std::optional<qint64> orderMetricId;
 };
-struct GammeTypeSyncDataEvent
-{ };
 
 class GammeTypeBloc : public StateHolder<GammeTypeState>
 {
@@ -114,6 +115,14 @@ public:
     // The routine type shown as a table, if it is listed.
     std::optional<GammeType> activeGammeType() const;
 
+    // From the replay: a routine type made on the device has the server's id; a picture kept on
+    // the device is on the server ({"id", "path"}) or was given up (none); a routine type made
+    // on the device was given up. What the editor shows follows at once, and so does every
+    // write it makes from now on, one under way included.
+    void serverIdGiven(qint64 local, qint64 server);
+    void pictureDone(const QString &key, const std::optional<ValueMap> &uploaded);
+    void givenUp(qint64 local);
+
 private:
     enum class Write { accepted, queued, refused };
     struct WriteResult
@@ -122,8 +131,11 @@ private:
         GammeType type;
     };
 
-    // Sends the whole routine type; queues it when the server cannot be reached.
+    // Sends the whole routine type; queues it when the server cannot take it now.
     QCoro::Task<WriteResult> updateGammeType(GammeType type);
+    // The routine type with what the replay has told of it: its server id, its pictures' ids.
+    GammeType resolved(GammeType type) const;
+    void followReplay(GammeTypeState &s) const;
     // A picked file uploaded, or kept locally offline; none when the server refused it.
     QCoro::Task<std::optional<ValueMap>> storePicture(QString path, qint64 gammeTypeId);
     // Publishes the current state with `change` applied and, when given, `status` set.
@@ -148,7 +160,6 @@ private:
     QCoro::Task<void> onEditRowActionEvent(const GammeTypeRowEditActionEvent &event);
     QCoro::Task<void> onGammeTypeSearchEvent(const GammeTypeSearchEvent &event);
     QCoro::Task<void> onGammeTypeDuplicateRow(const GammeTypeDuplicateEvent &event);
-    QCoro::Task<void> onSyncGamme(const GammeTypeSyncDataEvent &event);
 
     GammeRepository &m_gammes;
     const Clock &m_clock;
@@ -156,6 +167,9 @@ private:
     // Writes of routine types one after the other: each starts from what the one before left,
     // so two quick changes do not overwrite each other.
     AsyncLock m_writes;
+    // What the replay told, for the program's run.
+    QHash<qint64, qint64> m_serverIds;
+    QList<std::pair<QString, std::optional<ValueMap>>> m_pictures;
 };
 
 } // namespace tarvik

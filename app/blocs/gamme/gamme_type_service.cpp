@@ -1,14 +1,11 @@
 #include "blocs/gamme/gamme_type_service.h"
 
-#include "config/api_client.h"
 #include "core/clock.h"
-#include "core/log.h"
-#include "repositories/gamme_repository.h"
 #include "services/offline/offline_files.h"
 #include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/routine_boxes.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -45,38 +42,40 @@ void writeLocalIds(const QList<qint64> &ids)
     offline::putCacheValue(GammeTypeService::kLocalIdsKey, std::move(list));
 }
 
-// The cell keys of the model's picture columns, as the local store knows them.
-QStringList pictureColumns(qint64 gammeModeleId)
+Box &cacheBox()
 {
-    QStringList out;
-    for (const GammeModeleMetrique &link : GammeMetricBox::instance().get(gammeModeleId)) {
-        if (link.metrique && link.metrique->dataType == u"file_uploader")
-            out.append(QString::number(link.metrique->id));
-    }
-    return out;
+    return boxStore().box(QString::fromLatin1(offline::kCacheBox), BoxKind::untyped());
 }
 
-bool isOffline(const std::exception &e)
+Box &typeBox()
 {
-    const auto *api = dynamic_cast<const ApiError *>(&e);
-    return api && api->isSocketError();
+    return boxStore().box(GammeTypeBox::name(), GammeTypeBox::kind());
+}
+
+MapKey creationKeyOf(qint64 localId)
+{
+    return MapKey(QString::number(localId));
 }
 
 } // namespace
 
-GammeTypeService::GammeTypeService(GammeRepository &gammes, const Clock &clock)
-    : m_gammes(gammes), m_clock(clock)
-{ }
+GammeTypeService::GammeTypeService(const Clock &clock) : m_clock(clock) { }
 
 GammeType GammeTypeService::updatedGammeType(qint64 gammeTypeId, const GammeType &type)
 {
-    GammeTypeBox::instance().put(MapKey(QString::number(gammeTypeId)), type);
+    // The user's work: a write that fails must say so.
+    finishNow(GammeTypeBox::putAwaited(MapKey(QString::number(gammeTypeId)), type));
     return type;
 }
 
 ValueMap GammeTypeService::saveImageToLocal(const QString &filePath, qint64 gammeTypeId)
 {
-    const QString key = QString::number(gammeTypeId) + u'-' + QString::number(m_clock.nowMs());
+    const QString prefix = QString::number(gammeTypeId) + u'-';
+    qint64 ms = m_clock.nowMs();
+    // Two pictures of one routine type within one millisecond keep keys of their own.
+    while (images().get(MapKey(prefix + QString::number(ms))))
+        ++ms;
+    const QString key = prefix + QString::number(ms);
     const std::optional<QString> base64 = offline::fileToBase64(filePath);
     if (!base64)
         throw std::runtime_error("the picked picture cannot be read");
@@ -86,7 +85,8 @@ ValueMap GammeTypeService::saveImageToLocal(const QString &filePath, qint64 gamm
 }
 
 std::optional<GammeType> GammeTypeService::addGammeTypeToLocal(const QString &libelle,
-                                                               qint64 gammeModeleId)
+                                                               qint64 gammeModeleId,
+                                                               const QString &creationKey)
 {
     const std::optional<GammeModele> model = GammeModeleBox::instance().get(gammeModeleId);
     if (!model)
@@ -101,6 +101,9 @@ std::optional<GammeType> GammeTypeService::addGammeTypeToLocal(const QString &li
     type.gammeModeleId = gammeModeleId;
     type.isArticle = model->isArticle;
     type.isDeconsignation = false;
+    // Made once, before any attempt of the replay: every attempt names the same creation.
+    const QString key = creationKey.isEmpty() ? offline::newCreationKey() : creationKey;
+    finishNow(putCreationRecord(type.id, ValueMap{{offline::kCreationKeyField, key}}));
     ids.append(type.id);
     writeLocalIds(ids);
     updatedGammeType(type.id, type);
@@ -114,136 +117,103 @@ bool GammeTypeService::isLocal(qint64 gammeTypeId)
 
 bool GammeTypeService::hasStoredImage(const QString &key)
 {
-    return !key.isEmpty() && images().get(MapKey(key)).has_value();
+    return !key.isEmpty()
+            && boxStore()
+                       .box(QString::fromLatin1(kImageBox), BoxKind::untyped())
+                       .containsKey(MapKey(key));
 }
 
-QCoro::Task<GammeTypeService::Sent> GammeTypeService::uploadPictures(const MapKey &key,
-                                                                     GammeType &type)
+QStringList GammeTypeService::localPictures(const GammeType &type)
 {
-    // Only the pictures wait for the columns: without them the rows go as they are.
-    const QStringList columns = pictureColumns(type.gammeModeleId);
-    for (qsizetype r = 0; r < type.rawData.size(); ++r) {
-        for (const QString &column : columns) {
-            const QString cell = type.rawData.at(r).value(MapKey(column)).toText();
-            if (cell.isEmpty())
-                continue;
-            const std::optional<ValueMap> picture = images().get(MapKey(cell));
-            if (!picture)
-                continue;
-            const SystemClock clock;
-            const std::optional<QString> path = offline::writeOfflineFile(
-                    offline::safeFileName(picture->value("name").toText(), clock),
-                    offline::base64ToBytes(picture->value("image").toText()));
-            if (!path) {
-                qCWarning(lcData) << "A queued routine picture could not be written to a file";
-                co_return Sent::refused;
-            }
-            ValueMap answer;
-            try {
-                answer = co_await m_gammes.uploadImage(*path);
-            } catch (const std::exception &e) {
-                qCWarning(lcData) << "Routine picture upload failed:" << e.what();
-                co_return isOffline(e) ? Sent::offline : Sent::refused;
-            }
-            if (answer.value("id").isNull())
-                continue; // the local key stays, and so does the picture
-            type.rawData[r].insert(MapKey(column), answer.value("id"));
-            QList<Value> list;
-            for (const Value &image : type.arrImage.toList()) {
-                if (image["id"].textForm() != cell)
-                    list.append(image);
-            }
-            list.append(ValueMap{{"id", answer.value("id")}, {"path", answer.value("path")}});
-            type.arrImage = TypedList<Value>(list);
-            // Written back at once: a replay cut short after this does not upload it again.
-            co_await GammeTypeBox::putAwaited(key, type);
-            images().remove(MapKey(cell));
+    QStringList out;
+    for (const ValueMap &row : type.rawData) {
+        for (const auto &[column, cell] : row.entries()) {
+            if (cell.isText() && !out.contains(cell.toText()) && hasStoredImage(cell.toText()))
+                out.append(cell.toText());
         }
     }
-    co_return Sent::done;
+    return out;
 }
 
-QCoro::Task<GammeTypeService::Sent> GammeTypeService::replayOne(const MapKey &key, GammeType type,
-                                                                GammeTypeSyncResult &result)
+GammeType GammeTypeService::withPicture(GammeType type, const QString &key,
+                                        const std::optional<ValueMap> &uploaded)
 {
-    const Sent pictures = co_await uploadPictures(key, type);
-    if (pictures != Sent::done)
-        co_return pictures;
-    const qint64 queuedId = type.id;
-    const bool creation = isLocal(queuedId);
-    GammeType accepted;
-    try {
-        if (creation) {
-            ValueList rows;
-            for (const ValueMap &row : type.rawData)
-                rows.append(row);
-            ValueMap fields{{"gammeModeleId", type.gammeModeleId},
-                            {"libelle", type.libelle},
-                            {"rawData", std::move(rows)}};
-            QCoro::Task<GammeType> call = m_gammes.addNewGammeType(std::move(fields));
-            accepted = co_await std::move(call);
-            QList<qint64> ids = localIds();
-            ids.removeAll(queuedId);
-            writeLocalIds(ids);
-            if (type.isValid) {
-                // The creation takes no validity: what was validated offline stays validated.
-                GammeType whole = type;
-                whole.id = accepted.id;
-                accepted = co_await m_gammes.updateGammeType(whole);
-            }
-        } else {
-            accepted = co_await m_gammes.updateGammeType(type);
+    const Value local(key);
+    bool named = false;
+    for (ValueMap &row : type.rawData) {
+        for (const MapKey &column : row.keys()) {
+            if (row.value(column) != local)
+                continue;
+            named = true;
+            if (uploaded)
+                row.insert(column, uploaded->value("id"));
+            else
+                row.remove(column);
         }
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Queued routine type" << queuedId << "not sent:" << e.what();
-        co_return isOffline(e) ? Sent::offline : Sent::refused;
     }
-    result.sent.insert(queuedId, creation ? accepted : type);
-    // The editor may have changed the routine type again while it was on its way.
-    std::optional<GammeType> now;
-    try {
-        now = GammeTypeBox::instance().get(key);
-    } catch (const std::exception &) {
-        now.reset();
+    QList<Value> pictures;
+    for (const Value &image : type.arrImage.toList()) {
+        if (image["id"] != local)
+            pictures.append(image);
+        else
+            named = true;
     }
-    if (!now || *now == type) {
-        GammeTypeBox::instance().remove(key);
-    } else if (creation) {
-        // A later change of what is now a server routine type: an update of its new id.
-        GammeType later = *now;
-        later.id = accepted.id;
-        GammeTypeBox::instance().remove(key);
-        updatedGammeType(later.id, later);
-    }
-    co_return Sent::done;
+    if (!named)
+        return type;
+    if (uploaded)
+        pictures.append(ValueMap{{"id", uploaded->value("id")}, {"path", uploaded->value("path")}});
+    type.arrImage = TypedList<Value>(pictures);
+    return type;
 }
 
-QCoro::Task<GammeTypeSyncResult> GammeTypeService::syncGammeType()
+ValueMap GammeTypeService::creationRecord(qint64 localId)
 {
-    AsyncLock::Guard guard = co_await m_replay.lock();
-    GammeTypeSyncResult result;
-    const QList<MapKey> keys = GammeTypeBox::instance().getAll().keys();
-    for (const MapKey &key : keys) {
-        std::optional<GammeType> type;
+    return offline::cacheValue(kCreationsKey)[creationKeyOf(localId)].toMap();
+}
+
+QCoro::Task<void> GammeTypeService::putCreationRecord(qint64 localId, ValueMap record)
+{
+    ValueMap all = offline::cacheValue(kCreationsKey).toMap();
+    if (record.isEmpty())
+        all.remove(creationKeyOf(localId));
+    else
+        all.insert(creationKeyOf(localId), Value(std::move(record)));
+    if (all.isEmpty()) {
+        if (cacheBox().containsKey(MapKey(kCreationsKey)))
+            co_await cacheBox().deleteKey(MapKey(kCreationsKey));
+        co_return;
+    }
+    co_await cacheBox().put(MapKey(kCreationsKey), Value(std::move(all)));
+}
+
+void GammeTypeService::forgetLocalId(qint64 localId)
+{
+    QList<qint64> ids = localIds();
+    if (ids.removeAll(localId) > 0)
+        writeLocalIds(ids);
+}
+
+QCoro::Task<void> GammeTypeService::dropQueued(MapKey key, std::optional<GammeType> sent)
+{
+    if (!typeBox().containsKey(key))
+        co_return;
+    if (sent) {
+        std::optional<GammeType> now;
         try {
-            type = GammeTypeBox::instance().get(key);
-        } catch (const std::exception &e) {
-            qCWarning(lcData) << "Queued routine type" << key.toString()
-                              << "is not a routine type:" << e.what();
-            ++result.refused;
-            continue;
+            now = GammeTypeBox::instance().get(key);
+        } catch (const BoxValueError &) {
+            now.reset();
         }
-        if (!type)
-            continue;
-        const Sent sent = co_await replayOne(key, *type, result);
-        if (sent == Sent::offline) {
-            result.offline = true;
-            break;
-        }
-        if (sent == Sent::refused)
-            ++result.refused;
+        if (!now || !(*now == *sent))
+            co_return;
     }
-    co_return result;
+    co_await typeBox().deleteKey(std::move(key));
+}
+
+AsyncLock &GammeTypeService::sendLock()
+{
+    static AsyncLock lock;
+    return lock;
 }
 
 } // namespace tarvik

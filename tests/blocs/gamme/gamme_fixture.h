@@ -1,8 +1,8 @@
 #pragma once
 
 // The routine holders' tests: a store in a temporary folder, a fake company server that keeps
-// routine types as the real one would (created ones get ids from 900), faults scripted per
-// path, and a fixed clock.
+// routine types as the real one would (created ones get ids from 900, a creation sent again
+// under its creation key is the same one), faults scripted per path, and a fixed clock.
 
 #include "config/api_client.h"
 #include "core/async.h"
@@ -30,7 +30,9 @@
 
 namespace tarvik::testing {
 
-enum class GammeFault { none, drop, status500 };
+// drop: closed before the request is taken; lost: taken, then closed without an answer;
+// noId: taken, answered without the id asked for.
+enum class GammeFault { none, drop, status500, status400, lost, noId };
 
 class GammeTest : public ::testing::Test
 {
@@ -83,6 +85,10 @@ protected:
     QHash<qint64, int> accepted;
     int creations = 0;
     int uploads = 0;
+    // What the server took, in order: "upload 7001", "create 900", "update 900".
+    QStringList taken;
+    // The creation key of every creation request, repeats included.
+    QStringList creationKeys;
 
     static QByteArray typeJson(qint64 id, const QString &libelle, bool valid,
                                const QJsonArray &rows)
@@ -120,53 +126,87 @@ protected:
     FixedClock clock{kNowMs};
 
 private:
-    std::optional<FakeAnswer> fault(const QString &path)
+    // The next fault of the path, taken.
+    GammeFault nextFault(const QString &path)
     {
         auto it = m_faults.find(path);
         if (it == m_faults.end() || it->empty())
-            return std::nullopt;
+            return GammeFault::none;
         const GammeFault f = it->front();
         it->pop_front();
-        if (f == GammeFault::drop) {
-            FakeAnswer a;
-            a.closeWithoutAnswer = true;
-            return a;
-        }
+        return f;
+    }
+    // The answer of a fault that comes before the request is taken.
+    static std::optional<FakeAnswer> before(GammeFault f)
+    {
+        if (f == GammeFault::drop)
+            return closed();
         if (f == GammeFault::status500)
             return FakeAnswer::json(QByteArray(R"({"message": "boom"})"), 500);
+        if (f == GammeFault::status400)
+            return FakeAnswer::json(QByteArray(R"({"message": "Libellé déjà utilisé"})"), 400);
         return std::nullopt;
+    }
+    static FakeAnswer closed()
+    {
+        FakeAnswer a;
+        a.closeWithoutAnswer = true;
+        return a;
     }
     FakeAnswer onUpdate(const RecordedRequest &r)
     {
-        if (auto f = fault(r.path))
-            return *f;
+        const GammeFault f = nextFault(r.path);
+        if (auto a = before(f))
+            return *a;
         const QJsonObject body = r.json().toObject();
         const qint64 id = body.value("id").toInteger();
         serverTypes.insert(id, body);
         ++accepted[id];
+        taken.append(QStringLiteral("update %1").arg(id));
+        if (f == GammeFault::lost)
+            return closed();
         return FakeAnswer::json(typeJson(id, body.value("libelle").toString(),
                                          body.value("isValid").toBool(),
                                          body.value("rawData").toArray()));
     }
     FakeAnswer onCreate(const RecordedRequest &r)
     {
-        if (auto f = fault(r.path))
-            return *f;
+        const GammeFault f = nextFault(r.path);
         const QJsonObject body = r.json().toObject();
-        const qint64 id = 900 + creations++;
-        serverTypes.insert(id, body);
-        ++accepted[id];
-        return FakeAnswer::json(typeJson(id, body.value("libelle").toString(), false,
-                                         body.value("rawData").toArray()));
+        const QString key = body.value("creationKey").toString();
+        creationKeys.append(key);
+        if (auto a = before(f))
+            return *a;
+        qint64 id = key.isEmpty() ? 0 : m_createdByKey.value(key);
+        if (id == 0) {
+            id = 900 + creations++;
+            serverTypes.insert(id, body);
+            ++accepted[id];
+            taken.append(QStringLiteral("create %1").arg(id));
+            if (!key.isEmpty())
+                m_createdByKey.insert(key, id);
+        }
+        if (f == GammeFault::lost)
+            return closed();
+        return FakeAnswer::json(typeJson(id, serverTypes.value(id).value("libelle").toString(),
+                                         false, serverTypes.value(id).value("rawData").toArray()));
     }
     FakeAnswer onUpload(const RecordedRequest &r)
     {
-        if (auto f = fault(r.path))
-            return *f;
+        const GammeFault f = nextFault(r.path);
+        if (auto a = before(f))
+            return *a;
         ++uploads;
+        taken.append(QStringLiteral("upload %1").arg(7000 + uploads));
+        if (f == GammeFault::lost)
+            return closed();
+        if (f == GammeFault::noId)
+            return FakeAnswer::json(QByteArray("{}"));
         return FakeAnswer::json(QJsonObject{
                 {"id", 7000 + uploads}, {"path", QStringLiteral("/files/p%1.png").arg(uploads)}});
     }
+
+    QHash<QString, qint64> m_createdByKey;
 
     QHash<QString, std::deque<GammeFault>> m_faults;
 };

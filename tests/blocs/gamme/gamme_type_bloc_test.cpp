@@ -1,7 +1,8 @@
 #include "blocs/gamme/gamme_fixture.h"
 
 #include "blocs/gamme/gamme_type_bloc.h"
-#include "services/offline/offline_queue.h"
+#include "blocs/gamme/gamme_type_queues.h"
+#include "services/offline/offline_replay.h"
 
 #include <QFile>
 
@@ -17,13 +18,47 @@ protected:
     {
         GammeTest::SetUp();
         bloc = std::make_unique<GammeTypeBloc>(repository, clock);
+        makeReplay();
     }
     void TearDown() override
     {
         if (bloc)
             runSync(bloc->idle());
+        replay.reset();
         bloc.reset();
         GammeTest::TearDown();
+    }
+
+    // The one replay with the routine type queues, telling the editor, for user 7.
+    void makeReplay()
+    {
+        replay = std::make_unique<offline::OfflineReplay>();
+        GammeTypeReplayNotes notes;
+        notes.created = [this](qint64 local, qint64 server) {
+            if (bloc)
+                bloc->serverIdGiven(local, server);
+        };
+        notes.picture = [this](const QString &key, const std::optional<ValueMap> &uploaded) {
+            if (bloc)
+                bloc->pictureDone(key, uploaded);
+        };
+        notes.givenUp = [this](qint64 local) {
+            if (bloc)
+                bloc->givenUp(local);
+        };
+        addGammeTypeQueues(*replay, repository, std::move(notes));
+        // No run of its own while a test runs.
+        replay->setRetryDelays(600000, 600000);
+        replay->setSessionUser(7);
+    }
+    // The program stops and starts again from its files.
+    void restart()
+    {
+        replay.reset();
+        bloc.reset();
+        restartStore();
+        bloc = std::make_unique<GammeTypeBloc>(repository, clock);
+        makeReplay();
     }
 
     // The editor opened on routine types 5 and 6 of model 7, 5 shown.
@@ -50,6 +85,25 @@ protected:
             out.append(QJsonObject{{"id", i}, {"1", QStringLiteral("Étape %1").arg(i)}, {"5", i}});
         return out;
     }
+    // The routine model and its columns as the device stores them, for work done offline.
+    static void storeModel()
+    {
+        GammeModele model;
+        model.id = kModel;
+        model.name = QStringLiteral("Pompes");
+        GammeModeleBox::instance().addAll({model});
+        GammeMetricBox::instance().put(
+                kModel,
+                {column(1, "short_text"), column(5, "number_field"), column(6, "file_uploader")});
+    }
+    QString pictureFile(const char *name) const
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png bytes");
+        return path;
+    }
     GammeType shown(qint64 id) const
     {
         for (const GammeType &t : bloc->state().gammeTypes) {
@@ -59,14 +113,24 @@ protected:
         ADD_FAILURE() << "routine type " << id << " not listed";
         return {};
     }
-    void sync()
+    offline::ReplaySummary sync()
     {
-        bloc->add(GammeTypeSyncDataEvent{});
+        const offline::ReplaySummary summary = runSync(replay->run());
         runSync(bloc->idle());
+        return summary;
     }
     int queued() const { return int(GammeTypeBox::instance().getValues().size()); }
+    int pictures() const
+    {
+        return int(store->box(QString::fromLatin1(GammeTypeService::kImageBox)).size());
+    }
+    QJsonObject serverRow(qint64 type, int row) const
+    {
+        return serverTypes.value(type).value("rawData").toArray().at(row).toObject();
+    }
 
     std::unique_ptr<GammeTypeBloc> bloc;
+    std::unique_ptr<offline::OfflineReplay> replay;
 };
 
 TEST_F(GammeTypeBlocTest, AddedRowGetsTheNextOrderAndAUniqueIdAndEmptiesTheLine)
@@ -163,7 +227,7 @@ TEST_F(GammeTypeBlocTest, RefusedWritesKeepThePreviousRoutineTypeAndPublishError
     const GammeType before = shown(5);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        script("/api/gamme/update_gamme", {GammeFault::status500});
+        script("/api/gamme/update_gamme", {GammeFault::status400});
         const int failures = bloc->state().failures;
         c.act(*bloc);
         runSync(bloc->idle());
@@ -175,6 +239,32 @@ TEST_F(GammeTypeBlocTest, RefusedWritesKeepThePreviousRoutineTypeAndPublishError
     // What was typed stays: in the new-row line, and the row under edit.
     EXPECT_EQ(bloc->state().rowAdds.value("5")["1"].toText(), QStringLiteral("Purger"));
     EXPECT_EQ(bloc->state().rowEdits.value("2")["1"].toText(), QStringLiteral("Changé"));
+}
+
+// A server that fails (not one that refuses) loses nothing: the change, and a new routine type,
+// wait on the device and the replay sends them; the creation under the key of the first attempt.
+TEST_F(GammeTypeBlocTest, AFailingServerKeepsTheWorkOnTheDeviceForTheReplay)
+{
+    storeModel();
+    open();
+    script("/api/gamme/update_gamme", {GammeFault::status500});
+    script("/api/gamme/create_gamme", {GammeFault::status500});
+    bloc->add(GammeTypeValidEvent{5});
+    bloc->add(GammeTypeAddNewGammeEvent{"Nouvelle", kModel});
+    runSync(bloc->idle());
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    EXPECT_TRUE(shown(5).isValid);
+    EXPECT_EQ(queued(), 2);
+
+    const offline::ReplaySummary summary = sync();
+    EXPECT_EQ(summary.sent, 2);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_TRUE(serverTypes.value(5).value("isValid").toBool());
+    EXPECT_EQ(serverTypes.value(900).value("libelle").toString(), QStringLiteral("Nouvelle"));
+    ASSERT_EQ(creationKeys.size(), 2);
+    EXPECT_FALSE(creationKeys.at(0).isEmpty());
+    EXPECT_EQ(creationKeys.at(0), creationKeys.at(1));
+    EXPECT_EQ(shown(900).libelle, QStringLiteral("Nouvelle"));
 }
 
 TEST_F(GammeTypeBlocTest, ColumnsOfflineWithNoneStoredPublishErrorNotLoading)
@@ -249,8 +339,9 @@ TEST_F(GammeTypeBlocTest, ReplaySendsUpdatesAndCreationsWholeAndRemapsTheLocalId
     EXPECT_EQ(accepted.value(5), 1);
     EXPECT_TRUE(serverTypes.value(5).value("isValid").toBool());
     EXPECT_EQ(serverTypes.value(5).value("rawData").toArray().size(), 3);
-    // The new one: one creation with its row.
+    // The new one: one creation with its row, and nothing more to send.
     EXPECT_EQ(creations, 1);
+    EXPECT_EQ(accepted.value(900), 1);
     EXPECT_EQ(serverTypes.value(900).value("libelle").toString(), QStringLiteral("Nouvelle"));
     EXPECT_EQ(serverTypes.value(900).value("rawData").toArray().size(), 1);
     EXPECT_EQ(bloc->state().gammeActiveId, 900);
@@ -261,6 +352,82 @@ TEST_F(GammeTypeBlocTest, ReplaySendsUpdatesAndCreationsWholeAndRemapsTheLocalId
     runSync(bloc->idle());
     EXPECT_EQ(creations, 1);
     EXPECT_EQ(accepted.value(900), 2);
+}
+
+// A routine type made offline with a picture and then validated: the picture, then the
+// creation (the same creation key on every attempt), then the validity as a change of the
+// server's id; a local id never reaches the server, whether an attempt fails or its answer is
+// lost and the program restarts.
+TEST_F(GammeTypeBlocTest, CreatedOfflineWithPictureAndValidityGoesOutOnceUnderItsServerId)
+{
+    struct Case
+    {
+        const char *name;
+        GammeFault creation;
+        bool restart;
+    };
+    const QList<Case> cases = {
+            {"a failed creation", GammeFault::status500, false},
+            {"a creation whose answer is lost, then a restart", GammeFault::lost, true},
+    };
+    storeModel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        taken.clear();
+        creationKeys.clear();
+        serverTypes.clear();
+        accepted.clear();
+        creations = 0;
+        uploads = 0;
+        clock.advance(1000);
+        const qint64 local = clock.nowMs();
+        const QString file = pictureFile("vanne.png");
+        goOffline();
+        bloc->add(GammeTypeGetMetricGammeEvent{kModel});
+        bloc->add(GammeTypeAddNewGammeEvent{"Nouvelle", kModel});
+        runSync(bloc->idle());
+        ASSERT_EQ(shown(local).id, local);
+        bloc->add(GammeTypeActiveEvent{local});
+        bloc->add(GammeTypeCellAddEvent{QString::number(local), "1", "Isoler"});
+        bloc->add(GammeTypeCellAddEvent{QString::number(local), "6", file});
+        bloc->add(GammeTypeAddRowEvent{local, 5});
+        runSync(bloc->idle());
+        bloc->add(GammeTypeValidEvent{local});
+        runSync(bloc->idle());
+        ASSERT_EQ(queued(), 1);
+        ASSERT_EQ(pictures(), 1);
+
+        goOnline();
+        script("/api/gamme/create_gamme", {c.creation});
+        script("/api/gamme/update_gamme", {GammeFault::status500});
+        for (int run = 0; run < 6 && (queued() > 0 || pictures() > 0); ++run) {
+            sync();
+            if (c.restart && run == 0)
+                restart();
+        }
+        EXPECT_EQ(queued(), 0);
+        EXPECT_EQ(pictures(), 0);
+        EXPECT_EQ(taken, (QStringList{"upload 7001", "create 900", "update 900"}));
+        ASSERT_EQ(creationKeys.size(), 2);
+        EXPECT_FALSE(creationKeys.at(0).isEmpty());
+        EXPECT_EQ(creationKeys.at(1), creationKeys.at(0));
+        EXPECT_FALSE(serverTypes.contains(local));
+        EXPECT_TRUE(serverTypes.value(900).value("isValid").toBool());
+        EXPECT_EQ(serverRow(900, 0).value("6").toInteger(), 7001);
+        EXPECT_EQ(serverRow(900, 0).value("1").toString(), QStringLiteral("Isoler"));
+        EXPECT_FALSE(GammeTypeService::isLocal(local));
+
+        if (c.restart)
+            continue;
+        // The editor names it and its picture by the server's ids: its next change too.
+        EXPECT_EQ(bloc->state().gammeActiveId, 900);
+        EXPECT_EQ(shown(900).rawData.at(0).value("6").toInt(), 7001);
+        bloc->add(GammeTypeValidEvent{900});
+        runSync(bloc->idle());
+        EXPECT_EQ(taken.last(), QStringLiteral("update 900"));
+        EXPECT_FALSE(serverTypes.value(900).value("isValid").toBool());
+        EXPECT_EQ(serverRow(900, 0).value("6").toInteger(), 7001);
+    }
 }
 
 // Drops, server errors and a restart between replays: every routine type reaches the server
@@ -281,6 +448,7 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
              {GammeFault::status500},
              false},
             {"mixed with a restart", {GammeFault::drop}, {GammeFault::status500}, true},
+            {"creation answers lost", {}, {GammeFault::lost, GammeFault::lost}, true},
     };
     GammeModele model;
     model.id = kModel;
@@ -290,7 +458,7 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
         accepted.clear();
         creations = 0;
         GammeModeleBox::instance().addAll({model});
-        GammeTypeService service(repository, clock);
+        GammeTypeService service(clock);
         service.updatedGammeType(5, type(5, {"Ouvrir", "Fermer"}));
         service.updatedGammeType(6, type(6, {"Purger"}, true));
         clock.advance(10);
@@ -299,12 +467,9 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
         ASSERT_TRUE(created);
         script("/api/gamme/update_gamme", c.updates);
         script("/api/gamme/create_gamme", c.creates);
-        for (int run = 0; run < 6 && !GammeTypeBox::instance().getValues().isEmpty(); ++run) {
-            if (c.restart && run == 1) {
-                bloc.reset();
-                restartStore();
-                bloc = std::make_unique<GammeTypeBloc>(repository, clock);
-            }
+        for (int run = 0; run < 6 && queued() > 0; ++run) {
+            if (c.restart && run == 1)
+                restart();
             sync();
         }
         EXPECT_EQ(queued(), 0);
@@ -319,27 +484,12 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
     }
 }
 
-TEST_F(GammeTypeBlocTest, TwoReplaysAtOnceSendEachEntryOnce)
+// Without rows, or with no picture on the device, a routine type goes as it is.
+TEST_F(GammeTypeBlocTest, RoutineTypesWithoutPicturesGoAtOnce)
 {
     GammeTypeService &service = bloc->service();
     service.updatedGammeType(5, type(5, {"Ouvrir"}));
-    service.updatedGammeType(6, type(6, {"Purger"}));
-    bloc->add(GammeTypeSyncDataEvent{});
-    bloc->add(GammeTypeSyncDataEvent{});
-    runSync(bloc->idle());
-    EXPECT_EQ(accepted.value(5), 1);
-    EXPECT_EQ(accepted.value(6), 1);
-    EXPECT_EQ(queued(), 0);
-}
-
-// The picture columns decide only which cells are uploaded: without them, or without rows, the
-// routine type is still sent.
-TEST_F(GammeTypeBlocTest, PictureChecksGateOnlyThePictureUpload)
-{
-    GammeTypeService &service = bloc->service();
-    GammeType empty = type(8, {});
-    service.updatedGammeType(5, type(5, {"Ouvrir"}));
-    service.updatedGammeType(8, empty);
+    service.updatedGammeType(8, type(8, {}));
     sync();
     EXPECT_EQ(accepted.value(5), 1);
     EXPECT_EQ(accepted.value(8), 1);
@@ -348,43 +498,137 @@ TEST_F(GammeTypeBlocTest, PictureChecksGateOnlyThePictureUpload)
 
 TEST_F(GammeTypeBlocTest, QueuedPictureIsUploadedOnceAndItsCellTakesTheServerId)
 {
-    GammeMetricBox::instance().put(kModel, {column(1, "short_text"), column(6, "file_uploader")});
-    const QString file = dir.filePath("vanne.png");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("png bytes");
-    }
     GammeTypeService &service = bloc->service();
-    const ValueMap local = service.saveImageToLocal(file, 5);
+    const ValueMap local = service.saveImageToLocal(pictureFile("vanne.png"), 5);
     EXPECT_EQ(local.value("id").toText(), QStringLiteral("5-%1").arg(kNowMs));
     GammeType t = type(5, {"Ouvrir", "Fermer"});
     t.rawData[0].insert("6", local.value("id"));
     t.rawData[1].insert("6", qint64(42)); // a picture already on the server
+    t.arrImage = TypedList<Value>(
+            QList<Value>{Value(ValueMap{{"id", local.value("id")}, {"path", "/tmp/v.png"}})});
     service.updatedGammeType(5, t);
-    // The picture goes up, then the routine type is refused: the next replay does not upload
-    // the picture again.
+    // The picture goes up, then the routine type fails: the next replay does not upload the
+    // picture again.
     script("/api/gamme/update_gamme", {GammeFault::status500});
-    sync();
-    EXPECT_EQ(bloc->state().status, StatusEnum::error);
+    EXPECT_EQ(sync().kept, 1);
     EXPECT_EQ(uploads, 1);
     sync();
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(accepted.value(5), 1);
-    const QJsonArray rows = serverTypes.value(5).value("rawData").toArray();
-    EXPECT_EQ(rows.at(0).toObject().value("6").toInteger(), 7001);
-    EXPECT_EQ(rows.at(1).toObject().value("6").toInteger(), 42);
+    EXPECT_EQ(serverRow(5, 0).value("6").toInteger(), 7001);
+    EXPECT_EQ(serverRow(5, 1).value("6").toInteger(), 42);
     EXPECT_FALSE(GammeTypeService::hasStoredImage(local.value("id").toText()));
+    EXPECT_EQ(pictures(), 0);
 }
 
-TEST_F(GammeTypeBlocTest, OfflineReplayKeepsTheQueueAndEndsNotInLoading)
+// An upload answered without the picture's id: the picture stays, and the routine type that
+// names it waits rather than go with the device's key.
+TEST_F(GammeTypeBlocTest, PictureAnsweredWithoutIdKeepsItsRoutineType)
 {
-    bloc->service().updatedGammeType(5, type(5, {"Ouvrir"}));
-    goOffline();
-    sync();
-    EXPECT_EQ(bloc->state().status, StatusEnum::success);
-    EXPECT_TRUE(bloc->state().queued);
+    GammeTypeService &service = bloc->service();
+    const QString key = service.saveImageToLocal(pictureFile("vanne.png"), 5).value("id").toText();
+    GammeType t = type(5, {"Ouvrir"});
+    t.rawData[0].insert("6", key);
+    service.updatedGammeType(5, t);
+    service.updatedGammeType(6, type(6, {"Purger"}));
+    script("/api/fichier/upload_gamme_image", {GammeFault::noId});
+
+    const offline::ReplaySummary first = sync();
+    EXPECT_EQ(first.kept, 1);
+    EXPECT_EQ(first.waiting, 1);
+    EXPECT_EQ(taken, (QStringList{"upload 7001", "update 6"}));
+    EXPECT_TRUE(GammeTypeService::hasStoredImage(key));
     EXPECT_EQ(queued(), 1);
+    QStringList waiting;
+    for (const offline::WaitingWork &w : replay->waiting())
+        waiting.append(w.queue + QLatin1Char(' ') + w.work.key.toString());
+    EXPECT_EQ(waiting,
+              (QStringList{kGammeTypePictureQueue + QLatin1Char(' ') + key,
+                           kGammeTypeUpdateQueue + QStringLiteral(" 5")}));
+
+    sync();
+    EXPECT_EQ(taken, (QStringList{"upload 7001", "update 6", "upload 7002", "update 5"}));
+    EXPECT_EQ(serverRow(5, 0).value("6").toInteger(), 7002);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_EQ(pictures(), 0);
+}
+
+// A creation the server refuses is listed with its reason and holds only what depends on it;
+// given up, it leaves the device and the editor.
+TEST_F(GammeTypeBlocTest, RefusedCreationIsListedAndHoldsOnlyItsOwnWork)
+{
+    storeModel();
+    GammeTypeService &service = bloc->service();
+    const std::optional<GammeType> created
+            = service.addGammeTypeToLocal(QStringLiteral("Locale"), kModel);
+    ASSERT_TRUE(created);
+    service.updatedGammeType(created->id, created->copyWith(std::nullopt, std::nullopt, true));
+    service.updatedGammeType(5, type(5, {"Ouvrir"}));
+    script("/api/gamme/create_gamme", {GammeFault::status400});
+
+    const offline::ReplaySummary first = sync();
+    EXPECT_EQ(first.refused, 1);
+    EXPECT_EQ(first.waiting, 1);
+    EXPECT_EQ(taken, QStringList{"update 5"});
+    const QList<offline::WaitingWork> listed = replay->waiting();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.at(0).queue, kGammeTypeCreationQueue);
+    EXPECT_TRUE(listed.at(0).refused);
+    EXPECT_EQ(listed.at(0).reason, QStringLiteral("Libellé déjà utilisé"));
+    EXPECT_EQ(listed.at(0).work.label, QStringLiteral("Création de la gamme « Locale »"));
+    EXPECT_EQ(listed.at(1).queue, kGammeTypeUpdateQueue);
+    EXPECT_FALSE(listed.at(1).refused);
+
+    // Not sent again by itself.
+    sync();
+    EXPECT_EQ(creationKeys.size(), 1);
+
+    // Its validity goes with it: both are the one stored routine type.
+    EXPECT_EQ(runSync(replay->discard(kGammeTypeCreationQueue, listed.at(0).work.key)), 1);
+    EXPECT_TRUE(replay->waiting().isEmpty());
+    EXPECT_EQ(queued(), 0);
+    EXPECT_FALSE(GammeTypeService::isLocal(created->id));
+}
+
+// Changed offline, then changed again online once the server answers: the online change holds
+// the offline one and is the newer, so the queued version is not sent over it.
+TEST_F(GammeTypeBlocTest, AnOnlineEditIsNotUndoneByAnOlderQueuedVersion)
+{
+    open();
+    goOffline();
+    bloc->add(GammeTypeCellAddEvent{"5", "1", "Purger"});
+    bloc->add(GammeTypeAddRowEvent{5, 5});
+    runSync(bloc->idle());
+    ASSERT_EQ(queued(), 1);
+
+    goOnline();
+    bloc->add(GameTypeRemoveRowEvent{5, 1, 5});
+    runSync(bloc->idle());
+    EXPECT_EQ(queued(), 0);
+    sync();
+    EXPECT_EQ(taken, QStringList{"update 5"});
+    const QJsonArray onServer = serverTypes.value(5).value("rawData").toArray();
+    ASSERT_EQ(onServer.size(), 3);
+    EXPECT_EQ(onServer.at(2).toObject().value("1").toString(), QStringLiteral("Purger"));
+}
+
+TEST_F(GammeTypeBlocTest, AnUnreachableServerKeepsEveryPieceForTheNextRun)
+{
+    GammeTypeService &service = bloc->service();
+    const QString key = service.saveImageToLocal(pictureFile("vanne.png"), 5).value("id").toText();
+    GammeType t = type(5, {"Ouvrir"});
+    t.rawData[0].insert("6", key);
+    service.updatedGammeType(5, t);
+    goOffline();
+    const offline::ReplaySummary summary = sync();
+    EXPECT_TRUE(summary.unreachable);
+    EXPECT_EQ(summary.left(), 2);
+    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(pictures(), 1);
+
+    goOnline();
+    sync();
+    EXPECT_EQ(taken, (QStringList{"upload 7001", "update 5"}));
 }
 
 } // namespace

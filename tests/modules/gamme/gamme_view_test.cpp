@@ -158,7 +158,7 @@ TEST_F(GammeViewTest, RefusedWriteShowsAnErrorNotice)
     Rights all;
     all.canValidation = all.allowMobileAccess = true;
     open(all);
-    script("/api/gamme/update_gamme", {GammeFault::status500});
+    script("/api/gamme/update_gamme", {GammeFault::status400});
     QTest::mouseClick(shown<QPushButton>("gammeValidate").first(), Qt::LeftButton);
     const QList<RecordingNotify::Call> dialogs = notify.callsOf(RecordingNotify::Op::ConfirmDialog);
     ASSERT_EQ(dialogs.size(), 1);
