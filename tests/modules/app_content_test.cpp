@@ -529,8 +529,8 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
             // All process queues empty: the signatures and files go at once.
             "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
-            "GammeType.sync", "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
-            "Equipment.sync", "Engine.syncUpdateEquipmentStatus"};
+            "GammeType.sync", "Profil.sync", "MessageCollation.sync", "Equipment.sync",
+            "Engine.syncUpdateEquipmentStatus"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))

@@ -84,9 +84,6 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.startup.add({QStringLiteral("Equipment.get"), 190, [](const StartupContext &c) {
                            c.registry.get<EquipmentBloc>().add(EquipmentGetEvent{});
                        }});
-    steps.sync.add({QStringLiteral("EquipmentSurvey.sync"), 20, [](Registry &r) {
-                        r.get<EquipmentSurveyBloc>().add(SurveySyncEvent{});
-                    }});
     steps.sync.add({QStringLiteral("Equipment.sync"), 50, [](Registry &r) {
                         r.get<EquipmentBloc>().add(EquipmentSyncEvent{});
                     }});
@@ -97,6 +94,13 @@ void registerEquipmentSteps(ShellSteps &steps)
                         [](Registry &r, const ValueMap &event) {
                             r.get<EquipmentBloc>().add(EquipmentRefreshEvent{event});
                         });
+    // Readings kept on the device, after the process work, each reading's photo or recording
+    // before the saves that hold the reading.
+    steps.queues.add({QStringLiteral("EquipmentSurvey.queues"),
+                      EquipmentSurveyBloc::kAssetQueueOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          addSurveyQueues(replay, r.get<ApiClient>());
+                      }});
 }
 
 } // namespace tarvik

@@ -57,7 +57,6 @@ void registerPendingFeatureSteps(ShellSteps &steps)
     standIn(steps.afterProcessSync, "ActivityCapture.sync", 20);
 
     standIn(steps.sync, "GammeType.sync", 10);
-    standIn(steps.sync, "EquipmentSurvey.sync", 20);
     standIn(steps.sync, "Profil.sync", 30);
     standIn(steps.sync, "MessageCollation.sync", 40);
     standIn(steps.sync, "Equipment.sync", 50);
