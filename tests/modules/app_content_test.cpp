@@ -529,7 +529,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
             // All process queues empty: the signatures and files go at once.
             "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
-            "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync", "Equipment.sync",
+            "Profil.sync", "MessageCollation.sync", "Equipment.sync",
             "Engine.syncUpdateEquipmentStatus"};
     QStringList issued;
     for (const QString &entry : *log) {

@@ -145,7 +145,7 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
               (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
+              (QStringList{"Profil.sync", "MessageCollation.sync",
                            "Equipment.sync", "Engine.syncUpdateEquipmentStatus"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));

@@ -22,6 +22,7 @@
 #include "repositories/saisie_repository.h"
 #include "repositories/stock_repositories.h"
 #include "repositories/survey_repository.h"
+#include "services/offline/process_releves_service.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/equipment_general_tab_repository.h"
@@ -84,9 +85,6 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.startup.add({QStringLiteral("Equipment.get"), 190, [](const StartupContext &c) {
                            c.registry.get<EquipmentBloc>().add(EquipmentGetEvent{});
                        }});
-    steps.sync.add({QStringLiteral("EquipmentSurvey.sync"), 20, [](Registry &r) {
-                        r.get<EquipmentSurveyBloc>().add(SurveySyncEvent{});
-                    }});
     steps.sync.add({QStringLiteral("Equipment.sync"), 50, [](Registry &r) {
                         r.get<EquipmentBloc>().add(EquipmentSyncEvent{});
                     }});
@@ -97,6 +95,15 @@ void registerEquipmentSteps(ShellSteps &steps)
                         [](Registry &r, const ValueMap &event) {
                             r.get<EquipmentBloc>().add(EquipmentRefreshEvent{event});
                         });
+    // Readings kept on the device: the equipment's and those of activity captures, after the
+    // process work (their activity instances are made with their processes), each reading's
+    // photo or recording before the saves that hold the reading.
+    steps.queues.add({QStringLiteral("EquipmentSurvey.queues"),
+                      EquipmentSurveyBloc::kAssetQueueOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          addSurveyQueues(replay, r.get<ApiClient>());
+                          offline::addReadingImageQueue(replay, r.get<ApiClient>());
+                      }});
 }
 
 } // namespace tarvik

@@ -2,10 +2,14 @@
 
 #include "blocs/equipment/equipment_failures.h"
 #include "core/json.h"
+#include "core/translation_service.h"
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/survey_repository.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 
 #include <QFileInfo>
 
@@ -105,6 +109,28 @@ QString assetKey(qint64 equipmentId, qint64 readingId)
     return QString::number(equipmentId) + u'-' + QString::number(readingId);
 }
 
+bool isPhotoPlaceholder(const Value &value)
+{
+    return (value.isInt() || value.isText())
+            && value.textForm() == QString::number(EquipmentSurveyBloc::kLocalPhotoValue);
+}
+
+// The save body less the readings that still show a photo's placeholder.
+ValueMap withoutPhotoPlaceholders(const ValueMap &body)
+{
+    const Value &surveys = body.value("surveys");
+    if (!surveys.isList())
+        return body;
+    ValueList kept;
+    for (const Value &reading : surveys.toList()) {
+        if (!reading.isMap() || !isPhotoPlaceholder(reading["value"]))
+            kept.append(reading);
+    }
+    ValueMap out = body;
+    out.insert("surveys", Value(std::move(kept)));
+    return out;
+}
+
 } // namespace
 
 EquipmentSurveyBloc::EquipmentSurveyBloc(SurveyRepository &surveys, AssetRepository &assets,
@@ -114,7 +140,6 @@ EquipmentSurveyBloc::EquipmentSurveyBloc(SurveyRepository &surveys, AssetReposit
     on<SurveyGetByEquipmentEvent>(&EquipmentSurveyBloc::onGet);
     on<SurveyChangeEvent>(&EquipmentSurveyBloc::onChange);
     on<SurveyUpdateEvent>(&EquipmentSurveyBloc::onUpdate);
-    on<SurveySyncEvent>(&EquipmentSurveyBloc::onSync);
     on<SurveyUploadAssetEvent>(&EquipmentSurveyBloc::onUploadAsset);
     on<SurveyUploadDrawingPhotoEvent>(&EquipmentSurveyBloc::onUploadPhoto);
     on<SurveyDeleteDrawingPhotoEvent>(&EquipmentSurveyBloc::onDeletePhoto);
@@ -277,13 +302,19 @@ QCoro::Task<void> EquipmentSurveyBloc::onUpdate(const SurveyUpdateEvent &event)
     emitStatus(StatusEnum::loading);
     std::exception_ptr failure;
     try {
-        co_await m_surveys.updateSurvey(body);
+        // A photo still on the device sets its reading's value itself once uploaded.
+        ValueMap sent = withoutPhotoPlaceholders(body);
+        QCoro::Task<ValueMap> call = m_surveys.updateSurvey(std::move(sent));
+        co_await call;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && classifyFailure(failure) == EquipmentFailure::offline) {
         try {
-            co_await surveyQueueBox(kSaveQueueBox).add(Value(body));
+            // Queued whole: the replay gives a placeholder its photo's server value.
+            Value queued(body);
+            QCoro::Task<qint64> write = surveyQueueBox(kSaveQueueBox).add(std::move(queued));
+            co_await write;
             failure = nullptr;
         } catch (...) {
             failure = std::current_exception();
@@ -305,7 +336,8 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadAsset(const SurveyUploadAssetEven
 {
     std::exception_ptr failure;
     try {
-        const Asset asset = co_await m_assets.uploadAsset(event.file);
+        QCoro::Task<Asset> call = m_assets.uploadAsset(event.file);
+        const Asset asset = co_await call;
         add(SurveyChangeEvent{event.id, Value(asset.id)});
         co_return;
     } catch (...) {
@@ -322,8 +354,10 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadAsset(const SurveyUploadAssetEven
                 entry.insert(MapKey(QStringLiteral("value")), Value(event.file));
                 entry.insert(MapKey(QStringLiteral("type")), Value(s.type));
                 entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
-                co_await surveyQueueBox(kAssetQueueBox)
-                        .put(MapKey(assetKey(m_equipment->id, s.id)), Value(std::move(entry)));
+                QCoro::Task<void> write = surveyQueueBox(kAssetQueueBox)
+                                                  .put(MapKey(assetKey(m_equipment->id, s.id)),
+                                                       Value(std::move(entry)));
+                co_await write;
                 co_return;
             } catch (...) {
                 failure = std::current_exception();
@@ -340,8 +374,9 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadPhoto(const SurveyUploadDrawingPh
     emitStatus(StatusEnum::loading);
     std::exception_ptr failure;
     try {
-        const Value answer
-                = co_await m_fichiers.uploadAssetFichier(event.file, event.payload, event.reading);
+        QCoro::Task<Value> call
+                = m_fichiers.uploadAssetFichier(event.file, event.payload, event.reading);
+        const Value answer = co_await call;
         Survey reading = event.reading;
         reading.value = answer.isMap() ? answer["value"] : Value();
         reading.imageConfig = answer;
@@ -359,9 +394,11 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadPhoto(const SurveyUploadDrawingPh
             entry.insert(MapKey(QStringLiteral("payload")), Value(event.payload));
             entry.insert(MapKey(QStringLiteral("type")), Value(event.reading.type));
             entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
-            co_await surveyQueueBox(kAssetQueueBox)
-                    .put(MapKey(assetKey(m_equipment->id, event.reading.id)),
-                         Value(std::move(entry)));
+            QCoro::Task<void> write
+                    = surveyQueueBox(kAssetQueueBox)
+                              .put(MapKey(assetKey(m_equipment->id, event.reading.id)),
+                                   Value(std::move(entry)));
+            co_await write;
             ValueMap local = event.payload;
             local.insert(MapKey(QStringLiteral("nom")), Value(QFileInfo(event.file).fileName()));
             local.insert(MapKey(QStringLiteral("imageDrawingTrack")),
@@ -385,14 +422,18 @@ QCoro::Task<void> EquipmentSurveyBloc::onDeletePhoto(const SurveyDeleteDrawingPh
     emitStatus(StatusEnum::loading);
     std::exception_ptr failure;
     try {
-        co_await m_fichiers.setCapturedValue(std::nullopt, event.reading, QStringLiteral("false"));
+        QCoro::Task<Value> call
+                = m_fichiers.setCapturedValue(std::nullopt, event.reading, QStringLiteral("false"));
+        co_await call;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && classifyFailure(failure) == EquipmentFailure::offline && m_equipment) {
         try {
-            co_await surveyQueueBox(kAssetQueueBox)
-                    .deleteKey(MapKey(assetKey(m_equipment->id, event.reading.id)));
+            QCoro::Task<void> write
+                    = surveyQueueBox(kAssetQueueBox)
+                              .deleteKey(MapKey(assetKey(m_equipment->id, event.reading.id)));
+            co_await write;
             failure = nullptr;
         } catch (...) {
             failure = std::current_exception();
@@ -408,78 +449,368 @@ QCoro::Task<void> EquipmentSurveyBloc::onDeletePhoto(const SurveyDeleteDrawingPh
     emitReading(reading, StatusEnum::success);
 }
 
-QCoro::Task<void> EquipmentSurveyBloc::replayAssets()
+// ---- the queues in the one replay ----
+
+namespace {
+
+using offline::QueuedWork;
+using offline::WorkOutcome;
+using offline::WorkRef;
+
+constexpr qint64 kRecordingType = 13;
+constexpr qint64 kPhotoType = 14;
+
+// A reading by its id (reading ids are unique across equipment: the box "survey" keys by them).
+// A reading's file and the saves that hold the reading wait for one another in this kind.
+const QString kReadingWork = QStringLiteral("reading");
+
+// The asset the server made of a queued file, recorded as soon as it answers: a later attempt
+// sets the reading's value to it instead of uploading the file again.
+const char *const kUploadedAsset = "uploadedAsset";
+
+WorkRef readingRef(qint64 id)
 {
-    Box &assets = surveyQueueBox(kAssetQueueBox);
-    QList<std::pair<MapKey, Value>> snapshot;
-    assets.forEach([&](const MapKey &key, const Value &v) { snapshot.append({key, v}); });
-    for (const auto &[key, queued] : snapshot) {
-        if (!queued.isMap() || queued["value"].isNull())
-            continue;
-        try {
-            ValueMap entry = queued.toMap();
-            const qint64 type = entry.value("type").toInt();
-            if (type == 13) {
-                const Asset asset = co_await m_assets.uploadAsset(entry.value("value").toText());
-                entry.insert(MapKey(QStringLiteral("value")), Value(asset.id));
-                ValueList one{Value(entry)};
-                co_await m_surveys.syncSurveys(std::move(one));
-            } else if (type == 14) {
-                Survey reading;
-                reading.id = entry.value("id").toInt();
-                reading.name
-                        = entry.value("name").isText() ? entry.value("name").toText() : QString();
-                reading.type = 14;
-                reading.equipmentId = entry.value("equipmentId").toInt();
-                const Value payload = entry.value("payload");
-                // Named: GCC 12 destroys a conditional's temporary twice inside co_await.
-                ValueMap fields = payload.isMap() ? payload.toMap() : ValueMap();
-                co_await m_fichiers.uploadAssetFichier(entry.value("value").toText(),
-                                                       std::move(fields), reading);
-            } else {
-                continue;
-            }
-            // A newer entry for the same reading, queued while this one was sent, stays.
-            const std::optional<Value> now = assets.find(key);
-            if (now && *now == queued)
-                co_await assets.deleteKey(key);
-        } catch (...) {
-            logFailure("Replaying a queued reading file", std::current_exception());
+    return WorkRef{kReadingWork, id};
+}
+
+// "Photo du relevé « Schéma »", or the reading's id when it has no name.
+QString readingLabel(const QString &what, const Value &name, const Value &id)
+{
+    const QString text = name.isText() ? name.toText().trimmed() : QString();
+    if (text.isEmpty())
+        return what + QStringLiteral(" (") + id.textForm() + QLatin1Char(')');
+    return what + QStringLiteral(" « ") + text + QStringLiteral(" »");
+}
+
+// "Relevés de l'équipement « Pompe P2 »", or its id when the device has no copy.
+QString equipmentReadingsLabel(const Value &equipmentId)
+{
+    QString name;
+    try {
+        if (equipmentId.isInt()) {
+            if (const std::optional<Equipment> e
+                = EquipmentBox::instance().get(MapKey(equipmentId.toInt())))
+                name = e->name.trimmed();
         }
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    const QString what = uiText(u"Relevés de l'équipement");
+    if (name.isEmpty())
+        return what + QStringLiteral(" (") + equipmentId.textForm() + QLatin1Char(')');
+    return what + QStringLiteral(" « ") + name + QStringLiteral(" »");
+}
+
+QString unreadableEntry()
+{
+    return uiText(u"Ce relevé en attente ne peut pas être lu");
+}
+
+// Why a queued file can never be sent as it is stored, in the user's words; none when it can.
+std::optional<QString> fileEntryFault(const Value &stored)
+{
+    const Value &type = stored["type"];
+    if (!stored.isMap() || !stored["id"].isInt() || !stored["equipmentId"].isInt() || !type.isInt()
+        || (type.toInt() != kRecordingType && type.toInt() != kPhotoType))
+        return unreadableEntry();
+    // The server has the file already: only the reading's value is left to set.
+    if (stored[kUploadedAsset].isInt())
+        return std::nullopt;
+    const Value &file = stored["value"];
+    if (!file.isText() || file.toText().isEmpty() || !QFileInfo(file.toText()).isFile())
+        return uiText(u"Le fichier n'est plus sur l'appareil");
+    if (type.toInt() == kPhotoType) {
+        // The drawing's first track must take the uploaded picture's path.
+        const Value &tracks = stored["payload"]["tracks"];
+        if (!stored["payload"].isMap() || !tracks.isList() || tracks.toList().isEmpty()
+            || !tracks.toList().first().isMap())
+            return uiText(u"Le dessin de la photo ne peut pas être lu");
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> putSurveyEntry(const char *box, MapKey key, Value entry)
+{
+    co_await surveyQueueBox(box).put(std::move(key), std::move(entry));
+}
+
+// Removes an entry only while it is stored as it was sent: one queued again meanwhile stays.
+QCoro::Task<void> eraseSurveyEntryIfSame(const char *box, MapKey key, Value sent)
+{
+    const std::optional<Value> now = surveyQueueBox(box).find(key);
+    if (now && *now == sent)
+        co_await surveyQueueBox(box).deleteKey(std::move(key));
+}
+
+// Every queued save of the equipment that holds the reading takes its new server value: the
+// file queued for the reading is newer than what any queued save holds for it (the photo's
+// placeholder, or a value shown before the file was taken).
+QCoro::Task<void> giveQueuedSavesValue(qint64 equipmentId, qint64 readingId, QString value)
+{
+    Box &saves = surveyQueueBox(EquipmentSurveyBloc::kSaveQueueBox);
+    const QList<MapKey> keys = saves.keys();
+    for (const MapKey &key : keys) {
+        const std::optional<Value> stored = saves.find(key);
+        if (!stored || (*stored)["equipmentId"] != Value(equipmentId)
+            || !(*stored)["surveys"].isList())
+            continue;
+        ValueList surveys = (*stored)["surveys"].toList();
+        bool changed = false;
+        for (Value &reading : surveys) {
+            if (!reading.isMap() || reading["id"] != Value(readingId)
+                || reading["value"] == Value(value))
+                continue;
+            reading.map().insert("value", value);
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        ValueMap body = stored->toMap();
+        body.insert("surveys", Value(std::move(surveys)));
+        Value rewritten(std::move(body));
+        co_await putSurveyEntry(EquipmentSurveyBloc::kSaveQueueBox, key, std::move(rewritten));
     }
 }
 
-QCoro::Task<void> EquipmentSurveyBloc::onSync(const SurveySyncEvent &)
+// The repositories the two queues send through.
+struct SurveyQueueContext
 {
-    if (state().status == StatusEnum::loading) {
-        emitStatus(StatusEnum::success);
-        co_return;
+    explicit SurveyQueueContext(ApiClient &api) : surveys(api), assets(api), fichiers(api) { }
+    SurveyRepository surveys;
+    AssetRepository assets;
+    FichierRepository fichiers;
+};
+
+// ---- recorded files and annotated photos ----
+
+class SurveyFileQueue final : public offline::ReplayQueue
+{
+public:
+    explicit SurveyFileQueue(std::shared_ptr<SurveyQueueContext> context)
+        : m_context(std::move(context))
+    { }
+
+    QString name() const override
+    {
+        return QString::fromLatin1(EquipmentSurveyBloc::kAssetQueueBox);
     }
-    emitStatus(StatusEnum::loading);
-    std::exception_ptr failure;
-    try {
-        co_await replayAssets();
-        Box &saves = surveyQueueBox(kSaveQueueBox);
-        QList<MapKey> keys;
-        ValueList bodies;
-        saves.forEach([&](const MapKey &key, const Value &v) {
-            keys.append(key);
-            bodies.append(v);
+    QString title() const override { return uiText(u"Photos et enregistrements des relevés"); }
+    QStringList boxes() const override { return {name()}; }
+
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        Box &box = surveyQueueBox(EquipmentSurveyBloc::kAssetQueueBox);
+        box.forEach([&out](const MapKey &key, const Value &value) {
+            QueuedWork w;
+            w.key = key;
+            w.stored = value;
+            const Value &type = value["type"];
+            if (type == Value(kRecordingType))
+                w.label = readingLabel(uiText(u"Enregistrement du relevé"), value["name"],
+                                       value["id"]);
+            else
+                w.label = readingLabel(uiText(u"Photo du relevé"), value["name"], value["id"]);
+            if (value["id"].isInt())
+                w.about.append(readingRef(value["id"].toInt()));
+            out.append(std::move(w));
         });
-        if (!bodies.isEmpty()) {
-            co_await m_surveys.syncSurveys(std::move(bodies));
-            // Only what was sent: saves queued while the request ran wait for the next replay.
-            co_await saves.deleteAll(std::move(keys));
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const char *const box = EquipmentSurveyBloc::kAssetQueueBox;
+        const std::optional<Value> now = surveyQueueBox(box).find(work.key);
+        if (!now)
+            co_return WorkOutcome::gone();
+        // Checked before any request: such an entry would fail at every attempt.
+        if (const std::optional<QString> fault = fileEntryFault(*now))
+            co_return WorkOutcome::refused(0, *fault);
+        ValueMap entry = now->toMap();
+        // Stored before the first attempt, so that every attempt names the same upload.
+        if (!entry.value(offline::kCreationKeyField).isText()) {
+            entry.insert(offline::kCreationKeyField, offline::newCreationKey());
+            Value keyed(entry);
+            co_await putSurveyEntry(box, work.key, std::move(keyed));
         }
-    } catch (...) {
-        failure = std::current_exception();
+        Value settled;
+        try {
+            if (entry.value("type").toInt() == kRecordingType)
+                settled = co_await sendRecording(work.key, entry);
+            else
+                settled = co_await sendPhoto(work.key, entry);
+        } catch (...) {
+            co_return WorkOutcome::ofFailure(std::current_exception());
+        }
+        if (settled.isNull() || settled.textForm().isEmpty())
+            co_return WorkOutcome::kept(
+                    QStringLiteral("the reading's new value was answered without content"));
+        const qint64 equipmentId = entry.value("equipmentId").toInt();
+        const qint64 readingId = entry.value("id").toInt();
+        QString value = settled.textForm();
+        co_await giveQueuedSavesValue(equipmentId, readingId, std::move(value));
+        Value sent(entry);
+        co_await eraseSurveyEntryIfSame(box, work.key, std::move(sent));
+        co_return WorkOutcome::sent();
     }
-    if (failure) {
-        logFailure("Replaying the queued readings", failure);
-        emitStatus(StatusEnum::error);
-        co_return;
+
+    // Readings and equipment are never made on the device: no local id to replace.
+    QCoro::Task<void> replaceId(WorkRef, qint64) override { co_return; }
+
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        co_await eraseSurveyEntryIfSame(EquipmentSurveyBloc::kAssetQueueBox, work.key, work.stored);
     }
-    emitStatus(StatusEnum::success);
+
+private:
+    // Records the asset the server made of the file, unless the entry was queued again
+    // meanwhile (the newer file then goes on its own turn).
+    static QCoro::Task<void> recordUpload(MapKey key, ValueMap &entry, Value asset)
+    {
+        const char *const box = EquipmentSurveyBloc::kAssetQueueBox;
+        const std::optional<Value> now = surveyQueueBox(box).find(key);
+        if (!now || *now != Value(entry))
+            co_return;
+        entry.insert(kUploadedAsset, std::move(asset));
+        Value marked(entry);
+        co_await putSurveyEntry(box, std::move(key), std::move(marked));
+    }
+
+    // The recording's asset, then the reading's value set to it; gives the value.
+    QCoro::Task<Value> sendRecording(MapKey key, ValueMap &entry)
+    {
+        qint64 asset = entry.value(kUploadedAsset).toInt();
+        if (!entry.value(kUploadedAsset).isInt()) {
+            QCoro::Task<Asset> upload
+                    = m_context->assets.uploadAsset(entry.value("value").toText());
+            const Asset uploaded = co_await upload;
+            asset = uploaded.id;
+            Value made(asset);
+            co_await recordUpload(key, entry, std::move(made));
+        }
+        // The entry as the server knows it: the device's own fields stay on the device.
+        ValueMap body = entry;
+        body.remove(kUploadedAsset);
+        body.remove(offline::kCreationKeyField);
+        body.insert("value", asset);
+        ValueList one;
+        one.append(Value(std::move(body)));
+        QCoro::Task<ValueMap> save = m_context->surveys.syncSurveys(std::move(one));
+        co_await save;
+        co_return Value(asset);
+    }
+
+    // The photo and its drawing, recorded as the reading's value; gives the value the server
+    // holds (null when its answer lacks it).
+    QCoro::Task<Value> sendPhoto(MapKey key, ValueMap &entry)
+    {
+        Survey reading;
+        reading.id = entry.value("id").toInt();
+        reading.name = entry.value("name").isText() ? entry.value("name").toText() : QString();
+        reading.type = kPhotoType;
+        reading.equipmentId = entry.value("equipmentId").toInt();
+        Value answer;
+        if (entry.value(kUploadedAsset).isInt()) {
+            QCoro::Task<Value> capture = m_context->fichiers.setCapturedValue(
+                    entry.value(kUploadedAsset).textForm(), reading, QStringLiteral("true"));
+            answer = co_await capture;
+        } else {
+            const Value &payload = entry.value("payload");
+            QCoro::Task<Value> upload = m_context->fichiers.uploadAssetFichier(
+                    entry.value("value").toText(), payload.toMap(), reading);
+            answer = co_await upload;
+            const Value asset = answer.isMap() ? answer["id"] : Value();
+            if (asset.isInt())
+                co_await recordUpload(key, entry, asset);
+        }
+        co_return answer.isMap() ? answer["value"] : Value();
+    }
+
+    std::shared_ptr<SurveyQueueContext> m_context;
+};
+
+// ---- saves ----
+
+class SurveySaveQueue final : public offline::ReplayQueue
+{
+public:
+    explicit SurveySaveQueue(std::shared_ptr<SurveyQueueContext> context)
+        : m_context(std::move(context))
+    { }
+
+    QString name() const override
+    {
+        return QString::fromLatin1(EquipmentSurveyBloc::kSaveQueueBox);
+    }
+    QString title() const override { return uiText(u"Relevés des équipements"); }
+    QStringList boxes() const override { return {name()}; }
+
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        Box &box = surveyQueueBox(EquipmentSurveyBloc::kSaveQueueBox);
+        box.forEach([&out](const MapKey &key, const Value &value) {
+            QueuedWork w;
+            w.key = key;
+            w.stored = value;
+            w.label = equipmentReadingsLabel(value["equipmentId"]);
+            // A save waits for the files of its readings, and for its own earlier saves.
+            for (const Value &reading : value["surveys"].toList()) {
+                if (reading["id"].isInt() && !w.about.contains(readingRef(reading["id"].toInt())))
+                    w.about.append(readingRef(reading["id"].toInt()));
+            }
+            out.append(std::move(w));
+        });
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const char *const box = EquipmentSurveyBloc::kSaveQueueBox;
+        const std::optional<Value> now = surveyQueueBox(box).find(work.key);
+        if (!now)
+            co_return WorkOutcome::gone();
+        if (!now->isMap() || !(*now)["surveys"].isList() || !(*now)["equipmentId"].isInt())
+            co_return WorkOutcome::refused(0, unreadableEntry());
+        // A placeholder left is a photo given up since: the server keeps its value.
+        const ValueMap body = withoutPhotoPlaceholders(now->toMap());
+        if (body.value("surveys").toList().isEmpty() && !(*now)["surveys"].toList().isEmpty()) {
+            co_await eraseSurveyEntryIfSame(box, work.key, *now);
+            co_return WorkOutcome::gone();
+        }
+        ValueList one;
+        one.append(Value(body));
+        try {
+            QCoro::Task<ValueMap> save = m_context->surveys.syncSurveys(std::move(one));
+            co_await save;
+        } catch (...) {
+            co_return WorkOutcome::ofFailure(std::current_exception());
+        }
+        co_await eraseSurveyEntryIfSame(box, work.key, *now);
+        co_return WorkOutcome::sent();
+    }
+
+    QCoro::Task<void> replaceId(WorkRef, qint64) override { co_return; }
+
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        co_await eraseSurveyEntryIfSame(EquipmentSurveyBloc::kSaveQueueBox, work.key, work.stored);
+    }
+
+private:
+    std::shared_ptr<SurveyQueueContext> m_context;
+};
+
+} // namespace
+
+void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api)
+{
+    const auto context = std::make_shared<SurveyQueueContext>(api);
+    replay.addQueue(EquipmentSurveyBloc::kAssetQueueOrder,
+                    std::make_shared<SurveyFileQueue>(context));
+    replay.addQueue(EquipmentSurveyBloc::kSaveQueueOrder,
+                    std::make_shared<SurveySaveQueue>(context));
 }
 
 } // namespace tarvik

@@ -2,9 +2,10 @@
 
 // `EquipmentSurveyBloc`: the readings of the equipment loaded last, for the readings views. It
 // loads them (the stored copy offline), applies value changes, saves every filled reading in
-// one request (queued in the box "surveyData" offline), uploads recorded files and annotated
-// photos (queued in "surveyAssets" offline), and replays both queues at each synchronisation.
-// A replay removes from its box only the entries it sent, so what was queued meanwhile stays.
+// one request (queued in the box "surveyData" offline), and uploads recorded files and annotated
+// photos (queued in "surveyAssets" offline). The one replay sends both queues
+// (`addSurveyQueues`): a reading's file first, whose server value then takes the place of what
+// the queued saves hold for that reading (the photo's placeholder -9999 among them).
 
 #include "core/state_holder.h"
 #include "core/status_enum.h"
@@ -16,10 +17,14 @@
 
 namespace tarvik {
 
+class ApiClient;
 class AssetRepository;
 class FichierRepository;
 class SurveyBox;
 class SurveyRepository;
+namespace offline {
+class OfflineReplay;
+}
 
 struct EquipmentSurveyState
 {
@@ -47,9 +52,6 @@ struct SurveyUpdateEvent
     Equipment equipment;
 };
 
-struct SurveySyncEvent
-{ };
-
 struct SurveyUploadAssetEvent
 {
     qint64 id = 0;
@@ -73,8 +75,12 @@ class EquipmentSurveyBloc : public StateHolder<EquipmentSurveyState>
 public:
     static constexpr const char *kSaveQueueBox = "surveyData";
     static constexpr const char *kAssetQueueBox = "surveyAssets";
-    // The value an annotated photo shows until its upload reaches the server.
+    // The value an annotated photo shows until its upload reaches the server; never sent.
     static constexpr qint64 kLocalPhotoValue = -9999;
+    // Their places in the replay: after the process work (up to 40), and a reading's file
+    // before the saves that name the reading.
+    static constexpr int kAssetQueueOrder = 44;
+    static constexpr int kSaveQueueOrder = 45;
 
     // All must outlive the holder.
     EquipmentSurveyBloc(SurveyRepository &surveys, AssetRepository &assets,
@@ -92,12 +98,10 @@ private:
     QCoro::Task<void> onGet(const SurveyGetByEquipmentEvent &event);
     QCoro::Task<void> onChange(const SurveyChangeEvent &event);
     QCoro::Task<void> onUpdate(const SurveyUpdateEvent &event);
-    QCoro::Task<void> onSync(const SurveySyncEvent &event);
     QCoro::Task<void> onUploadAsset(const SurveyUploadAssetEvent &event);
     QCoro::Task<void> onUploadPhoto(const SurveyUploadDrawingPhotoEvent &event);
     QCoro::Task<void> onDeletePhoto(const SurveyDeleteDrawingPhotoEvent &event);
 
-    QCoro::Task<void> replayAssets();
     void emitWith(QList<Survey> data, StatusEnum status);
     void emitStatus(StatusEnum status);
     void emitReading(const Survey &reading, StatusEnum status);
@@ -109,5 +113,9 @@ private:
     std::optional<Equipment> m_equipment;
     quint64 m_loads = 0;
 };
+
+// Adds the queues "surveyAssets" and "surveyData" to the replay; they send through `api`, which
+// must outlive it.
+void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api);
 
 } // namespace tarvik

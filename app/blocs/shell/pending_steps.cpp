@@ -56,7 +56,6 @@ void registerPendingFeatureSteps(ShellSteps &steps)
     // The process engine's own replays take 10, 30, 40 and 50 here, and 60 in `sync`.
     standIn(steps.afterProcessSync, "ActivityCapture.sync", 20);
 
-    standIn(steps.sync, "EquipmentSurvey.sync", 20);
     standIn(steps.sync, "Profil.sync", 30);
     standIn(steps.sync, "MessageCollation.sync", 40);
     standIn(steps.sync, "Equipment.sync", 50);

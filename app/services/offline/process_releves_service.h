@@ -2,6 +2,8 @@
 
 // Photos of readings taken during an activity capture while offline (box "relevesImageData"),
 // indexed under "relevesImageConfig" of the general cache so the capture shows them offline.
+// The one replay sends them (`addReadingImageQueue`), each once its activity instance is on the
+// server, and takes each sent photo out of the index.
 
 #include "core/clock.h"
 #include "core/value.h"
@@ -10,6 +12,8 @@
 #include <QString>
 
 namespace tarvik {
+
+class ApiClient;
 
 class ProcessRelevesService
 {
@@ -23,5 +27,18 @@ public:
     static void deleteImageLocal(qint64 valueId, qint64 readingId, qint64 equipmentId,
                                  qint64 activityId);
 };
+
+namespace offline {
+
+class OfflineReplay;
+
+// After the process work (up to 40), which makes the activity instances the photos name, and
+// after the equipment readings.
+inline constexpr int kReadingImageOrder = 46;
+
+// Adds the queue "relevesImageData" to the replay; it sends through `api`, which must outlive it.
+void addReadingImageQueue(OfflineReplay &replay, ApiClient &api);
+
+} // namespace offline
 
 } // namespace tarvik

@@ -1,5 +1,5 @@
 // The readings holder of the equipment detail: the save body by reading type, the offline
-// queues and their replay.
+// queues, and their replay against the fake company server.
 
 #include "blocs/equipment/equipment_survey_bloc.h"
 
@@ -7,9 +7,12 @@
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/survey_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 #include "support/multipart_parts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 using namespace tarvik;
@@ -19,6 +22,9 @@ namespace {
 
 const QString kUpdate = QStringLiteral("/api/v3/equipment_survey/update");
 const QString kSync = QStringLiteral("/api/v3/equipment_survey/sync");
+const QString kSurveyPictureUpload = QStringLiteral("/api/fichier/uploadAll");
+const QString kSurveyDrawingUpload = QStringLiteral("/api/fichier/upload_asset");
+const QString kSurveyCapturedValue = QStringLiteral("/api/equipment/releves/set-captured-value");
 
 Survey reading(qint64 id, qint64 type, Value value)
 {
@@ -45,12 +51,73 @@ protected:
             {"object_propriete_id": 1, "name": "Photo", "type": 14, "equipement_id": 7, "idx": 1}])")));
         server.route("PUT", kUpdate, FakeAnswer::json(QByteArray("{}")));
         server.route("POST", kSync, FakeAnswer::json(QByteArray("{}")));
+        startReplay();
     }
     void TearDown() override
     {
         runSync(bloc->idle());
         bloc.reset();
+        replay.reset();
         EquipmentTest::TearDown();
+    }
+    void startReplay()
+    {
+        replay = std::make_unique<offline::OfflineReplay>();
+        addSurveyQueues(*replay, client);
+        replay->setRetryDelays(60000, 60000);
+        replay->setSessionUser(1);
+    }
+    // The program stopped and started again: the store is read back from its files.
+    void restart()
+    {
+        replay.reset();
+        scoped.reset();
+        store.reset();
+        store = openTestStore(dir.path());
+        scoped = std::make_unique<ScopedBoxStore>(*store);
+        startReplay();
+    }
+    offline::ReplaySummary replayNow()
+    {
+        QCoreApplication::processEvents();
+        return runSync(replay->run());
+    }
+    void routeUploads()
+    {
+        server.route("POST", kSurveyPictureUpload,
+                     FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/shot.png"}])")));
+        server.route("POST", kSurveyDrawingUpload, FakeAnswer::json(QByteArray(R"({"id":55})")));
+        server.route(
+                "POST", kSurveyCapturedValue,
+                FakeAnswer::json(QByteArray(R"({"value":"55","savedValue":{"histories":[]}})")));
+    }
+    QString photoFile(const char *name = "shot.png")
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        return path;
+    }
+    // Offline: the photo of reading 1 queued, the reading showing the placeholder.
+    void queuePhoto()
+    {
+        const ValueMap payload = jsonObject(
+                R"({"titre":"Schema","mergedFile":"data:image/png;base64,UE5H","tracks":[{"x":1}]})");
+        bloc->add(SurveyUploadDrawingPhotoEvent{photoFile(), payload, bloc->state().data[0]});
+        settle();
+    }
+    void save()
+    {
+        bloc->add(SurveyUpdateEvent{node(7, "Pompe")});
+        settle();
+    }
+    QList<QByteArray> bodiesTo(const QString &path)
+    {
+        QList<QByteArray> out;
+        for (const RecordedRequest &r : server.requestsTo(path))
+            out.append(r.body);
+        return out;
     }
     void settle() { runSync(bloc->idle()); }
     void load()
@@ -69,6 +136,7 @@ protected:
     AssetRepository assets{client};
     FichierRepository fichiers{client};
     std::unique_ptr<EquipmentSurveyBloc> bloc;
+    std::unique_ptr<offline::OfflineReplay> replay;
 };
 
 TEST(EquipmentSurveySaveBody, EachReadingTypeIsSentInItsForm)
@@ -156,41 +224,6 @@ TEST_F(EquipmentSurveyBlocTest, ASaveIsSentOrQueuedAndLeavesOnlyPhotoValues)
     ASSERT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 1);
 }
 
-TEST_F(EquipmentSurveyBlocTest, TheReplayRemovesOnlyTheSavesItSent)
-{
-    load();
-    goOffline();
-    for (qint64 v : {1, 2}) {
-        bloc->add(SurveyChangeEvent{2, Value(v)});
-        bloc->add(SurveyUpdateEvent{node(7, "Pompe")});
-        settle();
-    }
-    ASSERT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 2);
-    goOnline();
-    FakeAnswer slow = FakeAnswer::json(QByteArray("{}"));
-    slow.delayMs = 200;
-    server.route("POST", kSync, slow);
-    server.clearRequests();
-    bloc->add(SurveySyncEvent{});
-    ASSERT_TRUE(server.waitForRequests(1));
-    // A save queued while the replay's request runs.
-    runSync(box(EquipmentSurveyBloc::kSaveQueueBox).add(Value(ValueMap{{"late", true}})));
-    settle();
-    EXPECT_EQ(bloc->state().status, StatusEnum::success);
-    ASSERT_EQ(server.requestsTo(kSync).size(), 1);
-    EXPECT_EQ(server.requestsTo(kSync)[0].json().toArray().size(), 2);
-    const QList<Value> left = queued(EquipmentSurveyBloc::kSaveQueueBox);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left[0], Value(ValueMap{{"late", true}}));
-
-    // A failed replay keeps the queue; an empty one sends nothing.
-    server.route("POST", kSync, FakeAnswer::json(QByteArray("{}"), 500));
-    bloc->add(SurveySyncEvent{});
-    settle();
-    EXPECT_EQ(bloc->state().status, StatusEnum::error);
-    EXPECT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 1);
-}
-
 TEST_F(EquipmentSurveyBlocTest, AnOfflinePhotoShowsLocallyAndIsQueued)
 {
     load();
@@ -210,6 +243,14 @@ TEST_F(EquipmentSurveyBlocTest, AnOfflinePhotoShowsLocallyAndIsQueued)
     EXPECT_TRUE(
             box(EquipmentSurveyBloc::kAssetQueueBox).containsKey(MapKey(QStringLiteral("7-1"))));
 
+    // Saved online before the photo is sent: the placeholder stays on the device.
+    goOnline();
+    bloc->add(SurveyChangeEvent{2, Value(qint64(3))});
+    save();
+    EXPECT_EQ(server.requestsTo(kUpdate).last().body,
+              R"({"surveys":[{"id":2,"value":"3","type":1}],"equipmentId":7})");
+    goOffline();
+
     // Removed again offline: the queued upload goes with it.
     bloc->add(SurveyDeleteDrawingPhotoEvent{photo});
     settle();
@@ -217,46 +258,276 @@ TEST_F(EquipmentSurveyBlocTest, AnOfflinePhotoShowsLocallyAndIsQueued)
     EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
 }
 
+TEST_F(EquipmentSurveyBlocTest, TheReplaySendsEachQueuedSaveOnceAndKeepsOneQueuedMeanwhile)
+{
+    load();
+    goOffline();
+    for (qint64 v : {1, 2}) {
+        bloc->add(SurveyChangeEvent{2, Value(v)});
+        save();
+    }
+    ASSERT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 2);
+    goOnline();
+    FakeAnswer slow = FakeAnswer::json(QByteArray("{}"));
+    slow.delayMs = 200;
+    server.route("POST", kSync, slow);
+    server.clearRequests();
+    QCoreApplication::processEvents();
+    QCoro::Task<offline::ReplaySummary> running = replay->run();
+    ASSERT_TRUE(server.waitForRequests(1));
+    // A save queued while the replay's request runs.
+    const ValueMap late
+            = jsonObject(R"({"surveys":[{"id":2,"value":"9","type":1}],"equipmentId":7})");
+    runSync(box(EquipmentSurveyBloc::kSaveQueueBox).add(Value(late)));
+    EXPECT_EQ(runSync(std::move(running)).sent, 2);
+    EXPECT_EQ(bodiesTo(kSync),
+              (QList<QByteArray>{
+                      R"([{"surveys":[{"id":2,"value":"1","type":1}],"equipmentId":7}])",
+                      R"([{"surveys":[{"id":2,"value":"2","type":1}],"equipmentId":7}])"}));
+    EXPECT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox), QList<Value>{Value(late)});
+}
+
 TEST_F(EquipmentSurveyBlocTest, AQueuedPhotoIsUploadedOnceByTheReplayAndLeavesTheQueue)
 {
     load();
     goOffline();
-    const Survey photo = bloc->state().data[0];
-    const ValueMap payload = jsonObject(
-            R"({"titre":"Schema","mergedFile":"data:image/png;base64,UE5H","tracks":[{"x":1}]})");
-    const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    QFile file(shot);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("png");
-    file.close();
-    bloc->add(SurveyUploadDrawingPhotoEvent{shot, payload, photo});
-    settle();
+    queuePhoto();
     ASSERT_EQ(queued(EquipmentSurveyBloc::kAssetQueueBox).size(), 1);
     ASSERT_EQ(queued(EquipmentSurveyBloc::kAssetQueueBox)[0]["type"], Value(qint64(14)));
 
     goOnline();
-    server.route("POST", "/api/fichier/uploadAll",
-                 FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/shot.png"}])")));
-    server.route("POST", "/api/fichier/upload_asset", FakeAnswer::json(QByteArray(R"({"id":55})")));
-    server.route("POST", "/api/equipment/releves/set-captured-value",
-                 FakeAnswer::json(QByteArray(R"({"value":"55","savedValue":{"histories":[]}})")));
+    routeUploads();
     server.clearRequests();
-    // A second sync finds the queue empty and sends the photo no more.
-    for (int i = 0; i < 2; ++i) {
-        bloc->add(SurveySyncEvent{});
-        settle();
-        EXPECT_EQ(bloc->state().status, StatusEnum::success);
-    }
-    const QList<RecordedRequest> uploads = server.requestsTo("/api/fichier/upload_asset");
+    // A second run finds the queue empty and sends the photo no more.
+    EXPECT_EQ(replayNow().sent, 1);
+    EXPECT_EQ(replayNow().sent, 0);
+    const QList<RecordedRequest> uploads = server.requestsTo(kSurveyDrawingUpload);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(describe(uploads[0]),
               QStringList({"upload_type=3", "titre=Schema", "merged_png=data:image/png;base64,UE5H",
                            R"(image_drawing_track=[{"x":1,"path":"/up/shot.png"}])"}));
-    const QList<RecordedRequest> captured
-            = server.requestsTo("/api/equipment/releves/set-captured-value");
+    const QList<RecordedRequest> captured = server.requestsTo(kSurveyCapturedValue);
     ASSERT_EQ(captured.size(), 1);
     EXPECT_EQ(captured[0].json().toObject().value("value").toString(), "55");
     EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
+}
+
+TEST_F(EquipmentSurveyBlocTest, APhotoGoesBeforeItsReadingsSavesWhichCarryItsServerValue)
+{
+    load();
+    goOffline();
+    // Saved with the photo reading's earlier value, then the photo, then saved again with the
+    // photo's placeholder.
+    bloc->add(SurveyChangeEvent{1, Value(qint64(40))});
+    bloc->add(SurveyChangeEvent{2, Value(qint64(5))});
+    save();
+    queuePhoto();
+    ASSERT_EQ(bloc->state().data[0].value, Value(EquipmentSurveyBloc::kLocalPhotoValue));
+    save();
+    ASSERT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 2);
+
+    goOnline();
+    routeUploads();
+    server.clearRequests();
+    EXPECT_EQ(replayNow().sent, 3);
+    EXPECT_EQ(replayNow().sent, 0);
+
+    QStringList order;
+    for (const RecordedRequest &r : server.requests())
+        order.append(r.path);
+    EXPECT_EQ(order,
+              (QStringList{kSurveyPictureUpload, kSurveyDrawingUpload, kSurveyCapturedValue, kSync,
+                           kSync}));
+    EXPECT_EQ(
+            bodiesTo(kSync),
+            (QList<QByteArray>{
+                    R"([{"surveys":[{"id":1,"value":"55","type":14},{"id":2,"value":"5","type":1}],"equipmentId":7}])",
+                    R"([{"surveys":[{"id":1,"value":"55","type":14}],"equipmentId":7}])"}));
+    EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
+    EXPECT_TRUE(queued(EquipmentSurveyBloc::kSaveQueueBox).isEmpty());
+}
+
+TEST_F(EquipmentSurveyBlocTest, ARecordingGoesBeforeItsReadingsSaveAndTheDevicesOwnFieldsStay)
+{
+    server.route("GET", "/api/releves/get-all-values/7/Releves", FakeAnswer::json(QByteArray(R"([
+        {"object_propriete_id": 2, "name": "Pression", "type": 1, "equipement_id": 7, "idx": 2},
+        {"object_propriete_id": 3, "name": "Audio", "type": 13, "equipement_id": 7, "idx": 3}])")));
+    load();
+    goOffline();
+    bloc->add(SurveyUploadAssetEvent{3, photoFile("clip.m4a")});
+    settle();
+    // The save holds the value the reading showed before the recording.
+    bloc->add(SurveyChangeEvent{2, Value(qint64(6))});
+    bloc->add(SurveyChangeEvent{3, Value(qint64(12))});
+    save();
+
+    goOnline();
+    server.route("POST", "/api/v3/asset/upload",
+                 FakeAnswer::json(QByteArray(R"({"id":91,"nom":"clip.m4a"})")));
+    EXPECT_EQ(replayNow().sent, 2);
+    EXPECT_EQ(
+            bodiesTo(kSync),
+            (QList<QByteArray>{
+                    R"([{"id":3,"name":"Audio","value":91,"type":13,"equipmentId":7}])",
+                    R"([{"surveys":[{"id":2,"value":"6","type":1},{"id":3,"value":"91","type":13}],"equipmentId":7}])"}));
+}
+
+TEST_F(EquipmentSurveyBlocTest, AFailedUploadKeepsThePhotoAndItsSaveAndTheNextRunSendsBoth)
+{
+    struct Case
+    {
+        const char *what;
+        QString path;
+        FakeAnswer answer;
+        qsizetype uploads; // pictures sent over both runs
+    };
+    FakeAnswer dropped;
+    dropped.closeWithoutAnswer = true;
+    const Case cases[] = {
+            {"picture refused by a busy server", kSurveyPictureUpload,
+             FakeAnswer::json(QByteArray(R"({"message":"busy"})"), 500), 2},
+            {"drawing's answer lost", kSurveyDrawingUpload, dropped, 2},
+            // The drawing is on the server: the next run only sets the reading's value.
+            {"captured value answered without content", kSurveyCapturedValue,
+             FakeAnswer::empty(204), 1},
+    };
+    load();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        goOffline();
+        queuePhoto();
+        save();
+        goOnline();
+        routeUploads();
+        server.route("POST", c.path, c.answer);
+        server.clearRequests();
+        offline::ReplaySummary s = replayNow();
+        EXPECT_EQ(s.kept, 1);
+        EXPECT_EQ(s.waiting, 1);
+        EXPECT_TRUE(server.requestsTo(kSync).isEmpty());
+        const QList<offline::WaitingWork> listed = replay->waiting();
+        ASSERT_EQ(listed.size(), 2);
+        EXPECT_EQ(listed[0].work.label, QStringLiteral("Photo du relevé « Photo »"));
+        EXPECT_FALSE(listed[0].refused);
+
+        // Nothing is lost when the program stops in between.
+        restart();
+        routeUploads();
+        s = replayNow();
+        EXPECT_EQ(s.sent, 2);
+        EXPECT_EQ(s.left(), 0);
+        EXPECT_EQ(server.requestsTo(kSurveyPictureUpload).size(), c.uploads);
+        EXPECT_EQ(bodiesTo(kSync),
+                  QList<QByteArray>{
+                          R"([{"surveys":[{"id":1,"value":"55","type":14}],"equipmentId":7}])"});
+        EXPECT_TRUE(queued(EquipmentSurveyBloc::kAssetQueueBox).isEmpty());
+        EXPECT_TRUE(queued(EquipmentSurveyBloc::kSaveQueueBox).isEmpty());
+    }
+}
+
+TEST_F(EquipmentSurveyBlocTest, ASaveAnsweredWithoutContentOrUnreadablyStaysQueued)
+{
+    const std::pair<const char *, FakeAnswer> answers[] = {
+            {"no content", FakeAnswer::empty(204)},
+            {"not an object", FakeAnswer::json(QByteArray("[]"))},
+            {"server error", FakeAnswer::json(QByteArray("{}"), 503)},
+    };
+    load();
+    for (const auto &[what, answer] : answers) {
+        SCOPED_TRACE(what);
+        goOffline();
+        bloc->add(SurveyChangeEvent{2, Value(qint64(8))});
+        save();
+        goOnline();
+        server.route("POST", kSync, answer);
+        EXPECT_EQ(replayNow().kept, 1);
+        EXPECT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 1);
+        server.route("POST", kSync, FakeAnswer::json(QByteArray("{}")));
+        EXPECT_EQ(replayNow().sent, 1);
+        EXPECT_TRUE(queued(EquipmentSurveyBloc::kSaveQueueBox).isEmpty());
+    }
+}
+
+TEST_F(EquipmentSurveyBlocTest, ARefusedSaveIsListedWithItsReasonAndHoldsNoOtherReading)
+{
+    runSync(EquipmentBox::putAwaited(MapKey(qint64(7)), node(7, "Pompe P2")));
+    load();
+    goOffline();
+    bloc->add(SurveyChangeEvent{2, Value(qint64(500))});
+    save();
+    bloc->add(SurveyChangeEvent{1, Value(qint64(77))});
+    save();
+    goOnline();
+    server.route("POST", kSync, [](const RecordedRequest &r) {
+        if (r.body.contains(R"("id":2)"))
+            return FakeAnswer::json(QByteArray(R"({"message":"Valeur hors bornes"})"), 422);
+        return FakeAnswer::json(QByteArray("{}"));
+    });
+    server.clearRequests();
+    const offline::ReplaySummary s = replayNow();
+    EXPECT_EQ(s.refused, 1);
+    EXPECT_EQ(s.sent, 1);
+    const QList<offline::WaitingWork> listed = replay->waiting();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].refused);
+    EXPECT_EQ(listed[0].status, 422);
+    EXPECT_EQ(listed[0].reason, QStringLiteral("Valeur hors bornes"));
+    EXPECT_EQ(listed[0].work.label, QStringLiteral("Relevés de l'équipement « Pompe P2 »"));
+    EXPECT_EQ(listed[0].title, QStringLiteral("Relevés des équipements"));
+
+    // Not sent again by itself.
+    replayNow();
+    EXPECT_EQ(server.requestsTo(kSync).size(), 2);
+    EXPECT_EQ(queued(EquipmentSurveyBloc::kSaveQueueBox).size(), 1);
+}
+
+TEST_F(EquipmentSurveyBlocTest, EntriesThatCanNeverBeSentAreListedWithWhyAndStopNothingElse)
+{
+    const QString shot = photoFile();
+    const auto photo = [&shot](qint64 id, const char *payload) {
+        ValueMap entry{{"id", id},
+                       {"value", shot},
+                       {"name", QStringLiteral("P")},
+                       {"type", qint64(14)},
+                       {"equipmentId", qint64(7)}};
+        entry.insert("payload", Value(jsonObject(payload)));
+        return entry;
+    };
+    ValueMap gone = photo(2, R"({"tracks":[{"x":1}]})");
+    gone.insert("value", dir.filePath(QStringLiteral("missing.png")));
+    const std::pair<QString, ValueMap> files[] = {
+            {"7-1", photo(1, R"({"tracks":[1]})")},
+            {"7-2", gone},
+            {"7-3",
+             ValueMap{{"id", qint64(3)},
+                      {"value", shot},
+                      {"type", qint64(99)},
+                      {"equipmentId", qint64(7)}}},
+    };
+    for (const auto &[key, entry] : files)
+        runSync(box(EquipmentSurveyBloc::kAssetQueueBox).put(MapKey(key), Value(entry)));
+    runSync(box(EquipmentSurveyBloc::kSaveQueueBox).add(Value(QStringLiteral("not a save"))));
+    const ValueMap other
+            = jsonObject(R"({"surveys":[{"id":5,"value":"1","type":1}],"equipmentId":7})");
+    runSync(box(EquipmentSurveyBloc::kSaveQueueBox).add(Value(other)));
+    routeUploads();
+
+    const offline::ReplaySummary s = replayNow();
+    EXPECT_EQ(s.refused, 4);
+    EXPECT_EQ(s.sent, 1);
+    EXPECT_TRUE(server.requestsTo(kSurveyPictureUpload).isEmpty());
+    EXPECT_EQ(bodiesTo(kSync), QList<QByteArray>{"[" + toJson(Value(other)) + "]"});
+    QStringList reasons;
+    for (const offline::WaitingWork &w : replay->waiting()) {
+        EXPECT_TRUE(w.refused);
+        reasons.append(w.reason);
+    }
+    EXPECT_EQ(reasons,
+              (QStringList{"Le dessin de la photo ne peut pas être lu",
+                           "Le fichier n'est plus sur l'appareil",
+                           "Ce relevé en attente ne peut pas être lu",
+                           "Ce relevé en attente ne peut pas être lu"}));
+    EXPECT_EQ(queued(EquipmentSurveyBloc::kAssetQueueBox).size(), 3);
 }
 
 } // namespace
