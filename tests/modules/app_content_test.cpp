@@ -80,7 +80,6 @@ struct RecEngine : ProcessEngineCalls
     Listeners<> listeners;
     RECORDING_CALL(Engine, sync)
     RECORDING_CALL(Engine, riskBulkCreate)
-    RECORDING_CALL(Engine, syncUpdateEquipmentStatus)
     RECORDING_CALL(Engine, syncSignatures)
     RECORDING_CALL(Engine, syncStepValidSignatures)
     RECORDING_CALL(Engine, syncUploadFiles)
@@ -530,7 +529,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             // All process queues empty: the signatures and files go at once.
             "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
             "GammeType.sync", "EquipmentSurvey.sync", "Profil.sync", "MessageCollation.sync",
-            "Equipment.sync", "Engine.syncUpdateEquipmentStatus"};
+            "Equipment.sync"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))

@@ -145,8 +145,7 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
     EXPECT_EQ(steps.sync.names(),
               (QStringList{"GammeType.sync", "EquipmentSurvey.sync", "Profil.sync",
-                           "MessageCollation.sync", "Equipment.sync",
-                           "Engine.syncUpdateEquipmentStatus"}));
+                           "MessageCollation.sync", "Equipment.sync"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
 }
