@@ -80,7 +80,6 @@ struct RecEngine : ProcessEngineCalls
     Listeners<> listeners;
     RECORDING_CALL(Engine, sync)
     RECORDING_CALL(Engine, riskBulkCreate)
-    RECORDING_CALL(Engine, syncUpdateEquipmentStatus)
     RECORDING_CALL(Engine, syncSignatures)
     RECORDING_CALL(Engine, syncStepValidSignatures)
     RECORDING_CALL(Engine, syncUploadFiles)
@@ -529,8 +528,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
             // All process queues empty: the signatures and files go at once.
             "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
-            "Profil.sync", "MessageCollation.sync", "Equipment.sync",
-            "Engine.syncUpdateEquipmentStatus"};
+            "Profil.sync", "MessageCollation.sync", "Equipment.sync"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))

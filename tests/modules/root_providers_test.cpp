@@ -145,8 +145,7 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
               (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
                            "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"Profil.sync", "MessageCollation.sync",
-                           "Equipment.sync", "Engine.syncUpdateEquipmentStatus"}));
+              (QStringList{"Profil.sync", "MessageCollation.sync", "Equipment.sync"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
     // The routine type editor's queues come before the processes' in the one replay.

@@ -1,14 +1,31 @@
 #include "blocs/process_form/process_formula_calls.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_routines.h"
 #include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "core/registry.h"
 #include "core/watch.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_queues.h"
+#include "services/offline/process_signature_service.h"
 
 namespace tarvik {
+
+namespace {
+
+// The routine pictures and the equipment states pointed in routines, kept on the device.
+void addRoutineQueues(Registry &r, offline::OfflineReplay &replay)
+{
+    ProcessGammeTypeService::addImageQueue(replay, r.get<ApiClient>());
+    // The engine shows the equipment again when it is there; the stored copy is right anyway.
+    addEquipmentStateQueue(replay, r.get<ApiClient>(), [&r](const QList<qint64> &equipmentIds) {
+        if (ProcessFormulaBloc *engine = r.peek<ProcessFormulaBloc>())
+            engine->add(ProcessGammeEquipmentShownEvent{equipmentIds});
+    });
+}
+
+} // namespace
 
 void registerProcessEngineSteps(ShellSteps &steps)
 {
@@ -21,14 +38,13 @@ void registerProcessEngineSteps(ShellSteps &steps)
     steps.queues.add({QStringLiteral("Engine.processQueues"), offline::kCreationOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           offline::addProcessQueues(replay, r.get<ApiClient>());
+                          addRoutineQueues(r, replay);
                       }});
     add(steps.afterProcessSync, "Engine.riskBulkCreate", 10, &ProcessEngineCalls::riskBulkCreate);
     add(steps.afterProcessSync, "Engine.syncSignatures", 30, &ProcessEngineCalls::syncSignatures);
     add(steps.afterProcessSync, "Engine.syncStepValidSignatures", 40,
         &ProcessEngineCalls::syncStepValidSignatures);
     add(steps.afterProcessSync, "Engine.syncUploadFiles", 50, &ProcessEngineCalls::syncUploadFiles);
-    add(steps.sync, "Engine.syncUpdateEquipmentStatus", 60,
-        &ProcessEngineCalls::syncUpdateEquipmentStatus);
 }
 
 ProcessFormulaCalls::ProcessFormulaCalls(ProcessFormulaBloc &engine) : m_engine(engine)
@@ -71,11 +87,6 @@ void ProcessFormulaCalls::syncStepValidSignatures()
 void ProcessFormulaCalls::syncUploadFiles()
 {
     m_engine.add(ProcessFileSyncEvent{});
-}
-
-void ProcessFormulaCalls::syncUpdateEquipmentStatus()
-{
-    m_engine.add(ProcessSyncUpdateEquipmentStatus{});
 }
 
 StatusEnum ProcessFormulaCalls::status() const

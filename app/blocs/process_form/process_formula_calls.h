@@ -12,9 +12,10 @@ namespace tarvik {
 class ProcessFormulaBloc;
 struct ShellSteps;
 
-// The engine's replays the shell runs on each synchronisation, through the registry's
-// ProcessEngineCalls: the risks, signatures and files once the process queues are replayed,
-// the equipment statuses last.
+// The engine's queues in the one replay (the processes' work, routine pictures and equipment
+// states pointed in routines), and the replays the shell runs on each synchronisation through
+// the registry's ProcessEngineCalls: the risks, signatures and files once the process queues
+// are replayed.
 void registerProcessEngineSteps(ShellSteps &steps);
 
 class ProcessFormulaCalls final : public ProcessEngineCalls
@@ -29,7 +30,6 @@ public:
     void syncSignatures() override;
     void syncStepValidSignatures() override;
     void syncUploadFiles() override;
-    void syncUpdateEquipmentStatus() override;
 
     StatusEnum status() const override;
     bool replaying() const override { return m_replaying; }

@@ -625,14 +625,6 @@ struct ProcessDeleteRowFromGammeActiveEquipmentEvent
             = default;
 };
 
-// Sends the equipment states that pointing queued while the server was out of reach.
-struct ProcessSyncUpdateEquipmentStatus
-{
-    friend bool operator==(const ProcessSyncUpdateEquipmentStatus &,
-                           const ProcessSyncUpdateEquipmentStatus &)
-            = default;
-};
-
 struct ProcessGammeCommentImageUploadEvent
 {
     qint64 uploadType = 1;

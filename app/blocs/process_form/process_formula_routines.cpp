@@ -3,6 +3,8 @@
 #include "blocs/process_form/process_formula_logs.h"
 #include "config/api_client.h"
 #include "core/log.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
 #include "models/process/fichier.h"
 #include "models/routine/gamme_cells.h"
 #include "models/routine/gamme_value.h"
@@ -14,7 +16,10 @@
 #include "services/equipment/equipment_service.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
+#include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
@@ -22,6 +27,7 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSet>
 
 namespace tarvik {
 
@@ -66,6 +72,36 @@ QString mimeOf(const QString &path)
     return type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("image/png");
 }
 
+// Whether pointed states wait on the device behind work kept there: a process still to be
+// created has no id the server knows, and an earlier state of the same equipment goes first.
+bool statesWaitOnDevice(const ValueList &items)
+{
+    try {
+        const offline::OfflineQueue creations(offline::kCreationBox);
+        QSet<qint64> equipment;
+        for (const Value &item : items) {
+            const Value &process = item["processId"];
+            if (process.isInt() && creations.get(MapKey(process.toInt())))
+                return true;
+            if (item["equipementId"].isInt())
+                equipment.insert(item["equipementId"].toInt());
+        }
+        for (const auto &[key, entry] : offline::OfflineQueue(kEquipmentStateQueueBox).entries()) {
+            if (!entry["data"].isList())
+                continue;
+            for (const Value &queued : entry["data"].toList()) {
+                const Value &id = queued["equipementId"];
+                if (id.isInt() && equipment.contains(id.toInt()))
+                    return true;
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStore) << "The equipment states kept on the device cannot be read:"
+                           << error.what();
+    }
+    return false;
+}
+
 } // namespace
 
 ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLogs &logs,
@@ -92,7 +128,7 @@ ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLo
     on(&ProcessFormRoutines::onImportGamme);
     on(&ProcessFormRoutines::onClearGamme);
     on(&ProcessFormRoutines::onEquipmentStatus);
-    on(&ProcessFormRoutines::onSyncEquipmentStatus);
+    on(&ProcessFormRoutines::onEquipmentShown);
     on(&ProcessFormRoutines::onLog);
     on(&ProcessFormRoutines::onEquipmentLog);
 }
@@ -301,17 +337,23 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGamme
             if (!isLocalFile(cell))
                 continue;
             ValueMap stored;
+            bool refused = false;
             try {
                 stored = co_await m_gammes.uploadImage(cell.toText());
             } catch (const ApiError &error) {
                 qCWarning(lcData) << "A routine picture was not sent:" << error.what();
+                refused = offline::WorkOutcome::of(error).result == offline::WorkResult::refused;
             }
             if (!showsProcess(processId))
                 co_return;
-            if (stored.value("id").isNull()) {
+            if (refused) {
                 emitState(state().copyWith({.status = StatusEnum::error}));
                 co_return;
             }
+            // Not taken by a server out of reach or failing: kept on the device, as a new row's.
+            if (stored.value("id").isNull())
+                stored = ProcessGammeTypeService::saveImageToLocal(
+                        cell.toText(), processId.value_or(0), idOf(e.metricId), clock());
             row.insert(MapKey(column), stored.value("id"));
             publishImage(stored);
         }
@@ -557,13 +599,20 @@ QCoro::Task<void> ProcessFormRoutines::onClearGamme(const ProcessClearGammeEvent
     try {
         const QStringList images = columnIds(e.columns, QStringLiteral("file_uploader"));
         if (!images.isEmpty()) {
-            offline::OfflineQueue queued(offline::kRoutineImageBox);
+            QSet<QString> cells;
             for (const Value &row : collectRows(raw, routine, modelKey)) {
                 for (const QString &column : images) {
                     const Value &cell = row[MapKey(column)];
                     if (cell.isText() && !cell.toText().isEmpty())
-                        queued.remove(MapKey(cell.toText()));
+                        cells.insert(cell.toText());
                 }
+            }
+            // A picture keeps the key its rows hold when a created process renames its entry.
+            offline::OfflineQueue queued(offline::kRoutineImageBox);
+            for (const auto &[key, value] : queued.entries()) {
+                if (cells.contains(key.toString())
+                    || (value["id"].isText() && cells.contains(value["id"].toText())))
+                    queued.remove(key);
             }
         }
     } catch (const std::exception &error) {
@@ -600,10 +649,28 @@ void ProcessFormRoutines::applyGenerals(const QList<General> &generals)
             continue;
         equipment->general = general;
         EquipmentBox::instance().put(equipment->id, *equipment);
-        if (m_equipmentChanged)
-            m_equipmentChanged(*equipment);
-        add(ProcessGammeEquipmentLogEvent{equipment->id});
+        showEquipment(*equipment);
     }
+}
+
+void ProcessFormRoutines::showEquipment(const Equipment &equipment)
+{
+    if (m_equipmentChanged)
+        m_equipmentChanged(equipment);
+    add(ProcessGammeEquipmentLogEvent{equipment.id});
+}
+
+QCoro::Task<void> ProcessFormRoutines::onEquipmentShown(const ProcessGammeEquipmentShownEvent &e)
+{
+    for (const qint64 id : e.equipmentIds) {
+        try {
+            if (const std::optional<Equipment> equipment = EquipmentBox::instance().get(id))
+                showEquipment(*equipment);
+        } catch (const std::exception &error) {
+            qCWarning(lcStore) << "Equipment" << id << "cannot be shown again:" << error.what();
+        }
+    }
+    co_return;
 }
 
 QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmentLogEvent &e)
@@ -629,31 +696,50 @@ void ProcessFormRoutines::publishImage(const ValueMap &image)
 
 QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquipmentStatusEvent &e)
 {
+    if (statesWaitOnDevice(e.items)) {
+        keepStates(e);
+        co_return;
+    }
+    std::optional<QList<General>> generals;
     try {
         ValueMap body;
         body.insert("equipments", e.items);
         body.insert("pointed_time", e.pointedTime);
-        const QList<General> generals
-                = co_await equipmentRepository().updateEquipmentStatusByGamme(std::move(body));
-        applyGenerals(generals);
-        co_return;
+        generals = co_await equipmentRepository().updateEquipmentStatusByGamme(std::move(body));
     } catch (const ApiError &error) {
-        if (!error.isSocketError()) {
+        const offline::WorkOutcome outcome = offline::WorkOutcome::of(error);
+        if (outcome.result == offline::WorkResult::refused) {
             qCWarning(lcData) << "Equipment states of pointed rows refused:" << error.what();
+            QString text = uiText(u"Le serveur a refusé l'état des équipements pointés");
+            if (!outcome.reason.isEmpty())
+                text += QStringLiteral(" : ") + outcome.reason;
+            notify().showSnackBar(text, NoticeKind::Error);
             co_return;
         }
+        qCInfo(lcData) << "Equipment states of pointed rows kept on the device:" << error.what();
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "Equipment states of pointed rows not applied:" << error.what();
-        co_return;
+        // The server may not have them: sent again, a state is only set once more.
+        qCWarning(lcData) << "Equipment states of pointed rows kept on the device, the answer"
+                          << "cannot be read:" << error.what();
     }
-    // Out of reach: queued for the next synchronisation, and shown on the stored equipment now.
+    if (generals)
+        applyGenerals(*generals);
+    else
+        keepStates(e);
+}
+
+void ProcessFormRoutines::keepStates(const ProcessGammeEquipmentStatusEvent &e)
+{
     try {
         offline::OfflineQueue(kEquipmentStateQueueBox)
                 .put(MapKey(QString::number(offline::nextLocalId(clock()))),
                      ValueMap{{"pointTime", e.pointedTime}, {"data", e.items}});
     } catch (const std::exception &error) {
         qCWarning(lcStore) << "Equipment states of pointed rows not kept:" << error.what();
-        co_return;
+        notify().showSnackBar(
+                uiText(u"L'état des équipements pointés n'a pas pu être gardé sur l'appareil."),
+                NoticeKind::Error);
+        return;
     }
     for (const Value &item : e.items) {
         const Value &equipmentId = item["equipementId"];
@@ -682,40 +768,204 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquip
     }
 }
 
-QCoro::Task<void>
-ProcessFormRoutines::onSyncEquipmentStatus(const ProcessSyncUpdateEquipmentStatus &)
-{
-    // One replay at a time: a second request finds the queue being sent.
-    if (m_replayingStates)
-        co_return;
-    m_replayingStates = true;
-    struct Release
-    {
-        bool &flag;
-        ~Release() { flag = false; }
-    } release{m_replayingStates};
+// ---- the queue of equipment states ----
 
-    offline::OfflineQueue queue(kEquipmentStateQueueBox);
-    for (const auto &[key, entry] : queue.entries()) {
+namespace {
+
+Box &equipmentStateBox()
+{
+    return boxStore().box(QString::fromLatin1(kEquipmentStateQueueBox), BoxKind::untyped());
+}
+
+// "État pointé de l'équipement « Pompe P1 »", several names for several.
+QString equipmentStateLabel(const QList<qint64> &equipmentIds)
+{
+    QStringList names;
+    for (const qint64 id : equipmentIds) {
+        QString name;
         try {
-            ValueMap body;
-            body.insert("equipments", entry["data"]);
-            body.insert("pointed_time", entry["pointTime"]);
-            const QList<General> generals
-                    = co_await equipmentRepository().updateEquipmentStatusByGamme(std::move(body));
-            // Sent: it leaves the queue at once, so a later failure does not send it again.
-            queue.remove(key);
-            applyGenerals(generals);
-        } catch (const std::exception &error) {
-            qCWarning(lcData) << "The equipment state queue stops at a failure:" << error.what();
-            co_return;
+            if (const std::optional<Equipment> e = EquipmentBox::instance().get(id))
+                name = e->name.trimmed();
+        } catch (const std::exception &) {
+            name.clear();
         }
+        names.append(name.isEmpty() ? QString::number(id) : name);
     }
+    const QString what = names.size() > 1 ? uiText(u"État pointé des équipements")
+                                          : uiText(u"État pointé de l'équipement");
+    if (names.isEmpty())
+        return what;
+    return what + QStringLiteral(" « ") + names.join(QStringLiteral(" », « "))
+            + QStringLiteral(" »");
+}
+
+// The server's general data of each equipment it names, stored; the ids of those stored.
+QCoro::Task<QList<qint64>> storeGenerals(QList<General> generals)
+{
+    QList<qint64> stored;
+    for (const General &general : generals) {
+        if (!general.equipmentId)
+            continue;
+        std::optional<Equipment> equipment = EquipmentBox::instance().get(*general.equipmentId);
+        if (!equipment)
+            continue;
+        const qint64 id = equipment->id;
+        equipment->general = general;
+        co_await EquipmentBox::putAwaited(MapKey(id), std::move(*equipment));
+        stored.append(id);
+    }
+    co_return stored;
+}
+
+// The journal's temporary entries of a process created offline name its server id: the server's
+// own entries replace them once loaded.
+QCoro::Task<void> temporaryLogsUnder(qint64 local, qint64 server)
+{
     try {
-        EquipmentService::clearTempolateEquipmentLogs();
+        Box &logs = boxStore().box(LogBox::name(), LogBox::kind());
+        const QList<MapKey> keys = logs.keys();
+        for (const MapKey &key : keys) {
+            std::optional<Log> log = LogBox::instance().get(key);
+            if (!log || !log->isTemporary.value_or(false) || log->processId != local)
+                continue;
+            log->processId = server;
+            co_await logs.put(key, Value::fromRecord(std::move(*log)));
+        }
     } catch (const std::exception &error) {
-        qCWarning(lcStore) << "Temporary journal entries stay:" << error.what();
+        qCWarning(lcStore) << "Temporary journal entries keep the local process id" << local << ":"
+                           << error.what();
     }
+}
+
+class EquipmentStateQueue final : public offline::ReplayQueue
+{
+public:
+    EquipmentStateQueue(ApiClient &api, EquipmentStatesShown shown)
+        : m_equipment(api), m_shown(std::move(shown))
+    { }
+
+    QString name() const override { return QString::fromLatin1(kEquipmentStateQueueBox); }
+    QString title() const override { return uiText(u"États des équipements pointés"); }
+    QStringList boxes() const override { return {name()}; }
+
+    QList<offline::QueuedWork> read() const override
+    {
+        QList<offline::QueuedWork> out;
+        try {
+            const offline::OfflineQueue creations(offline::kCreationBox);
+            for (const auto &[key, value] :
+                 offline::OfflineQueue(kEquipmentStateQueueBox).entries()) {
+                if (!value.isMap() || !value["data"].isList()) {
+                    qCWarning(lcOffline) << "A queued equipment state cannot be read, it stays:"
+                                         << key.toString();
+                    continue;
+                }
+                offline::QueuedWork w;
+                w.key = key;
+                w.stored = value;
+                QList<qint64> equipment;
+                for (const Value &item : value["data"].toList()) {
+                    const Value &equipmentId = item["equipementId"];
+                    if (equipmentId.isInt() && !equipment.contains(equipmentId.toInt())) {
+                        equipment.append(equipmentId.toInt());
+                        w.about.append(
+                                offline::WorkRef{offline::kEquipmentWork, equipmentId.toInt()});
+                    }
+                    // Its process only while that is still to be created: the server has no
+                    // other use for the process, and a refusal must not hold the other
+                    // equipment pointed in it.
+                    const Value &processId = item["processId"];
+                    const offline::WorkRef process{offline::kProcessWork,
+                                                   processId.isInt() ? processId.toInt() : 0};
+                    if (processId.isInt() && !w.about.contains(process)
+                        && creations.get(MapKey(process.id)))
+                        w.about.append(process);
+                }
+                w.label = equipmentStateLabel(equipment);
+                out.append(std::move(w));
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcOffline) << "The queued equipment states cannot be read:" << e.what();
+        }
+        return out;
+    }
+
+    QCoro::Task<offline::WorkOutcome> send(offline::QueuedWork work) override
+    {
+        const std::optional<Value> stored = equipmentStateBox().find(work.key);
+        if (!stored || !stored->isMap())
+            co_return offline::WorkOutcome::gone();
+        ValueMap body;
+        body.insert("equipments", (*stored)["data"]);
+        body.insert("pointed_time", (*stored)["pointTime"]);
+        QList<General> generals;
+        try {
+            generals = co_await m_equipment.updateEquipmentStatusByGamme(std::move(body));
+        } catch (...) {
+            co_return offline::WorkOutcome::ofFailure(std::current_exception());
+        }
+        // Unless pointed again meanwhile.
+        const std::optional<Value> now = equipmentStateBox().find(work.key);
+        if (now && *now == *stored)
+            co_await equipmentStateBox().deleteKey(work.key);
+        const QList<qint64> shown = co_await storeGenerals(std::move(generals));
+        if (m_shown && !shown.isEmpty()) {
+            try {
+                m_shown(shown);
+            } catch (const std::exception &e) {
+                qCWarning(lcOffline)
+                        << "Equipment whose state was sent not shown again:" << e.what();
+            }
+        }
+        co_return offline::WorkOutcome::sent();
+    }
+
+    QCoro::Task<void> replaceId(offline::WorkRef local, qint64 server) override
+    {
+        const bool process = local.kind == offline::kProcessWork;
+        if ((!process && local.kind != offline::kEquipmentWork) || local.id == server)
+            co_return;
+        const MapKey field(process ? QStringLiteral("processId") : QStringLiteral("equipementId"));
+        const auto entries = offline::OfflineQueue(kEquipmentStateQueueBox).entries();
+        for (const auto &[key, value] : entries) {
+            if (!value.isMap() || !value["data"].isList())
+                continue;
+            ValueList items = value["data"].toList();
+            bool changed = false;
+            for (Value &item : items) {
+                if (item[field] != Value(local.id))
+                    continue;
+                item.map().insert(field, server);
+                changed = true;
+            }
+            if (!changed)
+                continue;
+            ValueMap entry = value.toMap();
+            entry.insert("data", Value(std::move(items)));
+            co_await equipmentStateBox().put(key, Value(std::move(entry)));
+        }
+        if (process)
+            co_await temporaryLogsUnder(local.id, server);
+    }
+
+    QCoro::Task<void> discard(offline::QueuedWork work) override
+    {
+        if (equipmentStateBox().containsKey(work.key))
+            co_await equipmentStateBox().deleteKey(work.key);
+    }
+
+private:
+    EquipmentRepository m_equipment;
+    EquipmentStatesShown m_shown;
+};
+
+} // namespace
+
+void addEquipmentStateQueue(offline::OfflineReplay &replay, ApiClient &api,
+                            EquipmentStatesShown shown)
+{
+    replay.addQueue(offline::kEquipmentStateOrder,
+                    std::make_shared<EquipmentStateQueue>(api, std::move(shown)));
 }
 
 } // namespace tarvik

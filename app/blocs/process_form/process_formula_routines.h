@@ -3,8 +3,8 @@
 // The maintenance routines of the open process: pointing rows, adding, changing and removing
 // rows, the active routine with its concerned equipment, the comment's attachment, importing and
 // clearing a routine, and the equipment states that pointing sends (queued while the server is
-// out of reach). The value rules are those of models/routine; this area applies them to the
-// engine's value map and reaches the server.
+// out of reach or failing, then sent by the one replay). The value rules are those of
+// models/routine; this area applies them to the engine's value map and reaches the server.
 
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_events.h"
@@ -16,11 +16,35 @@
 
 namespace tarvik {
 
+class ApiClient;
 class ProcessFormLogs;
+namespace offline {
+class OfflineReplay;
+}
 
 // The queue of equipment states that could not be sent: text keys from a millisecond clock,
 // values {"pointTime": "yyyy-MM-dd HH:mm:ss", "data": [items]}.
 inline constexpr const char *kEquipmentStateQueueBox = "equipmentGammeDataStatus";
+
+// Hears the equipment whose state the server gave back for a queued pointing.
+using EquipmentStatesShown = std::function<void(const QList<qint64> &equipmentIds)>;
+
+// Adds that queue to the one replay, after the processes it names are created. An entry is
+// about its equipment, and about its process while that is still to be created: a state refused
+// for one equipment leaves the others of the same process going. Sends through `api`, which
+// must outlive the replay; `shown` may be empty.
+void addEquipmentStateQueue(offline::OfflineReplay &replay, ApiClient &api,
+                            EquipmentStatesShown shown);
+
+// The equipment whose state a queued pointing gave: shown again, their journals reloaded.
+struct ProcessGammeEquipmentShownEvent
+{
+    QList<qint64> equipmentIds;
+
+    friend bool operator==(const ProcessGammeEquipmentShownEvent &,
+                           const ProcessGammeEquipmentShownEvent &)
+            = default;
+};
 
 // The engine's own events, so that idle() covers the work pointing starts.
 struct ProcessGammeEquipmentStatusEvent
@@ -80,7 +104,7 @@ private:
     QCoro::Task<void> onImportGamme(const ProcessImportGammeEvent &event);
     QCoro::Task<void> onClearGamme(const ProcessClearGammeEvent &event);
     QCoro::Task<void> onEquipmentStatus(const ProcessGammeEquipmentStatusEvent &event);
-    QCoro::Task<void> onSyncEquipmentStatus(const ProcessSyncUpdateEquipmentStatus &event);
+    QCoro::Task<void> onEquipmentShown(const ProcessGammeEquipmentShownEvent &event);
     QCoro::Task<void> onLog(const ProcessGammeLogEvent &event);
     QCoro::Task<void> onEquipmentLog(const ProcessGammeEquipmentLogEvent &event);
 
@@ -98,6 +122,10 @@ private:
                                bool forceReset = false);
     // Stores the server's new general data of each equipment it names.
     void applyGenerals(const QList<General> &generals);
+    // Tells of the equipment and reloads its journal.
+    void showEquipment(const Equipment &equipment);
+    // Kept on the device for the replay, and shown on the stored equipment now.
+    void keepStates(const ProcessGammeEquipmentStatusEvent &event);
     // The process with a picture added to its routine pictures.
     void publishImage(const ValueMap &image);
 
@@ -106,7 +134,6 @@ private:
     // Over the engine's own client, as the logs area's.
     GammeRepository m_gammes;
     EquipmentLogRepository m_equipmentLogs;
-    bool m_replayingStates = false;
 };
 
 } // namespace tarvik

@@ -32,11 +32,6 @@ void ProcessEngineCalls::riskBulkCreate()
     notLanded("ProcessEngineCalls", "riskBulkCreate");
 }
 
-void ProcessEngineCalls::syncUpdateEquipmentStatus()
-{
-    notLanded("ProcessEngineCalls", "syncUpdateEquipmentStatus");
-}
-
 void ProcessEngineCalls::syncSignatures()
 {
     if (!m_processes)

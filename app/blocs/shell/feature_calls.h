@@ -35,7 +35,6 @@ public:
     // The process queues; reports syncing, then synced or syncError.
     virtual void sync();
     virtual void riskBulkCreate();
-    virtual void syncUpdateEquipmentStatus();
     // The signature and file queues; without the engine these run unseen (they send and
     // report nothing on screen), given the repositories.
     virtual void syncSignatures();

@@ -1,121 +1,230 @@
+#include "config/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/translation_service.h"
 #include "repositories/gamme_repository.h"
 #include "services/offline/offline_files.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
-#include "storages/routine_boxes.h"
+#include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
 
-#include <stdexcept>
+#include <QFile>
 
 namespace tarvik {
 
 namespace {
 
-// The routine model id of a routine element, sent as text or as a number.
-std::optional<qint64> routineModelId(const Value &v)
+using offline::QueuedWork;
+using offline::WorkOutcome;
+using offline::WorkRef;
+
+Box &routineImageQueueBox(const char *name)
 {
-    if (v.isInt())
-        return v.toInt();
+    return boxStore().box(QString::fromLatin1(name), BoxKind::untyped());
+}
+
+// "2500-31-1700000000000" is a picture of process 2500.
+std::optional<qint64> imageProcessOf(const MapKey &key)
+{
+    if (!key.isText())
+        return std::nullopt;
     bool ok = false;
-    const qint64 id = v.toText().toLongLong(&ok);
-    if (v.isText() && ok)
-        return id;
-    return std::nullopt;
+    const qint64 id = key.toText().section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+    if (!ok || key.toText().count(QLatin1Char('-')) < 2)
+        return std::nullopt;
+    return id;
 }
 
-// The cell keys of the routine model's image columns.
-QStringList imageColumns(qint64 routineModel)
+// "Photo de gamme du processus « Intervention chaufferie »", or the id without a stored copy.
+QString routineImageLabel(qint64 processId)
 {
-    QStringList out;
-    for (const GammeModeleMetrique &link : GammeMetricBox::instance().get(routineModel)) {
-        if (link.metrique && link.metrique->dataType == u"file_uploader")
-            out.append(QString::number(link.metrique->id));
+    QString name;
+    try {
+        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(processId)))
+            name = p->name.value_or(QString()).trimmed();
+    } catch (const std::exception &) {
+        name.clear();
     }
-    return out;
+    const QString what = uiText(u"Photo de gamme du processus");
+    if (name.isEmpty())
+        return what + QStringLiteral(" (") + QString::number(processId) + QLatin1Char(')');
+    return what + QStringLiteral(" « ") + name + QStringLiteral(" »");
 }
 
-// The queued image written to a file of its own name, ready to upload.
-QString writeQueuedImage(const ValueMap &image)
+// The queued image written to a file of its own name, ready to upload; none when it cannot be.
+std::optional<QString> writeQueuedImage(const ValueMap &image)
 {
     const SystemClock clock;
     const QString name = offline::safeFileName(image.value("name").toText(), clock);
-    const std::optional<QString> path = offline::writeOfflineFile(
-            name, offline::base64ToBytes(image.value("image").toText()));
-    if (!path)
-        throw std::runtime_error("a queued routine image could not be written to a file");
-    return *path;
+    return offline::writeOfflineFile(name, offline::base64ToBytes(image.value("image").toText()));
 }
+
+// The cells of `rows` that hold `local` hold `server`.
+bool replaceInRows(Value *rows, const Value &local, const Value &server)
+{
+    if (!rows || !rows->isList())
+        return false;
+    bool changed = false;
+    for (Value &row : rows->list()) {
+        if (!row.isMap())
+            continue;
+        for (auto &[column, cell] : row.map()) {
+            if (cell == local) {
+                cell = server;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// The queued values of the process, where they name the picture's local key, name its server id.
+QCoro::Task<void> queuedValuesWithImage(qint64 processId, Value local, Value server)
+{
+    Box &values = routineImageQueueBox(offline::kDataBox);
+    const MapKey key(processId);
+    const std::optional<Value> stored = values.find(key);
+    if (!stored || !stored->isMap())
+        co_return;
+    ValueMap body = stored->toMap();
+    ValueMap raw = body.value("rawData").toMap();
+    if (!ProcessGammeTypeService::replaceImageInRows(raw, local, server))
+        co_return;
+    body.insert("rawData", Value(std::move(raw)));
+    co_await values.put(key, Value(std::move(body)));
+}
+
+// Routine row pictures taken while the server could not be reached, one upload each. They go
+// before the saved values (whose rows name them by their local key) and are about their
+// process: one kept or refused holds that process's values, which would carry the local key.
+class RoutineImageQueue final : public offline::ReplayQueue
+{
+public:
+    explicit RoutineImageQueue(ApiClient &api) : m_routines(api) { }
+
+    QString name() const override { return QString::fromLatin1(offline::kRoutineImageBox); }
+    QString title() const override { return uiText(u"Photos des gammes"); }
+    QStringList boxes() const override { return {name()}; }
+
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        try {
+            for (const auto &[key, value] :
+                 offline::OfflineQueue(offline::kRoutineImageBox).entries()) {
+                const std::optional<qint64> process = imageProcessOf(key);
+                if (!process || !value.isMap() || !value["image"].isText()) {
+                    qCWarning(lcOffline) << "A queued routine picture cannot be read, it stays:"
+                                         << key.toString();
+                    continue;
+                }
+                QueuedWork w;
+                w.key = key;
+                w.stored = value;
+                w.label = routineImageLabel(*process);
+                w.about.append(WorkRef{offline::kProcessWork, *process});
+                out.append(std::move(w));
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcOffline) << "The queued routine pictures cannot be read:" << e.what();
+        }
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const std::optional<Value> entry
+                = routineImageQueueBox(offline::kRoutineImageBox).find(work.key);
+        const std::optional<qint64> process = imageProcessOf(work.key);
+        if (!entry || !entry->isMap() || !process)
+            co_return WorkOutcome::gone();
+        const std::optional<QString> path = writeQueuedImage(entry->toMap());
+        if (!path)
+            co_return WorkOutcome::kept(
+                    QStringLiteral("the picture could not be written to a file"));
+        ValueMap answer;
+        try {
+            answer = co_await m_routines.uploadImage(*path);
+        } catch (...) {
+            QFile::remove(*path);
+            co_return WorkOutcome::ofFailure(std::current_exception());
+        }
+        QFile::remove(*path);
+        const Value server = answer.value("id");
+        if (server.isNull())
+            co_return WorkOutcome::kept(QStringLiteral("the upload was answered without an id"));
+        // The rows name the picture by the key it was queued under, kept across id changes.
+        const Value &own = (*entry)["id"];
+        const QString localKey = own.isText() ? own.toText() : work.key.toString();
+        const Value local(localKey);
+        co_await queuedValuesWithImage(*process, local, server);
+        co_await ProcessGammeTypeService::updateProcessGammeImage(*process, localKey, answer);
+        // Unless queued again meanwhile.
+        const std::optional<Value> now
+                = routineImageQueueBox(offline::kRoutineImageBox).find(work.key);
+        if (now && *now == *entry)
+            co_await routineImageQueueBox(offline::kRoutineImageBox).deleteKey(work.key);
+        co_return WorkOutcome::sent();
+    }
+
+    QCoro::Task<void> replaceId(WorkRef local, qint64 server) override
+    {
+        if (local.kind != offline::kProcessWork || local.id == server)
+            co_return;
+        Box &images = routineImageQueueBox(offline::kRoutineImageBox);
+        const QString prefix = QString::number(local.id) + QLatin1Char('-');
+        const auto entries = offline::OfflineQueue(offline::kRoutineImageBox).entries();
+        for (const auto &[key, value] : entries) {
+            if (!key.isText() || !key.toText().startsWith(prefix))
+                continue;
+            // Its "id" stays the key the rows hold.
+            const MapKey moved(QString::number(server) + QLatin1Char('-')
+                               + key.toText().mid(prefix.size()));
+            co_await images.put(moved, value);
+            co_await images.deleteKey(key);
+        }
+    }
+
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        Box &images = routineImageQueueBox(offline::kRoutineImageBox);
+        if (images.containsKey(work.key))
+            co_await images.deleteKey(work.key);
+    }
+
+private:
+    GammeRepository m_routines;
+};
 
 } // namespace
 
-QCoro::Task<QList<ValueMap>>
-ProcessGammeTypeService::syncImageForProcess(GammeRepository &repository, QList<ValueMap> bodies)
+bool ProcessGammeTypeService::replaceImageInRows(ValueMap &rawData, const Value &localKey,
+                                                 const Value &serverId)
 {
-    QList<ValueMap> result = bodies;
-    const offline::OfflineQueue images(offline::kRoutineImageBox);
-    for (qsizetype i = 0; i < bodies.size(); ++i) {
-        const ValueMap body = bodies.at(i);
-        const Value &modelId = body.value("processModeleId");
-        if (!modelId.isInt()) {
-            qCWarning(lcData) << "A replayed process body names no workflow model: its routine"
-                              << "images stay queued";
+    // A routine keeps its rows under every element it spans, in the table ("manoeuvres") and
+    // in its active copy ("gammeActive"/"rawData").
+    bool changed = false;
+    for (auto &[element, byModel] : rawData) {
+        if (!byModel.isMap())
             continue;
+        for (auto &[model, routine] : byModel.map()) {
+            if (!routine.isMap())
+                continue;
+            changed |= replaceInRows(routine.map().find("manoeuvres"), localKey, serverId);
+            if (Value *active = routine.map().find("gammeActive"); active && active->isMap())
+                changed |= replaceInRows(active->map().find("rawData"), localKey, serverId);
         }
-        const qint64 processId = body.value("processId").toInt();
-        const Value routines = co_await repository.getEtapeGammeByProcessModeleId(modelId.toInt());
-        ValueMap values = body.value("rawData").toMap();
-        for (const Value &routine : routines.toList()) {
-            const std::optional<qint64> routineModel = routineModelId(routine["gamme_modele_id"]);
-            if (!routineModel)
-                continue;
-            const QStringList columns = imageColumns(*routineModel);
-            if (columns.isEmpty())
-                continue;
-            const MapKey elementKey(routine["metrique_id"].textForm());
-            const MapKey modelKey(QString::number(*routineModel));
-            ValueMap element = values.value(elementKey).toMap();
-            ValueMap table = element.value(modelKey).toMap();
-            const ValueList rows = table.value("manoeuvres").toList();
-            if (rows.isEmpty())
-                continue;
-
-            ValueList rewritten = rows;
-            for (const Value &row : rows) {
-                ValueMap cells = row.toMap();
-                for (const QString &column : columns) {
-                    const Value &cell = row[MapKey(column)];
-                    if (!cell.isText() || cell.toText().isEmpty())
-                        continue;
-                    const std::optional<ValueMap> image = images.get(MapKey(cell.toText()));
-                    if (!image)
-                        continue;
-                    const ValueMap answer
-                            = co_await repository.uploadImage(writeQueuedImage(*image));
-                    if (answer.value("id").isNull())
-                        continue;
-                    updateProcessGammeImage(processId, image->value("id").toText(), answer);
-                    cells.insert(MapKey(column), answer.value("id"));
-                }
-                for (Value &slot : rewritten) {
-                    if (slot["id"] == row["id"]) {
-                        slot = Value(cells);
-                        break;
-                    }
-                }
-            }
-            // Only the rows change: the routine's other entries and the element's other
-            // routines stay as they were.
-            table.insert("manoeuvres", Value(std::move(rewritten)));
-            element.insert(modelKey, Value(std::move(table)));
-            values.insert(elementKey, Value(std::move(element)));
-        }
-        ValueMap out = body;
-        out.insert("rawData", Value(std::move(values)));
-        result[i] = std::move(out);
     }
-    co_return result;
+    return changed;
+}
+
+void ProcessGammeTypeService::addImageQueue(offline::OfflineReplay &replay, ApiClient &api)
+{
+    replay.addQueue(offline::kRoutineImageOrder, std::make_shared<RoutineImageQueue>(api));
 }
 
 } // namespace tarvik

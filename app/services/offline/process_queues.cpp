@@ -4,7 +4,6 @@
 #include "core/json_reader.h"
 #include "core/log.h"
 #include "core/translation_service.h"
-#include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
@@ -88,12 +87,11 @@ QString labelFor(QStringView kind, qint64 processId)
     return what + QStringLiteral(" « ") + name.trimmed() + QStringLiteral(" »");
 }
 
-// What the process queues share in one run: the repositories, and the processes created in it.
+// What the process queues share in one run: the repository, and the processes created in it.
 struct ProcessQueueContext
 {
-    explicit ProcessQueueContext(ApiClient &api) : repository(api), routines(api) { }
+    explicit ProcessQueueContext(ApiClient &api) : repository(api) { }
     ProcessRepository repository;
-    GammeRepository routines;
     // Server ids of the processes created in this run, with the values queued for them.
     QSet<qint64> createdHere;
 };
@@ -578,8 +576,7 @@ public:
             co_await ProcessBox::putAwaited(MapKey(p.id), p);
             idOf.insert(p.trackId.value_or(p.id), p.id);
         }
-        QList<ValueMap> replayed;
-        for (Sent &s : sent) {
+        for (const Sent &s : sent) {
             const MapKey &key = ready.at(s.index).key;
             const auto found = idOf.constFind(s.body.value("trackId").toInt());
             if (found == idOf.cend()) {
@@ -588,18 +585,7 @@ public:
                 continue;
             }
             co_await eraseUnchanged(kDataBox, key, s.stored);
-            s.body.insert("processId", *found);
-            replayed.append(std::move(s.body));
             outcomes[s.index] = WorkOutcome::sent();
-        }
-        if (!replayed.isEmpty()) {
-            try {
-                co_await ProcessGammeTypeService::syncImageForProcess(m_context->routines,
-                                                                      replayed);
-            } catch (const std::exception &e) {
-                // The images stay queued for the next replay.
-                qCWarning(lcOffline) << "Routine images not all sent:" << e.what();
-            }
         }
         co_return outcomes;
     }

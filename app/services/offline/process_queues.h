@@ -30,6 +30,11 @@ inline constexpr int kCreationOrder = 10;
 inline constexpr int kAssignmentOrder = 20;
 inline constexpr int kActionOrder = 30;
 inline constexpr int kDataOrder = 40;
+// Routine row pictures before the values that name them: an uploaded picture gives the queued
+// values its server id, and one still on the device holds its process's values back.
+inline constexpr int kRoutineImageOrder = 35;
+// Equipment states pointed in routines after the processes they name are created.
+inline constexpr int kEquipmentStateOrder = 50;
 
 // Adds the four queues; they send through `api`, which must outlive the replay.
 void addProcessQueues(OfflineReplay &replay, ApiClient &api);

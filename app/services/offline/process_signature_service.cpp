@@ -134,22 +134,29 @@ ValueMap ProcessGammeTypeService::saveImageToLocal(const QString &imagePath, qin
     return out;
 }
 
-void ProcessGammeTypeService::updateProcessGammeImage(qint64 processId, const QString &localKey,
-                                                      const ValueMap &answer)
+QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(qint64 processId,
+                                                                   QString localKey,
+                                                                   ValueMap answer)
 {
-    offline::OfflineQueue(offline::kRoutineImageBox).remove(MapKey(localKey));
     std::optional<Process> p = ProcessBox::instance().get(MapKey(processId));
-    if (!p || !p->gammeImages)
-        return;
-    for (Value &image : *p->gammeImages) {
-        if (image["id"] != Value(localKey))
-            continue;
-        ValueMap changed = image.toMap();
-        changed.insert("id", answer.value("id"));
-        image = Value(std::move(changed));
-        ProcessBox::instance().put(MapKey(processId), std::move(*p));
-        return;
+    if (!p)
+        co_return;
+    const Value local(localKey);
+    const Value server = answer.value("id");
+    // The values stored with the process: a form opened from them must not save the key again.
+    bool changed = replaceImageInRows(p->rawData, local, server);
+    if (p->gammeImages) {
+        for (Value &image : *p->gammeImages) {
+            if (image["id"] != local)
+                continue;
+            ValueMap moved = image.toMap();
+            moved.insert("id", server);
+            image = Value(std::move(moved));
+            changed = true;
+        }
     }
+    if (changed)
+        co_await ProcessBox::putAwaited(MapKey(processId), std::move(*p));
 }
 
 } // namespace tarvik

@@ -21,8 +21,11 @@
 
 namespace tarvik {
 
-class GammeRepository;
+class ApiClient;
 class ProcessRepository;
+namespace offline {
+class OfflineReplay;
+}
 
 struct OfflineElementSignature
 {
@@ -82,15 +85,17 @@ public:
     // {"id": the local key, "path": the file's path}.
     static ValueMap saveImageToLocal(const QString &imagePath, qint64 processId, qint64 elementId,
                                      const Clock &clock);
-    // After the upload of a queued image: the image leaves the queue, and the stored process's
-    // routine image of that local key takes the server's id.
-    static void updateProcessGammeImage(qint64 processId, const QString &localKey,
-                                        const ValueMap &answer);
-    // Uploads the queued images that the routine rows of the replayed update bodies refer to;
-    // gives the bodies with those cells holding the server's image ids. The first failure is
-    // thrown: images uploaded before it keep their new ids, the others stay queued.
-    static QCoro::Task<QList<ValueMap>> syncImageForProcess(GammeRepository &repository,
-                                                            QList<ValueMap> bodies);
+    // After the upload of a queued image: the stored process's routine image of that local key,
+    // and the routine cells of its stored values that hold the key, take the server's id.
+    static QCoro::Task<void> updateProcessGammeImage(qint64 processId, QString localKey,
+                                                     ValueMap answer);
+    // Every routine row cell of the value map that holds the image's local key holds the
+    // server's id instead; whether one did.
+    static bool replaceImageInRows(ValueMap &rawData, const Value &localKey, const Value &serverId);
+    // The queue of those images in the one replay, ahead of the saved values: an uploaded image
+    // gives its server id to the queued values of its process before they go, and an image
+    // still on the device holds them back. Sends through `api`, which must outlive the replay.
+    static void addImageQueue(offline::OfflineReplay &replay, ApiClient &api);
 };
 
 } // namespace tarvik

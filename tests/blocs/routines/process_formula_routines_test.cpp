@@ -6,6 +6,7 @@
 #include "models/routine/routine_fixtures.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
@@ -224,7 +225,12 @@ TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSu
     EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 1);
     EXPECT_TRUE(entry(10).value("manoeuvres").toList().at(0)["isUnpointed"].toBool());
 
+    // The one replay sends them, each on its own: a failure keeps only its own entry.
     online();
+    offline::OfflineReplay replay;
+    QList<qint64> shown;
+    addEquipmentStateQueue(replay, client, [&shown](const QList<qint64> &ids) { shown += ids; });
+    replay.setSessionUser(7);
     int calls = 0;
     server.route("PUT", kStates, [&calls](const RecordedRequest &) {
         return ++calls == 1
@@ -232,16 +238,67 @@ TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSu
                 : FakeAnswer::json(QByteArray(R"({"message": "down"})"), 500);
     });
     const QStringList before = queuedStateKeys();
-    send(ProcessSyncUpdateEquipmentStatus{});
+    const offline::ReplaySummary first = runSync(replay.run());
     EXPECT_EQ(calls, 2);
+    EXPECT_EQ(first.sent, 1);
+    EXPECT_EQ(first.kept, 1);
     EXPECT_EQ(queuedStateKeys(), QStringList{before.at(1)}) << "the sent entry left the queue";
 
     server.clearRequests();
-    server.route("PUT", kStates,
-                 FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": []}})")));
-    send(ProcessSyncUpdateEquipmentStatus{});
+    server.route("PUT", kStates, FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": [
+        {"id": 300, "equipementId": 30, "currentStatus": {"id": 4, "libelle": "Consigné"}}]}})")));
+    EXPECT_EQ(runSync(replay.run()).sent, 1);
     EXPECT_EQ(server.requestsTo(kStates).size(), 1) << "only what had not gone through";
     EXPECT_TRUE(queuedStateKeys().isEmpty());
+    EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 4)
+            << "the state the server gave is stored";
+    EXPECT_EQ(shown, QList<qint64>{30});
+}
+
+// Online, a server that fails keeps the states for the replay, as when it cannot be reached; a
+// refusal is told; and states that would overtake work kept on the device wait behind it.
+TEST_F(ProcessFormRoutinesTest, OnlineStatesTheServerCannotTakeAreKeptAndARefusalIsTold)
+{
+    const auto clearQueue = [] {
+        for (const auto &[k, v] : offline::OfflineQueue(kEquipmentStateQueueBox).entries())
+            offline::OfflineQueue(kEquipmentStateQueueBox).remove(k);
+    };
+    server.route("PUT", kStates, FakeAnswer::json(QByteArray(R"({"message": "busy"})"), 503));
+    send(pointing(2, 20));
+    EXPECT_EQ(server.requestsTo(kStates).size(), 1);
+    ASSERT_EQ(queuedStateKeys().size(), 1) << "a 503 keeps the pointed state";
+    EXPECT_EQ(EquipmentBox::instance().get(30)->general->currentStatus->id, 4) << "shown now";
+    EXPECT_TRUE(notify.callsOf(RecordingNotify::Op::SnackBar).isEmpty());
+
+    // A later state of the same equipment does not overtake the one kept.
+    server.clearRequests();
+    server.route("PUT", kStates,
+                 FakeAnswer::json(QByteArray(R"({"content": {"equipmentGenerals": []}})")));
+    clock.advance(5);
+    send(pointing(3, 30));
+    EXPECT_TRUE(server.requestsTo(kStates).isEmpty());
+    EXPECT_EQ(queuedStateKeys().size(), 2);
+
+    // Nor does a state of a process still to be created, which has no id on the server.
+    clearQueue();
+    offline::OfflineQueue(offline::kCreationBox)
+            .put(MapKey(qint64(600)), ValueMap{{"processModeleId", 3}, {"processId", 600}});
+    send(pointing(2, 20));
+    EXPECT_TRUE(server.requestsTo(kStates).isEmpty());
+    EXPECT_EQ(queuedStateKeys().size(), 1);
+    offline::OfflineQueue(offline::kCreationBox).remove(MapKey(qint64(600)));
+
+    clearQueue();
+    server.route("PUT", kStates,
+                 FakeAnswer::json(QByteArray(R"({"message": "Équipement archivé"})"), 422));
+    send(pointing(2, 20));
+    EXPECT_EQ(server.requestsTo(kStates).size(), 1);
+    EXPECT_TRUE(queuedStateKeys().isEmpty()) << "a refusal is not sent again by itself";
+    const QList<RecordingNotify::Call> told = notify.callsOf(RecordingNotify::Op::SnackBar);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).kind, NoticeKind::Error);
+    EXPECT_TRUE(told.at(0).text.endsWith(u" : Équipement archivé"))
+            << told.at(0).text.toStdString();
 }
 
 TEST_F(ProcessFormRoutinesTest, RowsAddedWithinOneSecondGetTheirOwnIdsAndNumbers)
@@ -282,6 +339,34 @@ TEST_F(ProcessFormRoutinesTest, RowsAddedWithinOneSecondGetTheirOwnIdsAndNumbers
     add.row = jsMap(R"({"6": null})");
     send(add);
     EXPECT_EQ(state().status, StatusEnum::error) << "a picture cell without a file";
+}
+
+TEST_F(ProcessFormRoutinesTest, AChangedRowsPictureTheServerCannotTakeIsKeptOnTheDevice)
+{
+    const QString upload = QStringLiteral("/api/fichier/upload_gamme_image");
+    server.route("POST", upload, FakeAnswer::json(QByteArray(R"({"message": "busy"})"), 500));
+    ProcessUpdateGammeRowEvent e;
+    e.context = &screen;
+    e.metricId = QStringLiteral("10");
+    e.gammeModeleId = QStringLiteral("7");
+    e.row = entry(10).value("manoeuvres").toList().at(0).toMap();
+    e.row.insert("6", file(QStringLiteral("joint.png")));
+    e.columns = routineColumns();
+    send(e);
+
+    EXPECT_EQ(state().status, StatusEnum::changed);
+    const Value cell = entry(10).value("manoeuvres").toList().at(0)["6"];
+    ASSERT_TRUE(cell.isText()) << "the row keeps the picture under its local key";
+    EXPECT_TRUE(offline::OfflineQueue(offline::kRoutineImageBox).get(MapKey(cell.toText())));
+    EXPECT_EQ(state().process->gammeImages.value_or(ValueList()).last()["id"], cell);
+
+    // Refused, the change is not made and the form says so.
+    server.route("POST", upload, FakeAnswer::json(QByteArray(R"({"message": "trop lourd"})"), 413));
+    const ValueMap before = state().rawData;
+    e.row.insert("6", file(QStringLiteral("vanne.png")));
+    send(e);
+    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_EQ(state().rawData, before);
 }
 
 TEST_F(ProcessFormRoutinesTest, ARowAddedWhileASaveIsOnItsWayIsSentByTheNextSave)
@@ -359,7 +444,11 @@ TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)
 
     offline::OfflineQueue(offline::kRoutineImageBox)
             .put(MapKey(QStringLiteral("local-1")), ValueMap{{"id", "local-1"}});
+    // Renamed when its process was created: the row holds the key it was taken under.
+    offline::OfflineQueue(offline::kRoutineImageBox)
+            .put(MapKey(QStringLiteral("801-10-2")), ValueMap{{"id", "5000-10-2"}});
     ValueList kept = entry(10).value("manoeuvres").toList();
+    kept[0].map().insert("6", "5000-10-2");
     kept[1].map().insert("6", "local-1");
     send(ProcessUpdateGammeDataEvent{&screen, QStringLiteral("10"), QStringLiteral("7"), kept,
                                      std::nullopt, false});
@@ -368,8 +457,7 @@ TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)
     for (qint64 element : {10, 20, 30})
         EXPECT_TRUE(entry(element).value("manoeuvres").toList().isEmpty()) << element;
     EXPECT_TRUE(state().rawData.value("10")["gammeImported"].isNull());
-    EXPECT_FALSE(offline::OfflineQueue(offline::kRoutineImageBox)
-                         .get(MapKey(QStringLiteral("local-1"))));
+    EXPECT_TRUE(offline::OfflineQueue(offline::kRoutineImageBox).isEmpty());
 }
 
 TEST_F(ProcessFormRoutinesTest, ALateImportAnswerStaysWithItsOwnProcess)

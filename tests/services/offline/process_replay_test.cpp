@@ -1,16 +1,19 @@
 #include "services/offline/process_replay_service.h"
 
+#include "blocs/process_form/process_formula_calls.h"
+#include "blocs/process_form/process_formula_routines.h"
+#include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
-#include "repositories/gamme_repository.h"
+#include "core/registry.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
-#include "services/offline/process_signature_service.h"
+#include "services/offline/offline_replay.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
-#include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/own_temporary_folder.h"
@@ -44,16 +47,19 @@ protected:
         ASSERT_TRUE(server.listen());
         client.setBaseUrl(server.http.baseUrl());
         client.setTimeouts(3000, 2500);
+        m_registry.use<ApiClient>(client);
     }
 
     void TearDown() override
     {
+        m_all.reset();
         m_use.reset();
         m_store.reset();
     }
 
     void open(const QString &folder)
     {
+        m_all.reset();
         m_use.reset();
         m_store.reset();
         m_store = openTestStore(folder);
@@ -165,11 +171,75 @@ protected:
         return out;
     }
 
+    // Every queue the process form engine registers, in the program's order.
+    offline::OfflineReplay &allQueues()
+    {
+        if (!m_all) {
+            m_all = std::make_unique<offline::OfflineReplay>();
+            ShellSteps steps;
+            registerProcessEngineSteps(steps);
+            steps.queues.run(m_registry, *m_all);
+            m_all->setSessionUser(ProcessReplayService::kStandAloneUser);
+        }
+        return *m_all;
+    }
+
+    offline::ReplaySummary replayAll() { return runSync(allQueues().run(), 60000); }
+
+    // A routine picture taken offline in process `process`, under the key its rows hold.
+    QString queuePicture(qint64 process)
+    {
+        const QString key = offline::routineImageKey(process, 55, 1700000000000);
+        put(offline::kRoutineImageBox, key,
+            QStringLiteral(R"({"id":"%1","name":"photo.png.png","image":"%2"})")
+                    .arg(key, QString::fromLatin1(QByteArray("PNG").toBase64()))
+                    .toUtf8()
+                    .constData());
+        return key;
+    }
+
+    // Values of `process` whose routine rows hold `cell` in their picture column 77, under two
+    // elements and in the routine's active copy.
+    void queueRoutineValues(qint64 process, const QString &cell)
+    {
+        QString values = QStringLiteral(R"({"id":%1,"processId":%1,"processModeleId":3,
+            "rawData":{"55":{"12":{"manoeuvres":[{"id":1,"77":"CELL","78":"KEY"},
+            {"id":2,"77":"10-55-1"}],"gammeActive":{"rawData":[{"id":1,"77":"CELL"}]},"note":"n"}},
+            "56":{"12":{"manoeuvres":[{"id":1,"77":"CELL"}]}},"9":1}})")
+                                 .arg(process);
+        values.replace(QStringLiteral("CELL"), cell);
+        put(offline::kDataBox, process, values.toUtf8().constData());
+    }
+
+    // The routine rows' picture cells of a value map, as sent or stored.
+    static QList<Value> pictureCells(const Value &rawData)
+    {
+        const auto first = [](const Value &rows) {
+            return rows.toList().value(0)["77"];
+        };
+        return {first(rawData["55"]["12"]["manoeuvres"]),
+                first(rawData["55"]["12"]["gammeActive"]["rawData"]),
+                first(rawData["56"]["12"]["manoeuvres"])};
+    }
+
+    void queueState(const char *key, qint64 equipment, qint64 state, qint64 process)
+    {
+        put(kEquipmentStateQueueBox, QString::fromLatin1(key),
+            QStringLiteral(R"({"pointTime":"2024-03-01 10:00:00","data":[{"equipementId":%1,
+                "mcEtatManoeuvreId":%2,"isResetGammeStatus":false,"processId":%3}]})")
+                    .arg(equipment)
+                    .arg(state)
+                    .arg(process)
+                    .toUtf8()
+                    .constData());
+    }
+
     ProcessServer server;
     ApiClient client;
-    GammeRepository routines{client};
 
 private:
+    Registry m_registry;
+    std::unique_ptr<offline::OfflineReplay> m_all;
     QTemporaryDir m_home;
     QTemporaryDir m_crash;
     QString m_folder;
@@ -530,77 +600,191 @@ TEST_F(ReplayTest, FaultsAndARestartLoseNothingAndSendNothingTwice)
     EXPECT_TRUE(ActivityInstanceBox::instance().get(MapKey(4242)));
 }
 
-TEST_F(ReplayTest, RoutineImagesOfReplayedProcessesAreUploadedAndKept)
+TEST_F(ReplayTest, TheEngineRegistersItsQueuesInTheOrderTheServerNeedsThem)
 {
-    const QString localKey = offline::routineImageKey(801, 55, 1700000000000);
-    GammeModeleMetrique imageColumn;
-    imageColumn.id = 1;
-    imageColumn.gammeModeleId = 12;
-    imageColumn.metrique = GammeMetric{77, std::nullopt, QStringLiteral("Photo"),
-                                       QStringLiteral("file_uploader"), std::nullopt};
-    GammeModeleMetrique textColumn = imageColumn;
-    textColumn.id = 2;
-    textColumn.metrique->id = 78;
-    textColumn.metrique->dataType = QStringLiteral("text");
-    GammeMetricBox::instance().pullAll({imageColumn, textColumn});
-    put(offline::kRoutineImageBox, localKey,
-        QStringLiteral(R"({"id":"%1","name":"photo.png.png","image":"%2"})")
-                .arg(localKey, QString::fromLatin1(QByteArray("PNG").toBase64()))
-                .toUtf8()
-                .constData());
-    Process stored;
-    stored.id = 801;
-    stored.number = QStringLiteral("801");
-    stored.gammeImages = ValueList{ValueMap{{"id", localKey}, {"path", "/tmp/photo.png"}}};
-    runSync(ProcessBox::putAwaited(MapKey(801), stored));
-
-    server.http.route(
-            "GET", "/api/gamme/etape_gamme_process_modele/3",
-            FakeAnswer::json(QByteArray(R"([{"gamme_modele_id":"12","metrique_id":55}])")));
-    server.http.route("POST", "/api/fichier/upload_gamme_image",
-                      FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
-    ValueMap body = jm(R"({"processModeleId":3,"processId":801,"rawData":{"55":{"12":
-        {"manoeuvres":[{"id":1,"77":"KEY","78":"KEY"},{"id":2,"77":"801-55-1"}],"note":"n"}},"9":1}})");
-    body["rawData"].map()["55"].map()["12"].map()["manoeuvres"].list()[0].map().insert("77",
-                                                                                       localKey);
-
-    const QList<ValueMap> out
-            = runSync(ProcessGammeTypeService::syncImageForProcess(routines, {body}));
-
-    ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0]["rawData"], jv(R"({"55":{"12":{"manoeuvres":[{"id":1,"77":9001,"78":"KEY"},
-        {"id":2,"77":"801-55-1"}],"note":"n"}},"9":1})"));
-    const RecordedRequest upload = server.http.requestsTo("/api/fichier/upload_gamme_image")[0];
-    ASSERT_EQ(upload.parts.size(), 2);
-    EXPECT_EQ(upload.parts[1].data, QByteArray("PNG"));
-    EXPECT_EQ(upload.parts[1].fileName, QStringLiteral("photo.png.png"));
-    EXPECT_TRUE(box(offline::kRoutineImageBox).isEmpty());
-
-    // The stored process keeps the server's image id across a restart.
-    takeCrashImage();
-    restartFromCrashImage();
-    const std::optional<Process> reread = ProcessBox::instance().get(MapKey(801));
-    ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->gammeImages, (ValueList{ValueMap{{"id", 9001}, {"path", "/tmp/photo.png"}}}));
+    EXPECT_EQ(allQueues().queueNames(),
+              (QStringList{"processCreation", "cache/assignWorkflow", "processAction",
+                           "processGammeImageData", "processData", "equipmentGammeDataStatus"}));
 }
 
-TEST_F(ReplayTest, AFailedImageUploadStopsAndKeepsTheImageQueued)
+// The picture goes first; the values saved with it then name the server's id, whatever happens
+// to their own request, a restart included.
+TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServerId)
 {
-    GammeModeleMetrique imageColumn;
-    imageColumn.id = 1;
-    imageColumn.gammeModeleId = 12;
-    imageColumn.metrique = GammeMetric{77, std::nullopt, std::nullopt,
-                                       QStringLiteral("file_uploader"), std::nullopt};
-    GammeMetricBox::instance().pullAll({imageColumn});
-    put(offline::kRoutineImageBox, QStringLiteral("801-55-1"),
-        R"({"id":"801-55-1","name":"a.png","image":"UE5H"})");
-    server.http.route(
-            "GET", "/api/gamme/etape_gamme_process_modele/3",
-            FakeAnswer::json(QByteArray(R"([{"gamme_modele_id":"12","metrique_id":55}])")));
-    server.http.route("POST", "/api/fichier/upload_gamme_image", FakeAnswer::text("no", 500));
-    const ValueMap body = jm(R"({"processModeleId":3,"processId":801,
-        "rawData":{"55":{"12":{"manoeuvres":[{"id":1,"77":"801-55-1"}]}}}})");
+    const QString localKey = queuePicture(10);
+    queueRoutineValues(10, localKey);
+    put(offline::kDataBox, 11, R"({"id":11,"processId":11,"processModeleId":3,"rawData":{}})");
+    Process stored;
+    stored.id = 10;
+    stored.number = QStringLiteral("10");
+    stored.gammeImages = ValueList{ValueMap{{"id", localKey}, {"path", "/tmp/photo.png"}}};
+    stored.rawData = box(offline::kDataBox).get(10)["rawData"].toMap();
+    runSync(ProcessBox::putAwaited(MapKey(10), stored));
+    server.http.route("POST", "/api/fichier/upload_gamme_image",
+                      FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
+    int syncs = 0;
+    server.fault = [&syncs](const QString &path) {
+        return path.endsWith(u"/sync") && syncs++ == 0 ? Fault::error500 : Fault::none;
+    };
 
-    EXPECT_THROW(runSync(ProcessGammeTypeService::syncImageForProcess(routines, {body})), ApiError);
-    EXPECT_EQ(keys(offline::kRoutineImageBox), QStringList{"801-55-1"});
+    replayAll();
+    const QList<RecordedRequest> uploads
+            = server.http.requestsTo("/api/fichier/upload_gamme_image");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(server.http.requests().first().path,
+              QStringLiteral("/api/fichier/upload_gamme_image"))
+            << "before anything of the values";
+    ASSERT_EQ(uploads[0].parts.size(), 2);
+    EXPECT_EQ(uploads[0].parts[1].data, QByteArray("PNG"));
+    EXPECT_EQ(uploads[0].parts[1].fileName, QStringLiteral("photo.png.png"));
+    EXPECT_TRUE(server.work.isEmpty()) << "the values' own request failed";
+
+    // Killed now: the picture is on the server, and what the device keeps names it.
+    takeCrashImage();
+    restartFromCrashImage();
+    EXPECT_TRUE(box(offline::kRoutineImageBox).isEmpty());
+    EXPECT_EQ(pictureCells(box(offline::kDataBox).get(10)["rawData"]),
+              QList<Value>(3, Value(9001)));
+    const std::optional<Process> reread = ProcessBox::instance().get(MapKey(10));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->gammeImages, (ValueList{ValueMap{{"id", 9001}, {"path", "/tmp/photo.png"}}}));
+    EXPECT_EQ(pictureCells(Value(reread->rawData)), QList<Value>(3, Value(9001)));
+
+    EXPECT_EQ(replayAll().left(), 0);
+    EXPECT_EQ(server.http.requestsTo("/api/fichier/upload_gamme_image").size(), 1);
+    EXPECT_EQ(server.work, (QStringList{"values 10", "values 11"}));
+    const Value sent = parseJson(server.http.requestsTo("/api/v3/process/sync").last().body);
+    const Value rawData = sent.toList()[0]["rawData"];
+    EXPECT_EQ(pictureCells(rawData), QList<Value>(3, Value(9001)));
+    EXPECT_EQ(rawData["55"]["12"]["manoeuvres"],
+              jv(R"([{"id":1,"77":9001,"78":"KEY"},{"id":2,"77":"10-55-1"}])"))
+            << "other cells stay as they were";
+}
+
+// Not uploaded, the picture stays, and so do the values of its process, which would carry its
+// local key; other processes' values go. The picture goes once the server takes it.
+TEST_F(ReplayTest, APictureNotUploadedKeepsItselfAndItsProcessValues)
+{
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+        bool refused;
+    };
+    const Case cases[] = {
+            {"server error", FakeAnswer::json(QByteArray(R"({"message":"busy"})"), 500), false},
+            {"answered without an id", FakeAnswer::json(QByteArray(R"({"path":"g/1.png"})")),
+             false},
+            {"answered without content", FakeAnswer::json(QByteArray()), false},
+            {"refused", FakeAnswer::json(QByteArray(R"({"message":"trop lourd"})"), 413), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.work.clear();
+        const QString localKey = queuePicture(10);
+        queueRoutineValues(10, localKey);
+        put(offline::kDataBox, 11, R"({"id":11,"processId":11,"processModeleId":3,"rawData":{}})");
+        server.http.route("POST", "/api/fichier/upload_gamme_image", c.answer);
+
+        const offline::ReplaySummary first = replayAll();
+        EXPECT_EQ(server.work, QStringList{"values 11"});
+        EXPECT_EQ(keys(offline::kRoutineImageBox), QStringList{localKey});
+        EXPECT_EQ(keys(offline::kDataBox), QStringList{"10"});
+        EXPECT_EQ(pictureCells(box(offline::kDataBox).get(10)["rawData"]),
+                  QList<Value>(3, Value(localKey)));
+        EXPECT_EQ(first.refused, c.refused ? 1 : 0);
+        EXPECT_EQ(first.kept, c.refused ? 0 : 1);
+        EXPECT_EQ(first.waiting, 1) << "the values of process 10";
+        const QList<offline::WaitingWork> waiting = allQueues().waiting();
+        ASSERT_EQ(waiting.size(), 2);
+        EXPECT_EQ(waiting[0].queue, QStringLiteral("processGammeImageData"));
+        EXPECT_EQ(waiting[0].refused, c.refused);
+        EXPECT_EQ(waiting[0].reason, c.refused ? QStringLiteral("trop lourd") : QString());
+
+        server.http.route("POST", "/api/fichier/upload_gamme_image",
+                          FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
+        const offline::ReplaySummary again = runSync(
+                allQueues().retry(QStringLiteral("processGammeImageData"), MapKey(localKey)),
+                60000);
+        EXPECT_EQ(again.left(), 0);
+        EXPECT_EQ(server.work, (QStringList{"values 11", "values 10"}));
+        const Value sent = parseJson(server.http.requestsTo("/api/v3/process/sync").last().body);
+        EXPECT_EQ(pictureCells(sent.toList()[0]["rawData"]), QList<Value>(3, Value(9001)));
+        EXPECT_TRUE(box(offline::kRoutineImageBox).isEmpty());
+    }
+}
+
+TEST_F(ReplayTest, StatesPointedInAProcessCreatedOfflineGoOutUnderItsServerId)
+{
+    put(offline::kCreationBox, 5000, R"({"processModeleId":3,"processId":5000,"tableauId":2})");
+    queueState("1700000000001", 30, 4, 5000);
+    Log temporary;
+    temporary.id = 99;
+    temporary.equipmentId = 30;
+    temporary.processId = 5000;
+    temporary.isTemporary = true;
+    runSync(boxStore()
+                    .box(LogBox::name(), LogBox::kind())
+                    .put(MapKey(QStringLiteral("99")), Value::fromRecord(temporary)));
+    const QString states = QStringLiteral("/api/v2/equipement/status_update");
+    server.http.route("PUT", states,
+                      FakeAnswer::json(QByteArray(R"({"content":{"equipmentGenerals":[]}})")));
+
+    // While the process is not created, its states wait.
+    server.failingCreations = {5000};
+    EXPECT_EQ(replayAll().waiting, 1);
+    EXPECT_TRUE(server.http.requestsTo(states).isEmpty());
+
+    server.failingCreations.clear();
+    EXPECT_EQ(replayAll().left(), 0);
+    const QList<RecordedRequest> sent = server.http.requestsTo(states);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(parseJson(sent[0].body)["equipments"],
+              jv(R"([{"equipementId":30,"mcEtatManoeuvreId":4,"isResetGammeStatus":false,
+                      "processId":801}])"));
+    EXPECT_EQ(parseJson(sent[0].body)["pointed_time"], Value("2024-03-01 10:00:00"));
+    EXPECT_TRUE(box(kEquipmentStateQueueBox).isEmpty());
+    // The journal's stand-in entry names the created process, so the server's replaces it.
+    EXPECT_EQ(LogBox::instance().get(MapKey(QStringLiteral("99")))->processId, 801);
+}
+
+// A refused state holds only later states of the same equipment, which must not overtake it.
+TEST_F(ReplayTest, ARefusedStateDoesNotHoldTheOthers)
+{
+    queueState("1700000000001", 30, 4, 10);
+    queueState("1700000000002", 31, 4, 10);
+    queueState("1700000000003", 30, 5, 11);
+    const QString states = QStringLiteral("/api/v2/equipement/status_update");
+    QList<Value> arrived;
+    server.http.route("PUT", states, [&arrived](const RecordedRequest &r) {
+        const Value item = parseJson(r.body)["equipments"].toList().value(0);
+        arrived.append(item);
+        if (item["equipementId"] == Value(30) && item["mcEtatManoeuvreId"] == Value(4))
+            return FakeAnswer::json(QByteArray(R"({"message":"Équipement archivé"})"), 422);
+        return FakeAnswer::json(QByteArray(R"({"content":{"equipmentGenerals":[]}})"));
+    });
+
+    const offline::ReplaySummary first = replayAll();
+    EXPECT_EQ(first.sent, 1);
+    EXPECT_EQ(first.refused, 1);
+    EXPECT_EQ(first.waiting, 1);
+    ASSERT_EQ(arrived.size(), 2);
+    EXPECT_EQ(arrived[1]["equipementId"], Value(31));
+    const QList<offline::WaitingWork> waiting = allQueues().waiting();
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_TRUE(waiting[0].refused);
+    EXPECT_EQ(waiting[0].reason, QStringLiteral("Équipement archivé"));
+    EXPECT_EQ(waiting[0].queue, QStringLiteral("equipmentGammeDataStatus"));
+    EXPECT_FALSE(waiting[1].refused);
+
+    // Not sent again by itself; once the user gives it up, the later state goes.
+    replayAll();
+    EXPECT_EQ(arrived.size(), 2);
+    EXPECT_EQ(runSync(allQueues().discard(QStringLiteral("equipmentGammeDataStatus"),
+                                          MapKey(QStringLiteral("1700000000001")))),
+              1);
+    EXPECT_EQ(replayAll().left(), 0);
+    ASSERT_EQ(arrived.size(), 3);
+    EXPECT_EQ(arrived[2]["mcEtatManoeuvreId"], Value(5));
+    EXPECT_TRUE(box(kEquipmentStateQueueBox).isEmpty());
 }
