@@ -13,6 +13,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/tableau_repository.h"
 #include "repositories/two_fa_repository.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_replay_service.h"
 #include "storages/abstract_box.h"
 #include "storages/equipment_general_tab_repository.h"
@@ -69,6 +70,31 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     EXPECT_EQ(replayed, (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
     EXPECT_EQ(form.state().status, StatusEnum::synced);
     EXPECT_EQ(shell.status(), StatusEnum::synced);
+}
+
+TEST(RootProviders, TheOneReplayHasTheFormsQueuesAfterTheProcessQueues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
+    const ScopedBoxStore scoped(*store);
+    ApiClient client;
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry, client);
+    const QStringList ours{"processCreation",
+                           "cache/assignWorkflow",
+                           "processAction",
+                           "processData",
+                           "cache/risk",
+                           "processSignatureData/element",
+                           "processSignatureData/step",
+                           "processFileData"};
+    QStringList registered;
+    for (const QString &name : registry.get<offline::OfflineReplay>().queueNames()) {
+        if (ours.contains(name))
+            registered.append(name);
+    }
+    EXPECT_EQ(registered, ours);
 }
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
@@ -140,12 +166,10 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
                            "User.get",
                            "GammeModeleMetric.refreshLocal",
                            "MessageNotification.getUnread"}));
-    EXPECT_EQ(steps.afterProcessSync.names(),
-              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
-                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(steps.afterProcessSync.names(), QStringList{"ActivityCapture.sync"});
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"GammeType.sync", "EquipmentSurvey.sync", "Profil.sync",
-                           "MessageCollation.sync", "Equipment.sync",
+              (QStringList{"Engine.offlineReplay", "GammeType.sync", "EquipmentSurvey.sync",
+                           "Profil.sync", "MessageCollation.sync", "Equipment.sync",
                            "Engine.syncUpdateEquipmentStatus"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));

@@ -12,9 +12,10 @@ namespace tarvik {
 class ProcessFormulaBloc;
 struct ShellSteps;
 
-// The engine's replays the shell runs on each synchronisation, through the registry's
-// ProcessEngineCalls: the risks, signatures and files once the process queues are replayed,
-// the equipment statuses last.
+// The engine's queues of work kept on the device, in the one replay (process creations,
+// assignments, step actions and saved values; then risks, signatures and files, which show in the
+// open form), the replay on a synchronisation with no process work queued, and the equipment
+// statuses last.
 void registerProcessEngineSteps(ShellSteps &steps);
 
 class ProcessFormulaCalls final : public ProcessEngineCalls
@@ -25,10 +26,6 @@ public:
     ~ProcessFormulaCalls() override;
 
     void sync() override;
-    void riskBulkCreate() override;
-    void syncSignatures() override;
-    void syncStepValidSignatures() override;
-    void syncUploadFiles() override;
     void syncUpdateEquipmentStatus() override;
 
     StatusEnum status() const override;
