@@ -79,10 +79,6 @@ struct RecEngine : ProcessEngineCalls
     StatusEnum current = StatusEnum::unknown;
     Listeners<> listeners;
     RECORDING_CALL(Engine, sync)
-    RECORDING_CALL(Engine, riskBulkCreate)
-    RECORDING_CALL(Engine, syncSignatures)
-    RECORDING_CALL(Engine, syncStepValidSignatures)
-    RECORDING_CALL(Engine, syncUploadFiles)
     StatusEnum status() const override { return current; }
     Subscription onStatusChanged(std::function<void()> listener) override
     {
@@ -526,9 +522,8 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "ActivityCapture.getAll", "ModeOperatoire.fetch", "ArticleFamily.get",
             "Associated.load", "Habilitation.get", "HabilitationDomain.get", "MessageProfil.get",
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
-            // All process queues empty: the signatures and files go at once.
-            "Engine.syncSignatures", "Engine.syncStepValidSignatures", "Engine.syncUploadFiles",
-            "Profil.sync", "MessageCollation.sync", "Equipment.sync"};
+            // All process queues empty: what waits behind them goes at once.
+            "ActivityCapture.sync", "Profil.sync", "MessageCollation.sync", "Equipment.sync"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))
@@ -597,15 +592,13 @@ TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusH
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
     EXPECT_TRUE(log->contains("Engine.sync"));
-    EXPECT_FALSE(log->contains("Engine.syncSignatures"));
+    EXPECT_FALSE(log->contains("ActivityCapture.sync"));
 
     log->clear();
     engine->report(StatusEnum::syncing);
     EXPECT_EQ(navigator.currentRoute(), "/processSyncing");
     engine->report(StatusEnum::synced);
-    EXPECT_EQ(*log,
-              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
-                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(*log, QStringList{"ActivityCapture.sync"});
 }
 
 TEST_F(AppContentTest, AProcessReplayThatEndsInErrorStillHandsOnTheOtherQueues)
@@ -619,14 +612,12 @@ TEST_F(AppContentTest, AProcessReplayThatEndsInErrorStillHandsOnTheOtherQueues)
     log->clear();
     engine->report(StatusEnum::syncing);
     engine->report(StatusEnum::syncError);
-    EXPECT_EQ(*log,
-              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
-                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(*log, QStringList{"ActivityCapture.sync"});
     // Once: a later change of status is not that replay's end.
     log->clear();
     engine->report(StatusEnum::success);
     engine->report(StatusEnum::syncError);
-    EXPECT_FALSE(log->contains("Engine.syncSignatures"));
+    EXPECT_FALSE(log->contains("ActivityCapture.sync"));
 }
 
 class AppContentOverTheEngine : public AppContentTest
@@ -670,7 +661,7 @@ TEST_F(AppContentOverTheEngine, QueuedWorkIsSentByTheEngineAndItsStatusesDriveTh
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.routeNames().contains("/processSyncing"); }));
     EXPECT_TRUE(server.requestsTo("/api/v2/signature/register").isEmpty());
-    // On hearing synced the shell hands over the signatures, which the engine sends.
+    // The signature goes in the same replay, after the values.
     ASSERT_TRUE(
             waitFor([&] { return server.requestsTo("/api/v2/signature/register").size() == 1; }));
     settle();
@@ -678,6 +669,29 @@ TEST_F(AppContentOverTheEngine, QueuedWorkIsSentByTheEngineAndItsStatusesDriveTh
     EXPECT_TRUE(offline::OfflineQueue("processData").isEmpty());
     EXPECT_TRUE(offline::OfflineQueue("processSignatureData").isEmpty());
     EXPECT_EQ(server.requestsTo("/api/v2/signature/register").size(), 1);
+}
+
+// Without process work queued the shell does not start the engine's replay: the one replay
+// still sends what the form's other queues hold.
+TEST_F(AppContentOverTheEngine, QueuedSignaturesAloneAreSentOnSignIn)
+{
+    OfflineElementSignature signature;
+    signature.processId = 12;
+    signature.elementId = 31;
+    ProcessSignatureService::saveLocalSignature(
+            signature, ValueMap{{"metrique_id", qint64(31)}, {"process_id", qint64(12)}});
+    server.route("POST", "/api/v2/signature/register",
+                 FakeAnswer::json(QByteArray(R"({"id":900,"content":"ok","processId":12,
+                     "utilisateur":{"id":7,"nom":"Dupont","prenom":"Jean"}})")));
+    ASSERT_TRUE(isEmptyDataProcessToSync());
+
+    startContent();
+    status(S::authenticated);
+    ASSERT_TRUE(
+            waitFor([&] { return server.requestsTo("/api/v2/signature/register").size() == 1; }));
+    settle();
+    EXPECT_TRUE(offline::OfflineQueue("processSignatureData").isEmpty());
+    EXPECT_TRUE(server.requestsTo("/api/v3/process/sync").isEmpty());
 }
 
 TEST_F(AppContentOverTheEngine, ATableRowTheEngineAppliesIsNoReplayAndTheFormStaysShown)

@@ -72,6 +72,31 @@ TEST(RootProviders, TheShellsProcessSynchronisationGoesThroughTheFormEngine)
     EXPECT_EQ(shell.status(), StatusEnum::synced);
 }
 
+TEST(RootProviders, TheOneReplayHasTheFormsQueuesAfterTheProcessQueues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
+    const ScopedBoxStore scoped(*store);
+    ApiClient client;
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry, client);
+    const QStringList ours{"processCreation",
+                           "cache/assignWorkflow",
+                           "processAction",
+                           "processData",
+                           "cache/risk",
+                           "processSignatureData/element",
+                           "processSignatureData/step",
+                           "processFileData"};
+    QStringList registered;
+    for (const QString &name : registry.get<offline::OfflineReplay>().queueNames()) {
+        if (ours.contains(name))
+            registered.append(name);
+    }
+    EXPECT_EQ(registered, ours);
+}
+
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
 {
     tarvik::testing::RecordingNavigator navigator;
@@ -141,11 +166,10 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
                            "User.get",
                            "GammeModeleMetric.refreshLocal",
                            "MessageNotification.getUnread"}));
-    EXPECT_EQ(steps.afterProcessSync.names(),
-              (QStringList{"Engine.riskBulkCreate", "ActivityCapture.sync", "Engine.syncSignatures",
-                           "Engine.syncStepValidSignatures", "Engine.syncUploadFiles"}));
+    EXPECT_EQ(steps.afterProcessSync.names(), QStringList{"ActivityCapture.sync"});
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"Profil.sync", "MessageCollation.sync", "Equipment.sync"}));
+              (QStringList{"Engine.offlineReplay", "Profil.sync", "MessageCollation.sync",
+                           "Equipment.sync"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
     // The routine type editor's queues come before the processes' in the one replay.

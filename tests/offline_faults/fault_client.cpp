@@ -17,6 +17,7 @@
 
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
@@ -26,11 +27,14 @@
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_replay_service.h"
 #include "services/process/process_service.h"
 #include "storages/abstract_box.h"
 #include "storages/process_boxes.h"
@@ -109,15 +113,29 @@ public:
     bool canPop() const override { return false; }
 };
 
-// No window either: the run judges the queues and the server, not the notices.
+// The user who works offline and replays.
+constexpr qint64 kFaultUser = 7;
+
+// No window either: the run judges the queues and the server, not the notices. The engine
+// replays through the one replay, with the queues the program registers.
 class Client
 {
 public:
     Client()
-        : m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
-                   ProcessFormulaServices{&m_clock, nullptr}),
+        : m_replays(api(), &m_replay),
+          m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
+                   ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
           m_calls(m_engine)
-    { }
+    {
+        m_registry.use<ApiClient>(api());
+        m_registry.use<ProcessFormulaBloc>(m_engine);
+        ShellSteps steps;
+        registerProcessEngineSteps(steps);
+        steps.queues.run(m_registry, m_replay);
+        // The run's rounds are its own: no replay starts by itself in between.
+        m_replay.setRetryDelays(600000, 600000);
+        m_replay.setSessionUser(kFaultUser);
+    }
 
     void settle() { runSync(m_engine.idle(), 600000); }
 
@@ -212,18 +230,14 @@ public:
         log.flush();
     }
 
-    // One synchronisation as the shell makes it: the process queues, then, at their end
-    // whatever it is, every queue of work that may name the processes they create.
+    // One synchronisation as the shell makes it: the one replay, through the engine when
+    // process work is queued, else on its own.
     void synchronise()
     {
-        if (!processQueuesEmpty()) {
+        if (!processQueuesEmpty())
             m_calls.sync();
-            settle();
-        }
-        m_calls.riskBulkCreate();
-        m_calls.syncSignatures();
-        m_calls.syncStepValidSignatures();
-        m_calls.syncUploadFiles();
+        else
+            runSync(m_replay.run(), 600000);
         settle();
     }
 
@@ -234,6 +248,9 @@ private:
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};
     ProcessRepository m_processes{api()};
+    Registry m_registry{Unprovided::Refuse};
+    offline::OfflineReplay m_replay;
+    ProcessReplayService m_replays;
     ProcessFormulaBloc m_engine;
     ProcessFormulaCalls m_calls;
 };

@@ -404,9 +404,11 @@ private:
         ValueList answer;
         for (const Value &b : bodies.toList()) {
             applyValues(b);
-            answer.append(ValueMap{{"id", b["id"]},
-                                   {"trackId", b["trackId"]},
-                                   {"processModele", ValueMap{{"id", kWorkflowId}}}});
+            // As the server answers: a process the client can read.
+            answer.append(ValueMap{
+                    {"id", b["id"]},
+                    {"trackId", b["trackId"]},
+                    {"processModele", ValueMap{{"id", kWorkflowId}, {"libelle", "Intervention"}}}});
         }
         return json(Value(std::move(answer)));
     }

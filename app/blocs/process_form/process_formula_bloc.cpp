@@ -20,6 +20,7 @@
 #include "core/timers.h"
 #include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
+#include "services/offline/queue_replay.h"
 
 namespace tarvik {
 
@@ -135,6 +136,11 @@ QCoro::Task<std::optional<QList<Fichier>>>
 ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
 {
     return m_areas->files.getProcessFichiers(elementId, localFileId);
+}
+
+offline::ReplayView ProcessFormulaBloc::replayView()
+{
+    return m_areas->sync.replayView();
 }
 
 } // namespace tarvik

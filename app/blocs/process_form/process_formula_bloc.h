@@ -23,6 +23,10 @@
 
 namespace tarvik {
 
+namespace offline {
+struct ReplayView;
+}
+
 class Clock;
 class EquipmentRepository;
 struct Equipment;
@@ -73,6 +77,8 @@ public:
     // under `localFileId`, if any. None without an open process or when the server refused.
     QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,
                                                                   qint64 localFileId);
+    // The open process as the replay's signature and file queues show what they sent in it.
+    offline::ReplayView replayView();
 
 private:
     // What the areas see of the engine, and the areas themselves, each in its own files.

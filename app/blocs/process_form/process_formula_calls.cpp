@@ -9,6 +9,7 @@
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
+#include "services/offline/queue_replay.h"
 
 namespace tarvik {
 
@@ -25,26 +26,42 @@ void addRoutineQueues(Registry &r, offline::OfflineReplay &replay)
     });
 }
 
+// The form open now, if the engine has been made: made later, or gone, it is found then.
+offline::ReplayViewSource openFormView(Registry &registry)
+{
+    return [&registry] {
+        ProcessFormulaBloc *form = registry.peek<ProcessFormulaBloc>();
+        return form ? form->replayView() : offline::ReplayView{};
+    };
+}
+
 } // namespace
 
 void registerProcessEngineSteps(ShellSteps &steps)
 {
-    using Call = void (ProcessEngineCalls::*)();
-    const auto add = [](StepList<Registry &> &list, const char *name, int order, Call call) {
-        list.add({QString::fromLatin1(name), order, [call](Registry &r) {
-                      (r.get<ProcessEngineCalls>().*call)();
-                  }});
-    };
     steps.queues.add({QStringLiteral("Engine.processQueues"), offline::kCreationOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           offline::addProcessQueues(replay, r.get<ApiClient>());
                           addRoutineQueues(r, replay);
                       }});
-    add(steps.afterProcessSync, "Engine.riskBulkCreate", 10, &ProcessEngineCalls::riskBulkCreate);
-    add(steps.afterProcessSync, "Engine.syncSignatures", 30, &ProcessEngineCalls::syncSignatures);
-    add(steps.afterProcessSync, "Engine.syncStepValidSignatures", 40,
-        &ProcessEngineCalls::syncStepValidSignatures);
-    add(steps.afterProcessSync, "Engine.syncUploadFiles", 50, &ProcessEngineCalls::syncUploadFiles);
+    // After every process queue: a process created offline has its server id by then, and its
+    // values, moves and validations are in. Risks first, the smallest requests; then element
+    // signatures; then the step signatures whose validation is no longer queued (those of a
+    // queued validation go just before it, with the step actions); files last, the largest
+    // requests, so that an upload the connection does not survive holds nothing else back.
+    steps.queues.add({QStringLiteral("Engine.formQueues"), offline::kRiskOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          ApiClient &api = r.get<ApiClient>();
+                          offline::addRiskQueue(replay, api);
+                          offline::addSignatureQueues(replay, api, openFormView(r));
+                          offline::addFileQueue(replay, api, openFormView(r));
+                      }});
+    // With process work queued the shell runs the replay through the engine
+    // (ProcessEngineCalls::sync); without any it does not, and the other queues still have to go.
+    steps.sync.add({QStringLiteral("Engine.offlineReplay"), 5, [](Registry &r) {
+                        if (!r.get<ProcessEngineCalls>().replaying())
+                            r.get<offline::OfflineReplay>().request("synchronisation");
+                    }});
 }
 
 ProcessFormulaCalls::ProcessFormulaCalls(ProcessFormulaBloc &engine) : m_engine(engine)
@@ -69,24 +86,6 @@ void ProcessFormulaCalls::sync()
     m_engine.add(ProcessSyncEvent{});
 }
 
-void ProcessFormulaCalls::riskBulkCreate()
-{
-    m_engine.add(ProcessRiskBulkCreateEvent{});
-}
-
-void ProcessFormulaCalls::syncSignatures()
-{
-    m_engine.add(ProcessSignatureSyncEvent{});
-}
-
-void ProcessFormulaCalls::syncStepValidSignatures()
-{
-    m_engine.add(ProcessValidSignatureSyncEvent{});
-}
-
-void ProcessFormulaCalls::syncUploadFiles()
-{
-    m_engine.add(ProcessFileSyncEvent{});
 }
 
 StatusEnum ProcessFormulaCalls::status() const

@@ -12,10 +12,10 @@ namespace tarvik {
 class ProcessFormulaBloc;
 struct ShellSteps;
 
-// The engine's queues in the one replay (the processes' work, routine pictures and equipment
-// states pointed in routines), and the replays the shell runs on each synchronisation through
-// the registry's ProcessEngineCalls: the risks, signatures and files once the process queues
-// are replayed.
+// The engine's queues of work kept on the device, in the one replay (process creations,
+// assignments, step actions and saved values, routine pictures; then risks, signatures and files,
+// which show in the open form, and the equipment states pointed in routines), and the replay on a
+// synchronisation with no process work queued.
 void registerProcessEngineSteps(ShellSteps &steps);
 
 class ProcessFormulaCalls final : public ProcessEngineCalls
@@ -26,10 +26,6 @@ public:
     ~ProcessFormulaCalls() override;
 
     void sync() override;
-    void riskBulkCreate() override;
-    void syncSignatures() override;
-    void syncStepValidSignatures() override;
-    void syncUploadFiles() override;
 
     StatusEnum status() const override;
     bool replaying() const override { return m_replaying; }

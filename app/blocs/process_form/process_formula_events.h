@@ -392,12 +392,6 @@ struct ProcessRiskCreateEvent
             = default;
 };
 
-struct ProcessRiskBulkCreateEvent
-{
-    friend bool operator==(const ProcessRiskBulkCreateEvent &, const ProcessRiskBulkCreateEvent &)
-            = default;
-};
-
 // ---- real-time updates ----
 
 struct ProcessRealtimeEvent
@@ -414,24 +408,6 @@ struct ProcessRealtimeEvent
 struct ProcessSyncEvent
 {
     friend bool operator==(const ProcessSyncEvent &, const ProcessSyncEvent &) = default;
-};
-
-struct ProcessSignatureSyncEvent
-{
-    friend bool operator==(const ProcessSignatureSyncEvent &, const ProcessSignatureSyncEvent &)
-            = default;
-};
-
-struct ProcessValidSignatureSyncEvent
-{
-    friend bool operator==(const ProcessValidSignatureSyncEvent &,
-                           const ProcessValidSignatureSyncEvent &)
-            = default;
-};
-
-struct ProcessFileSyncEvent
-{
-    friend bool operator==(const ProcessFileSyncEvent &, const ProcessFileSyncEvent &) = default;
 };
 
 // ---- maintenance routines ----

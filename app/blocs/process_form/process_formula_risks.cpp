@@ -14,8 +14,6 @@ namespace tarvik {
 
 namespace {
 
-using offline::ReplayOutcome;
-
 // The list with the risk first, unless it holds one of that id already.
 QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
 {
@@ -33,7 +31,6 @@ ProcessFormRisks::ProcessFormRisks(ProcessFormContext &form) : ProcessFormArea(f
 {
     on(&ProcessFormRisks::onGetProcessRisks);
     on(&ProcessFormRisks::onCreateProcessRisk);
-    on(&ProcessFormRisks::onBulkCreateProcessRisks);
 }
 
 ValueMap ProcessFormRisks::toPreventionPictogramJson(const PreventionPictogram &pictogram)
@@ -177,16 +174,6 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
         co_return;
     emitState(state().copyWith({.status = linesAttached ? StatusEnum::success : StatusEnum::error,
                                 .risks = withRiskFirst(state().risks, std::move(created))}));
-}
-
-QCoro::Task<void> ProcessFormRisks::onBulkCreateProcessRisks(const ProcessRiskBulkCreateEvent &)
-{
-    // A replay asked for while one runs joins it rather than sending the queue a second time.
-    const ReplayOutcome outcome = co_await ProcessRiskService::syncRisks(processRepository());
-    if (outcome == ReplayOutcome::nothingQueued)
-        co_return;
-    emitState(state().copyWith({.status = outcome == ReplayOutcome::allSent ? StatusEnum::success
-                                                                            : StatusEnum::error}));
 }
 
 } // namespace tarvik

@@ -4,8 +4,6 @@
 #include "core/log.h"
 #include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
-#include "services/offline/process_signature_service.h"
-#include "services/offline/process_upload_file_service.h"
 #include "services/offline/queue_replay.h"
 
 namespace tarvik {
@@ -14,9 +12,6 @@ ProcessFormSync::ProcessFormSync(ProcessFormContext &form, ProcessFormSaves &sav
     : ProcessFormArea(form), m_saves(saves)
 {
     on(&ProcessFormSync::onSyncProcesses);
-    on(&ProcessFormSync::onSyncProcessSignature);
-    on(&ProcessFormSync::onSyncStepValidSignature);
-    on(&ProcessFormSync::onSyncProcessFile);
 }
 
 offline::ReplayView ProcessFormSync::replayView()
@@ -56,22 +51,6 @@ QCoro::Task<void> ProcessFormSync::onSyncProcesses(const ProcessSyncEvent &)
     renamed.id = server;
     emitState(state().copyWith({.process = open->copyWith(renamed), .status = result.status}));
     add(ProcessGetOneEvent{server, state().pageId});
-}
-
-QCoro::Task<void> ProcessFormSync::onSyncProcessSignature(const ProcessSignatureSyncEvent &)
-{
-    co_await ProcessSignatureService::syncElementSignatures(processRepository(), replayView());
-}
-
-QCoro::Task<void> ProcessFormSync::onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &)
-{
-    co_await ProcessSignatureService::syncStepSignatures(processRepository(), replayView());
-}
-
-QCoro::Task<void> ProcessFormSync::onSyncProcessFile(const ProcessFileSyncEvent &)
-{
-    co_await ProcessUploadFileService::syncFiles(processRepository(), fichierRepository(),
-                                                 replayView());
 }
 
 } // namespace tarvik

@@ -1,6 +1,6 @@
 #pragma once
 
-// The replays of the process queues, shown in the open process.
+// The one replay of the work kept on the device, run for the form and shown in the open process.
 
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_events.h"
@@ -19,13 +19,11 @@ public:
     // `saves` must live as long as this.
     ProcessFormSync(ProcessFormContext &form, ProcessFormSaves &saves);
 
+    // The engine's open process as the replay's signature and file queues show in it.
+    offline::ReplayView replayView();
+
 private:
     QCoro::Task<void> onSyncProcesses(const ProcessSyncEvent &event);
-    QCoro::Task<void> onSyncProcessSignature(const ProcessSignatureSyncEvent &event);
-    QCoro::Task<void> onSyncStepValidSignature(const ProcessValidSignatureSyncEvent &event);
-    QCoro::Task<void> onSyncProcessFile(const ProcessFileSyncEvent &event);
-    // The signature and file replays show in the engine's open process.
-    offline::ReplayView replayView();
 
     ProcessFormSaves &m_saves;
 };

@@ -1,9 +1,6 @@
 #include "blocs/shell/feature_calls.h"
 
-#include "core/async.h"
 #include "core/log.h"
-#include "services/offline/process_signature_service.h"
-#include "services/offline/process_upload_file_service.h"
 
 namespace tarvik {
 
@@ -14,12 +11,6 @@ void notLanded(const char *holder, const char *call)
     qCInfo(lcApp) << holder << "is not part of this build:" << call << "not sent";
 }
 
-// Without the form engine the queues are still sent; nothing is shown.
-QCoro::Task<void> replayUnseen(QCoro::Task<offline::ReplayOutcome> replay)
-{
-    co_await replay;
-}
-
 } // namespace
 
 void ProcessEngineCalls::sync()
@@ -27,33 +18,6 @@ void ProcessEngineCalls::sync()
     notLanded("ProcessEngineCalls", "sync");
 }
 
-void ProcessEngineCalls::riskBulkCreate()
-{
-    notLanded("ProcessEngineCalls", "riskBulkCreate");
-}
-
-void ProcessEngineCalls::syncSignatures()
-{
-    if (!m_processes)
-        return notLanded("ProcessEngineCalls", "syncSignatures");
-    startDetached(replayUnseen(ProcessSignatureService::syncElementSignatures(*m_processes, {})),
-                  "element signature replay");
-}
-
-void ProcessEngineCalls::syncStepValidSignatures()
-{
-    if (!m_processes)
-        return notLanded("ProcessEngineCalls", "syncStepValidSignatures");
-    startDetached(replayUnseen(ProcessSignatureService::syncStepSignatures(*m_processes, {})),
-                  "step signature replay");
-}
-
-void ProcessEngineCalls::syncUploadFiles()
-{
-    if (!m_processes || !m_files)
-        return notLanded("ProcessEngineCalls", "syncUploadFiles");
-    startDetached(replayUnseen(ProcessUploadFileService::syncFiles(*m_processes, *m_files, {})),
-                  "file replay");
 }
 
 Subscription ProcessEngineCalls::onStatusChanged(std::function<void()>)

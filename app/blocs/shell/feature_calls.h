@@ -4,8 +4,8 @@
 // engine's replay and status, the hub's state holder, and the messaging listeners (the hub client
 // is services/hub_subscriber.h).
 // Each is served through the registry by its feature; until then the class's own methods send
-// nothing and say so in the log (the queue replays of the process engine excepted: they run
-// without it).
+// nothing and say so in the log. The work kept on the device goes through the one replay
+// (services/offline/offline_replay.h), whose queues each feature registers.
 
 #include "core/status_enum.h"
 #include "core/value.h"
@@ -19,27 +19,13 @@
 
 namespace tarvik {
 
-class FichierRepository;
-class ProcessRepository;
-
 // The process form engine: its replays and the status they report.
 class ProcessEngineCalls
 {
 public:
-    ProcessEngineCalls() = default;
-    // The queue replays below then run unseen through these, which must outlive it.
-    ProcessEngineCalls(ProcessRepository &processes, FichierRepository &files)
-        : m_processes(&processes), m_files(&files)
-    { }
     virtual ~ProcessEngineCalls() = default;
-    // The process queues; reports syncing, then synced or syncError.
+    // The one replay of the work kept on the device; reports syncing, then synced or syncError.
     virtual void sync();
-    virtual void riskBulkCreate();
-    // The signature and file queues; without the engine these run unseen (they send and
-    // report nothing on screen), given the repositories.
-    virtual void syncSignatures();
-    virtual void syncStepValidSignatures();
-    virtual void syncUploadFiles();
 
     virtual StatusEnum status() const { return StatusEnum::unknown; }
     // Whether a replay that sync() started is under way: the engine says syncing for other
@@ -47,10 +33,6 @@ public:
     virtual bool replaying() const { return status() == StatusEnum::syncing; }
     // Called after every change of status().
     virtual Subscription onStatusChanged(std::function<void()> listener);
-
-private:
-    ProcessRepository *m_processes = nullptr;
-    FichierRepository *m_files = nullptr;
 };
 
 // The hub's state holder: the replay of missed changes and the records pushed to it.

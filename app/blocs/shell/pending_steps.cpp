@@ -53,7 +53,7 @@ void registerPendingFeatureSteps(ShellSteps &steps)
     standIn(startup, "GammeModeleMetric.refreshLocal", 280);
     standIn(startup, "MessageNotification.getUnread", 290);
 
-    // The process engine's own replays take 10, 30, 40 and 50 here, and 60 in `sync`.
+    // The process engine takes 5 and 60 in `sync`.
     standIn(steps.afterProcessSync, "ActivityCapture.sync", 20);
 
     standIn(steps.sync, "Profil.sync", 30);

@@ -1,11 +1,14 @@
 #include "config/api_client.h"
 #include "core/log.h"
+#include "core/translation_service.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_files.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_upload_file_service.h"
+#include "services/offline/queue_replay.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -17,19 +20,13 @@ namespace tarvik {
 
 namespace {
 
-using offline::ReplayOutcome;
+using offline::QueuedWork;
 using offline::ReplayView;
-
-// What the replay sends through; both outlive it.
-struct Repositories
-{
-    ProcessRepository &processes;
-    FichierRepository &files;
-};
+using offline::WorkOutcome;
 
 enum class FileKind { unknown, document, recordingUpdate, drawingUpdate, newFile, removal };
 
-FileKind kindOf(const ValueMap &entry)
+FileKind queuedFileKind(const ValueMap &entry)
 {
     const Value &type = entry.value("type");
     if (type.isText() && type.toText() == u"pdf")
@@ -76,12 +73,12 @@ private:
 };
 
 // An answer worth the name: a map with something in it.
-bool hasContent(const Value &answer)
+bool hasFileContent(const Value &answer)
 {
     return answer.isMap() && !answer.toMap().isEmpty();
 }
 
-MultipartForm formOf(const ValueMap &fields)
+MultipartForm multipartOf(const ValueMap &fields)
 {
     MultipartForm form;
     for (const auto &[key, value] : fields)
@@ -89,16 +86,35 @@ MultipartForm formOf(const ValueMap &fields)
     return form;
 }
 
-QList<qint64> processIdsOf(const MapKey &key, const ValueMap &entry)
+QList<qint64> fileProcessIds(const MapKey &key, const ValueMap &entry)
 {
     const Value &map = entry.value("map");
     return offline::entryProcessIds(
             key, {&entry.value("processId"), &map["process_id"], &map["processId"]});
 }
 
-// The open process with its placeholder `placeholderId` replaced by the server's file.
-void showInPlace(const ReplayView &view, const QList<qint64> &processIds, qint64 placeholderId,
-                 const ProcessFile &file)
+const char16_t *fileWorkLabel(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::document:
+        return u"Ajout d'un document au processus";
+    case FileKind::recordingUpdate:
+        return u"Modification d'un enregistrement du processus";
+    case FileKind::drawingUpdate:
+        return u"Modification d'un dessin du processus";
+    case FileKind::removal:
+        return u"Suppression d'un fichier du processus";
+    case FileKind::newFile:
+    case FileKind::unknown:
+        break;
+    }
+    return u"Ajout d'un fichier au processus";
+}
+
+// The open process of the entry with its placeholder `placeholderId` replaced by the server's
+// file.
+void showFileInPlace(const ReplayView &view, const QList<qint64> &processIds, qint64 placeholderId,
+                     const ProcessFile &file)
 {
     const std::optional<Process> open = view.open();
     if (!offline::isOpenProcess(open, processIds))
@@ -114,233 +130,242 @@ void showInPlace(const ReplayView &view, const QList<qint64> &processIds, qint64
     view.publish(std::nullopt, open->copyWith(changes));
 }
 
-enum class Sent { removed, kept, skipped, stop };
-
-void removeEntry(const MapKey &key, const Value &entry)
+class FileQueue final : public offline::ReplayQueue
 {
-    offline::OfflineQueue(offline::kFileBox).removeSent({{key, entry}});
-}
+public:
+    FileQueue(ApiClient &api, offline::ReplayViewSource view)
+        : m_processes(api), m_files(api), m_view(std::move(view))
+    { }
 
-QCoro::Task<Sent> sendDocument(Repositories repos, MapKey key, Value entry, ReplayView view)
-{
-    const ValueMap &e = entry.toMap();
-    ProcessRepository &repo = repos.processes;
-    const std::optional<ProcessFile> file
-            = co_await repo.uploadFileProcess(formOf(e.value("map").toMap()));
-    if (!file)
-        co_return Sent::kept;
-    removeEntry(key, entry);
-    showInPlace(view, processIdsOf(key, e), e.value("id").toInt(), *file);
-    co_return Sent::removed;
-}
+    QString name() const override { return offline::kFileQueue; }
+    QString title() const override { return uiText(u"Fichiers"); }
+    QStringList boxes() const override { return {QString::fromLatin1(offline::kFileBox)}; }
 
-QCoro::Task<Sent> sendRecordingUpdate(Repositories repos, MapKey key, Value entry, ReplayView view)
-{
-    const ValueMap &e = entry.toMap();
-    EntryFiles files;
-    const QString recording
-            = files.write("recording", e.value("name").toText(), e.value("drawedFile"));
-    FichierRepository &repo = repos.files;
-    const Value answer = co_await repo.updateRecorder(e.value("map").toMap(), recording);
-    if (!hasContent(answer))
-        co_return Sent::stop;
-    removeEntry(key, entry);
-    const ValueMap &a = answer.toMap();
-    const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
-    const std::optional<Process> open = view.open();
-    if (!offline::isOpenProcess(open, processIdsOf(key, e)))
-        co_return Sent::removed;
-    QList<ProcessFile> list = open->processFiles;
-    for (ProcessFile &f : list) {
-        if (a.value("id").isInt() && f.id == a.value("id").toInt())
-            f = f.copyWidth(asset);
-    }
-    Process::Changes changes;
-    changes.processFiles = std::move(list);
-    view.publish(StatusEnum::success, open->copyWith(changes));
-    co_return Sent::removed;
-}
-
-// Sent as an update of the stored file, as the form sends it online; the placeholder keeps
-// showing the drawing until the process is loaded again.
-QCoro::Task<Sent> sendDrawingUpdate(Repositories repos, MapKey key, Value entry, ReplayView)
-{
-    const ValueMap &e = entry.toMap();
-    ValueMap fields;
-    fields.insert("id", e.value("id"));
-    fields.insert("metricId", e.value("metricId"));
-    fields.insert("fileId", e.value("fileId"));
-    fields.insert("description", "drawer");
-    fields.insert("geoData", e.value("map")["geoData"]);
-    fields.insert("tracks", e.value("tracks"));
-    EntryFiles files;
-    const QString drawn = files.write("drawn", e.value("name").toText(), e.value("drawedFile"));
-    FichierRepository &repo = repos.files;
-    const Value answer = co_await repo.updateProcessFichier(std::move(fields), drawn);
-    if (!hasContent(answer))
-        co_return Sent::kept;
-    removeEntry(key, entry);
-    co_return Sent::removed;
-}
-
-QCoro::Task<Sent> sendNewFile(Repositories repos, MapKey key, Value entry, ReplayView view)
-{
-    const ValueMap &e = entry.toMap();
-    const QString name = e.value("name").toText();
-    EntryFiles files;
-    const QString drawn = files.write("drawn", name, e.value("drawedFile"));
-    QString picked = files.write("picked", name, e.value("file"));
-    // Without a picked file the drawn one goes alone.
-    if (picked.isEmpty())
-        picked = drawn;
-    const Value &kind = e.value("uploadType");
-    FichierRepository &repo = repos.files;
-    Value answer = co_await repo.uploadProcessFichier(picked, e.value("map").toMap(), drawn,
-                                                      kind.isInt() ? int(kind.toInt()) : 0);
-    if (!hasContent(answer))
-        co_return Sent::kept;
-    removeEntry(key, entry);
-    ValueMap &a = answer.map();
-    a.insert("stepId", e.value("stepId"));
-    a.insert("metriqueId", e.value("metricId"));
-    a.insert("file", offline::uploadedFileRecord(a));
-    showInPlace(view, processIdsOf(key, e), e.value("id").toInt(), ProcessFile::fromJson(a));
-    co_return Sent::removed;
-}
-
-// A file removed offline; the open process may have shown it again since, from the server.
-QCoro::Task<Sent> sendRemoval(Repositories repos, MapKey key, Value entry, ReplayView view)
-{
-    const ValueMap &e = entry.toMap();
-    const Value &id = e.value("id");
-    if (!id.isInt()) {
-        qCWarning(lcData) << "queued removal without a file id left queued:" << key.toString();
-        co_return Sent::skipped;
-    }
-    ProcessRepository &repo = repos.processes;
-    try {
-        co_await repo.removeFileProcess(id.toInt());
-    } catch (const ApiError &e) {
-        // Already gone on the server (removed elsewhere meanwhile): what was asked is done, and
-        // keeping the entry would stop every later replay at it.
-        if (e.status() != 404)
-            throw;
-        qCInfo(lcData) << "queued removal of a file the server no longer has:" << key.toString();
-    }
-    removeEntry(key, entry);
-    const std::optional<Process> open = view.open();
-    if (!offline::isOpenProcess(open, processIdsOf(key, e)))
-        co_return Sent::removed;
-    QList<ProcessFile> files;
-    for (const ProcessFile &f : open->processFiles) {
-        if (f.id != id.toInt())
-            files.append(f);
-    }
-    if (files.size() != open->processFiles.size()) {
-        Process::Changes changes;
-        changes.processFiles = std::move(files);
-        view.publish(std::nullopt, open->copyWith(changes));
-    }
-    co_return Sent::removed;
-}
-
-QCoro::Task<Sent> send(Repositories repos, MapKey key, Value entry, ReplayView view)
-{
-    switch (kindOf(entry.toMap())) {
-    case FileKind::unknown:
-        qCWarning(lcData) << "queued file of an unknown type left queued:" << key.toString();
-        co_return Sent::skipped;
-    case FileKind::document:
-        co_return co_await sendDocument(repos, std::move(key), std::move(entry), std::move(view));
-    case FileKind::recordingUpdate:
-        co_return co_await sendRecordingUpdate(repos, std::move(key), std::move(entry),
-                                               std::move(view));
-    case FileKind::drawingUpdate:
-        co_return co_await sendDrawingUpdate(repos, std::move(key), std::move(entry),
-                                             std::move(view));
-    case FileKind::newFile:
-        co_return co_await sendNewFile(repos, std::move(key), std::move(entry), std::move(view));
-    case FileKind::removal:
-        co_return co_await sendRemoval(repos, std::move(key), std::move(entry), std::move(view));
-    }
-    co_return Sent::stop;
-}
-
-QCoro::Task<ReplayOutcome> replay(Repositories repos, ReplayView view)
-{
-    QList<std::pair<MapKey, Value>> entries;
-    try {
-        for (auto &entry : offline::OfflineQueue(offline::kFileBox).entries()) {
-            if (entry.second.isMap())
-                entries.append(std::move(entry));
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcStore) << "queued files not read:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
-    }
-    if (entries.isEmpty())
-        co_return ReplayOutcome::nothingQueued;
-    view.publish(StatusEnum::loading);
-    bool kept = false;
-    for (const auto &[key, snapshot] : entries) {
-        // As stored now: the process replay may have given it a server id meanwhile.
-        const std::optional<ValueMap> stored = offline::OfflineQueue(offline::kFileBox).get(key);
-        if (!stored)
-            continue;
-        const Value value(*stored);
-        // Its process is not on the server yet: the upload would name a local id.
-        if (offline::awaitsCreation(processIdsOf(key, value.toMap()))) {
-            kept = true;
-            continue;
-        }
-        Sent sent = Sent::kept;
-        try {
-            sent = co_await send(repos, key, value, view);
-        } catch (const ApiError &e) {
-            if (offline::stopsReplay(e)) {
-                qCWarning(lcData) << "queued files not sent, server unreachable:" << e.what();
-                view.publish(StatusEnum::error);
-                co_return ReplayOutcome::failed;
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        for (const auto &[key, value] : offline::OfflineQueue(offline::kFileBox).entries()) {
+            const FileKind kind = value.isMap() ? queuedFileKind(value.toMap()) : FileKind::unknown;
+            if (kind == FileKind::unknown || (kind == FileKind::removal && !value["id"].isInt())) {
+                qCWarning(lcOffline)
+                        << "Queued file that cannot be read left stored:" << key.toString();
+                continue;
             }
-            // Refused, or answered with what cannot be read: this file stays for the next
-            // replay, and those after it still go.
-            qCWarning(lcData) << "queued file" << key.toString()
-                              << "not sent, stays queued:" << e.what();
-        } catch (const std::exception &e) {
-            qCWarning(lcData) << "queued file" << key.toString()
-                              << "not sent, stays queued:" << e.what();
+            const QList<qint64> processes = fileProcessIds(key, value.toMap());
+            QueuedWork w;
+            w.key = key;
+            w.stored = value;
+            w.about = offline::processWork(processes);
+            w.label = offline::processWorkLabel(fileWorkLabel(kind), processes.value(0));
+            out.append(std::move(w));
         }
-        if (sent == Sent::stop) {
-            qCWarning(lcData) << "queued recording update answered without content:"
-                              << key.toString() << "stays queued, replay stopped";
-            view.publish(StatusEnum::error);
-            co_return ReplayOutcome::failed;
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const std::optional<ValueMap> entry
+                = offline::OfflineQueue(offline::kFileBox).get(work.key);
+        if (!entry)
+            co_return WorkOutcome::gone();
+        const Value stored(*entry);
+        try {
+            switch (queuedFileKind(*entry)) {
+            case FileKind::unknown:
+                co_return WorkOutcome::kept(QStringLiteral("unknown kind of queued file"));
+            case FileKind::document:
+                co_return co_await sendDocument(work.key, stored);
+            case FileKind::recordingUpdate:
+                co_return co_await sendRecordingUpdate(work.key, stored);
+            case FileKind::drawingUpdate:
+                co_return co_await sendDrawingUpdate(work.key, stored);
+            case FileKind::newFile:
+                co_return co_await sendNewFile(work.key, stored);
+            case FileKind::removal:
+                co_return co_await sendRemoval(work.key, stored);
+            }
+        } catch (...) {
+            co_return WorkOutcome::ofFailure(std::current_exception());
         }
-        if (sent == Sent::kept) {
-            qCWarning(lcData) << "queued file not sent:" << key.toString() << "stays queued";
-            kept = true;
+        co_return WorkOutcome::kept(QStringLiteral("unknown kind of queued file"));
+    }
+
+    QCoro::Task<void> replaceId(offline::WorkRef local, qint64 server) override
+    {
+        if (local.kind != offline::kProcessWork)
+            co_return;
+        const auto entries = offline::OfflineQueue(offline::kFileBox).entries();
+        for (const auto &[key, value] : entries) {
+            if (!value.isMap() || !fileProcessIds(key, value.toMap()).contains(local.id))
+                continue;
+            ValueMap entry = value.toMap();
+            if (entry.value("processId") == Value(local.id))
+                entry.insert("processId", server);
+            if (entry.value("map").isMap()) {
+                // Only the fields the form put there: the upload sends every one of them.
+                ValueMap map = entry.value("map").toMap();
+                for (const char *field : {"process_id", "processId"}) {
+                    if (map.value(field) == Value(local.id))
+                        map.insert(field, server);
+                }
+                entry.insert("map", Value(std::move(map)));
+            }
+            const MapKey moved = key.isText()
+                    ? MapKey(offline::keyUnderServerId(key.toText(), local.id, server))
+                    : key;
+            const Value rewritten(std::move(entry));
+            co_await offline::moveQueued(offline::kFileBox, key, moved, rewritten);
         }
     }
-    view.publish(kept ? StatusEnum::error : StatusEnum::success);
-    co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
-}
 
-offline::ReplayGate &fileReplayGate()
-{
-    static offline::ReplayGate g;
-    return g;
-}
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        co_await offline::eraseQueued(offline::kFileBox, work.key);
+    }
+
+private:
+    ReplayView view() const { return m_view ? m_view() : ReplayView{}; }
+
+    QCoro::Task<WorkOutcome> sendDocument(MapKey key, Value stored)
+    {
+        const ValueMap &e = stored.toMap();
+        MultipartForm form = multipartOf(e.value("map").toMap());
+        const std::optional<ProcessFile> file
+                = co_await m_processes.uploadFileProcess(std::move(form));
+        if (!file)
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without the document"));
+        co_await offline::eraseQueuedIfUnchanged(offline::kFileBox, key, stored);
+        showFileInPlace(view(), fileProcessIds(key, e), e.value("id").toInt(), *file);
+        co_return WorkOutcome::sent();
+    }
+
+    QCoro::Task<WorkOutcome> sendRecordingUpdate(MapKey key, Value stored)
+    {
+        const ValueMap &e = stored.toMap();
+        EntryFiles files;
+        const QString recording
+                = files.write("recording", e.value("name").toText(), e.value("drawedFile"));
+        ValueMap fields = e.value("map").toMap();
+        const Value answer = co_await m_files.updateRecorder(std::move(fields), recording);
+        if (!hasFileContent(answer))
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without the file"));
+        const ValueMap &a = answer.toMap();
+        const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
+        co_await offline::eraseQueuedIfUnchanged(offline::kFileBox, key, stored);
+        const ReplayView shown = view();
+        const std::optional<Process> open = shown.open();
+        if (!a.value("id").isInt() || !offline::isOpenProcess(open, fileProcessIds(key, e)))
+            co_return WorkOutcome::sent();
+        QList<ProcessFile> list = open->processFiles;
+        for (ProcessFile &f : list) {
+            if (f.id == a.value("id").toInt())
+                f = f.copyWidth(asset);
+        }
+        Process::Changes changes;
+        changes.processFiles = std::move(list);
+        shown.publish(std::nullopt, open->copyWith(changes));
+        co_return WorkOutcome::sent();
+    }
+
+    // Sent as an update of the stored file, as the form sends it online; the placeholder keeps
+    // showing the drawing until the process is loaded again.
+    QCoro::Task<WorkOutcome> sendDrawingUpdate(MapKey key, Value stored)
+    {
+        const ValueMap &e = stored.toMap();
+        ValueMap fields;
+        fields.insert("id", e.value("id"));
+        fields.insert("metricId", e.value("metricId"));
+        fields.insert("fileId", e.value("fileId"));
+        fields.insert("description", "drawer");
+        fields.insert("geoData", e.value("map")["geoData"]);
+        fields.insert("tracks", e.value("tracks"));
+        EntryFiles files;
+        const QString drawn = files.write("drawn", e.value("name").toText(), e.value("drawedFile"));
+        const Value answer = co_await m_files.updateProcessFichier(std::move(fields), drawn);
+        if (!hasFileContent(answer))
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without the file"));
+        co_await offline::eraseQueuedIfUnchanged(offline::kFileBox, key, stored);
+        co_return WorkOutcome::sent();
+    }
+
+    QCoro::Task<WorkOutcome> sendNewFile(MapKey key, Value stored)
+    {
+        const ValueMap &e = stored.toMap();
+        const QString name = e.value("name").toText();
+        EntryFiles files;
+        const QString drawn = files.write("drawn", name, e.value("drawedFile"));
+        QString picked = files.write("picked", name, e.value("file"));
+        // Without a picked file the drawn one goes alone.
+        if (picked.isEmpty())
+            picked = drawn;
+        const Value &kind = e.value("uploadType");
+        const int uploadKind = kind.isInt() ? int(kind.toInt()) : 0;
+        ValueMap fields = e.value("map").toMap();
+        Value answer = co_await m_files.uploadProcessFichier(picked, std::move(fields), drawn,
+                                                             uploadKind);
+        if (!hasFileContent(answer))
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without the file"));
+        ValueMap &a = answer.map();
+        a.insert("stepId", e.value("stepId"));
+        a.insert("metriqueId", e.value("metricId"));
+        a.insert("file", offline::uploadedFileRecord(a));
+        const ProcessFile file = ProcessFile::fromJson(a);
+        co_await offline::eraseQueuedIfUnchanged(offline::kFileBox, key, stored);
+        showFileInPlace(view(), fileProcessIds(key, e), e.value("id").toInt(), file);
+        co_return WorkOutcome::sent();
+    }
+
+    // A file removed offline; the open process may have shown it again since, from the server.
+    QCoro::Task<WorkOutcome> sendRemoval(MapKey key, Value stored)
+    {
+        const ValueMap &e = stored.toMap();
+        const qint64 id = e.value("id").toInt();
+        std::optional<qint64> removed;
+        try {
+            removed = co_await m_processes.removeFileProcess(id);
+        } catch (const ApiError &failure) {
+            // Already gone on the server (removed elsewhere meanwhile): what was asked is done.
+            if (failure.status() != 404)
+                throw;
+            qCInfo(lcOffline) << "Queued removal of a file the server no longer has:"
+                              << key.toString();
+            removed = id;
+        }
+        // Not known to be done: it goes again.
+        if (!removed)
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without content"));
+        co_await offline::eraseQueuedIfUnchanged(offline::kFileBox, key, stored);
+        const ReplayView shown = view();
+        const std::optional<Process> open = shown.open();
+        if (!offline::isOpenProcess(open, fileProcessIds(key, e)))
+            co_return WorkOutcome::sent();
+        QList<ProcessFile> files;
+        for (const ProcessFile &f : open->processFiles) {
+            if (f.id != id)
+                files.append(f);
+        }
+        if (files.size() != open->processFiles.size()) {
+            Process::Changes changes;
+            changes.processFiles = std::move(files);
+            shown.publish(std::nullopt, open->copyWith(changes));
+        }
+        co_return WorkOutcome::sent();
+    }
+
+    ProcessRepository m_processes;
+    FichierRepository m_files;
+    offline::ReplayViewSource m_view;
+};
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessUploadFileService::syncFiles(ProcessRepository &processes,
-                                                               FichierRepository &files,
-                                                               ReplayView view)
+namespace offline {
+
+void addFileQueue(OfflineReplay &replay, ApiClient &api, ReplayViewSource view)
 {
-    const Repositories repos{processes, files};
-    return fileReplayGate().run([repos](ReplayView v) { return replay(repos, std::move(v)); },
-                                std::move(view));
+    replay.addQueue(kFileOrder, std::make_shared<FileQueue>(api, std::move(view)));
 }
+
+} // namespace offline
 
 } // namespace tarvik

@@ -8,10 +8,8 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
-#include "services/offline/process_assign_workflow_service.h"
 #include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
-#include "services/offline/process_upload_file_service.h"
 #include "services/offline/queue_replay.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
@@ -189,10 +187,6 @@ public:
         if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(server)))
             created = p->rawData;
         co_await remapInstances(local.id, std::move(created));
-        // The queues the form engine's other replays keep.
-        ProcessUploadFileService::updateProcessIdForUploadFile(local.id, server);
-        ProcessSignatureService::updateProcessIdForSignature(local.id, server);
-        ProcessRiskService::updateProcessIdForRisks(local.id, server);
         if (local.id != server && ProcessBox::instance().get(key))
             co_await boxStore().box(ProcessBox::name(), ProcessBox::kind()).deleteKey(key);
         co_await eraseEntry(kCreationBox, key);

@@ -1,20 +1,24 @@
 #include "config/api_client.h"
 #include "core/log.h"
+#include "core/translation_service.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
-#include "services/offline/process_assign_workflow_service.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/queue_replay.h"
+#include "storages/abstract_box.h"
 #include "storages/process_boxes.h"
 
 namespace tarvik {
 
 namespace {
 
-using offline::ReplayOutcome;
+using offline::QueuedWork;
+using offline::WorkOutcome;
 
-// Risks queued under a local id before the process replay rewrote the queue (by a form that
-// still showed the process under it) name the process by its trackId.
-ValueList withServerProcessIds(const ValueList &risks, const QMap<qint64, Process> &byTrackId)
+// Risks queued under a local id by a form that still showed the process under it, after every
+// queue had the server's id, name the process by its trackId.
+ValueList risksUnderServerIds(const ValueList &risks, const QMap<qint64, Process> &byTrackId)
 {
     ValueList out;
     out.reserve(risks.size());
@@ -35,7 +39,7 @@ ValueList withServerProcessIds(const ValueList &risks, const QMap<qint64, Proces
     return out;
 }
 
-QList<qint64> processIdsOf(qint64 key, const ValueList &risks)
+QList<qint64> riskProcessIds(qint64 key, const ValueList &risks)
 {
     QList<qint64> ids{key};
     for (const Value &risk : risks) {
@@ -46,52 +50,153 @@ QList<qint64> processIdsOf(qint64 key, const ValueList &risks)
     return ids;
 }
 
-QCoro::Task<ReplayOutcome> replayRisks(ProcessRepository &repository)
+ValueMap queuedRisks()
 {
-    const QList<std::pair<qint64, ValueList>> queued = ProcessRiskService::getQueuedRisks();
-    if (queued.isEmpty())
-        co_return ReplayOutcome::nothingQueued;
-    const QMap<qint64, Process> byTrackId = ProcessBox::instance().groupData();
-    bool kept = false;
-    for (const auto &[processId, snapshot] : queued) {
-        // As queued now: the process replay may have moved them under a server id meanwhile.
-        const Value now = offline::cacheValue(offline::kRisksCacheKey)[MapKey(processId)];
-        if (!now.isList() || now.toList().isEmpty())
-            continue;
-        const ValueList risks = now.toList();
-        // Its process is not on the server yet: the risks would name a local id.
-        if (offline::awaitsCreation(processIdsOf(processId, risks))) {
-            kept = true;
-            continue;
-        }
-        try {
-            co_await repository.bulkProcessRisks(withServerProcessIds(risks, byTrackId));
-        } catch (const ApiError &e) {
-            qCWarning(lcData) << "Risks queued for process" << processId
-                              << "not sent, kept queued:" << e.what();
-            if (offline::stopsReplay(e))
-                co_return ReplayOutcome::failed;
-            kept = true;
-            continue;
-        }
-        ProcessRiskService::removeSentRisks(processId, risks);
-    }
-    co_return kept ? ReplayOutcome::someKept : ReplayOutcome::allSent;
+    return offline::cacheValue(offline::kRisksCacheKey).toMap();
 }
 
-offline::ReplayGate &riskReplayGate()
+// The risk map of the general cache, written and awaited; gone once empty.
+QCoro::Task<void> storeQueuedRisks(ValueMap all)
 {
-    static offline::ReplayGate g;
-    return g;
+    Box &cache = boxStore().box(QString::fromLatin1(offline::kCacheBox), BoxKind::untyped());
+    const MapKey key(offline::kRisksCacheKey);
+    if (all.isEmpty()) {
+        if (cache.containsKey(key))
+            co_await cache.deleteKey(key);
+        co_return;
+    }
+    const Value value(std::move(all));
+    co_await cache.put(key, value);
 }
+
+// Takes `sent` out of the process's risks, which may have grown meanwhile; the process leaves
+// the map once none of its risks is left.
+QCoro::Task<void> eraseSentRisks(qint64 processId, ValueList sent)
+{
+    ValueMap all = queuedRisks();
+    const MapKey key(processId);
+    ValueList remaining = all.value(key).toList();
+    bool changed = false;
+    for (const Value &risk : sent) {
+        const qsizetype at = remaining.indexOf(risk);
+        if (at >= 0) {
+            remaining.removeAt(at);
+            changed = true;
+        }
+    }
+    if (!changed)
+        co_return;
+    if (remaining.isEmpty())
+        all.remove(key);
+    else
+        all.insert(key, Value(std::move(remaining)));
+    co_await storeQueuedRisks(std::move(all));
+}
+
+// The risks of one process go in one request, keyed by that process in the general cache's
+// "risk" map.
+class RiskQueue final : public offline::ReplayQueue
+{
+public:
+    explicit RiskQueue(ApiClient &api) : m_repository(api) { }
+
+    QString name() const override { return offline::kRiskQueue; }
+    QString title() const override { return uiText(u"Risques"); }
+    QStringList boxes() const override { return {QString::fromLatin1(offline::kCacheBox)}; }
+    void beginRun() override { m_byTrackId.reset(); }
+
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        const Value all = offline::cacheValue(offline::kRisksCacheKey);
+        if (!all.isMap()) {
+            if (!all.isNull())
+                qCWarning(lcOffline) << "Queued risks that cannot be read left stored";
+            return out;
+        }
+        for (const auto &[key, risks] : all.toMap()) {
+            if (!key.isInt() || !risks.isList()) {
+                qCWarning(lcOffline)
+                        << "Queued risks that cannot be read left stored:" << key.toString();
+                continue;
+            }
+            if (risks.toList().isEmpty())
+                continue;
+            QueuedWork w;
+            w.key = key;
+            w.stored = risks;
+            w.about = offline::processWork(riskProcessIds(key.toInt(), risks.toList()));
+            w.label = offline::processWorkLabel(u"Risques du processus", key.toInt());
+            out.append(std::move(w));
+        }
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const Value now = queuedRisks().value(work.key);
+        if (!now.isList() || now.toList().isEmpty())
+            co_return WorkOutcome::gone();
+        const ValueList risks = now.toList();
+        if (!m_byTrackId)
+            m_byTrackId = ProcessBox::instance().groupData();
+        ValueList body = risksUnderServerIds(risks, *m_byTrackId);
+        try {
+            // A list, whatever it holds: an answer without one cannot be read and keeps them.
+            co_await m_repository.bulkProcessRisks(std::move(body));
+        } catch (...) {
+            co_return WorkOutcome::ofFailure(std::current_exception());
+        }
+        const qint64 processId = work.key.toInt();
+        co_await eraseSentRisks(processId, risks);
+        co_return WorkOutcome::sent();
+    }
+
+    QCoro::Task<void> replaceId(offline::WorkRef local, qint64 server) override
+    {
+        if (local.kind != offline::kProcessWork || local.id == server)
+            co_return;
+        ValueMap all = queuedRisks();
+        const Value queued = all.value(MapKey(local.id));
+        if (!queued.isList())
+            co_return;
+        // After those queued under the server's id already, if any.
+        ValueList moved = all.value(MapKey(server)).toList();
+        for (const Value &risk : queued.toList()) {
+            ValueMap payload = risk.toMap();
+            ValueMap item = payload.value("risk_item").toMap();
+            if (item.value("processId") == Value(local.id))
+                item.insert("processId", server);
+            payload.insert("risk_item", Value(std::move(item)));
+            moved.append(Value(std::move(payload)));
+        }
+        all.remove(MapKey(local.id));
+        all.insert(MapKey(server), Value(std::move(moved)));
+        co_await storeQueuedRisks(std::move(all));
+    }
+
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        const qint64 processId = work.key.toInt();
+        ValueList given = work.stored.toList();
+        co_await eraseSentRisks(processId, std::move(given));
+    }
+
+private:
+    ProcessRepository m_repository;
+    // The stored processes by trackId, read once a run.
+    std::optional<QMap<qint64, Process>> m_byTrackId;
+};
 
 } // namespace
 
-QCoro::Task<ReplayOutcome> ProcessRiskService::syncRisks(ProcessRepository &processes)
+namespace offline {
+
+void addRiskQueue(OfflineReplay &replay, ApiClient &api)
 {
-    return riskReplayGate().run(
-            [&processes](offline::ReplayView) { return replayRisks(processes); },
-            offline::ReplayView{});
+    replay.addQueue(kRiskOrder, std::make_shared<RiskQueue>(api));
 }
+
+} // namespace offline
 
 } // namespace tarvik

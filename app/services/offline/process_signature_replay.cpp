@@ -1,33 +1,24 @@
 #include "config/api_client.h"
 #include "core/log.h"
-#include "core/registry.h"
+#include "core/translation_service.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_signature_service.h"
+#include "services/offline/queue_replay.h"
+#include "storages/abstract_box.h"
 
 namespace tarvik {
 
 namespace {
 
-using offline::ReplayOutcome;
+using offline::QueuedWork;
 using offline::ReplayView;
 using offline::SignatureKind;
+using offline::WorkOutcome;
 
-using Entries = QList<std::pair<MapKey, Value>>;
-
-Entries queuedOfKind(SignatureKind kind)
-{
-    Entries out;
-    for (auto &entry : offline::OfflineQueue(offline::kSignatureBox).entries()) {
-        if (entry.first.isText() && offline::signatureKindOf(entry.first.toText()) == kind
-            && entry.second.isMap())
-            out.append(std::move(entry));
-    }
-    return out;
-}
-
-std::optional<QString> tabIdOf(const Value &tab)
+std::optional<QString> signatureTabId(const Value &tab)
 {
     if (const ProviderService *chosen = tab.record<ProviderService>()) {
         if (chosen->id.isEmpty())
@@ -42,8 +33,9 @@ std::optional<QString> tabIdOf(const Value &tab)
 
 // The open process with the registered signature merged in, when the entry is of that process
 // and names its element and signer.
-std::optional<Process> withSignature(const std::optional<Process> &open, const MapKey &key,
-                                     const ValueMap &body, const SignatureModel &signature)
+std::optional<Process> withRegisteredSignature(const std::optional<Process> &open,
+                                               const MapKey &key, const ValueMap &body,
+                                               const SignatureModel &signature)
 {
     const Value &element = body.value("metrique_id");
     const Value &signer = body.value("userNominative");
@@ -54,132 +46,133 @@ std::optional<Process> withSignature(const std::optional<Process> &open, const M
     Process::Changes changes;
     changes.signatures = ProcessSignatureService::mergeSignature(
             open->signatures.value_or(SignatureGroups()), element.toInt(), signer.toInt(),
-            tabIdOf(body.value("tab")), signature);
+            signatureTabId(body.value("tab")), signature);
     return open->copyWith(changes);
 }
 
-QList<qint64> processIdsOf(const MapKey &key, const Value &entry)
+// The process a queued signature is of: its body's, which the queue rewrites to the server's id,
+// else its key's.
+qint64 signatureProcess(const MapKey &key, const Value &entry)
 {
-    return offline::entryProcessIds(key, {&entry["process_id"]});
+    const Value &body = entry["process_id"];
+    if (body.isInt())
+        return body.toInt();
+    return offline::entryProcessIds(key, {}).value(0);
 }
 
-QCoro::Task<ReplayOutcome> replay(SignatureKind kind, ProcessRepository &repo, ReplayView view)
+class SignatureQueue final : public offline::ReplayQueue
 {
-    const char *what = kind == SignatureKind::element ? "element" : "step";
-    Entries entries;
-    try {
-        entries = queuedOfKind(kind);
-    } catch (const std::exception &e) {
-        qCWarning(lcStore) << "queued" << what << "signatures not read:" << e.what();
-        view.publish(StatusEnum::error);
-        co_return ReplayOutcome::failed;
+public:
+    SignatureQueue(SignatureKind kind, ApiClient &api, offline::ReplayViewSource view)
+        : m_kind(kind), m_repository(api), m_view(std::move(view))
+    { }
+
+    QString name() const override
+    {
+        return m_kind == SignatureKind::element ? offline::kElementSignatureQueue
+                                                : offline::kStepSignatureQueue;
     }
-    if (entries.isEmpty())
-        co_return ReplayOutcome::nothingQueued;
-    view.publish(StatusEnum::loading);
-    bool kept = false;
-    bool waiting = false;
-    for (const auto &[key, snapshot] : entries) {
-        // As stored now: the process replay may have given it a server id meanwhile, or sent it.
-        const std::optional<ValueMap> stored
-                = offline::OfflineQueue(offline::kSignatureBox).get(key);
-        if (!stored)
-            continue;
-        const Value value(*stored);
-        // Its process is not on the server yet, or (a step signature) it goes just before the
-        // validation it signs, which the process replay sends.
-        if (offline::awaitsCreation(processIdsOf(key, value))
-            || (kind == SignatureKind::step
-                && ProcessSignatureService::stepSignatureAwaitsValidation(key, value))) {
-            waiting = true;
-            continue;
+    QString title() const override
+    {
+        return m_kind == SignatureKind::element ? uiText(u"Signatures des éléments")
+                                                : uiText(u"Signatures des étapes");
+    }
+    QStringList boxes() const override { return {QString::fromLatin1(offline::kSignatureBox)}; }
+
+    QList<QueuedWork> read() const override
+    {
+        QList<QueuedWork> out;
+        for (const auto &[key, value] : offline::OfflineQueue(offline::kSignatureBox).entries()) {
+            const std::optional<SignatureKind> kind
+                    = key.isText() ? offline::signatureKindOf(key.toText()) : std::nullopt;
+            if (!kind || !value.isMap()) {
+                // Said once, by one of the two queues over the box.
+                if (m_kind == SignatureKind::element)
+                    qCWarning(lcOffline) << "Queued signature that cannot be read left stored:"
+                                         << key.toString();
+                continue;
+            }
+            if (*kind != m_kind)
+                continue;
+            // Sent just before its validation, by the step action queue.
+            if (m_kind == SignatureKind::step
+                && ProcessSignatureService::stepSignatureAwaitsValidation(key, value))
+                continue;
+            QueuedWork w;
+            w.key = key;
+            w.stored = value;
+            const qint64 process = signatureProcess(key, value);
+            w.about = offline::processWork({process});
+            w.label = offline::processWorkLabel(m_kind == SignatureKind::element
+                                                        ? u"Signature d'un élément du processus"
+                                                        : u"Signature d'une étape du processus",
+                                                process);
+            out.append(std::move(w));
         }
+        return out;
+    }
+
+    QCoro::Task<WorkOutcome> send(QueuedWork work) override
+    {
+        const std::optional<ValueMap> body
+                = offline::OfflineQueue(offline::kSignatureBox).get(work.key);
+        if (!body)
+            co_return WorkOutcome::gone();
         const std::optional<offline::SendingClaim> sending
-                = offline::SendingClaim::take(offline::kSignatureBox, key);
-        if (!sending) {
-            waiting = true;
-            continue;
-        }
+                = offline::SendingClaim::take(offline::kSignatureBox, work.key);
+        if (!sending)
+            co_return WorkOutcome::kept(QStringLiteral("the signature is being sent"));
+        const Value sent(*body);
+        ValueMap request = *body;
         std::optional<SignatureModel> signature;
         try {
-            signature = co_await repo.registerSignature(value.toMap());
-        } catch (const ApiError &e) {
-            if (offline::stopsReplay(e)) {
-                qCWarning(lcData) << "queued" << what
-                                  << "signatures not sent, server unreachable:" << e.what();
-                view.publish(StatusEnum::error);
-                co_return ReplayOutcome::failed;
-            }
-            // Refused, or answered with what cannot be read: this one stays, the others go.
-            qCWarning(lcData) << "queued" << what << "signature" << key.toString()
-                              << "not sent, stays queued:" << e.what();
-            kept = true;
-            continue;
-        } catch (const std::exception &e) {
-            qCWarning(lcData) << "queued" << what << "signature" << key.toString()
-                              << "not sent, stays queued:" << e.what();
-            kept = true;
-            continue;
+            signature = co_await m_repository.registerSignature(std::move(request));
+        } catch (...) {
+            co_return WorkOutcome::ofFailure(std::current_exception());
         }
-        if (!signature) {
-            qCWarning(lcData) << "queued" << what
-                              << "signature answered without content:" << key.toString()
-                              << "stays queued";
-            kept = true;
-            continue;
+        if (!signature)
+            co_return WorkOutcome::kept(QStringLiteral("the server answered without a signature"));
+        co_await offline::eraseQueuedIfUnchanged(offline::kSignatureBox, work.key, sent);
+        if (m_kind == SignatureKind::element && m_view) {
+            const ReplayView view = m_view();
+            if (std::optional<Process> shown
+                = withRegisteredSignature(view.open(), work.key, *body, *signature))
+                view.publish(std::nullopt, std::move(*shown));
         }
-        try {
-            offline::OfflineQueue(offline::kSignatureBox).removeSent({{key, value}});
-        } catch (const std::exception &e) {
-            // The server has it; the entry stays and goes once more with the next replay.
-            qCWarning(lcStore) << "sent" << what << "signature" << key.toString()
-                               << "not taken out of its queue:" << e.what();
-            view.publish(StatusEnum::error);
-            co_return ReplayOutcome::failed;
-        }
-        if (kind != SignatureKind::element)
-            continue;
-        if (std::optional<Process> shown
-            = withSignature(view.open(), key, value.toMap(), *signature))
-            view.publish(StatusEnum::success, std::move(*shown));
+        co_return WorkOutcome::sent();
     }
-    view.publish(kept ? StatusEnum::error : StatusEnum::updated);
-    co_return kept || waiting ? ReplayOutcome::someKept : ReplayOutcome::allSent;
-}
 
-offline::ReplayGate &elementGate()
-{
-    static offline::ReplayGate gate;
-    return gate;
-}
+    QCoro::Task<void> replaceId(offline::WorkRef local, qint64 server) override
+    {
+        if (local.kind != offline::kProcessWork)
+            co_return;
+        const auto entries = offline::OfflineQueue(offline::kSignatureBox).entries();
+        for (const auto &[key, value] : entries) {
+            if (!key.isText() || offline::signatureKindOf(key.toText()) != m_kind || !value.isMap())
+                continue;
+            if (!offline::entryProcessIds(key, {&value["process_id"]}).contains(local.id))
+                continue;
+            ValueMap body = value.toMap();
+            if (body.value("process_id") == Value(local.id))
+                body.insert("process_id", server);
+            const MapKey moved(offline::keyUnderServerId(key.toText(), local.id, server));
+            const Value rewritten(std::move(body));
+            co_await offline::moveQueued(offline::kSignatureBox, key, moved, rewritten);
+        }
+    }
 
-offline::ReplayGate &stepGate()
-{
-    static offline::ReplayGate gate;
-    return gate;
-}
+    QCoro::Task<void> discard(QueuedWork work) override
+    {
+        co_await offline::eraseQueued(offline::kSignatureBox, work.key);
+    }
+
+private:
+    SignatureKind m_kind;
+    ProcessRepository m_repository;
+    offline::ReplayViewSource m_view;
+};
 
 } // namespace
-
-QCoro::Task<ReplayOutcome>
-ProcessSignatureService::syncElementSignatures(ProcessRepository &processes, ReplayView view)
-{
-    return elementGate().run(
-            [&processes](ReplayView v) {
-                return replay(SignatureKind::element, processes, std::move(v));
-            },
-            std::move(view));
-}
-
-QCoro::Task<ReplayOutcome> ProcessSignatureService::syncStepSignatures(ProcessRepository &processes,
-                                                                       ReplayView view)
-{
-    return stepGate().run(
-            [&processes](ReplayView v) {
-                return replay(SignatureKind::step, processes, std::move(v));
-            },
-            std::move(view));
-}
 
 SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, qint64 elementId,
                                                         qint64 signerId,
@@ -189,7 +182,7 @@ SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, 
     QList<SignatureModel> &list = groups[QString::number(elementId)];
     for (SignatureModel &existing : list) {
         const std::optional<QString> existingTab
-                = existing.tab ? tabIdOf(Value(*existing.tab)) : std::nullopt;
+                = existing.tab ? signatureTabId(Value(*existing.tab)) : std::nullopt;
         if (existing.utilisateur.id == signerId && existingTab == tabId) {
             existing = signature;
             return groups;
@@ -198,5 +191,17 @@ SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, 
     list.append(signature);
     return groups;
 }
+
+namespace offline {
+
+void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ReplayViewSource view)
+{
+    replay.addQueue(kElementSignatureOrder,
+                    std::make_shared<SignatureQueue>(SignatureKind::element, api, view));
+    replay.addQueue(kStepSignatureOrder,
+                    std::make_shared<SignatureQueue>(SignatureKind::step, api, std::move(view)));
+}
+
+} // namespace offline
 
 } // namespace tarvik

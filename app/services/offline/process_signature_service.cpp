@@ -55,20 +55,6 @@ void ProcessSignatureService::saveLocalValidSignature(const OfflineStepSignature
             body);
 }
 
-void ProcessSignatureService::updateProcessIdForSignature(std::optional<qint64> localId,
-                                                          qint64 serverId)
-{
-    if (!localId || signatures().isEmpty())
-        return;
-    for (const auto &[key, value] : signatures().entries()) {
-        if (!value.isMap() || value["process_id"] != Value(*localId))
-            continue;
-        ValueMap record = value.toMap();
-        record.insert("process_id", serverId);
-        signatures().put(key, std::move(record));
-    }
-}
-
 namespace {
 
 // "2500-step-40-p7" gives "p7"; none without a tab.

@@ -50,27 +50,15 @@ public:
     static SignatureModel saveLocalSignature(const OfflineElementSignature &event,
                                              const ValueMap &body);
     static void saveLocalValidSignature(const OfflineStepSignature &event, const ValueMap &body);
-    static void updateProcessIdForSignature(std::optional<qint64> localId, qint64 serverId);
 
     // The queued signatures validating the step of the process (under its id now, local or the
-    // server's), one tab's only when a tab is given: the process replay sends them just before
-    // the validation, as the form does online.
+    // server's), one tab's only when a tab is given: the step action queue sends them just
+    // before the validation, as the form does online.
     static QList<std::pair<MapKey, Value>>
     queuedStepSignatures(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
-    // Whether a queued step signature goes with a validation still queued: the replay of
-    // step signatures leaves it to the process replay.
+    // Whether a queued step signature goes with a validation still queued: the queue of step
+    // signatures leaves it to the step action queue.
     static bool stepSignatureAwaitsValidation(const MapKey &key, const Value &entry);
-
-    // The replays of the form engine. Each sends only its own kind of queued signature, one
-    // request at a time in key order, and removes each entry once the server has registered it;
-    // an entry answered without a signature stays queued. Shows loading, then the end status
-    // (updated; error when an entry failed or stayed). A failure stops the run.
-    // The element replay also shows each registered signature in the open process, when the
-    // entry is of that process.
-    static QCoro::Task<offline::ReplayOutcome> syncElementSignatures(ProcessRepository &processes,
-                                                                     offline::ReplayView view);
-    static QCoro::Task<offline::ReplayOutcome> syncStepSignatures(ProcessRepository &processes,
-                                                                  offline::ReplayView view);
 
     // The signature map with `signature` in the element's list: it replaces the first of the
     // same signer and tab (both without a tab, or the same tab id), else it is appended.

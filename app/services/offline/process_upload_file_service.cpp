@@ -265,21 +265,4 @@ std::optional<Fichier> ProcessUploadFileService::getFichierFromLocal(qint64 file
     return f;
 }
 
-void ProcessUploadFileService::updateProcessIdForUploadFile(std::optional<qint64> localId,
-                                                            qint64 serverId)
-{
-    if (!localId || files().isEmpty())
-        return;
-    for (const auto &[key, value] : files().entries()) {
-        if (!value.isMap() || value["processId"] != Value(*localId))
-            continue;
-        ValueMap record = value.toMap();
-        ValueMap map = record.value("map").toMap();
-        map.insert("process_id", serverId);
-        map.insert("processId", serverId);
-        record.insert("map", map);
-        files().put(key, std::move(record));
-    }
-}
-
 } // namespace tarvik

@@ -8,7 +8,6 @@
 #include "models/document/document.h"
 #include "models/process/fichier.h"
 #include "models/process/process_parts.h"
-#include "services/offline/queue_replay.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,7 +18,6 @@
 
 namespace tarvik {
 
-class FichierRepository;
 class ProcessRepository;
 
 // What the form engine knows of the open process: its id, its files and the current step.
@@ -75,25 +73,11 @@ public:
                                                    qint64 elementId, const Clock &clock);
     static std::optional<Fichier> getFichierFromLocal(qint64 fileId, qint64 processId,
                                                       qint64 elementId, const Clock &clock);
-    // The server id inside the records of a process created offline; keys keep the local id.
-    static void updateProcessIdForUploadFile(std::optional<qint64> localId, qint64 serverId);
-
     // The process file downloaded into the offline folder under the safe base name of `path`;
     // when the network is unreachable the queued copy, else `path` itself; on any other error of
     // the HTTP client `path` itself.
     static QCoro::Task<QString> loadNetwork(ProcessRepository &processes, qint64 fileId,
                                             qint64 elementId, QString path, qint64 processId);
-
-    // The form engine's replay of the queue, in key order, one request at a time: new files,
-    // linked documents, drawing updates, recording updates and removals, each sent as its kind
-    // and removed once the server answered it with content (a removal: once it succeeded); one
-    // answered without stays queued, and so does one of a process whose creation is still
-    // queued. Shows loading, each sent file in place of its placeholder in the open process (when
-    // the entry is of that process), then success (error when an entry stayed). A server that
-    // cannot be reached, or a recording update answered without content, stops the run with
-    // error; any other failure of one entry keeps that entry and the run goes on.
-    static QCoro::Task<offline::ReplayOutcome>
-    syncFiles(ProcessRepository &processes, FichierRepository &files, offline::ReplayView view);
 
     // The names of the queued files.
     static QString uploadName(const OfflineUpload &upload, const Clock &clock);

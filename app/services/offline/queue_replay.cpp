@@ -1,8 +1,8 @@
 #include "services/offline/queue_replay.h"
 
-#include "config/api_client.h"
-#include "services/offline/offline_queue.h"
-#include "services/offline/offline_queue_keys.h"
+#include "core/translation_service.h"
+#include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
 
 #include <QSet>
 
@@ -19,26 +19,6 @@ void ReplayView::publish(std::optional<StatusEnum> status, std::optional<Process
 {
     if (holder && show)
         show(status, std::move(process));
-}
-
-QCoro::Task<ReplayOutcome> ReplayGate::run(Replay replay, ReplayView view)
-{
-    const bool busy = m_lock.isLocked();
-    const quint64 runsBefore = m_runs;
-    AsyncLock::Guard guard = co_await m_lock.lock();
-    if (busy && m_runs != runsBefore)
-        co_return m_last;
-    ReplayOutcome outcome = ReplayOutcome::failed;
-    try {
-        outcome = co_await replay(std::move(view));
-    } catch (...) {
-        m_last = ReplayOutcome::failed;
-        ++m_runs;
-        throw;
-    }
-    m_last = outcome;
-    ++m_runs;
-    co_return outcome;
 }
 
 QList<qint64> entryProcessIds(const MapKey &key, const QList<const Value *> &fields)
@@ -64,6 +44,81 @@ bool isOpenProcess(const std::optional<Process> &open, const QList<qint64> &ids)
     return open && ids.contains(open->id);
 }
 
+QList<WorkRef> processWork(const QList<qint64> &ids)
+{
+    QList<WorkRef> out;
+    for (const qint64 id : ids)
+        out.append(WorkRef{kProcessWork, id});
+    return out;
+}
+
+QString processWorkLabel(QStringView what, qint64 processId)
+{
+    QString name;
+    try {
+        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(processId)))
+            name = p->name.value_or(QString()).trimmed();
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    const QString text = uiText(what);
+    if (name.isEmpty())
+        return text + QStringLiteral(" (") + QString::number(processId) + QLatin1Char(')');
+    return text + QStringLiteral(" « ") + name + QStringLiteral(" »");
+}
+
+QString keyUnderServerId(const QString &key, qint64 local, qint64 server)
+{
+    const QString prefix = QString::number(local) + QLatin1Char('-');
+    if (!key.startsWith(prefix))
+        return key;
+    return QString::number(server) + QLatin1Char('-') + key.mid(prefix.size());
+}
+
+namespace {
+
+Box &queueBoxNamed(const char *name)
+{
+    return boxStore().box(QString::fromLatin1(name), BoxKind::untyped());
+}
+
+} // namespace
+
+QCoro::Task<void> storeQueued(const char *box, MapKey key, Value entry)
+{
+    co_await queueBoxNamed(box).put(std::move(key), std::move(entry));
+}
+
+QCoro::Task<void> eraseQueued(const char *box, MapKey key)
+{
+    if (queueBoxNamed(box).containsKey(key))
+        co_await queueBoxNamed(box).deleteKey(std::move(key));
+}
+
+QCoro::Task<void> eraseQueuedIfUnchanged(const char *box, MapKey key, Value sent)
+{
+    const std::optional<Value> now = queueBoxNamed(box).find(key);
+    if (now && *now == sent)
+        co_await queueBoxNamed(box).deleteKey(std::move(key));
+}
+
+QCoro::Task<void> moveQueued(const char *box, MapKey from, MapKey to, Value entry)
+{
+    const std::optional<Value> there = to == from ? std::nullopt : queueBoxNamed(box).find(to);
+    // Moved already by a run stopped before the old key went.
+    if (there && *there == entry) {
+        co_await eraseQueued(box, std::move(from));
+        co_return;
+    }
+    if (to == from || there) {
+        co_await storeQueued(box, std::move(from), std::move(entry));
+        co_return;
+    }
+    // Written under its new key first: a program stopped in between finds it at least once.
+    co_await storeQueued(box, std::move(to), std::move(entry));
+    co_await eraseQueued(box, std::move(from));
+}
+
 namespace {
 
 QSet<QString> &entriesBeingSent()
@@ -87,30 +142,6 @@ SendingClaim::~SendingClaim()
 {
     if (!m_name.isEmpty())
         entriesBeingSent().remove(m_name);
-}
-
-bool awaitsCreation(const QList<qint64> &ids)
-{
-    const OfflineQueue creations(kCreationBox);
-    for (const qint64 id : ids) {
-        if (creations.get(MapKey(creationKey(id))))
-            return true;
-    }
-    return false;
-}
-
-bool stopsReplay(const ApiError &e)
-{
-    switch (e.kind()) {
-    case ApiErrorKind::Connection:
-    case ApiErrorKind::Timeout:
-    case ApiErrorKind::Cancelled:
-        return true;
-    case ApiErrorKind::BadResponse:
-    case ApiErrorKind::Other:
-        break;
-    }
-    return false;
 }
 
 } // namespace tarvik::offline

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the replays of the signature and file queues share: the view of the form engine they
-// show in, their outcome, and the gate that runs each replay once at a time.
+// The queues of the process form's other work kept on the device, as the one replay sends them
+// (replay_queue.h): risks, element signatures, step signatures and files. What they sent shows
+// in the process open in the form engine, through the view they are given.
 
-#include "core/async.h"
 #include "core/status_enum.h"
 #include "core/value.h"
 #include "models/process/process.h"
+#include "services/offline/replay_queue.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,13 +19,15 @@
 #include <optional>
 
 namespace tarvik {
-class ApiError;
+class ApiClient;
 }
 
 namespace tarvik::offline {
 
-// The form engine as a replay sees it. Without a holder (or once it is gone) the replay runs
-// unseen: it sends and removes entries, and shows nothing.
+class OfflineReplay;
+
+// The form engine as a queue sees it. Without a holder (or once it is gone) the queue sends and
+// removes its entries, and shows nothing.
 struct ReplayView
 {
     QPointer<QObject> holder;
@@ -38,38 +41,55 @@ struct ReplayView
     void publish(std::optional<StatusEnum> status, std::optional<Process> process = {}) const;
 };
 
-enum class ReplayOutcome {
-    nothingQueued, // nothing of this kind was queued: nothing sent, nothing shown
-    allSent, // every entry read at the start was sent and removed
-    someKept, // the run went through, but some entries stay queued (answered without content)
-    failed, // the run stopped at a failure; the entry that failed and those after it stay queued
-};
+// Gives the view of the engine as it is when a queue has sent something: the form may have been
+// made, or gone, since the queue was added.
+using ReplayViewSource = std::function<ReplayView()>;
 
-// Runs one replay at a time. A request that comes while one runs joins it: it waits for the run
-// to end and takes its outcome, without sending anything itself.
-class ReplayGate
-{
-public:
-    using Replay = std::function<QCoro::Task<ReplayOutcome>(ReplayView)>;
+// The queue names.
+inline const QString kRiskQueue = QStringLiteral("cache/risk");
+inline const QString kElementSignatureQueue = QStringLiteral("processSignatureData/element");
+inline const QString kStepSignatureQueue = QStringLiteral("processSignatureData/step");
+inline const QString kFileQueue = QStringLiteral("processFileData");
 
-    QCoro::Task<ReplayOutcome> run(Replay replay, ReplayView view);
-    bool isRunning() const { return m_lock.isLocked(); }
+// Their orders in the replay, after the process queues (process_queues.h).
+inline constexpr int kRiskOrder = 50;
+inline constexpr int kElementSignatureOrder = 60;
+inline constexpr int kStepSignatureOrder = 70;
+inline constexpr int kFileOrder = 80;
 
-private:
-    AsyncLock m_lock;
-    quint64 m_runs = 0;
-    ReplayOutcome m_last = ReplayOutcome::nothingQueued;
-};
+// Each sends through `api`, which must outlive the replay.
+void addRiskQueue(OfflineReplay &replay, ApiClient &api);
+// The step signatures of a validation still queued are not this queue's: the step action queue
+// sends them just before that validation.
+void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ReplayViewSource view);
+void addFileQueue(OfflineReplay &replay, ApiClient &api, ReplayViewSource view);
 
-// The process ids an entry may be known by: the leading number of its key (the id it was queued
-// under, a local one for a process created offline) and each of `fields` that holds an integer
-// (rewritten to the server's id once the process replay has created it).
+// The process ids an entry may be known by: the leading number of its key and each of `fields`
+// that holds an integer.
 QList<qint64> entryProcessIds(const MapKey &key, const QList<const Value *> &fields);
 // Whether the open process is the entry's.
 bool isOpenProcess(const std::optional<Process> &open, const QList<qint64> &ids);
+// The entities a queued entry of those processes is about.
+QList<WorkRef> processWork(const QList<qint64> &ids);
 
-// One queued entry being sent, by whichever replay: another replay that meets it leaves it alone
-// until the claim ends, so two replays running at once never send it twice.
+// What the user reads of a queued piece of a process: "Signature d'un élément du processus
+// « Intervention chaufferie »", or the id when the device has no copy of the process.
+QString processWorkLabel(QStringView what, qint64 processId);
+
+// "2500-element-31" of local process 2500 becomes "812-element-31"; any other key stays.
+QString keyUnderServerId(const QString &key, qint64 local, qint64 server);
+
+// The awaited writes of the queue boxes.
+QCoro::Task<void> storeQueued(const char *box, MapKey key, Value entry);
+QCoro::Task<void> eraseQueued(const char *box, MapKey key);
+// Removes an entry only while it is stored as it was sent: one queued again meanwhile stays.
+QCoro::Task<void> eraseQueuedIfUnchanged(const char *box, MapKey key, Value sent);
+// The entry under `to` in place of `from`; under `from` still when `to` holds other work, which
+// must not be overwritten. Harmless to run again.
+QCoro::Task<void> moveQueued(const char *box, MapKey from, MapKey to, Value entry);
+
+// One queued entry being sent: whatever else meets it leaves it alone until the claim ends, so
+// that it never goes twice.
 class SendingClaim
 {
 public:
@@ -83,15 +103,5 @@ private:
     explicit SendingClaim(QString name) : m_name(std::move(name)) { }
     QString m_name;
 };
-
-// Whether one of the ids names a process whose creation is still queued: its work waits until
-// the process replay has created it and given every queue its server id, or it would reach the
-// server under a local id.
-bool awaitsCreation(const QList<qint64> &ids);
-
-// Whether a failure means the server cannot be reached now (refused, reset, host not found, no
-// answer in time, cancelled): a replay stops there and keeps the rest for the next one. Any other
-// failure (an error answer, an answer that cannot be read) keeps only that entry.
-bool stopsReplay(const ApiError &e);
 
 } // namespace tarvik::offline

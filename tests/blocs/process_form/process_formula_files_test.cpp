@@ -4,7 +4,9 @@
 #include "services/offline/offline_files.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_upload_file_service.h"
+#include "services/offline/queue_replay.h"
 #include "support/api_test_helpers.h"
 #include "support/multipart_parts.h"
 #include "support/own_temporary_folder.h"
@@ -605,8 +607,12 @@ TEST_F(ProcessFormFilesTest, ARemovalOfflineIsQueuedForTheServerUnlessTheFileNev
     pointClientAt(client, server.baseUrl());
     server.route("DELETE", kRemove + "13", FakeAnswer::json(QByteArray(R"({"content": 13})")));
     server.clearRequests();
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, fichiers, {})),
-              offline::ReplayOutcome::allSent);
+    offline::OfflineReplay replay;
+    offline::addFileQueue(replay, client, {});
+    replay.setSessionUser(7);
+    const offline::ReplaySummary summary = runSync(replay.run());
+    EXPECT_EQ(summary.sent, 2);
+    EXPECT_EQ(summary.left(), 0);
     EXPECT_EQ(paths(), (QStringList{"DELETE " + kRemove + "12", "DELETE " + kRemove + "13"}));
     EXPECT_TRUE(queuedKeys().isEmpty());
 }

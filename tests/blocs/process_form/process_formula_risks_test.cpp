@@ -3,7 +3,9 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_assign_workflow_service.h"
+#include "services/offline/queue_replay.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
@@ -388,6 +390,16 @@ void queue(qint64 processKey, ValueList risks)
     offline::putCacheValue(offline::kRisksCacheKey, Value(std::move(all)));
 }
 
+// The one replay with the risk queue, for user 7.
+offline::ReplaySummary replayQueuedRisks(ApiClient &client)
+{
+    offline::OfflineReplay replay;
+    offline::addRiskQueue(replay, client);
+    replay.setRetryDelays(600000, 600000);
+    replay.setSessionUser(7);
+    return runSync(replay.run());
+}
+
 // The process id of the first risk of a bulk body.
 qint64 firstProcessId(const RecordedRequest &r)
 {
@@ -432,8 +444,7 @@ TEST_F(ProcessFormRisksTest, BulkReplaySendsEachProcessOnceAndKeepsExactlyTheFai
         return ids;
     };
 
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    settle();
+    const offline::ReplaySummary first = replayQueuedRisks(client);
 
     // In the queue's order; the process created offline goes under its server id.
     EXPECT_EQ(askedFor(), (QList<qint64>{500, 501, 900, 502}));
@@ -443,19 +454,21 @@ TEST_F(ProcessFormRisksTest, BulkReplaySendsEachProcessOnceAndKeepsExactlyTheFai
     EXPECT_EQ(riskQueue(),
               toJson(Value(ValueMap{{MapKey(qint64(501)), Value(ValueList{queuedRisk(3, 501)})},
                                     {MapKey(qint64(502)), Value(ValueList{queuedRisk(5, 502)})}})));
-    EXPECT_EQ(state().status, StatusEnum::error);
+    EXPECT_EQ(first.sent, 2);
+    EXPECT_EQ(first.kept, 2);
+    EXPECT_TRUE(first.unreachable);
 
     // The next replay sends only what was kept, and empties the queue.
     failing = false;
     taken.clear();
     server.clearRequests();
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    settle();
+    const offline::ReplaySummary second = replayQueuedRisks(client);
     EXPECT_EQ(askedFor(), (QList<qint64>{501, 502}));
     EXPECT_EQ(taken,
               (QList<QByteArray>{bodyOf({queuedRisk(3, 501)}), bodyOf({queuedRisk(5, 502)})}));
     EXPECT_EQ(riskQueue(), QByteArray());
-    EXPECT_EQ(state().status, StatusEnum::success);
+    EXPECT_EQ(second.sent, 2);
+    EXPECT_EQ(second.left(), 0);
 }
 
 TEST_F(ProcessFormRisksTest, ARiskQueuedWhileItsProcessIsSentStaysQueued)
@@ -466,8 +479,7 @@ TEST_F(ProcessFormRisksTest, ARiskQueuedWhileItsProcessIsSentStaysQueued)
         ProcessRiskService::saveRiskProcess(queuedRisk(2, 500).toMap(), 500);
         return FakeAnswer::json(QByteArray("[]"));
     });
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    settle();
+    replayQueuedRisks(client);
     EXPECT_EQ(riskQueue(),
               toJson(Value(ValueMap{{MapKey(qint64(500)), Value(ValueList{queuedRisk(2, 500)})}})));
 }
@@ -481,53 +493,38 @@ TEST_F(ProcessFormRisksTest, TwoBulkReplaysAtOnceSendNothingTwice)
     slow.delayMs = 50;
     server.route("POST", "/api/process/bulk_risks", slow);
 
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    settle();
+    offline::OfflineReplay replay;
+    offline::addRiskQueue(replay, client);
+    replay.setSessionUser(7);
+    QCoro::Task<offline::ReplaySummary> first = replay.run();
+    QCoro::Task<offline::ReplaySummary> joined = replay.run();
+    runSync(std::move(first));
+    runSync(std::move(joined));
 
     const QList<RecordedRequest> sent = server.requestsTo("/api/process/bulk_risks");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(firstProcessId(sent[0]), 500);
     EXPECT_EQ(firstProcessId(sent[1]), 501);
     EXPECT_EQ(riskQueue(), QByteArray());
-    EXPECT_EQ(state().status, StatusEnum::success);
 }
 
-TEST_F(ProcessFormRisksTest, BulkReplayWithNothingToSendSendsAndPublishesNothing)
+TEST_F(ProcessFormRisksTest, BulkReplayWithNothingQueuedSendsNothing)
 {
-    struct Case
-    {
-        const char *name;
-        bool queued;
-        bool processesStored;
-    };
-    const QList<Case> cases = {{"empty queue", false, true}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        offline::removeCacheValue(offline::kRisksCacheKey);
-        runSync(ProcessBox::instance().removeAll());
-        if (c.processesStored)
-            storeProcesses();
-        if (c.queued)
-            queue(500, {queuedRisk(1, 500)});
-        published.clear();
-        bloc->add(ProcessRiskBulkCreateEvent{});
-        settle();
-        EXPECT_TRUE(server.requestsTo("/api/process/bulk_risks").isEmpty());
-        EXPECT_TRUE(published.empty());
-    }
+    storeProcesses();
+    offline::removeCacheValue(offline::kRisksCacheKey);
+    EXPECT_EQ(replayQueuedRisks(client).sent, 0);
+    EXPECT_TRUE(server.requestsTo("/api/process/bulk_risks").isEmpty());
 }
 
-// The queue names each risk's process by the id it has on the server (the process replay
-// rewrites it once the process is created): no stored copy is needed to send it.
+// The queue names each risk's process by the id it has on the server (rewritten once the
+// process is created): no stored copy is needed to send it.
 TEST_F(ProcessFormRisksTest, BulkReplayWithoutStoredProcessesStillSendsTheQueue)
 {
     offline::removeCacheValue(offline::kRisksCacheKey);
     runSync(ProcessBox::instance().removeAll());
     server.route("POST", "/api/process/bulk_risks", FakeAnswer::json(QByteArray("[]")));
     queue(500, {queuedRisk(1, 500)});
-    bloc->add(ProcessRiskBulkCreateEvent{});
-    settle();
+    replayQueuedRisks(client);
     const QList<RecordedRequest> sent = server.requestsTo("/api/process/bulk_risks");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(parseJson(sent[0].body).toList().value(0)["risk_item"]["processId"], Value(500));

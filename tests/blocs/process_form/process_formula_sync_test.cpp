@@ -1,8 +1,12 @@
 #include "process_form_fixture.h"
 
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/shell/shell_steps.h"
+#include "core/registry.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/process/process_service.h"
 #include "storages/process_boxes.h"
@@ -50,14 +54,17 @@ void empty(const char *box)
         queue.remove(key);
 }
 
-// The engine over the company server's side of the replay; the shell reaches it through its
-// calls, as the application does.
+// The engine over the company server's side of the replay, with every queue the form registers
+// in the one replay; the shell reaches it through its calls, as the application does.
 class ProcessFormSyncTest : public ProcessFormTest
 {
 public:
     void SetUp() override
     {
         ProcessFormTest::SetUp();
+        runSync(bloc->idle());
+        bloc.reset();
+        makeEngine();
         ASSERT_TRUE(work.listen());
         online();
         for (const qint64 id : {10, 801, 802, 803})
@@ -76,6 +83,29 @@ public:
         shellStatus.cancel();
         shell.reset();
         ProcessFormTest::TearDown();
+        replays.reset();
+        replay.reset();
+        registry.reset();
+    }
+
+    // The one replay with the queues the program registers, and the engine over it.
+    void makeEngine()
+    {
+        registry = std::make_unique<Registry>(Unprovided::Refuse);
+        registry->use<ApiClient>(client);
+        replay = std::make_unique<offline::OfflineReplay>();
+        replay->setRetryDelays(600000, 600000);
+        ShellSteps steps;
+        registerProcessEngineSteps(steps);
+        steps.queues.run(*registry, *replay);
+        replay->setSessionUser(7);
+        replays = std::make_unique<ProcessReplayService>(client, replay.get());
+        bloc = std::make_unique<ProcessFormulaBloc>(
+                equipment, fichiers, processes, navigator, notify,
+                ProcessFormulaServices{&clock, &timers, replays.get()});
+        registry->use<ProcessFormulaBloc>(*bloc);
+        QObject::connect(bloc.get(), &StateHolderBase::changed,
+                         [this] { published.push_back(bloc->state()); });
     }
 
     void makeShell()
@@ -152,26 +182,21 @@ public:
         shellStatus.cancel();
         shell.reset();
         bloc.reset();
+        replays.reset();
+        replay.reset();
+        registry.reset();
         scoped.reset();
         store.reset();
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        bloc = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                    notify,
-                                                    ProcessFormulaServices{&clock, &timers});
+        makeEngine();
         makeShell();
     }
 
-    // What the shell does on reconnection: the process queues, then, whatever their outcome,
-    // the queues of work that may name the processes they create.
+    // What the shell does on reconnection: the one replay, through the engine.
     void reconnect()
     {
         shell->sync();
-        settle();
-        shell->riskBulkCreate();
-        shell->syncSignatures();
-        shell->syncStepValidSignatures();
-        shell->syncUploadFiles();
         settle();
     }
 
@@ -187,6 +212,9 @@ public:
 
     ProcessServer work;
     QStringList registered;
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<offline::OfflineReplay> replay;
+    std::unique_ptr<ProcessReplayService> replays;
     std::unique_ptr<ProcessFormulaCalls> shell;
     Subscription shellStatus;
     QList<StatusEnum> heard;
@@ -341,7 +369,7 @@ TEST_F(ProcessFormSyncTest, AProcessOpenedDuringTheReplayStaysOpen)
     EXPECT_EQ(shell->status(), StatusEnum::synced);
 }
 
-TEST_F(ProcessFormSyncTest, QueuedSignaturesHandedOverByTheShellShowInTheOpenProcess)
+TEST_F(ProcessFormSyncTest, QueuedSignaturesShowInTheOpenProcessAsTheReplaySendsThem)
 {
     load(10);
     offline();
@@ -352,20 +380,14 @@ TEST_F(ProcessFormSyncTest, QueuedSignaturesHandedOverByTheShellShowInTheOpenPro
     online();
     published.clear();
 
-    shell->syncSignatures();
+    shell->sync();
     settle();
     ASSERT_TRUE(state().process);
     ASSERT_TRUE(state().process->signatures);
     const QList<SignatureModel> shown = state().process->signatures->value("7");
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].id, 900);
-    EXPECT_EQ(publishedStatuses(),
-              (QList<StatusEnum>{StatusEnum::loading, StatusEnum::success, StatusEnum::updated}));
-
-    published.clear();
-    shell->syncStepValidSignatures();
-    settle();
-    EXPECT_EQ(publishedStatuses(), (QList<StatusEnum>{StatusEnum::loading, StatusEnum::updated}));
+    EXPECT_EQ(publishedStatuses(), (QList<StatusEnum>{StatusEnum::syncing, StatusEnum::synced}));
     EXPECT_EQ(work.http.requestsTo("/api/v2/signature/register").size(), 2);
     EXPECT_TRUE(keys(offline::kSignatureBox).isEmpty());
     EXPECT_EQ(state().process->id, 10);

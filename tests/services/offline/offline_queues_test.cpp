@@ -323,22 +323,6 @@ TEST_F(OfflineQueues, DocumentNotOfferedIsQueuedButNotShown)
     EXPECT_EQ(keys(offline::kFileBox).size(), 2);
 }
 
-TEST_F(OfflineQueues, ServerIdReachesRecordsButNotKeys)
-{
-    OfflineUpload upload;
-    upload.elementId = 31;
-    upload.eventData = jsonObject(R"({"titre": "photo"})");
-    const auto shown = ProcessUploadFileService::saveLocalFile(upload, uploadMap(2500, 31), frame(),
-                                                               QStringLiteral("image"), m_clock);
-    ProcessUploadFileService::updateProcessIdForUploadFile(2500, 812);
-    const QString key = offline::fileKey(2500, 31, shown.last().id);
-    EXPECT_EQ(keys(offline::kFileBox), QStringList{key});
-    const auto record = queue(offline::kFileBox).get(MapKey(key));
-    EXPECT_EQ(record->value("processId"), Value(2500));
-    EXPECT_EQ(record->value("map")["process_id"], Value(812));
-    EXPECT_EQ(record->value("map")["processId"], Value(812));
-}
-
 TEST_F(OfflineQueues, ReplayRemovesOnlyWhatItSent)
 {
     offline::OfflineQueue q(offline::kFileBox);
@@ -392,11 +376,6 @@ TEST_F(OfflineQueues, SignaturesOfElementsStepsAndTabsDoNotOverwrite)
                            "2500-step-31"}));
     EXPECT_EQ(*queue(offline::kSignatureBox).get(MapKey("2500-step-31")), stepBody);
     EXPECT_EQ(*queue(offline::kSignatureBox).get(MapKey("2500-element-31")), body);
-
-    ProcessSignatureService::updateProcessIdForSignature(2500, 812);
-    EXPECT_EQ(keys(offline::kSignatureBox).size(), 4);
-    for (const auto &[k, v] : queue(offline::kSignatureBox).entries())
-        EXPECT_EQ(v["process_id"], Value(812)) << k.toString().toStdString();
 }
 
 TEST_F(OfflineQueues, RoutineImageCarriesItsExtensionTwice)

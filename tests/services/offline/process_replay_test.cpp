@@ -10,6 +10,9 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
+#include "services/offline/process_signature_service.h"
+#include "services/offline/queue_replay.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
@@ -131,11 +134,6 @@ protected:
                 jv(R"({"tableauId":2,"parents":[{"id":10}],"process":{"id":11},"metricId":32})"));
         runSync(box(offline::kCacheBox).put(MapKey(offline::kAssignmentsCacheKey), assignments));
 
-        put(offline::kSignatureBox, offline::elementSignatureKey(5000, 31, std::nullopt),
-            R"({"process_id":5000,"metrique_id":31})");
-        put(offline::kFileBox, offline::fileKey(5000, 31, 77),
-            R"({"id":77,"processId":5000,"map":{"process_id":5000,"processId":5000}})");
-
         ActivityInstance instance;
         instance.id = 900;
         instance.activityId = 4;
@@ -157,6 +155,17 @@ protected:
     ProcessReplayResult replay()
     {
         ProcessReplayService service(client);
+        return runSync(service.replay(), 60000);
+    }
+
+    // With the signature queues as well, as the program has them.
+    ProcessReplayResult replayWithSignatures()
+    {
+        offline::OfflineReplay all;
+        offline::addProcessQueues(all, client);
+        offline::addSignatureQueues(all, client, {});
+        all.setSessionUser(ProcessReplayService::kStandAloneUser);
+        ProcessReplayService service(client, &all);
         return runSync(service.replay(), 60000);
     }
 
@@ -295,13 +304,6 @@ TEST_F(ReplayTest, RequestSequenceAndIdsWithoutFailures)
         "rawData":{"1":"b","55":{"41":4242}},"trackId":5000})"));
     EXPECT_EQ(sync.toList()[0]["trackId"], Value(10));
 
-    // Queues replayed elsewhere refer to the server's id.
-    EXPECT_EQ(box(offline::kSignatureBox)
-                      .get(MapKey(
-                              offline::elementSignatureKey(5000, 31, std::nullopt)))["process_id"],
-              Value(801));
-    EXPECT_EQ(box(offline::kFileBox).get(MapKey(offline::fileKey(5000, 31, 77)))["map"],
-              jv(R"({"process_id":801,"processId":801})"));
     // The server copies replace the local ones; the instance is stored under its server id.
     EXPECT_FALSE(ProcessBox::instance().get(MapKey(5000)));
     EXPECT_TRUE(ProcessBox::instance().get(MapKey(801)));
@@ -352,17 +354,17 @@ TEST_F(ReplayTest, AStepSignatureReachesTheServerBeforeItsValidation)
         R"({"etat_etape":"sign","process_id":5000,"step_id":41,"tab":null})");
     put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, QStringLiteral("p7")),
         R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
-    // Another tab's signature is not this validation's.
+    // Another tab's signature is not this validation's: it goes on its own, after the steps.
     put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, QStringLiteral("p9")),
         R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
 
-    EXPECT_EQ(replay().status, StatusEnum::synced);
+    EXPECT_EQ(replayWithSignatures().status, StatusEnum::synced);
     EXPECT_EQ(server.work,
               (QStringList{"create 801", "step signature 44 10", "sign 44 10",
-                           "step signature 41 801", "sign 41 801"}))
+                           "step signature 41 801", "sign 41 801", "step signature 44 10"}))
             << server.work.join(u' ').toStdString();
     EXPECT_TRUE(server.refused.isEmpty()) << server.refused.join(u'\n').toStdString();
-    EXPECT_EQ(keys(offline::kSignatureBox), QStringList{"10-step-44-p9"});
+    EXPECT_TRUE(keys(offline::kSignatureBox).isEmpty());
 }
 
 TEST_F(ReplayTest, AValidationWaitsWhileItsStepSignatureIsRefused)
@@ -593,10 +595,6 @@ TEST_F(ReplayTest, FaultsAndARestartLoseNothingAndSendNothingTwice)
     for (const QString id : {"10", "11", "801", "802", "803"})
         EXPECT_EQ(of(server.work, id), of(kAllWork, id)) << id.toStdString();
     EXPECT_EQ(server.createdAs.value(5000), 801);
-    EXPECT_EQ(box(offline::kSignatureBox)
-                      .get(MapKey(
-                              offline::elementSignatureKey(5000, 31, std::nullopt)))["process_id"],
-              Value(801));
     EXPECT_TRUE(ActivityInstanceBox::instance().get(MapKey(4242)));
 }
 

@@ -1,15 +1,15 @@
-#include "services/offline/offline_queue.h"
-#include "services/offline/offline_queue_keys.h"
-#include "services/offline/process_signature_service.h"
-#include "services/offline/process_upload_file_service.h"
 #include "services/offline/queue_replay.h"
 
-#include "blocs/shell/feature_calls.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
-#include "repositories/fichier_repository.h"
-#include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_assign_workflow_service.h"
+#include "services/offline/process_queues.h"
+#include "services/offline/process_signature_service.h"
+#include "services/offline/process_upload_file_service.h"
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -27,23 +27,26 @@
 
 using namespace tarvik;
 using namespace tarvik::testing;
-using offline::ReplayOutcome;
+using offline::ReplaySummary;
 
 namespace {
 
 const qint64 kReplaysNow = 1'700'000'000'000;
+const qint64 kUser = 7;
 
-// The form engine as a replay sees it: the open process, and everything shown.
+// The form engine as a queue sees it: the open process, and everything shown.
 class RecordingView
 {
 public:
     std::optional<Process> open;
     QList<std::optional<StatusEnum>> statuses; // none: a change of the open process alone
+    bool gone = false;
 
     offline::ReplayView view()
     {
         offline::ReplayView v;
-        v.holder = &m_holder;
+        if (!gone)
+            v.holder = &m_holder;
         v.openProcess = [this] {
             return open;
         };
@@ -59,8 +62,8 @@ private:
     QObject m_holder;
 };
 
-// What the server does with one request of an entry: registers it (the default), or fails.
-enum class Fault { none, socket, status500, empty, snapshot };
+// What the server does with one request of an entry: takes it (the default), or fails.
+enum class Fault { none, socket, status500, empty, refused, snapshot };
 
 FakeAnswer faulty(Fault fault, const QByteArray &good)
 {
@@ -74,6 +77,8 @@ FakeAnswer faulty(Fault fault, const QByteArray &good)
         return FakeAnswer::json(QByteArray(R"({"message": "down"})"), 500);
     case Fault::empty:
         return FakeAnswer::text(QByteArray(), 200);
+    case Fault::refused:
+        return FakeAnswer::json(QByteArray(R"({"message": "refusé par le serveur"})"), 400);
     case Fault::none:
     case Fault::snapshot:
         break;
@@ -81,8 +86,8 @@ FakeAnswer faulty(Fault fault, const QByteArray &good)
     return FakeAnswer::json(good);
 }
 
-// A store over a folder of its own, which a test can reopen from its files as a restarted
-// program would.
+// The one replay with the process form's queues, over a store in a folder of its own, which a
+// test can reopen from its files as a restarted program would.
 class QueueReplayTest : public ::testing::Test
 {
 protected:
@@ -90,22 +95,44 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_files.isValid());
-        openStore(m_dir.path());
         ASSERT_TRUE(server.listen());
         client.setBaseUrl(server.baseUrl());
+        openStore(m_dir.path());
     }
     void TearDown() override
     {
+        replay.reset();
         m_use.reset();
         m_store.reset();
     }
 
     void openStore(const QString &folder)
     {
+        replay.reset();
         m_use.reset();
         m_store.reset();
         m_store = openTestStore(folder);
         m_use = std::make_unique<ScopedBoxStore>(*m_store);
+        replay = std::make_unique<offline::OfflineReplay>();
+        offline::addProcessQueues(*replay, client);
+        offline::addRiskQueue(*replay, client);
+        offline::addSignatureQueues(*replay, client, [this] { return engine.view(); });
+        offline::addFileQueue(*replay, client, [this] { return engine.view(); });
+        // The tests run the replay themselves.
+        replay->setRetryDelays(600000, 600000);
+        replay->setSessionUser(kUser);
+    }
+
+    ReplaySummary replayQueues() { return runSync(replay->run(), 60000); }
+
+    // The waiting piece of `queue` under `key`, if listed.
+    std::optional<offline::WaitingWork> listed(const QString &queue, const QString &key) const
+    {
+        for (const offline::WaitingWork &w : replay->waiting()) {
+            if (w.queue == queue && w.work.key.toString() == key)
+                return w;
+        }
+        return std::nullopt;
     }
 
     // The store's files as they are on disk now, copied to a folder of their own: what a
@@ -130,9 +157,8 @@ protected:
         return path;
     }
 
-    // The server's side: each entry (named by `labelOf`) is registered by a good answer, unless
-    // `faults` names it: then every attempt fails (the network layer resends a request whose
-    // connection closed unanswered) until the test clears the fault.
+    // The server's side: each entry (named by `labelOf`) is taken by a good answer, unless
+    // `faults` names it: then every attempt fails until the test clears the fault.
     void serve(const QByteArray &method, const QString &path,
                std::function<QString(const RecordedRequest &)> labelOf, QByteArray good)
     {
@@ -154,14 +180,29 @@ protected:
                      });
     }
 
+    // Process 5000 made on the device; the server creates it as 801 unless `failCreation`.
+    void queueCreation()
+    {
+        offline::OfflineQueue(offline::kCreationBox)
+                .put(MapKey(qint64(5000)),
+                     jsonObject(R"({"processModeleId": 3, "processId": 5000, "tableauId": 2})"));
+        server.route("POST", "/api/v3/process/create", [this](const RecordedRequest &) {
+            if (failCreation)
+                return FakeAnswer::json(QByteArray(R"({"message": "down"})"), 500);
+            return FakeAnswer::json(QByteArray(
+                    R"({"content": {"id": 801, "processModele": {"id": 3, "libelle": "W"}}})"));
+        });
+    }
+
+    RecordingView engine;
     FakeServer server;
     ApiClient client;
-    ProcessRepository processes{client};
-    FichierRepository files{client};
     FixedClock clock{kReplaysNow};
+    std::unique_ptr<offline::OfflineReplay> replay;
     QMap<QString, int> attempts;
-    QMap<QString, int> accepted; // registered by the server
+    QMap<QString, int> accepted; // taken by the server
     QMap<QString, Fault> faults;
+    bool failCreation = false;
 
 private:
     bool m_snapshotTaken = false;
@@ -238,116 +279,98 @@ protected:
     }
 };
 
-struct FaultCase
+TEST_F(SignatureReplay, EachIsRegisteredOnceAndOneThatFailsHoldsBackOnlyItsProcess)
 {
-    const char *name;
-    Fault fault;
-    ReplayOutcome outcome;
-    QStringList keptAfterFirstRun;
-};
-
-TEST_F(SignatureReplay, EveryEntryIsRegisteredOnceAndFailedOnesStay)
-{
-    const FaultCase cases[] = {
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+        QStringList keptAfterFirstRun;
+    };
+    const Case cases[] = {
+            // The server is lost: nothing more is tried in this run.
             {"socket error",
              Fault::socket,
-             ReplayOutcome::failed,
-             {"2500-element-32", "2500-element-33", "2500-step-40"}},
-            // Refused: only that one stays, the others still go.
-            {"500", Fault::status500, ReplayOutcome::someKept, {"2500-element-32", "2500-step-40"}},
-            {"empty answer",
-             Fault::empty,
-             ReplayOutcome::someKept,
-             {"2500-element-32", "2500-step-40"}},
+             {"2500-element-32", "2500-element-34", "2600-element-33", "2600-step-40"}},
+            // Element 34 of the same process waits behind it; process 2600 goes on.
+            {"500", Fault::status500, {"2500-element-32", "2500-element-34"}},
+            {"empty answer", Fault::empty, {"2500-element-32", "2500-element-34"}},
+            {"refused", Fault::refused, {"2500-element-32", "2500-element-34"}},
     };
-    for (const FaultCase &c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         attempts.clear();
         accepted.clear();
         faults = {{"e32", c.fault}};
-        for (qint64 element : {31, 32, 33})
+        for (qint64 element : {31, 32, 34})
             queueElement(2500, element);
-        queueStep(2500, 40);
+        queueElement(2600, 33);
+        queueStep(2600, 40);
 
-        RecordingView engine;
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
-                  c.outcome);
+        const ReplaySummary first = replayQueues();
         EXPECT_EQ(replayKeys(offline::kSignatureBox), c.keptAfterFirstRun);
-        EXPECT_EQ(engine.statuses.first(), StatusEnum::loading);
-        EXPECT_EQ(engine.statuses.last(), StatusEnum::error);
-        EXPECT_EQ(attempts.value("s40"), 0) << "the step signature is not the element replay's";
+        EXPECT_EQ(first.unreachable, c.fault == Fault::socket);
+        EXPECT_EQ(attempts.value("e34"), 0);
 
-        // The next run sends what stayed, and only that.
         faults.clear();
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
-                  ReplayOutcome::allSent);
-        EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
-        EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(processes, engine.view())),
-                  ReplayOutcome::allSent);
+        if (c.fault == Fault::refused) {
+            // Listed for the user with the server's reason, and not sent again by itself.
+            const std::optional<offline::WaitingWork> refused
+                    = listed(offline::kElementSignatureQueue, "2500-element-32");
+            ASSERT_TRUE(refused);
+            EXPECT_TRUE(refused->refused);
+            EXPECT_EQ(refused->status, 400);
+            EXPECT_EQ(refused->reason, QStringLiteral("refusé par le serveur"));
+            EXPECT_EQ(refused->work.label,
+                      QStringLiteral("Signature d'un élément du processus (2500)"));
+            EXPECT_EQ(replayQueues().sent, 0);
+            EXPECT_EQ(attempts.value("e32"), 1);
+            runSync(replay->retry(offline::kElementSignatureQueue, MapKey("2500-element-32")));
+        } else {
+            replayQueues();
+        }
         EXPECT_TRUE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
-        EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}, {"s40", 1}}));
+        EXPECT_EQ(accepted,
+                  (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}, {"e34", 1}, {"s40", 1}}));
+        EXPECT_TRUE(replay->waiting().isEmpty());
 
-        // Nothing queued: nothing sent, nothing shown.
-        const qsizetype shown = engine.statuses.size();
+        // Nothing queued: nothing sent.
         const qsizetype sent = server.requests().size();
-        EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
-                  ReplayOutcome::nothingQueued);
-        EXPECT_EQ(engine.statuses.size(), shown);
+        EXPECT_EQ(replayQueues().sent, 0);
         EXPECT_EQ(server.requests().size(), sent);
     }
 }
 
-TEST_F(SignatureReplay, WorkOfAProcessStillToBeCreatedOrAValidationStillQueuedWaits)
+TEST_F(SignatureReplay, AStepSignatureOfAQueuedValidationGoesJustBeforeItTheOthersOnTheirOwn)
 {
-    offline::OfflineQueue(offline::kCreationBox)
-            .put(MapKey(qint64(5000)), jsonObject(R"({"processId": 5000})"));
+    server.route(
+            "PUT", "/api/v3/process/sign",
+            FakeAnswer::json(QByteArray(
+                    R"({"content": {"id": 2500, "processModele": {"id": 3, "libelle": "W"}}})")));
     offline::OfflineQueue(offline::kActionBox)
             .put(MapKey(offline::validationKey(2500, 41, std::nullopt)),
                  jsonObject(R"({"id": 2500, "processId": 2500, "stepId": 41,
                      "actionType": "validated"})"));
-    queueElement(5000, 31);
-    queueElement(2500, 32);
-    queueStep(5000, 40);
-    queueStep(2500, 40);
-    // Its validation is queued: the process replay sends it right before that validation.
     queueStep(2500, 41);
+    queueStep(2600, 40);
+    // The one of the validation is listed with it, not as a signature of its own.
+    QStringList signatures;
+    for (const offline::WaitingWork &w : replay->waiting()) {
+        if (w.queue == offline::kStepSignatureQueue)
+            signatures.append(w.work.key.toString());
+    }
+    EXPECT_EQ(signatures, QStringList{"2600-step-40"});
 
-    RecordingView engine;
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view())),
-              ReplayOutcome::someKept);
-    EXPECT_EQ(runSync(ProcessSignatureService::syncStepSignatures(processes, engine.view())),
-              ReplayOutcome::someKept);
-    EXPECT_EQ(accepted, (QMap<QString, int>{{"e32", 1}, {"s40", 1}}));
-    EXPECT_EQ(replayKeys(offline::kSignatureBox),
-              (QStringList{"2500-step-41", "5000-element-31", "5000-step-40"}));
-    // Nothing failed: waiting is no error.
-    EXPECT_EQ(engine.statuses.last(), StatusEnum::updated);
-}
-
-TEST_F(SignatureReplay, BothReplaysStartedTogetherSendEachEntryOnce)
-{
-    queueElement(2500, 31);
-    queueElement(2500, 32, "p7");
-    queueStep(2500, 40);
-
-    RecordingView engine;
-    QCoro::Task<ReplayOutcome> elements
-            = ProcessSignatureService::syncElementSignatures(processes, engine.view());
-    QCoro::Task<ReplayOutcome> steps
-            = ProcessSignatureService::syncStepSignatures(processes, engine.view());
-    // A second request for a running replay joins it.
-    QCoro::Task<ReplayOutcome> again
-            = ProcessSignatureService::syncElementSignatures(processes, engine.view());
-    EXPECT_EQ(runSync(std::move(elements)), ReplayOutcome::allSent);
-    EXPECT_EQ(runSync(std::move(steps)), ReplayOutcome::allSent);
-    EXPECT_EQ(runSync(std::move(again)), ReplayOutcome::allSent);
-
-    EXPECT_EQ(server.requests().size(), 3);
-    EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"s40", 1}}));
+    EXPECT_EQ(replayQueues().left(), 0);
+    QStringList sent;
+    for (const RecordedRequest &r : server.requests())
+        sent.append(r.path == u"/api/v3/process/sign" ? QStringLiteral("validation 41")
+                                                      : labelOf(r));
+    EXPECT_EQ(sent, (QStringList{"s41", "validation 41", "s40"}));
     EXPECT_TRUE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
 }
 
-TEST_F(SignatureReplay, RegisteredSignatureReachesOnlyItsOwnOpenProcess)
+TEST_F(SignatureReplay, ARegisteredSignatureShowsInItsOwnOpenProcessOnly)
 {
     SignatureModel earlier;
     earlier.id = -1;
@@ -360,33 +383,50 @@ TEST_F(SignatureReplay, RegisteredSignatureReachesOnlyItsOwnOpenProcess)
     {
         const char *name;
         qint64 openId;
-        qint64 queuedBodyProcessId; // rewritten to the server id by the process replay
+        bool formGone;
         bool shown;
     };
     const Case cases[] = {
-            {"another process is open", 7, 2500, false},
-            {"its process is open", 2500, 2500, true},
-            {"its process, created offline, is open under its server id", 812, 812, true},
-            {"its process, created offline, is open under its local id", 2500, 812, true},
+            {"its process is open", 2500, false, true},
+            {"another process is open", 7, false, false},
+            {"the form is gone", 2500, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         queueElement(2500, 31);
-        ProcessSignatureService::updateProcessIdForSignature(2500, c.queuedBodyProcessId);
-
         Process open;
         open.id = c.openId;
         open.signatures = SignatureGroups{{"31", {otherSigner, earlier}}};
-        RecordingView engine;
         engine.open = open;
-        runSync(ProcessSignatureService::syncElementSignatures(processes, engine.view()));
+        engine.statuses.clear();
+        engine.gone = c.formGone;
 
+        EXPECT_EQ(replayQueues().sent, 1);
         const QList<SignatureModel> &list = engine.open->signatures->value("31");
         ASSERT_EQ(list.size(), 2);
         EXPECT_EQ(list[1].id, c.shown ? 900 : -1) << "the placeholder gives way to the server's";
         EXPECT_EQ(list[0].id, 5);
-        EXPECT_EQ(engine.statuses.contains(StatusEnum::success), c.shown);
+        // The status stays the replay's.
+        EXPECT_EQ(engine.statuses,
+                  c.shown ? QList<std::optional<StatusEnum>>{std::nullopt}
+                          : QList<std::optional<StatusEnum>>{});
     }
+}
+
+TEST_F(SignatureReplay, ARestartMidReplaySendsOnlyWhatWasNotRegistered)
+{
+    for (qint64 element : {31, 32, 33})
+        queueElement(2500, element);
+    // The program stops while the second signature is on its way.
+    faults = {{"e32", Fault::snapshot}};
+    EXPECT_TRUE(replayQueues().unreachable);
+
+    faults.clear();
+    restartFromSnapshot();
+    EXPECT_EQ(replayKeys(offline::kSignatureBox),
+              (QStringList{"2500-element-32", "2500-element-33"}));
+    EXPECT_EQ(replayQueues().left(), 0);
+    EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}}));
 }
 
 TEST(SignatureMerge, SameSignerAndTabReplacesOtherwiseAppends)
@@ -430,12 +470,125 @@ TEST(SignatureMerge, SameSignerAndTabReplacesOtherwiseAppends)
               1);
 }
 
+// ---- work on a process created offline ----
+
+TEST_F(SignatureReplay, RisksSignaturesAndFilesOfAProcessCreatedOfflineWaitForItAndGoUnderItsId)
+{
+    queueCreation();
+    failCreation = true;
+    queueElement(5000, 31);
+    ProcessRiskService::saveRiskProcess(
+            jsonObject(R"({"risk_item": {"tmpId": 1, "processId": 5000}})"), 5000);
+    QStringList sent;
+    server.route("POST", "/api/process/bulk_risks", [&sent](const RecordedRequest &r) {
+        sent.append(QStringLiteral("risk of ")
+                    + parseJson(r.body).toList().value(0)["risk_item"]["processId"].textForm());
+        return FakeAnswer::json(QByteArray("[]"));
+    });
+    server.route("POST", "/api/fichier/uploadAll",
+                 FakeAnswer::json(QByteArray(R"([{"id": 1, "path": "/up/pic.png"}])")));
+    bool failFile = true;
+    server.route("POST", "/api/process_detail_fichier/upload",
+                 [&sent, &failFile](const RecordedRequest &r) {
+                     if (failFile)
+                         return FakeAnswer::json(QByteArray(R"({"message": "down"})"), 500);
+                     for (const auto &part : r.parts) {
+                         if (part.name == u"process_id")
+                             sent.append(QStringLiteral("file of ") + QString::fromUtf8(part.data));
+                     }
+                     return FakeAnswer::json(QByteArray(R"({"id": 501, "fileId": 601,
+                         "nom": "p.png", "path": "/files/p.png"})"));
+                 });
+    OfflineFileFrame frame;
+    frame.processId = 5000;
+    frame.stepId = 40;
+    OfflineUpload upload;
+    upload.sourceFile = writeFile("photo.jpg", "SRC");
+    upload.secondFile = writeFile("drawn.png", "DRAWN");
+    upload.elementId = 31;
+    upload.eventData = jsonObject(R"({"titre": "photo", "tracks": [{"type": "image"}]})");
+    const qint64 localFile = ProcessUploadFileService::saveLocalFile(
+                                     upload, jsonObject(R"({"process_id": 5000, "metrique_id": 31,
+                                         "tracks": [{"type": "image"}]})"),
+                                     frame, QStringLiteral("image"), clock)
+                                     .last()
+                                     .id;
+
+    // The creation fails: nothing about the process goes.
+    const ReplaySummary first = replayQueues();
+    EXPECT_EQ(first.kept, 1);
+    EXPECT_EQ(first.waiting, 3);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(attempts.value("e31"), 0);
+    EXPECT_TRUE(server.requestsTo("/api/process_detail_fichier/upload").isEmpty());
+
+    // Created; the upload fails: the file stays, under the server id.
+    failCreation = false;
+    const ReplaySummary second = replayQueues();
+    EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/upload").size(), 1);
+    EXPECT_EQ(second.created,
+              (QList<std::pair<offline::WorkRef, qint64>>{{{offline::kProcessWork, 5000}, 801}}));
+    EXPECT_EQ(sent, QStringList{"risk of 801"});
+    EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}}));
+    const QList<RecordedRequest> registered = server.requestsTo("/api/v2/signature/register");
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_EQ(parseJson(registered[0].body)["process_id"], Value(801));
+    EXPECT_TRUE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
+    EXPECT_FALSE(offline::cacheValue(offline::kRisksCacheKey).isMap());
+    const QString fileKey = offline::fileKey(801, 31, localFile);
+    EXPECT_EQ(replayKeys(offline::kFileBox), QStringList{fileKey});
+    const std::optional<ValueMap> file
+            = offline::OfflineQueue(offline::kFileBox).get(MapKey(fileKey));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->value("processId"), Value(801));
+    // Only the fields the form put there: the upload sends each of them.
+    EXPECT_EQ(file->value("map"), Value(jsonObject(R"({"process_id": 801, "metrique_id": 31,
+        "tracks": [{"type": "image"}]})")));
+
+    failFile = false;
+    EXPECT_EQ(replayQueues().left(), 0);
+    EXPECT_EQ(sent, (QStringList{"risk of 801", "file of 801"}));
+    EXPECT_EQ(server.requestsTo("/api/v3/process/create").size(), 2);
+}
+
+// A run stopped after a creation was accepted, before every queue had the server's id: the next
+// run finishes the rewrite, and an entry moved twice is not doubled.
+TEST(QueuedIdRewrite, MovingAnEntryToItsServerIdIsHarmlessToRunAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = openTestStore(dir.path());
+    const ScopedBoxStore use(*store);
+    const Value moved = jsonObject(R"({"process_id": 801})");
+    offline::OfflineQueue(offline::kSignatureBox)
+            .put(MapKey("5000-element-31"), jsonObject(R"({"process_id": 5000})"));
+    offline::OfflineQueue(offline::kSignatureBox).put(MapKey("801-element-31"), moved.toMap());
+    offline::OfflineQueue(offline::kSignatureBox)
+            .put(MapKey("5000-element-32"), jsonObject(R"({"process_id": 5000})"));
+    // Other work already under the server's key is not overwritten.
+    offline::OfflineQueue(offline::kSignatureBox)
+            .put(MapKey("801-element-32"), jsonObject(R"({"process_id": 801, "later": true})"));
+
+    runSync(offline::moveQueued(offline::kSignatureBox, MapKey("5000-element-31"),
+                                MapKey("801-element-31"), moved));
+    runSync(offline::moveQueued(offline::kSignatureBox, MapKey("5000-element-32"),
+                                MapKey("801-element-32"), moved));
+
+    EXPECT_EQ(replayKeys(offline::kSignatureBox),
+              (QStringList{"5000-element-32", "801-element-31", "801-element-32"}));
+    EXPECT_EQ(offline::OfflineQueue(offline::kSignatureBox).get(MapKey("5000-element-32")),
+              moved.toMap());
+    EXPECT_EQ(offline::keyUnderServerId("5000-31-77", 5000, 801), QStringLiteral("801-31-77"));
+    EXPECT_EQ(offline::keyUnderServerId("50000-31-77", 5000, 801), QStringLiteral("50000-31-77"));
+}
+
 // ---- files ----
 
 const QString kNewFile = QStringLiteral("/api/process_detail_fichier/upload");
 const QString kDocument = QStringLiteral("/api/v3/process_file/upload");
 const QString kDrawing = QStringLiteral("/api/process_detail_fichier/update");
 const QString kRecording = QStringLiteral("/api/process_detail_fichier/recorder/update");
+const QString kRemove12 = QStringLiteral("/api/v3/process_file/remove/12");
 
 class FileReplay : public QueueReplayTest
 {
@@ -456,6 +609,7 @@ protected:
         serve("POST", kDrawing, byPath, R"({"id": 12})");
         serve("POST", kRecording, byPath,
               R"({"id": 13, "fileId": 613, "nom": "rec.mp3", "path": "/files/rec.mp3"})");
+        serve("DELETE", kRemove12, byPath, R"({"content": 12})");
     }
 
     static ProcessFile stored(qint64 id, qint64 elementId, qint64 fileId, const char *nom)
@@ -533,11 +687,19 @@ protected:
             ids.append(f.id);
         return ids;
     }
+
+    // The elements of the files still queued.
+    static QStringList queuedElements()
+    {
+        QStringList out;
+        for (const QString &key : replayKeys(offline::kFileBox))
+            out.append(key.section(QLatin1Char('-'), 1, 1));
+        return out;
+    }
 };
 
 TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
 {
-    RecordingView engine;
     engine.open = queueOneOfEach();
     const QList<qint64> before = fileIds(*engine.open);
     ASSERT_EQ(before.size(), 4);
@@ -545,8 +707,9 @@ TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
     const qint64 documentPlaceholder = before[2];
     ASSERT_EQ(replayKeys(offline::kFileBox).size(), 4);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
-              ReplayOutcome::allSent);
+    const ReplaySummary summary = replayQueues();
+    EXPECT_EQ(summary.sent, 4);
+    EXPECT_EQ(summary.left(), 0);
     EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
 
     QStringList paths;
@@ -583,64 +746,54 @@ TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
     EXPECT_EQ(engine.open->processFiles[0].file->id, 613);
     EXPECT_NE(photoPlaceholder, 501);
     EXPECT_NE(documentPlaceholder, 502);
+    // The status stays the replay's.
     EXPECT_EQ(engine.statuses,
-              (QList<std::optional<StatusEnum>>{StatusEnum::loading, std::nullopt, std::nullopt,
-                                                StatusEnum::success, StatusEnum::success}));
+              (QList<std::optional<StatusEnum>>{std::nullopt, std::nullopt, std::nullopt}));
     // The files written for the requests went with them.
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
 }
 
-TEST_F(FileReplay, EveryEntryIsSentOnceAndFailedOnesStay)
+TEST_F(FileReplay, EachIsSentOnceAndOneThatFailsHoldsBackTheLaterFilesOfItsProcess)
 {
     struct Case
     {
         const char *name;
         QString faultAt;
         Fault fault;
-        ReplayOutcome outcome;
-        QStringList kept; // by path of the request that sends them
+        QStringList kept; // by element
     };
     const Case cases[] = {
-            {"socket error",
-             kDocument,
-             Fault::socket,
-             ReplayOutcome::failed,
-             {kDocument, kDrawing, kRecording}},
-            // Refused: only that one stays, the others still go.
-            {"500", kDocument, Fault::status500, ReplayOutcome::someKept, {kDocument}},
-            {"empty answer", kDocument, Fault::empty, ReplayOutcome::someKept, {kDocument}},
-            {"drawing answered empty", kDrawing, Fault::empty, ReplayOutcome::someKept, {kDrawing}},
-            {"recording answered empty",
-             kRecording,
-             Fault::empty,
-             ReplayOutcome::failed,
-             {kRecording}},
+            {"socket error", kDocument, Fault::socket, {"32", "33", "34"}},
+            {"500", kDocument, Fault::status500, {"32", "33", "34"}},
+            {"empty answer", kDocument, Fault::empty, {"32", "33", "34"}},
+            {"refused", kDocument, Fault::refused, {"32", "33", "34"}},
+            {"drawing answered empty", kDrawing, Fault::empty, {"33", "34"}},
+            {"recording answered empty", kRecording, Fault::empty, {"34"}},
     };
-    const QMap<QString, QString> elementOf{
-            {kNewFile, "31"}, {kDocument, "32"}, {kDrawing, "33"}, {kRecording, "34"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         attempts.clear();
         accepted.clear();
         faults = {{c.faultAt, c.fault}};
-        RecordingView engine;
         engine.open = queueOneOfEach();
 
-        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
-                  c.outcome);
-        EXPECT_EQ(engine.statuses.last(), StatusEnum::error);
-        QStringList keptElements;
-        for (const QString &key : replayKeys(offline::kFileBox))
-            keptElements.append(key.section(QLatin1Char('-'), 1, 1));
-        QStringList expected;
-        for (const QString &path : c.kept)
-            expected.append(elementOf.value(path));
-        EXPECT_EQ(keptElements, expected);
+        const ReplaySummary first = replayQueues();
+        EXPECT_EQ(queuedElements(), c.kept);
+        EXPECT_EQ(first.unreachable, c.fault == Fault::socket);
+        EXPECT_EQ(first.refused, c.fault == Fault::refused ? 1 : 0);
 
         faults.clear();
-        EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
-                  ReplayOutcome::allSent);
-        EXPECT_EQ(engine.statuses.last(), StatusEnum::success);
+        if (c.fault == Fault::refused) {
+            EXPECT_EQ(replayQueues().sent, 0);
+            const QString key = replayKeys(offline::kFileBox).value(0);
+            const std::optional<offline::WaitingWork> refused = listed(offline::kFileQueue, key);
+            ASSERT_TRUE(refused);
+            EXPECT_TRUE(refused->refused);
+            EXPECT_EQ(refused->reason, QStringLiteral("refusé par le serveur"));
+            runSync(replay->retry(offline::kFileQueue, MapKey(key)));
+        } else {
+            replayQueues();
+        }
         EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
         EXPECT_EQ(accepted,
                   (QMap<QString, int>{
@@ -659,8 +812,7 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     entry.insert("drawedFile", QString::fromLatin1(QByteArray("DRAWN").toBase64()));
     offline::OfflineQueue(offline::kFileBox).put(MapKey("2500-31-77"), entry);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
-              ReplayOutcome::allSent);
+    EXPECT_EQ(replayQueues().sent, 1);
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].parts.value(1).fileName, QStringLiteral("evil.png"));
     const QDir temp(QDir::tempPath());
@@ -683,15 +835,8 @@ TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)
         offline::OfflineQueue(offline::kFileBox)
                 .put(MapKey(offline::fileKey(2500, 31, id)), std::move(entry));
     }
-    offline::OfflineQueue(offline::kCreationBox)
-            .put(MapKey(qint64(5000)), jsonObject(R"({"processId": 5000})"));
-    ValueMap waiting = jsonObject(R"({"uploadType": 1, "type": "image", "metricId": 31,
-        "stepId": 40, "processId": 5000, "id": 79, "name": "c.png",
-        "map": {"process_id": 5000, "processId": 5000}})");
-    offline::OfflineQueue(offline::kFileBox).put(MapKey(offline::fileKey(5000, 31, 79)), waiting);
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
-              ReplayOutcome::someKept);
+    EXPECT_EQ(replayQueues().sent, 2);
     const QList<RecordedRequest> uploads = server.requestsTo(kNewFile);
     ASSERT_EQ(uploads.size(), 2);
     const auto fileNameOf = [](const RecordedRequest &r) {
@@ -705,103 +850,71 @@ TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)
     EXPECT_LE(sentName.toUtf8().size(), 255);
     EXPECT_TRUE(sentName.endsWith(QStringLiteral(".png"))) << sentName.toStdString();
     EXPECT_EQ(fileNameOf(uploads[1]), QStringLiteral("b.png"));
-    // The file of the process still to be created waits for it.
-    EXPECT_EQ(replayKeys(offline::kFileBox), QStringList{offline::fileKey(5000, 31, 79)});
 }
 
-TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedWhenItFails)
+TEST_F(FileReplay, ARemovalMadeOfflineIsSentOnceAndStaysQueuedUntilTheServerSaysItIsDone)
 {
-    const QString remove12 = QStringLiteral("/api/v3/process_file/remove/12");
-    serve(
-            "DELETE", remove12, [](const RecordedRequest &r) { return r.path; },
-            R"({"content": 12})");
-    RecordingView engine;
-    engine.open = queueOneOfEach();
-    // The drawing update of file 12 is still queued: the removal takes its place. The new photo
-    // never reached the server: removing it only drops it from the queue.
-    const qint64 photoPlaceholder = fileIds(*engine.open)[1];
-    EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
-    EXPECT_FALSE(ProcessUploadFileService::saveLocalRemoval(photoPlaceholder, 2500, 31));
-    EXPECT_EQ(replayKeys(offline::kFileBox).size(), 3);
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+    };
+    // An answer without content does not say the file is gone.
+    const Case cases[] = {{"500", Fault::status500}, {"empty answer", Fault::empty}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        attempts.clear();
+        accepted.clear();
+        engine.open = queueOneOfEach();
+        // The drawing update of file 12 is still queued: the removal takes its place. The new
+        // photo never reached the server: removing it only drops it from the queue.
+        const qint64 photoPlaceholder = fileIds(*engine.open)[1];
+        EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
+        EXPECT_FALSE(ProcessUploadFileService::saveLocalRemoval(photoPlaceholder, 2500, 31));
+        EXPECT_EQ(replayKeys(offline::kFileBox).size(), 3);
 
-    faults = {{remove12, Fault::status500}};
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
-              ReplayOutcome::someKept);
-    EXPECT_TRUE(replayKeys(offline::kFileBox).contains(QStringLiteral("2500-33-12")));
+        faults = {{kRemove12, c.fault}};
+        replayQueues();
+        EXPECT_EQ(queuedElements(), (QStringList{"33", "34"}));
 
-    faults.clear();
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, engine.view())),
-              ReplayOutcome::allSent);
-    EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
-    EXPECT_EQ(accepted.value(remove12), 1);
-    EXPECT_EQ(accepted.value(kDrawing), 0);
-    EXPECT_EQ(accepted.value(kNewFile), 0);
-    EXPECT_TRUE(server.requestsTo(remove12).last().body.isEmpty());
-    // The open process no longer shows the removed file, whatever it showed meanwhile.
-    EXPECT_FALSE(fileIds(*engine.open).contains(12));
+        faults.clear();
+        EXPECT_EQ(replayQueues().left(), 0);
+        EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
+        EXPECT_EQ(accepted.value(kRemove12), 1);
+        EXPECT_EQ(accepted.value(kDrawing), 0);
+        EXPECT_EQ(accepted.value(kNewFile), 0);
+        EXPECT_TRUE(server.requestsTo(kRemove12).last().body.isEmpty());
+        // The open process no longer shows the removed file, whatever it showed meanwhile.
+        EXPECT_FALSE(fileIds(*engine.open).contains(12));
+    }
 }
 
 TEST_F(FileReplay, ARemovalOfAFileTheServerNoLongerHasLeavesTheQueue)
 {
-    const QString remove12 = QStringLiteral("/api/v3/process_file/remove/12");
-    server.route("DELETE", remove12, [](const RecordedRequest &) {
+    server.route("DELETE", kRemove12, [](const RecordedRequest &) {
         return FakeAnswer::json(QByteArray(R"({"message": "not found"})"), 404);
     });
     EXPECT_TRUE(ProcessUploadFileService::saveLocalRemoval(12, 2500, 33));
 
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
-              ReplayOutcome::allSent);
+    const ReplaySummary summary = replayQueues();
+    EXPECT_EQ(summary.sent, 1);
+    EXPECT_EQ(summary.refused, 0);
     EXPECT_TRUE(offline::OfflineQueue(offline::kFileBox).isEmpty());
-    EXPECT_EQ(server.requestsTo(remove12).size(), 1);
+    EXPECT_EQ(server.requestsTo(kRemove12).size(), 1);
 }
 
-// ---- restart ----
-
-TEST_F(SignatureReplay, RestartMidReplaySendsOnlyWhatWasNotRegistered)
-{
-    for (qint64 element : {31, 32, 33})
-        queueElement(2500, element);
-    // The program stops while the second signature is on its way.
-    faults = {{"e32", Fault::snapshot}};
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
-              ReplayOutcome::failed);
-
-    faults.clear();
-    restartFromSnapshot();
-    EXPECT_EQ(replayKeys(offline::kSignatureBox),
-              (QStringList{"2500-element-32", "2500-element-33"}));
-    EXPECT_EQ(runSync(ProcessSignatureService::syncElementSignatures(processes, {})),
-              ReplayOutcome::allSent);
-    EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"e32", 1}, {"e33", 1}}));
-}
-
-TEST_F(FileReplay, RestartMidReplaySendsOnlyWhatWasNotAccepted)
+TEST_F(FileReplay, ARestartMidReplaySendsOnlyWhatWasNotAccepted)
 {
     queueOneOfEach();
     faults = {{kDrawing, Fault::snapshot}};
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
-              ReplayOutcome::failed);
+    EXPECT_TRUE(replayQueues().unreachable);
 
     faults.clear();
     restartFromSnapshot();
     EXPECT_EQ(replayKeys(offline::kFileBox), (QStringList{"2500-33-12", "2500-34-13"}));
-    EXPECT_EQ(runSync(ProcessUploadFileService::syncFiles(processes, files, {})),
-              ReplayOutcome::allSent);
+    EXPECT_EQ(replayQueues().left(), 0);
     EXPECT_EQ(accepted,
               (QMap<QString, int>{{kNewFile, 1}, {kDocument, 1}, {kDrawing, 1}, {kRecording, 1}}));
-}
-
-TEST_F(SignatureReplay, WithoutTheFormEngineTheShellStillSendsTheQueues)
-{
-    queueElement(2500, 31);
-    queueStep(2500, 40);
-    ProcessEngineCalls unserved(processes, files);
-    unserved.syncSignatures();
-    unserved.syncStepValidSignatures();
-    unserved.syncUploadFiles();
-    EXPECT_TRUE(FakeServer::waitUntil(
-            [] { return offline::OfflineQueue(offline::kSignatureBox).isEmpty(); }));
-    EXPECT_EQ(accepted, (QMap<QString, int>{{"e31", 1}, {"s40", 1}}));
 }
 
 } // namespace
