@@ -86,8 +86,6 @@ void ProcessFormulaCalls::sync()
     m_engine.add(ProcessSyncEvent{});
 }
 
-}
-
 StatusEnum ProcessFormulaCalls::status() const
 {
     return m_engine.state().status;

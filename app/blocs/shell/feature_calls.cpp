@@ -18,8 +18,6 @@ void ProcessEngineCalls::sync()
     notLanded("ProcessEngineCalls", "sync");
 }
 
-}
-
 Subscription ProcessEngineCalls::onStatusChanged(std::function<void()>)
 {
     notLanded("ProcessEngineCalls", "onStatusChanged");
