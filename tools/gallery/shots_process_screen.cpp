@@ -1,7 +1,7 @@
 // The screen of an open process: an ordinary step, a step filled once per work station, the
 // same step whose workflow lacks its container element, a process whose steps are all validated
-// (locked), the banner of a device that lost its network, and a reading step under its capture
-// progress with the chat button counting unread messages.
+// (locked), the banner of a device that lost its network, the note of work kept on the device,
+// and a reading step under its capture progress with the chat button counting unread messages.
 
 #include "gallery.h"
 
@@ -26,6 +26,8 @@
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
 #include "storages/store_layout.h"
 
@@ -160,11 +162,19 @@ struct OpenProcess
     ~OpenProcess() = default;
 
     bool show(Shot &shot, const QString &name, int validated, bool container, bool online,
-              bool reading = false)
+              bool reading = false, bool kept = false)
     {
         ProcessFormulaState s = runSync(engine->updateState(
                 Process::fromJson(process(validated, container, reading)), StatusEnum::success));
         s.pageId = 11;
+        // A step validated on the device and not yet sent.
+        const MapKey validation(offline::validationKey(9101, 9111, std::nullopt));
+        if (kept)
+            offline::OfflineQueue(offline::kActionBox)
+                    .put(validation,
+                         ValueMap{{"processId", qint64(9101)},
+                                  {"stepId", qint64(9111)},
+                                  {"actionType", "validated"}});
         s.tabs = ProcessFormulaBloc::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
@@ -197,6 +207,8 @@ struct OpenProcess
         const bool ok = shot.capture(name);
         shot.setPage(nullptr);
         Shot::settle();
+        if (kept)
+            offline::OfflineQueue(offline::kActionBox).remove(validation);
         return ok;
     }
 };
@@ -210,6 +222,8 @@ bool processScreen(Shot &shot)
     ok &= open.show(shot, QStringLiteral("process-screen-locked"), 3, true, true);
     ok &= open.show(shot, QStringLiteral("process-screen-offline"), 0, true, false);
     ok &= open.show(shot, QStringLiteral("process-screen-reading"), 0, true, true, true);
+    ok &= open.show(shot, QStringLiteral("process-screen-kept-on-device"), 1, true, true, false,
+                    true);
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "repositories/answer_shapes.h"
 #include "repositories/mercure_repository.h"
 #include "services/activity/activity_helpers.h"
+#include "services/offline/queued_steps.h"
 #include "services/process/form_utils.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
@@ -97,7 +98,9 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
     if (!hasPushedContent(content))
         co_return;
     if (type == u"workflow") {
-        co_await ProcessBox::instance().addAll(readProcesses(content));
+        // A pushed copy does not take back a step whose action still waits on the device.
+        QList<Process> pushed = offline::keepingQueuedSteps(readProcesses(content));
+        co_await ProcessBox::instance().addAll(std::move(pushed));
     } else if (type == u"mode_operator") {
         co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type, context);
     } else if (type == u"activity_instance") {

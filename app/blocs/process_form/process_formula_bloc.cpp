@@ -41,6 +41,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
         // save's answer publishes another status before the next save is asked.
         if (next.status == StatusEnum::changed && next.rawData != bloc.state().rawData)
             saves.noteUnsaved();
+        next.workOnDevice = load.workOnDevice(next);
         bloc.emitState(std::move(next));
     }
     QObject &holder() override { return bloc; }

@@ -9,15 +9,104 @@
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/queued_steps.h"
 #include "storages/process_boxes.h"
 
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+
 namespace tarvik {
+
+namespace {
+
+// The values of the step actions queued for the process over `values`, each taken as the queued
+// saves are: only where it is later than what the copy holds.
+ValueMap withQueuedActionValues(ValueMap values, const QList<ValueMap> &actions)
+{
+    for (const ValueMap &action : actions) {
+        const ValueMap queued = action.value("rawData").toMap();
+        values = process_form::keepUnsavedValues(
+                values, values, queued, process_form::intsOf(action.value("inputMetriqueIds")));
+    }
+    return values;
+}
+
+} // namespace
 
 ProcessFormLoad::ProcessFormLoad(ProcessFormContext &form, ProcessFormSaves &saves)
     : ProcessFormArea(form), m_saves(saves)
 {
     on(&ProcessFormLoad::onGetProcess);
     on(&ProcessFormLoad::onResetProcess);
+}
+
+ProcessFormLoad::~ProcessFormLoad()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_queueWatch))
+        QObject::disconnect(c);
+}
+
+void ProcessFormLoad::followQueues()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_queueWatch))
+        QObject::disconnect(c);
+    m_queueWatch.clear();
+    try {
+        for (const char *name : offline::processWorkBoxes()) {
+            Box &box = boxStore().box(QString::fromLatin1(name), BoxKind::untyped());
+            m_queueWatch.append(box.watch({}, &m_form.holder(), [this](const BoxEvent &) {
+                m_counted.reset();
+                recountLater();
+            }));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The queues of the work kept on the device cannot be followed:"
+                           << e.what();
+    }
+}
+
+bool ProcessFormLoad::workOnDevice(const ProcessFormulaState &next)
+{
+    if (!next.process)
+        return false;
+    // A count is kept only while the queues are followed: boxes opened anew end the watch.
+    const bool followed = !m_queueWatch.isEmpty()
+            && std::all_of(m_queueWatch.cbegin(), m_queueWatch.cend(),
+                           [](const QMetaObject::Connection &c) { return bool(c); });
+    if (!followed) {
+        followQueues();
+        m_counted.reset();
+    }
+    if (m_counted && m_counted->first == next.process->id)
+        return m_counted->second;
+    bool kept = false;
+    try {
+        kept = offline::hasWorkOnDevice(*next.process);
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The work kept on the device for process" << next.process->id
+                           << "cannot be read:" << e.what();
+    }
+    m_counted = {next.process->id, kept};
+    return kept;
+}
+
+void ProcessFormLoad::recountLater()
+{
+    if (m_recountQueued)
+        return;
+    m_recountQueued = true;
+    // A queue written outside any handler (the replay's) is said by a publication of its own;
+    // one written by a handler is in the handler's next publication already.
+    QMetaObject::invokeMethod(
+            &m_form.holder(),
+            [this] {
+                m_recountQueued = false;
+                if (state().process && workOnDevice(state()) != state().workOnDevice)
+                    emitState(state());
+            },
+            Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
@@ -47,6 +136,9 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
             Process::Changes withPage;
             withPage.pageId = pageId;
             process = process->copyWith(withPage);
+            // While step actions of the process wait on the device, the server's copy has the
+            // step before them: the device's step shows, and stays stored.
+            process = offline::keepingQueuedSteps(std::move(*process));
             ProcessBox::instance().add(*process);
         }
     } catch (const ApiError &e) {
@@ -71,6 +163,19 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     }
 
     m_saves.showsDeviceCopy(processId, fromDevice);
+
+    // The values sent with the step actions still queued show over the copy too.
+    if (const QList<ValueMap> actions = offline::queuedStepActions(*process); !actions.isEmpty()) {
+        Process::Changes withActions;
+        withActions.rawData = withQueuedActionValues(process->rawData, actions);
+        process = process->copyWith(withActions);
+    }
+    {
+        Process::Changes withSigned;
+        withSigned.signatures = offline::withQueuedSignatures(
+                process->signatures.value_or(SignatureGroups()), *process);
+        process = process->copyWith(withSigned);
+    }
 
     // Work kept on the device and not yet on the server shows over the copy, listed as changed,
     // so that the form shows what the user did and the next save sends it.
@@ -103,6 +208,9 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         for (const Value &t : queued->value("inputTypes").toList())
             s.inputTypes.append(t.toText());
     }
+    // The store may have been opened anew since the last process.
+    followQueues();
+    m_counted.reset();
     QList<ValueMap> tabs = process_form::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
     QMap<qint64, QList<Metric>> stepMetrics = getStepMetrics(process->processSteps, s.groupMetrics);
     emitState(s.copyWith({.stepMetrics = std::move(stepMetrics), .tabs = std::move(tabs)}));

@@ -15,6 +15,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
+#include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
 #include "services/process/process_status_service.h"
 #include "storages/process_boxes.h"
@@ -152,6 +153,8 @@ QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
     const qint64 processId = answer.id;
     if (answer.version)
         m_answeredVersions.insert(processId, *answer.version);
+    // The step of a step action still queued stays the device's.
+    answer = offline::keepingQueuedSteps(std::move(answer));
     // An answer names no board: the stored copy keeps the one the process was opened from.
     if (!answer.pageId) {
         if (const std::optional<Process> before = ProcessBox::instance().get(MapKey(processId)))
@@ -240,6 +243,14 @@ ProcessFormulaState ProcessFormSaves::mergeSaved(const std::optional<Process> &a
     std::optional<Process> merged = answer;
     if (merged)
         merged = withValues(*merged, mergeAnswer(now.rawData, sent.rawData, answer->rawData));
+    // The answer is the server's copy: the form keeps its step while a step action waits, and
+    // the signatures still queued.
+    if (merged && now.process && now.process->id == merged->id) {
+        if (offline::hasQueuedSteps(*merged))
+            merged = offline::withStepsOf(std::move(*merged), *now.process);
+        merged->signatures = offline::withQueuedSignatures(
+                merged->signatures.value_or(SignatureGroups()), *merged);
+    }
     ProcessFormulaState next
             = process_form::updateProcessAndSteps(m_form, merged, StatusEnum::updated);
     // An answer without a process keeps the element trees: the form stays usable.

@@ -227,10 +227,19 @@ QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
             OfflineValidationFrame{from.process, from.tab, from.tabs},
             entry.value("stepId").toInt());
     const std::optional<ProviderService> tab = from.tab;
+    // Kept as the form shows it once signed, with the values typed: until the replay has sent
+    // the validation, this copy's step is the one every later copy of the process shows.
+    std::optional<Process> kept = local;
+    if (local && shown) {
+        const ProcessFormulaState signedNow = process_form::signProcess(m_form, local, tab, {});
+        Process::Changes withShown;
+        withShown.rawData = signedNow.rawData;
+        kept = signedNow.process->copyWith(withShown);
+    }
     try {
         co_await process_form::putQueued(offline::kActionBox, std::move(key), std::move(entry));
-        if (local)
-            co_await ProcessBox::putAwaited(MapKey(local->id), *local);
+        if (kept)
+            co_await ProcessBox::putAwaited(MapKey(kept->id), *kept);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The signing of process" << processId
                            << "could not be kept on the device:" << e.what();

@@ -27,7 +27,8 @@ auto comparedFields(const ProcessFormulaState &s)
                     s.previousMetrics, s.rawData, s.step, s.asset, s.stepValidated, s.validator,
                     s.stepMetrics, s.validity, s.tab, s.errors, s.tabs, s.actionMetrics,
                     s.parentProcesses, s.assignedProcesses, s.risks, s.inputTypes,
-                    s.inputMetriqueIds, s.changedMetriques, s.route, s.currentSignatureMetricId);
+                    s.inputMetriqueIds, s.changedMetriques, s.route, s.currentSignatureMetricId,
+                    s.workOnDevice);
 }
 
 } // namespace

@@ -69,6 +69,9 @@ struct ProcessFormulaState : ProcessModelState
     QList<ValueMap> changedMetriques;
     std::optional<QString> route;
     std::optional<qint64> currentSignatureMetricId;
+    // Work on the open process waits on the device (a save, a step action, a signature, ...),
+    // not yet on the server. Set by the engine at each publication.
+    bool workOnDevice = false;
 
     // Arguments of copyWith: a given value replaces its field, none keeps it.
     struct Changes

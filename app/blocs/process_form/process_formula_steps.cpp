@@ -14,6 +14,7 @@
 #include "core/translation_service.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/queued_steps.h"
 #include "storages/process_boxes.h"
 
 #include <algorithm>
@@ -86,6 +87,14 @@ void keepServersCopy(const std::optional<Process> &answer)
         qCWarning(lcStore) << "The server's copy of process" << answer->id
                            << "is not kept on the device:" << e.what();
     }
+}
+
+// A save's answer has the server's step: while step actions of the process wait on the device,
+// the stored copy keeps the device's.
+void keepSavedCopy(const std::optional<Process> &answer)
+{
+    if (answer)
+        keepServersCopy(offline::keepingQueuedSteps(*answer));
 }
 
 // The route result of a closed form: the id of the process the server gave back.
@@ -227,7 +236,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
                     ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepServersCopy(answer);
+            keepSavedCopy(answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             if (Navigator &n = navigator(); n.canPop())
@@ -296,7 +305,7 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
             const Value stamp
                     = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepServersCopy(answer);
+            keepSavedCopy(answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),

@@ -272,6 +272,8 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
                                        const ActivityCaptureBloc *capture)
     : QWidget(parent), m_services(services), m_capture(capture), m_connectivity(connectivity),
       m_column(new QVBoxLayout(this)),
+      m_kept(new QLabel(uiText(u"Modifications enregistrées sur l'appareil, en attente d'envoi"),
+                        this)),
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
                           this)),
@@ -280,6 +282,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
     m_column->setSpacing(look.contentMargin);
+    m_kept->setObjectName(QStringLiteral("processKeptOnDevice"));
+    m_kept->setWordWrap(true);
+    m_kept->setVisible(m_services.engine.state().workOnDevice);
+    m_column->addWidget(m_kept);
     m_banner->setObjectName(QStringLiteral("processOfflineBanner"));
     m_banner->setWordWrap(true);
     m_column->addWidget(m_banner);
@@ -299,6 +305,9 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
             m_services.users->add(UserGetEvent{*company});
     }
     m_banner->setVisible(isOffline());
+    watch(
+            m_services.engine, this, [](const ProcessFormulaState &s) { return s.workOnDevice; },
+            [this](bool, bool now) { m_kept->setVisible(now); });
     watch(m_services.engine, this, &bodyOf,
           [this](const BodySlice &, const BodySlice &) { rebuild(); });
     watch(m_services.engine, this, &contentLock, [this](bool, bool) { applyLock(); });

@@ -118,8 +118,8 @@ private:
     bool m_syncing = false;
 };
 
-// The body of the shown step: the banner when offline, then the form (or the tabs), then the
-// step's action bar.
+// The body of the shown step: a note while work on the process waits on the device, the banner
+// when offline, then the form (or the tabs), then the step's action bar.
 class ProcessContentView final : public QWidget
 {
     Q_OBJECT
@@ -134,6 +134,8 @@ public:
 
     bool isOffline() const;
     QLabel *offlineBanner() const { return m_banner; }
+    // Shown while work on the process waits on the device.
+    QLabel *keptOnDeviceNote() const { return m_kept; }
     ProcessFormView *form() const { return m_form; }
     ProviderServiceTabs *tabs() const { return m_tabs; }
     ProcessFooterView *footer() const { return m_footer; }
@@ -160,6 +162,7 @@ private:
     ConnectivityResult m_status{ConnectionKind::none};
     Subscription m_changes;
     QVBoxLayout *m_column;
+    QLabel *m_kept;
     QLabel *m_banner;
     QPointer<QWidget> m_body;
     QPointer<ProcessFormView> m_form;

@@ -23,6 +23,7 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
     l.footerButtonHeight = t.touchTarget;
     l.bannerFill = t.noticeInfo;
     l.onBanner = t.onNotice;
+    l.keptText = t.accentText;
     l.errorFill = t.negativeFill;
     l.onError = t.negative;
     l.tabText = t.textStrong;
@@ -42,6 +43,9 @@ QString processScreenStyle(const ThemeData &theme)
                         "font-size: %4px; }\n")
                  .arg(cssColour(l.bannerFill), cssColour(l.onBanner))
                  .arg(l.bannerPadding)
+                 .arg(l.bannerFontSize);
+    s += QStringLiteral("QLabel#processKeptOnDevice { color: %1; font-size: %2px; }\n")
+                 .arg(cssColour(l.keptText))
                  .arg(l.bannerFontSize);
     s += QStringLiteral("QLabel#processTabsError { background: %1; color: %2; padding: %3px; "
                         "font-size: %4px; }\n")

@@ -1,7 +1,8 @@
 #pragma once
 
-// The process screen's look, from the theme's tokens: the content's margins, the connectivity
-// banner, the configuration error and the tab bar of a multi-tab step.
+// The process screen's look, from the theme's tokens: the content's margins, the note of work
+// kept on the device, the connectivity banner, the configuration error and the tab bar of a
+// multi-tab step.
 
 #include "theme/theme.h"
 
@@ -33,6 +34,8 @@ struct ProcessScreenLook
 
     QColor bannerFill;
     QColor onBanner;
+    // The note that work waits on the device.
+    QColor keptText;
     QColor errorFill;
     QColor onError;
     QColor tabText;

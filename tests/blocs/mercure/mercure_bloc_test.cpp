@@ -6,6 +6,8 @@
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "repositories/mercure_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
@@ -181,6 +183,46 @@ TEST_F(MercureBlocTest, APushedProcessTakesItsShortNameFromItsFirstElement)
     const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(12)));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, QStringLiteral("Fuite vérin"));
+}
+
+// Process 12 validated its step on the device; the validation still waits in the queue, and the
+// hub pushes the server's copy at the step before it.
+TEST_F(MercureBlocTest, APushedProcessDoesNotTakeBackAStepWhoseActionWaitsOnTheDevice)
+{
+    const char *pushed = R"({"type": "workflow", "content": [
+        {"id": %1, "nomProcess": "DI-1", "processModele": {"id": 1, "libelle": "Demande"},
+         "status": {"desc": "Déclaration"}, "rawData": {"5": "du serveur"},
+         "processDetails": [{"id": 90, "isValid": false,
+                             "etape": {"id": 101, "nom": "Déclaration", "ordre": 1}}]}]})";
+    for (const qint64 id : {12, 13}) {
+        Process device = Process::fromJson(jsonObject(QString::fromUtf8(pushed).arg(id).toUtf8())
+                                                   .value("content")
+                                                   .toList()
+                                                   .at(0)
+                                                   .toMap());
+        device.processDetails[0].isValid = true;
+        device.status = QStringLiteral("Clôture");
+        ProcessBox::instance().put(MapKey(id), device);
+    }
+    offline::OfflineQueue(offline::kActionBox)
+            .put(MapKey(offline::validationKey(12, 101, std::nullopt)),
+                 ValueMap{{"processId", qint64(12)},
+                          {"stepId", qint64(101)},
+                          {"actionType", "validated"}});
+
+    for (const qint64 id : {12, 13})
+        parse(QString::fromUtf8(pushed).arg(id).toUtf8().constData());
+
+    const std::optional<Process> waiting = ProcessBox::instance().get(MapKey(qint64(12)));
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->processDetails.at(0).isValid);
+    EXPECT_EQ(waiting->status, QStringLiteral("Clôture"));
+    EXPECT_EQ(waiting->rawData.value("5"), Value("du serveur")) << "the server's values are taken";
+    // Nothing waits for 13: the pushed copy is the stored one.
+    const std::optional<Process> other = ProcessBox::instance().get(MapKey(qint64(13)));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->processDetails.at(0).isValid.value_or(false));
+    EXPECT_EQ(other->status, QStringLiteral("Déclaration"));
 }
 
 TEST_F(MercureBlocTest, AnEventOfTheWrongShapeStoresNothingAndTheNextOneIsStored)

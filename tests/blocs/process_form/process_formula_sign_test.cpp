@@ -2,6 +2,8 @@
 
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/log_capture.h"
@@ -932,4 +934,104 @@ TEST_F(ProcessFormSignTest, SigningTheDeviceCopyTakesTheValuesTheServerHoldsNewe
         EXPECT_EQ(sent()[i].body["rawData"]["modified"]["7"], Value(kNowMs - 5));
     }
     EXPECT_EQ(state().status, StatusEnum::signed_);
+}
+
+// Validated offline, the step stays validated on the device until the replay has sent it: the
+// server's copy of the process still has the step before the validation.
+TEST_F(ProcessFormSignTest, AStepValidatedOfflineOpensAtItsStepOnTheDeviceWithItsSignature)
+{
+    open(600);
+    goOffline();
+    bloc->add(ProcessValueChangeEvent{7, "Fuite", std::nullopt, QStringLiteral("short_text")});
+    bloc->add(elementSignature(21, std::nullopt));
+    settle();
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+    ASSERT_EQ(state().status, StatusEnum::signed_);
+    EXPECT_TRUE(state().workOnDevice);
+    // Saves after the validation are answered with the values saved, at the server's step: that
+    // of the device stays.
+    server.route("PUT", "/api/v3/process/update", [this](const RecordedRequest &r) {
+        ValueMap process = served.value(600);
+        process.insert("rawData", parseJson(r.body)["rawData"]);
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+    });
+
+    enum class Reopened { offline, online, afterAnOnlineSave };
+    for (const Reopened how : {Reopened::offline, Reopened::online, Reopened::afterAnOnlineSave}) {
+        SCOPED_TRACE(int(how));
+        bloc->add(ProcessResetEvent{});
+        settle();
+        if (how == Reopened::offline)
+            goOffline();
+        else
+            pointClientAt(client, server.baseUrl());
+        load(600, 9);
+        if (how == Reopened::afterAnOnlineSave) {
+            bloc->add(ProcessValueChangeEvent{20, "Clos", std::nullopt,
+                                              QStringLiteral("short_text")});
+            bloc->add(ProcessUpdateEvent{true, std::nullopt});
+            settle();
+            ASSERT_FALSE(server.requestsTo("/api/v3/process/update").isEmpty());
+            EXPECT_EQ(state().status, StatusEnum::updated);
+        }
+
+        ASSERT_TRUE(state().process);
+        ASSERT_EQ(state().steps.size(), 2);
+        EXPECT_TRUE(state().steps[0].isValid.value_or(false));
+        if (how != Reopened::afterAnOnlineSave) {
+            EXPECT_EQ(state().stepIndex, 1);
+            ASSERT_TRUE(state().step);
+            EXPECT_EQ(state().step->id, 41);
+        }
+        EXPECT_EQ(state().rawData.value("7"), Value("Fuite"));
+        // The signature queued shows beside the server's.
+        EXPECT_EQ(signatureIds("31"), (QList<qint64>{5, 6, -1}));
+        EXPECT_TRUE(state().workOnDevice);
+        const std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->processDetails.size(), 1);
+        EXPECT_TRUE(stored->processDetails[0].isValid);
+    }
+}
+
+TEST_F(ProcessFormSignTest, OnceTheReplaySentTheValidationTheServersCopyShowsAgain)
+{
+    open(600);
+    goOffline();
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+    ASSERT_TRUE(offline::OfflineQueue(offline::kActionBox)
+                        .get(MapKey(QStringLiteral("600-40-validated"))));
+
+    // The server takes the validation and answers with the step done.
+    pointClientAt(client, server.baseUrl());
+    server.route("PUT", "/api/v3/process/sign",
+                 [this](const RecordedRequest &) { return contentOf(600, true); });
+    offline::OfflineReplay replay;
+    offline::addProcessQueues(replay, client);
+    replay.setSessionUser(21);
+    runSync(replay.run());
+    EXPECT_TRUE(offline::OfflineQueue(offline::kActionBox).isEmpty());
+    std::optional<Process> stored = ProcessBox::instance().get(MapKey(qint64(600)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->version, 3) << "the answer is the stored copy";
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state().workOnDevice);
+
+    // Later the server's copy has the step open again (returned elsewhere): with nothing queued,
+    // the server's copy is the one shown and kept.
+    ValueMap reopened = served.value(600);
+    reopened.insert("version", qint64(4));
+    server.route("GET", "/api/v3/process/get/600", FakeAnswer::json(toJson(Value(reopened))));
+    load(600, 9);
+    ASSERT_TRUE(state().process);
+    EXPECT_EQ(state().process->version, 4);
+    EXPECT_FALSE(state().steps[0].isValid.value_or(false));
+    EXPECT_EQ(state().stepIndex, 0);
+    EXPECT_FALSE(state().workOnDevice);
+    stored = ProcessBox::instance().get(MapKey(qint64(600)));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->processDetails[0].isValid.value_or(false));
 }

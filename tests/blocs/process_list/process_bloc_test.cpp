@@ -5,6 +5,8 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "repositories/process_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -383,6 +385,64 @@ TEST_F(ProcessBlocTest, ActionsChangeTheStoreButOnlyListedProcessesReachTheList)
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state().data.first().rawData.value("9").toText(),
               QStringLiteral("set by an action"));
+}
+
+// Process 1 validated its step on the device; the validation waits in the queue while the server
+// still has the step before it.
+TEST_F(ProcessBlocTest, AProcessWhoseStepActionWaitsShowsAndKeepsItsStepOnTheDevice)
+{
+    const QByteArray serverCopy = R"({"id": 1, "nomProcess": "P-1", "niveau": 0,
+        "processModele": {"id": 7, "libelle": "Permis"}, "status": {"desc": "Contrôle"},
+        "processDetails": [{"id": 90, "isValid": false,
+                            "etape": {"id": 40, "nom": "Contrôle", "ordre": 1}}]})";
+    Process device = Process::fromJson(jsonObject(serverCopy.constData()));
+    device.processDetails[0].isValid = true;
+    device.status = QStringLiteral("Clôture");
+    ProcessBox().put(MapKey(1), device);
+    const MapKey queued(offline::validationKey(1, 40, std::nullopt));
+    offline::OfflineQueue(offline::kActionBox)
+            .put(queued,
+                 ValueMap{{"processId", qint64(1)},
+                          {"stepId", qint64(40)},
+                          {"actionType", "validated"}});
+    server.route("POST", "/api/v3/process/get",
+                 FakeAnswer::json(listJson({serverCopy, processJson(2)})));
+    server.route("GET", "/api/v3/process/get/1", FakeAnswer::json(serverCopy));
+
+    auto atStep = [this](bool valid, const char *status) {
+        const std::optional<Process> listed = selectProcessById(*bloc, 1);
+        const std::optional<Process> kept = ProcessBox().get(MapKey(1));
+        ASSERT_TRUE(listed && kept);
+        for (const Process *p : {&*listed, &*kept}) {
+            ASSERT_EQ(p->processDetails.size(), 1);
+            EXPECT_EQ(p->processDetails[0].isValid.value_or(false), valid);
+            EXPECT_EQ(p->status, QString::fromUtf8(status));
+        }
+    };
+    {
+        SCOPED_TRACE("the board loaded from the server");
+        load(pageEvent(12));
+        atStep(true, "Clôture");
+    }
+    {
+        SCOPED_TRACE("a change pushed by the hub");
+        bloc->add(ProcessRefreshEvent{
+                jsonObject(R"({"type": "realtime_updated", "payload": {"id": 1}})")});
+        runSync(bloc->idle());
+        atStep(true, "Clôture");
+    }
+    {
+        SCOPED_TRACE("a screen hands back the server's copy");
+        bloc->add(ProcessPutEvent{{Process::fromJson(jsonObject(serverCopy.constData()))}});
+        runSync(bloc->idle());
+        atStep(true, "Clôture");
+    }
+    {
+        SCOPED_TRACE("the replay has sent the validation");
+        offline::OfflineQueue(offline::kActionBox).remove(queued);
+        load(pageEvent(12, true));
+        atStep(false, "Contrôle");
+    }
 }
 
 } // namespace tarvik::testing

@@ -31,6 +31,8 @@
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/user_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
@@ -642,6 +644,29 @@ TEST_F(ProcessScreenTest, TheBannerShowsWhileOfflineAndUntilTheFirstAnswer)
     connectivity.change({ConnectionKind::none});
     EXPECT_TRUE(content->isOffline());
     EXPECT_FALSE(content->offlineBanner()->isHidden());
+}
+
+TEST_F(ProcessScreenTest, ANoteSaysWhileWorkOnTheProcessWaitsOnTheDevice)
+{
+    const MapKey key(offline::dataKey(kProcessId));
+    offline::OfflineQueue(offline::kDataBox)
+            .put(key, ValueMap{{"processId", kProcessId}, {"rawData", ValueMap()}});
+    ProcessModelView &view = open();
+    QLabel *note = view.steps()->content()->keptOnDeviceNote();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Modifications enregistrées sur l'appareil, en attente "
+                             "d'envoi"));
+    // The replay has sent it: the note goes without anything else changing on the screen.
+    offline::OfflineQueue(offline::kDataBox).remove(key);
+    turn();
+    EXPECT_TRUE(note->isHidden());
+    // Work on another process is not this one's.
+    offline::OfflineQueue(offline::kActionBox)
+            .put(MapKey(offline::validationKey(kProcessId + 1, 40, std::nullopt)),
+                 ValueMap{{"processId", kProcessId + 1}, {"actionType", "validated"}});
+    turn();
+    EXPECT_TRUE(note->isHidden());
 }
 
 TEST_F(ProcessScreenTest, EveryOpeningWhileOfflineShowsTheBanner)
