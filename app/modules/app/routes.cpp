@@ -205,14 +205,15 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 new GammeView(GammeViewServices::from(*services.registry, *services.notify),
                               GammeViewArguments::from(arguments)));
     };
-    // Shown over the current screen while the offline process work is replayed.
+    // Shown over the current screen while the work kept on the device is replayed, and opened
+    // from the drawer to see that work.
     table.add(QStringLiteral("/processSyncing"), [services](const Value &) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/processSyncing");
-        if (!services.navigator)
+        if (!services.navigator || !services.notify)
             return withoutWindow("/processSyncing");
-        return new ProcessSyncingView(
-                ProcessSyncingServices::from(*services.registry, *services.navigator));
+        return new ProcessSyncingView(ProcessSyncingServices::from(
+                *services.registry, *services.navigator, *services.notify));
     });
     // The equipment registry, inside the signed-in frame.
     const ScreenBuilder equipment = [services](const Value &arguments) -> QWidget * {
