@@ -20,12 +20,14 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/permission_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/abstract_box.h"
 #include "storages/sign_in_records.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/scripted_replay_queue.h"
 #include "support/settable.h"
 #include "support/shell_test_setup.h"
 #include "support/test_paths.h"
@@ -440,6 +442,8 @@ TEST_F(DrawerTest, LogoutSignsOutAndOpensSignInAlone)
     QPushButton *logout = window.findChild<QPushButton *>(QStringLiteral("drawerLogout"));
     ASSERT_EQ(logout, view.logoutButton());
     QTest::mouseClick(logout, Qt::LeftButton);
+    EXPECT_TRUE(notify.callsOf(RecordingNotify::Op::ActionDialog).isEmpty())
+            << "nothing unsent: no question";
     ASSERT_FALSE(navigator.calls().isEmpty());
     EXPECT_EQ(navigator.calls().last().op, RecordingNavigator::Op::PushAndRemoveAll);
     EXPECT_EQ(navigator.calls().last().route, "login");
@@ -512,4 +516,138 @@ TEST_F(DrawerTest, TheFrameOpensTheDrawerOverTheScreenAndATapBesideItClosesIt)
     auto *barrier = window.findChild<QWidget *>(QStringLiteral("drawerBarrier"));
     QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(380, 300));
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(DrawerLogic, TheEntryOfWorkWaitingCountsItAndHidesWithNone)
+{
+    const TranslationService arabic(tarvik::testing::sourcePath(u"assets"), QStringLiteral("ar"));
+    EXPECT_TRUE(pendingWorkLabel(0, nullptr).isEmpty());
+    EXPECT_EQ(pendingWorkLabel(1, nullptr), "1 modification en attente d'envoi");
+    EXPECT_EQ(pendingWorkLabel(3, nullptr), "3 modifications en attente d'envoi");
+    EXPECT_EQ(pendingWorkLabel(3, &arabic),
+              arabic.tr(QStringLiteral("%1 modifications en attente d'envoi")).arg(3));
+    EXPECT_NE(pendingWorkLabel(3, &arabic), pendingWorkLabel(3, nullptr));
+}
+
+// The drawer over the registry's replay, with a queue of the signed-in user's work.
+class DrawerWorkTest : public DrawerTest
+{
+public:
+    void SetUp() override
+    {
+        DrawerTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        replay = &registry.get<offline::OfflineReplay>();
+        replay->addQueue(40, work);
+        replay->setSessionUser(21);
+        // The warning's texts are the interface's: French here, whatever an earlier program
+        // start in this process left.
+        global = currentTranslations();
+        setCurrentTranslations(nullptr);
+    }
+    void TearDown() override
+    {
+        setCurrentTranslations(global);
+        DrawerTest::TearDown();
+        replay = nullptr;
+    }
+    void queueWork(qint64 key)
+    {
+        work->queue(key, QStringLiteral("Valeurs du processus « Ronde %1 »").arg(key), 30 + key);
+        settle();
+    }
+    QString dialogText(const RecordingNotify::Call &call, const char *name)
+    {
+        QWidget parent;
+        QWidget *content = call.action.content ? call.action.content(&parent) : nullptr;
+        auto *label = content ? content->findChild<QLabel *>(QString::fromLatin1(name)) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    std::shared_ptr<ScriptedReplayQueue> work = std::make_shared<ScriptedReplayQueue>(
+            QStringLiteral("processAction"), QStringLiteral("values"),
+            QStringLiteral("Valeurs des formulaires"));
+    offline::OfflineReplay *replay = nullptr;
+    const TranslationService *global = nullptr;
+};
+
+TEST_F(DrawerWorkTest, TheEntryOfWorkWaitingShowsOnlyWhileThereIsSomeAndOpensTheList)
+{
+    signIn();
+    DrawerView &view = showDrawer();
+    EXPECT_TRUE(view.rows("pending").isEmpty());
+
+    queueWork(1);
+    ASSERT_EQ(texts(view.rows("pending")), QStringList{"1 modification en attente d'envoi"});
+    queueWork(2);
+    ASSERT_EQ(texts(view.rows("pending")), QStringList{"2 modifications en attente d'envoi"});
+    QTest::mouseClick(view.rows("pending")[0], Qt::LeftButton);
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().op, RecordingNavigator::Op::Push);
+    EXPECT_EQ(navigator.calls().last().route, "/processSyncing");
+
+    // Another user's work is not this user's to see.
+    replay->setSessionUser(22);
+    settle();
+    EXPECT_TRUE(view.rows("pending").isEmpty());
+    replay->setSessionUser(21);
+    settle();
+    work->answer = [](const ValueMap &) {
+        return offline::WorkOutcome::sent();
+    };
+    runSync(replay->run());
+    settle();
+    EXPECT_TRUE(view.rows("pending").isEmpty()) << "gone once sent";
+}
+
+TEST_F(DrawerWorkTest, LogoutWithUnsentWorkWarnsFirstAndSignsOutOnlyOnConfirmation)
+{
+    signIn();
+    registry.get<LoginBloc>().add(LoginNavigatedEvent{true});
+    queueWork(1);
+    queueWork(2);
+    queueWork(3);
+    work->answer = [](const ValueMap &entry) {
+        return entry.value("process") == Value(31)
+                ? offline::WorkOutcome::refused(422, QStringLiteral("Non"))
+                : offline::WorkOutcome::kept(QStringLiteral("503"));
+    };
+    runSync(replay->run());
+    DrawerView &view = showDrawer();
+    QTest::mouseClick(view.logoutButton(), Qt::LeftButton);
+    const QList<RecordingNotify::Call> asked = notify.callsOf(RecordingNotify::Op::ActionDialog);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].action.actionLabel, "Se déconnecter");
+    EXPECT_EQ(asked[0].action.look, ActionLook::Plain);
+    EXPECT_EQ(dialogText(asked[0], "logoutWarningHeadline"),
+              "3 modifications ne sont pas encore envoyées");
+    EXPECT_EQ(dialogText(asked[0], "logoutWarningDetail"),
+              "Elles restent sur cet appareil. 2 modifications seront envoyées à votre prochaine "
+              "connexion. 1 modification refusée par le serveur attend votre décision.");
+    settle();
+    EXPECT_TRUE(navigator.calls().isEmpty()) << "nothing happens before the answer";
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::authenticated);
+
+    asked[0].onConfirm();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().route, "login");
+    ASSERT_TRUE(waitFor([&] { return auth->state().status == AuthenticationStatus::unknown; }));
+    // The work stays the signed-out user's, and nothing is sent without a session.
+    EXPECT_EQ(replay->sessionUser(), std::nullopt);
+    EXPECT_EQ(offline::records::authorOf(QStringLiteral("values"), MapKey(qint64(1))), 21);
+    EXPECT_EQ(work->box().keys().size(), 3);
+}
+
+TEST_F(DrawerWorkTest, TheWarningCountsOnePieceInTheSingular)
+{
+    signIn();
+    queueWork(1);
+    DrawerView &view = showDrawer();
+    QTest::mouseClick(view.logoutButton(), Qt::LeftButton);
+    const QList<RecordingNotify::Call> asked = notify.callsOf(RecordingNotify::Op::ActionDialog);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(dialogText(asked[0], "logoutWarningHeadline"),
+              "1 modification n'est pas encore envoyée");
+    EXPECT_EQ(dialogText(asked[0], "logoutWarningDetail"),
+              "Elle reste sur cet appareil et sera envoyée à votre prochaine connexion.");
 }

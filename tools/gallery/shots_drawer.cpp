@@ -1,9 +1,11 @@
 // The signed-in frame and its navigation drawer: the drawer open over a screen with a menu, an
 // account to switch to and the personal entries of an owner; then a personal panel and the
-// language dialog over it.
+// language dialog over it; then the entry of the work still on the device and the warning a
+// logout gives of it.
 
 #include "config/api_client.h"
 #include "gallery.h"
+#include "shown_work.h"
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/language/language_bloc.h"
@@ -22,7 +24,10 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/permission_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/sign_in_records.h"
+
+#include <QPushButton>
 
 namespace tarvik::gallery {
 
@@ -163,8 +168,27 @@ bool drawerPanels(Shot &shot)
     return ok;
 }
 
+bool drawerPending(Shot &shot)
+{
+    bool ok = true;
+    ShownWork work;
+    work.run();
+    SignedIn session;
+    session.registry.use<offline::OfflineReplay>(work.replay());
+    DrawerScaffold *frame = showFrame(shot, session);
+    frame->openDrawer();
+    ok &= shot.capture(QStringLiteral("drawer-pending"));
+    if (auto *logout = shot.window().findChild<QPushButton *>(QStringLiteral("drawerLogout"))) {
+        logout->click();
+        ok &= shot.capture(QStringLiteral("logout-warning"));
+    }
+    shot.setPage(nullptr);
+    return ok;
+}
+
 const Registrar a("drawer-1-open", drawerOpen);
 const Registrar b("drawer-2-panels", drawerPanels);
+const Registrar c("drawer-3-pending", drawerPending);
 
 } // namespace
 } // namespace shots_drawer

@@ -1,23 +1,20 @@
-// The board filter button and its sheets, the process picker and the synchronisation screen.
+// The board filter button and its sheets, and the process picker.
 
 #include "gallery.h"
 
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
-#include "blocs/shell/feature_calls.h"
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/bottom_sheet.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/json.h"
-#include "core/timers.h"
 #include "core/translation_service.h"
 #include "models/access/permission_rules.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_filter/process_action_sheet.h"
 #include "modules/process_filter/process_filter_sheet.h"
-#include "modules/sync/process_syncing_view.h"
 #include "repositories/filter_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/user_setting_repository.h"
@@ -169,31 +166,8 @@ bool processPicker(Shot &shot)
     return ok;
 }
 
-struct StillEngine final : ProcessEngineCalls
-{
-    StatusEnum status() const override { return StatusEnum::syncing; }
-};
-
-bool syncScreen(Shot &shot)
-{
-    bool ok = true;
-    MenuBloc menu;
-    DrawerBloc drawer;
-    StillEngine engine;
-    StackedNavigator navigator{RouteTable()};
-    ManualTimers timers;
-    auto *view = new ProcessSyncingView({menu, drawer, engine, navigator, &timers});
-    shot.setPage(view);
-    ok &= shot.capture(QStringLiteral("process-syncing"));
-    timers.advance(ProcessSyncingView::kOfferLeaveMs);
-    ok &= shot.capture(QStringLiteral("process-syncing-long"));
-    shot.setPage(nullptr);
-    return ok;
-}
-
 const Registrar a("process-filter-1-sheets", filterSheets);
 const Registrar b("process-filter-2-picker", processPicker);
-const Registrar c("process-filter-3-syncing", syncScreen);
 
 } // namespace
 } // namespace shots_process_filter

@@ -11,6 +11,7 @@
 #include "modules/app/media_wiring.h"
 #include "modules/chat/chat_button_view.h"
 #include "modules/drawer/drawer_scaffold.h"
+#include "modules/drawer/logout_warning.h"
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_view.h"
 #include "modules/error/screen_not_available.h"
@@ -28,6 +29,7 @@
 #include "modules/two_fa/two_fa_view.h"
 #include "platform/pdf_support.h"
 #include "platform/platform_registry.h"
+#include "services/offline/offline_replay.h"
 #include "storages/sign_in_records.h"
 
 #include <QWidget>
@@ -104,6 +106,11 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
             signOut = [registry] {
                 onLogout(*registry);
             };
+            // Work the user leaves unsent is told of first, as at the drawer's logout.
+            if (Notify *notify = services.notify)
+                signOut = [registry, notify, leave = std::move(signOut)] {
+                    logoutAfterWarning(*notify, registry->get<offline::OfflineReplay>(), leave);
+                };
         }
         if (!services.navigator)
             return withoutWindow("/accessDenied");
@@ -205,14 +212,15 @@ RouteTable Routes::registerRoutes(const ScreenServices &services)
                 new GammeView(GammeViewServices::from(*services.registry, *services.notify),
                               GammeViewArguments::from(arguments)));
     };
-    // Shown over the current screen while the offline process work is replayed.
+    // Shown over the current screen while the work kept on the device is replayed, and opened
+    // from the drawer to see that work.
     table.add(QStringLiteral("/processSyncing"), [services](const Value &) -> QWidget * {
         if (!services.registry)
             return withoutRegistry("/processSyncing");
-        if (!services.navigator)
+        if (!services.navigator || !services.notify)
             return withoutWindow("/processSyncing");
-        return new ProcessSyncingView(
-                ProcessSyncingServices::from(*services.registry, *services.navigator));
+        return new ProcessSyncingView(ProcessSyncingServices::from(
+                *services.registry, *services.navigator, *services.notify));
     });
     // The equipment registry, inside the signed-in frame.
     const ScreenBuilder equipment = [services](const Value &arguments) -> QWidget * {

@@ -112,4 +112,14 @@ QString languageText(const QString &code)
     return QString();
 }
 
+QString pendingWorkLabel(int count, const TranslationService *translations)
+{
+    if (count <= 0)
+        return QString();
+    const QString french = count == 1 ? uiKey(u"1 modification en attente d'envoi").toString()
+                                      : uiKey(u"%1 modifications en attente d'envoi").toString();
+    const QString text = translations ? translations->tr(french) : french;
+    return count == 1 ? text : text.arg(count);
+}
+
 } // namespace tarvik

@@ -63,6 +63,11 @@ QList<AccountRow> accountRows(const std::optional<Authentication> &authenticatio
 // The native name of the language of `code`, empty for a code the table does not have.
 QString languageText(const QString &code);
 
+// The entry that opens the list of the signed-in user's work still on the device, in the
+// language of `translations` (French without): "1 modification en attente d'envoi",
+// "3 modifications en attente d'envoi"; empty with none, when the entry is not shown.
+QString pendingWorkLabel(int count, const TranslationService *translations);
+
 // The drawer's key of the language entry: no menu entry has it.
 inline const QString kChooseLanguageKey = QStringLiteral("choose_language");
 

@@ -49,6 +49,9 @@ DrawerLook makeDrawerLook(const ThemeData &t)
     l.languageButtonHeight = t.touchTarget;
     l.languageDialogPadding = t.spaceM;
     l.languageDialogRadius = t.radiusS;
+    l.warningGap = t.spaceS;
+    l.warningHeadlineSize = t.fontL;
+    l.warningDetailSize = t.fontM;
     l.fill = t.surface;
     l.text = t.textStrong;
     l.icon = t.iconMuted;
@@ -62,6 +65,7 @@ DrawerLook makeDrawerLook(const ThemeData &t)
     l.logoutFill = t.subtleFill;
     l.logoutText = t.textStrong;
     l.languageSelected = t.selectedFill;
+    l.pendingIcon = t.accentText;
     l.barFont = t.monoFontFamily;
     return l;
 }
@@ -127,6 +131,13 @@ QString drawerStyle(const ThemeData &theme)
                  .arg(qMin(l.logoutRadius, (2 * l.logoutPadding + l.logoutFontSize) / 2))
                  .arg(l.logoutPadding)
                  .arg(l.logoutFontSize);
+    s += QStringLiteral("QWidget#drawerRow[rowKind=\"pending\"] QLabel#drawerRowIcon { color: "
+                        "%1; }\n")
+                 .arg(cssColour(l.pendingIcon));
+    s += QStringLiteral("QLabel#logoutWarningHeadline { font-size: %1px; font-weight: 700; }\n"
+                        "QLabel#logoutWarningDetail { font-size: %2px; }\n")
+                 .arg(l.warningHeadlineSize)
+                 .arg(l.warningDetailSize);
     s += QStringLiteral("QFrame#languageDialog { background: %1; border-radius: %2px; }\n")
                  .arg(cssColour(l.fill))
                  .arg(l.languageDialogRadius);

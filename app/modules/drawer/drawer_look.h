@@ -57,6 +57,9 @@ struct DrawerLook
     int languageButtonHeight = 0;
     int languageDialogPadding = 0;
     int languageDialogRadius = 0;
+    int warningGap = 0; // between the logout warning's lines
+    int warningHeadlineSize = 0;
+    int warningDetailSize = 0;
 
     QColor fill;
     QColor text;
@@ -71,6 +74,7 @@ struct DrawerLook
     QColor logoutFill;
     QColor logoutText;
     QColor languageSelected;
+    QColor pendingIcon; // the entry of the work still on the device
     QString barFont; // the names in the drawer's head
 };
 

@@ -4,6 +4,7 @@
 #include "blocs/language/language_bloc.h"
 #include "blocs/login/login_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/shell/logout.h"
 #include "components/core/tarvik_icons.h"
 #include "components/layout/responsive.h"
 #include "components/shared/placeholders.h"
@@ -15,6 +16,8 @@
 #include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
 #include "modules/drawer/drawer_panels.h"
+#include "modules/drawer/logout_warning.h"
+#include "services/offline/offline_replay.h"
 #include "theme/assets.h"
 
 #include <QEvent>
@@ -256,6 +259,7 @@ DrawerContext DrawerContext::from(Registry &registry, Navigator &navigator, Noti
                          registry.get<LanguageBloc>(),
                          navigator,
                          notify,
+                         registry.get<offline::OfflineReplay>(),
                          translations,
                          texts};
 }
@@ -331,6 +335,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
           [queue](const PermissionMap &, const PermissionMap &) { queue(); });
     if (const TranslationService *service = m_context.textService())
         connect(service, &TranslationService::languageChanged, this, queue);
+    connect(&m_context.replay, &offline::OfflineReplay::changed, this, queue);
     // The server was not told a language chosen here; the session keeps it all the same.
     watch(
             m_context.languages, this, [](const LanguageState &s) { return s.choicesNotSent; },
@@ -370,6 +375,7 @@ void DrawerView::rebuild()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     column->setContentsMargins(rtl ? look.listEnd : 0, look.listTop, rtl ? 0 : look.listEnd, 0);
     column->setSpacing(0);
+    addPendingRow(column);
     addMenuRows(column);
     addAccountRows(column);
     addOptionRows(column);
@@ -458,6 +464,25 @@ void DrawerView::addLanguageRow()
     footer->insertWidget(0, m_language);
 }
 
+void DrawerView::addPendingRow(QVBoxLayout *column)
+{
+    const QString label = pendingWorkLabel(m_context.replay.unsentCount(), m_context.textService());
+    if (label.isEmpty())
+        return;
+    // First, where the drawer opens, and set apart from the menu.
+    Navigator *navigator = &m_context.navigator;
+    auto *row = new DrawerRow(
+            TarvikIcons::getIconData(QStringLiteral("icon-horloge")), label, false, false,
+            [navigator] { navigator->push(QStringLiteral("/processSyncing")); }, m_list);
+    row->setProperty("rowKind", QStringLiteral("pending"));
+    column->addWidget(row);
+    auto *holder = new QWidget(m_list);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, drawerLook().dividerGap, 0, drawerLook().dividerGap);
+    centre->addWidget(divider(), 0, Qt::AlignHCenter);
+    column->addWidget(holder);
+}
+
 void DrawerView::openMenuItem(const DrawerItem &item)
 {
     m_context.drawer.add(DrawerChangeEvent{item.key});
@@ -521,10 +546,20 @@ void DrawerView::chooseLanguage()
 
 void DrawerView::logout()
 {
-    m_context.authentication.add(AuthenticationLogoutEvent{});
-    // The desktop has no push-notification device id, so the server has nothing to forget.
-    m_context.login.add(LoginSignedOutEvent{QString()});
-    m_context.navigator.pushAndRemoveAll(QStringLiteral("login"));
+    // The holders outlive the question.
+    offline::OfflineReplay *replay = &m_context.replay;
+    AuthenticationBloc *authentication = &m_context.authentication;
+    LoginBloc *login = &m_context.login;
+    Navigator *navigator = &m_context.navigator;
+    logoutAfterWarning(m_context.notify, m_context.replay,
+                       [replay, authentication, login, navigator] {
+                           endReplaySession(*replay);
+                           authentication->add(AuthenticationLogoutEvent{});
+                           // The desktop has no push-notification device id, so the server has
+                           // nothing to forget.
+                           login->add(LoginSignedOutEvent{QString()});
+                           navigator->pushAndRemoveAll(QStringLiteral("login"));
+                       });
 }
 
 } // namespace tarvik

@@ -29,6 +29,10 @@ class PermissionBloc;
 class Registry;
 class TranslationService;
 
+namespace offline {
+class OfflineReplay;
+}
+
 // Aligns the label's text with the start edge of the interface, whatever the text's own
 // direction (a Latin name in an Arabic interface starts on the right).
 void alignToStart(QLabel *label);
@@ -44,6 +48,9 @@ struct DrawerContext
     LanguageBloc &languages;
     Navigator &navigator;
     Notify &notify;
+    // The work kept on the device: its entry shows while the user has some, and the logout
+    // warns of it.
+    offline::OfflineReplay &replay;
     // Switched by the language entry; null: the entry only records the choice on the server.
     TranslationService *translations = nullptr;
     // The language of the drawer's texts; `translations` when null, French when both are.
@@ -128,7 +135,7 @@ public:
     DrawerBar *bar() const { return m_bar; }
     QPushButton *logoutButton() const { return m_logout; }
     // The rows of the list, top to bottom, by their kind: "menu", "account", "option",
-    // "language".
+    // "pending" (the work still on the device), "language".
     QList<DrawerRow *> rows(const QString &kind) const;
     // Whether the accounts' divider is shown.
     bool showsAccounts() const;
@@ -139,6 +146,7 @@ private:
     void addAccountRows(QVBoxLayout *column);
     void addOptionRows(QVBoxLayout *column);
     void addLanguageRow();
+    void addPendingRow(QVBoxLayout *column);
     QWidget *divider();
     void openMenuItem(const DrawerItem &item);
     void switchAccount(std::optional<qint64> id);

@@ -1,23 +1,26 @@
 #include "modules/sync/process_syncing_view.h"
 
 #include "blocs/menu/menu_bloc.h"
-#include "blocs/shell/feature_calls.h"
 #include "components/shared/buttons.h"
-#include "core/log.h"
-#include "core/navigator.h"
+#include "core/async.h"
 #include "core/registry.h"
-#include "core/status_enum.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/sync/process_syncing_look.h"
+#include "services/offline/offline_replay.h"
 #include "theme/assets.h"
 
 #include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tarvik {
 
@@ -25,23 +28,71 @@ namespace {
 
 constexpr int kSyncTickMs = 33;
 
-bool hasEnded(StatusEnum status)
+// The picture, drawn at the angle the screen gives.
+class SyncingPicture final : public QWidget
 {
-    return status == StatusEnum::synced || status == StatusEnum::syncError;
+public:
+    SyncingPicture(const QPixmap &picture, std::function<qreal()> angle, QWidget *parent)
+        : QWidget(parent), m_picture(picture), m_angle(std::move(angle))
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = rect();
+        painter.translate(box.center());
+        painter.rotate(m_angle());
+        const QRectF centred(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+        if (!m_picture.isNull()) {
+            painter.drawPixmap(centred, m_picture, QRectF(m_picture.rect()));
+            return;
+        }
+        const ProcessSyncingLook &look = processSyncingLook();
+        QPen pen(look.arc, look.arcWidth);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal inset = look.arcWidth;
+        painter.drawArc(centred.adjusted(inset, inset, -inset, -inset), 0, 270 * 16);
+    }
+
+private:
+    QPixmap m_picture;
+    std::function<qreal()> m_angle;
+};
+
+// A line of a card, at the start edge of the interface whatever the text's own direction (a
+// French label in an Arabic interface starts on the right too).
+QLabel *syncingLine(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    const Qt::Alignment edge
+            = parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(edge | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
 }
 
 } // namespace
 
-ProcessSyncingServices ProcessSyncingServices::from(Registry &registry, Navigator &navigator)
+ProcessSyncingServices ProcessSyncingServices::from(Registry &registry, Navigator &navigator,
+                                                    Notify &notify)
 {
     return ProcessSyncingServices{registry.get<MenuBloc>(), registry.get<DrawerBloc>(),
-                                  registry.get<ProcessEngineCalls>(), navigator};
+                                  registry.get<offline::OfflineReplay>(), navigator, notify};
 }
 
 ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget *parent)
     : QWidget(parent), m_services(services),
       m_ownTimers(services.timers ? nullptr : std::make_unique<EventLoopTimers>()),
-      m_timers(services.timers ? services.timers : m_ownTimers.get()), m_tick(new QTimer(this))
+      m_timers(services.timers ? services.timers : m_ownTimers.get()),
+      m_controller(ProcessSyncingControls{services.replay, services.menu, services.drawer,
+                                          services.navigator, services.notify, *m_timers}),
+      m_tick(new QTimer(this))
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("processSyncing"));
@@ -49,63 +100,103 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
     setLookStyle(*this, &processSyncingStyle);
     const ProcessSyncingLook &look = processSyncingLook();
 
+    // The texts and the list keep a readable width on a wide window.
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
+    row->setSpacing(0);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("processSyncingContent"));
+    content->setMaximumWidth(look.columnMaxWidth);
+    row->addWidget(content);
+
     m_picture = QPixmap(assetPath(u"images/loading.png"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
-    column->setSpacing(0);
-    column->addStretch();
-    m_pictureArea = new QWidget(this);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
+    // The picture and its gap go together once the run has ended.
+    m_pictureBox = new QWidget(content);
+    auto *pictureColumn = new QVBoxLayout(m_pictureBox);
+    pictureColumn->setContentsMargins(0, 0, 0, look.pictureGap);
+    m_pictureArea = new SyncingPicture(
+            m_picture, [this] { return angle(); }, m_pictureBox);
     m_pictureArea->setObjectName(QStringLiteral("processSyncingPicture"));
     const int pictureHeight = m_picture.isNull()
             ? look.pictureWidth
             : look.pictureWidth * m_picture.height() / std::max(1, m_picture.width());
     m_pictureArea->setFixedSize(look.pictureWidth, pictureHeight);
-    column->addWidget(m_pictureArea, 0, Qt::AlignHCenter);
-    column->addSpacing(look.pictureGap);
-    // Shown as is, in every language.
-    m_text = new QLabel(QStringLiteral("Data is syncing. Please wait..."), this);
+    pictureColumn->addWidget(m_pictureArea, 0, Qt::AlignHCenter);
+    m_column->addWidget(m_pictureBox);
+    m_text = new QLabel(content);
     m_text->setObjectName(QStringLiteral("processSyncingText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    column->addWidget(m_text);
-    column->addSpacing(look.leaveGap);
-    m_leave = new ValidateButton({.label = uiText(u"Continuer en arrière-plan"),
-                                  .width = look.leaveWidth,
-                                  .onPressed =
-                                          [this] {
-                                              leave();
-                                          }},
-                                 this);
-    m_leave->setObjectName(QStringLiteral("processSyncingLeave"));
-    m_leave->hide();
-    column->addWidget(m_leave, 0, Qt::AlignHCenter);
-    column->addStretch();
+    m_column->addWidget(m_text);
+    m_column->addSpacing(look.countGap);
+    m_counts = new QLabel(content);
+    m_counts->setObjectName(QStringLiteral("processSyncingCounts"));
+    m_counts->setTextFormat(Qt::PlainText);
+    m_counts->setAlignment(Qt::AlignCenter);
+    m_counts->setWordWrap(true);
+    m_column->addWidget(m_counts);
+    m_column->addSpacing(look.listGap);
+
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("processSyncingList"));
+    auto *cards = new QVBoxLayout(m_list);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(look.listGap);
+    m_scroll = new QScrollArea(content);
+    m_scroll->setObjectName(QStringLiteral("processSyncingScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_list);
+    m_scroll->hide();
+    m_column->addWidget(m_scroll, 0);
+
+    m_column->addSpacing(look.leaveGap);
+    // "Continuer" once the run has ended; while it still runs, the user leaves it running.
+    for (const bool running : {false, true}) {
+        auto *leave = new ValidateButton(
+                {.label = running ? uiText(u"Continuer en arrière-plan") : uiText(u"Continuer"),
+                 .width = look.leaveWidth,
+                 .onPressed =
+                         [this] {
+                             m_controller.leave();
+                         }},
+                content);
+        leave->setObjectName(running ? QStringLiteral("processSyncingLeaveRunning")
+                                     : QStringLiteral("processSyncingLeave"));
+        leave->hide();
+        m_column->addWidget(leave, 0, Qt::AlignHCenter);
+        (running ? m_leaveRunning : m_leave) = leave;
+    }
+    m_column->addStretch(1);
 
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
-    connect(m_tick, &QTimer::timeout, this, [this] {
-        m_pictureArea->update();
-        update();
-    });
-    m_tick->start(kSyncTickMs);
+    connect(m_tick, &QTimer::timeout, m_pictureArea, [this] { m_pictureArea->update(); });
     QPointer<ProcessSyncingView> self(this);
     m_timers->singleShot(kTurningLimitMs, [self] {
-        if (self)
-            self->stopTurning();
-    });
-    // A replay that never ends must not keep the user here: the way out leaves it running.
-    m_timers->singleShot(kOfferLeaveMs, [self] {
-        if (self)
-            self->m_leave->show();
+        if (!self)
+            return;
+        self->m_turnedLong = true;
+        self->stopTurning();
     });
 
-    m_engineChanges = m_services.engine.onStatusChanged([self] {
-        if (self)
-            self->follow();
-    });
+    // A rebuild of the list deletes the card whose answer was tapped: once per turn.
+    const std::function<void()> rebuild
+            = oncePerTurn(this, [this] { showPieces(m_controller.state()); });
     watch(
-            m_services.menu, this, [](const MenuBloc &m) { return selectMenuItems(m); },
-            [this](const QList<DrawerItem> &, const QList<DrawerItem> &) { follow(); });
-    follow();
+            m_controller, this, [](const ProcessSyncingState &s) { return s; },
+            [this, rebuild](const ProcessSyncingState &before, const ProcessSyncingState &now) {
+                present(now);
+                if (before.pieces != now.pieces || before.answers() != now.answers())
+                    rebuild();
+            });
+    m_controller.start();
+    present(m_controller.state());
+    showPieces(m_controller.state());
 }
 
 ProcessSyncingView::~ProcessSyncingView() = default;
@@ -128,60 +219,111 @@ void ProcessSyncingView::stopTurning()
     // Back to its start and still; the text stays.
     m_tick->stop();
     m_stillAngle = 0;
-    update();
+    m_pictureArea->update();
 }
 
-void ProcessSyncingView::follow()
+ValidateButton *ProcessSyncingView::leaveButton() const
 {
-    // The replay's end is heard whatever the menu holds: an empty menu leads to the
-    // access-denied screen rather than keeping the user here.
-    if (hasEnded(m_services.engine.status()))
-        leave();
+    return m_leaveRunning->isHidden() ? m_leave : m_leaveRunning;
 }
 
-void ProcessSyncingView::leave()
+QList<QWidget *> ProcessSyncingView::pieceCards() const
 {
-    if (m_leaving)
-        return;
-    m_leaving = true;
-    // Once the current frame is drawn; the screen goes with the stack it replaces.
-    const MenuBloc *menu = &m_services.menu;
-    DrawerBloc *drawer = &m_services.drawer;
-    Navigator *navigator = &m_services.navigator;
-    QTimer::singleShot(0, this, [menu, drawer, navigator] {
-        const std::optional<DrawerItem> first = readFirstMenuItem(*menu);
-        if (!first) {
-            qCInfo(lcUi) << "Synchronisation screen left with an empty menu";
-            navigator->pushAndRemoveAll(QStringLiteral("/accessDenied"));
-            return;
-        }
-        const QString key = first->key;
-        navigator->pushAndRemoveAll(first->route.value_or(QStringLiteral("/")),
-                                    Value(first->arguments));
-        drawer->add(DrawerChangeEvent{key});
-    });
-}
-
-void ProcessSyncingView::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    const QRectF box = m_pictureArea->geometry();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(box.center());
-    painter.rotate(angle());
-    const QRectF centred(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    if (!m_picture.isNull()) {
-        painter.drawPixmap(centred, m_picture, QRectF(m_picture.rect()));
-        return;
+    QList<QWidget *> out;
+    const QLayout *cards = m_list->layout();
+    for (int i = 0; i < cards->count(); ++i) {
+        if (QWidget *w = cards->itemAt(i)->widget())
+            out.append(w);
     }
+    return out;
+}
+
+void ProcessSyncingView::present(const ProcessSyncingState &state)
+{
+    const bool stopped = state.phase == SyncingPhase::stopped;
+    // The picture turns while a run is under way (for an hour at most), and goes once it ended.
+    m_pictureBox->setVisible(!stopped);
+    if (stopped || m_turnedLong) {
+        stopTurning();
+    } else if (!m_tick->isActive()) {
+        m_stillAngle = -1;
+        m_tick->start(kSyncTickMs);
+    }
+    m_text->setText(stopped ? uiText(u"Des modifications restent sur cet appareil")
+                            : uiText(u"Synchronisation des données en cours, veuillez "
+                                     u"patienter..."));
+    QStringList counts;
+    if (state.waiting > 0)
+        counts.append(waitingCountText(state.waiting));
+    if (state.refused > 0)
+        counts.append(refusedCountText(state.refused));
+    m_counts->setText(counts.join(QLatin1Char('\n')));
+    m_counts->setVisible(!counts.isEmpty());
+    const bool mayLeave = state.mayLeave && !state.left;
+    m_leave->setVisible(mayLeave && stopped);
+    m_leaveRunning->setVisible(mayLeave && !stopped);
+}
+
+void ProcessSyncingView::showPieces(const ProcessSyncingState &state)
+{
+    QLayout *cards = m_list->layout();
+    while (QLayoutItem *item = cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // A gap on the scroll bar's side, the end edge of the interface.
     const ProcessSyncingLook &look = processSyncingLook();
-    QPen pen(look.arc, look.arcWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal inset = look.arcWidth;
-    painter.drawArc(centred.adjusted(inset, inset, -inset, -inset), 0, 270 * 16);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    cards->setContentsMargins(rtl ? look.listGap : 0, 0, rtl ? 0 : look.listGap, 0);
+    for (const SyncingPiece &piece : state.pieces)
+        cards->addWidget(pieceCard(piece, state.answers()));
+    const bool listed = !state.pieces.isEmpty();
+    m_scroll->setVisible(listed);
+    // With a list, the list takes the room; without, the texts stay in the middle.
+    const int scrollAt = m_column->indexOf(m_scroll);
+    m_column->setStretch(0, listed ? 0 : 1);
+    m_column->setStretch(scrollAt, listed ? 1 : 0);
+    m_column->setStretch(m_column->count() - 1, listed ? 0 : 1);
+}
+
+QWidget *ProcessSyncingView::pieceCard(const SyncingPiece &piece, bool answers)
+{
+    const ProcessSyncingLook &look = processSyncingLook();
+    auto *card = new QFrame(m_list);
+    card->setObjectName(QStringLiteral("syncingPiece"));
+    card->setProperty("refused", piece.refused);
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(look.cardPadding, look.cardPadding, look.cardPadding,
+                              look.cardPadding);
+    lines->setSpacing(look.cardLineGap);
+    lines->addWidget(syncingLine(piece.label, "syncingPieceLabel", card));
+    lines->addWidget(syncingLine(piece.title, "syncingPieceTitle", card));
+    QLabel *status = syncingLine(pieceStatusText(piece), "syncingPieceStatus", card);
+    status->setProperty("refused", piece.refused);
+    lines->addWidget(status);
+    if (!piece.refused || !answers)
+        return card;
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, look.cardLineGap, 0, 0);
+    actions->setSpacing(look.actionGap);
+    ProcessSyncingController *controller = &m_controller;
+    auto *retry = new OutlineButton(
+            uiText(u"Renvoyer"), QChar(), look.retry,
+            [controller, piece] {
+                startDetached(controller->retry(piece), "refused work sent again");
+            },
+            card);
+    retry->setProperty("syncingAnswer", QStringLiteral("retry"));
+    auto *discard = new OutlineButton(
+            uiText(u"Abandonner"), QChar(), look.discard,
+            [controller, piece] { controller->askDiscard(piece); }, card);
+    discard->setProperty("syncingAnswer", QStringLiteral("discard"));
+    actions->addWidget(retry);
+    actions->addWidget(discard);
+    actions->addStretch();
+    lines->addLayout(actions);
+    return card;
 }
 
 } // namespace tarvik

@@ -1,40 +1,49 @@
 #pragma once
 
-// The full-page waiting screen shown over the current screen while the offline process queues
-// are replayed. It starts nothing: when the replay ends, well or badly, it opens the first menu
-// entry in place of every screen. A replay that takes long can be left; it goes on unseen.
+// The full-page synchronisation screen: shown over the current screen while the work kept on
+// the device is replayed, and opened from the drawer to see that work. It starts nothing. While a
+// run is under way its picture turns; the work still on the device is listed below, the pieces
+// the server refused first, each with its answers. Once the run ends with nothing left it opens
+// the first menu entry in place of every screen; with work left it stays, says what is left and
+// offers the way on. A run that takes long can be left; it goes on unseen.
 
-#include "platform/subscription.h"
+#include "modules/sync/process_syncing_controller.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace tarvik {
 
 class DrawerBloc;
 class MenuBloc;
 class Navigator;
-class ProcessEngineCalls;
+class Notify;
 class Registry;
 class Timers;
 class ValidateButton;
+
+namespace offline {
+class OfflineReplay;
+}
 
 struct ProcessSyncingServices
 {
     const MenuBloc &menu;
     DrawerBloc &drawer;
-    ProcessEngineCalls &engine;
+    offline::OfflineReplay &replay;
     Navigator &navigator;
+    Notify &notify;
     // The screen's own delays (the way out, the end of the turning); the event loop's when null.
     Timers *timers = nullptr;
 
-    static ProcessSyncingServices from(Registry &registry, Navigator &navigator);
+    static ProcessSyncingServices from(Registry &registry, Navigator &navigator, Notify &notify);
 };
 
 class ProcessSyncingView final : public QWidget
@@ -45,7 +54,7 @@ public:
     static constexpr int kTurnMs = 10000; // four turns
     static constexpr int kTurningLimitMs = 3600 * 1000;
     // How long a replay runs before the user is offered to leave it.
-    static constexpr int kOfferLeaveMs = 30000;
+    static constexpr int kOfferLeaveMs = ProcessSyncingController::kOfferLeaveMs;
 
     explicit ProcessSyncingView(ProcessSyncingServices services, QWidget *parent = nullptr);
     ~ProcessSyncingView() override;
@@ -54,30 +63,39 @@ public:
     qreal angle() const;
     bool isTurning() const;
     QLabel *text() const { return m_text; }
-    // Shown once the replay has run for kOfferLeaveMs.
-    ValidateButton *leaveButton() const { return m_leave; }
-    // Opens the first menu entry (or the access-denied screen without one); once.
-    void leave();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // How many pieces wait and how many were refused; hidden with none.
+    QLabel *counts() const { return m_counts; }
+    // The cards of the pieces listed, top to bottom.
+    QList<QWidget *> pieceCards() const;
+    // The way on shown now: "Continuer" once the run has ended with work left, "Continuer en
+    // arrière-plan" once a run has gone on for kOfferLeaveMs; the first while neither shows.
+    ValidateButton *leaveButton() const;
+    ProcessSyncingController &controller() { return m_controller; }
 
 private:
-    void follow();
+    void present(const ProcessSyncingState &state);
+    void showPieces(const ProcessSyncingState &state);
+    QWidget *pieceCard(const SyncingPiece &piece, bool answers);
     void stopTurning();
 
     ProcessSyncingServices m_services;
     std::unique_ptr<Timers> m_ownTimers;
     Timers *m_timers;
-    Subscription m_engineChanges;
+    ProcessSyncingController m_controller;
     QTimer *m_tick;
     qint64 m_startedMs = 0;
     qreal m_stillAngle = -1;
+    bool m_turnedLong = false;
     QPixmap m_picture;
+    QWidget *m_pictureBox;
     QWidget *m_pictureArea;
     QLabel *m_text;
-    ValidateButton *m_leave;
-    bool m_leaving = false;
+    QLabel *m_counts;
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_column;
+    ValidateButton *m_leave = nullptr;
+    ValidateButton *m_leaveRunning = nullptr;
 };
 
 } // namespace tarvik
