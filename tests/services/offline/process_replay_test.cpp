@@ -602,7 +602,9 @@ TEST_F(ReplayTest, TheEngineRegistersItsQueuesInTheOrderTheServerNeedsThem)
 {
     EXPECT_EQ(allQueues().queueNames(),
               (QStringList{"processCreation", "cache/assignWorkflow", "processAction",
-                           "processGammeImageData", "processData", "equipmentGammeDataStatus"}));
+                           "processGammeImageData", "processData", "equipmentGammeDataStatus",
+                           "cache/risk", "processSignatureData/element",
+                           "processSignatureData/step", "processFileData"}));
 }
 
 // The picture goes first; the values saved with it then name the server's id, whatever happens
