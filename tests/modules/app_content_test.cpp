@@ -736,11 +736,11 @@ TEST_F(AppContentTest, OfflineSignInWaitsForTheNetworkToSyncAndStartTheHub)
     ASSERT_TRUE(waitFor([&] { return content->tasksStarted(); }));
     settle();
     EXPECT_EQ(probe.runs, 0);
-    EXPECT_FALSE(log->contains("EquipmentSurvey.sync"));
+    EXPECT_FALSE(log->contains("Profil.sync"));
 
     connectivity.change({ConnectionKind::wifi});
     EXPECT_EQ(cache().get(MapKey(QStringLiteral("offlineMode"))), Value(false));
-    EXPECT_TRUE(log->contains("EquipmentSurvey.sync"));
+    EXPECT_TRUE(log->contains("Profil.sync"));
     ASSERT_TRUE(waitFor([&] { return content->hasHubSubscription(); }));
 
     connectivity.change({ConnectionKind::none});
