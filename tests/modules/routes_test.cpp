@@ -2,6 +2,7 @@
 
 #include "blocs/menu/menu_bloc.h"
 #include "components/shared/buttons.h"
+#include "components/shared/splash_view.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -9,11 +10,11 @@
 #include "modules/error/screen_not_available.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
-#include "modules/splash/splash_view.h"
 #include "support/recording_navigator.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include <memory>
@@ -154,4 +155,25 @@ TEST(RouteTable, AFirstEntryIsNotReplacedAndNoFallbackGivesNoScreen)
     EXPECT_EQ(table.names(), QStringList{"a"});
     EXPECT_NE(screenOf(table, "a"), nullptr);
     EXPECT_EQ(screenOf(table, "b"), nullptr);
+}
+
+TEST(RouteTable, AReplacedEntryKeepsItsPlaceAndAnUnknownOneGoesLast)
+{
+    RouteTable table;
+    const auto label = [](const char *text) {
+        return [text](const Value &) -> QWidget * {
+            return new QLabel(QString::fromLatin1(text));
+        };
+    };
+    table.add(QStringLiteral("a"), label("a stand-in"));
+    table.add(QStringLiteral("b"), label("b"));
+    table.replace(QStringLiteral("a"), label("a"));
+    table.replace(QStringLiteral("c"), label("c"));
+    EXPECT_EQ(table.names(), (QStringList{"a", "b", "c"}));
+    for (const char *name : {"a", "c"}) {
+        auto screen = screenOf(table, name);
+        auto *shown = qobject_cast<QLabel *>(screen.get());
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_EQ(shown->text(), QString::fromLatin1(name));
+    }
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every feature's routes, registered in one place. A feature that lands writes its
+// own registration file beside its screens and adds its call here, in the table's order:
+//
+//     void registerEquipmentRoutes(RouteTable &table, const ScreenServices &services)
+//     {
+//         table.add(QString::fromLatin1(kEquipmentDetailRoute),
+//                   [services](const Value &arguments) -> QWidget * {
+//                       if (!services.registry)
+//                           return screenWithoutRegistry(kEquipmentDetailRoute);
+//                       ...
+//                   });
+//     }
+//
+// A menu entry's screen takes the place of its stand-in (RouteTable::replace), which keeps the
+// menu's order. A route another feature opens gets its name, and its arguments, in
+// components/routes/screen_routes.h.
+
+namespace tarvik {
+
+class RouteTable;
+struct ScreenServices;
+
+void registerFeatureRoutes(RouteTable &table, const ScreenServices &services);
+
+} // namespace tarvik
