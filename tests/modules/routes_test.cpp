@@ -1,6 +1,7 @@
 #include "modules/app/routes.h"
 
 #include "blocs/menu/menu_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "components/shared/buttons.h"
 #include "components/shared/splash_view.h"
 #include "core/async.h"
@@ -10,6 +11,7 @@
 #include "modules/error/screen_not_available.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
+#include "support/log_capture.h"
 #include "support/recording_navigator.h"
 
 #include <gtest/gtest.h>
@@ -176,4 +178,43 @@ TEST(RouteTable, AReplacedEntryKeepsItsPlaceAndAnUnknownOneGoesLast)
         ASSERT_NE(shown, nullptr) << name;
         EXPECT_EQ(shown->text(), QString::fromLatin1(name));
     }
+}
+
+TEST(ScreenParts, AnAbsentPartIsANullObjectThatSaysSoOnce)
+{
+    Registry registry;
+    ScreenParts parts;
+    parts.add(QStringLiteral("present"), [](const PartRequest &request) -> QWidget * {
+        return new QLabel(QStringLiteral("present"), request.parent);
+    });
+    tarvik::testing::LogCapture log;
+    const ScreenPart &absent = parts.part(QStringLiteral("absent"));
+    EXPECT_FALSE(absent.isPresent());
+    EXPECT_EQ(&parts.part(QStringLiteral("absent")), &absent) << "one null object per name";
+    EXPECT_EQ(absent.make({registry}), nullptr) << "nothing to show";
+    auto content = std::make_unique<QLabel>();
+    EXPECT_EQ(absent.make({registry, Value(), content.get()}), content.get())
+            << "a wrap without the part is its content alone";
+    EXPECT_EQ(parts.part(QStringLiteral("other")).make({registry}), nullptr);
+    const QStringList told = log.messages("tarvik.ui");
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.at(0).contains(QStringLiteral("absent")));
+    EXPECT_TRUE(told.at(1).contains(QStringLiteral("other")));
+
+    EXPECT_TRUE(parts.part(QStringLiteral("present")).isPresent());
+    std::unique_ptr<QWidget> shown(parts.part(QStringLiteral("present")).make({registry}));
+    EXPECT_NE(qobject_cast<QLabel *>(shown.get()), nullptr);
+    EXPECT_EQ(parts.names(), QStringList{"present"});
+    EXPECT_FALSE(parts.contains(QStringLiteral("absent")));
+}
+
+TEST(ScreenParts, AFirstPartIsNotReplaced)
+{
+    Registry registry;
+    ScreenParts parts;
+    parts.add(QStringLiteral("a"), [](const PartRequest &) -> QWidget * { return new QLabel; });
+    parts.add(QStringLiteral("a"), [](const PartRequest &) -> QWidget * { return nullptr; });
+    EXPECT_EQ(parts.names(), QStringList{"a"});
+    std::unique_ptr<QWidget> shown(parts.part(QStringLiteral("a")).make({registry}));
+    EXPECT_NE(shown, nullptr);
 }

@@ -2,11 +2,15 @@
 
 #include "blocs/shell/logout.h"
 #include "components/routes/route_table.h"
+#include "components/routes/screen_parts.h"
 #include "components/routes/screen_routes.h"
 #include "components/shared/splash_view.h"
 #include "core/registry.h"
 #include "modules/access_denied/access_denied_routes.h"
+#include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/app/media_wiring.h"
+#include "modules/authorization/authorization_parts.h"
+#include "modules/chat/chat_parts.h"
 #include "modules/drawer/drawer_routes.h"
 #include "modules/drawer/logout_warning.h"
 #include "modules/equipment/equipment_routes.h"
@@ -79,6 +83,13 @@ void registerFeatureRoutes(RouteTable &table, const ScreenServices &given)
     registerEquipmentRoutes(table, services);
     registerErrorRoutes(table, services);
     *chatRoute = table.contains(QString::fromLatin1(kChatRoute));
+}
+
+void registerFeatureParts(ScreenParts &parts)
+{
+    registerChatParts(parts);
+    registerAuthorizationParts(parts);
+    registerActivityCaptureParts(parts);
 }
 
 } // namespace tarvik
