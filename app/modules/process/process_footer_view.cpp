@@ -2,6 +2,7 @@
 
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_form/process_formula_requests.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/shared/buttons.h"
 #include "config/api_client.h"
