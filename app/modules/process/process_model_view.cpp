@@ -30,7 +30,6 @@
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
-#include "repositories/process_repository.h"
 #include "services/hub_subscriber.h"
 #include "storages/process_boxes.h"
 
@@ -120,7 +119,6 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.connectivity = registry.peek<ConnectivityMonitor>();
     s.processes = &registry.get<ProcessBloc>();
     s.authorizations = &registry.get<AuthorizationBloc>();
-    s.processRepository = registry.peek<ProcessRepository>();
     s.routines = registry.peek<GammeBloc>();
     s.activities = &registry.get<ActivityBloc>();
     s.capture = &registry.get<ActivityCaptureBloc>();
@@ -132,7 +130,7 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
 
 ProcessFooterServices ProcessScreenServices::footer() const
 {
-    return {form, processRepository, &notify, routines, openSignature};
+    return {form, notify, routines, openSignature};
 }
 
 // ---- the tabs of a step filled once per tab ----

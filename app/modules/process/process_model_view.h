@@ -41,7 +41,6 @@ class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessBloc;
-class ProcessRepository;
 class Registry;
 class Timers;
 
@@ -63,8 +62,6 @@ struct ProcessScreenServices
     ProcessBloc *processes = nullptr;
     // Without it the workflow's authorisation schemas are not asked again when the form opens.
     AuthorizationBloc *authorizations = nullptr;
-    // The step's action bar: the option check, the routine models and the signature dialog.
-    ProcessRepository *processRepository = nullptr;
     // Also told to drop the new rows of the routine tables when the screen is left.
     GammeBloc *routines = nullptr;
     // Told of the opened process: the activities (with the forms software), the capture left by
