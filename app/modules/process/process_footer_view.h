@@ -45,7 +45,6 @@ public:
 
     void setOffline(bool offline);
     const FooterPlan &plan() const { return m_flows->plan(); }
-    StepFooterController &controller() const { return *m_flows; }
     // The shown buttons; null when not shown.
     QPushButton *validateButton() const { return m_validate; }
     QPushButton *forwardButton() const { return m_forward; }

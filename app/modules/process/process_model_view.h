@@ -183,7 +183,6 @@ public:
 
     ProcessLayoutHeader *header() const { return m_header; }
     ProcessContentView *content() const { return m_content; }
-    ProcessFlowController &flow() const { return *m_flow; }
     // Null when the conversation screen is not there to open or no conversation is held.
     ChatButtonView *chatButton() const { return m_chat; }
 
