@@ -1,4 +1,5 @@
 #include "modules/process/process_flow_controller.h"
+#include "modules/process/process_log.h"
 
 #include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
@@ -8,7 +9,6 @@
 #include "blocs/process_form/process_screen_result.h"
 #include "blocs/process_list/process_bloc.h"
 #include "core/async.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
@@ -18,8 +18,7 @@
 
 namespace tarvik {
 
-// Until the features have categories of their own in core/log.h.
-Q_LOGGING_CATEGORY(lcProcessFlow, "tarvik.ui.process")
+TARVIK_DEFINE_LOG(lcUiProcess, ui, process)
 
 ProcessFlowController::ProcessFlowController(ProcessFlowParts parts,
                                              ProcessScreenArguments arguments, QObject *parent)
@@ -37,7 +36,7 @@ void ProcessFlowController::leave()
         m_parts.routines->add(GammeClearAllRowEvent{});
     Navigator &navigator = m_parts.navigator;
     if (navigator.canPop()) {
-        qCDebug(lcProcessFlow) << "Back: the engine saves the process and closes the screen";
+        qCDebug(lcUiProcess) << "Back: the engine saves the process and closes the screen";
         m_parts.engine.add(ProcessNavigateEvent{});
         return;
     }
@@ -45,11 +44,11 @@ void ProcessFlowController::leave()
     const std::optional<DrawerItem> first
             = m_parts.menu ? readFirstMenuItem(*m_parts.menu) : std::nullopt;
     if (!first) {
-        qCDebug(lcProcessFlow) << "Back: nothing to return to and no menu entry";
+        qCDebug(lcUiProcess) << "Back: nothing to return to and no menu entry";
         return;
     }
     const QString key = first->key;
-    qCDebug(lcProcessFlow) << "Back: the menu's first entry" << key;
+    qCDebug(lcUiProcess) << "Back: the menu's first entry" << key;
     navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")), Value(first->arguments));
     if (m_parts.drawer)
         m_parts.drawer->add(DrawerChangeEvent{key});
@@ -57,7 +56,7 @@ void ProcessFlowController::leave()
 
 void ProcessFlowController::changeStep(int index)
 {
-    qCDebug(lcProcessFlow) << "Step" << index << "chosen";
+    qCDebug(lcUiProcess) << "Step" << index << "chosen";
     m_parts.engine.add(ProcessStepChangeEvent{index});
 }
 
@@ -66,7 +65,7 @@ void ProcessFlowController::openFirstOpenStep()
     const ProcessFormulaState &state = m_parts.engine.state();
     const int opening = openingStepIndex(state.steps);
     if (opening >= 0 && opening != state.stepIndex) {
-        qCDebug(lcProcessFlow) << "Opens on step" << opening;
+        qCDebug(lcUiProcess) << "Opens on step" << opening;
         m_parts.engine.add(ProcessStepChangeEvent{opening});
     }
 }
@@ -74,7 +73,7 @@ void ProcessFlowController::openFirstOpenStep()
 void ProcessFlowController::putInLists(QList<Process> processes)
 {
     if (m_parts.processes && !processes.isEmpty()) {
-        qCDebug(lcProcessFlow) << "The lists hear of" << processes.size() << "processes";
+        qCDebug(lcUiProcess) << "The lists hear of" << processes.size() << "processes";
         m_parts.processes->add(ProcessPutEvent{std::move(processes)});
     }
 }
@@ -92,12 +91,13 @@ void ProcessFlowController::openCreatedChild()
     if (m_parts.capture)
         m_parts.capture->add(ActivityCaptureSurveysLinkProcessEvent{childId});
     if (!child) {
-        qCWarning(lcUi) << "Created child process" << childId << "not on the device: not opened";
+        qCWarning(lcUiProcess) << "Created child process" << childId
+                               << "not on the device: not opened";
         return;
     }
     const ProcessScreenArguments opened = createdChildArguments(
             state, childId, sessionCompanyId(m_parts.authentication.state()));
-    qCDebug(lcProcessFlow) << "Opens the created child" << childId;
+    qCDebug(lcUiProcess) << "Opens the created child" << childId;
     m_parts.navigator.replace(QString::fromLatin1(kProcessScreenRoute), opened.toValue());
 }
 
@@ -118,7 +118,7 @@ void ProcessFlowController::onStatus(StatusEnum status)
             // A tab of a multi-tab step was signed: the step goes on.
         } else if (m_arguments.validateStep && *m_arguments.validateStep == state.stepIndex) {
             if (m_arguments.fromPage == u"log") {
-                qCDebug(lcProcessFlow) << "Step" << state.stepIndex << "done: back to the log";
+                qCDebug(lcUiProcess) << "Step" << state.stepIndex << "done: back to the log";
                 m_parts.navigator.pop();
             } else if (m_arguments.parentId
                        && ProcessBox::instance().get(MapKey(*m_arguments.parentId))) {
@@ -126,8 +126,8 @@ void ProcessFlowController::onStatus(StatusEnum status)
                 parent.pageId = state.pageId;
                 parent.processId = *m_arguments.parentId;
                 parent.companyId = sessionCompanyId(m_parts.authentication.state());
-                qCDebug(lcProcessFlow) << "Step" << state.stepIndex << "done: back to the parent"
-                                       << parent.processId;
+                qCDebug(lcUiProcess) << "Step" << state.stepIndex << "done: back to the parent"
+                                     << parent.processId;
                 m_parts.navigator.replace(QString::fromLatin1(kProcessScreenRoute),
                                           parent.toValue());
             }
@@ -135,7 +135,7 @@ void ProcessFlowController::onStatus(StatusEnum status)
         } else if (validated && state.stepIndex == state.steps.size() - 1) {
             finished = true;
         } else if (validated) {
-            qCDebug(lcProcessFlow) << "Step" << state.stepIndex << "validated: the next one";
+            qCDebug(lcUiProcess) << "Step" << state.stepIndex << "validated: the next one";
             engine.add(ProcessStepChangeEvent{state.stepIndex + 1});
         }
         if (const std::optional<Asset> pdf = getAssetPdf(state.steps, state.stepIndex)) {
@@ -143,7 +143,7 @@ void ProcessFlowController::onStatus(StatusEnum status)
             return;
         }
         if (finished && state.process) {
-            qCDebug(lcProcessFlow) << "Process" << state.process->id << "finished: closes";
+            qCDebug(lcUiProcess) << "Process" << state.process->id << "finished: closes";
             m_parts.navigator.pop(processScreenResult(state.process->id));
         }
         return;
@@ -166,14 +166,14 @@ void ProcessFlowController::onStatus(StatusEnum status)
         QStringList messages;
         for (const Value &e : state.errors->toList())
             messages.append(e.textForm());
-        qCDebug(lcProcessFlow) << "Step action refused with" << messages.size() << "messages";
+        qCDebug(lcUiProcess) << "Step action refused with" << messages.size() << "messages";
         Q_EMIT showMessages(messages);
     }
 }
 
 void ProcessFlowController::generatePdf(const Asset &asset, bool finished)
 {
-    qCDebug(lcProcessFlow) << "Fetches the step PDF" << (finished ? "(then closes)" : "");
+    qCDebug(lcUiProcess) << "Fetches the step PDF" << (finished ? "(then closes)" : "");
     Q_EMIT showNotice(uiText(u"Le PDF de l'étape est en préparation…"), NoticeKind::Success);
     startDetached(fetchStepPdf(QPointer<ProcessFlowController>(this), asset, finished), "step PDF");
 }
@@ -189,10 +189,10 @@ QCoro::Task<void> ProcessFlowController::fetchStepPdf(QPointer<ProcessFlowContro
             QString address = asset.path.value_or(QString());
             local = co_await download(std::move(address));
         } catch (const std::exception &e) {
-            qCWarning(lcUi) << "Step PDF not downloaded:" << e.what();
+            qCWarning(lcUiProcess) << "Step PDF not downloaded:" << e.what();
         }
     } else {
-        qCWarning(lcUi) << "No file downloads: the step PDF cannot show";
+        qCWarning(lcUiProcess) << "No file downloads: the step PDF cannot show";
     }
     if (!self)
         co_return;
@@ -212,7 +212,7 @@ void ProcessFlowController::stepPdfClosed(bool finished)
         return;
     const std::optional<Process> &process = m_parts.engine.state().process;
     if (process) {
-        qCDebug(lcProcessFlow) << "Process" << process->id << "finished: closes";
+        qCDebug(lcUiProcess) << "Process" << process->id << "finished: closes";
         m_parts.navigator.pop(processScreenResult(process->id));
     }
 }

@@ -1,18 +1,15 @@
 #include "modules/process/step_footer_controller.h"
+#include "modules/process/process_log.h"
 
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
-#include "core/log.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "models/routine/gamme_value.h"
 #include "modules/process/process_screen_rules.h"
 
 namespace tarvik {
-
-// Until the features have categories of their own in core/log.h.
-Q_LOGGING_CATEGORY(lcStepFooter, "tarvik.ui.process")
 
 namespace {
 
@@ -74,7 +71,7 @@ void StepFooterController::askOptionCheck(qint64 elementId, std::optional<Metric
 {
     const quint64 request = nextProcessRequest();
     m_check = PendingCheck{request, std::move(action)};
-    qCDebug(lcStepFooter) << "Asks the server about option" << elementId;
+    qCDebug(lcUiProcess) << "Asks the server about option" << elementId;
     m_engine.add(ProcessOptionCheckEvent{elementId, request});
 }
 
@@ -92,11 +89,11 @@ void StepFooterController::onOptionCheck(const OptionCheck &check)
         return;
     const std::optional<Metric> action = std::exchange(m_check, std::nullopt)->action;
     if (check.status == OptionCheckStatus::refused) {
-        qCDebug(lcStepFooter) << "Option" << check.elementId << "refused";
+        qCDebug(lcUiProcess) << "Option" << check.elementId << "refused";
         Q_EMIT showMessages(check.messages);
         return;
     }
-    qCDebug(lcStepFooter) << "Option" << check.elementId << "allowed";
+    qCDebug(lcUiProcess) << "Option" << check.elementId << "allowed";
     if (action)
         runCustom(*action);
     else
@@ -114,7 +111,7 @@ void StepFooterController::validateWithGamme(const std::shared_ptr<StepFormAcces
     const RoutineCheck check = checkRequiredRoutines(currentStepElements(state), state.groupMetrics,
                                                      state.rawData, models);
     if (!check.complete || !form) {
-        qCDebug(lcStepFooter) << "A required routine is incomplete or the form is gone";
+        qCDebug(lcUiProcess) << "A required routine is incomplete or the form is gone";
         failure();
         return;
     }
@@ -161,7 +158,7 @@ void StepFooterController::askSignature(const QString &action,
         if (self)
             self->m_awaiting = true;
     };
-    qCDebug(lcStepFooter) << "The" << action << "action asks for a signature";
+    qCDebug(lcUiProcess) << "The" << action << "action asks for a signature";
     Q_EMIT signatureRequested(request);
 }
 
@@ -183,7 +180,7 @@ void StepFooterController::onStatus(StatusEnum status)
     const std::optional<Value> &errors = m_engine.state().errors;
     if (errors && errors->isList() && !errors->toList().isEmpty())
         return;
-    qCDebug(lcStepFooter) << "The action was refused without messages";
+    qCDebug(lcUiProcess) << "The action was refused without messages";
     Q_EMIT showNotice(uiText(u"L'action n'a pas abouti : l'étape reste telle qu'elle était."),
                       NoticeKind::Error);
 }
@@ -212,7 +209,7 @@ void StepFooterController::saveAndValidateStep(const std::shared_ptr<StepFormAcc
         return;
     const StepForm::Result result = form->saveAndValidate();
     if (!result.ok && !forceValid) {
-        qCDebug(lcStepFooter) << "Validate: the form holds invalid fields";
+        qCDebug(lcUiProcess) << "Validate: the form holds invalid fields";
         m_engine.add(ProcessValidatorEvent{result.values});
         return;
     }
@@ -221,7 +218,7 @@ void StepFooterController::saveAndValidateStep(const std::shared_ptr<StepFormAcc
         askSignature(QStringLiteral("valid"), form, sig);
         return;
     }
-    qCDebug(lcStepFooter) << "Validate: the step is signed";
+    qCDebug(lcUiProcess) << "Validate: the step is signed";
     sendToEngine([&] { m_engine.add(ProcessSignEvent{result.values}); });
     resetSignatureFields(form, std::nullopt, false);
 }
@@ -260,7 +257,7 @@ void StepFooterController::runForward()
     }
     const std::optional<qint64> stepReturn = footerStepOrderOf(option.value("optionEtapeOrder"));
     const bool hasReturn = !option.value("optionEtapeOrder").isNull();
-    qCDebug(lcStepFooter) << "Forward: the process goes on";
+    qCDebug(lcUiProcess) << "Forward: the process goes on";
     sendToEngine([&] { m_engine.add(ProcessStepNavigateEvent{}); });
     if (hasReturn)
         resetSignatureFields(form, stepReturn, true);
@@ -300,7 +297,7 @@ void StepFooterController::runCustom(const Metric &action)
     }
     const bool hasReturn = !config.value("optionEtapeOrder").isNull();
     const std::optional<qint64> stepReturn = footerStepOrderOf(config.value("optionEtapeOrder"));
-    qCDebug(lcStepFooter) << "Custom action" << action.id << "runs";
+    qCDebug(lcUiProcess) << "Custom action" << action.id << "runs";
     sendToEngine([&] { m_engine.add(ProcessActionEvent{action}); });
     if (hasReturn)
         resetSignatureFields(form, stepReturn, true);
@@ -317,7 +314,7 @@ void StepFooterController::saveAndValidateAction(const std::shared_ptr<StepFormA
         return;
     const StepForm::Result result = form->saveAndValidate();
     if (!result.ok && !forceValid) {
-        qCDebug(lcStepFooter) << "The action's form holds invalid fields";
+        qCDebug(lcUiProcess) << "The action's form holds invalid fields";
         m_engine.add(ProcessValidatorEvent{result.values});
         return;
     }
