@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/asset_repository.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/document_repository.h"
 #include "repositories/equipment_log_repository.h"
 #include "repositories/equipment_repository.h"
@@ -23,6 +24,7 @@
 #include "repositories/saisie_repository.h"
 #include "repositories/stock_repositories.h"
 #include "repositories/survey_repository.h"
+#include "services/hub_subscriber.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_releves_service.h"
 #include "storages/activity_boxes.h"
@@ -46,7 +48,7 @@ void provideEquipmentServices(Registry &registry)
     registry.factory<EquipmentGeneralBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(), EquipmentBox::instance(),
-                r.get<EquipmentBloc>());
+                r.get<EquipmentBloc>(), r.get<AuthenticationRepository>(), r.get<HubSubscriber>());
     });
     registry.factory<EquipmentGeneralTabBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralTabBloc>(r.get<EquipmentGeneralTabRepository>());

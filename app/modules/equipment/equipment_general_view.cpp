@@ -18,7 +18,6 @@
 #include "components/tree/tree_fields.h"
 #include "config/environment.h"
 #include "core/async.h"
-#include "core/json.h"
 #include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
@@ -27,8 +26,6 @@
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "platform/file_dialogs.h"
-#include "repositories/authentication_repository.h"
-#include "services/hub_subscriber.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -258,10 +255,9 @@ void EquipmentStatusField::pick(qint64 id)
 
 EquipmentGeneralView::EquipmentGeneralView(const EquipmentScreenServices &services,
                                            const Equipment &equipment, QWidget *parent)
-    : QWidget(parent), m_services(services),
+    : QWidget(parent), m_services(services), m_equipmentId(equipment.id),
       m_rights(generalFieldRights(selectMenuItems(services.authentication),
-                                  getPermission(services.permissions))),
-      m_alive(std::make_shared<bool>(true))
+                                  getPermission(services.permissions)))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -296,13 +292,8 @@ EquipmentGeneralView::EquipmentGeneralView(const EquipmentScreenServices &servic
                 rebuild();
             });
     m_services.general.add(EquipmentGeneralGetEvent{equipment.id});
-    startDetached(followHub(equipment.id), "equipment hub");
+    followHub();
     rebuild();
-}
-
-EquipmentGeneralView::~EquipmentGeneralView()
-{
-    *m_alive = false;
 }
 
 bool EquipmentGeneralView::isLoading() const
@@ -310,44 +301,19 @@ bool EquipmentGeneralView::isLoading() const
     return m_stack->currentIndex() == 0;
 }
 
-QCoro::Task<void> EquipmentGeneralView::followHub(qint64 equipmentId)
+bool EquipmentGeneralView::followsHub() const
 {
-    HubSubscriber *hub = m_services.hub;
-    AuthenticationRepository *grants = m_services.hubGrants;
-    if (!hub || !grants)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<EquipmentGeneralFollow> &follow = m_services.general.state().follow;
+    return follow && follow->equipmentId == m_equipmentId && follow->following();
+}
+
+void EquipmentGeneralView::followHub()
+{
     const QString topic = equipmentTopic(
             getSiteFromBaseUrl(m_services.apiHost).value_or(QString()),
-            readSecretCode(m_services.authentication).value_or(QString()), equipmentId);
-    try {
-        ValueMap query;
-        query.insert(MapKey(QStringLiteral("topics")), Value(ValueList{Value(topic)}));
-        co_await grants->getMecureToken(std::move(query));
-    } catch (const std::exception &error) {
-        // Without the grant the tab shows what it loaded, unpushed.
-        qCInfo(lcUi) << "equipment topic not granted:" << error.what();
-        co_return;
-    }
-    if (!*alive)
-        co_return;
-    QPointer<EquipmentGeneralView> self(this);
-    EquipmentGeneralBloc *general = &m_services.general;
-    const ReadContext context{m_services.apiHost};
-    m_hub = hub->subscribe({topic}, [self, general, context](const QByteArray &data) {
-        if (!self)
-            return;
-        try {
-            const Value json = parseJson(data);
-            if (!json.isMap())
-                return;
-            general->add(EquipmentGeneralStateUpdate{General::fromJson(json.toMap(), context),
-                                                     self.data()});
-        } catch (const std::exception &error) {
-            qCInfo(lcUi) << "pushed general data dropped:" << error.what();
-        }
-    });
-    m_followsHub = true;
+            readSecretCode(m_services.authentication).value_or(QString()), m_equipmentId);
+    m_services.general.add(EquipmentGeneralFollowEvent{m_equipmentId, topic,
+                                                       ReadContext{m_services.apiHost}, this});
 }
 
 void EquipmentGeneralView::rebuild()

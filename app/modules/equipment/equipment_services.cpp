@@ -17,8 +17,6 @@
 #include "core/timers.h"
 #include "platform/geolocation.h"
 #include "platform/platform_registry.h"
-#include "repositories/authentication_repository.h"
-#include "services/hub_subscriber.h"
 
 namespace tarvik {
 
@@ -44,8 +42,6 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
                               .notify = notify,
                               .timers = timers};
     s.statuses = registry.peek<StatusCubit>();
-    s.hub = registry.peek<HubSubscriber>();
-    s.hubGrants = registry.peek<AuthenticationRepository>();
     s.workflows = registry.peek<WorkflowBloc>();
     s.media = MediaPlatform::from(platform);
     s.webViews = webViews;

@@ -16,7 +16,6 @@
 namespace tarvik {
 
 class AuthenticationBloc;
-class AuthenticationRepository;
 class EquipmentBloc;
 class EquipmentDocumentBloc;
 class EquipmentGeneralBloc;
@@ -24,7 +23,6 @@ class EquipmentGeneralTabBloc;
 class EquipmentLogBloc;
 class EquipmentRiskBloc;
 class EquipmentSurveyBloc;
-class HubSubscriber;
 class InAppWebViewFactory;
 class LocationBloc;
 class Navigator;
@@ -56,11 +54,9 @@ struct EquipmentScreenServices
     Navigator &navigator;
     Notify &notify;
     Timers &timers;
-    // Missing ones leave their part out: the statuses offered, the pushed general data, the
-    // incident's workflows, the camera and the picture files, the maps and pictures, the PDFs.
+    // Missing ones leave their part out: the statuses offered, the incident's workflows, the
+    // camera and the picture files, the maps and pictures, the PDFs.
     const StatusCubit *statuses = nullptr;
-    HubSubscriber *hub = nullptr;
-    AuthenticationRepository *hubGrants = nullptr;
     const WorkflowBloc *workflows = nullptr;
     MediaPlatform media{};
     InAppWebViewFactory *webViews = nullptr;

@@ -29,7 +29,9 @@
 #include "modules/equipment/equipment_tree_model.h"
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
+#include "services/hub_subscriber.h"
 #include "storages/asset_boxes.h"
+#include "support/fake_hub.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
@@ -71,6 +73,8 @@ protected:
         ShellTestSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         provideRootServices(registry, client);
+        // The general tab follows the hub: no real hub client in the test.
+        hub = &registry.set<HubSubscriber>(std::make_unique<FakeHub>());
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
         permissions = &registry.set<PermissionBloc>(
@@ -147,6 +151,7 @@ protected:
         return *view;
     }
 
+    FakeHub *hub = nullptr;
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;
     SettableSetting *settings = nullptr;
@@ -350,6 +355,29 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabsStatusesFollowTheirRights)
     EXPECT_EQ(body["statusId"].toInt(), 4);
     EXPECT_TRUE(body["isUpdateInitialStatus"].toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return general.statusOf(true); }, 5000));
+}
+
+TEST_F(EquipmentRegistryTest, TheGeneralTabShowsWhatTheHubPushesWhileItLives)
+{
+    AuthenticationState signedIn = auth->state();
+    signedIn.authentication->companySecretCode = QStringLiteral("S3CRET");
+    auth->emitState(signedIn);
+    open();
+    auto general = std::make_unique<EquipmentGeneralView>(
+            services(), EquipmentBox::instance().get(MapKey(qint64(2))).value());
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !general->isLoading() && general->followsHub(); }, 5000));
+    const QString topic = equipmentTopic(QString(), QStringLiteral("S3CRET"), 2);
+    EXPECT_EQ(hub->push(topic, R"({"id": 20, "equipementId": 2,
+                                   "currentStatus": {"id": 5, "libelle": "Arrêt"}})"),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return general->statusOf(false) && general->statusOf(false)->text() == u"Arrêt";
+            },
+            5000));
+    general.reset();
+    EXPECT_EQ(hub->openSubscriptions(), 0);
 }
 
 TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
