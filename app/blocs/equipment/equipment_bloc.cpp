@@ -144,7 +144,7 @@ QCoro::Task<void> EquipmentBloc::storeQueue(Equipment equipment, ValueList queue
 {
     equipment.actions = TypedList<Value>::fromValues(std::move(queue));
     const MapKey key(equipment.id);
-    co_await EquipmentBox::instance().putWithQueueAwaited(key, equipment);
+    co_await m_box.putWithQueueAwaited(key, equipment);
     emitReplaced(equipment, StatusEnum::success);
 }
 
@@ -291,7 +291,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
         return false;
     };
     QList<qint64> ids;
-    EquipmentBox::instance().forEachQueued([&](const MapKey &key, const Equipment &e) {
+    m_box.forEachQueued([&](const MapKey &key, const Equipment &e) {
         if (key.isInt() && names(e))
             ids.append(key.toInt());
     });
@@ -307,7 +307,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
                 a.map().insert(MapKey(QStringLiteral("process")), Value(server));
         }
         stored->actions = TypedList<Value>::fromValues(std::move(queue));
-        co_await EquipmentBox::instance().putWithQueueAwaited(MapKey(id), *stored);
+        co_await m_box.putWithQueueAwaited(MapKey(id), *stored);
     }
 }
 
@@ -370,7 +370,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             if (entry != updated.cend() && entry->value("idx").isInt())
                 e.idx = entry->value("idx").toInt();
         }
-        co_await EquipmentBox::instance().putAllAwaited(all);
+        co_await m_box.putAllAwaited(all);
     } else if (action == u"arrange") {
         QList<Equipment> all = storedEquipment();
         const QHash<qint64, ValueMap> entries = indexById(content);
@@ -387,12 +387,12 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             changes.isForceUpdate = true;
             e = e.copyWith(changes);
         }
-        co_await EquipmentBox::instance().putAllAwaited(all);
+        co_await m_box.putAllAwaited(all);
     } else {
         QList<Equipment> pushed;
         for (const Value &json : content.toList())
             pushed.append(equipmentOf(json, context));
-        co_await EquipmentBox::instance().putAllAwaited(pushed);
+        co_await m_box.putAllAwaited(pushed);
     }
 }
 

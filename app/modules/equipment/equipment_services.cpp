@@ -5,6 +5,7 @@
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
+#include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
@@ -35,6 +36,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
                               .documents = registry.get<EquipmentDocumentBloc>(),
                               .risks = registry.get<EquipmentRiskBloc>(),
                               .locations = registry.get<LocationBloc>(),
+                              .records = registry.get<EquipmentRecordTexts>(),
                               .authentication = registry.get<AuthenticationBloc>(),
                               .permissions = registry.get<PermissionBloc>(),
                               .settings = registry.get<SettingBloc>(),

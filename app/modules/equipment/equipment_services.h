@@ -21,6 +21,7 @@ class EquipmentDocumentBloc;
 class EquipmentGeneralBloc;
 class EquipmentGeneralTabBloc;
 class EquipmentLogBloc;
+class EquipmentRecordTexts;
 class EquipmentRiskBloc;
 class EquipmentSurveyBloc;
 class InAppWebViewFactory;
@@ -48,6 +49,7 @@ struct EquipmentScreenServices
     EquipmentDocumentBloc &documents;
     EquipmentRiskBloc &risks;
     LocationBloc &locations;
+    const EquipmentRecordTexts &records;
     const AuthenticationBloc &authentication;
     const PermissionBloc &permissions;
     const SettingBloc &settings;

@@ -28,9 +28,10 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
-        list = std::make_unique<EquipmentBloc>(repository, EquipmentBox::instance(), clock);
-        bloc = std::make_unique<EquipmentGeneralBloc>(
-                repository, fichiers, EquipmentBox::instance(), *list, signIn.repository, hub);
+        equipment = std::make_unique<EquipmentBox>(*store);
+        list = std::make_unique<EquipmentBloc>(repository, *equipment, clock);
+        bloc = std::make_unique<EquipmentGeneralBloc>(repository, fichiers, *equipment, *list,
+                                                      signIn.repository, hub);
         for (qint64 id : {7, 8}) {
             server.route("GET", QStringLiteral("/api/v2/equipement/get/%1").arg(id),
                          FakeAnswer::json(QStringLiteral(R"({"id": %1, "nom": "Equipment %1",
@@ -58,7 +59,7 @@ protected:
         bloc->add(EquipmentGeneralGetEvent{id});
         settle();
     }
-    std::optional<Equipment> stored(qint64 id) { return EquipmentBox::instance().get(MapKey(id)); }
+    std::optional<Equipment> stored(qint64 id) { return equipment->get(MapKey(id)); }
     // The follow of equipment 7's topic for `view`, once the server has answered the grant.
     std::optional<EquipmentGeneralFollow> follow(const QObject *view)
     {
@@ -72,6 +73,7 @@ protected:
     SignInSetup signIn{client};
     FakeHub hub;
     const ReadContext context{QStringLiteral("https://tarvik.example")};
+    std::unique_ptr<EquipmentBox> equipment;
     std::unique_ptr<EquipmentBloc> list;
     std::unique_ptr<EquipmentGeneralBloc> bloc;
 };

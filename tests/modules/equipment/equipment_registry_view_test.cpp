@@ -87,9 +87,9 @@ protected:
         g.id = 20;
         g.codeRfid = QStringLiteral("TAG-77");
         pump.general = g;
-        EquipmentBox::instance().put(MapKey(qint64(1)), site);
-        EquipmentBox::instance().put(MapKey(qint64(2)), pump);
-        EquipmentBox::instance().put(MapKey(qint64(3)), node(3, "Vanne", 1));
+        registry.get<EquipmentBox>().put(MapKey(qint64(1)), site);
+        registry.get<EquipmentBox>().put(MapKey(qint64(2)), pump);
+        registry.get<EquipmentBox>().put(MapKey(qint64(3)), node(3, "Vanne", 1));
         Authentication a;
         a.idUser = 5;
         a.menuItems = QList<MenuItem>{item(10, "/mm_equipement", std::nullopt, "Équipements"),
@@ -177,7 +177,7 @@ TEST_F(EquipmentRegistryTest, APullOnTheTreeLoadsTheListAgain)
 {
     open();
     ASSERT_EQ(view->model().nodeCount(), 3);
-    EquipmentBox::instance().put(MapKey(qint64(4)), node(4, "Filtre", 1));
+    registry.get<EquipmentBox>().put(MapKey(qint64(4)), node(4, "Filtre", 1));
     QWidget *rows = view->tree()->viewport();
     const int armed = 20 + rows->height() / 6 + 10;
     QTest::mousePress(rows, Qt::LeftButton, {}, QPoint(100, 20));
@@ -327,7 +327,7 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabsStatusesFollowTheirRights)
 {
     open();
     EquipmentGeneralView general(services(),
-                                 EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                 registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
     general.resize(390, 800);
     general.show();
     ASSERT_TRUE(
@@ -364,7 +364,7 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabShowsWhatTheHubPushesWhileItLives)
     auth->emitState(signedIn);
     open();
     auto general = std::make_unique<EquipmentGeneralView>(
-            services(), EquipmentBox::instance().get(MapKey(qint64(2))).value());
+            services(), registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
     ASSERT_TRUE(
             QTest::qWaitFor([&] { return !general->isLoading() && general->followsHub(); }, 5000));
     const QString topic = equipmentTopic(QString(), QStringLiteral("S3CRET"), 2);
@@ -384,7 +384,7 @@ TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
 {
     open();
     EquipmentGeneralView general(services(),
-                                 EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                 registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
     general.resize(390, 800);
     general.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return general.image() && general.image()->deleteButton(); },
@@ -413,11 +413,11 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
     code.id = 91;
     code.serial = QStringLiteral("JT-20");
     article.general = code;
-    EquipmentBox::instance().put(MapKey(qint64(90)), article);
+    registry.get<EquipmentBox>().put(MapKey(qint64(90)), article);
     Equipment other = node(92, "Bride");
     other.type = QStringLiteral("Article");
     other.general = code;
-    EquipmentBox::instance().put(MapKey(qint64(92)), other);
+    registry.get<EquipmentBox>().put(MapKey(qint64(92)), other);
     for (const bool canEdit : {false, true}) {
         SCOPED_TRACE(canEdit);
         PermissionState p = permissions->state();
@@ -428,7 +428,7 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
         permissions->emitState(p);
         open();
         EquipmentGeneralView general(services(),
-                                     EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                     registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
         general.resize(390, 800);
         general.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !general.isLoading() && general.articleTree(); },
