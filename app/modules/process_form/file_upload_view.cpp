@@ -402,7 +402,7 @@ FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disable
 using file_upload::FileListItem;
 
 FileUploadView::FileUploadView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::FileUpload, form, parent), m_label(new QLabel(this)),
+    : ElementView(kFileUploadView, form, parent), m_label(new QLabel(this)),
       m_actions(new QWidget(this)), m_card(new QFrame(this)), m_list(fileColumn(m_card)),
       m_required(new RequiredMessage(this))
 {
@@ -447,20 +447,21 @@ Value FileUploadView::fieldValue() const
 
 qint64 FileUploadView::processId() const
 {
-    if (!m_inputs.services || !m_inputs.services->engine.state().process)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || !services->engine.state().process)
         return 0;
-    return m_inputs.services->engine.state().process->id;
+    return services->engine.state().process->id;
 }
 
 void FileUploadView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     m_inputs = inputs;
     m_inputs.formElements = nullptr;
     m_inputs.values = nullptr;
-    m_files = inputs.services ? inputs.services->files.get() : nullptr;
-    const QList<ProcessFile> processFiles = inputs.services
-            ? selectProcessFiles(inputs.services->engine.state())
-            : QList<ProcessFile>();
+    m_files = services ? services->files.get() : nullptr;
+    const QList<ProcessFile> processFiles
+            = services ? selectProcessFiles(services->engine.state()) : QList<ProcessFile>();
 
     // The field holds true once a file of this element is there.
     if (m_fieldName && *m_fieldName != inputs.key)
@@ -488,6 +489,7 @@ void FileUploadView::setInputs(const ElementInputs &inputs)
 
 void FileUploadView::rebuildActions()
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     const bool disabled = m_inputs.disabled;
     const bool documents = m_files && m_files->documents;
     const bool equipmentDocuments = m_files && m_inputs.metric.config
@@ -562,7 +564,7 @@ void FileUploadView::rebuildActions()
                         self->linkEquipmentDocument(fileId);
                 },
                 m_files->equipment, m_files->equipmentDocuments,
-                m_inputs.services ? &m_inputs.services->authentication : nullptr, m_actions);
+                services ? &services->authentication : nullptr, m_actions);
         row->addWidget(installation);
     }
     row->addStretch(1);
@@ -629,7 +631,8 @@ void FileUploadView::addPicture(const QString &path)
 void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &document,
                                    const QString &mergedFile)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     ValueMap data;
@@ -637,48 +640,52 @@ void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &d
         if (document.contains(key))
             data.insert(key, document.value(key));
     }
-    m_inputs.services->engine.add(ProcessFichierUploadEvent{
-            workingFile, mergedFile, m_inputs.metric.id, data, file_upload::kPhotoUpload});
+    services->engine.add(ProcessFichierUploadEvent{workingFile, mergedFile, m_inputs.metric.id,
+                                                   data, file_upload::kPhotoUpload});
 }
 
 void FileUploadView::addRecording(const QString &path)
 {
-    if (!m_inputs.services || path.isEmpty())
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || path.isEmpty())
         return;
     tellField(Value(true));
-    m_inputs.services->engine.add(ProcessFichierUploadEvent{std::nullopt, path, m_inputs.metric.id,
-                                                            ValueMap{{"titre", "audio_mobile"}},
-                                                            file_upload::kRecordingUpload});
+    services->engine.add(ProcessFichierUploadEvent{std::nullopt, path, m_inputs.metric.id,
+                                                   ValueMap{{"titre", "audio_mobile"}},
+                                                   file_upload::kRecordingUpload});
 }
 
 void FileUploadView::linkDocument(qint64 fileId)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     const QList<Document> documents = m_files && m_files->documents
             ? selectDocuments(*m_files->documents)
             : QList<Document>();
-    m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
+    services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }
 
 void FileUploadView::linkEquipmentDocument(qint64 fileId)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     // The list the pick was made in: offline, the element lists the document from it.
     const QList<Document> documents = m_files && m_files->equipmentDocuments
             ? selectEquipmentDocuments(*m_files->equipmentDocuments)
             : QList<Document>();
-    m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
+    services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }
 
 void FileUploadView::removeFile(const ProcessFile &file)
 {
-    if (!m_inputs.services || m_inputs.disabled)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || m_inputs.disabled)
         return;
-    m_inputs.services->engine.add(ProcessFileRemoveEvent{file.id, m_inputs.metric.id});
+    services->engine.add(ProcessFileRemoveEvent{file.id, m_inputs.metric.id});
 }
 
 void FileUploadView::openFile(const ProcessFile &file)
@@ -779,7 +786,7 @@ QString FileUploadView::typeOf(const QString &path) const
 
 void FileUploadView::editFile(const ProcessFile &file)
 {
-    if (!m_files || !m_inputs.services || m_inputs.disabled)
+    if (!m_files || !formServices(m_inputs) || m_inputs.disabled)
         return;
     const QString path = filePath(file);
     const QString mime = mimeOf(path);
@@ -800,9 +807,9 @@ void FileUploadView::editFile(const ProcessFile &file)
         column->addWidget(new RecorderWindow(
                 m_files->media,
                 [self, pane, file](const QString &recording) {
-                    if (self && self->m_inputs.services && !recording.isEmpty())
-                        self->m_inputs.services->engine.add(
-                                ProcessFichierUpdateRecorderEvent{file, recording});
+                    if (self && formServices(self->m_inputs) && !recording.isEmpty())
+                        formServices(self->m_inputs)
+                                ->engine.add(ProcessFichierUpdateRecorderEvent{file, recording});
                     if (pane)
                         pane->close();
                 },
@@ -831,7 +838,7 @@ QCoro::Task<void> FileUploadView::editDrawing(QPointer<FileUploadView> self, Pro
     navigator.pushScreen(QStringLiteral("file_loading"), closable);
     const qint64 elementId = file.metriqueId.value_or(self->m_inputs.metric.id);
     const std::optional<QList<Fichier>> records
-            = co_await self->m_inputs.services->engine.getProcessFichiers(elementId, file.id);
+            = co_await formServices(self->m_inputs)->engine.getProcessFichiers(elementId, file.id);
     if (!page)
         co_return;
     navigator.pop();
@@ -875,9 +882,11 @@ void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList>
 {
     const QPointer<FileUploadView> self(this);
     DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
-        if (self && self->m_inputs.services)
-            self->m_inputs.services->engine.add(ProcessFichierUpdateEvent{
-                    file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
+        if (self && formServices(self->m_inputs))
+            formServices(self->m_inputs)
+                    ->engine.add(ProcessFichierUpdateEvent{file, saved.workingFile,
+                                                           saved.mergedFile.value_or(QString()),
+                                                           saved.document});
         co_return;
     };
     DrawingBoardInputs board{.tracks = std::move(tracks),

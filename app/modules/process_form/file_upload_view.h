@@ -6,10 +6,10 @@
 // form engine, which calls the server or keeps the change for later; the list shows the
 // engine's file list.
 
+#include "components/form/element_view.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "models/process/process_parts.h"
-#include "modules/process_form/element_view.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -222,7 +222,7 @@ QList<StepPdfEntry> stepPdfEntries(const Value &value)
 }
 
 StepPdfView::StepPdfView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::StepPdf, form, parent), m_column(new QVBoxLayout(this))
+    : ElementView(kStepPdfView, form, parent), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("stepPdf"));
     setLookStyle(*this, &pdfStyle);
@@ -233,7 +233,8 @@ StepPdfView::StepPdfView(StepForm &form, QWidget *parent)
 
 void StepPdfView::setInputs(const ElementInputs &inputs)
 {
-    m_files = inputs.services ? inputs.services->files.get() : nullptr;
+    const ProcessFormServices *services = formServices(inputs);
+    m_files = services ? services->files.get() : nullptr;
     const QList<StepPdfEntry> entries = stepPdfEntries(inputs.value);
     if (m_shown == entries)
         return;

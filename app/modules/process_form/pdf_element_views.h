@@ -4,8 +4,8 @@
 // (or a PDF of the machine), and "step_pdf", the list of a step's PDF documents, each opened in
 // a page of its own once downloaded.
 
+#include "components/form/element_view.h"
 #include "core/value.h"
-#include "modules/process_form/element_view.h"
 
 #include <QColor>
 #include <QCoroTask>

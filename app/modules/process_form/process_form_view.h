@@ -7,10 +7,13 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
+#include "components/form/element_view.h"
+#include "components/form/form_parts.h"
 #include "components/signature/signature_dialog.h"
 #include "core/value.h"
 #include "models/process/metric.h"
-#include "modules/process_form/element_view.h"
+#include "modules/process_form/form_element_rules.h"
+#include "modules/process_form/process_form_registration.h"
 
 #include <QHash>
 #include <QList>
@@ -25,6 +28,7 @@ class QGridLayout;
 
 namespace tarvik {
 
+class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
@@ -68,10 +72,24 @@ struct ProcessFormServices
     const ServiceBloc *departments = nullptr;
     // The routine elements' holders; without them those elements show placeholders.
     std::shared_ptr<GammeFormServices> gamme = {};
+    // Which view draws each element, and the parts the other features' views take; the process
+    // form's own views alone unless the creator hands the registry's.
+    FormParts parts = FormParts(processFormElementViews());
 
+    // `navigator` is the window's the parts open screens in; none: the registry's.
     static ProcessFormServices from(Registry &registry,
-                                    const TranslationService *translations = nullptr);
+                                    const TranslationService *translations = nullptr,
+                                    Navigator *navigator = nullptr);
 };
+
+// The services of the process form a view is part of; none outside a process form.
+inline const ProcessFormServices *formServices(const ElementInputs &inputs)
+{
+    return inputs.parts ? inputs.parts->find<ProcessFormServices>() : nullptr;
+}
+// What a process form hands its views: the services' parts and the services themselves, which
+// must outlive them.
+FormParts formPartsOf(ProcessFormServices &services);
 
 // What the creator gives; the defaults show the engine's shown step.
 struct ProcessFormInputs
@@ -129,6 +147,7 @@ private:
 
     ProcessFormServices m_services;
     ProcessFormInputs m_inputs;
+    FormParts m_parts;
     StepForm m_form;
     QGridLayout *m_grid;
     QHash<QString, ElementView *> m_views;

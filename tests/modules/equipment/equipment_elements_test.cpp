@@ -809,6 +809,9 @@ TEST_F(EquipmentElementsTest, WithoutEditRightTheCustomTextAndArticleViewsDoNotO
     in.key = QStringLiteral("37");
     in.label = QStringLiteral("Lot");
     in.readOnly = true;
+    // The custom text's view is the form's: the supplier picker of the process form.
+    const FormParts parts(processFormElementViews());
+    in.parts = &parts;
     StepForm scratch;
     EquipmentRecordView view(scratch, services);
     view.setInputs(in);

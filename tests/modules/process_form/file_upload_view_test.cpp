@@ -235,7 +235,8 @@ TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
     in.key = QStringLiteral("61");
     in.disabled = true;
     in.hasProcess = true;
-    in.services = &services;
+    const FormParts parts = formPartsOf(services);
+    in.parts = &parts;
     photos.setInputs(in);
     photos.show();
     ASSERT_EQ(photos.items().size(), 2);
