@@ -4,6 +4,7 @@
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
 #include "core/async.h"
+#include "modules/equipment/installation_view.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/file_upload_view.h"
@@ -20,6 +21,8 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.takePhoto = cameraPhotoSource(media.camera, navigator);
     form.files = FileElementServices::from(registry, media, navigator, notify, apiHost);
     form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+    // The file elements that ask for it offer an equipment's documents.
+    form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
     if (!form.notify)
         form.notify = &notify;
     if (form.gamme) {

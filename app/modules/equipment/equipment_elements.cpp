@@ -27,7 +27,6 @@
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
-#include "modules/process_form/process_form_view.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
 #include "storages/asset_boxes.h"
@@ -42,15 +41,15 @@
 
 namespace tarvik {
 
-std::shared_ptr<EquipmentElementServices> EquipmentElementServices::from(Registry &registry,
-                                                                         Navigator *navigator)
+std::shared_ptr<EquipmentElementServices>
+EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify *notify)
 {
     static EventLoopTimers timers;
     try {
         return std::make_shared<EquipmentElementServices>(EquipmentElementServices{
                 registry.get<EquipmentBloc>(), registry.get<EquipmentSurveyBloc>(),
-                registry.get<ProcessFormulaBloc>(), timers, navigator,
-                registry.peek<StatusCubit>()});
+                registry.get<ProcessFormulaBloc>(), timers, navigator, registry.peek<StatusCubit>(),
+                notify});
     } catch (const RegistryError &e) {
         qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
         return nullptr;
@@ -373,10 +372,9 @@ void EquipmentRecordView::report(const EquipmentActionPtr &action)
 void EquipmentRecordView::tellEdit(const EquipmentEditOutcome &edit)
 {
     // The edits of the other records of the form are theirs to tell.
-    const ProcessFormServices *services = formServices(m_inputs);
-    if (edit.key != QString::number(m_inputs.metric.id) || !services || !services->notify)
+    if (edit.key != QString::number(m_inputs.metric.id) || !m_services->notify)
         return;
-    Notify &notify = *services->notify;
+    Notify &notify = *m_services->notify;
     if (edit.result == EquipmentEditResult::kept) {
         notify.showSnackBar(uiText(u"Modification de l'équipement enregistrée sur l'appareil : "
                                    u"elle sera envoyée dès que possible"),

@@ -29,6 +29,7 @@ class EquipmentSurveyBloc;
 class EquipmentSurveyRecord;
 class FocusInput;
 class Navigator;
+class Notify;
 class ProcessFormulaBloc;
 class StatusCubit;
 class Registry;
@@ -45,9 +46,12 @@ struct EquipmentElementServices
     Navigator *navigator = nullptr;
     // Without it the status records offer no status.
     const StatusCubit *statuses = nullptr;
+    // Without it what became of a record's edit is not told.
+    Notify *notify = nullptr;
 
-    static std::shared_ptr<EquipmentElementServices> from(Registry &registry,
-                                                          Navigator *navigator = nullptr);
+    // None when the registry holds no equipment holders.
+    static std::shared_ptr<EquipmentElementServices>
+    from(Registry &registry, Navigator *navigator = nullptr, Notify *notify = nullptr);
 };
 
 // The view of the process's global equipment record ("details_installations"); the tree field

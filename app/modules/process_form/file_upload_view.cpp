@@ -1,13 +1,12 @@
 #include "modules/process_form/file_upload_view.h"
 
 #include "blocs/document/document_bloc.h"
-#include "blocs/equipment/equipment_bloc.h"
-#include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/setting/setting_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/document_source.h"
 #include "components/shared/audio/audio_player_window.h"
 #include "components/shared/audio/recorder_window.h"
 #include "components/shared/camera/camera_window.h"
@@ -22,9 +21,7 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
-#include "modules/equipment/equipment_documents.h"
 #include "modules/process_form/file_upload_rules.h"
-#include "modules/process_form/installation_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
@@ -164,12 +161,6 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
     s->processes = registry.peek<ProcessRepository>();
     s->settings = registry.peek<SettingBloc>();
     s->documents = registry.peek<DocumentBloc>();
-    try {
-        s->equipment = &registry.get<EquipmentBloc>();
-        s->equipmentDocuments = &registry.get<EquipmentDocumentBloc>();
-    } catch (const RegistryError &e) {
-        qCInfo(lcUi) << "No equipment documents:" << e.what();
-    }
     if (!s->documents) {
         // Made here the first time: the library loads when a document button first shows.
         try {
@@ -489,7 +480,6 @@ void FileUploadView::setInputs(const ElementInputs &inputs)
 
 void FileUploadView::rebuildActions()
 {
-    const ProcessFormServices *services = formServices(m_inputs);
     const bool disabled = m_inputs.disabled;
     const bool documents = m_files && m_files->documents;
     const bool equipmentDocuments = m_files && m_inputs.metric.config
@@ -556,15 +546,14 @@ void FileUploadView::rebuildActions()
                             m_files->documents, m_files->media.files, m_actions);
         row->addWidget(pdf);
     }
-    if (equipmentDocuments) {
-        auto *installation = new Installation(
+    if (equipmentDocuments && m_files->equipmentDocuments) {
+        QWidget *installation = m_files->equipmentDocuments->makePicker(
                 disabled,
                 [self](qint64 fileId) {
                     if (self)
                         self->linkEquipmentDocument(fileId);
                 },
-                m_files->equipment, m_files->equipmentDocuments,
-                services ? &services->authentication : nullptr, m_actions);
+                m_actions);
         row->addWidget(installation);
     }
     row->addStretch(1);
@@ -675,7 +664,7 @@ void FileUploadView::linkEquipmentDocument(qint64 fileId)
     tellField(Value(true));
     // The list the pick was made in: offline, the element lists the document from it.
     const QList<Document> documents = m_files && m_files->equipmentDocuments
-            ? selectEquipmentDocuments(*m_files->equipmentDocuments)
+            ? m_files->equipmentDocuments->listed()
             : QList<Document>();
     services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }

@@ -1,6 +1,5 @@
 #include "modules/process_form/process_form_registration.h"
 
-#include "modules/equipment/equipment_elements.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/choice_views.h"
 #include "modules/process_form/element_views.h"
@@ -162,24 +161,6 @@ void registerViews(ElementViewRegistry &views)
 
 void registerFamilies(ElementViewRegistry &views)
 {
-    views.addType(QStringLiteral("equipment_picker"), kEquipmentView);
-    views.addType(QStringLiteral("details_installations"), [](const Metric &, bool hasProcess) {
-        return (hasProcess ? kEquipmentRecordView : kEmptySpaceView).toString();
-    });
-    views.addView(kEquipmentView,
-                  [](StepForm &form, const FormParts &parts, QWidget *parent) -> ElementView * {
-                      const ProcessFormServices *services = parts.find<ProcessFormServices>();
-                      if (!services || !services->equipment)
-                          return nullptr;
-                      return new EquipmentPickerView(form, services->equipment, parent);
-                  });
-    views.addView(kEquipmentRecordView,
-                  [](StepForm &form, const FormParts &parts, QWidget *parent) -> ElementView * {
-                      const ProcessFormServices *services = parts.find<ProcessFormServices>();
-                      if (!services || !services->equipment)
-                          return nullptr;
-                      return new EquipmentRecordView(form, services->equipment, parent);
-                  });
     views.addType(QStringLiteral("gamme_type_picker"), [](const Metric &element, bool) {
         return (element.config && element.config->gammeModeleId ? kGammeTypePickerView
                                                                 : kNothingView)

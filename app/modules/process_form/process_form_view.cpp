@@ -1,6 +1,7 @@
 #include "modules/process_form/process_form_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
@@ -16,7 +17,6 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/watch.h"
-#include "modules/equipment/equipment_elements.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
@@ -71,18 +71,12 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
-    // The equipment picker opens the detail through the root navigator.
-    if (!navigator)
-        navigator = registry.peek<Navigator>();
-    std::shared_ptr<EquipmentElementServices> equipment
-            = EquipmentElementServices::from(registry, navigator);
     ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
                                  registry.get<AuthenticationBloc>(),
                                  translations,
                                  registry.peek<StatusCubit>(),
                                  registry.peek<ProcessFormCatalogs>(),
                                  registry.peek<PermissionBloc>(),
-                                 std::move(equipment),
                                  users,
                                  registry.peek<Notify>()};
     try {
@@ -92,9 +86,17 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     }
     services.providers = registry.peek<ProviderBloc>();
     services.departments = registry.peek<ServiceBloc>();
-    services.gamme = GammeFormServices::from(
-            registry, services.notify, services.equipment ? services.equipment->navigator : nullptr,
-            translations);
+    try {
+        services.equipment = &registry.get<EquipmentBloc>();
+    } catch (const RegistryError &) {
+        services.equipment = nullptr;
+    }
+    // The parts open screens through the root navigator unless the host names its own.
+    if (!navigator)
+        navigator = registry.peek<Navigator>();
+    services.gamme = GammeFormServices::from(registry, services.notify, navigator, translations);
+    services.parts = registry.get<ElementViewRegistry>().makeParts(
+            {registry, navigator, services.notify, translations});
     return services;
 }
 

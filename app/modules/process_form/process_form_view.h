@@ -32,7 +32,7 @@ class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
-struct EquipmentElementServices;
+class EquipmentBloc;
 struct FileElementServices;
 struct GammeFormServices;
 class ProcessFormulaBloc;
@@ -55,8 +55,6 @@ struct ProcessFormServices
     const StatusCubit *statuses = nullptr;
     const ProcessFormCatalogs *catalogs = nullptr;
     const PermissionBloc *permissions = nullptr;
-    // The equipment elements' holders; without them those elements show placeholders.
-    std::shared_ptr<EquipmentElementServices> equipment = {};
     // The signature elements' signer lists, notices and camera; without them the choosers
     // offer nobody, failures are only logged and no photo can be taken.
     UserBloc *users = nullptr;
@@ -70,10 +68,13 @@ struct ProcessFormServices
     // The names of the contractors and departments the signer choosers group people under.
     const ProviderBloc *providers = nullptr;
     const ServiceBloc *departments = nullptr;
+    // The equipment a table's equipment cells name.
+    const EquipmentBloc *equipment = nullptr;
     // The routine elements' holders; without them those elements show placeholders.
     std::shared_ptr<GammeFormServices> gamme = {};
-    // Which view draws each element, and the parts the other features' views take; the process
-    // form's own views alone unless the creator hands the registry's.
+    // Which view draws each element, and the parts the other features' views take (made by the
+    // features that registered them); the process form's own views alone unless the creator
+    // hands the registry's.
     FormParts parts = FormParts(processFormElementViews());
 
     // `navigator` is the window's the parts open screens in; none: the registry's.

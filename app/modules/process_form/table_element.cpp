@@ -14,7 +14,6 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/equipment/equipment_elements.h"
 #include "modules/process_form/process_form_registration.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
@@ -452,7 +451,7 @@ TableLookups TableElementView::lookups() const
     if (services->statuses)
         out.statuses = getStatus(*services->statuses);
     if (services->equipment)
-        out.equipment = services->equipment->equipment.state().data;
+        out.equipment = services->equipment->state().data;
     if (services->users) {
         out.companyUsers = services->users->state().companyUsers;
         const std::optional<Authentication> &auth = services->authentication.state().authentication;

@@ -1,5 +1,6 @@
 #include "components/form/element_view_registry.h"
 #include "core/json.h"
+#include "modules/app/feature_views.h"
 #include "modules/process_form/form_element_rules.h"
 #include "modules/process_form/process_form_registration.h"
 #include "support/test_paths.h"
@@ -100,11 +101,12 @@ const ViewRow kViewRows[] = {
         {"made_up", "{}", "empty_space", true},
 };
 
+// The program's registry, of every feature.
 const ElementViewRegistry &everyFeaturesViews()
 {
     static const ElementViewRegistry views = [] {
         ElementViewRegistry made;
-        registerProcessFormElementViews(made);
+        registerFeatureElementViews(made);
         return made;
     }();
     return views;

@@ -8,6 +8,7 @@
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/shared/tiles.h"
+#include "modules/app/feature_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_form_view.h"
@@ -172,9 +173,11 @@ TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
             }
         }
     }
-    const ElementViewRegistry &views = processFormElementViews();
-    form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr},
-                                             ProcessFormInputs{.elements = elements});
+    ElementViewRegistry views;
+    registerFeatureElementViews(views);
+    form = std::make_unique<ProcessFormView>(
+            ProcessFormServices{.engine = *bloc, .authentication = auth, .parts = FormParts(views)},
+            ProcessFormInputs{.elements = elements});
     // Wide enough that the void fields show too.
     form->resize(1024, 1600);
     form->rebuild();
