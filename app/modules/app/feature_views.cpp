@@ -3,6 +3,7 @@
 #include "components/form/element_view_registry.h"
 #include "core/registry.h"
 #include "modules/equipment/equipment_element_views.h"
+#include "modules/gamme/gamme_element_views.h"
 #include "modules/process_form/process_form_registration.h"
 
 namespace tarvik {
@@ -11,6 +12,7 @@ void registerFeatureElementViews(ElementViewRegistry &views)
 {
     registerProcessFormElementViews(views);
     registerEquipmentElementViews(views);
+    registerGammeElementViews(views);
 }
 
 void provideElementViews(Registry &registry)

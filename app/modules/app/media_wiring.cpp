@@ -25,16 +25,16 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
     if (!form.notify)
         form.notify = &notify;
-    if (form.gamme) {
+    if (GammeFormServices *gamme = form.parts.find<GammeFormServices>()) {
         // A routine's concerned equipment opens the equipment's detail.
-        form.gamme->navigator = &navigator;
+        gamme->navigator = &navigator;
         // The routine's pictures and attachments use the same pickers, viewers and server.
-        form.gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
+        gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
                 form.engine, navigator, notify, media.files, media.pdf,
                 [](QString path) -> QCoro::Task<QString> { co_return resizeImage(path); }, false,
                 form.files->apiHost()});
         const SettingBloc *settings = form.files->settings;
-        form.gamme->resizePictures = [settings] {
+        gamme->resizePictures = [settings] {
             return settings && selectCheckImageSizeLimitEnabled(*settings);
         };
     }

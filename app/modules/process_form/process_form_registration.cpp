@@ -1,11 +1,9 @@
 #include "modules/process_form/process_form_registration.h"
 
-#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/choice_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/form_element_rules.h"
-#include "modules/process_form/gamme_element_view.h"
 #include "modules/process_form/group_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/people_pickers.h"
@@ -159,32 +157,12 @@ void registerViews(ElementViewRegistry &views)
     }
 }
 
-void registerFamilies(ElementViewRegistry &views)
-{
-    views.addType(QStringLiteral("gamme_type_picker"), [](const Metric &element, bool) {
-        return (element.config && element.config->gammeModeleId ? kGammeTypePickerView
-                                                                : kNothingView)
-                .toString();
-    });
-    views.addView(kNothingView, [](StepForm &form, const FormParts &, QWidget *parent) {
-        return new SpaceView(kNothingView, 0, form, parent);
-    });
-    views.addView(kGammeTypePickerView,
-                  [](StepForm &form, const FormParts &parts, QWidget *parent) -> ElementView * {
-                      const ProcessFormServices *services = parts.find<ProcessFormServices>();
-                      if (!services || !services->gamme)
-                          return nullptr;
-                      return new GammeTypePicker(form, services->gamme, parent);
-                  });
-}
-
 } // namespace
 
 void registerProcessFormElementViews(ElementViewRegistry &views)
 {
     registerTypes(views);
     registerViews(views);
-    registerFamilies(views);
 }
 
 const ElementViewRegistry &processFormElementViews()

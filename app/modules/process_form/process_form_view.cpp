@@ -17,7 +17,6 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/watch.h"
-#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
 #include "services/process/process_permission.h"
@@ -94,7 +93,6 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     // The parts open screens through the root navigator unless the host names its own.
     if (!navigator)
         navigator = registry.peek<Navigator>();
-    services.gamme = GammeFormServices::from(registry, services.notify, navigator, translations);
     services.parts = registry.get<ElementViewRegistry>().makeParts(
             {registry, navigator, services.notify, translations});
     return services;

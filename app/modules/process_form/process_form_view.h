@@ -34,7 +34,6 @@ class PermissionBloc;
 class ProcessFormCatalogs;
 class EquipmentBloc;
 struct FileElementServices;
-struct GammeFormServices;
 class ProcessFormulaBloc;
 class ProviderBloc;
 class Registry;
@@ -70,8 +69,6 @@ struct ProcessFormServices
     const ServiceBloc *departments = nullptr;
     // The equipment a table's equipment cells name.
     const EquipmentBloc *equipment = nullptr;
-    // The routine elements' holders; without them those elements show placeholders.
-    std::shared_ptr<GammeFormServices> gamme = {};
     // Which view draws each element, and the parts the other features' views take (made by the
     // features that registered them); the process form's own views alone unless the creator
     // hands the registry's.

@@ -1,4 +1,4 @@
-#include "modules/process_form/gamme_element_view.h"
+#include "modules/gamme/gamme_element_view.h"
 
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
