@@ -6,14 +6,15 @@
 //
 //     void registerEquipmentElementViews(ElementViewRegistry &views)
 //     {
-//         views.addType(u"equipment_picker", kEquipmentPickerView);
-//         views.addView(kEquipmentPickerView, [](StepForm &form, const FormParts &parts,
-//                                                QWidget *parent) -> ElementView * {
+//         views.addType(QStringLiteral("equipment_picker"), kEquipmentView);
+//         views.addView(kEquipmentView, [](StepForm &form, const FormParts &parts,
+//                                          QWidget *parent) -> ElementView * {
 //             auto services = parts.shared<EquipmentElementServices>();
 //             return services ? new EquipmentPickerView(form, services, parent) : nullptr;
 //         });
 //         views.addParts([](FormParts &parts, const FormPartContext &context) {
-//             parts.add(EquipmentElementServices::from(context.registry, context.navigator));
+//             parts.add(EquipmentElementServices::from(context.registry, context.navigator,
+//                                                      context.notify));
 //         });
 //     }
 //
