@@ -28,12 +28,12 @@ class QGridLayout;
 
 namespace tarvik {
 
+class EquipmentBloc;
+struct FileElementServices;
 class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
-class EquipmentBloc;
-struct FileElementServices;
 class ProcessFormulaBloc;
 class ProviderBloc;
 class Registry;
