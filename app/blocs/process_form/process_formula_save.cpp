@@ -3,6 +3,7 @@
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -184,25 +185,17 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     const std::optional<ValueMap> queuedBefore
             = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
-    std::optional<Process> answer;
-    bool unreachable = false;
-    QString refusal;
-    try {
-        // A copy: a failed read keeps the body as the form built it.
-        body = co_await withServersNewer(processId, body);
-        answer = co_await processRepository().updateProcess(body);
-    } catch (const ApiError &e) {
-        unreachable = e.isSocketError();
-        refusal = QStringLiteral("status %1").arg(e.status());
-    } catch (const std::exception &e) {
-        // An answer that cannot be read: whether the server took the changes is unknown.
-        refusal = QString::fromUtf8(e.what());
-    }
-    if (unreachable) {
+    const process_form::SendOutcome<std::optional<Process>> saved
+            = co_await process_form::sendToServer(sendSave(processId, body));
+    if (saved.ending == process_form::SendEnding::unreachable) {
         co_await keepOnDevice(std::move(body), sent, elementId, false);
         co_return std::nullopt;
     }
-    if (!refusal.isEmpty()) {
+    if (saved.ending != process_form::SendEnding::answered) {
+        // Refused, or an answer that cannot be read: whether the server took the changes is
+        // unknown.
+        const QString refusal = saved.error ? QStringLiteral("status %1").arg(saved.error->status())
+                                            : saved.reason;
         qCWarning(lcCore).noquote() << "The server refused the save of process" << processId
                                     << "(" + refusal + "); the changes stay on the device";
         // The changes stay in the form, in the process box and in the queue: the next save
@@ -211,6 +204,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         co_return std::nullopt;
     }
 
+    const std::optional<Process> &answer = saved.answer;
     // Each accepted save sends the change logs the process has waiting.
     add(ProcessLogSendingEvent{processId});
 
@@ -223,6 +217,13 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         co_await storeAnswer(*answer);
     co_await process_form::removeQueuedIfUnchanged(offline::kDataBox, queueKey, queuedBefore);
     co_return answeredVersion;
+}
+
+QCoro::Task<std::optional<Process>> ProcessFormSaves::sendSave(qint64 processId, ValueMap &body)
+{
+    // A copy: a failed read keeps the body as the form built it.
+    body = co_await withServersNewer(processId, body);
+    co_return co_await processRepository().updateProcess(body);
 }
 
 QCoro::Task<ValueMap> ProcessFormSaves::withServersNewer(qint64 processId, ValueMap body)
