@@ -15,6 +15,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
+#include "services/offline/process_signature_service.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
 #include "services/process/process_status_service.h"
@@ -55,6 +56,24 @@ Process withValues(const Process &process, const ValueMap &rawData,
     changes.rawData = rawData;
     changes.processSteps = std::move(steps);
     return process.copyWith(changes);
+}
+
+// Whether a routine row of the values names a picture still waiting on the device, by the local
+// key the server never gave.
+bool namesQueuedRoutinePicture(const ValueMap &rawData)
+{
+    try {
+        for (const auto &[key, entry] :
+             offline::OfflineQueue(offline::kRoutineImageBox).entries()) {
+            const Value local = entry["id"].isText() ? entry["id"] : Value(key.toString());
+            ValueMap copy = rawData;
+            if (ProcessGammeTypeService::replaceImageInRows(copy, local, Value()))
+                return true;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The routine pictures kept on the device cannot be read:" << e.what();
+    }
+    return false;
 }
 
 } // namespace
@@ -183,6 +202,13 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     // What waits in the queue now is sent with this body: the form shows the queued values.
     const std::optional<ValueMap> queuedBefore
             = offline::OfflineQueue(offline::kDataBox).get(queueKey);
+
+    // A routine row would give the server a picture's local key: the values wait on the device
+    // behind the picture, and the replay sends them with the server's id once it is uploaded.
+    if (namesQueuedRoutinePicture(body.value("rawData").toMap())) {
+        co_await keepOnDevice(std::move(body), sent, elementId, false);
+        co_return std::nullopt;
+    }
 
     std::optional<Process> answer;
     bool unreachable = false;
