@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,7 +28,51 @@ namespace {
 // Answers sent to a client this shortly before it was killed may never have been read by it.
 constexpr qint64 kUnreadWindowMs = 3000;
 
-enum class Fault { none, drop, error500, hang, loseAnswer, killBefore, killAfter };
+enum class Fault {
+    none,
+    drop,
+    error500,
+    hang,
+    lateApply,
+    noContent,
+    loseAnswer,
+    killBefore,
+    killAfter
+};
+
+QString modeName(Fault f)
+{
+    switch (f) {
+    case Fault::none:
+        break;
+    case Fault::drop:
+        return QStringLiteral("drop");
+    case Fault::error500:
+        return QStringLiteral("500");
+    case Fault::hang:
+        return QStringLiteral("hang past the time-out");
+    case Fault::lateApply:
+        return QStringLiteral("late application");
+    case Fault::noContent:
+        return QStringLiteral("200 without content");
+    case Fault::loseAnswer:
+        return QStringLiteral("apply and drop");
+    case Fault::killBefore:
+        return QStringLiteral("kill before applying");
+    case Fault::killAfter:
+        return QStringLiteral("kill after applying");
+    }
+    return QStringLiteral("none");
+}
+
+// The kind of work a piece's name is of: its first word.
+QString kindOf(const QString &pieceName)
+{
+    return pieceName.section(QLatin1Char(' '), 0, 0);
+}
+
+// What a book counts.
+enum class Tally { received, lost, duplicated, repeat, localId, reverted, outOfOrder, wrongValue };
 
 qint64 nowMs()
 {
@@ -81,8 +126,8 @@ QMap<QString, Typed> typedValues(const QString &store)
     return out;
 }
 
-// The company server: applies what it is given, names the processes it creates, and keeps the
-// books of every piece of work.
+// The company server: applies what it is given, names the processes, routine types, pictures
+// and files it makes, and keeps the books of every piece of work.
 class HostileServer
 {
 public:
@@ -93,6 +138,11 @@ public:
             m_nameOfId.insert(id, QStringLiteral("id:%1").arg(id));
             m_values.insert(id, ValueMap{});
         }
+        m_typeNameOfId.insert(kServerRoutineType, QStringLiteral("id:%1").arg(kServerRoutineType));
+        m_types.insert(kServerRoutineType,
+                       parseJson(routineTypeJson(
+                               kServerRoutineType, QStringLiteral("Consignation pompe"), false,
+                               parseJson(R"([{"id": 1, "1": "Étape 1", "5": 1}])"))));
         // Routes added later win: the catch-all comes first.
         for (const char *method : {"GET", "POST", "PUT", "DELETE"})
             routePrefix(method, QStringLiteral("/"),
@@ -107,7 +157,9 @@ public:
         route("PUT", "/api/v3/process/update", [this](const RecordedRequest &r) {
             const Value body = parseJson(r.body);
             if (!knows(body["id"]) || body["processId"] != body["id"])
-                return refuse(QStringLiteral("save of ") + body["id"].textForm());
+                return refuse(QStringLiteral("value"),
+                              QStringLiteral("save of ") + body["id"].textForm());
+            checkRoutineRows(body);
             applyValues(body);
             return FakeAnswer::json(
                     QByteArray(R"({"content":)")
@@ -117,7 +169,7 @@ public:
               [this](const RecordedRequest &r) { return registerSignature(parseJson(r.body)); });
         route("POST", "/api/process_detail_fichier/upload",
               [this](const RecordedRequest &r) { return upload(r); });
-        // The tracks of a picture go first.
+        // The tracks of a picture go first: a process file's, a reading photo's.
         route("POST", "/api/fichier/uploadAll", [](const RecordedRequest &) {
             return FakeAnswer::json(QByteArray(R"([{"id": 1, "path": "/up/track.png"}])"));
         });
@@ -126,13 +178,49 @@ public:
         routePrefix("GET", "/api/v3/process/get/", [this](const RecordedRequest &r) {
             const qint64 id = r.path.section(QLatin1Char('/'), -1).toLongLong();
             if (!knows(Value(id)))
-                return refuse(QStringLiteral("read of process %1").arg(id), 404);
+                return refuse(QStringLiteral("value"), QStringLiteral("read of process %1").arg(id),
+                              404);
             return FakeAnswer::json(processJson(id, m_values.value(id)));
         });
         for (const char *empty : {"/api/etape/get_log/", "/api/risque_processes/get/",
-                                  "/api/gamme/etape_gamme_process_modele/"})
+                                  "/api/gamme/etape_gamme_process_modele/", "/api/log/get"})
             routePrefix("GET", QString::fromLatin1(empty),
                         [](const RecordedRequest &) { return FakeAnswer::json(QByteArray("[]")); });
+
+        // Routines: their pictures, the equipment states pointed, the routine types.
+        route("POST", "/api/fichier/upload_gamme_image",
+              [this](const RecordedRequest &r) { return uploadRoutinePicture(r); });
+        route("PUT", "/api/v2/equipement/status_update",
+              [this](const RecordedRequest &r) { return pointStates(parseJson(r.body)); });
+        route("GET", QStringLiteral("/api/gamme/get_gamme/%1").arg(kRoutineModel),
+              [this](const RecordedRequest &) {
+                  ValueList list;
+                  for (const Value &t : std::as_const(m_types))
+                      list.append(t);
+                  return json(Value(std::move(list)));
+              });
+        route("GET", QStringLiteral("/api/gamme/get_metrique/%1").arg(kRoutineModel),
+              [](const RecordedRequest &) { return FakeAnswer::json(routineColumnsJson()); });
+        route("POST", "/api/gamme/create_gamme",
+              [this](const RecordedRequest &r) { return createType(parseJson(r.body)); });
+        route("PUT", "/api/gamme/update_gamme",
+              [this](const RecordedRequest &r) { return updateType(parseJson(r.body)); });
+
+        // Readings: listed, their photos (the picture, the drawing, then the reading's value),
+        // their saves.
+        routePrefix("GET", "/api/releves/get-all-values/", [](const RecordedRequest &r) {
+            return FakeAnswer::json(
+                    readingsJson(r.path.section(QLatin1Char('/'), -2, -2).toLongLong()));
+        });
+        route("POST", "/api/fichier/upload_asset", [this](const RecordedRequest &) {
+            const qint64 asset = m_nextAsset++;
+            m_assets.insert(asset);
+            return json(ValueMap{{"id", asset}});
+        });
+        route("POST", "/api/equipment/releves/set-captured-value",
+              [this](const RecordedRequest &r) { return capture(parseJson(r.body)); });
+        route("POST", "/api/v3/equipment_survey/sync",
+              [this](const RecordedRequest &r) { return saveReadings(parseJson(r.body)); });
     }
 
     bool listen() { return m_http.listen(); }
@@ -162,21 +250,30 @@ public:
     }
     void forgetRequests() { m_http.clearRequests(); }
 
+    // Requests held for a late application still to come.
+    int lateToCome() const { return m_lateToCome; }
+
     // The books against what the client queued.
     void settle(const Manifest &manifest, const QMap<QString, Typed> &typed)
     {
         QSet<QString> expected;
+        QMap<QString, qint64> lastReadingStamp;
+        for (const Piece &p : manifest.pieces) {
+            if (p.kind == u"reading")
+                lastReadingStamp[p.process] = std::max(lastReadingStamp.value(p.process), p.stamp);
+        }
         for (const Piece &p : manifest.pieces) {
             expected.insert(p.name());
+            ++m_counts.kinds[p.kind].pieces;
             const Applied a = m_applied.value(p.name());
+            if (a.count == 0) {
+                tally(p.kind, Tally::lost, QStringLiteral("never received: ") + p.name());
+                continue;
+            }
+            tally(p.kind, Tally::received);
             if (p.kind == u"value") {
                 const qint64 id = idOf(p.process);
                 const Value now = m_values.value(id).value(MapKey(p.detail));
-                if (a.count == 0) {
-                    problem(m_counts.lost, QStringLiteral("never received: ") + p.name());
-                    continue;
-                }
-                ++m_counts.received;
                 // Changed online since: the queued value is no longer the user's last.
                 const Typed changed = typed.value(p.name());
                 QStringList later = changed.values;
@@ -184,25 +281,43 @@ public:
                     later.prepend(p.value.textForm());
                 const bool right = now.isText() && later.contains(now.toText());
                 if (!right)
-                    problem(m_counts.wrongValues,
-                            QStringLiteral("%1 is %2, typed %3")
-                                    .arg(p.name(), now.textForm(), later.join(u" or ")));
-                continue;
+                    tally(p.kind, Tally::wrongValue,
+                          QStringLiteral("%1 is %2, typed %3")
+                                  .arg(p.name(), now.textForm(), later.join(u" or ")));
+            } else if (p.kind == u"creation" && m_parentOf.value(p.process) != p.parent) {
+                tally(p.kind, Tally::outOfOrder,
+                      QStringLiteral("%1 created under %2, not %3")
+                              .arg(p.name(), m_parentOf.value(p.process), p.parent));
+            } else if (p.kind == u"routinePicture") {
+                settleRoutinePicture(p);
+            } else if (p.kind == u"equipmentState") {
+                const qint64 held = m_states.value(p.detail.toLongLong());
+                if (held != kPointedState)
+                    tally(p.kind, Tally::wrongValue,
+                          QStringLiteral("%1: the equipment is in state %2")
+                                  .arg(p.name())
+                                  .arg(held));
+            } else if (p.kind == u"typeCreation" || p.kind == u"typeEdit"
+                       || p.kind == u"typeValidity") {
+                settleRoutineType(p);
+            } else if (p.kind == u"reading") {
+                const qint64 reading = p.detail.section(QLatin1Char('='), 0, 0).toLongLong();
+                const QString held = m_readings.value(reading);
+                if (p.stamp == lastReadingStamp.value(p.process) && held != p.value.textForm())
+                    tally(p.kind, Tally::wrongValue,
+                          QStringLiteral("%1: the reading holds %2").arg(p.name(), held));
+            } else if (p.kind == u"readingPhoto") {
+                const QString held = m_readings.value(p.detail.toLongLong());
+                if (!m_assets.contains(held.toLongLong()))
+                    tally(p.kind, Tally::wrongValue,
+                          QStringLiteral("%1: the reading holds %2, no photo of the server")
+                                  .arg(p.name(), held));
             }
-            if (a.count == 0) {
-                problem(m_counts.lost, QStringLiteral("never received: ") + p.name());
-                continue;
-            }
-            ++m_counts.received;
-            if (p.kind == u"creation" && m_parentOf.value(p.process) != p.parent)
-                problem(m_counts.outOfOrder,
-                        QStringLiteral("%1 created under %2, not %3")
-                                .arg(p.name(), m_parentOf.value(p.process), p.parent));
         }
         for (auto it = m_applied.cbegin(); it != m_applied.cend(); ++it) {
             if (!expected.contains(it.key()))
-                problem(m_counts.duplicated,
-                        QStringLiteral("not queued by the client: ") + it.key());
+                tally(kindOf(it.key()), Tally::duplicated,
+                      QStringLiteral("not queued by the client: ") + it.key());
         }
         m_counts.pieces = int(manifest.pieces.size());
     }
@@ -243,6 +358,8 @@ private:
                 {m_plan.dropPercent, Fault::drop},
                 {m_plan.error500Percent, Fault::error500},
                 {m_plan.hangPercent, Fault::hang},
+                {m_plan.lateApplyPercent, Fault::lateApply},
+                {m_plan.noContentPercent, Fault::noContent},
                 {m_plan.loseAnswerPercent, Fault::loseAnswer},
                 {(m_plan.killPercent + 1) / 2, Fault::killBefore},
                 {m_plan.killPercent / 2, Fault::killAfter},
@@ -255,11 +372,22 @@ private:
         return Fault::none;
     }
 
+    // Applies the request with every piece it holds marked as answered to nobody.
+    void applyUnanswered(const RecordedRequest &r, const Apply &apply)
+    {
+        m_justApplied.clear();
+        apply(r);
+        for (const QString &name : std::as_const(m_justApplied))
+            m_applied[name].answerLost = true;
+    }
+
     FakeAnswer faulty(const RecordedRequest &r, const Apply &apply)
     {
         const Fault fault = draw();
-        if (fault != Fault::none)
+        if (fault != Fault::none) {
             ++m_counts.faults;
+            ++m_counts.faultModes[modeName(fault)];
+        }
         switch (fault) {
         case Fault::none:
             break;
@@ -269,16 +397,31 @@ private:
             return FakeAnswer::json(QByteArray(R"({"message":"busy"})"), 500);
         case Fault::hang:
             return hanging();
+        case Fault::lateApply: {
+            // Taken, then applied once the client has given up on it: never answered.
+            ++m_lateToCome;
+            const int after = m_plan.clientTimeoutMs + 50 + int(m_random() % 400);
+            QTimer::singleShot(after, &m_http, [this, r, apply] {
+                --m_lateToCome;
+                m_applyingLate = true;
+                applyUnanswered(r, apply);
+                m_applyingLate = false;
+            });
+            return hanging();
+        }
+        case Fault::noContent: {
+            // An answer emptied on its way: the work may have been applied or not.
+            if (m_random() % 2)
+                applyUnanswered(r, apply);
+            return FakeAnswer::json(QByteArray(), 200);
+        }
         case Fault::killBefore:
             if (killClient)
                 killClient();
             return closed();
         case Fault::loseAnswer:
         case Fault::killAfter: {
-            m_justApplied.clear();
-            apply(r);
-            for (const QString &name : m_justApplied)
-                m_applied[name].answerLost = true;
+            applyUnanswered(r, apply);
             if (fault == Fault::killAfter) {
                 if (killClient)
                     killClient();
@@ -291,34 +434,68 @@ private:
         return apply(r);
     }
 
-    void problem(int &count, const QString &what)
+    void tally(const QString &kind, Tally what, const QString &why = {})
     {
-        ++count;
+        KindCounts &k = m_counts.kinds[kind];
+        switch (what) {
+        case Tally::received:
+            ++k.received;
+            ++m_counts.received;
+            return;
+        case Tally::repeat:
+            ++k.repeatsAfterLostAnswer;
+            ++m_counts.repeatsAfterLostAnswer;
+            return;
+        case Tally::lost:
+            ++k.lost;
+            ++m_counts.lost;
+            break;
+        case Tally::duplicated:
+            ++k.duplicated;
+            ++m_counts.duplicated;
+            break;
+        case Tally::localId:
+            ++k.localIds;
+            ++m_counts.localIds;
+            break;
+        case Tally::reverted:
+            ++m_counts.reverted;
+            break;
+        case Tally::outOfOrder:
+            ++k.outOfOrder;
+            ++m_counts.outOfOrder;
+            break;
+        case Tally::wrongValue:
+            ++k.wrongValues;
+            ++m_counts.wrongValues;
+            break;
+        }
         if (m_counts.problems.size() < 40)
-            m_counts.problems.append(what);
+            m_counts.problems.append(why);
     }
 
     // One more application of a piece: a second one is a repeat the client could not avoid when
-    // it never read the earlier answer, else a duplicate.
+    // it never read the earlier answer (or this is a request it gave up on, applied late), else
+    // a duplicate.
     void applied(const QString &name, bool idempotent = false)
     {
         Applied &a = m_applied[name];
         if (a.count > 0 && !idempotent) {
-            if (a.answerLost)
-                ++m_counts.repeatsAfterLostAnswer;
+            if (a.answerLost || m_applyingLate)
+                tally(kindOf(name), Tally::repeat);
             else
-                problem(m_counts.duplicated,
-                        QStringLiteral("applied again: %1 (by client %2 at %3 ms, before by "
-                                       "client %4 at %5 ms)")
-                                .arg(name)
-                                .arg(m_client)
-                                .arg(nowMs() - m_start)
-                                .arg(a.client)
-                                .arg(a.at - m_start));
+                tally(kindOf(name), Tally::duplicated,
+                      QStringLiteral("applied again: %1 (by client %2 at %3 ms, before by "
+                                     "client %4 at %5 ms)")
+                              .arg(name)
+                              .arg(m_client)
+                              .arg(nowMs() - m_start)
+                              .arg(a.client)
+                              .arg(a.at - m_start));
         }
         ++a.count;
         // A request the killed client had sent before it died: nobody reads the answer.
-        a.answerLost = m_clientDead;
+        a.answerLost = m_clientDead || m_applyingLate;
         a.at = nowMs();
         a.client = m_client;
         m_justApplied.append(name);
@@ -327,18 +504,29 @@ private:
     bool knows(const Value &id) const { return id.isInt() && m_nameOfId.contains(id.toInt()); }
     qint64 idOf(const QString &name) const { return m_nameOfId.key(name, -1); }
 
-    FakeAnswer refuse(const QString &what, int status = 400)
+    FakeAnswer refuse(const QString &kind, const QString &what, int status = 400)
     {
-        problem(m_counts.localIds, QStringLiteral("names no process of the server: ") + what);
-        return FakeAnswer::json(QByteArray(R"({"message":"unknown process"})"), status);
+        tally(kind, Tally::localId, QStringLiteral("names an id the server never gave: ") + what);
+        return FakeAnswer::json(QByteArray(R"({"message":"unknown id"})"), status);
     }
 
     FakeAnswer unexpected(const RecordedRequest &r)
     {
-        problem(m_counts.outOfOrder,
-                QStringLiteral("unexpected request %1 %2")
-                        .arg(QString::fromLatin1(r.method), r.path));
+        tally(QStringLiteral("other"), Tally::outOfOrder,
+              QStringLiteral("unexpected request %1 %2")
+                      .arg(QString::fromLatin1(r.method), r.path));
         return FakeAnswer::json(QByteArray(R"({"message":"no such route"})"), 404);
+    }
+
+    // The name of the queued piece of a kind whose detail is `detail` (pictures are told apart
+    // by their bytes only), else empty.
+    QString pieceOf(const QString &kind, const QString &detail) const
+    {
+        for (const Piece &p : m_manifest.pieces) {
+            if (p.kind == kind && p.detail == detail)
+                return p.name();
+        }
+        return {};
     }
 
     static Value content(qint64 id, const ValueMap &rawData)
@@ -354,10 +542,12 @@ private:
     {
         const Value &parent = body["parentId"];
         if (!parent.isNull() && !knows(parent))
-            return refuse(QStringLiteral("creation under ") + parent.textForm());
+            return refuse(QStringLiteral("creation"),
+                          QStringLiteral("creation under ") + parent.textForm());
         const QString key = body["creationKey"].toText();
         if (key.isEmpty())
-            return refuse(QStringLiteral("creation without its creation key"));
+            return refuse(QStringLiteral("creation"),
+                          QStringLiteral("creation without its creation key"));
         const QString name = QStringLiteral("key:") + key;
         qint64 id = idOf(name);
         if (id < 0) {
@@ -375,13 +565,14 @@ private:
     FakeAnswer sign(const Value &body)
     {
         if (!knows(body["processId"]) || body["id"] != body["processId"])
-            return refuse(QStringLiteral("validation of ") + body["processId"].textForm());
+            return refuse(QStringLiteral("validation"),
+                          QStringLiteral("validation of ") + body["processId"].textForm());
         const QString name = m_nameOfId.value(body["processId"].toInt());
         const QString step = body["stepId"].textForm();
         const QString signature = QStringLiteral("stepSignature %1 %2").arg(name, step);
         if (m_applied.value(signature).count == 0 && expects(signature))
-            problem(m_counts.outOfOrder,
-                    QStringLiteral("validation before its signature: %1 %2").arg(name, step));
+            tally(QStringLiteral("validation"), Tally::outOfOrder,
+                  QStringLiteral("validation before its signature: %1 %2").arg(name, step));
         applied(QStringLiteral("validation %1 %2").arg(name, step));
         return json(content(body["processId"].toInt(), m_values.value(body["processId"].toInt())));
     }
@@ -399,10 +590,12 @@ private:
     {
         for (const Value &b : bodies.toList()) {
             if (!knows(b["id"]) || b["processId"] != b["id"])
-                return refuse(QStringLiteral("values of ") + b["id"].textForm());
+                return refuse(QStringLiteral("value"),
+                              QStringLiteral("values of ") + b["id"].textForm());
         }
         ValueList answer;
         for (const Value &b : bodies.toList()) {
+            checkRoutineRows(b);
             applyValues(b);
             // As the server answers: a process the client can read.
             answer.append(ValueMap{
@@ -411,6 +604,35 @@ private:
                     {"processModele", ValueMap{{"id", kWorkflowId}, {"libelle", "Intervention"}}}});
         }
         return json(Value(std::move(answer)));
+    }
+
+    // The rows of the routine of a process, as sent or held.
+    static ValueList routineRows(const Value &rawData)
+    {
+        return rawData[QString::number(kRoutineElement)][QString::number(kRoutineModel)]
+                      ["manoeuvres"]
+                              .toList();
+    }
+
+    // Every picture a routine row names must be one the server took.
+    void checkRoutineRows(const Value &body)
+    {
+        const QString name = m_nameOfId.value(body["id"].toInt());
+        for (const Value &row : routineRows(body["rawData"])) {
+            const Value &cell = row[QString::number(kPictureColumn)];
+            if (cell.isNull())
+                continue;
+            if (!cell.isInt())
+                tally(QStringLiteral("routinePicture"), Tally::outOfOrder,
+                      QStringLiteral("a routine row of %1 names the picture %2 before its upload "
+                                     "was answered")
+                              .arg(name, cell.textForm()));
+            else if (!m_pictures.contains(cell.toInt()))
+                tally(QStringLiteral("routinePicture"), Tally::localId,
+                      QStringLiteral("a routine row of %1 names the picture %2, which the server "
+                                     "never gave")
+                              .arg(name, cell.textForm()));
+        }
     }
 
     // The values of one body over those the server holds, as a server without stamps of its
@@ -431,11 +653,11 @@ private:
                 const Value &stamp = sentStamps.value(key);
                 const Value &mine = stamps.value(key);
                 if (stamp.isInt() && mine.isInt() && stamp.toInt() < mine.toInt())
-                    problem(m_counts.reverted,
-                            QStringLiteral("value %1 %2 of %3 sent over one of %4")
-                                    .arg(name, key.toString())
-                                    .arg(stamp.toInt())
-                                    .arg(mine.toInt()));
+                    tally(QStringLiteral("value"), Tally::reverted,
+                          QStringLiteral("value %1 %2 of %3 sent over one of %4")
+                                  .arg(name, key.toString())
+                                  .arg(stamp.toInt())
+                                  .arg(mine.toInt()));
                 held.insert(key, value);
                 if (stamp.isInt())
                     stamps.insert(key, stamp);
@@ -449,7 +671,8 @@ private:
     FakeAnswer registerSignature(const Value &body)
     {
         if (!knows(body["process_id"]))
-            return refuse(QStringLiteral("signature of ") + body["process_id"].textForm());
+            return refuse(QStringLiteral("signature"),
+                          QStringLiteral("signature of ") + body["process_id"].textForm());
         const QString name = m_nameOfId.value(body["process_id"].toInt());
         if (body["step_id"].isInt())
             applied(QStringLiteral("stepSignature %1 %2").arg(name, body["step_id"].textForm()));
@@ -462,21 +685,28 @@ private:
                 {"utilisateur", ValueMap{{"id", 7}, {"nom", "Dupont"}, {"prenom", "Jean"}}}});
     }
 
+    static QByteArray fileOf(const RecordedRequest &r)
+    {
+        for (const auto &part : r.parts) {
+            if (!part.fileName.isEmpty())
+                return part.data;
+        }
+        return {};
+    }
+
     FakeAnswer upload(const RecordedRequest &r)
     {
         QString processId;
-        QByteArray bytes;
         for (const auto &part : r.parts) {
             if (part.name == u"process_id")
                 processId = QString::fromUtf8(part.data);
-            else if (!part.fileName.isEmpty() && bytes.isEmpty())
-                bytes = part.data;
         }
         bool ok = false;
         const qint64 id = processId.toLongLong(&ok);
         if (!ok || !knows(Value(id)))
-            return refuse(QStringLiteral("file of ") + processId);
-        applied(QStringLiteral("file %1 %2").arg(m_nameOfId.value(id), QString::fromUtf8(bytes)));
+            return refuse(QStringLiteral("file"), QStringLiteral("file of ") + processId);
+        applied(QStringLiteral("file %1 %2")
+                        .arg(m_nameOfId.value(id), QString::fromUtf8(fileOf(r))));
         const qint64 fileId = m_nextFile++;
         return json(ValueMap{{"id", fileId},
                              {"fileId", fileId},
@@ -488,14 +718,220 @@ private:
     {
         for (const Value &risk : list.toList()) {
             if (!knows(risk["risk_item"]["processId"]))
-                return refuse(QStringLiteral("risk of ")
-                              + risk["risk_item"]["processId"].textForm());
+                return refuse(QStringLiteral("risk"),
+                              QStringLiteral("risk of ")
+                                      + risk["risk_item"]["processId"].textForm());
         }
         for (const Value &risk : list.toList())
             applied(QStringLiteral("risk %1 %2")
                             .arg(m_nameOfId.value(risk["risk_item"]["processId"].toInt()),
                                  risk["risk_item"]["tmpId"].textForm()));
         return FakeAnswer::json(QByteArray("[]"));
+    }
+
+    // ---- routines ----
+
+    // A picture of a routine row or of a routine type's row: the bytes say which.
+    FakeAnswer uploadRoutinePicture(const RecordedRequest &r)
+    {
+        const QString bytes = QString::fromUtf8(fileOf(r));
+        const bool ofType = bytes.startsWith(QString::fromLatin1(typePictureContent({})));
+        const QString kind
+                = ofType ? QStringLiteral("typePicture") : QStringLiteral("routinePicture");
+        const QString name = pieceOf(kind, bytes);
+        if (name.isEmpty())
+            tally(kind, Tally::duplicated, QStringLiteral("a picture never queued: ") + bytes);
+        else
+            applied(name);
+        const qint64 id = m_nextPicture++;
+        m_pictures.insert(id, bytes);
+        return json(ValueMap{{"id", id}, {"path", QStringLiteral("/gamme/%1.png").arg(id)}});
+    }
+
+    FakeAnswer pointStates(const Value &body)
+    {
+        const ValueList items = body["equipments"].toList();
+        for (const Value &item : items) {
+            if (!knows(item["processId"]))
+                return refuse(QStringLiteral("equipmentState"),
+                              QStringLiteral("state pointed in process ")
+                                      + item["processId"].textForm());
+        }
+        ValueList generals;
+        for (const Value &item : items) {
+            const qint64 equipment = item["equipementId"].toInt();
+            m_states.insert(equipment, item["mcEtatManoeuvreId"].toInt());
+            applied(QStringLiteral("equipmentState %1 %2")
+                            .arg(m_nameOfId.value(item["processId"].toInt()))
+                            .arg(equipment));
+            generals.append(ValueMap{
+                    {"id", 300 + equipment},
+                    {"equipementId", equipment},
+                    {"currentStatus",
+                     ValueMap{{"id", item["mcEtatManoeuvreId"]}, {"libelle", "Consigné"}}}});
+        }
+        return json(
+                ValueMap{{"content", ValueMap{{"equipmentGenerals", Value(std::move(generals))}}}});
+    }
+
+    // A routine type's rows name only pictures the server took.
+    void checkTypeRows(const QString &name, const Value &rows)
+    {
+        for (const Value &row : rows.toList()) {
+            const Value &cell = row[QString::number(kPictureColumn)];
+            if (cell.isNull())
+                continue;
+            if (!cell.isInt())
+                tally(QStringLiteral("typePicture"), Tally::outOfOrder,
+                      QStringLiteral("routine type %1 sent before its picture %2")
+                              .arg(name, cell.textForm()));
+            else if (!m_pictures.contains(cell.toInt()))
+                tally(QStringLiteral("typePicture"), Tally::localId,
+                      QStringLiteral("routine type %1 names the picture %2, which the server "
+                                     "never gave")
+                              .arg(name, cell.textForm()));
+        }
+    }
+
+    FakeAnswer createType(const Value &body)
+    {
+        const QString key = body["creationKey"].toText();
+        const QString name = QStringLiteral("new:") + body["libelle"].toText();
+        if (key.isEmpty())
+            return refuse(QStringLiteral("typeCreation"),
+                          QStringLiteral("routine type created without its creation key"));
+        checkTypeRows(name, body["rawData"]);
+        qint64 id = m_typeOfKey.value(key, -1);
+        if (id < 0) {
+            id = m_nextType++;
+            m_typeOfKey.insert(key, id);
+            m_typeNameOfId.insert(id, name);
+            m_types.insert(id,
+                           parseJson(routineTypeJson(id, body["libelle"].toText(), false,
+                                                     body["rawData"])));
+        }
+        applied(QStringLiteral("typeCreation ") + name + QLatin1Char(' '));
+        return FakeAnswer::json(toJson(m_types.value(id)));
+    }
+
+    FakeAnswer updateType(const Value &body)
+    {
+        const Value &id = body["id"];
+        if (!id.isInt() || !m_typeNameOfId.contains(id.toInt()))
+            return refuse(QStringLiteral("typeEdit"),
+                          QStringLiteral("change of routine type ") + id.textForm());
+        const QString name = m_typeNameOfId.value(id.toInt());
+        checkTypeRows(name, body["rawData"]);
+        m_types.insert(
+                id.toInt(),
+                parseJson(routineTypeJson(id.toInt(), body["libelle"].toText(),
+                                          body["isValid"].isBool() && body["isValid"].toBool(),
+                                          body["rawData"])));
+        // A change is the whole routine type: sent again, it sets the same.
+        for (const Value &row : body["rawData"].toList()) {
+            const QString text = row[QString::number(kTextColumn)].toText();
+            if (!pieceOf(QStringLiteral("typeEdit"), text).isEmpty())
+                applied(QStringLiteral("typeEdit %1 %2").arg(name, text), true);
+        }
+        if (body["isValid"].isBool() && body["isValid"].toBool())
+            applied(QStringLiteral("typeValidity %1 ").arg(name), true);
+        return FakeAnswer::json(toJson(m_types.value(id.toInt())));
+    }
+
+    void settleRoutinePicture(const Piece &p)
+    {
+        const QString tag = p.detail.section(QLatin1Char(' '), 2);
+        const QString text = QStringLiteral("Photographier ") + tag;
+        for (const Value &row : routineRows(Value(m_values.value(idOf(p.process))))) {
+            if (row[QString::number(kTextColumn)] != Value(text))
+                continue;
+            const Value &cell = row[QString::number(kPictureColumn)];
+            if (!cell.isInt() || m_pictures.value(cell.toInt()) != p.detail)
+                tally(p.kind, Tally::wrongValue,
+                      QStringLiteral("%1: its row holds the picture %2")
+                              .arg(p.name(), cell.textForm()));
+            return;
+        }
+        tally(p.kind, Tally::wrongValue, QStringLiteral("%1: no row holds it").arg(p.name()));
+    }
+
+    void settleRoutineType(const Piece &p)
+    {
+        qint64 id = -1;
+        for (auto it = m_typeNameOfId.cbegin(); it != m_typeNameOfId.cend(); ++it) {
+            if (it.value() == p.process)
+                id = it.key();
+        }
+        const Value type = m_types.value(id);
+        if (p.kind == u"typeValidity") {
+            if (!type["isValid"].isBool() || !type["isValid"].toBool())
+                tally(p.kind, Tally::wrongValue, p.name() + QStringLiteral(" is not valid"));
+            return;
+        }
+        const QString text = p.kind == u"typeEdit" ? p.detail : QStringLiteral("Isoler");
+        for (const Value &row : type["rawData"].toList()) {
+            if (row[QString::number(kTextColumn)] != Value(text))
+                continue;
+            const Value &cell = row[QString::number(kPictureColumn)];
+            if (!cell.isInt()
+                || m_pictures.value(cell.toInt()) != QString::fromUtf8(typePictureContent(text)))
+                tally(p.kind, Tally::wrongValue,
+                      QStringLiteral("%1: its row holds the picture %2")
+                              .arg(p.name(), cell.textForm()));
+            return;
+        }
+        tally(p.kind, Tally::wrongValue,
+              QStringLiteral("%1: the server's routine type has no row %2").arg(p.name(), text));
+    }
+
+    // ---- readings ----
+
+    FakeAnswer capture(const Value &body)
+    {
+        const qint64 equipment = body["equipmentId"].toInt();
+        const qint64 reading = body["id"].toInt();
+        const Value &value = body["value"];
+        const QString name = QStringLiteral("readingPhoto eq:%1 %2").arg(equipment).arg(reading);
+        if (!m_assets.contains(value.textForm().toLongLong()))
+            return refuse(QStringLiteral("readingPhoto"),
+                          QStringLiteral("%1 set to the file %2").arg(name, value.textForm()));
+        m_readings.insert(reading, value.textForm());
+        applied(name);
+        return json(ValueMap{{"value", value.textForm()},
+                             {"savedValue", ValueMap{{"histories", ValueList()}}}});
+    }
+
+    FakeAnswer saveReadings(const Value &saves)
+    {
+        for (const Value &save : saves.toList()) {
+            const qint64 equipment = save["equipmentId"].toInt();
+            for (const Value &reading : save["surveys"].toList()) {
+                const qint64 id = reading["id"].toInt();
+                const QString value = reading["value"].textForm();
+                if (value == QString::number(kLocalPhotoValue))
+                    tally(QStringLiteral("reading"), Tally::wrongValue,
+                          QStringLiteral("reading %1 of eq:%2 saved as %3")
+                                  .arg(id)
+                                  .arg(equipment)
+                                  .arg(value));
+                if (id == photoReadingOf(equipment)) {
+                    const QString photo
+                            = QStringLiteral("readingPhoto eq:%1 %2").arg(equipment).arg(id);
+                    if (m_applied.value(photo).count == 0 && expects(photo))
+                        tally(QStringLiteral("reading"), Tally::outOfOrder,
+                              QStringLiteral("a save of eq:%1 before its photo").arg(equipment));
+                    else if (value != m_readings.value(id))
+                        tally(QStringLiteral("reading"), Tally::wrongValue,
+                              QStringLiteral("a save of eq:%1 gives its photo reading %2, not %3")
+                                      .arg(equipment)
+                                      .arg(value, m_readings.value(id)));
+                    continue;
+                }
+                m_readings.insert(id, value);
+                applied(QStringLiteral("reading eq:%1 %2=%3").arg(equipment).arg(id).arg(value));
+            }
+        }
+        return json(ValueMap{});
     }
 
     const FaultPlan &m_plan;
@@ -508,10 +944,25 @@ private:
     QMap<qint64, ValueMap> m_values;
     QMap<QString, Applied> m_applied;
     QStringList m_justApplied;
+    // Pictures of routines and routine types by the id given, with their bytes.
+    QMap<qint64, QString> m_pictures;
+    // The state of each equipment pointed.
+    QMap<qint64, qint64> m_states;
+    QMap<qint64, Value> m_types;
+    QMap<qint64, QString> m_typeNameOfId;
+    QMap<QString, qint64> m_typeOfKey;
+    // Each reading's value, the files made of photos.
+    QMap<qint64, QString> m_readings;
+    QSet<qint64> m_assets;
     qint64 m_nextId = 500'000;
     qint64 m_nextFile = 70'000;
+    qint64 m_nextPicture = 80'000;
+    qint64 m_nextType = 900;
+    qint64 m_nextAsset = 60'000;
     int m_client = 0;
     bool m_clientDead = false;
+    bool m_applyingLate = false;
+    int m_lateToCome = 0;
     const qint64 m_start = nowMs();
 };
 
@@ -577,6 +1028,71 @@ ClientRun runClient(const QString &program, const QStringList &args, HostileServ
 }
 
 } // namespace
+
+void KindCounts::add(const KindCounts &o)
+{
+    pieces += o.pieces;
+    received += o.received;
+    lost += o.lost;
+    duplicated += o.duplicated;
+    repeatsAfterLostAnswer += o.repeatsAfterLostAnswer;
+    localIds += o.localIds;
+    outOfOrder += o.outOfOrder;
+    wrongValues += o.wrongValues;
+}
+
+void FaultCounts::add(const FaultCounts &o)
+{
+    pieces += o.pieces;
+    received += o.received;
+    lost += o.lost;
+    duplicated += o.duplicated;
+    repeatsAfterLostAnswer += o.repeatsAfterLostAnswer;
+    localIds += o.localIds;
+    reverted += o.reverted;
+    outOfOrder += o.outOfOrder;
+    wrongValues += o.wrongValues;
+    rounds += std::max(o.rounds, 1);
+    clients += o.clients;
+    kills += o.kills;
+    faults += o.faults;
+    for (auto it = o.kinds.cbegin(); it != o.kinds.cend(); ++it)
+        kinds[it.key()].add(it.value());
+    for (auto it = o.faultModes.cbegin(); it != o.faultModes.cend(); ++it)
+        faultModes[it.key()] += it.value();
+}
+
+QString FaultCounts::perKind() const
+{
+    QString s = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                        .arg(QStringLiteral("kind"), -16)
+                        .arg(QStringLiteral("pieces"), 7)
+                        .arg(QStringLiteral("received"), 9)
+                        .arg(QStringLiteral("lost"), 5)
+                        .arg(QStringLiteral("dupl."), 6)
+                        .arg(QStringLiteral("repeats*"), 9)
+                        .arg(QStringLiteral("localIds"), 9)
+                        .arg(QStringLiteral("order"), 6)
+                        .arg(QStringLiteral("wrong"), 6);
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        const KindCounts &k = it.value();
+        s += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                     .arg(it.key(), -16)
+                     .arg(k.pieces, 7)
+                     .arg(k.received, 9)
+                     .arg(k.lost, 5)
+                     .arg(k.duplicated, 6)
+                     .arg(k.repeatsAfterLostAnswer, 9)
+                     .arg(k.localIds, 9)
+                     .arg(k.outOfOrder, 6)
+                     .arg(k.wrongValues, 6);
+    }
+    s += QStringLiteral("\n(repeats*: sent again after an answer that never reached the client)"
+                        "\nfaults met:");
+    for (auto it = faultModes.cbegin(); it != faultModes.cend(); ++it)
+        s += QStringLiteral(" %1 %2;").arg(it.key()).arg(it.value());
+    return s;
+}
 
 QString FaultCounts::summary() const
 {
@@ -671,6 +1187,12 @@ FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan
         // Every queue empty: the server has all it will get.
         if (!run.killed && run.exitCode == 0)
             break;
+    }
+    // Requests a client gave up on that the server still applies.
+    QEventLoop late;
+    for (int waited = 0; server.lateToCome() > 0 && waited < 100; ++waited) {
+        QTimer::singleShot(50, &late, &QEventLoop::quit);
+        late.exec();
     }
     server.settle(manifest, typedValues(store));
     return counts;

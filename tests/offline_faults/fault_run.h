@@ -1,12 +1,15 @@
 #pragma once
 
 // A run of offline work against a hostile company server: a client program queues realistic work
-// through the process form engine and its services while the server cannot be reached, then
-// replays it round after round, as the shell does on each reconnection, while the server drops
-// connections, answers 500, hangs past the client's time-out, loses answers after applying the
-// work, and kills the client in the middle; each new client opens the store the last one left.
-// The server counts every piece of work it was given.
+// of every kind the device keeps (the process form's, its routines', the routine type editor's,
+// the equipment readings') through the program's own holders while the server cannot be reached,
+// then replays it round after round through the one replay, as the shell does on each
+// reconnection, while the server drops connections, answers 500, hangs past the client's
+// time-out, applies a request after the client gave up on it, answers 200 without content,
+// loses answers after applying the work, and kills the client in the middle; each new client
+// opens the store the last one left. The server counts every piece of work it was given.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +33,8 @@ struct FaultPlan
     int dropPercent = 6;
     int error500Percent = 6;
     int hangPercent = 2;
+    int lateApplyPercent = 2;
+    int noContentPercent = 4;
     int loseAnswerPercent = 6;
     int killPercent = 3;
     // A kill at a random moment of a client's run, in percent per client.
@@ -41,6 +46,21 @@ struct FaultPlan
     int editPercent = 40;
 };
 
+// The books of one kind of work ("creation", "reading", ...).
+struct KindCounts
+{
+    int pieces = 0;
+    int received = 0;
+    int lost = 0;
+    int duplicated = 0;
+    int repeatsAfterLostAnswer = 0;
+    int localIds = 0;
+    int outOfOrder = 0;
+    int wrongValues = 0;
+
+    void add(const KindCounts &other);
+};
+
 struct FaultCounts
 {
     int pieces = 0; // queued by the client
@@ -48,14 +68,24 @@ struct FaultCounts
     int lost = 0; // pieces never applied
     int duplicated = 0; // applied again although every earlier answer reached the client
     int repeatsAfterLostAnswer = 0; // sent again after an answer that never reached the client
-    int localIds = 0; // requests naming a process the server does not know
+    // Requests naming an id the server never gave: a process, a routine type, a routine row's
+    // picture, a reading's file.
+    int localIds = 0;
     int reverted = 0; // values sent older than one the server already had from this device
-    int outOfOrder = 0; // a validation before its signature, or work before its process's creation
-    int wrongValues = 0; // final values that are not the last ones the user typed
+    // Work before what it needs: a validation before its signature, work before its process's
+    // creation, a reading saved before its photo, a routine row naming a picture not uploaded,
+    // a routine type before its pictures.
+    int outOfOrder = 0;
+    // Final values that are not the last ones the user gave: a value, a reading (-9999 among
+    // them), a routine row's picture (a local key), a routine type, an equipment's state.
+    int wrongValues = 0;
     int rounds = 0;
     int clients = 0;
     int kills = 0;
     int faults = 0;
+    // Per kind of work, and the faults met per mode ("drop", "late application", ...).
+    QMap<QString, KindCounts> kinds;
+    QMap<QString, int> faultModes;
     QStringList problems; // what each failure count is made of, for the report
     QStringList events; // kills and the like, shown with the problems
 
@@ -65,6 +95,9 @@ struct FaultCounts
                 && wrongValues == 0 && pieces > 0;
     }
     QString summary() const;
+    // A line per kind of work, and one of the faults met per mode.
+    QString perKind() const;
+    void add(const FaultCounts &other);
 };
 
 // Runs the whole scenario in a new temporary folder; `clientProgram` is the path of the client.
