@@ -14,24 +14,52 @@
 
 namespace tarvik {
 
+// The equipment, each record carrying the edits kept on the device for it (its "actions").
+// That queue is written by its owner only (putWithQueueAwaited); every other write keeps the
+// queue stored now, so that a copy read before an edit was queued never takes the edit back.
 class EquipmentBox final : public AbstractBox<EquipmentBox, Equipment>
 {
 public:
     static constexpr const char *kBoxName = "equipment";
-    using AbstractBox::add;
-    using AbstractBox::addAll;
     using AbstractBox::get;
     using AbstractBox::getAll;
     using AbstractBox::remove;
     using AbstractBox::removeAll;
-    // Its callers go on whatever happens: a failure is reported, not raised.
-    void put(MapKey key, Equipment equipment) { putOrReport(std::move(key), std::move(equipment)); }
-    // For the offline edit queues the records hold: the caller learns that a write failed.
-    using AbstractBox::putAwaited;
-    static QCoro::Task<void> putAllAwaited(const QList<Equipment> &records)
+    void add(Equipment equipment)
     {
-        co_await box().putAll(byId(records));
+        const MapKey key(equipment.id);
+        AbstractBox::add(keepingQueue(key, std::move(equipment)));
     }
+    void addAll(const QList<Equipment> &records) { AbstractBox::addAll(keepingQueues(records)); }
+    // Its callers go on whatever happens: a failure is reported, not raised.
+    void put(MapKey key, Equipment equipment);
+    // The caller learns that a write failed.
+    static QCoro::Task<void> putAwaited(MapKey key, Equipment equipment);
+    static QCoro::Task<void> putAllAwaited(QList<Equipment> records);
+
+    // For the owner of the queue: the record with the queue it carries.
+    static QCoro::Task<void> putWithQueueAwaited(MapKey key, Equipment equipment);
+    // Calls `fn(key, equipment)` for each record whose queue holds edits, the others untouched.
+    template<class F>
+    static void forEachQueued(F &&fn)
+    {
+        box().forEach([&fn](const MapKey &key, const Value &value) {
+            const Equipment *e = value.record<Equipment>();
+            if (e && hasQueue(*e))
+                fn(key, *e);
+        });
+    }
+    // Empties the box but for the records whose queue holds edits: work not sent yet.
+    static QCoro::Task<void> clearKeepingQueued();
+
+    static bool hasQueue(const Equipment &equipment)
+    {
+        return equipment.actions && !equipment.actions->isEmpty();
+    }
+
+private:
+    static Equipment keepingQueue(const MapKey &key, Equipment equipment);
+    static QList<Equipment> keepingQueues(QList<Equipment> records);
 };
 
 class DocumentBox final : public AbstractBox<DocumentBox, Document>

@@ -523,7 +523,7 @@ TEST_F(AppContentTest, SignInLoadsInOrderHandsOverTheQueuesAndOpensTheFirstMenuE
             "Associated.load", "Habilitation.get", "HabilitationDomain.get", "MessageProfil.get",
             "User.get 3", "GammeModeleMetric.refreshLocal", "MessageNotification.getUnread",
             // All process queues empty: what waits behind them goes at once.
-            "ActivityCapture.sync", "Profil.sync", "MessageCollation.sync", "Equipment.sync"};
+            "ActivityCapture.sync", "Profil.sync", "MessageCollation.sync"};
     QStringList issued;
     for (const QString &entry : *log) {
         if (loads.contains(entry))

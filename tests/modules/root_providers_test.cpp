@@ -95,6 +95,9 @@ TEST(RootProviders, TheOneReplayHasTheFormsQueuesAfterTheProcessQueues)
             registered.append(name);
     }
     EXPECT_EQ(registered, ours);
+    // The equipment edits name the processes they were made in.
+    const QStringList names = registry.get<offline::OfflineReplay>().queueNames();
+    EXPECT_GT(names.indexOf("equipment"), names.indexOf("processData"));
 }
 
 TEST(RootProviders, OneProcessFormHolderServesTheWholeRun)
@@ -168,8 +171,7 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
                            "MessageNotification.getUnread"}));
     EXPECT_EQ(steps.afterProcessSync.names(), QStringList{"ActivityCapture.sync"});
     EXPECT_EQ(steps.sync.names(),
-              (QStringList{"Engine.offlineReplay", "Profil.sync", "MessageCollation.sync",
-                           "Equipment.sync"}));
+              (QStringList{"Engine.offlineReplay", "Profil.sync", "MessageCollation.sync"}));
     EXPECT_EQ(steps.afterHubReplay.names(), QStringList{"Equipment.get"});
     EXPECT_EQ(steps.hubEvents.types(), (QStringList{"equipment", "article", "settings"}));
     // The routine type editor's queues come before the processes' in the one replay.

@@ -6,6 +6,7 @@
 #include "database/box.h"
 #include "database/store.h"
 #include "storages/access_boxes.h"
+#include "storages/asset_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QMetaObject>
@@ -106,6 +107,12 @@ void AuthenticationBloc::emptyPerCompanyBoxes()
         Box *box = openBox(name);
         if (!box) {
             qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
+            continue;
+        }
+        // The equipment holding queued edits are work not sent yet: the replay sends it in its
+        // author's session.
+        if (name == QLatin1StringView(EquipmentBox::kBoxName)) {
+            detachWrite(EquipmentBox::clearKeepingQueued(), name, "clear");
             continue;
         }
         detachWrite(clearBox(*box), name, "clear");

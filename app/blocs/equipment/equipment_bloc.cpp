@@ -2,9 +2,15 @@
 
 #include "blocs/equipment/equipment_failures.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "repositories/answer_shapes.h"
 #include "repositories/equipment_repository.h"
+#include "services/offline/offline_queue.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/asset_boxes.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -26,6 +32,28 @@ ValueList queueOf(const Equipment &e)
     return e.actions ? e.actions->values() : ValueList();
 }
 
+// What is left of the queue stored now once `sent` is off it: what was queued after. A queue
+// rewritten meanwhile stays whole.
+ValueList leftAfter(const ValueList &now, const ValueList &sent)
+{
+    if (now.size() < sent.size())
+        return now;
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        if (now.at(i) != sent.at(i))
+            return now;
+    }
+    return now.mid(sent.size());
+}
+
+// An edit made in the form of a process created offline names the process's local id until the
+// replay has created it.
+bool namesProcessToCreate(const Value &action)
+{
+    const Value &process = action["process"];
+    return process.isInt()
+            && offline::OfflineQueue(offline::kCreationBox).get(MapKey(process.toInt()));
+}
+
 // The entries of a pushed list by their "id".
 QHash<qint64, ValueMap> indexById(const Value &entries)
 {
@@ -39,23 +67,13 @@ QHash<qint64, ValueMap> indexById(const Value &entries)
 
 } // namespace
 
-Equipment withStoredQueue(const EquipmentBox &box, Equipment equipment)
-{
-    if (!queueOf(equipment).isEmpty())
-        return equipment;
-    if (const std::optional<Equipment> stored = box.get(MapKey(equipment.id))) {
-        if (!queueOf(*stored).isEmpty())
-            equipment.actions = stored->actions;
-    }
-    return equipment;
-}
-
-EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box, const Clock &clock)
-    : m_repository(repository), m_box(box), m_clock(clock)
+EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box, const Clock &clock,
+                             std::function<void()> requestReplay)
+    : m_repository(repository), m_box(box), m_clock(clock),
+      m_requestReplay(std::move(requestReplay))
 {
     on<EquipmentGetEvent>(&EquipmentBloc::onGet);
     on<PutEquipmentActionEvent>(&EquipmentBloc::onPut);
-    on<EquipmentSyncEvent>(&EquipmentBloc::onSync);
     // Pushed changes are stored in the order they came.
     on<EquipmentRefreshEvent>(&EquipmentBloc::onRefresh, Processing::Sequential);
     on<EquipmentSyncGammeEvent>(&EquipmentBloc::onSyncGamme);
@@ -101,7 +119,7 @@ std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
 
 void EquipmentBloc::emitReplaced(const Equipment &equipment, StatusEnum status)
 {
-    EquipmentState next{status, state().data};
+    EquipmentState next{status, state().data, state().edit};
     for (Equipment &e : next.data) {
         if (e.id == equipment.id) {
             e = equipment;
@@ -113,7 +131,21 @@ void EquipmentBloc::emitReplaced(const Equipment &equipment, StatusEnum status)
 
 void EquipmentBloc::emitStatus(StatusEnum status)
 {
-    emitState({status, state().data});
+    emitState({status, state().data, state().edit});
+}
+
+void EquipmentBloc::emitEdit(EquipmentEditOutcome edit, StatusEnum status)
+{
+    edit.count = ++m_edits;
+    emitState({status, state().data, std::move(edit)});
+}
+
+QCoro::Task<void> EquipmentBloc::storeQueue(Equipment equipment, ValueList queue)
+{
+    equipment.actions = TypedList<Value>::fromValues(std::move(queue));
+    const MapKey key(equipment.id);
+    co_await EquipmentBox::putWithQueueAwaited(key, equipment);
+    emitReplaced(equipment, StatusEnum::success);
 }
 
 QCoro::Task<void> EquipmentBloc::onGet(const EquipmentGetEvent &)
@@ -122,19 +154,23 @@ QCoro::Task<void> EquipmentBloc::onGet(const EquipmentGetEvent &)
     QList<Equipment> stored;
     try {
         stored = storedEquipment();
-        if (!stored.isEmpty()) {
-            emitState({StatusEnum::success, stored});
+        // Records that all hold queued edits are what a logout kept, not a loaded list.
+        const bool loaded = std::any_of(stored.cbegin(), stored.cend(), [](const Equipment &e) {
+            return !EquipmentBox::hasQueue(e);
+        });
+        if (loaded) {
+            emitState({StatusEnum::success, stored, state().edit});
             co_return;
         }
         const QList<Equipment> fetched = co_await m_repository.getEquipments();
         m_box.addAll(fetched);
-        emitState({StatusEnum::success, fetched});
+        emitState({StatusEnum::success, fetched, state().edit});
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (classifyFailure(failure) == EquipmentFailure::offline) {
-        emitState({StatusEnum::success, stored});
+        emitState({StatusEnum::success, stored, state().edit});
         co_return;
     }
     logFailure("Loading the equipment", failure);
@@ -146,81 +182,144 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
     if (!event.action)
         co_return;
     const qint64 id = event.equipment.id;
-    // Held until this edit's copy is stored, so the next edit of the equipment starts from it.
-    const std::shared_ptr<AsyncLock> lock = lockOf(id);
-    const AsyncLock::Guard guard = co_await lock->lock();
-
-    std::exception_ptr failure;
-    std::optional<Equipment> stored;
-    try {
-        stored = m_box.get(MapKey(id));
-        if (!stored)
-            co_return;
-        // What is still queued goes first, in its order, then this edit.
-        ValueList actions = queueOf(*stored);
-        actions.append(Value(event.action->toJson(m_clock.nowMs())));
-        const Equipment answer = co_await m_repository.updateWithActions(*stored, actions);
-        co_await m_box.putAwaited(MapKey(id), answer);
-        emitReplaced(answer, StatusEnum::success);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const EquipmentFailure kind = classifyFailure(failure);
-    if (kind == EquipmentFailure::offline && stored) {
-        try {
-            ValueList queue = queueOf(*stored);
-            queue.append(Value(event.action->toJson(m_clock.nowMs())));
-            Equipment queued = event.action->apply(*stored).copyWith(
-                    {.actions = TypedList<Value>::fromValues(std::move(queue))});
-            co_await m_box.putAwaited(MapKey(id), queued);
-            emitReplaced(queued, StatusEnum::success);
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    logFailure("Editing an equipment", failure);
-    emitStatus(StatusEnum::error);
-}
-
-QCoro::Task<void> EquipmentBloc::onSync(const EquipmentSyncEvent &)
-{
+    EquipmentEditOutcome edit;
+    edit.equipmentId = id;
+    edit.key = event.action->key();
+    bool joined = false;
     std::exception_ptr failure;
     try {
-        const QList<Equipment> stored = storedEquipment();
-        const Equipment *first = nullptr;
-        for (const Equipment &e : stored) {
-            if (!queueOf(e).isEmpty()) {
-                first = &e;
-                break;
-            }
-        }
-        if (!first) {
-            emitState({StatusEnum::success, stored});
-            co_return;
-        }
-        const qint64 id = first->id;
+        // Held until this edit's copy is stored, so the next edit of the equipment, or a send of
+        // its queue, starts from it.
         const std::shared_ptr<AsyncLock> lock = lockOf(id);
         const AsyncLock::Guard guard = co_await lock->lock();
-        // An edit may have sent the queue while this replay waited for it.
-        const std::optional<Equipment> current = m_box.get(MapKey(id));
-        if (!current || queueOf(*current).isEmpty()) {
-            emitStatus(StatusEnum::success);
+        const std::optional<Equipment> stored = m_box.get(MapKey(id));
+        if (!stored) {
+            qCWarning(lcData) << "Edit of equipment" << id << "dropped: not stored";
             co_return;
         }
-        const Equipment answer
-                = co_await m_repository.updateWithActions(*current, queueOf(*current));
-        co_await m_box.putAwaited(MapKey(id), answer);
-        emitReplaced(answer, StatusEnum::success);
-        co_return;
+        const Value action(event.action->toJson(m_clock.nowMs()));
+        ValueList queue = queueOf(*stored);
+        // Behind queued edits it keeps its turn, and a process's local id must not go out: it
+        // joins the queue, for the replay to send.
+        if (!queue.isEmpty() || namesProcessToCreate(action)) {
+            queue.append(action);
+            co_await storeQueue(event.action->apply(*stored), std::move(queue));
+            joined = true;
+            edit.result = EquipmentEditResult::kept;
+        } else {
+            ValueList actions;
+            actions.append(action);
+            std::optional<offline::WorkOutcome> failed;
+            Equipment answer;
+            try {
+                answer = co_await m_repository.updateWithActions(*stored, std::move(actions));
+            } catch (...) {
+                failed = offline::WorkOutcome::ofFailure(std::current_exception());
+            }
+            if (!failed && answer.id != id)
+                failed = offline::WorkOutcome::kept(QStringLiteral("answer of another equipment"));
+            if (!failed) {
+                co_await m_box.putAwaited(MapKey(id), answer);
+                emitReplaced(answer, StatusEnum::success);
+                edit.result = EquipmentEditResult::sent;
+            } else if (failed->result == offline::WorkResult::refused) {
+                qCWarning(lcData).noquote() << "Edit of equipment" << id << "refused (status"
+                                            << failed->status << "):" << failed->reason;
+                edit.result = EquipmentEditResult::refused;
+                edit.reason = failed->reason;
+            } else {
+                // Not taken (not reached, 5xx, an answer that is not the equipment): kept as
+                // offline, onto the copy stored now.
+                qCInfo(lcData).noquote()
+                        << "Edit of equipment" << id << "kept on the device:" << failed->reason;
+                const std::optional<Equipment> now = m_box.get(MapKey(id));
+                if (!now)
+                    throw std::runtime_error("the equipment was removed meanwhile");
+                queue = queueOf(*now);
+                queue.append(action);
+                co_await storeQueue(event.action->apply(*now), std::move(queue));
+                edit.result = EquipmentEditResult::kept;
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    // The queue stays stored for the next synchronisation.
-    logFailure("Replaying the equipment edits", failure);
-    if (classifyFailure(failure) != EquipmentFailure::offline)
+    if (failure) {
+        logFailure("Editing an equipment", failure);
         emitStatus(StatusEnum::error);
+        co_return;
+    }
+    const bool refused = edit.result == EquipmentEditResult::refused;
+    emitEdit(std::move(edit), refused ? StatusEnum::error : StatusEnum::success);
+    if (joined && m_requestReplay)
+        m_requestReplay();
+}
+
+QCoro::Task<offline::WorkOutcome> EquipmentBloc::sendQueued(qint64 id)
+{
+    const std::shared_ptr<AsyncLock> lock = lockOf(id);
+    const AsyncLock::Guard guard = co_await lock->lock();
+    const std::optional<Equipment> stored = m_box.get(MapKey(id));
+    if (!stored || !EquipmentBox::hasQueue(*stored))
+        co_return offline::WorkOutcome::gone();
+    const ValueList sent = queueOf(*stored);
+    Equipment answer;
+    try {
+        answer = co_await m_repository.updateWithActions(*stored, sent);
+    } catch (...) {
+        co_return offline::WorkOutcome::ofFailure(std::current_exception());
+    }
+    if (answer.id != id)
+        co_return offline::WorkOutcome::kept(QStringLiteral("answer of another equipment"));
+    // Removed meanwhile (a pushed removal): not brought back.
+    const std::optional<Equipment> now = m_box.get(MapKey(id));
+    if (now) {
+        ValueList left = leftAfter(queueOf(*now), sent);
+        co_await storeQueue(std::move(answer), std::move(left));
+    }
+    co_return offline::WorkOutcome::sent();
+}
+
+QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server)
+{
+    const Value localId(local);
+    const auto names = [&localId](const Equipment &e) {
+        for (const Value &a : e.actions->values()) {
+            if (a["process"] == localId)
+                return true;
+        }
+        return false;
+    };
+    QList<qint64> ids;
+    EquipmentBox::forEachQueued([&](const MapKey &key, const Equipment &e) {
+        if (key.isInt() && names(e))
+            ids.append(key.toInt());
+    });
+    for (const qint64 id : std::as_const(ids)) {
+        const std::shared_ptr<AsyncLock> lock = lockOf(id);
+        const AsyncLock::Guard guard = co_await lock->lock();
+        std::optional<Equipment> stored = m_box.get(MapKey(id));
+        if (!stored || !EquipmentBox::hasQueue(*stored))
+            continue;
+        ValueList queue = queueOf(*stored);
+        for (Value &a : queue) {
+            if (a["process"] == localId)
+                a.map().insert(MapKey(QStringLiteral("process")), Value(server));
+        }
+        stored->actions = TypedList<Value>::fromValues(std::move(queue));
+        co_await EquipmentBox::putWithQueueAwaited(MapKey(id), *stored);
+    }
+}
+
+QCoro::Task<void> EquipmentBloc::dropQueued(qint64 id, ValueList given)
+{
+    const std::shared_ptr<AsyncLock> lock = lockOf(id);
+    const AsyncLock::Guard guard = co_await lock->lock();
+    const std::optional<Equipment> stored = m_box.get(MapKey(id));
+    if (!stored || !EquipmentBox::hasQueue(*stored))
+        co_return;
+    ValueList left = leftAfter(queueOf(*stored), given);
+    co_await storeQueue(*stored, std::move(left));
 }
 
 QCoro::Task<void> EquipmentBloc::onRefresh(const EquipmentRefreshEvent &event)
@@ -257,7 +356,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
     if (action == u"add" || action == u"update") {
         const Equipment pushed = equipmentOf(content, context);
         const Equipment fetched = co_await m_repository.getEquipmentById(pushed.id);
-        co_await m_box.putAwaited(MapKey(fetched.id), withStoredQueue(m_box, fetched));
+        co_await m_box.putAwaited(MapKey(fetched.id), fetched);
     } else if (action == u"remove") {
         if (content.isInt())
             m_box.remove(MapKey(content.toInt()));
@@ -292,7 +391,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
     } else {
         QList<Equipment> pushed;
         for (const Value &json : content.toList())
-            pushed.append(withStoredQueue(m_box, equipmentOf(json, context)));
+            pushed.append(equipmentOf(json, context));
         co_await EquipmentBox::putAllAwaited(pushed);
     }
 }
@@ -300,9 +399,8 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
 QCoro::Task<void> EquipmentBloc::onSyncGamme(const EquipmentSyncGammeEvent &event)
 {
     try {
-        const Equipment equipment = withStoredQueue(m_box, event.equipment);
-        co_await m_box.putAwaited(MapKey(equipment.id), equipment);
-        emitReplaced(equipment, StatusEnum::success);
+        co_await m_box.putAwaited(MapKey(event.equipment.id), event.equipment);
+        emitReplaced(event.equipment, StatusEnum::success);
     } catch (...) {
         logFailure("Storing an equipment's general data", std::current_exception());
         emitStatus(StatusEnum::error);

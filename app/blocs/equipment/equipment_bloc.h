@@ -1,19 +1,22 @@
 #pragma once
 
 // `EquipmentBloc`: the equipment list of the whole program. It answers from the store first,
-// sends the edits made in process forms (queued inside the stored equipment while offline),
-// replays those queues at each synchronisation, and applies the changes the hub pushes.
+// sends the edits made in process forms, keeps them queued inside the stored equipment when the
+// server does not take them (not reached, 5xx), and applies the changes the hub pushes. The
+// queued edits reach the server through the one replay (equipment_edit_queue.h), which sends
+// them through this holder.
 //
-// The edits of one equipment, and its replay, run one at a time: each starts from the copy the
-// previous one stored, and sends what is still queued before its own action, so nothing queued
-// offline is dropped and no action is sent twice by two edits at once.
+// The edits of one equipment and the sends of its queue run one at a time: each starts from the
+// queue the previous one stored, so nothing queued is dropped and no action is sent twice.
 
 #include "blocs/equipment/equipment_actions.h"
 #include "core/state_holder.h"
 #include "core/status_enum.h"
+#include "services/offline/replay_queue.h"
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 namespace tarvik {
@@ -22,10 +25,33 @@ class Clock;
 class EquipmentBox;
 class EquipmentRepository;
 
+enum class EquipmentEditResult {
+    none,
+    sent,
+    kept, // queued on the device: sent by the replay
+    refused, // the server said no: not applied
+};
+
+// What became of the last edit the user made, for the screen that made it to say.
+struct EquipmentEditOutcome
+{
+    EquipmentEditResult result = EquipmentEditResult::none;
+    qint64 equipmentId = 0;
+    // The edit's key: the form element's id for an edit made in a process form.
+    QString key;
+    // Refused: the server's reason, empty when it gave none.
+    QString reason;
+    // Two outcomes alike in a row are both news.
+    int count = 0;
+
+    friend bool operator==(const EquipmentEditOutcome &, const EquipmentEditOutcome &) = default;
+};
+
 struct EquipmentState
 {
     StatusEnum status = StatusEnum::unknown;
     QList<Equipment> data;
+    EquipmentEditOutcome edit = {};
 
     friend bool operator==(const EquipmentState &, const EquipmentState &) = default;
 };
@@ -38,9 +64,6 @@ struct PutEquipmentActionEvent
     Equipment equipment;
     EquipmentActionPtr action;
 };
-
-struct EquipmentSyncEvent
-{ };
 
 struct EquipmentRefreshEvent
 {
@@ -55,9 +78,21 @@ struct EquipmentSyncGammeEvent
 class EquipmentBloc : public StateHolder<EquipmentState>
 {
 public:
-    // All must outlive the holder.
-    EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box, const Clock &clock);
+    // All must outlive the holder. `requestReplay` asks the one replay for a run, when an edit
+    // joins a queue that is waiting; none leaves the runs to others.
+    EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box, const Clock &clock,
+                  std::function<void()> requestReplay = {});
     ~EquipmentBloc() override;
+
+    // The replay's side of the queued edits (equipment_edit_queue.cpp), each in the equipment's
+    // turn. Sends the queue of equipment `id` as stored now; once the server answers with the
+    // equipment, stores the answer with what was queued meanwhile. Throws only when the store
+    // cannot be written.
+    QCoro::Task<offline::WorkOutcome> sendQueued(qint64 id);
+    // Every queued edit made in process `local` names process `server` from now on.
+    QCoro::Task<void> renameQueuedProcess(qint64 local, qint64 server);
+    // Removes the edits `given` from the queue of equipment `id`; those queued after stay.
+    QCoro::Task<void> dropQueued(qint64 id, ValueList given);
 
     // The stored equipment (not the articles), in the box's order.
     QList<Equipment> storedEquipment() const;
@@ -69,7 +104,6 @@ public:
 private:
     QCoro::Task<void> onGet(const EquipmentGetEvent &event);
     QCoro::Task<void> onPut(const PutEquipmentActionEvent &event);
-    QCoro::Task<void> onSync(const EquipmentSyncEvent &event);
     QCoro::Task<void> onRefresh(const EquipmentRefreshEvent &event);
     QCoro::Task<void> onSyncGamme(const EquipmentSyncGammeEvent &event);
 
@@ -77,16 +111,17 @@ private:
     // The state's list with the element of that id replaced, and the status.
     void emitReplaced(const Equipment &equipment, StatusEnum status);
     void emitStatus(StatusEnum status);
+    void emitEdit(EquipmentEditOutcome edit, StatusEnum status);
+    // Stores `equipment` with `queue` as its queued edits, and shows it.
+    QCoro::Task<void> storeQueue(Equipment equipment, ValueList queue);
     std::shared_ptr<AsyncLock> lockOf(qint64 id);
 
     EquipmentRepository &m_repository;
     EquipmentBox &m_box;
     const Clock &m_clock;
+    std::function<void()> m_requestReplay;
     QHash<qint64, std::shared_ptr<AsyncLock>> m_locks;
+    int m_edits = 0;
 };
-
-// The equipment with the queue of the stored copy of its id when it has none of its own: a copy
-// fetched from the server never carries the offline queue, which must survive it.
-Equipment withStoredQueue(const EquipmentBox &box, Equipment equipment);
 
 } // namespace tarvik

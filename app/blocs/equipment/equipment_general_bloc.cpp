@@ -89,7 +89,7 @@ QCoro::Task<void> EquipmentGeneralBloc::onGet(const EquipmentGeneralGetEvent &ev
     std::exception_ptr failure;
     try {
         const Equipment equipment = co_await m_repository.getEquipmentById(event.id);
-        m_box.put(MapKey(equipment.id), withStoredQueue(m_box, equipment));
+        m_box.put(MapKey(equipment.id), equipment);
         if (load == m_loads)
             emitState(state().copyWith(equipment, StatusEnum::success));
         co_return;
@@ -112,7 +112,8 @@ QCoro::Task<void> EquipmentGeneralBloc::takeGeneral(qint64 id, General general, 
     const std::optional<Equipment> &held = state().equipment;
     if (held && held->id == id) {
         const Equipment copy = withGeneral(*held, std::move(general), takeName);
-        co_await m_box.putAwaited(MapKey(id), withStoredQueue(m_box, copy));
+        // The held copy's queue may be older than the stored one: the box keeps its own.
+        co_await m_box.putAwaited(MapKey(id), copy);
         emitState(state().copyWith(copy, StatusEnum::success));
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_services.h"
 
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_edit_queue.h"
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
@@ -22,6 +23,7 @@
 #include "repositories/saisie_repository.h"
 #include "repositories/stock_repositories.h"
 #include "repositories/survey_repository.h"
+#include "services/offline/offline_replay.h"
 #include "services/offline/process_releves_service.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
@@ -32,8 +34,14 @@ namespace tarvik {
 void provideEquipmentServices(Registry &registry)
 {
     registry.factory<EquipmentBloc>([](Registry &r) {
+        // An edit that joins a waiting queue is sent by the replay, at once when it can.
+        auto requestReplay = [&r] {
+            if (offline::OfflineReplay *replay = r.peek<offline::OfflineReplay>())
+                replay->request("an equipment edit joined its queue");
+        };
         return std::make_unique<EquipmentBloc>(r.get<EquipmentRepository>(),
-                                               EquipmentBox::instance(), systemClock());
+                                               EquipmentBox::instance(), systemClock(),
+                                               std::move(requestReplay));
     });
     registry.factory<EquipmentGeneralBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralBloc>(
@@ -85,9 +93,6 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.startup.add({QStringLiteral("Equipment.get"), 190, [](const StartupContext &c) {
                            c.registry.get<EquipmentBloc>().add(EquipmentGetEvent{});
                        }});
-    steps.sync.add({QStringLiteral("Equipment.sync"), 50, [](Registry &r) {
-                        r.get<EquipmentBloc>().add(EquipmentSyncEvent{});
-                    }});
     steps.afterHubReplay.add({QStringLiteral("Equipment.get"), 10, [](Registry &r) {
                                   r.get<EquipmentBloc>().add(EquipmentGetEvent{});
                               }});
@@ -103,6 +108,12 @@ void registerEquipmentSteps(ShellSteps &steps)
                       [](Registry &r, offline::OfflineReplay &replay) {
                           addSurveyQueues(replay, r.get<ApiClient>());
                           offline::addReadingImageQueue(replay, r.get<ApiClient>());
+                      }});
+    // The edits kept on the device go with the one replay, after the process queues.
+    steps.queues.add({QStringLiteral("Equipment.editQueue"), kEquipmentEditOrder,
+                      [](Registry &r, offline::OfflineReplay &replay) {
+                          replay.addQueue(kEquipmentEditOrder,
+                                          makeEquipmentEditQueue(r.get<EquipmentBloc>()));
                       }});
 }
 

@@ -58,7 +58,6 @@ void registerPendingFeatureSteps(ShellSteps &steps)
 
     standIn(steps.sync, "Profil.sync", 30);
     standIn(steps.sync, "MessageCollation.sync", 40);
-    standIn(steps.sync, "Equipment.sync", 50);
 
     standIn(steps.afterHubReplay, "Equipment.get", 10);
 

@@ -15,6 +15,7 @@
 #include "components/tree/tree_fields.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
@@ -26,6 +27,7 @@
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/people_pickers.h"
+#include "modules/process_form/process_form_view.h"
 #include "modules/process_form/service_pickers.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
@@ -320,6 +322,11 @@ EquipmentRecordView::EquipmentRecordView(StepForm &form,
     watch(
             m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
+    watch(
+            m_services->equipment, this, [](const EquipmentState &s) { return s.edit; },
+            [this](const EquipmentEditOutcome &, const EquipmentEditOutcome &now) {
+                tellEdit(now);
+            });
 }
 
 EquipmentRecordView::~EquipmentRecordView()
@@ -378,6 +385,25 @@ void EquipmentRecordView::report(const EquipmentActionPtr &action)
         m_inputs.onChanged(stamp);
     m_services->equipment.add(PutEquipmentActionEvent{
             *equipment, std::make_shared<InProcessAction>(*process, m_inputs.metric, action)});
+}
+
+void EquipmentRecordView::tellEdit(const EquipmentEditOutcome &edit)
+{
+    // The edits of the other records of the form are theirs to tell.
+    if (edit.key != QString::number(m_inputs.metric.id) || !m_inputs.services
+        || !m_inputs.services->notify)
+        return;
+    Notify &notify = *m_inputs.services->notify;
+    if (edit.result == EquipmentEditResult::kept) {
+        notify.showSnackBar(uiText(u"Modification de l'équipement enregistrée sur l'appareil : "
+                                   u"elle sera envoyée dès que possible"),
+                            NoticeKind::Info);
+    } else if (edit.result == EquipmentEditResult::refused) {
+        const QString refused = uiText(u"Modification de l'équipement refusée par le serveur");
+        notify.showSnackBar(edit.reason.isEmpty() ? refused
+                                                  : refused + QStringLiteral(" : ") + edit.reason,
+                            NoticeKind::Error);
+    }
 }
 
 void EquipmentRecordView::rebuild()

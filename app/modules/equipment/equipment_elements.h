@@ -23,6 +23,7 @@ namespace tarvik {
 class ActionSheet;
 class BaseInput;
 class EquipmentBloc;
+struct EquipmentEditOutcome;
 class EquipmentSurveyBloc;
 class EquipmentSurveyRecord;
 class FocusInput;
@@ -127,6 +128,8 @@ private:
     QWidget *makePicker(const Equipment &equipment, const QString &key, bool readOnly);
     QString pickedText(const Equipment &equipment, const QString &key) const;
     void report(const EquipmentActionPtr &action);
+    // Says what became of an edit made here when the server did not take it at once.
+    void tellEdit(const EquipmentEditOutcome &edit);
     void reportCustomText(const QString &key, const Value &reported);
     // Hands the custom text's view the equipment's current value.
     void showCustomText(const Equipment &equipment, const QString &key, bool readOnly);

@@ -105,6 +105,28 @@ TEST_F(EquipmentGeneralBlocTest, AStatusChangeSendsItsFlagAndTakesTheAnswersName
     EXPECT_EQ(bloc->state().equipment->id, 7);
 }
 
+TEST_F(EquipmentGeneralBlocTest, AStatusChangeKeepsTheEditsQueuedAfterTheTabOpened)
+{
+    load(7);
+    goOffline();
+    list->add(PutEquipmentActionEvent{*stored(7), std::make_shared<UpdateNameAction>("A")});
+    settle();
+    // The tab opens offline on the stored copy, queue included; an edit is queued after.
+    load(7);
+    list->add(PutEquipmentActionEvent{*stored(7), std::make_shared<UpdateUnitAction>("kg")});
+    settle();
+    goOnline();
+    routeContent("PUT", kStatus, R"({"id": 70, "equipementId": 7})");
+    bloc->add(EquipmentGeneralUpdateEvent{7, false, 3});
+    settle();
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    QStringList queued;
+    const std::optional<Equipment> now = stored(7);
+    for (const Value &action : now->actions->values())
+        queued.append(action["key"].toText());
+    EXPECT_EQ(queued, (QStringList{"nom", "unite"}));
+}
+
 TEST_F(EquipmentGeneralBlocTest, ALateAnswerLandsOnItsOwnEquipmentOnly)
 {
     load(7);

@@ -19,6 +19,7 @@
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/option_lists.h"
 #include "components/tree/tree_fields.h"
+#include "core/translation_service.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/process_form/choice_views.h"
@@ -169,6 +170,7 @@ protected:
                                                                      .catalogs = &catalogs,
                                                                      .equipment = services,
                                                                      .users = &users,
+                                                                     .notify = &notify,
                                                                      .providers = &providers,
                                                                      .departments = &departments},
                                                  ProcessFormInputs{.elements = elements});
@@ -326,6 +328,36 @@ TEST_F(EquipmentElementsTest, ACommittedTextIsSentOnceWhenLeftAfterAnEdit)
     // The element's value is the time of the change; the field keeps what was typed.
     EXPECT_TRUE(state().rawData.value("31").isInt());
     EXPECT_EQ(record("31")->input()->text(), "N-12");
+}
+
+TEST_F(EquipmentElementsTest, AnEditTheServerRefusesShowsItsReasonAndOneItDoesNotTakeIsKept)
+{
+    server.routePrefix("PUT", "/api/v2/equipements/", [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(R"({"message": "Numéro déjà pris"})"), 422);
+    });
+    EquipmentRecordView *number = record("31");
+    ASSERT_TRUE(number && number->input());
+    typeAndLeave(number->input(), "2");
+    ASSERT_TRUE(server.waitUntil([&] {
+        turn();
+        return !notify.snackBarTexts().isEmpty();
+    }));
+    EXPECT_EQ(notify.snackBarTexts(),
+              QStringList{uiText(u"Modification de l'équipement refusée par le serveur")
+                          + " : Numéro déjà pris"});
+
+    server.routePrefix("PUT", "/api/v2/equipements/", [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(R"({"message": "busy"})"), 500);
+    });
+    typeAndLeave(record("31")->input(), "3");
+    ASSERT_TRUE(server.waitUntil([&] {
+        turn();
+        return notify.snackBarTexts().size() == 2;
+    }));
+    EXPECT_EQ(notify.snackBarTexts().last(),
+              uiText(u"Modification de l'équipement enregistrée sur l'appareil : elle sera "
+                     u"envoyée dès que possible"));
+    EXPECT_EQ(EquipmentBox::instance().get(MapKey(7))->actions->size(), 1);
 }
 
 TEST_F(EquipmentElementsTest, TheRfidCodeIsSentAtEveryChange)
