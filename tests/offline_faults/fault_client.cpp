@@ -8,8 +8,9 @@
 //       signed, a file added, a risk added, the step signed and validated, and a child process
 //       made from the form and worked on in the same way; makes a routine type with a picture
 //       row and validates it, adds a picture row to one of the server's and validates it; takes
-//       each equipment's readings twice with a photo in between. Writes what was queued to
-//       MANIFEST.
+//       each equipment's readings twice with a photo in between, and renames it; changes the
+//       comment of each equipment pointed from the form of its process. Writes what was queued
+//       to MANIFEST.
 //   fault_client replay STORE URL ROUNDS TIMEOUT_MS EDIT_PERCENT SEED EXISTING
 //       replays the queues ROUNDS times as the shell does on reconnection; prints "round" after
 //       each and "empty" once every queue is empty. Before a round, EDIT_PERCENT of the times,
@@ -19,6 +20,8 @@
 
 #include "fault_model.h"
 
+#include "blocs/equipment/equipment_actions.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/gamme/gamme_services.h"
@@ -51,6 +54,7 @@
 #include "services/process/process_service.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -164,6 +168,17 @@ Equipment readEquipment(qint64 id)
     return e;
 }
 
+// What an earlier session stored of an equipment and the states it can be in.
+void storeEquipment(qint64 id)
+{
+    EquipmentBox::instance().put(
+            id,
+            Equipment::fromJson(
+                    parseJson(equipmentJson(id, QStringLiteral("Pompe %1").arg(id), QString(), 1))
+                            .toMap(),
+                    ReadContext::forServer(api().baseUrl())));
+}
+
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -182,12 +197,14 @@ public:
           m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
                    ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
           m_calls(m_engine), m_types(m_gammes, m_clock),
-          m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance())
+          m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance()),
+          m_equipmentEdits(m_equipment, EquipmentBox::instance(), m_clock)
     {
         m_registry.use<ApiClient>(api());
         m_registry.use<ProcessFormulaBloc>(m_engine);
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
+        m_registry.use<EquipmentBloc>(m_equipmentEdits);
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);
@@ -204,6 +221,7 @@ public:
         runSync(m_engine.idle(), 600000);
         runSync(m_types.idle(), 600000);
         runSync(m_readings.idle(), 600000);
+        runSync(m_equipmentEdits.idle(), 600000);
     }
 
     void open(qint64 processId)
@@ -315,6 +333,24 @@ public:
         settle();
         m_engine.add(ProcessUpdateEvent{true, std::nullopt});
         settle();
+
+        // The pointed equipment's comment changed from the form.
+        Metric element;
+        element.id = kRoutineElement;
+        element.dataType = QStringLiteral("gamme_type_picker");
+        edit(equipment,
+             std::make_shared<InProcessAction>(
+                     *m_engine.state().process, element,
+                     std::make_shared<UpdateCommentAction>(QStringLiteral("commentaire ") + tag)));
+    }
+
+    void edit(qint64 equipment, EquipmentActionPtr action)
+    {
+        const std::optional<Equipment> stored = EquipmentBox::instance().get(equipment);
+        if (!stored)
+            fail(QStringLiteral("equipment %1 is not stored").arg(equipment));
+        m_equipmentEdits.add(PutEquipmentActionEvent{*stored, std::move(action)});
+        settle();
     }
 
     // The routine types of the model as the editor lists them, online.
@@ -389,6 +425,9 @@ public:
                 photo});
         settle();
         save(QStringLiteral("2%1").arg(equipment));
+        edit(equipment,
+             std::make_shared<UpdateNameAction>(
+                     QStringLiteral("Pompe %1 renommée").arg(equipment)));
     }
 
     void type(qint64 element, const QString &text)
@@ -443,6 +482,7 @@ private:
     SurveyRepository m_surveys{api()};
     AssetRepository m_assets{api()};
     EquipmentSurveyBloc m_readings;
+    EquipmentBloc m_equipmentEdits;
     qint64 m_pointed = 0;
 };
 
@@ -466,6 +506,13 @@ int queue(const QStringList &args)
     model.name = QStringLiteral("Pompes");
     GammeModeleBox::instance().addAll({model});
     GammeMetricBox::instance().put(kRoutineModel, routineColumns());
+    StatusBox::instance().addAll(
+            {Status::fromJson(parseJson(R"({"id": 4, "libelle": "Consigné"})").toMap()),
+             Status::fromJson(parseJson(R"({"id": 1, "libelle": "Ouvert"})").toMap())});
+    for (qint64 i = 0; i < 2 * (existing + created); ++i)
+        storeEquipment(kFirstPointedEquipment + i);
+    for (qint64 i = 0; i < existing; ++i)
+        storeEquipment(kFirstReadEquipment + i);
     pointAt(url, 5000);
     Client client;
     for (int i = 0; i < existing; ++i)

@@ -5,6 +5,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/asset_boxes.h"
 #include "storages/routine_boxes.h"
 
 #include <QMap>
@@ -55,6 +56,13 @@ QList<std::pair<MapKey, Value>> entriesOf(const char *box)
 bool boxEmpty(const char *box)
 {
     return boxStore().box(QString::fromLatin1(box), BoxKind::untyped()).isEmpty();
+}
+
+bool anyEquipmentEdit()
+{
+    bool any = false;
+    EquipmentBox::forEachQueued([&any](const MapKey &, const Equipment &) { any = true; });
+    return any;
 }
 
 QString decoded(const Value &base64)
@@ -129,6 +137,19 @@ QByteArray readingsJson(qint64 equipment)
             .toUtf8();
 }
 
+QByteArray equipmentJson(qint64 id, const QString &name, const QString &comment, qint64 state)
+{
+    ValueMap general{{"id", 300 + id},
+                     {"equipementId", id},
+                     {"currentStatus",
+                      ValueMap{{"id", state}, {"libelle", state == 4 ? "Consigné" : "Ouvert"}}},
+                     {"initialStatus", ValueMap{{"id", 1}, {"libelle", "Ouvert"}}}};
+    if (!comment.isEmpty())
+        general.insert("commentaires", comment);
+    return toJson(
+            Value(ValueMap{{"id", id}, {"name", name}, {"general", Value(std::move(general))}}));
+}
+
 bool processQueuesEmpty()
 {
     using namespace offline;
@@ -149,7 +170,7 @@ bool allQueuesEmpty()
             && OfflineQueue(kRoutineImageBox).isEmpty() && boxEmpty(kEquipmentStateBox)
             && GammeTypeBox::instance().getValues().isEmpty()
             && boxEmpty(GammeTypeService::kImageBox) && boxEmpty(kReadingSaveBox)
-            && boxEmpty(kReadingFileBox);
+            && boxEmpty(kReadingFileBox) && !anyEquipmentEdit();
 }
 
 Manifest Manifest::fromQueues()
@@ -256,6 +277,19 @@ Manifest Manifest::fromQueues()
         m.pieces.append({QStringLiteral("readingPhoto"),
                          QStringLiteral("eq:") + file["equipmentId"].textForm(), QString(),
                          file["id"].textForm(), Value(), 0});
+    EquipmentBox::forEachQueued([&](const MapKey &key, const Equipment &e) {
+        for (const Value &action : e.actions->values()) {
+            const Value &process = action["process"];
+            m.pieces.append({QStringLiteral("equipmentEdit"),
+                             process.isNull() ? QStringLiteral("eq:") + key.toString()
+                                              : nameOf(process, keyOfLocal),
+                             QString(),
+                             QStringLiteral("%1 %2=%3")
+                                     .arg(key.toString(), action["key"].textForm(),
+                                          action["value"].textForm()),
+                             Value(), 0});
+        }
+    });
     return m;
 }
 
@@ -307,7 +341,8 @@ QString Manifest::check(int existing, int created) const
                                       {"typeValidity", 2},
                                       {"typePicture", 2},
                                       {"reading", 2 * existing},
-                                      {"readingPhoto", existing}};
+                                      {"readingPhoto", existing},
+                                      {"equipmentEdit", processes + existing}};
     if (kinds != expected) {
         QStringList got;
         for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)

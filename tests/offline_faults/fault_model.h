@@ -64,6 +64,8 @@ QByteArray routineColumnsJson();
 QByteArray routineTypeJson(qint64 id, const QString &libelle, bool valid, const Value &rows);
 // The readings of an equipment as the server lists them.
 QByteArray readingsJson(qint64 equipment);
+// An equipment as the server gives it.
+QByteArray equipmentJson(qint64 id, const QString &name, const QString &comment, qint64 state);
 
 bool processQueuesEmpty();
 bool allQueuesEmpty();
@@ -75,13 +77,16 @@ struct Piece
 {
     // creation, value, signature, stepSignature, validation, file, risk (process work);
     // routinePicture, equipmentState (a routine of a process); typeCreation, typePicture,
-    // typeValidity, typeEdit (routine types); reading, readingPhoto (an equipment's readings)
+    // typeValidity, typeEdit (routine types); reading, readingPhoto (an equipment's readings);
+    // equipmentEdit (an equipment's field, from the form of a process or not)
     QString kind;
-    QString process; // the process, routine type or equipment the piece is about
+    // The process, routine type or equipment the piece is about (an equipment's edit made in
+    // the form of a process: the process).
+    QString process;
     QString parent; // creations: the parent's name, or empty
     // The element, the step, the file's bytes, the risk's local id; a picture's bytes; the
     // equipment pointed; a routine type's added row; "<reading>=<value>" of a save; the reading
-    // of a photo.
+    // of a photo; "<equipment> <field>=<value>" of an equipment's edit.
     QString detail;
     Value value; // values: the value
     qint64 stamp = 0; // values: its "modified" stamp; reading saves: their order of queuing

@@ -183,10 +183,13 @@ public:
             return FakeAnswer::json(processJson(id, m_values.value(id)));
         });
         for (const char *empty : {"/api/etape/get_log/", "/api/risque_processes/get/",
-                                  "/api/gamme/etape_gamme_process_modele/", "/api/log/get"})
+                                  "/api/gamme/etape_gamme_process_modele/"})
             routePrefix("GET", QString::fromLatin1(empty),
                         [](const RecordedRequest &) { return FakeAnswer::json(QByteArray("[]")); });
 
+        // An equipment's journal, read again once its state moved.
+        route("POST", "/api/log/get",
+              [](const RecordedRequest &) { return FakeAnswer::json(QByteArray("[]")); });
         // Routines: their pictures, the equipment states pointed, the routine types.
         route("POST", "/api/fichier/upload_gamme_image",
               [this](const RecordedRequest &r) { return uploadRoutinePicture(r); });
@@ -221,6 +224,12 @@ public:
               [this](const RecordedRequest &r) { return capture(parseJson(r.body)); });
         route("POST", "/api/v3/equipment_survey/sync",
               [this](const RecordedRequest &r) { return saveReadings(parseJson(r.body)); });
+
+        // Equipment edits: "/api/v2/equipements/<id>/actions".
+        routePrefix("PUT", "/api/v2/equipements/", [this](const RecordedRequest &r) {
+            return editEquipment(r.path.section(QLatin1Char('/'), -2, -2).toLongLong(),
+                                 parseJson(r.body));
+        });
     }
 
     bool listen() { return m_http.listen(); }
@@ -306,6 +315,15 @@ public:
                 if (p.stamp == lastReadingStamp.value(p.process) && held != p.value.textForm())
                     tally(p.kind, Tally::wrongValue,
                           QStringLiteral("%1: the reading holds %2").arg(p.name(), held));
+            } else if (p.kind == u"equipmentEdit") {
+                const qint64 equipment = p.detail.section(QLatin1Char(' '), 0, 0).toLongLong();
+                const QString change = p.detail.section(QLatin1Char(' '), 1);
+                const QString field = change.section(QLatin1Char('='), 0, 0);
+                const QString held = m_equipmentFields.value(equipment).value(field);
+                if (held != change.section(QLatin1Char('='), 1))
+                    tally(p.kind, Tally::wrongValue,
+                          QStringLiteral("%1: the equipment's %2 is %3")
+                                  .arg(p.name(), field, held));
             } else if (p.kind == u"readingPhoto") {
                 const QString held = m_readings.value(p.detail.toLongLong());
                 if (!m_assets.contains(held.toLongLong()))
@@ -383,6 +401,8 @@ private:
 
     FakeAnswer faulty(const RecordedRequest &r, const Apply &apply)
     {
+        const qint64 seq = ++m_seq;
+        m_currentSeq = seq;
         const Fault fault = draw();
         if (fault != Fault::none) {
             ++m_counts.faults;
@@ -401,8 +421,12 @@ private:
             // Taken, then applied once the client has given up on it: never answered.
             ++m_lateToCome;
             const int after = m_plan.clientTimeoutMs + 50 + int(m_random() % 400);
-            QTimer::singleShot(after, &m_http, [this, r, apply] {
+            QTimer::singleShot(after, &m_http, [this, r, apply, seq] {
                 --m_lateToCome;
+                m_currentSeq = seq;
+                m_counts.events.append(QStringLiteral("%1 %2 applied late at %3 ms")
+                                               .arg(QString::fromLatin1(r.method), r.path)
+                                               .arg(nowMs() - m_start));
                 m_applyingLate = true;
                 applyUnanswered(r, apply);
                 m_applyingLate = false;
@@ -499,6 +523,17 @@ private:
         a.at = nowMs();
         a.client = m_client;
         m_justApplied.append(name);
+    }
+
+    // Whether the request being applied may set `target`: a server that applies requests in the
+    // order they arrived, however late, never lets an earlier one overwrite what a later one set.
+    bool mayWrite(const QString &target)
+    {
+        qint64 &by = m_writtenBy[target];
+        if (by > m_currentSeq)
+            return false;
+        by = m_currentSeq;
+        return true;
     }
 
     bool knows(const Value &id) const { return id.isInt() && m_nameOfId.contains(id.toInt()); }
@@ -650,6 +685,10 @@ private:
                     continue;
                 const bool typed = key == MapKey(QString::number(kTitleElement))
                         || key == MapKey(QString::number(kNoteElement));
+                if (typed)
+                    applied(QStringLiteral("value %1 %2").arg(name, key.toString()), true);
+                if (!mayWrite(QStringLiteral("value %1 %2").arg(id).arg(key.toString())))
+                    continue;
                 const Value &stamp = sentStamps.value(key);
                 const Value &mine = stamps.value(key);
                 if (stamp.isInt() && mine.isInt() && stamp.toInt() < mine.toInt())
@@ -661,8 +700,6 @@ private:
                 held.insert(key, value);
                 if (stamp.isInt())
                     stamps.insert(key, stamp);
-                if (typed)
-                    applied(QStringLiteral("value %1 %2").arg(name, key.toString()), true);
             }
             held.insert("modified", Value(std::move(stamps)));
         }
@@ -760,7 +797,8 @@ private:
         ValueList generals;
         for (const Value &item : items) {
             const qint64 equipment = item["equipementId"].toInt();
-            m_states.insert(equipment, item["mcEtatManoeuvreId"].toInt());
+            if (mayWrite(QStringLiteral("state %1").arg(equipment)))
+                m_states.insert(equipment, item["mcEtatManoeuvreId"].toInt());
             applied(QStringLiteral("equipmentState %1 %2")
                             .arg(m_nameOfId.value(item["processId"].toInt()))
                             .arg(equipment));
@@ -822,11 +860,12 @@ private:
                           QStringLiteral("change of routine type ") + id.textForm());
         const QString name = m_typeNameOfId.value(id.toInt());
         checkTypeRows(name, body["rawData"]);
-        m_types.insert(
-                id.toInt(),
-                parseJson(routineTypeJson(id.toInt(), body["libelle"].toText(),
-                                          body["isValid"].isBool() && body["isValid"].toBool(),
-                                          body["rawData"])));
+        if (mayWrite(QStringLiteral("type %1").arg(id.toInt())))
+            m_types.insert(
+                    id.toInt(),
+                    parseJson(routineTypeJson(id.toInt(), body["libelle"].toText(),
+                                              body["isValid"].isBool() && body["isValid"].toBool(),
+                                              body["rawData"])));
         // A change is the whole routine type: sent again, it sets the same.
         for (const Value &row : body["rawData"].toList()) {
             const QString text = row[QString::number(kTextColumn)].toText();
@@ -895,7 +934,8 @@ private:
         if (!m_assets.contains(value.textForm().toLongLong()))
             return refuse(QStringLiteral("readingPhoto"),
                           QStringLiteral("%1 set to the file %2").arg(name, value.textForm()));
-        m_readings.insert(reading, value.textForm());
+        if (mayWrite(QStringLiteral("reading %1").arg(reading)))
+            m_readings.insert(reading, value.textForm());
         applied(name);
         return json(ValueMap{{"value", value.textForm()},
                              {"savedValue", ValueMap{{"histories", ValueList()}}}});
@@ -927,11 +967,48 @@ private:
                                       .arg(value, m_readings.value(id)));
                     continue;
                 }
-                m_readings.insert(id, value);
+                if (mayWrite(QStringLiteral("reading %1").arg(id)))
+                    m_readings.insert(id, value);
                 applied(QStringLiteral("reading eq:%1 %2=%3").arg(equipment).arg(id).arg(value));
             }
         }
         return json(ValueMap{});
+    }
+
+    // ---- equipment ----
+
+    FakeAnswer editEquipment(qint64 equipment, const Value &body)
+    {
+        const ValueList actions = body["actions"].toList();
+        for (const Value &action : actions) {
+            const Value &process = action["process"];
+            if (!process.isNull() && !knows(process))
+                return refuse(QStringLiteral("equipmentEdit"),
+                              QStringLiteral("edit of equipment %1 from process %2")
+                                      .arg(equipment)
+                                      .arg(process.textForm()));
+        }
+        QMap<QString, QString> &fields = m_equipmentFields[equipment];
+        for (const Value &action : actions) {
+            const Value &process = action["process"];
+            const QString key = action["key"].textForm();
+            const QString value = action["value"].textForm();
+            if (mayWrite(QStringLiteral("field %1 %2").arg(equipment).arg(key)))
+                fields.insert(key, value);
+            applied(QStringLiteral("equipmentEdit %1 %2 %3=%4")
+                            .arg(process.isNull() ? QStringLiteral("eq:%1").arg(equipment)
+                                                  : m_nameOfId.value(process.toInt()))
+                            .arg(equipment)
+                            .arg(key, value));
+        }
+        return FakeAnswer::json(
+                QByteArray(R"({"content":)")
+                + equipmentJson(equipment,
+                                fields.value(QStringLiteral("nom"),
+                                             QStringLiteral("Pompe %1").arg(equipment)),
+                                fields.value(QStringLiteral("commentaires")),
+                                m_states.value(equipment, 1))
+                + '}');
     }
 
     const FaultPlan &m_plan;
@@ -954,6 +1031,8 @@ private:
     // Each reading's value, the files made of photos.
     QMap<qint64, QString> m_readings;
     QSet<qint64> m_assets;
+    // The fields each equipment's edits gave.
+    QMap<qint64, QMap<QString, QString>> m_equipmentFields;
     qint64 m_nextId = 500'000;
     qint64 m_nextFile = 70'000;
     qint64 m_nextPicture = 80'000;
@@ -963,6 +1042,10 @@ private:
     bool m_clientDead = false;
     bool m_applyingLate = false;
     int m_lateToCome = 0;
+    // Requests in the order they arrived, the one being applied, and the last to set each target.
+    qint64 m_seq = 0;
+    qint64 m_currentSeq = 0;
+    QMap<QString, qint64> m_writtenBy;
     const qint64 m_start = nowMs();
 };
 
@@ -1043,6 +1126,8 @@ void KindCounts::add(const KindCounts &o)
 
 void FaultCounts::add(const FaultCounts &o)
 {
+    // Every scenario added left the device empty.
+    drained = (clients == 0 || drained) && o.drained;
     pieces += o.pieces;
     received += o.received;
     lost += o.lost;
@@ -1185,9 +1270,13 @@ FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan
             break;
         }
         // Every queue empty: the server has all it will get.
-        if (!run.killed && run.exitCode == 0)
+        if (!run.killed && run.exitCode == 0) {
+            counts.drained = true;
             break;
+        }
     }
+    if (!counts.drained)
+        counts.problems.append(QStringLiteral("work is left on the device after the calm rounds"));
     // Requests a client gave up on that the server still applies.
     QEventLoop late;
     for (int waited = 0; server.lateToCome() > 0 && waited < 100; ++waited) {

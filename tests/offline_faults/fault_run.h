@@ -33,10 +33,10 @@ struct FaultPlan
     int dropPercent = 6;
     int error500Percent = 6;
     int hangPercent = 2;
-    int lateApplyPercent = 2;
+    int lateApplyPercent = 3;
     int noContentPercent = 4;
     int loseAnswerPercent = 6;
-    int killPercent = 3;
+    int killPercent = 4;
     // A kill at a random moment of a client's run, in percent per client.
     int randomKillPercent = 30;
     // The client's time-out for a request, in milliseconds.
@@ -79,6 +79,8 @@ struct FaultCounts
     // Final values that are not the last ones the user gave: a value, a reading (-9999 among
     // them), a routine row's picture (a local key), a routine type, an equipment's state.
     int wrongValues = 0;
+    // The last client found every queue empty.
+    bool drained = false;
     int rounds = 0;
     int clients = 0;
     int kills = 0;
@@ -92,7 +94,7 @@ struct FaultCounts
     bool clean() const
     {
         return lost == 0 && duplicated == 0 && localIds == 0 && reverted == 0 && outOfOrder == 0
-                && wrongValues == 0 && pieces > 0;
+                && wrongValues == 0 && pieces > 0 && drained;
     }
     QString summary() const;
     // A line per kind of work, and one of the faults met per mode.
