@@ -261,6 +261,9 @@ public:
 
     // Requests held for a late application still to come.
     int lateToCome() const { return m_lateToCome; }
+    // Requests that reached the server so far.
+    qint64 requestsSeen() const { return m_seq; }
+    bool gotMoreSince(qint64 seen) const { return m_seq > seen; }
 
     // The books against what the client queued.
     void settle(const Manifest &manifest, const QMap<QString, Typed> &typed)
@@ -1138,6 +1141,7 @@ void FaultCounts::add(const FaultCounts &o)
     outOfOrder += o.outOfOrder;
     wrongValues += o.wrongValues;
     rounds += std::max(o.rounds, 1);
+    clientFailures += o.clientFailures;
     clients += o.clients;
     kills += o.kills;
     faults += o.faults;
@@ -1199,6 +1203,10 @@ QString FaultCounts::summary() const
                  .arg(clients)
                  .arg(kills)
                  .arg(faults);
+    if (clientFailures > 0)
+        s += QStringLiteral(", %1 clients failed").arg(clientFailures);
+    if (!drained)
+        s += QStringLiteral(", work left on the device");
     for (const QString &p : problems)
         s += QStringLiteral("\n  ") + p;
     if (!problems.isEmpty() && !events.isEmpty())
@@ -1243,7 +1251,11 @@ FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan
     server.expect(manifest);
 
     std::mt19937 random(plan.seed * 7919u + 1u);
-    while (counts.rounds < plan.faultRounds + plan.calmRounds) {
+    qint64 received = 0;
+    // Calm rounds go on while work is left and the server is still getting it: a loaded machine
+    // can make a calm request miss its time-out too.
+    const int lastRound = plan.faultRounds + plan.calmRounds * 5;
+    while (counts.rounds < lastRound) {
         server.calm = counts.rounds >= plan.faultRounds;
         std::optional<int> killAt;
         if (!server.calm && int(random() % 100) < plan.randomKillPercent)
@@ -1266,14 +1278,24 @@ FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan
                              .arg(run.killed ? QStringLiteral(", killed") : QString())
                              .arg(run.exitCode));
         if (!run.killed && run.exitCode != 0 && run.exitCode != 2) {
-            counts.problems.append(QStringLiteral("the client failed: ") + run.errors);
-            break;
+            // Counted; the next client goes on from the store this one left, so that the books
+            // still tell whether work was lost.
+            ++counts.clientFailures;
+            if (counts.problems.size() < 40)
+                counts.problems.append(QStringLiteral("client %1 failed (exit %2): %3")
+                                               .arg(counts.clients)
+                                               .arg(run.exitCode)
+                                               .arg(run.errors.left(2000)));
+            continue;
         }
         // Every queue empty: the server has all it will get.
         if (!run.killed && run.exitCode == 0) {
             counts.drained = true;
             break;
         }
+        if (counts.rounds >= plan.faultRounds + plan.calmRounds && !server.gotMoreSince(received))
+            break;
+        received = server.requestsSeen();
     }
     if (!counts.drained)
         counts.problems.append(QStringLiteral("work is left on the device after the calm rounds"));

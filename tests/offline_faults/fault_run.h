@@ -24,7 +24,8 @@ struct FaultPlan
     // one child process created from its form.
     int existingProcesses = 2;
     int createdProcesses = 2;
-    // Replay rounds with faults before calm rounds drain what is left.
+    // Replay rounds with faults before calm rounds drain what is left (more of them while the
+    // server still gets requests, up to five times as many).
     int faultRounds = 12;
     int calmRounds = 4;
     // Rounds one client process replays before it ends by itself.
@@ -81,6 +82,9 @@ struct FaultCounts
     int wrongValues = 0;
     // The last client found every queue empty.
     bool drained = false;
+    // Clients that ended on their own with an exit code other than 0 (empty) or 2 (work left):
+    // a crash, a sanitizer's report.
+    int clientFailures = 0;
     int rounds = 0;
     int clients = 0;
     int kills = 0;
@@ -94,7 +98,7 @@ struct FaultCounts
     bool clean() const
     {
         return lost == 0 && duplicated == 0 && localIds == 0 && reverted == 0 && outOfOrder == 0
-                && wrongValues == 0 && pieces > 0 && drained;
+                && wrongValues == 0 && pieces > 0 && drained && clientFailures == 0;
     }
     QString summary() const;
     // A line per kind of work, and one of the faults met per mode.

@@ -34,4 +34,9 @@ TEST(OfflineFaults, EveryPieceReachesTheServerOnceThroughFaultsAndKills)
         total.add(counts);
     }
     std::printf("%s\n", total.perKind().toUtf8().constData());
+    // Every fault the server can make was met.
+    for (const char *mode :
+         {"drop", "500", "hang past the time-out", "late application", "200 without content",
+          "apply and drop", "kill before applying", "kill after applying"})
+        EXPECT_GT(total.faultModes.value(QString::fromLatin1(mode)), 0) << mode;
 }
