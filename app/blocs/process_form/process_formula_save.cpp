@@ -203,6 +203,10 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     const std::optional<ValueMap> queuedBefore
             = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
+    // Built before a routine picture it names was uploaded: it goes with the picture's id.
+    if (ValueMap raw = body.value("rawData").toMap();
+        ProcessGammeTypeService::withUploadedImages(raw))
+        body.insert("rawData", Value(std::move(raw)));
     // A routine row would give the server a picture's local key: the values wait on the device
     // behind the picture, and the replay sends them with the server's id once it is uploaded.
     if (namesQueuedRoutinePicture(body.value("rawData").toMap())) {

@@ -487,6 +487,22 @@ TEST_F(ProcessFormRoutinesTest, ValuesNamingAPictureStillOnTheDeviceWaitBehindIt
                       .toList()
                       .last()["6"],
               Value(41));
+
+    // The form left open on the process goes on with the picture's server id.
+    server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+        ValueMap process = parseJson(routineProcess(600)).toMap();
+        process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+    });
+    send(ProcessUpdateEvent{true, std::nullopt});
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_EQ(saves.size(), 1);
+    const ValueMap saved = parseJson(saves[0].body).toMap().value("rawData").toMap();
+    EXPECT_EQ(gamme::routineEntry(saved, 10, QStringLiteral("7"))
+                      .value("manoeuvres")
+                      .toList()
+                      .last()["6"],
+              Value(41));
 }
 
 TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)
