@@ -14,9 +14,10 @@
 //   fault_client replay STORE URL ROUNDS TIMEOUT_MS EDIT_PERCENT SEED EXISTING
 //       replays the queues ROUNDS times as the shell does on reconnection; prints "round" after
 //       each and "empty" once every queue is empty. Before a round, EDIT_PERCENT of the times,
-//       the user opens one of the server's processes and changes a value, online as far as the
-//       server lets it; each change is written to STORE/typed.log ("typed" before it is made,
-//       "kept" once the form has kept it). Exit code 0 when empty, 2 when work is left.
+//       the user opens one of the server's processes (or goes on in the form left open) and
+//       changes a value, online as far as the server lets it; each change is written to
+//       STORE/typed.log ("typed" before it is made, "kept" once the form has kept it). Exit code
+//       0 when empty, 2 when work is left.
 
 #include "fault_model.h"
 
@@ -438,15 +439,18 @@ public:
         settle();
     }
 
-    // A value changed by the user on the open process, saved as the form saves it; the log
-    // says what the server should end up with.
-    void edit(qint64 processId, qint64 element, const QString &text, QFile &log)
+    // A value changed by the user on the process, saved as the form saves it; the log says
+    // what the server should end up with. Without `reopen` the user goes on in the form left
+    // open since an earlier round, replays in between, when it shows that process.
+    void edit(qint64 processId, qint64 element, const QString &text, QFile &log, bool reopen)
     {
         const QString line = QStringLiteral("id:%1 %2 ").arg(processId).arg(element) + text;
         log.write(("typed " + line + QLatin1Char('\n')).toUtf8());
         log.flush();
-        m_engine.add(ProcessGetOneEvent{processId, kBoardId});
-        settle();
+        if (reopen || !m_engine.state().process || m_engine.state().process->id != processId) {
+            m_engine.add(ProcessGetOneEvent{processId, kBoardId});
+            settle();
+        }
         if (!m_engine.state().process || m_engine.state().process->id != processId)
             return;
         type(element, text);
@@ -570,8 +574,8 @@ int replay(const QStringList &args)
         if (existing > 0 && int(random() % 100) < editPercent) {
             const qint64 processId = kFirstExistingId + qint64(random() % quint32(existing));
             const qint64 element = random() % 2 ? kTitleElement : kNoteElement;
-            client.edit(processId, element,
-                        QStringLiteral("changed online %1").arg(random() % 1000000), log);
+            const QString text = QStringLiteral("changed online %1").arg(random() % 1000000);
+            client.edit(processId, element, text, log, random() % 2 == 0);
         }
         client.synchronise();
         std::printf("round\n");
