@@ -40,8 +40,10 @@ int main(int argc, char **argv)
         plan.seed = seed + quint32(scenarios);
         plan.existingProcesses = processes;
         plan.createdProcesses = processes;
-        plan.faultRounds = 40;
+        plan.faultRounds = 150;
         plan.calmRounds = 6;
+        plan.hangPercent = 2;
+        plan.lateApplyPercent = 3;
         plan.roundsPerClient = 4;
         const FaultCounts c = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
         ++scenarios;

@@ -71,6 +71,36 @@ QString kindOf(const QString &pieceName)
     return pieceName.section(QLatin1Char(' '), 0, 0);
 }
 
+// The kind of work a request carries, for the count of faults met per kind.
+QString kindOfRequest(const RecordedRequest &r)
+{
+    static const std::pair<const char *, const char *> kinds[] = {
+            {"/api/v3/process/create", "creation"},
+            {"/api/v3/process/sign", "validation"},
+            {"/api/v3/process/sync", "value"},
+            {"/api/v3/process/update", "value"},
+            {"/api/v2/signature/register", "signature"},
+            {"/api/process_detail_fichier/upload", "file"},
+            {"/api/process/bulk_risks", "risk"},
+            {"/api/fichier/upload_gamme_image", "picture"},
+            {"/api/v2/equipement/status_update", "equipmentState"},
+            {"/api/gamme/create_gamme", "typeCreation"},
+            {"/api/gamme/update_gamme", "typeEdit"},
+            {"/api/fichier/upload_asset", "readingPhoto"},
+            {"/api/fichier/uploadAll", "track"},
+            {"/api/equipment/releves/set-captured-value", "readingPhoto"},
+            {"/api/v3/equipment_survey/sync", "reading"},
+            {"/api/v2/equipements/", "equipmentEdit"},
+    };
+    if (r.method == "GET" || r.path == u"/api/log/get")
+        return QStringLiteral("read");
+    for (const auto &[path, kind] : kinds) {
+        if (r.path.startsWith(QString::fromLatin1(path)))
+            return QString::fromLatin1(kind);
+    }
+    return QStringLiteral("other");
+}
+
 // What a book counts.
 enum class Tally { received, lost, duplicated, repeat, localId, reverted, outOfOrder, wrongValue };
 
@@ -410,6 +440,7 @@ private:
         if (fault != Fault::none) {
             ++m_counts.faults;
             ++m_counts.faultModes[modeName(fault)];
+            ++m_counts.faultKinds[kindOfRequest(r)];
         }
         switch (fault) {
         case Fault::none:
@@ -454,7 +485,9 @@ private:
                     killClient();
                 return closed();
             }
-            return m_random() % 2 ? closed() : hanging();
+            // Mostly closed: a hang costs the client its whole time-out, and late application
+            // covers the work applied while the client waits.
+            return m_random() % 4 ? closed() : hanging();
         }
         }
         m_justApplied.clear();
@@ -1149,6 +1182,8 @@ void FaultCounts::add(const FaultCounts &o)
         kinds[it.key()].add(it.value());
     for (auto it = o.faultModes.cbegin(); it != o.faultModes.cend(); ++it)
         faultModes[it.key()] += it.value();
+    for (auto it = o.faultKinds.cbegin(); it != o.faultKinds.cend(); ++it)
+        faultKinds[it.key()] += it.value();
 }
 
 QString FaultCounts::perKind() const
@@ -1179,6 +1214,10 @@ QString FaultCounts::perKind() const
     s += QStringLiteral("\n(repeats*: sent again after an answer that never reached the client)"
                         "\nfaults met:");
     for (auto it = faultModes.cbegin(); it != faultModes.cend(); ++it)
+        s += QStringLiteral(" %1 %2;").arg(it.key()).arg(it.value());
+    s += QStringLiteral("\nfaults met per kind of request (picture: of a routine or a routine "
+                        "type; track: a file's or a photo's first part):");
+    for (auto it = faultKinds.cbegin(); it != faultKinds.cend(); ++it)
         s += QStringLiteral(" %1 %2;").arg(it.key()).arg(it.value());
     return s;
 }

@@ -24,17 +24,18 @@ struct FaultPlan
     // one child process created from its form.
     int existingProcesses = 2;
     int createdProcesses = 2;
-    // Replay rounds with faults before calm rounds drain what is left (more of them while the
-    // server still gets requests, up to five times as many).
-    int faultRounds = 12;
+    // Replay rounds with faults at most: they go on until the work is drained, so that the last
+    // queues meet faults too. Calm rounds then drain what is left (more of them while the server
+    // still gets requests, up to five times as many).
+    int faultRounds = 18;
     int calmRounds = 4;
     // Rounds one client process replays before it ends by itself.
-    int roundsPerClient = 3;
+    int roundsPerClient = 5;
     // Per request, in percent: each fault in turn.
     int dropPercent = 6;
     int error500Percent = 6;
-    int hangPercent = 2;
-    int lateApplyPercent = 3;
+    int hangPercent = 1;
+    int lateApplyPercent = 2;
     int noContentPercent = 4;
     int loseAnswerPercent = 6;
     int killPercent = 4;
@@ -89,9 +90,11 @@ struct FaultCounts
     int clients = 0;
     int kills = 0;
     int faults = 0;
-    // Per kind of work, and the faults met per mode ("drop", "late application", ...).
+    // Per kind of work, the faults met per mode ("drop", "late application", ...) and per kind
+    // of request ("picture" for routine and routine type pictures, "read" for every read).
     QMap<QString, KindCounts> kinds;
     QMap<QString, int> faultModes;
+    QMap<QString, int> faultKinds;
     QStringList problems; // what each failure count is made of, for the report
     QStringList events; // kills and the like, shown with the problems
 
