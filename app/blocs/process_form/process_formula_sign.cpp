@@ -113,6 +113,12 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
     }
     const ProcessFormulaState sent = std::move(asked);
     ValueMap body = process_form::saveBody(sent);
+    // A step signature still on the device goes first: validating online now would reach the
+    // server ahead of it, so the validation waits behind it in the queue.
+    if (sent.process && !ProcessSignatureService::queuedStepSignatures(body).isEmpty()) {
+        co_await signLocalProcess(std::move(body), sent);
+        co_return;
+    }
     std::optional<Process> answer;
     std::optional<Asset> document;
     bool signedOnServer = false;

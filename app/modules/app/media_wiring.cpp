@@ -3,7 +3,6 @@
 #include "blocs/setting/setting_bloc.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
-#include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "core/async.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme_files/gamme_file_views.h"
@@ -13,26 +12,6 @@
 #include "platform/url_launcher.h"
 
 namespace tarvik {
-
-namespace {
-
-QCoro::Task<void> openPdf(QString path, QString name, QPointer<QWidget> context,
-                          PdfOpenerServices services)
-{
-    co_await PdfOpener::open(std::move(path), std::move(name), context.data(), std::move(services));
-}
-
-} // namespace
-
-std::function<void(const QString &, const QString &)>
-processPdfOpener(Navigator &navigator, PdfSupport *pdf, std::shared_ptr<QPointer<QWidget>> context)
-{
-    Navigator *nav = &navigator;
-    return [nav, pdf, context](const QString &path, const QString &name) {
-        PdfOpenerServices services{*nav, pdf, fetchWithApiClient(), QString(), {}};
-        startDetached(openPdf(path, name, *context, std::move(services)), "open a process's PDF");
-    };
-}
 
 void wireFormMedia(ProcessFormServices &form, Registry &registry, const PlatformRegistry *platform,
                    Navigator &navigator, Notify &notify, const QUrl &apiHost)

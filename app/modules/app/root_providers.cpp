@@ -30,11 +30,13 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/registry.h"
+#include "modules/app/feature_routes.h"
 #include "modules/app/feature_steps.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
@@ -231,6 +233,12 @@ void provideRootServices(Registry &registry, ApiClient &api)
         auto steps = std::make_unique<ShellSteps>();
         registerFeatureSteps(*steps);
         return steps;
+    });
+    // The widgets each feature offers the screens of others.
+    registry.factory<ScreenParts>([](Registry &) {
+        auto parts = std::make_unique<ScreenParts>();
+        registerFeatureParts(*parts);
+        return parts;
     });
     registry.factory<ProcessEngineCalls>([](Registry &r) {
         return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());

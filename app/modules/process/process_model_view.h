@@ -218,7 +218,7 @@ class ProcessModelView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kRoute = "/processForm";
+    static constexpr const char *kRoute = kProcessScreenRoute;
     static constexpr int kAutosaveMs = 5000;
 
     ProcessModelView(ProcessScreenServices services, ProcessScreenArguments arguments,

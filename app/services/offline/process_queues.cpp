@@ -442,6 +442,13 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
+        // The step signatures of a validation given up go with it: alone they would be sent,
+        // and refused, again.
+        if (const std::optional<ValueMap> entry = storedEntry(kActionBox, work.key);
+            entry && entry->value("actionType") == Value(QStringLiteral("validated"))) {
+            for (const auto &[key, value] : ProcessSignatureService::queuedStepSignatures(*entry))
+                co_await eraseEntry(kSignatureBox, key);
+        }
         co_await eraseEntry(kActionBox, work.key);
     }
 
@@ -449,12 +456,7 @@ private:
     // Sent when no signature of the validated step is left queued.
     QCoro::Task<WorkOutcome> sendStepSignatures(const ValueMap &validation)
     {
-        const Value &tab = validation.value("tab");
-        const std::optional<QString> tabId = tab.isMap() && !tab["id"].isNull()
-                ? std::optional<QString>(tab["id"].textForm())
-                : std::nullopt;
-        const auto signatures = ProcessSignatureService::queuedStepSignatures(
-                validation.value("processId").toInt(), validation.value("stepId").toInt(), tabId);
+        const auto signatures = ProcessSignatureService::queuedStepSignatures(validation);
         for (const auto &[key, value] : signatures) {
             const std::optional<SendingClaim> sending = SendingClaim::take(kSignatureBox, key);
             if (!sending)

@@ -56,6 +56,8 @@ public:
     // before the validation, as the form does online.
     static QList<std::pair<MapKey, Value>>
     queuedStepSignatures(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
+    // The same for the step a validation body names ("processId", "stepId", "tab").
+    static QList<std::pair<MapKey, Value>> queuedStepSignatures(const ValueMap &validation);
     // Whether a queued step signature goes with a validation still queued: the queue of step
     // signatures leaves it to the step action queue.
     static bool stepSignatureAwaitsValidation(const MapKey &key, const Value &entry);

@@ -383,6 +383,32 @@ TEST_F(ReplayTest, AValidationWaitsWhileItsStepSignatureIsRefused)
     EXPECT_EQ(server.work, (QStringList{"step signature 44 10", "sign 44 10"}));
 }
 
+// The user gives up the validation the server refused: its step signature goes with it.
+TEST_F(ReplayTest, GivingUpARefusedValidationGivesUpItsStepSignature)
+{
+    const QString validation = offline::validationKey(10, 44, std::nullopt);
+    put(offline::kActionBox, validation,
+        R"({"id":10,"processId":10,"stepId":44,"actionType":"validated"})");
+    put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, std::nullopt),
+        R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
+    const QString registerPath = QStringLiteral("/api/v2/signature/register");
+    server.http.route("POST", registerPath, [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(R"({"message":"Habilitation expirée"})"), 403);
+    });
+
+    EXPECT_EQ(replayAll().refused, 1);
+    const QList<offline::WaitingWork> waiting = allQueues().waiting();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].queue, offline::kActionQueue);
+    EXPECT_TRUE(waiting[0].refused);
+    EXPECT_EQ(runSync(allQueues().discard(offline::kActionQueue, MapKey(validation))), 1);
+    EXPECT_TRUE(keys(offline::kSignatureBox).isEmpty());
+    EXPECT_TRUE(keys(offline::kActionBox).isEmpty());
+
+    EXPECT_EQ(replayAll().left(), 0);
+    EXPECT_EQ(server.http.requestsTo(registerPath).size(), 1);
+}
+
 // Saved offline at 1000 ms; saved online later, at 2000 ms, before the replay.
 TEST_F(ReplayTest, AReplayNeverTakesBackANewerValueTheServerHas)
 {
