@@ -269,6 +269,7 @@ public:
     // Kills the client now running; set by the run.
     std::function<void()> killClient;
 
+    int clientNumber() const { return m_client; }
     void newClient()
     {
         ++m_client;
@@ -324,8 +325,9 @@ public:
                 const bool right = now.isText() && later.contains(now.toText());
                 if (!right)
                     tally(p.kind, Tally::wrongValue,
-                          QStringLiteral("%1 is %2, typed %3")
-                                  .arg(p.name(), now.textForm(), later.join(u" or ")));
+                          QStringLiteral("%1 is %2, typed %3; written: %4")
+                                  .arg(p.name(), now.textForm(), later.join(u" or "),
+                                       m_trail.value(p.name()).join(u"; ")));
             } else if (p.kind == u"creation" && m_parentOf.value(p.process) != p.parent) {
                 tally(p.kind, Tally::outOfOrder,
                       QStringLiteral("%1 created under %2, not %3")
@@ -436,8 +438,10 @@ private:
     {
         const qint64 seq = ++m_seq;
         m_currentSeq = seq;
+        m_currentPath = r.path;
         const Fault fault = draw();
         if (fault != Fault::none) {
+            traceFault(r, fault, seq);
             ++m_counts.faults;
             ++m_counts.faultModes[modeName(fault)];
             ++m_counts.faultKinds[kindOfRequest(r)];
@@ -458,6 +462,7 @@ private:
             QTimer::singleShot(after, &m_http, [this, r, apply, seq] {
                 --m_lateToCome;
                 m_currentSeq = seq;
+                m_currentPath = r.path;
                 m_counts.events.append(QStringLiteral("%1 %2 applied late at %3 ms")
                                                .arg(QString::fromLatin1(r.method), r.path)
                                                .arg(nowMs() - m_start));
@@ -685,6 +690,41 @@ private:
                               .toList();
     }
 
+    // A fault met by a request carrying values the user typed, in their trail.
+    void traceFault(const RecordedRequest &r, Fault fault, qint64 seq)
+    {
+        if (!r.path.startsWith(u"/api/v3/process/update")
+            && !r.path.startsWith(u"/api/v3/process/sync"))
+            return;
+        const Value body = parseJson(r.body);
+        const ValueList bodies = body.isList() ? body.toList() : ValueList{body};
+        for (const Value &b : bodies) {
+            const QString name = m_nameOfId.value(b["id"].toInt(), b["id"].textForm());
+            for (const qint64 element : {kTitleElement, kNoteElement, kRoutineElement}) {
+                const Value &value = b["rawData"][QString::number(element)];
+                if (value.isNull())
+                    continue;
+                m_trail[QStringLiteral("value %1 %2").arg(name).arg(element)].append(
+                        QStringLiteral("#%1 %2 %3: %4 (client %5)")
+                                .arg(seq)
+                                .arg(r.path, modeName(fault),
+                                     element == kRoutineElement ? rowsInBrief(b["rawData"])
+                                                                : value.textForm())
+                                .arg(m_client));
+            }
+        }
+    }
+
+    // The rows of a routine in brief: the text of each and its picture.
+    static QString rowsInBrief(const Value &rawData)
+    {
+        QStringList rows;
+        for (const Value &row : routineRows(rawData))
+            rows.append(row[QString::number(kTextColumn)].textForm() + QLatin1Char('=')
+                        + row[QString::number(kPictureColumn)].textForm());
+        return QLatin1Char('[') + rows.join(u", ") + QLatin1Char(']');
+    }
+
     // Every picture a routine row names must be one the server took.
     void checkRoutineRows(const Value &body)
     {
@@ -723,9 +763,21 @@ private:
                         || key == MapKey(QString::number(kNoteElement));
                 if (typed)
                     applied(QStringLiteral("value %1 %2").arg(name, key.toString()), true);
-                if (!mayWrite(QStringLiteral("value %1 %2").arg(id).arg(key.toString())))
-                    continue;
                 const Value &stamp = sentStamps.value(key);
+                const bool written
+                        = mayWrite(QStringLiteral("value %1 %2").arg(id).arg(key.toString()));
+                const bool routine = key == MapKey(QString::number(kRoutineElement));
+                if (typed || routine)
+                    m_trail[QStringLiteral("value %1 %2").arg(name, key.toString())].append(
+                            QStringLiteral("#%1 %2%3 %4 (stamp %5, client %6)%7")
+                                    .arg(m_currentSeq)
+                                    .arg(m_currentPath, m_applyingLate ? " late" : "",
+                                         routine ? rowsInBrief(b["rawData"]) : value.textForm(),
+                                         stamp.textForm())
+                                    .arg(m_client)
+                                    .arg(written ? QString() : QStringLiteral(" not written")));
+                if (!written)
+                    continue;
                 const Value &mine = stamps.value(key);
                 if (stamp.isInt() && mine.isInt() && stamp.toInt() < mine.toInt())
                     tally(QStringLiteral("value"), Tally::reverted,
@@ -927,7 +979,13 @@ private:
                               .arg(p.name(), cell.textForm()));
             return;
         }
-        tally(p.kind, Tally::wrongValue, QStringLiteral("%1: no row holds it").arg(p.name()));
+        tally(p.kind, Tally::wrongValue,
+              QStringLiteral("%1: no row holds it; written: %2")
+                      .arg(p.name(),
+                           m_trail.value(QStringLiteral("value %1 %2")
+                                                 .arg(p.process)
+                                                 .arg(kRoutineElement))
+                                   .join(u"; ")));
     }
 
     void settleRoutineType(const Piece &p)
@@ -1082,6 +1140,9 @@ private:
     qint64 m_seq = 0;
     qint64 m_currentSeq = 0;
     QMap<QString, qint64> m_writtenBy;
+    // The request applied at the moment and, for the values typed, what each request gave.
+    QString m_currentPath;
+    QMap<QString, QStringList> m_trail;
     const qint64 m_start = nowMs();
 };
 
@@ -1102,6 +1163,12 @@ ClientRun runClient(const QString &program, const QStringList &args, HostileServ
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     server.newClient();
+    // The log of the values typed says which client typed them, as the server numbers them.
+    if (args.value(0) == u"replay") {
+        QFile log(args.value(1) + QStringLiteral("/typed.log"));
+        if (log.open(QIODevice::Append))
+            log.write(QStringLiteral("client %1\n").arg(server.clientNumber()).toUtf8());
+    }
     QEventLoop loop;
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
     const auto kill = [&] {
@@ -1258,6 +1325,11 @@ FaultCounts runFaultScenario(const QString &clientProgram, const FaultPlan &plan
 {
     FaultCounts counts;
     QTemporaryDir dir;
+    // To look into a run: its folder stays, and the problems name it.
+    if (qEnvironmentVariableIsSet("TARVIK_FAULTS_KEEP")) {
+        dir.setAutoRemove(false);
+        counts.events.append(QStringLiteral("folder ") + dir.path());
+    }
     if (!dir.isValid()) {
         counts.problems.append(QStringLiteral("no temporary folder"));
         return counts;

@@ -228,7 +228,9 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         // An answer that cannot be read: whether the server took the changes is unknown.
         refusal = QString::fromUtf8(e.what());
     }
-    if (unreachable) {
+    // An answer without the process (an empty 200 among them) does not say the server took the
+    // values: they stay on the device, and the replay sends them again, as it does its own.
+    if (unreachable || (refusal.isEmpty() && !answer)) {
         co_await keepOnDevice(std::move(body), sent, elementId, false);
         co_return std::nullopt;
     }
