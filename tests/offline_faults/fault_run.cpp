@@ -781,10 +781,13 @@ private:
                 const Value &mine = stamps.value(key);
                 if (stamp.isInt() && mine.isInt() && stamp.toInt() < mine.toInt())
                     tally(QStringLiteral("value"), Tally::reverted,
-                          QStringLiteral("value %1 %2 of %3 sent over one of %4")
+                          QStringLiteral("value %1 %2 of %3 sent over one of %4; written: %5")
                                   .arg(name, key.toString())
                                   .arg(stamp.toInt())
-                                  .arg(mine.toInt()));
+                                  .arg(mine.toInt())
+                                  .arg(m_trail.value(QStringLiteral("value %1 %2")
+                                                             .arg(name, key.toString()))
+                                               .join(u"; ")));
                 held.insert(key, value);
                 if (stamp.isInt())
                     stamps.insert(key, stamp);
