@@ -59,6 +59,7 @@
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
+#include "support/recording_navigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,22 +117,6 @@ void pointAt(const QUrl &url, int timeoutMs)
     std::fflush(stderr);
     std::_Exit(3);
 }
-
-// The client runs without a window: a step that leaves the form has no screen to close.
-class NoScreens final : public Navigator
-{
-public:
-    void push(const QString &, const Value &) override { }
-    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
-    void replace(const QString &, const Value &) override { }
-    void pop(const Value &) override { }
-    void popUntil(const QString &) override { }
-    void pushAndRemoveAll(const QString &, const Value &) override { }
-    void pushScreen(const QString &, QWidget *, std::function<void(const Value &)>) override { }
-    QString currentRoute() const override { return {}; }
-    Value currentArguments() const override { return {}; }
-    bool canPop() const override { return false; }
-};
 
 // The user who works offline and replays.
 constexpr qint64 kFaultUser = 7;
@@ -471,7 +456,8 @@ public:
 
 private:
     SystemClock m_clock;
-    NoScreens m_screens;
+    // Without a window: a step that leaves the form has no screen to close.
+    testing::RecordingNavigator m_screens;
     QuietNotify m_notices;
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};

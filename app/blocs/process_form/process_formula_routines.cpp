@@ -856,7 +856,7 @@ QCoro::Task<QList<qint64>> storeGenerals(QList<General> generals)
             continue;
         const qint64 id = equipment->id;
         equipment->general = general;
-        co_await EquipmentBox::putAwaited(MapKey(id), std::move(*equipment));
+        co_await EquipmentBox::instance().putAwaited(MapKey(id), std::move(*equipment));
         stored.append(id);
     }
     co_return stored;

@@ -180,7 +180,7 @@ QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
             answer.pageId = before->pageId;
     }
     try {
-        co_await ProcessBox::putAwaited(MapKey(processId), std::move(answer));
+        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(answer));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The saved process" << processId
                            << "could not be stored on the device:" << e.what();
@@ -367,7 +367,7 @@ QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaSt
     const MapKey key(offline::dataKey(body.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(body));
-        co_await ProcessBox::putAwaited(MapKey(processId), std::move(local));
+        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(local));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The changes of process" << processId
                            << "could not be kept on the device:" << e.what();

@@ -84,6 +84,7 @@
 #include "repositories/workflow_repository.h"
 #include "services/mercure_hub.h"
 #include "services/offline/process_replay_service.h"
+#include "storages/box_registry.h"
 #include "storages/equipment_general_tab_repository.h"
 #include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
@@ -158,6 +159,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<ActivityEquipmentRepository>(registry);
     provideRepository<DataRepository>(registry);
     registry.provide<EquipmentGeneralTabRepository>();
+    // The box classes, over the store in use now: the program's, or the one a test put in place.
+    provideBoxes(registry, boxStore());
 
     // State holders of the shell. The sign-in ones come with provideSignInServices.
     registry.factory<PageBloc>(

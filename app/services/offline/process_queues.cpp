@@ -161,7 +161,7 @@ public:
         if (!created)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
         const qint64 server = created->id;
-        co_await ProcessBox::putAwaited(MapKey(server), std::move(*created));
+        co_await ProcessBox::instance().putAwaited(MapKey(server), std::move(*created));
         entry->insert(kAcceptedAs, server);
         co_await storeEntry(kCreationBox, work.key, std::move(*entry));
         m_context->createdHere.insert(server);
@@ -228,7 +228,7 @@ private:
                 ActivityInstance moved = *instance;
                 moved.id = serverInstance.toInt();
                 moved.trackId = localInstance.toInt();
-                co_await ActivityInstanceBox::putAwaited(MapKey(moved.id), moved);
+                co_await ActivityInstanceBox::instance().putAwaited(MapKey(moved.id), moved);
                 co_await eraseEntry(kActivityInstanceCreationBox, key);
 
                 if (std::optional<ValueMap> body = storedEntry(kDataBox, MapKey(local))) {
@@ -417,7 +417,7 @@ public:
         }
         if (!moved)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
-        co_await ProcessBox::putAwaited(MapKey(moved->id), *moved);
+        co_await ProcessBox::instance().putAwaited(MapKey(moved->id), *moved);
         co_await eraseUnchanged(kActionBox, work.key, Value(*entry));
         co_return WorkOutcome::sent();
     }
@@ -573,7 +573,7 @@ public:
         }
         QMap<qint64, qint64> idOf;
         for (const Process &p : answer) {
-            co_await ProcessBox::putAwaited(MapKey(p.id), p);
+            co_await ProcessBox::instance().putAwaited(MapKey(p.id), p);
             idOf.insert(p.trackId.value_or(p.id), p.id);
         }
         for (const Sent &s : sent) {

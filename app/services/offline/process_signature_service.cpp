@@ -153,7 +153,7 @@ QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(qint64 proces
         }
     }
     if (changed)
-        co_await ProcessBox::putAwaited(MapKey(processId), std::move(*p));
+        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(*p));
 }
 
 } // namespace tarvik

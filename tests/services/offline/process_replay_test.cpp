@@ -140,7 +140,7 @@ protected:
         instance.processId = 5000;
         instance.stepId = 41;
         instance.metricId = 55;
-        runSync(ActivityInstanceBox::putAwaited(MapKey(900), instance));
+        runSync(ActivityInstanceBox::instance().putAwaited(MapKey(900), instance));
         put(offline::kActivityInstanceCreationBox, 900, R"({"id":900,"activiteId":4})");
     }
 
@@ -645,7 +645,7 @@ TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServ
     stored.number = QStringLiteral("10");
     stored.gammeImages = ValueList{ValueMap{{"id", localKey}, {"path", "/tmp/photo.png"}}};
     stored.rawData = box(offline::kDataBox).get(10)["rawData"].toMap();
-    runSync(ProcessBox::putAwaited(MapKey(10), stored));
+    runSync(ProcessBox::instance().putAwaited(MapKey(10), stored));
     server.http.route("POST", "/api/fichier/upload_gamme_image",
                       FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
     int syncs = 0;
