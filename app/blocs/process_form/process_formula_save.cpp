@@ -16,6 +16,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
+#include "services/offline/process_signature_service.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
 #include "services/process/process_status_service.h"
@@ -56,6 +57,24 @@ Process withValues(const Process &process, const ValueMap &rawData,
     changes.rawData = rawData;
     changes.processSteps = std::move(steps);
     return process.copyWith(changes);
+}
+
+// Whether a routine row of the values names a picture still waiting on the device, by the local
+// key the server never gave.
+bool namesQueuedRoutinePicture(const ValueMap &rawData)
+{
+    try {
+        for (const auto &[key, entry] :
+             offline::OfflineQueue(offline::kRoutineImageBox).entries()) {
+            const Value local = entry["id"].isText() ? entry["id"] : Value(key.toString());
+            ValueMap copy = rawData;
+            if (ProcessGammeTypeService::replaceImageInRows(copy, local, Value()))
+                return true;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The routine pictures kept on the device cannot be read:" << e.what();
+    }
+    return false;
 }
 
 } // namespace
@@ -185,9 +204,23 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     const std::optional<ValueMap> queuedBefore
             = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
+    // Built before a routine picture it names was uploaded: it goes with the picture's id.
+    if (ValueMap raw = body.value("rawData").toMap();
+        ProcessGammeTypeService::withUploadedImages(raw))
+        body.insert("rawData", Value(std::move(raw)));
+    // A routine row would give the server a picture's local key: the values wait on the device
+    // behind the picture, and the replay sends them with the server's id once it is uploaded.
+    if (namesQueuedRoutinePicture(body.value("rawData").toMap())) {
+        co_await keepOnDevice(std::move(body), sent, elementId, false);
+        co_return std::nullopt;
+    }
+
     const process_form::SendOutcome<std::optional<Process>> saved
             = co_await process_form::sendToServer(sendSave(processId, body));
-    if (saved.ending == process_form::SendEnding::unreachable) {
+    // An answer without the process (an empty 200 among them) does not say the server took the
+    // values: they stay on the device, and the replay sends them again, as it does its own.
+    if (saved.ending == process_form::SendEnding::unreachable
+        || (saved.ending == process_form::SendEnding::answered && !saved.answer)) {
         co_await keepOnDevice(std::move(body), sent, elementId, false);
         co_return std::nullopt;
     }
