@@ -61,7 +61,7 @@ bool boxEmpty(const char *box)
 bool anyEquipmentEdit()
 {
     bool any = false;
-    EquipmentBox::forEachQueued([&any](const MapKey &, const Equipment &) { any = true; });
+    EquipmentBox(boxStore()).forEachQueued([&any](const MapKey &, const Equipment &) { any = true; });
     return any;
 }
 
@@ -277,7 +277,7 @@ Manifest Manifest::fromQueues()
         m.pieces.append({QStringLiteral("readingPhoto"),
                          QStringLiteral("eq:") + file["equipmentId"].textForm(), QString(),
                          file["id"].textForm(), Value(), 0});
-    EquipmentBox::forEachQueued([&](const MapKey &key, const Equipment &e) {
+    EquipmentBox(boxStore()).forEachQueued([&](const MapKey &key, const Equipment &e) {
         for (const Value &action : e.actions->values()) {
             const Value &process = action["process"];
             m.pieces.append({QStringLiteral("equipmentEdit"),
