@@ -191,6 +191,8 @@ public:
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
+        // The equipment queues read the boxes of the store in use.
+        m_registry.use<EquipmentBox>(EquipmentBox::instance());
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);
