@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "repositories/answer_shapes.h"
@@ -72,6 +73,7 @@ EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box,
     : m_repository(repository), m_box(box), m_clock(clock),
       m_requestReplay(std::move(requestReplay))
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentBloc");
     on<EquipmentGetEvent>(&EquipmentBloc::onGet);
     on<PutEquipmentActionEvent>(&EquipmentBloc::onPut);
     // Pushed changes are stored in the order they came.
@@ -107,6 +109,11 @@ QList<Equipment> EquipmentBloc::storedArticles() const
             out.append(e);
     }
     return out;
+}
+
+QList<ArticleFamily> EquipmentBloc::storedArticleFamilies() const
+{
+    return ArticleFamilyBox(m_box.store()).getAll().values();
 }
 
 std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
@@ -194,7 +201,7 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
         const AsyncLock::Guard guard = co_await lock->lock();
         const std::optional<Equipment> stored = m_box.get(MapKey(id));
         if (!stored) {
-            qCWarning(lcData) << "Edit of equipment" << id << "dropped: not stored";
+            qCWarning(lcLogicEquipment) << "Edit of equipment" << id << "dropped: not stored";
             co_return;
         }
         const Value action(event.action->toJson(m_clock.nowMs()));
@@ -223,14 +230,15 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
                 emitReplaced(answer, StatusEnum::success);
                 edit.result = EquipmentEditResult::sent;
             } else if (failed->result == offline::WorkResult::refused) {
-                qCWarning(lcData).noquote() << "Edit of equipment" << id << "refused (status"
-                                            << failed->status << "):" << failed->reason;
+                qCWarning(lcLogicEquipment).noquote()
+                        << "Edit of equipment" << id << "refused (status" << failed->status
+                        << "):" << failed->reason;
                 edit.result = EquipmentEditResult::refused;
                 edit.reason = failed->reason;
             } else {
                 // Not taken (not reached, 5xx, an answer that is not the equipment): kept as
                 // offline, onto the copy stored now.
-                qCInfo(lcData).noquote()
+                qCInfo(lcLogicEquipment).noquote()
                         << "Edit of equipment" << id << "kept on the device:" << failed->reason;
                 const std::optional<Equipment> now = m_box.get(MapKey(id));
                 if (!now)

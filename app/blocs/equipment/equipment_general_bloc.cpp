@@ -2,6 +2,7 @@
 
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "storages/asset_boxes.h"
@@ -80,6 +81,7 @@ EquipmentGeneralBloc::EquipmentGeneralBloc(EquipmentRepository &repository,
     : m_repository(repository), m_fichiers(fichiers), m_box(box), m_equipmentBloc(equipmentBloc),
       m_grants(grants), m_hub(hub)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentGeneralBloc");
     on<EquipmentGeneralGetEvent>(&EquipmentGeneralBloc::onGet);
     on<EquipmentGeneralUpdateEvent>(&EquipmentGeneralBloc::onUpdateStatus);
     on<EquipmentGeneralStateUpdate>(&EquipmentGeneralBloc::onPush);
@@ -217,6 +219,7 @@ QCoro::Task<void> EquipmentGeneralBloc::onFollow(const EquipmentGeneralFollowEve
 EquipmentGeneralTabBloc::EquipmentGeneralTabBloc(EquipmentGeneralTabRepository &repository)
     : StateHolder(tabStateOf(repository.get())), m_repository(repository)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentGeneralTabBloc");
     on<EquipmentGeneralTabGet>(&EquipmentGeneralTabBloc::onGet);
     on<EquipmentGeneralTabUpdate>(&EquipmentGeneralTabBloc::onUpdate, Processing::Sequential);
 }

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "core/json.h"
 #include "core/translation_service.h"
 #include "repositories/asset_repository.h"
@@ -137,6 +138,7 @@ EquipmentSurveyBloc::EquipmentSurveyBloc(SurveyRepository &surveys, AssetReposit
                                          FichierRepository &fichiers, SurveyBox &box)
     : m_surveys(surveys), m_assets(assets), m_fichiers(fichiers), m_box(box)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentSurveyBloc");
     on<SurveyGetByEquipmentEvent>(&EquipmentSurveyBloc::onGet);
     on<SurveyChangeEvent>(&EquipmentSurveyBloc::onChange);
     on<SurveyUpdateEvent>(&EquipmentSurveyBloc::onUpdate);

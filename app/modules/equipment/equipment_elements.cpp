@@ -22,14 +22,15 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
-#include "storages/asset_boxes.h"
 #include "theme/theme.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify 
                 registry.get<ProcessFormulaBloc>(), timers, navigator, registry.peek<StatusCubit>(),
                 notify});
     } catch (const RegistryError &e) {
-        qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
+        qCWarning(lcUiEquipment) << "No equipment holders for the process form:" << e.what();
         return nullptr;
     }
 }
@@ -59,12 +60,8 @@ EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify 
 QList<qint64> chosenEquipmentIds(const Value &value)
 {
     // The tree holds a choice made in it by its keys, the ids as texts.
-    const auto idOf = [](const Value &v) -> std::optional<qint64> {
-        if (v.isInt())
-            return v.toInt();
-        bool ok = false;
-        const qint64 id = v.isText() ? v.toText().toLongLong(&ok) : 0;
-        return ok ? std::optional<qint64>(id) : std::nullopt;
+    const auto idOf = [](const Value &v) {
+        return idFromValue(v, IdForm::Int | IdForm::Text);
     };
     QList<qint64> out;
     if (value.isList()) {
@@ -130,8 +127,8 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
         if (ids.size() == 1 && !m_inputs.multiple)
             openDetail(ids.first());
     });
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &now) {
                 if (m_tree)
                     m_tree->setItems(now);
@@ -301,11 +298,11 @@ EquipmentRecordView::EquipmentRecordView(StepForm &form,
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.edit; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.edit; },
             [this](const EquipmentEditOutcome &, const EquipmentEditOutcome &now) {
                 tellEdit(now);
             });
@@ -454,7 +451,7 @@ void EquipmentRecordView::rebuild()
                                               readOnly, this);
         field = m_surveys;
     } else if (key) {
-        qCInfo(lcUi) << "EquipmentRecord:" << equipment->id << "-" << *key;
+        qCInfo(lcUiEquipment) << "EquipmentRecord:" << equipment->id << "-" << *key;
         const QString recordKey = *key;
         const bool customText = recordKey.size() == 5 && recordKey.startsWith(u"text")
                 && recordKey.back() >= u'1' && recordKey.back() <= u'4';
@@ -530,7 +527,7 @@ void EquipmentRecordView::rebuild()
                     return;
                 self->report(std::make_shared<UpdateArticleFamilyAction>(family));
             };
-            QList<ArticleFamily> families = ArticleFamilyBox::instance().getAll().values();
+            QList<ArticleFamily> families = selectArticleFamilies(m_services->equipment);
             auto *tree = new article_family_tree::TreeView(
                     std::move(families),
                     equipment->general ? equipment->general->articleFamilyId : Value(),

@@ -10,6 +10,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_fields.h"
 #include "components/tree/tree_fields.h"
+#include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_survey_views.h"
 
@@ -102,6 +103,7 @@ private:
     ElementInputs m_inputs;
     Tree *m_tree = nullptr;
     QToolButton *m_detail;
+    WatchScope m_watches{this};
 };
 
 class EquipmentRecordView final : public ElementView
@@ -161,6 +163,7 @@ private:
     std::optional<QString> m_shownKey;
     std::optional<bool> m_shownReadOnly;
     bool m_built = false;
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -25,6 +25,7 @@
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_tab_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "platform/file_dialogs.h"
 
 #include <QFileInfo>
@@ -131,7 +132,7 @@ QCoro::Task<void> EquipmentImageField::loadPicture(QString url)
     try {
         picture.loadFromData(co_await m_services.fetch(url));
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "equipment picture:" << error.what();
+        qCInfo(lcUiEquipment) << "equipment picture:" << error.what();
     }
     if (!*alive || picture.isNull())
         co_return;
@@ -167,7 +168,7 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
     try {
         picked = co_await files->openFiles(options);
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Failed to pick image:" << error.what();
+        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
         co_return;
     }
     if (!*alive || picked.isEmpty())
@@ -177,7 +178,7 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
         checkLimitSize(
                 m_services.notify, file, [] {}, [this, file] { annotate(file); });
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Failed to pick image:" << error.what();
+        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "theme/equipment_colours.h"
 
 #include "blocs/equipment/equipment_general_bloc.h"
@@ -161,14 +162,14 @@ buildEquipmentMarkers(QList<Equipment> list, std::optional<QString> fallbackColo
                 bytes = co_await fetch(apiHost + *picture);
                 fetched = true;
             } catch (const std::exception &error) {
-                qCInfo(lcUi) << "marker picture, first address:" << error.what();
+                qCInfo(lcUiEquipment) << "marker picture, first address:" << error.what();
             }
             if (!fetched) {
                 try {
                     bytes = co_await fetch(pictureAddress(apiHost, *picture));
                 } catch (const std::exception &error) {
                     // The markers built before stay.
-                    qCWarning(lcUi) << "marker picture:" << error.what();
+                    qCWarning(lcUiEquipment) << "marker picture:" << error.what();
                     co_return std::nullopt;
                 }
             }
@@ -272,7 +273,7 @@ QCoro::Task<void> EquipmentLocationImageView::load()
             m_layer = layer;
         }
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Error loading images:" << error.what();
+        qCInfo(lcUiEquipment) << "Error loading images:" << error.what();
     }
     if (!*alive)
         co_return;
@@ -384,7 +385,7 @@ QCoro::Task<void> EquipmentMapView::askPosition()
         rebuild();
     } catch (const std::exception &error) {
         // No position: the maps centre on their own centre.
-        qCInfo(lcUi) << "device position:" << error.what();
+        qCInfo(lcUiEquipment) << "device position:" << error.what();
     }
 }
 
@@ -570,7 +571,7 @@ QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
             marker.iconDataUrl = dataUrl(png);
     } catch (const std::exception &error) {
         // A picture that cannot be had makes no marker.
-        qCInfo(lcUi) << "equipment marker:" << error.what();
+        qCInfo(lcUiEquipment) << "equipment marker:" << error.what();
         co_return;
     }
     if (!*alive)

@@ -16,10 +16,13 @@
 #include "core/async.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "platform/geolocation.h"
 #include "platform/platform_registry.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcUiEquipment, ui, equipment)
 
 EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Navigator &navigator,
                                                       Notify &notify,
