@@ -217,31 +217,4 @@ RecordGetterPtr EquipmentRecordTexts::fromSetting() const
     return forKey(key.isEmpty() ? QStringLiteral("nom") : key);
 }
 
-namespace {
-
-const EquipmentRecordTexts &recordTextsInUse()
-{
-    static const EquipmentRecordTexts texts(EquipmentRecordBoxes{
-            EquipmentBox::instance(), SettingBox::instance(), SupplierBox::instance(),
-            UserBox::instance(), ProviderBox::instance(), ServiceBox::instance()});
-    return texts;
-}
-
-} // namespace
-
-RecordGetterPtr EquipmentRecordGetter::forKey(const QString &recordKey)
-{
-    return recordTextsInUse().forKey(recordKey);
-}
-
-TypeTextConfig customTextSetting(const QString &key)
-{
-    return recordTextsInUse().customTextSetting(key);
-}
-
-QString customTextName(const QString &key)
-{
-    return recordTextsInUse().customTextName(key);
-}
-
 } // namespace tarvik

@@ -71,14 +71,6 @@ private:
     EquipmentRecordBoxes m_boxes;
 };
 
-// Over the boxes of the store in use, for the element views until they are handed theirs.
-class EquipmentRecordGetter
-{
-public:
-    static RecordGetterPtr forKey(const QString &recordKey);
-};
-TypeTextConfig customTextSetting(const QString &key);
-QString customTextName(const QString &key);
 // Whether a custom text of that data type has a field view in the equipment record element.
 bool isKnownCustomTextType(const QString &dataType);
 
