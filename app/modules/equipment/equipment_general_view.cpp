@@ -202,7 +202,7 @@ void EquipmentImageField::annotate(const QString &file)
 // ---- EquipmentStatusField
 
 EquipmentStatusField::EquipmentStatusField(EquipmentGeneralBloc &general,
-                                           const StatusCubit *statuses, const QString &label,
+                                           const StatusCubit &statuses, const QString &label,
                                            bool initial, qint64 equipmentId,
                                            std::optional<qint64> statusId, QString shownText,
                                            bool readOnly, std::optional<QString> colour,
@@ -223,8 +223,8 @@ EquipmentStatusField::EquipmentStatusField(EquipmentGeneralBloc &general,
     }
     m_sheet->setContent([this](QWidget *parent) -> QWidget * {
         auto *list = new DropdownList(
-                m_statuses ? getStatus(*m_statuses) : QList<Status>(),
-                m_picked ? m_picked : m_statusId, [this](qint64 id) { pick(id); }, parent);
+                getStatus(m_statuses), m_picked ? m_picked : m_statusId,
+                [this](qint64 id) { pick(id); }, parent);
         m_list = list;
         return list;
     });

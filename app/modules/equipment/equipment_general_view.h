@@ -69,7 +69,7 @@ class EquipmentStatusField final : public QWidget
 {
     Q_OBJECT
 public:
-    EquipmentStatusField(EquipmentGeneralBloc &general, const StatusCubit *statuses,
+    EquipmentStatusField(EquipmentGeneralBloc &general, const StatusCubit &statuses,
                          const QString &label, bool initial, qint64 equipmentId,
                          std::optional<qint64> statusId, QString shownText, bool readOnly,
                          std::optional<QString> colour, QWidget *parent = nullptr);
@@ -81,7 +81,7 @@ public:
 
 private:
     EquipmentGeneralBloc &m_general;
-    const StatusCubit *m_statuses;
+    const StatusCubit &m_statuses;
     bool m_initial;
     qint64 m_equipmentId;
     std::optional<qint64> m_statusId;

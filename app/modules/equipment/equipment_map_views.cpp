@@ -7,12 +7,14 @@
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 #include "platform/geolocation.h"
+#include "platform/platform_error.h"
 #include "theme/theme.h"
 
 #include <QBuffer>
@@ -29,6 +31,38 @@
 #include <cmath>
 
 namespace tarvik {
+
+namespace {
+
+class NoMapGeolocation final : public Geolocation
+{
+public:
+    QCoro::Task<bool> isServiceEnabled() override
+    {
+        reportAbsentPart("geolocation");
+        co_return false;
+    }
+    QCoro::Task<LocationPermission> checkPermission() override
+    {
+        co_return LocationPermission::deniedForever;
+    }
+    QCoro::Task<LocationPermission> requestPermission() override
+    {
+        co_return LocationPermission::deniedForever;
+    }
+    QCoro::Task<GeoPosition> currentPosition() override
+    {
+        throw PlatformError(QStringLiteral("absent"), QStringLiteral("no location service"));
+        co_return GeoPosition{};
+    }
+};
+
+} // namespace
+
+Geolocation &noMapGeolocation()
+{
+    return absentPart<NoMapGeolocation>();
+}
 
 QList<Equipment> equipmentWithMarkers(const QList<Equipment> &list)
 {
@@ -361,9 +395,7 @@ EquipmentMapView::~EquipmentMapView()
 
 QCoro::Task<void> EquipmentMapView::askPosition()
 {
-    Geolocation *geo = m_services.geolocation;
-    if (!geo)
-        co_return;
+    Geolocation *geo = &m_services.geolocation;
     const std::shared_ptr<bool> alive = m_alive;
     try {
         if (!co_await geo->isServiceEnabled())

@@ -17,6 +17,7 @@
 #include "core/registry.h"
 #include "core/timers.h"
 #include "modules/equipment/equipment_view_log.h"
+#include "modules/equipment/map_page.h"
 #include "platform/geolocation.h"
 #include "platform/platform_registry.h"
 
@@ -45,12 +46,14 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
                               .settings = registry.get<SettingBloc>(),
                               .navigator = navigator,
                               .notify = notify,
-                              .timers = timers};
-    s.statuses = registry.peek<StatusCubit>();
-    s.workflows = registry.peek<WorkflowBloc>();
+                              .timers = timers,
+                              .statuses = registry.get<StatusCubit>(),
+                              .workflows = registry.get<WorkflowBloc>(),
+                              .webViews = webViews ? *webViews : noMapWebViews(),
+                              .geolocation = platform && platform->get<Geolocation>()
+                                      ? *platform->get<Geolocation>()
+                                      : noMapGeolocation()};
     s.media = MediaPlatform::from(platform);
-    s.webViews = webViews;
-    s.geolocation = platform ? platform->get<Geolocation>() : nullptr;
     s.apiHost = std::move(apiHost);
     if (platform) {
         // The program's own client fetches the pictures and documents.
@@ -89,9 +92,13 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
     std::optional<QString> key;
     if (const std::optional<Authentication> &a = readAuthentication(authentication))
         key = a->googleMapApiKeyWeb;
-    return EquipmentMapServices{
-            locations, navigator,   MapServices{webViews, key.value_or(QString())},          fetch,
-            apiHost,   geolocation, statuses ? getFirstStatusColor(*statuses) : std::nullopt};
+    return EquipmentMapServices{locations,
+                                navigator,
+                                MapServices{webViews, key.value_or(QString())},
+                                fetch,
+                                apiHost,
+                                geolocation,
+                                getFirstStatusColor(statuses)};
 }
 
 } // namespace tarvik

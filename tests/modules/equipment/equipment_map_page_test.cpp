@@ -60,7 +60,7 @@ TEST(MapPage, OnlyAMovedMarkerOrAnotherImageBuildsThePageAgain)
 {
     loadAssets(tarvik::testing::sourcePath(u"assets"));
     fakes::FakeInAppWebViewFactory webViews;
-    GoogleMapView view(MapServices{&webViews, QStringLiteral("k")},
+    GoogleMapView view(MapServices{webViews, QStringLiteral("k")},
                        {mapMarker(1, 2, QStringLiteral("A"))}, MapPoint{1, 2}, 14);
     ASSERT_FALSE(view.pageText().isEmpty());
     // Where the map service cannot be reached the page says so.
