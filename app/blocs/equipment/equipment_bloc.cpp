@@ -9,6 +9,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -116,6 +117,11 @@ QList<ArticleFamily> EquipmentBloc::storedArticleFamilies() const
     return ArticleFamilyBox(m_box.store()).getAll().values();
 }
 
+QList<Associated> EquipmentBloc::associatedRoutinesOf(const Equipment &equipment) const
+{
+    return associatedRoutinesFor(equipment, AssociatedBox(m_box.store()));
+}
+
 std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
 {
     std::shared_ptr<AsyncLock> &lock = m_locks[id];
@@ -204,13 +210,16 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
             qCWarning(lcLogicEquipment) << "Edit of equipment" << id << "dropped: not stored";
             co_return;
         }
-        const Value action(event.action->toJson(m_clock.nowMs()));
+        const StatusBox statuses(m_box.store());
+        const AssociatedBox associated(m_box.store());
+        const EquipmentLookups lookups{statuses, associated};
+        const Value action(event.action->toJson(m_clock.nowMs(), lookups));
         ValueList queue = queueOf(*stored);
         // Behind queued edits it keeps its turn, and a process's local id must not go out: it
         // joins the queue, for the replay to send.
         if (!queue.isEmpty() || namesProcessToCreate(action)) {
             queue.append(action);
-            co_await storeQueue(event.action->apply(*stored), std::move(queue));
+            co_await storeQueue(event.action->apply(*stored, lookups), std::move(queue));
             joined = true;
             edit.result = EquipmentEditResult::kept;
         } else {
@@ -245,7 +254,7 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
                     throw std::runtime_error("the equipment was removed meanwhile");
                 queue = queueOf(*now);
                 queue.append(action);
-                co_await storeQueue(event.action->apply(*now), std::move(queue));
+                co_await storeQueue(event.action->apply(*now, lookups), std::move(queue));
                 edit.result = EquipmentEditResult::kept;
             }
         }

@@ -103,6 +103,8 @@ public:
     QList<Equipment> storedArticles() const;
     // The stored article families, from the store the equipment box works on.
     QList<ArticleFamily> storedArticleFamilies() const;
+    // The routines the equipment may be associated with, from the same store.
+    QList<Associated> associatedRoutinesOf(const Equipment &equipment) const;
 
 private:
     QCoro::Task<void> onGet(const EquipmentGetEvent &event);

@@ -812,7 +812,7 @@ QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QStri
                 m_associated.append(routine.id);
         } catch (const std::exception &) { }
         sheet->setMultiple(true);
-        const QList<Associated> offered = associatedRoutinesFor(equipment);
+        const QList<Associated> offered = m_services->equipment.associatedRoutinesOf(equipment);
         sheet->setContent([this, offered](QWidget *parent) -> QWidget * {
             auto *list = new QWidget(parent);
             auto *column = new QVBoxLayout(list);

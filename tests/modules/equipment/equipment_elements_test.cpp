@@ -462,7 +462,7 @@ TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterA
     other.id = 62;
     other.equipmentConcern = TypedList<qint64>(QList<qint64>{8});
     AssociatedBox::instance().addAll(QList<Associated>{offered, other});
-    ASSERT_EQ(associatedRoutinesFor(pump()).size(), 1);
+    ASSERT_EQ(associatedRoutinesFor(pump(), AssociatedBox::instance()).size(), 1);
     EquipmentRecordView *routines = record("38");
     ASSERT_TRUE(routines && routines->picker());
     // A sheet closed without a change sends nothing.
