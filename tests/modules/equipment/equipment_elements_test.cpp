@@ -15,6 +15,7 @@
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/form/element_view_registry.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
@@ -553,6 +554,35 @@ TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
     EXPECT_EQ(call.route, QString::fromLatin1(kEquipmentDetailRoute));
     EXPECT_EQ(call.value["equipmentId"].toInt(), 7);
     EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
+}
+
+TEST_F(EquipmentElementsTest, TheFamilyRegistersFromItsOwnFolderAlone)
+{
+    ElementViewRegistry alone;
+    registerEquipmentElementViews(alone);
+    Metric picker;
+    picker.dataType = QStringLiteral("equipment_picker");
+    Metric record;
+    record.dataType = QStringLiteral("details_installations");
+    EXPECT_EQ(alone.viewCode(picker), kEquipmentView.toString());
+    EXPECT_EQ(alone.viewCode(record, true), kEquipmentRecordView.toString());
+    EXPECT_EQ(alone.viewCode(record, false), kEmptySpaceView.toString())
+            << "nothing without a process";
+
+    StepForm scratch;
+    FormParts parts(alone);
+    parts.add(services);
+    const std::unique_ptr<ElementView> tree(
+            alone.make(kEquipmentView, ElementPlace::Step, scratch, parts));
+    EXPECT_TRUE(qobject_cast<EquipmentPickerView *>(tree.get()));
+    const std::unique_ptr<ElementView> shown(
+            alone.make(kEquipmentRecordView, ElementPlace::Cell, scratch, parts));
+    EXPECT_TRUE(qobject_cast<EquipmentRecordView *>(shown.get()));
+    // Without the equipment holders the form shows the placeholder.
+    const std::unique_ptr<ElementView> bare(
+            alone.make(kEquipmentView, ElementPlace::Step, scratch, FormParts(alone)));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(qobject_cast<EquipmentPickerView *>(bare.get()));
 }
 
 TEST_F(EquipmentElementsTest, WithoutAWindowThePickerOffersNoDetail)
