@@ -132,17 +132,6 @@ ProcessFooterServices ProcessScreenServices::footer() const
 
 // ---- the tabs of a step filled once per tab ----
 
-namespace {
-
-// A view's children flush what they hold back when they go, and the engine publishes it: the
-// view must hear nothing more once its own destructor has run.
-void stopWatching(const QObject &engine, QObject *view)
-{
-    QObject::disconnect(&engine, nullptr, view, nullptr);
-}
-
-} // namespace
-
 ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                                          QWidget *parent)
     : QWidget(parent), m_services(services), m_container(containerElement(elements)),
@@ -181,8 +170,8 @@ ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Met
     m_records = providerServiceTabs(selectTabs(state), getEtatEtapes(state), selectStepId(state));
     rebuildBodies();
     apply(openingTab(m_records));
-    watch(
-            m_services.engine, this,
+    m_watches.watch(
+            m_services.engine,
             [](const ProcessFormulaState &s) {
                 return TabSlice{s.tabs, getEtatEtapes(s), selectStepId(s)};
             },
@@ -300,15 +289,15 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
             m_services.users->add(UserGetEvent{*company});
     }
     m_banner->setVisible(isOffline());
-    watch(
-            m_services.engine, this, [](const ProcessFormulaState &s) { return s.workOnDevice; },
+    m_watches.watch(
+            m_services.engine, [](const ProcessFormulaState &s) { return s.workOnDevice; },
             [this](bool, bool now) { m_kept->setVisible(now); });
-    watch(m_services.engine, this, &bodyOf,
-          [this](const BodySlice &, const BodySlice &) { rebuild(); });
-    watch(m_services.engine, this, &contentLock, [this](bool, bool) { applyLock(); });
-    watch(m_services.engine, this, &showsCaptureProgress,
-          [this](bool, bool) { applyCaptureProgress(); });
-    watch(m_services.engine, this, &hidesFooter, [this](bool, bool) { applyFooterShown(); });
+    m_watches.watch(m_services.engine, &bodyOf,
+                    [this](const BodySlice &, const BodySlice &) { rebuild(); });
+    m_watches.watch(m_services.engine, &contentLock, [this](bool, bool) { applyLock(); });
+    m_watches.watch(m_services.engine, &showsCaptureProgress,
+                    [this](bool, bool) { applyCaptureProgress(); });
+    m_watches.watch(m_services.engine, &hidesFooter, [this](bool, bool) { applyFooterShown(); });
     applyCaptureProgress();
     rebuild();
 }
@@ -443,8 +432,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
     m_column->setSpacing(0);
     m_column->addWidget(m_content, 1);
     ProcessFormulaBloc &engine = m_services.form.engine;
-    watch(
-            engine, this,
+    m_watches.watch(
+            engine,
             [](const ProcessFormulaState &s) {
                 return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
             },
@@ -462,21 +451,20 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                              .download
                              = m_services.form.files ? m_services.form.files->download : nullptr},
             m_arguments);
-    connect(m_flow.get(), &ProcessFlowController::showPdf, this,
-            [this](const std::optional<QString> &title, const QString &file, bool finished) {
-                showPdf(title, file, finished);
-            });
-    connect(m_flow.get(), &ProcessFlowController::showMessages, this,
-            [this](const QStringList &messages) {
-                QStringList lines;
-                for (const QString &m : messages)
-                    lines.append(QStringLiteral("• ") + m);
-                m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
-            });
-    connect(m_flow.get(), &ProcessFlowController::showNotice, this,
-            [this](const QString &text, NoticeKind kind) {
-                m_services.notify.showSnackBar(text, kind);
-            });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showPdf,
+                      [this](const std::optional<QString> &title, const QString &file,
+                             bool finished) { showPdf(title, file, finished); });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showMessages,
+                      [this](const QStringList &messages) {
+                          QStringList lines;
+                          for (const QString &m : messages)
+                              lines.append(QStringLiteral("• ") + m);
+                          m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
+                      });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showNotice,
+                      [this](const QString &text, NoticeKind kind) {
+                          m_services.notify.showSnackBar(text, kind);
+                      });
     rebuildHeader();
     if (m_services.chatAvailable && m_services.messages) {
         QPointer<ProcessStepsView> self(this);
@@ -613,21 +601,21 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
     if (m_services.capture)
         m_services.capture->add(ActivityCaptureResetEvent{});
     startDetached(startHub(QPointer<ProcessModelView>(this)), "process hub subscription");
-    watch(
-            engine, this,
+    m_watches.watch(
+            engine,
             [](const ProcessFormulaState &s) {
                 return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
             },
             [this](const std::optional<qint64> &, const std::optional<qint64> &) {
                 showProcessOrProgress();
             });
-    watch(
-            engine, this, [](const ProcessFormulaState &s) { return s.rawData; },
+    m_watches.watch(
+            engine, [](const ProcessFormulaState &s) { return s.rawData; },
             [this](const ValueMap &, const ValueMap &) { scheduleAutosave(); });
     // The list shows what the engine derives from the values as they change.
     if (m_services.processes)
-        watch(
-                engine, this,
+        m_watches.watch(
+                engine,
                 [](const ProcessFormulaState &s) {
                     return s.process ? std::optional<ValueMap>(s.process->rawDataDetail)
                                      : std::nullopt;
@@ -638,8 +626,8 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
                         m_services.processes->add(ProcessDetailSyncEvent{*now, process->id});
                 });
     // The activities again when the session gains the forms software.
-    watch(
-            m_services.form.authentication, this,
+    m_watches.watch(
+            m_services.form.authentication,
             [](const AuthenticationState &s) { return sessionHasForms(s); },
             [this](bool, bool) { loadActivities(); });
     showProcessOrProgress();
@@ -647,23 +635,7 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
 
 ProcessModelView::~ProcessModelView()
 {
-    stopWatching(m_services.form.engine, this);
     m_subscription.cancel();
-}
-
-ProviderServiceTabs::~ProviderServiceTabs()
-{
-    stopWatching(m_services.engine, this);
-}
-
-ProcessContentView::~ProcessContentView()
-{
-    stopWatching(m_services.engine, this);
-}
-
-ProcessStepsView::~ProcessStepsView()
-{
-    stopWatching(m_services.form.engine, this);
 }
 
 QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)

@@ -6,6 +6,7 @@
 // itself a while after the last change of a value, when the user may save. The engine is the
 // application's: the screen only sends it events and reads its state.
 
+#include "core/watch.h"
 #include "modules/activity_capture/activity_progress_view.h"
 #include "modules/authorization/authorization_watcher.h"
 #include "modules/process/process_flow_controller.h"
@@ -90,7 +91,6 @@ class ProviderServiceTabs final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProviderServiceTabs() override;
     ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                         QWidget *parent = nullptr);
 
@@ -114,6 +114,8 @@ private:
     QLabel *m_error;
     QStackedWidget *m_bodies;
     bool m_syncing = false;
+    // Last: the tab forms deliver what they hold back as they go, and the engine publishes it.
+    WatchScope m_watches{this};
 };
 
 // The body of the shown step: a note while work on the process waits on the device, the banner
@@ -122,7 +124,6 @@ class ProcessContentView final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProcessContentView() override;
     // Without footer services the step shows no action bar; without the capture holder no
     // capture progress shows.
     ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
@@ -168,6 +169,8 @@ private:
     std::optional<ProcessFooterServices> m_footerServices;
     QPointer<ProcessFooterView> m_footer;
     QPointer<ActivityProgressView> m_progress;
+    // Last: ends the follow of the engine before the form's inputs deliver what they hold back.
+    WatchScope m_watches{this};
 };
 
 // The header with the step tabs and the back arrow over the shown step's body; follows the
@@ -177,7 +180,6 @@ class ProcessStepsView final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProcessStepsView() override;
     ProcessStepsView(const ProcessScreenServices &services, ProcessScreenArguments arguments,
                      QWidget *parent = nullptr);
 
@@ -203,9 +205,11 @@ private:
     QPointer<ProcessLayoutHeader> m_header;
     ProcessContentView *m_content;
     ChatButtonView *m_chat = nullptr;
-    // Last: the flows stop following the engine before the children go (their inputs deliver
-    // what they hold back as they go).
+    // The flows stop following the engine before the children go (their inputs deliver what
+    // they hold back as they go).
     std::unique_ptr<ProcessFlowController> m_flow;
+    // Last: the header's follow and the flows' signals end first.
+    WatchScope m_watches{this};
 };
 
 class ProcessModelView final : public QWidget
@@ -244,6 +248,8 @@ private:
     Subscription m_subscription;
     // Moves on with each value change, so that an earlier wait saves nothing.
     quint64 m_autosaveGeneration = 0;
+    // Last: the screen hears nothing of what the steps deliver as they go.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -43,6 +43,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tarvik;
@@ -517,6 +518,21 @@ TEST_F(ProcessScreenTest, ClosingTheScreenCancelsAPendingAutosaveAndTheSubscript
     timers.advance(6000);
     turn();
     EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(ProcessScreenTest, TextHeldBackWhenTheScreenClosesReachesTheEngineButNotTheScreen)
+{
+    open();
+    ProcessFormView *form = screen->steps()->content()->form();
+    ASSERT_TRUE(form);
+    auto *text = qobject_cast<ShortTextView *>(form->viewFor(QStringLiteral("12")));
+    ASSERT_TRUE(text);
+    QTest::keyClicks(text->input()->editor(), QStringLiteral("fermee"));
+    ASSERT_NE(state().rawData.value("12"), Value("fermee")) << "still held back by the input";
+    timers.forgetAsked();
+    screen.reset();
+    EXPECT_EQ(state().rawData.value("12"), Value("fermee")) << "delivered as the input went";
+    EXPECT_TRUE(timers.asked().empty()) << "the closing screen heard the change";
 }
 
 TEST_F(ProcessScreenTest, APushedChangeOfTheProcessReachesTheForm)
