@@ -5,6 +5,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "core/translation_service.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/routine/gamme_value.h"
 #include "modules/process/process_screen_rules.h"
@@ -20,15 +21,7 @@ bool isTrueFooterValue(const Value &v)
 
 std::optional<qint64> footerStepOrderOf(const Value &v)
 {
-    if (v.isInt())
-        return v.toInt();
-    if (v.isText()) {
-        bool ok = false;
-        const qint64 n = v.toText().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return idFromValue(v, IdForm::Int | IdForm::Text);
 }
 
 ValueMap customActionConfig(const Metric &action)
