@@ -9,9 +9,11 @@
 #include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_list/process_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
 #include "database/store.h"
@@ -120,6 +122,8 @@ struct OpenProcess
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
+    SystemClock clock;
+    ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
@@ -178,8 +182,11 @@ struct OpenProcess
         s.tabs = ProcessFormulaBloc::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
-        ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
+        ProcessScreenServices services{{*engine, auth, &shot.translations()},
+                                       permissions,
+                                       navigator,
+                                       shot.notify(),
+                                       lists};
         services.connectivity = &connectivity;
         if (reading) {
             ActivityCaptureState captured;

@@ -6,9 +6,11 @@
 
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_list/process_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/quiet_notify.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
@@ -111,6 +113,8 @@ struct FooterShotProcess
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
+    SystemClock clock;
+    ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
     FooterPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
@@ -153,8 +157,11 @@ struct FooterShotProcess
         s.pageId = 11;
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
-        ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
+        ProcessScreenServices services{{*engine, auth, &shot.translations()},
+                                       permissions,
+                                       navigator,
+                                       shot.notify(),
+                                       lists};
         services.connectivity = &connectivity;
         ProcessScreenArguments arguments;
         arguments.processId = 9201;

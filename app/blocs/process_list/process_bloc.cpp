@@ -501,6 +501,11 @@ QCoro::Task<void> ProcessBloc::onDuplicate(const ProcessDuplicateEvent &event)
                         .reset = true});
 }
 
+std::optional<Process> ProcessBloc::storedProcess(qint64 id) const
+{
+    return ProcessBox().get(MapKey(id));
+}
+
 std::optional<Process> selectProcessById(const ProcessBloc &bloc, qint64 id)
 {
     for (const Process &p : bloc.state().data)

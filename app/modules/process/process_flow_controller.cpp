@@ -12,7 +12,6 @@
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "storages/process_boxes.h"
 
 #include <QFileInfo>
 
@@ -72,9 +71,9 @@ void ProcessFlowController::openFirstOpenStep()
 
 void ProcessFlowController::putInLists(QList<Process> processes)
 {
-    if (m_parts.processes && !processes.isEmpty()) {
+    if (!processes.isEmpty()) {
         qCDebug(lcUiProcess) << "The lists hear of" << processes.size() << "processes";
-        m_parts.processes->add(ProcessPutEvent{std::move(processes)});
+        m_parts.processes.add(ProcessPutEvent{std::move(processes)});
     }
 }
 
@@ -84,7 +83,7 @@ void ProcessFlowController::openCreatedChild()
     if (!state.subProcessId)
         return;
     const qint64 childId = *state.subProcessId;
-    const std::optional<Process> child = ProcessBox::instance().get(MapKey(childId));
+    const std::optional<Process> child = selectStoredProcess(m_parts.processes, childId);
     if (child)
         putInLists({*child});
     // The readings that called for the child are linked to it even when it cannot be opened.
@@ -121,7 +120,7 @@ void ProcessFlowController::onStatus(StatusEnum status)
                 qCDebug(lcUiProcess) << "Step" << state.stepIndex << "done: back to the log";
                 m_parts.navigator.pop();
             } else if (m_arguments.parentId
-                       && ProcessBox::instance().get(MapKey(*m_arguments.parentId))) {
+                       && selectStoredProcess(m_parts.processes, *m_arguments.parentId)) {
                 ProcessScreenArguments parent;
                 parent.pageId = state.pageId;
                 parent.processId = *m_arguments.parentId;

@@ -35,9 +35,9 @@ struct ProcessFlowParts
     ProcessFormulaBloc &engine;
     const StateHolder<AuthenticationState> &authentication;
     Navigator &navigator;
-    // The lists' holder, told of the processes a flow changed; without it the lists change only
-    // when the screen hands the process back.
-    ProcessBloc *processes = nullptr;
+    // The lists' holder: told of the processes a flow changed, and the device's copies of the
+    // created child and of the parent.
+    ProcessBloc &processes;
     // Links the readings that called for a created child to it.
     ActivityCaptureBloc *capture = nullptr;
     // Told to drop the new rows of the routine tables when the screen is left.

@@ -110,11 +110,11 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
                                                   const TranslationService *translations)
 {
     ProcessScreenServices s{ProcessFormServices::from(registry, translations),
-                            registry.get<PermissionBloc>(), navigator, notify};
+                            registry.get<PermissionBloc>(), navigator, notify,
+                            registry.get<ProcessBloc>()};
     s.hub = registry.peek<HubSubscriber>();
     s.authentication = registry.peek<AuthenticationRepository>();
     s.connectivity = registry.peek<ConnectivityMonitor>();
-    s.processes = &registry.get<ProcessBloc>();
     s.authorizations = &registry.get<AuthorizationBloc>();
     s.routines = registry.peek<GammeBloc>();
     s.activities = &registry.get<ActivityBloc>();
@@ -613,18 +613,16 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
             engine, [](const ProcessFormulaState &s) { return s.rawData; },
             [this](const ValueMap &, const ValueMap &) { scheduleAutosave(); });
     // The list shows what the engine derives from the values as they change.
-    if (m_services.processes)
-        m_watches.watch(
-                engine,
-                [](const ProcessFormulaState &s) {
-                    return s.process ? std::optional<ValueMap>(s.process->rawDataDetail)
-                                     : std::nullopt;
-                },
-                [this](const std::optional<ValueMap> &, const std::optional<ValueMap> &now) {
-                    const std::optional<Process> &process = m_services.form.engine.state().process;
-                    if (now && process)
-                        m_services.processes->add(ProcessDetailSyncEvent{*now, process->id});
-                });
+    m_watches.watch(
+            engine,
+            [](const ProcessFormulaState &s) {
+                return s.process ? std::optional<ValueMap>(s.process->rawDataDetail) : std::nullopt;
+            },
+            [this](const std::optional<ValueMap> &, const std::optional<ValueMap> &now) {
+                const std::optional<Process> &process = m_services.form.engine.state().process;
+                if (now && process)
+                    m_services.processes.add(ProcessDetailSyncEvent{*now, process->id});
+            });
     // The activities again when the session gains the forms software.
     m_watches.watch(
             m_services.form.authentication,

@@ -52,6 +52,9 @@ struct ProcessScreenServices
     const PermissionBloc &permissions;
     Navigator &navigator;
     Notify &notify;
+    // The lists' holder, kept in step with the display values the engine derives, and the
+    // device's copies of the processes the flows open.
+    ProcessBloc &processes;
     // Without them the screen follows no pushed change.
     HubSubscriber *hub = nullptr;
     AuthenticationRepository *authentication = nullptr;
@@ -59,9 +62,6 @@ struct ProcessScreenServices
     ConnectivityMonitor *connectivity = nullptr;
     // The event loop's when null.
     Timers *timers = nullptr;
-    // The lists' holder, kept in step with the display values the engine derives; without it
-    // the listed copy changes only when the screen hands the process back.
-    ProcessBloc *processes = nullptr;
     // Without it the workflow's authorisation schemas are not asked again when the form opens.
     AuthorizationBloc *authorizations = nullptr;
     // Also told to drop the new rows of the routine tables when the screen is left.

@@ -33,7 +33,6 @@
 #include "modules/process_list/process_list_look.h"
 #include "modules/process_list/process_list_model.h"
 #include "repositories/authentication_repository.h"
-#include "storages/process_boxes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,7 +76,7 @@ bool putHandedBack(ProcessBloc &processes, const Value &result)
     QList<Process> stored;
     for (const qint64 id : *ids) {
         try {
-            if (std::optional<Process> process = ProcessBox::instance().get(MapKey(id))) {
+            if (std::optional<Process> process = selectStoredProcess(processes, id)) {
                 stored.append(std::move(*process));
                 continue;
             }

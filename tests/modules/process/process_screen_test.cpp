@@ -137,6 +137,7 @@ protected:
     {
         screen.reset();
         QCoreApplication::processEvents();
+        runSync(lists.idle());
         ProcessFormTest::TearDown();
     }
 
@@ -156,7 +157,7 @@ protected:
 
     ProcessScreenServices services()
     {
-        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, notify};
+        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, notify, lists};
         s.hub = &hub;
         s.authentication = &authentication;
         s.connectivity = &connectivity;
@@ -203,6 +204,7 @@ protected:
     AuthenticationRepository authentication{client, records, nullptr};
     FakeHub hub;
     fakes::FakeConnectivity connectivity;
+    ProcessBloc lists{processes, clock};
     std::unique_ptr<ProcessModelView> screen;
 };
 
@@ -429,7 +431,7 @@ TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep
 TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAskedOnOpening)
 {
     server.route("GET", "/api/v2/authorization-schemas", FakeAnswer::json(QByteArray("[]")));
-    ProcessBloc list(processes, clock);
+    ProcessBloc &list = lists;
     ProcessState listed;
     listed.data = {Process::fromJson(makeProcess({{1, true}, {2}, {3}}))};
     listed.pageId = kPage;
@@ -437,7 +439,6 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     AuthorizationRepository schemas(client);
     AuthorizationBloc authorizations(schemas);
     ProcessScreenServices s = services();
-    s.processes = &list;
     s.authorizations = &authorizations;
     ProcessScreenArguments a;
     a.processId = kProcessId;
