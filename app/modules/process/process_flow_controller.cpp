@@ -31,8 +31,7 @@ ProcessFlowController::ProcessFlowController(ProcessFlowParts parts,
 void ProcessFlowController::leave()
 {
     // The new rows of the routine tables go with the screen.
-    if (m_parts.routines)
-        m_parts.routines->add(GammeClearAllRowEvent{});
+    m_parts.routines.add(GammeClearAllRowEvent{});
     Navigator &navigator = m_parts.navigator;
     if (navigator.canPop()) {
         qCDebug(lcUiProcess) << "Back: the engine saves the process and closes the screen";
@@ -40,8 +39,7 @@ void ProcessFlowController::leave()
         return;
     }
     // Nothing to return to: the menu's first entry, as a fresh start.
-    const std::optional<DrawerItem> first
-            = m_parts.menu ? readFirstMenuItem(*m_parts.menu) : std::nullopt;
+    const std::optional<DrawerItem> first = readFirstMenuItem(m_parts.menu);
     if (!first) {
         qCDebug(lcUiProcess) << "Back: nothing to return to and no menu entry";
         return;
@@ -49,8 +47,7 @@ void ProcessFlowController::leave()
     const QString key = first->key;
     qCDebug(lcUiProcess) << "Back: the menu's first entry" << key;
     navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")), Value(first->arguments));
-    if (m_parts.drawer)
-        m_parts.drawer->add(DrawerChangeEvent{key});
+    m_parts.drawer.add(DrawerChangeEvent{key});
 }
 
 void ProcessFlowController::changeStep(int index)
@@ -87,8 +84,7 @@ void ProcessFlowController::openCreatedChild()
     if (child)
         putInLists({*child});
     // The readings that called for the child are linked to it even when it cannot be opened.
-    if (m_parts.capture)
-        m_parts.capture->add(ActivityCaptureSurveysLinkProcessEvent{childId});
+    m_parts.capture.add(ActivityCaptureSurveysLinkProcessEvent{childId});
     if (!child) {
         qCWarning(lcUiProcess) << "Created child process" << childId
                                << "not on the device: not opened";

@@ -39,12 +39,12 @@ struct ProcessFlowParts
     // created child and of the parent.
     ProcessBloc &processes;
     // Links the readings that called for a created child to it.
-    ActivityCaptureBloc *capture = nullptr;
+    ActivityCaptureBloc &capture;
     // Told to drop the new rows of the routine tables when the screen is left.
-    GammeBloc *routines = nullptr;
+    GammeBloc &routines;
     // Where back goes when there is no screen to return to: the menu's first entry.
-    const MenuBloc *menu = nullptr;
-    DrawerBloc *drawer = nullptr;
+    const MenuBloc &menu;
+    DrawerBloc &drawer;
     // Fetches a step PDF to a file of this machine; without it no step PDF can show.
     std::function<QCoro::Task<QString>(QString url)> download = {};
 };

@@ -28,8 +28,8 @@ struct ProcessFooterServices
 {
     ProcessFormServices form;
     Notify &notify;
-    // The routine models of the step's routine elements; none reads as none loaded.
-    const GammeBloc *routines = nullptr;
+    // The routine models of the step's routine elements.
+    const GammeBloc &routines;
     // Opens the signature dialog, whose completion hands the signature and the action to the
     // engine; the pad dialog over the bar when none is given.
     std::function<void(const FooterSignatureRequest &)> openSignature = {};

@@ -2,7 +2,6 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
-#include "blocs/authorization/authorization_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/message/message_bloc.h"
@@ -12,8 +11,10 @@
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -22,9 +23,6 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/activity_capture/activity_progress_view.h"
-#include "modules/authorization/authorization_watcher.h"
-#include "modules/chat/chat_button_view.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
@@ -110,18 +108,20 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
                                                   const TranslationService *translations)
 {
     ProcessScreenServices s{ProcessFormServices::from(registry, translations),
-                            registry.get<PermissionBloc>(), navigator, notify,
-                            registry.get<ProcessBloc>()};
+                            registry.get<PermissionBloc>(),
+                            navigator,
+                            notify,
+                            registry.get<ProcessBloc>(),
+                            registry,
+                            registry.get<ActivityBloc>(),
+                            registry.get<ActivityCaptureBloc>(),
+                            registry.get<MessageBloc>(),
+                            registry.get<GammeBloc>(),
+                            registry.get<MenuBloc>(),
+                            registry.get<DrawerBloc>()};
     s.hub = registry.peek<HubSubscriber>();
     s.authentication = registry.peek<AuthenticationRepository>();
     s.connectivity = registry.peek<ConnectivityMonitor>();
-    s.authorizations = &registry.get<AuthorizationBloc>();
-    s.routines = registry.peek<GammeBloc>();
-    s.activities = &registry.get<ActivityBloc>();
-    s.capture = &registry.get<ActivityCaptureBloc>();
-    s.messages = &registry.get<MessageBloc>();
-    s.menu = &registry.get<MenuBloc>();
-    s.drawer = &registry.get<DrawerBloc>();
     return s;
 }
 
@@ -250,11 +250,10 @@ void ProviderServiceTabs::showTab(int index)
 
 // ---- the shown step's body ----
 
-ProcessContentView::ProcessContentView(ProcessFormServices services,
+ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &registry,
                                        ConnectivityMonitor *connectivity, QWidget *parent,
-                                       std::optional<ProcessFooterServices> footer,
-                                       const ActivityCaptureBloc *capture)
-    : QWidget(parent), m_services(services), m_capture(capture), m_connectivity(connectivity),
+                                       std::optional<ProcessFooterServices> footer)
+    : QWidget(parent), m_services(services), m_registry(registry), m_connectivity(connectivity),
       m_column(new QVBoxLayout(this)),
       m_kept(new QLabel(uiText(u"Modifications enregistrées sur l'appareil, en attente d'envoi"),
                         this)),
@@ -361,20 +360,24 @@ QList<Metric> ProcessContentView::shownElements() const
 
 void ProcessContentView::applyCaptureProgress()
 {
-    const bool shows = m_capture && showsCaptureProgress(m_services.engine.state());
+    const bool wanted = showsCaptureProgress(m_services.engine.state());
+    if (wanted && !m_progress) {
+        m_progress = m_registry.get<ScreenParts>()
+                             .part(QString::fromLatin1(kCaptureProgressPart))
+                             .make({.registry = m_registry, .parent = this});
+        if (m_progress)
+            m_column->insertWidget(m_column->indexOf(m_banner) + 1, m_progress);
+    } else if (!wanted && m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    const bool shows = wanted && m_progress;
     const ProcessScreenLook &look = processScreenLook();
     // The bar takes its own row under the banner, so that it hides no field.
     m_column->setContentsMargins(look.contentMargin,
                                  shows ? look.captureTopMargin : look.contentMargin,
                                  look.contentMargin, 0);
-    if (shows && !m_progress) {
-        m_progress = new ActivityProgressView(*m_capture, this);
-        m_column->insertWidget(m_column->indexOf(m_banner) + 1, m_progress);
-    } else if (!shows && m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
 }
 
 void ProcessContentView::applyFooterShown()
@@ -423,8 +426,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)),
-      m_content(new ProcessContentView(services.form, services.connectivity, this,
-                                       services.footer(), services.capture))
+      m_content(new ProcessContentView(services.form, services.registry, services.connectivity,
+                                       this, services.footer()))
 {
     // Its own fragment too: the steps may be shown without the screen around them.
     setLookStyle(*this, &processScreenStyle);
@@ -466,17 +469,21 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                           m_services.notify.showSnackBar(text, kind);
                       });
     rebuildHeader();
-    if (m_services.chatAvailable && m_services.messages) {
+    if (m_services.chatAvailable) {
         QPointer<ProcessStepsView> self(this);
         // The notification channel's unread ids join the conversation's once notifications
         // are held; until then the conversation's own count.
-        m_chat = new ChatButtonView(
-                *m_services.messages, {},
-                [self] {
-                    if (self)
-                        self->openChat();
-                },
-                this);
+        m_chat = m_services.registry.get<ScreenParts>()
+                         .part(QString::fromLatin1(kChatButtonPart))
+                         .make({.registry = m_services.registry,
+                                .pressed =
+                                        [self] {
+                                            if (self)
+                                                self->openChat();
+                                        },
+                                .parent = this});
+    }
+    if (m_chat) {
         m_content->installEventFilter(this);
         placeChatButton();
     }
@@ -516,7 +523,7 @@ bool ProcessStepsView::eventFilter(QObject *watched, QEvent *event)
 
 void ProcessStepsView::openChat()
 {
-    m_services.navigator.push(QString::fromLatin1(ChatButtonView::kRoute),
+    m_services.navigator.push(QString::fromLatin1(kChatRoute),
                               Value(ValueMap{{"processId", m_arguments.processId},
                                              {"title", "Chat"},
                                              // Opened from inside: the menu is there already.
@@ -590,16 +597,12 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
     m_column->addWidget(m_progress, 1);
 
     ProcessFormulaBloc &engine = m_services.form.engine;
-    if (m_services.messages) {
-        if (const std::optional<qint64> user
-            = sessionUserId(m_services.form.authentication.state()))
-            m_services.messages->add(MessageUnreadGetEvent{m_arguments.processId, *user});
-    }
+    if (const std::optional<qint64> user = sessionUserId(m_services.form.authentication.state()))
+        m_services.messages.add(MessageUnreadGetEvent{m_arguments.processId, *user});
     // The engine starts again from its empty state, then loads the process.
     engine.add(ProcessGetOneEvent{m_arguments.processId, m_arguments.pageId});
     // What an earlier process left in the capture goes.
-    if (m_services.capture)
-        m_services.capture->add(ActivityCaptureResetEvent{});
+    m_services.capture.add(ActivityCaptureResetEvent{});
     startDetached(startHub(QPointer<ProcessModelView>(this)), "process hub subscription");
     m_watches.watch(
             engine,
@@ -638,8 +641,11 @@ ProcessModelView::~ProcessModelView()
 
 QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)
 {
-    if (!self->m_services.hub || !self->m_services.authentication)
+    if (!self->m_services.hub || !self->m_services.authentication) {
+        // Pushed changes of the process do not reach the open screen.
+        reportAbsentPart("process hub follow");
         co_return;
+    }
     Subscription followed = co_await followGrantedProcessChanges(
             *self->m_services.hub, *self->m_services.authentication, self->m_arguments.processId,
             self->m_services.form.engine, self.data());
@@ -655,16 +661,20 @@ void ProcessModelView::showProcessOrProgress()
     if (shows && !m_steps) {
         loadActivities();
         m_steps = new ProcessStepsView(m_services, m_arguments, this);
-        if (m_services.authorizations) {
-            // The form's decisions use the workflow's latest schemas from the next build on.
-            m_watcher = new AuthorizationWatcher(*m_services.authorizations, process->workflow,
-                                                 m_steps, this);
-            m_column->addWidget(m_watcher, 1);
-        } else {
-            m_column->addWidget(m_steps, 1);
-        }
+        // The form's decisions use the workflow's latest schemas from the next build on. The
+        // absent watch hands the steps back.
+        QWidget *shown
+                = m_services.registry.get<ScreenParts>()
+                          .part(QString::fromLatin1(kAuthorizationWatchPart))
+                          .make({.registry = m_services.registry,
+                                 .arguments = Value(ValueMap{{"workflowId", process->workflow.id}}),
+                                 .content = m_steps,
+                                 .parent = this});
+        if (shown && shown != m_steps.data())
+            m_watcher = shown;
+        m_column->addWidget(shown ? shown : m_steps.data(), 1);
     } else if (!shows && m_steps) {
-        QWidget *shown = m_watcher ? static_cast<QWidget *>(m_watcher) : m_steps;
+        QWidget *shown = m_watcher ? m_watcher.data() : m_steps.data();
         shown->hide();
         shown->deleteLater();
         m_steps = nullptr;
@@ -674,8 +684,8 @@ void ProcessModelView::showProcessOrProgress()
 
 void ProcessModelView::loadActivities()
 {
-    if (m_services.activities && sessionHasForms(m_services.form.authentication.state()))
-        m_services.activities->add(ActivityGetEvent{});
+    if (sessionHasForms(m_services.form.authentication.state()))
+        m_services.activities.add(ActivityGetEvent{});
 }
 
 void ProcessModelView::scheduleAutosave()

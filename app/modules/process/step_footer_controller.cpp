@@ -31,7 +31,7 @@ ValueMap customActionConfig(const Metric &action)
 
 } // namespace
 
-StepFooterController::StepFooterController(ProcessFormulaBloc &engine, const GammeBloc *routines,
+StepFooterController::StepFooterController(ProcessFormulaBloc &engine, const GammeBloc &routines,
                                            qint64 stepId, StepFormSource form, QObject *parent)
     : QObject(parent), m_engine(engine), m_routines(routines), m_stepId(stepId),
       m_form(std::move(form))
@@ -99,8 +99,8 @@ void StepFooterController::validateWithGamme(const std::shared_ptr<StepFormAcces
 {
     const ProcessFormulaState &state = m_engine.state();
     QMap<QString, QList<GammeModeleMetrique>> models;
-    if (m_routines && m_routines->state().data)
-        models = *m_routines->state().data;
+    if (m_routines.state().data)
+        models = *m_routines.state().data;
     const RoutineCheck check = checkRequiredRoutines(currentStepElements(state), state.groupMetrics,
                                                      state.rawData, models);
     if (!check.complete || !form) {

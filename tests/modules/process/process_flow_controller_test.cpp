@@ -186,10 +186,10 @@ protected:
                                  .authentication = auth,
                                  .navigator = navigator,
                                  .processes = lists,
-                                 .capture = &capture,
-                                 .routines = &routines,
-                                 .menu = &menu,
-                                 .drawer = &drawer,
+                                 .capture = capture,
+                                 .routines = routines,
+                                 .menu = menu,
+                                 .drawer = drawer,
                                  .download = withDownload
                                          ? std::function<QCoro::Task<QString>(QString)>(
                                                  [answer, asked, waitFor](QString url) {
@@ -590,9 +590,10 @@ TEST_F(ProcessFlowControllerTest, BackSavesAndClosesOrOpensTheMenusFirstEntry)
                                     .authentication = auth,
                                     .navigator = screens,
                                     .processes = lists,
-                                    .routines = &routines,
-                                    .menu = &menu,
-                                    .drawer = &drawer},
+                                    .capture = capture,
+                                    .routines = routines,
+                                    .menu = menu,
+                                    .drawer = drawer},
                                    {});
         screens.clearCalls();
         back.leave();

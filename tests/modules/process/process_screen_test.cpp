@@ -14,9 +14,14 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "config/secure_storage.h"
+#include "core/registry.h"
+#include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/activity_capture/activity_progress_view.h"
+#include "modules/authorization/authorization_parts.h"
 #include "modules/chat/chat_button_view.h"
+#include "modules/chat/chat_parts.h"
 #include "modules/process/process_model_view.h"
 #include "modules/process_form/element_views.h"
 #include "platform/fakes/fake_services.h"
@@ -138,6 +143,9 @@ protected:
         screen.reset();
         QCoreApplication::processEvents();
         runSync(lists.idle());
+        runSync(activities.idle());
+        runSync(messages.idle());
+        runSync(capture.idle());
         ProcessFormTest::TearDown();
     }
 
@@ -157,7 +165,18 @@ protected:
 
     ProcessScreenServices services()
     {
-        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, notify, lists};
+        ProcessScreenServices s{{*bloc, auth, nullptr},
+                                permissions,
+                                navigator,
+                                notify,
+                                lists,
+                                registry,
+                                activities,
+                                capture,
+                                messages,
+                                routines,
+                                menu,
+                                drawer};
         s.hub = &hub;
         s.authentication = &authentication;
         s.connectivity = &connectivity;
@@ -205,6 +224,20 @@ protected:
     FakeHub hub;
     fakes::FakeConnectivity connectivity;
     ProcessBloc lists{processes, clock};
+    ActivityRepository activityRepository{client};
+    ActivityInstanceRepository instanceRepository{client};
+    ActivityBloc activities{activityRepository, instanceRepository};
+    ActivityCaptureRepository captureRepository{client};
+    AssetRepository assetRepository{client};
+    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
+    MessageRepository messageRepository{client};
+    MessageBloc messages{messageRepository, fichiers};
+    GammeRepository gammeRepository{client};
+    GammeBloc routines{gammeRepository};
+    MenuBloc menu;
+    DrawerBloc drawer;
+    // The parts of other features the screen shows: none unless a test registers them.
+    Registry registry;
     std::unique_ptr<ProcessModelView> screen;
 };
 
@@ -438,8 +471,9 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     list.emitState(listed);
     AuthorizationRepository schemas(client);
     AuthorizationBloc authorizations(schemas);
+    registerAuthorizationParts(registry.get<ScreenParts>());
+    registry.use(authorizations);
     ProcessScreenServices s = services();
-    s.authorizations = &authorizations;
     ProcessScreenArguments a;
     a.processId = kProcessId;
     a.pageId = kPage;
@@ -842,6 +876,10 @@ protected:
         server.route("GET", "/api/v2/conversation", FakeAnswer::json(QByteArray("[]")));
         server.route("GET", "/api/activite/gets", FakeAnswer::json(QByteArray("[]")));
         server.route("GET", "/api/getCompanyPersonnel/12", FakeAnswer::json(QByteArray("[]")));
+        registry.use(messages);
+        registry.use(capture);
+        registerChatParts(registry.get<ScreenParts>());
+        registerActivityCaptureParts(registry.get<ScreenParts>());
     }
 
     void signIn(bool forms)
@@ -860,12 +898,6 @@ protected:
         ProcessScreenServices s = services();
         s.chatAvailable = chat;
         s.form.users = &users;
-        s.activities = &activities;
-        s.capture = &capture;
-        s.messages = &messages;
-        s.routines = &routines;
-        s.menu = &menu;
-        s.drawer = &drawer;
         ProcessScreenArguments a;
         a.processId = kProcessId;
         a.pageId = kPage;
@@ -896,18 +928,6 @@ protected:
 
     UserRepository userRepository{client};
     UserBloc users{userRepository};
-    ActivityRepository activityRepository{client};
-    ActivityInstanceRepository instanceRepository{client};
-    ActivityBloc activities{activityRepository, instanceRepository};
-    ActivityCaptureRepository captureRepository{client};
-    AssetRepository assetRepository{client};
-    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
-    MessageRepository messageRepository{client};
-    MessageBloc messages{messageRepository, fichiers};
-    GammeRepository gammeRepository{client};
-    GammeBloc routines{gammeRepository};
-    MenuBloc menu;
-    DrawerBloc drawer;
 };
 
 TEST_F(ProcessScreenHoldersTest, OpeningTellsTheHoldersOfTheProcessAndTheSession)
@@ -1027,10 +1047,12 @@ TEST_F(ProcessScreenHoldersTest, AReadingStepShowsTheCaptureProgressWhileOneEqui
     openWithHolders();
     ProcessContentView *content = screen->steps()->content();
     ASSERT_TRUE(content->captureProgress());
+    auto *progress = qobject_cast<ActivityProgressView *>(content->captureProgress());
+    ASSERT_TRUE(progress);
     ActivityCaptureState captured = capture.state();
     captured.progress = 40;
     capture.emitState(captured);
-    EXPECT_EQ(content->captureProgress()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(progress->text(), QStringLiteral("40%"));
 
     // Several equipments chosen: no single capture is in hand.
     bloc->add(ProcessValueChangeEvent{31, Value(ValueList{qint64(5), qint64(6)}), std::nullopt,
@@ -1046,7 +1068,7 @@ TEST_F(ProcessScreenHoldersTest, TheChatButtonShowsOnlyWhenTheChatCanOpenAndCoun
     screen.reset();
 
     openWithHolders(true);
-    ChatButtonView *chat = screen->steps()->chatButton();
+    auto *chat = qobject_cast<ChatButtonView *>(screen->steps()->chatButton());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->unreadCount(), 0);
     MessageState unread = messages.state();
