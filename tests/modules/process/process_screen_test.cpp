@@ -499,6 +499,32 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     runSync(list.idle());
 }
 
+TEST_F(ProcessScreenTest, WithoutTheOtherFeaturesPartsTheStepsShowAlone)
+{
+    // A reading step with one equipment chosen, where the capture progress would show.
+    const ValueList linked{
+            ValueMap{{"id", qint64(31)}, {"nom", "Équipement"}, {"dataType", "equipment_picker"}},
+            ValueMap{{"id", qint64(32)}, {"nom", "Relevés"}, {"dataType", "gamme_de_releves"}}};
+    ValueMap process = makeProcess({{1, false, ValueMap{{"isGammeDeReleves", true}}, linked}});
+    process.insert("rawData", ValueMap{{"31", qint64(5)}, {"32", qint64(9)}});
+    serve(process);
+    ProcessScreenServices s = services();
+    s.chatAvailable = true;
+    ProcessScreenArguments a;
+    a.processId = kProcessId;
+    a.pageId = kPage;
+    screen = std::make_unique<ProcessModelView>(s, a);
+    screen->resize(390, 800);
+    screen->show();
+    turn();
+    ASSERT_TRUE(screen->steps());
+    EXPECT_FALSE(screen->authorizationWatcher());
+    EXPECT_EQ(screen->steps()->parentWidget(), screen.get());
+    EXPECT_TRUE(screen->steps()->isVisible());
+    EXPECT_FALSE(screen->steps()->chatButton());
+    EXPECT_FALSE(screen->steps()->content()->captureProgress());
+}
+
 TEST_F(ProcessScreenTest, OpeningAnotherProcessShowsProgressAgain)
 {
     open();
