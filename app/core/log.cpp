@@ -10,5 +10,6 @@ Q_LOGGING_CATEGORY(lcHub, "tarvik.hub")
 Q_LOGGING_CATEGORY(lcData, "tarvik.data")
 Q_LOGGING_CATEGORY(lcLog, "tarvik.log")
 Q_LOGGING_CATEGORY(lcUi, "tarvik.ui")
+TARVIK_DEFINE_LOG(lcCoreHolders, core, holders)
 
 } // namespace tarvik

@@ -1,8 +1,10 @@
 #pragma once
 
 // Notices that show nothing, for programs without a window of notices (benchmarks, the
-// gallery's holders, the fault-run client).
+// gallery's holders, the fault-run client), and the null object of an absent Notify: the first
+// notice it swallows is logged (core/absent_part.h).
 
+#include "core/absent_part.h"
 #include "core/notify.h"
 
 namespace tarvik {
@@ -10,15 +12,23 @@ namespace tarvik {
 class QuietNotify final : public Notify
 {
 public:
-    void showSnackBar(const QString &, NoticeKind, int) override { }
-    void showGlobalSnackBar(const QString &, NoticeKind, int) override { }
-    void showMessageDialog(const QString &, const QString &) override { }
+    void showSnackBar(const QString &, NoticeKind, int) override { swallowed(); }
+    void showGlobalSnackBar(const QString &, NoticeKind, int) override { swallowed(); }
+    void showMessageDialog(const QString &, const QString &) override { swallowed(); }
     void showConfirmDialog(const QString &, const QString &, std::function<void()>,
                            std::function<void()>) override
-    { }
-    void showTitledConfirmDialog(TitledConfirmDialog, std::function<void()>) override { }
-    void showActionDialog(ActionDialog, std::function<void()>) override { }
-    void toast(const QString &, NoticeKind, ToastPosition) override { }
+    {
+        swallowed();
+    }
+    void showTitledConfirmDialog(TitledConfirmDialog, std::function<void()>) override
+    {
+        swallowed();
+    }
+    void showActionDialog(ActionDialog, std::function<void()>) override { swallowed(); }
+    void toast(const QString &, NoticeKind, ToastPosition) override { swallowed(); }
+
+private:
+    static void swallowed() { reportAbsentPart("notify"); }
 };
 
 } // namespace tarvik

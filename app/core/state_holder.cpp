@@ -94,6 +94,27 @@ QCoro::Task<void> StateHolderBase::runHandler(ErasedHandler handler, AsyncLock *
     handlerFinished();
 }
 
+void StateHolderBase::setPublicationLog(const QLoggingCategory &category, QByteArray name)
+{
+    m_logCategory = &category;
+    m_logName = std::move(name);
+}
+
+void StateHolderBase::countPublication()
+{
+    ++m_publications;
+    const QLoggingCategory &category = m_logCategory ? *m_logCategory : lcCoreHolders();
+    if (!category.isDebugEnabled())
+        return;
+    if (m_logName.isEmpty()) {
+        // The dynamic type is known only once the holder is built: named at its first line.
+        m_logName = readableTypeName(typeid(*this));
+        if (m_logName.startsWith("tarvik::"))
+            m_logName.remove(0, 8);
+    }
+    qCDebug(category).noquote().nospace() << m_logName << " published #" << m_publications;
+}
+
 void StateHolderBase::handlerFinished()
 {
     --m_pending;

@@ -14,11 +14,17 @@
 // interleaved unless their event type was registered as Sequential. An exception escaping a
 // handler is logged and the holder goes on. A holder must outlive its running handlers (state
 // holders live as long as the program; tests await idle()).
+//
+// Each publication writes a debug line, "<name> published #<n>", to the holder's category
+// (core/log.h; "tarvik.core.holders" unless the holder names its feature's with setPublicationLog).
+// The line never holds the state: states carry tokens and codes.
 
 #include "core/async.h"
 
 #include <QByteArray>
 #include <QObject>
+
+class QLoggingCategory;
 
 #include <QCoroTask>
 
@@ -50,6 +56,8 @@ public:
 
     // Handlers started and not finished, queued sequential ones included.
     int pendingHandlers() const { return m_pending; }
+    // States published so far.
+    quint64 publications() const { return m_publications; }
     // Completes once no handler is running, also those started by handlers meanwhile. It
     // resumes from the event loop, after the last handler's frame is gone.
     QCoro::Task<void> idle();
@@ -63,6 +71,12 @@ protected:
 
     void registerHandler(const std::type_info &type, ErasedHandler handler, Processing processing);
     void dispatch(const std::type_info &type, std::shared_ptr<const void> event);
+
+    // The feature's category for the publication lines, and the holder's name in them (empty:
+    // the class's name). The category must live as long as the holder (a TARVIK_DEFINE_LOG one).
+    void setPublicationLog(const QLoggingCategory &category, QByteArray name = {});
+    // Counts a publication and logs it; emitState calls it before telling the watchers.
+    void countPublication();
 
 private:
     struct Entry
@@ -89,6 +103,9 @@ private:
     void wakeIdleWaiters();
 
     std::unordered_map<std::type_index, Entry> m_handlers;
+    const QLoggingCategory *m_logCategory = nullptr;
+    QByteArray m_logName;
+    quint64 m_publications = 0;
     int m_pending = 0;
     bool m_idlePosted = false;
     std::vector<std::coroutine_handle<>> m_idleWaiters;
@@ -112,6 +129,7 @@ public:
         if (s == m_state)
             return;
         m_state = std::move(s);
+        countPublication();
         Q_EMIT changed();
     }
 

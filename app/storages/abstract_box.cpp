@@ -56,24 +56,29 @@ QString Values<QString>::from(const Value &v, const QString &box)
     return v.toText();
 }
 
+void detach(Store &store, QCoro::Task<void> task, const QString &box, const char *op)
+{
+    store.writeReports().detach(std::move(task), box, QLatin1String(op));
+}
+
+void detach(Store &store, QCoro::Task<int> task, const QString &box, const char *op)
+{
+    detach(store, dropResult(std::move(task)), box, op);
+}
+
+void detach(Store &store, QCoro::Task<qint64> task, const QString &box, const char *op)
+{
+    detach(store, dropResult(std::move(task)), box, op);
+}
+
 void detach(QCoro::Task<void> task, const QString &box, const char *op)
 {
-    boxStore().writeReports().detach(std::move(task), box, QLatin1String(op));
+    detach(boxStore(), std::move(task), box, op);
 }
 
-void detach(QCoro::Task<int> task, const QString &box, const char *op)
+void reportDropped(Store &store, const QString &box, const char *op, const std::exception &e)
 {
-    detach(dropResult(std::move(task)), box, op);
-}
-
-void detach(QCoro::Task<qint64> task, const QString &box, const char *op)
-{
-    detach(dropResult(std::move(task)), box, op);
-}
-
-void reportDropped(const QString &box, const char *op, const std::exception &e)
-{
-    boxStore().writeReports().report(box, QLatin1String(op), e);
+    store.writeReports().report(box, QLatin1String(op), e);
 }
 
 void printDropped(const QString &box, const char *op, const std::exception &e)

@@ -1,8 +1,14 @@
 #pragma once
 
-// The shared base of the box classes: one small stateless class per box of the local store, which
-// knows the box's name, its value kind and the key of each value. Every operation looks the box up
-// in the store at the moment of the call, so it always works on the one open box.
+// The shared base of the box classes: one small class per box of the local store, which knows the
+// box's name, its value kind and the key of each value, and holds nothing but the store it works
+// on. Every operation looks the box up in that store at the moment of the call, so it always works
+// on the one open box.
+//
+// A holder takes its box classes like its repositories, from the registry
+// (storages/box_registry.h), made over the store the registry was given: `EquipmentBox(store)`.
+// `EquipmentBox::instance()` is the older way, kept while code moves: one box class over whatever
+// store is in use at each call (boxStore(), which a test may swap with ScopedBoxStore).
 //
 // The base holds every common operation as a protected member; each class makes public, with
 // `using`, exactly the operations its callers use. Writes that nobody waits for change the box in
@@ -29,8 +35,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The store the box classes work on: the program's (Store::shared()), unless a test has put
-// another one in its place for a while.
+// The store the instance() box classes work on: the program's (Store::shared()), unless a test has
+// put another one in its place for a while.
 Store &boxStore();
 
 class ScopedBoxStore
@@ -97,14 +103,15 @@ struct Values<QString>
 // The message of a value of the wrong type, naming the box and what it found.
 std::string unexpectedValue(const QString &box, const Value &v);
 
-// Keeps an unwaited write going; its failure goes to the write reports of the store in use,
-// naming the box and the operation.
+// Keeps an unwaited write going; its failure goes to the write reports of `store` (without one,
+// of the store in use), naming the box and the operation.
+void detach(Store &store, QCoro::Task<void> task, const QString &box, const char *op);
+void detach(Store &store, QCoro::Task<int> task, const QString &box, const char *op);
+void detach(Store &store, QCoro::Task<qint64> task, const QString &box, const char *op);
 void detach(QCoro::Task<void> task, const QString &box, const char *op);
-void detach(QCoro::Task<int> task, const QString &box, const char *op);
-void detach(QCoro::Task<qint64> task, const QString &box, const char *op);
 
 // Reports a write failure that an operation drops on purpose, so the caller goes on.
-void reportDropped(const QString &box, const char *op, const std::exception &e);
+void reportDropped(Store &store, const QString &box, const char *op, const std::exception &e);
 // Prints a read failure that an operation drops on purpose.
 void printDropped(const QString &box, const char *op, const std::exception &e);
 
@@ -143,19 +150,29 @@ private:
 };
 
 // `Self` names its box in `static constexpr const char *kBoxName`, and may give another value
-// kind than the one of T in `static BoxKind boxKind()` (the untyped boxes).
+// kind than the one of T in `static BoxKind boxKind()` (the untyped boxes). Each class takes the
+// constructor over a store with `using AbstractBox::AbstractBox;`.
+//
+// A box class holds only a pointer to its store: it is as cheap to pass around as a reference,
+// and its awaited writes hold the store, not the box class, across their suspensions.
 template<class Self, class T>
 class AbstractBox
 {
 public:
     using ValueType = T;
 
-    // The one shared instance, made at first use. The classes hold nothing, so it never goes stale.
+    // The box over `store`, which must outlive it.
+    explicit AbstractBox(Store &store) : m_store(&store) { }
+
+    // The one shared instance over the store in use (boxStore()), made at first use.
     static Self &instance()
     {
         static Self shared;
         return shared;
     }
+
+    // The store this box works on: its own, or for instance() the one in use now.
+    Store &store() const { return m_store ? *m_store : boxStore(); }
 
     AbstractBox(const AbstractBox &) = delete;
     AbstractBox &operator=(const AbstractBox &) = delete;
@@ -170,11 +187,13 @@ public:
     }
 
 protected:
+    // Over the store in use at each call: instance().
     AbstractBox() = default;
     ~AbstractBox() = default;
 
     // Throws StoreUsageError when the box is not open, or open under another kind.
-    static Box &box() { return boxStore().box(name(), kind()); }
+    Box &box() const { return boxIn(store()); }
+    static Box &boxIn(Store &store) { return store.box(name(), kind()); }
 
     // ---- reads ----
     std::optional<T> get(const MapKey &key) const
@@ -195,12 +214,12 @@ protected:
     void add(T value)
     {
         if constexpr (std::is_same_v<T, QString>) {
-            box_detail::detach(box().add(Value(std::move(value))), name(), "add");
+            box_detail::detach(store(), box().add(Value(std::move(value))), name(), "add");
         } else {
             MapKey key(value.id);
             box_detail::detach(
-                    box().put(std::move(key), box_detail::Values<T>::to(std::move(value))), name(),
-                    "add");
+                    store(), box().put(std::move(key), box_detail::Values<T>::to(std::move(value))),
+                    name(), "add");
         }
     }
     void addAll(const QList<T> &records)
@@ -211,11 +230,12 @@ protected:
     template<class KeyOf>
     void addAllBy(const QList<T> &records, KeyOf keyOf)
     {
-        box_detail::detach(box().putAll(keyed(records, keyOf)), name(), "addAll");
+        box_detail::detach(store(), box().putAll(keyed(records, keyOf)), name(), "addAll");
     }
     void put(MapKey key, T value)
     {
-        box_detail::detach(box().put(std::move(key), box_detail::Values<T>::to(std::move(value))),
+        box_detail::detach(store(),
+                           box().put(std::move(key), box_detail::Values<T>::to(std::move(value))),
                            name(), "put");
     }
     // The put of a class whose callers go on whatever happens: an error is reported, not raised.
@@ -224,21 +244,25 @@ protected:
         try {
             put(std::move(key), std::move(value));
         } catch (const std::exception &e) {
-            box_detail::reportDropped(name(), "put", e);
+            box_detail::reportDropped(store(), name(), "put", e);
         }
     }
     void remove(MapKey key)
     {
-        box_detail::detach(box().deleteKey(std::move(key)), name(), "remove");
+        box_detail::detach(store(), box().deleteKey(std::move(key)), name(), "remove");
     }
-    void removeAll() { box_detail::detach(box().clear(), name(), "removeAll"); }
+    void removeAll() { box_detail::detach(store(), box().clear(), name(), "removeAll"); }
 
     // ---- awaited writes ----
     // Completes once the value is in the file; a failure (a box that is not open, a full disk)
     // is thrown at the caller and the box keeps what it held.
-    static QCoro::Task<void> putAwaited(MapKey key, T value)
+    QCoro::Task<void> putAwaited(MapKey key, T value)
     {
-        co_await box().put(std::move(key), box_detail::Values<T>::to(std::move(value)));
+        return putAwaitedIn(store(), std::move(key), std::move(value));
+    }
+    static QCoro::Task<void> putAwaitedIn(Store &store, MapKey key, T value)
+    {
+        co_await boxIn(store).put(std::move(key), box_detail::Values<T>::to(std::move(value)));
     }
 
     // ---- helpers ----
@@ -256,6 +280,10 @@ protected:
     {
         return keyed(records, [](const T &r) { return r.id; });
     }
+
+private:
+    // None: the store in use at each call.
+    Store *m_store = nullptr;
 };
 
 // A box class that keeps one record under a fixed key, `static constexpr const char *kRecordKey`.
@@ -265,6 +293,7 @@ class SingleRecordBox : public AbstractBox<Self, T>
     using Base = AbstractBox<Self, T>;
 
 public:
+    using Base::Base;
     static MapKey recordKey() { return MapKey(Self::kRecordKey); }
 
 protected:
@@ -280,6 +309,7 @@ class RecordListBox : public AbstractBox<Self, QList<E>>
     using Base = AbstractBox<Self, QList<E>>;
 
 public:
+    using Base::Base;
     using Base::get;
     using Base::put;
     using Base::remove;

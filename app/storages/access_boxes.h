@@ -15,6 +15,7 @@ namespace tarvik {
 class AuthenticationBox final : public SingleRecordBox<AuthenticationBox, Authentication>
 {
 public:
+    using SingleRecordBox::SingleRecordBox;
     static constexpr const char *kBoxName = "authentication";
     static constexpr const char *kRecordKey = "user";
     using SingleRecordBox::get;
@@ -26,6 +27,7 @@ public:
 class AuthorizationSchemaBox final : public AbstractBox<AuthorizationSchemaBox, AuthorizationSchema>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "authorizationSchema";
     using AbstractBox::get;
     using AbstractBox::getAll;
@@ -39,6 +41,7 @@ public:
 class MenuItemBox final : public AbstractBox<MenuItemBox, MenuItem>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "menuItem";
     using AbstractBox::remove;
     using AbstractBox::removeAll;
@@ -47,6 +50,7 @@ public:
 class PermissionBox final : public AbstractBox<PermissionBox, Permission>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "permission";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -57,6 +61,7 @@ public:
 class UserBox final : public AbstractBox<UserBox, User>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "user";
     using AbstractBox::add;
     using AbstractBox::addAll;

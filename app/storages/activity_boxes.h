@@ -12,6 +12,7 @@ namespace tarvik {
 class ActivityBox final : public AbstractBox<ActivityBox, Activity>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "activity";
     using AbstractBox::get;
     using AbstractBox::getAll;
@@ -22,6 +23,7 @@ public:
 class ActivityCaptureBox final : public SingleRecordBox<ActivityCaptureBox, ActivityCapture>
 {
 public:
+    using SingleRecordBox::SingleRecordBox;
     static constexpr const char *kBoxName = "activityCapture";
     static constexpr const char *kRecordKey = "activityCapture";
     using SingleRecordBox::get;
@@ -33,6 +35,7 @@ public:
 class ActivityEquipmentBox final : public RecordListBox<ActivityEquipmentBox, ActivityEquipment>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "activityEquipment";
 };
 
@@ -40,6 +43,7 @@ public:
 class ActivityInstanceBox final : public AbstractBox<ActivityInstanceBox, ActivityInstance>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "activityInstance";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -52,6 +56,7 @@ public:
 class ActivityPropertyBox final : public RecordListBox<ActivityPropertyBox, Survey>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "activityProperty";
 };
 
@@ -59,6 +64,7 @@ public:
 class SurveyBox final : public AbstractBox<SurveyBox, Survey>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "survey";
     using AbstractBox::addAll;
     using AbstractBox::getAll;

@@ -2,7 +2,7 @@
 
 namespace tarvik {
 
-Equipment EquipmentBox::keepingQueue(const MapKey &key, Equipment equipment)
+Equipment EquipmentBox::keepingQueue(const MapKey &key, Equipment equipment) const
 {
     const std::optional<Value> stored = box().find(key);
     const Equipment *now = stored ? stored->record<Equipment>() : nullptr;
@@ -10,7 +10,7 @@ Equipment EquipmentBox::keepingQueue(const MapKey &key, Equipment equipment)
     return equipment;
 }
 
-QList<Equipment> EquipmentBox::keepingQueues(QList<Equipment> records)
+QList<Equipment> EquipmentBox::keepingQueues(QList<Equipment> records) const
 {
     for (Equipment &e : records) {
         const MapKey key(e.id);
@@ -25,14 +25,17 @@ void EquipmentBox::put(MapKey key, Equipment equipment)
         Equipment kept = keepingQueue(key, std::move(equipment));
         AbstractBox::put(std::move(key), std::move(kept));
     } catch (const std::exception &e) {
-        box_detail::reportDropped(name(), "put", e);
+        box_detail::reportDropped(store(), name(), "put", e);
     }
 }
+
+// The awaited writes read the box class before their first suspension only: a temporary box class
+// may go while they wait.
 
 QCoro::Task<void> EquipmentBox::putAwaited(MapKey key, Equipment equipment)
 {
     Equipment kept = keepingQueue(key, std::move(equipment));
-    co_await AbstractBox::putAwaited(std::move(key), std::move(kept));
+    co_await putAwaitedIn(store(), std::move(key), std::move(kept));
 }
 
 QCoro::Task<void> EquipmentBox::putAllAwaited(QList<Equipment> records)
@@ -43,14 +46,15 @@ QCoro::Task<void> EquipmentBox::putAllAwaited(QList<Equipment> records)
 
 QCoro::Task<void> EquipmentBox::putWithQueueAwaited(MapKey key, Equipment equipment)
 {
-    co_await AbstractBox::putAwaited(std::move(key), std::move(equipment));
+    co_await putAwaitedIn(store(), std::move(key), std::move(equipment));
 }
 
 QCoro::Task<void> EquipmentBox::clearKeepingQueued()
 {
+    Box &open = box();
     QList<MapKey> drop;
     bool keeps = false;
-    box().forEach([&](const MapKey &key, const Value &value) {
+    open.forEach([&](const MapKey &key, const Value &value) {
         const Equipment *e = value.record<Equipment>();
         if (e && hasQueue(*e))
             keeps = true;
@@ -59,10 +63,10 @@ QCoro::Task<void> EquipmentBox::clearKeepingQueued()
     });
     // Nothing to keep: the file is emptied too.
     if (!keeps) {
-        co_await box().clear();
+        co_await open.clear();
         co_return;
     }
-    co_await box().deleteAll(std::move(drop));
+    co_await open.deleteAll(std::move(drop));
 }
 
 } // namespace tarvik

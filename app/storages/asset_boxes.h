@@ -20,6 +20,7 @@ namespace tarvik {
 class EquipmentBox final : public AbstractBox<EquipmentBox, Equipment>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "equipment";
     using AbstractBox::get;
     using AbstractBox::getAll;
@@ -34,14 +35,14 @@ public:
     // Its callers go on whatever happens: a failure is reported, not raised.
     void put(MapKey key, Equipment equipment);
     // The caller learns that a write failed.
-    static QCoro::Task<void> putAwaited(MapKey key, Equipment equipment);
-    static QCoro::Task<void> putAllAwaited(QList<Equipment> records);
+    QCoro::Task<void> putAwaited(MapKey key, Equipment equipment);
+    QCoro::Task<void> putAllAwaited(QList<Equipment> records);
 
     // For the owner of the queue: the record with the queue it carries.
-    static QCoro::Task<void> putWithQueueAwaited(MapKey key, Equipment equipment);
+    QCoro::Task<void> putWithQueueAwaited(MapKey key, Equipment equipment);
     // Calls `fn(key, equipment)` for each record whose queue holds edits, the others untouched.
     template<class F>
-    static void forEachQueued(F &&fn)
+    void forEachQueued(F &&fn) const
     {
         box().forEach([&fn](const MapKey &key, const Value &value) {
             const Equipment *e = value.record<Equipment>();
@@ -50,7 +51,7 @@ public:
         });
     }
     // Empties the box but for the records whose queue holds edits: work not sent yet.
-    static QCoro::Task<void> clearKeepingQueued();
+    QCoro::Task<void> clearKeepingQueued();
 
     static bool hasQueue(const Equipment &equipment)
     {
@@ -58,13 +59,14 @@ public:
     }
 
 private:
-    static Equipment keepingQueue(const MapKey &key, Equipment equipment);
-    static QList<Equipment> keepingQueues(QList<Equipment> records);
+    Equipment keepingQueue(const MapKey &key, Equipment equipment) const;
+    QList<Equipment> keepingQueues(QList<Equipment> records) const;
 };
 
 class DocumentBox final : public AbstractBox<DocumentBox, Document>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "document";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -74,6 +76,7 @@ public:
 class CategoryBox final : public AbstractBox<CategoryBox, Category>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "category";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -83,6 +86,7 @@ public:
 class LogBox final : public AbstractBox<LogBox, Log>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "log";
     using AbstractBox::add;
     using AbstractBox::addAll;
@@ -96,6 +100,7 @@ public:
 class LocationBox final : public AbstractBox<LocationBox, Location>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "location";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -106,6 +111,7 @@ public:
 class ImageBox final : public AbstractBox<ImageBox, LocationPathInfo>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "imageConvertCache";
     static BoxKind boxKind() { return BoxKind::records<LocationPathInfo>(true); }
     using AbstractBox::get;
@@ -121,6 +127,7 @@ public:
 class RiskBox final : public AbstractBox<RiskBox, Risk>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "risk";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -131,6 +138,7 @@ public:
 class RiskProcessBox final : public AbstractBox<RiskProcessBox, RiskProcess>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "riskProcess";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -139,6 +147,7 @@ public:
 class ModeOperatoireBox final : public AbstractBox<ModeOperatoireBox, ModeOperatoire>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "modeOperatoire";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -147,6 +156,7 @@ public:
 class ArticleFamilyBox final : public AbstractBox<ArticleFamilyBox, ArticleFamily>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "articleFamily";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -156,6 +166,7 @@ public:
 class AssociatedBox final : public AbstractBox<AssociatedBox, Associated>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "associated";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -165,6 +176,7 @@ public:
 class SaisieBox final : public AbstractBox<SaisieBox, Saisie>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "saisie";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -173,6 +185,7 @@ public:
 class StockBox final : public AbstractBox<StockBox, Stock>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "stock";
     using AbstractBox::addAll;
     using AbstractBox::getAll;

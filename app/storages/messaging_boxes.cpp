@@ -17,8 +17,10 @@ std::optional<qint64> MessageCollationBox::keyOf(const MessageCollation &message
 
 QCoro::Task<void> MessageCollationBox::addAll(QList<MessageCollation> messages)
 {
+    // Read before the first suspension: a temporary box class may go while this waits.
+    Store &store = this->store();
     try {
-        co_await box().clear();
+        co_await boxIn(store).clear();
         ValueMap entries;
         entries.reserve(messages.size());
         for (MessageCollation &m : messages) {
@@ -32,9 +34,9 @@ QCoro::Task<void> MessageCollationBox::addAll(QList<MessageCollation> messages)
             }
             entries.insert(MapKey(QString::number(*key)), Value::fromRecord(std::move(m)));
         }
-        co_await box().putAll(std::move(entries));
+        co_await boxIn(store).putAll(std::move(entries));
     } catch (const std::exception &e) {
-        box_detail::reportDropped(name(), "addAll", e);
+        box_detail::reportDropped(store, name(), "addAll", e);
     }
 }
 

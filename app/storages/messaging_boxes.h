@@ -11,6 +11,7 @@ namespace tarvik {
 class ChatBox final : public AbstractBox<ChatBox, Chat>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "chat";
     using AbstractBox::add;
     using AbstractBox::addAll;
@@ -21,6 +22,7 @@ public:
 class ChatMessageBox final : public AbstractBox<ChatMessageBox, Chat>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "chatMessage";
     using AbstractBox::add;
     using AbstractBox::addAll;
@@ -31,6 +33,7 @@ public:
 class EmailSuggestionBox final : public AbstractBox<EmailSuggestionBox, QString>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "emailSuggestions";
     using AbstractBox::add;
     using AbstractBox::getAll;
@@ -42,6 +45,7 @@ public:
 class MessageCollationBox final : public AbstractBox<MessageCollationBox, MessageCollation>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "messageCollation";
     using AbstractBox::put;
     using AbstractBox::remove;
@@ -61,6 +65,7 @@ public:
 class MessageCollationDataBox final : public AbstractBox<MessageCollationDataBox, MessageCollation>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "messageCollationData";
     using AbstractBox::getValues;
     using AbstractBox::putAwaited;
@@ -75,6 +80,7 @@ public:
 class MessageProfilBox final : public AbstractBox<MessageProfilBox, MessageProfil>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "messageProfil";
     using AbstractBox::addAll;
     using AbstractBox::getValues;

@@ -12,6 +12,7 @@ namespace tarvik {
 class ProviderBox final : public AbstractBox<ProviderBox, Provider>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "provider";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -22,6 +23,7 @@ public:
 class ServiceBox final : public AbstractBox<ServiceBox, Service>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "service";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -32,6 +34,7 @@ public:
 class SupplierBox final : public AbstractBox<SupplierBox, Supplier>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "supplier";
     using AbstractBox::addAll;
     using AbstractBox::get;

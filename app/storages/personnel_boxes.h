@@ -14,6 +14,7 @@ namespace tarvik {
 class ProfilBox final : public AbstractBox<ProfilBox, Profil>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "profil";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -23,6 +24,7 @@ public:
 class HabilitationBox final : public AbstractBox<HabilitationBox, Habilitation>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "habilitation";
     using AbstractBox::addAll;
     using AbstractBox::allDataList;
@@ -31,6 +33,7 @@ public:
 class HabilitationDomainBox final : public AbstractBox<HabilitationDomainBox, HabilitationDomain>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "habilitationDomain";
     using AbstractBox::addAll;
     using AbstractBox::allDataList;
@@ -39,6 +42,7 @@ public:
 class FormationsBox final : public RecordListBox<FormationsBox, Formations>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "formations";
 };
 
@@ -46,6 +50,7 @@ class HabilitationPersonalBox final
     : public RecordListBox<HabilitationPersonalBox, HabilitationPersonal>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "habilitationPersonal";
 };
 
@@ -53,6 +58,7 @@ class PersonnelEvaluationBox final
     : public RecordListBox<PersonnelEvaluationBox, PersonnelEvaluation>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "personnelEvaluation";
     // Its callers go on whatever happens: a failure is reported, not raised.
     void put(MapKey personId, QList<PersonnelEvaluation> list)
@@ -64,12 +70,14 @@ public:
 class QcmPersonalBox final : public RecordListBox<QcmPersonalBox, QcmPersonal>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "qcmPersonal";
 };
 
 class VisiteMedicaleBox final : public RecordListBox<VisiteMedicaleBox, VisiteMedicale>
 {
 public:
+    using RecordListBox::RecordListBox;
     static constexpr const char *kBoxName = "visiteMedicale";
 };
 
@@ -78,6 +86,7 @@ class MedicalExaminationBox final
     : public SingleRecordBox<MedicalExaminationBox, QList<MedicalExamination>>
 {
 public:
+    using SingleRecordBox::SingleRecordBox;
     static constexpr const char *kBoxName = "medicalExamination";
     static constexpr const char *kRecordKey = "medicalExamination";
     using SingleRecordBox::get;

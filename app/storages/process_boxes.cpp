@@ -2,7 +2,7 @@
 
 namespace tarvik {
 
-Process ProcessBox::withLink(const MapKey &key, Process process)
+Process ProcessBox::withLink(const MapKey &key, Process process) const
 {
     if (process.trackId && *process.trackId != process.id)
         return process;
@@ -28,7 +28,7 @@ void ProcessBox::put(MapKey key, Process process)
 QCoro::Task<void> ProcessBox::putAwaited(MapKey key, Process process)
 {
     Process linked = withLink(key, std::move(process));
-    co_await AbstractBox::putAwaited(std::move(key), std::move(linked));
+    co_await putAwaitedIn(store(), std::move(key), std::move(linked));
 }
 
 QCoro::Task<void> ProcessBox::addAll(QList<Process> processes)

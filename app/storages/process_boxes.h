@@ -21,6 +21,7 @@ namespace tarvik {
 class ProcessBox final : public AbstractBox<ProcessBox, Process>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "process";
     using AbstractBox::get;
     using AbstractBox::getAll;
@@ -29,7 +30,7 @@ public:
 
     void add(Process process);
     void put(MapKey key, Process process);
-    static QCoro::Task<void> putAwaited(MapKey key, Process process);
+    QCoro::Task<void> putAwaited(MapKey key, Process process);
     // Complete when the store has written them.
     QCoro::Task<void> addAll(QList<Process> processes);
     QCoro::Task<void> removeAll();
@@ -40,12 +41,13 @@ public:
 
 private:
     // The process with the link of the copy stored under `key`, when it lacks one.
-    static Process withLink(const MapKey &key, Process process);
+    Process withLink(const MapKey &key, Process process) const;
 };
 
 class PageBox final : public AbstractBox<PageBox, Page>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "page";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -57,6 +59,7 @@ public:
 class WorkflowBox final : public AbstractBox<WorkflowBox, Workflow>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "workflow";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -67,6 +70,7 @@ public:
 class StatusBox final : public AbstractBox<StatusBox, Status>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "status";
     using AbstractBox::addAll;
     using AbstractBox::get;
@@ -77,6 +81,7 @@ public:
 class DataBox final : public AbstractBox<DataBox, Data>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "data";
     using AbstractBox::addAll;
     using AbstractBox::getAll;
@@ -86,6 +91,7 @@ public:
 class DataQueryBox final : public AbstractBox<DataQueryBox, DataQuery>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "dataQuery";
     using AbstractBox::get;
     using AbstractBox::put;

@@ -26,7 +26,7 @@ void GammeMetricBox::pullAll(const QList<GammeModeleMetrique> &columns)
     entries.reserve(order.size());
     for (qint64 id : order)
         entries.appendUnique(MapKey(id), box_detail::Values<ValueType>::to(groups.value(id)));
-    box_detail::detach(box().putAll(std::move(entries)), name(), "pullAll");
+    box_detail::detach(store(), box().putAll(std::move(entries)), name(), "pullAll");
 }
 
 } // namespace tarvik

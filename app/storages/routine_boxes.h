@@ -12,6 +12,7 @@ namespace tarvik {
 class GammeMetricBox final : public AbstractBox<GammeMetricBox, QList<GammeModeleMetrique>>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "gammeMetric";
     static BoxKind boxKind() { return BoxKind::untyped(); }
     using AbstractBox::isEmpty;
@@ -28,6 +29,7 @@ public:
 class GammeModeleBox final : public AbstractBox<GammeModeleBox, GammeModele>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "gammeModele";
     static BoxKind boxKind() { return BoxKind::untyped(); }
     using AbstractBox::addAll;
@@ -39,6 +41,7 @@ public:
 class GammeTypeBox final : public AbstractBox<GammeTypeBox, GammeType>
 {
 public:
+    using AbstractBox::AbstractBox;
     static constexpr const char *kBoxName = "gammeTypeData";
     static BoxKind boxKind() { return BoxKind::untyped(); }
     using AbstractBox::get;

@@ -10,6 +10,7 @@ namespace tarvik {
 class SettingBox final : public SingleRecordBox<SettingBox, Setting>
 {
 public:
+    using SingleRecordBox::SingleRecordBox;
     static constexpr const char *kBoxName = "setting";
     static constexpr const char *kRecordKey = "setting";
     using SingleRecordBox::put;

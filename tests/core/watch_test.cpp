@@ -1,9 +1,12 @@
 #include "core/watch.h"
 
+#include "components/inputs/value_debounce.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -35,6 +38,45 @@ struct Seen
     int before;
     int now;
     friend bool operator==(const Seen &, const Seen &) = default;
+};
+
+// A child input that delivers the value it holds back from its destructor, as the form's inputs
+// do, and so publishes while its parent is being destroyed.
+class FlushingChildInput : public QWidget
+{
+public:
+    FlushingChildInput(PairHolder &holder, QWidget *parent)
+        : QWidget(parent), m_typed(60'000, [&holder](const int &count) {
+              holder.emitState({count, ""});
+          })
+    {
+        m_typed.onChanged(5);
+    }
+
+private:
+    ValueDebounce<int> m_typed;
+};
+
+enum class WatchedBy { Scope, PlainWatch };
+
+class ParentOfFlushingChild : public QWidget
+{
+public:
+    ParentOfFlushingChild(PairHolder &holder, WatchedBy by, int &reached) : m_watches(this)
+    {
+        new FlushingChildInput(holder, this);
+        // Counts only: once the destructor has started, nothing of the view may be touched.
+        auto count = [&reached](int, int) {
+            ++reached;
+        };
+        if (by == WatchedBy::Scope)
+            m_watches.watch(holder, &countOf, count);
+        else
+            watch(holder, this, &countOf, count);
+    }
+
+private:
+    WatchScope m_watches;
 };
 
 } // namespace
@@ -97,6 +139,59 @@ TEST(Watch, AChangePublishedFromInsideTheCallIsReportedAfterIt)
     });
     holder.emitState({1, ""});
     EXPECT_EQ(seen, (std::vector<Seen>{{0, 1}, {1, 2}}));
+}
+
+TEST(WatchScope, AChildPublishingFromItsDestructorNoLongerReachesItsParent)
+{
+    struct Case
+    {
+        const char *name;
+        WatchedBy by;
+        int reached;
+    };
+    const Case cases[] = {
+            {"the scope ends before the children go", WatchedBy::Scope, 0},
+            // What the scope mends: a plain watch ends in ~QObject, after the children.
+            {"a plain watch hears the child", WatchedBy::PlainWatch, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PairHolder holder;
+        int reached = 0;
+        auto view = std::make_unique<ParentOfFlushingChild>(holder, c.by, reached);
+        holder.emitState({1, "shown"});
+        EXPECT_EQ(reached, 1) << "the watch works while the view lives";
+        reached = 0;
+        view.reset();
+        EXPECT_EQ(holder.state().count, 5) << "the child delivered its value";
+        EXPECT_EQ(reached, c.reached);
+    }
+}
+
+TEST(WatchScope, EndsItsConnectionsOnReleaseAndKeepsNoDeadOnes)
+{
+    PairHolder holder;
+    QObject owner;
+    WatchScope scope(&owner);
+    int watched = 0;
+    int changes = 0;
+    scope.watch(holder, &countOf, [&](int, int) { ++watched; });
+    scope.connect(&holder, &StateHolderBase::changed, [&] { ++changes; });
+    {
+        PairHolder gone;
+        scope.watch(gone, &countOf, [](int, int) {});
+        EXPECT_EQ(scope.size(), 3);
+    }
+    EXPECT_EQ(scope.size(), 2) << "the watch of a holder that went is dropped";
+    holder.emitState({1, ""});
+    EXPECT_EQ(watched, 1);
+    EXPECT_EQ(changes, 1);
+
+    scope.release();
+    EXPECT_EQ(scope.size(), 0);
+    holder.emitState({2, ""});
+    EXPECT_EQ(watched, 1);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(OncePerTurn, RunsOnceFromTheEventLoopAndNotAfterItsContext)

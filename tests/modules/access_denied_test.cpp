@@ -1,6 +1,6 @@
 #include "modules/access_denied/access_denied.h"
 
-#include "modules/access_denied/access_denied_look.h"
+#include "components/shared/denied_look.h"
 #include "support/recording_navigator.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"

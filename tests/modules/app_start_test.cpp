@@ -2,6 +2,7 @@
 #include "theme/assets.h"
 
 #include "components/core/window_notify.h"
+#include "components/shared/splash_view.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "config/logger.h"
@@ -15,7 +16,6 @@
 #include "models/equipment/asset_fields.h"
 #include "modules/app/app_view.h"
 #include "modules/app/stacked_navigator.h"
-#include "modules/splash/splash_view.h"
 #include "platform/fakes/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_paths.h"

@@ -5,9 +5,13 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
 #include "blocs/shell/shell_steps.h"
+#include "components/routes/screen_parts.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/registry.h"
+#include "modules/activity_capture/activity_progress_view.h"
+#include "modules/authorization/authorization_watcher.h"
+#include "modules/chat/chat_button_view.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/message_collation_repository.h"
 #include "repositories/process_repository.h"
@@ -21,6 +25,7 @@
 #include "support/recording_notify.h"
 #include "support/test_store.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -183,6 +188,55 @@ TEST(RootProviders, TheFeaturesStepsRunInTheShellsOrder)
     EXPECT_LT(pictures, creations);
     EXPECT_LT(creations, changes);
     EXPECT_LT(changes, queues.indexOf(QStringLiteral("processCreation")));
+}
+
+TEST(RootProviders, EachFeaturesPartIsServedByNameOverTheRootHolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(dir.path());
+    const ScopedBoxStore scoped(*store);
+    ApiClient client;
+    Registry registry(Unprovided::Refuse);
+    provideRootServices(registry, client);
+    const ScreenParts &parts = registry.get<ScreenParts>();
+    EXPECT_EQ(parts.names(),
+              (QStringList{kChatButtonPart, kAuthorizationWatchPart, kCaptureProgressPart}));
+
+    int pressed = 0;
+    std::unique_ptr<QWidget> chat(
+            parts.part(QString::fromLatin1(kChatButtonPart))
+                    .make({registry, Value(ValueMap{{"unread", ValueList{4, 5, 4}}}), nullptr,
+                           [&pressed] {
+                               ++pressed;
+                           }}));
+    auto *button = qobject_cast<ChatButtonView *>(chat.get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->unreadCount(), 2);
+    button->click();
+    EXPECT_EQ(pressed, 1);
+
+    auto *steps = new QLabel;
+    std::unique_ptr<QWidget> watch(
+            parts.part(QString::fromLatin1(kAuthorizationWatchPart))
+                    .make({registry, Value(ValueMap{{"workflowId", 7}}), steps}));
+    auto *watcher = qobject_cast<AuthorizationWatcher *>(watch.get());
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->child(), steps);
+    EXPECT_EQ(steps->parentWidget(), watcher);
+    ASSERT_TRUE(watcher->workflow().has_value());
+    EXPECT_EQ(watcher->workflow()->id, 7);
+    std::unique_ptr<QWidget> unnamed(
+            parts.part(QString::fromLatin1(kAuthorizationWatchPart)).make({registry, Value()}));
+    ASSERT_NE(qobject_cast<AuthorizationWatcher *>(unnamed.get()), nullptr);
+    EXPECT_FALSE(qobject_cast<AuthorizationWatcher *>(unnamed.get())->workflow().has_value())
+            << "no workflow id asks nothing";
+
+    QWidget screen;
+    QWidget *progress = parts.part(QString::fromLatin1(kCaptureProgressPart))
+                                .make({registry, Value(), nullptr, {}, &screen});
+    ASSERT_NE(qobject_cast<ActivityProgressView *>(progress), nullptr);
+    EXPECT_EQ(progress->parentWidget(), &screen);
 }
 
 TEST(ShellStepList, ALandedStepReplacesItsStandInAndAFailingStepStopsNoOther)

@@ -1,7 +1,9 @@
 #include "modules/app/routes.h"
 
 #include "blocs/menu/menu_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "components/shared/buttons.h"
+#include "components/shared/splash_view.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -9,11 +11,12 @@
 #include "modules/error/screen_not_available.h"
 #include "modules/maintenance/maintenance_page.h"
 #include "modules/saml/saml_view.h"
-#include "modules/splash/splash_view.h"
+#include "support/log_capture.h"
 #include "support/recording_navigator.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include <memory>
@@ -154,4 +157,64 @@ TEST(RouteTable, AFirstEntryIsNotReplacedAndNoFallbackGivesNoScreen)
     EXPECT_EQ(table.names(), QStringList{"a"});
     EXPECT_NE(screenOf(table, "a"), nullptr);
     EXPECT_EQ(screenOf(table, "b"), nullptr);
+}
+
+TEST(RouteTable, AReplacedEntryKeepsItsPlaceAndAnUnknownOneGoesLast)
+{
+    RouteTable table;
+    const auto label = [](const char *text) {
+        return [text](const Value &) -> QWidget * {
+            return new QLabel(QString::fromLatin1(text));
+        };
+    };
+    table.add(QStringLiteral("a"), label("a stand-in"));
+    table.add(QStringLiteral("b"), label("b"));
+    table.replace(QStringLiteral("a"), label("a"));
+    table.replace(QStringLiteral("c"), label("c"));
+    EXPECT_EQ(table.names(), (QStringList{"a", "b", "c"}));
+    for (const char *name : {"a", "c"}) {
+        auto screen = screenOf(table, name);
+        auto *shown = qobject_cast<QLabel *>(screen.get());
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_EQ(shown->text(), QString::fromLatin1(name));
+    }
+}
+
+TEST(ScreenParts, AnAbsentPartIsANullObjectThatSaysSoOnce)
+{
+    Registry registry;
+    ScreenParts parts;
+    parts.add(QStringLiteral("present"), [](const PartRequest &request) -> QWidget * {
+        return new QLabel(QStringLiteral("present"), request.parent);
+    });
+    tarvik::testing::LogCapture log;
+    const ScreenPart &absent = parts.part(QStringLiteral("absent"));
+    EXPECT_FALSE(absent.isPresent());
+    EXPECT_EQ(&parts.part(QStringLiteral("absent")), &absent) << "one null object per name";
+    EXPECT_EQ(absent.make({registry}), nullptr) << "nothing to show";
+    auto content = std::make_unique<QLabel>();
+    EXPECT_EQ(absent.make({registry, Value(), content.get()}), content.get())
+            << "a wrap without the part is its content alone";
+    EXPECT_EQ(parts.part(QStringLiteral("other")).make({registry}), nullptr);
+    const QStringList told = log.messages("tarvik.ui");
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.at(0).contains(QStringLiteral("absent")));
+    EXPECT_TRUE(told.at(1).contains(QStringLiteral("other")));
+
+    EXPECT_TRUE(parts.part(QStringLiteral("present")).isPresent());
+    std::unique_ptr<QWidget> shown(parts.part(QStringLiteral("present")).make({registry}));
+    EXPECT_NE(qobject_cast<QLabel *>(shown.get()), nullptr);
+    EXPECT_EQ(parts.names(), QStringList{"present"});
+    EXPECT_FALSE(parts.contains(QStringLiteral("absent")));
+}
+
+TEST(ScreenParts, AFirstPartIsNotReplaced)
+{
+    Registry registry;
+    ScreenParts parts;
+    parts.add(QStringLiteral("a"), [](const PartRequest &) -> QWidget * { return new QLabel; });
+    parts.add(QStringLiteral("a"), [](const PartRequest &) -> QWidget * { return nullptr; });
+    EXPECT_EQ(parts.names(), QStringList{"a"});
+    std::unique_ptr<QWidget> shown(parts.part(QStringLiteral("a")).make({registry}));
+    EXPECT_NE(shown, nullptr);
 }

@@ -1,7 +1,7 @@
-#include "modules/splash/splash_view.h"
+#include "components/shared/splash_view.h"
 
 #include "components/shared/progress.h"
-#include "modules/splash/splash_look.h"
+#include "components/shared/splash_look.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"
 #include "theme/theme.h"

@@ -1,10 +1,10 @@
 #include "modules/app/stacked_navigator.h"
 
+#include "components/shared/splash_view.h"
 #include "config/api_client.h"
 #include "config/maintenance_hook.h"
 #include "core/async.h"
 #include "modules/maintenance/maintenance_page.h"
-#include "modules/splash/splash_view.h"
 #include "platform/fakes/fake_web.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"

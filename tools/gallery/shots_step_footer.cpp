@@ -156,7 +156,6 @@ struct FooterShotProcess
         ProcessScreenServices services{
                 {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
         services.connectivity = &connectivity;
-        services.processRepository = &processes;
         ProcessScreenArguments arguments;
         arguments.processId = 9201;
         arguments.pageId = 11;

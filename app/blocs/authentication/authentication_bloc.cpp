@@ -112,7 +112,7 @@ void AuthenticationBloc::emptyPerCompanyBoxes()
         // The equipment holding queued edits are work not sent yet: the replay sends it in its
         // author's session.
         if (name == QLatin1StringView(EquipmentBox::kBoxName)) {
-            detachWrite(EquipmentBox::clearKeepingQueued(), name, "clear");
+            detachWrite(EquipmentBox::instance().clearKeepingQueued(), name, "clear");
             continue;
         }
         detachWrite(clearBox(*box), name, "clear");

@@ -144,7 +144,7 @@ QCoro::Task<void> EquipmentBloc::storeQueue(Equipment equipment, ValueList queue
 {
     equipment.actions = TypedList<Value>::fromValues(std::move(queue));
     const MapKey key(equipment.id);
-    co_await EquipmentBox::putWithQueueAwaited(key, equipment);
+    co_await EquipmentBox::instance().putWithQueueAwaited(key, equipment);
     emitReplaced(equipment, StatusEnum::success);
 }
 
@@ -291,7 +291,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
         return false;
     };
     QList<qint64> ids;
-    EquipmentBox::forEachQueued([&](const MapKey &key, const Equipment &e) {
+    EquipmentBox::instance().forEachQueued([&](const MapKey &key, const Equipment &e) {
         if (key.isInt() && names(e))
             ids.append(key.toInt());
     });
@@ -307,7 +307,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
                 a.map().insert(MapKey(QStringLiteral("process")), Value(server));
         }
         stored->actions = TypedList<Value>::fromValues(std::move(queue));
-        co_await EquipmentBox::putWithQueueAwaited(MapKey(id), *stored);
+        co_await EquipmentBox::instance().putWithQueueAwaited(MapKey(id), *stored);
     }
 }
 
@@ -370,7 +370,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             if (entry != updated.cend() && entry->value("idx").isInt())
                 e.idx = entry->value("idx").toInt();
         }
-        co_await EquipmentBox::putAllAwaited(all);
+        co_await EquipmentBox::instance().putAllAwaited(all);
     } else if (action == u"arrange") {
         QList<Equipment> all = storedEquipment();
         const QHash<qint64, ValueMap> entries = indexById(content);
@@ -387,12 +387,12 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             changes.isForceUpdate = true;
             e = e.copyWith(changes);
         }
-        co_await EquipmentBox::putAllAwaited(all);
+        co_await EquipmentBox::instance().putAllAwaited(all);
     } else {
         QList<Equipment> pushed;
         for (const Value &json : content.toList())
             pushed.append(equipmentOf(json, context));
-        co_await EquipmentBox::putAllAwaited(pushed);
+        co_await EquipmentBox::instance().putAllAwaited(pushed);
     }
 }
 

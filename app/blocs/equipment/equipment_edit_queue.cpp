@@ -34,7 +34,7 @@ public:
     {
         QList<offline::QueuedWork> out;
         try {
-            EquipmentBox::forEachQueued([&out](const MapKey &key, const Equipment &e) {
+            EquipmentBox::instance().forEachQueued([&out](const MapKey &key, const Equipment &e) {
                 if (!key.isInt()) {
                     qCWarning(lcOffline)
                             << "Queued equipment edits under a key that is no id left alone:"

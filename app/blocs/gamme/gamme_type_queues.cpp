@@ -138,7 +138,7 @@ QCoro::Task<void> rewritePicture(QString key, std::optional<ValueMap> uploaded)
     for (const QueuedType &q : types) {
         GammeType changed = GammeTypeService::withPicture(q.type, key, uploaded);
         if (!(changed == q.type))
-            co_await GammeTypeBox::putAwaited(q.key, std::move(changed));
+            co_await GammeTypeBox::instance().putAwaited(q.key, std::move(changed));
     }
 }
 
@@ -365,7 +365,8 @@ public:
             if (type->isValid || record.value("sent").toText() != fingerprintOf(*type)) {
                 GammeType change = *type;
                 change.id = server;
-                co_await GammeTypeBox::putAwaited(MapKey(QString::number(server)), change);
+                co_await GammeTypeBox::instance().putAwaited(MapKey(QString::number(server)),
+                                                             change);
             }
             co_await GammeTypeService::dropQueued(key);
         }
@@ -466,7 +467,7 @@ public:
             // Only the validity is given up: the creation stays.
             GammeType unvalidated = *type;
             unvalidated.isValid = false;
-            co_await GammeTypeBox::putAwaited(work.key, std::move(unvalidated));
+            co_await GammeTypeBox::instance().putAwaited(work.key, std::move(unvalidated));
             co_return;
         }
         co_await GammeTypeService::dropQueued(work.key);

@@ -64,7 +64,7 @@ GammeTypeService::GammeTypeService(const Clock &clock) : m_clock(clock) { }
 GammeType GammeTypeService::updatedGammeType(qint64 gammeTypeId, const GammeType &type)
 {
     // The user's work: a write that fails must say so.
-    finishNow(GammeTypeBox::putAwaited(MapKey(QString::number(gammeTypeId)), type));
+    finishNow(GammeTypeBox::instance().putAwaited(MapKey(QString::number(gammeTypeId)), type));
     return type;
 }
 

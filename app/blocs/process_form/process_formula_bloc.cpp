@@ -7,6 +7,7 @@
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_realtime.h"
+#include "blocs/process_form/process_formula_requests.h"
 #include "blocs/process_form/process_formula_risks.h"
 #include "blocs/process_form/process_formula_routines.h"
 #include "blocs/process_form/process_formula_save.h"
@@ -99,7 +100,8 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessFormSteps steps{*this, documents, saves};
     ProcessFormSignatures signatures{*this, documents, saves};
     ProcessFormSync sync{*this, saves};
-    ProcessFormRoutines routines{*this, logs, services.equipmentChanged};
+    ProcessFormRoutines routines{*this, logs, saves, services.equipmentChanged};
+    ProcessFormRequests requests{*this};
 };
 
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,

@@ -28,7 +28,7 @@ auto comparedFields(const ProcessFormulaState &s)
                     s.stepMetrics, s.validity, s.tab, s.errors, s.tabs, s.actionMetrics,
                     s.parentProcesses, s.assignedProcesses, s.risks, s.inputTypes,
                     s.inputMetriqueIds, s.changedMetriques, s.route, s.currentSignatureMetricId,
-                    s.workOnDevice);
+                    s.workOnDevice, s.optionCheck, s.fetched);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // The state of the process form engine: the open process, its step records, element trees and
 // value map, and what the last handler step left for the screens.
 
+#include "blocs/process_form/process_request_outcomes.h"
 #include "core/status_enum.h"
 #include "core/value.h"
 #include "models/document/document.h"
@@ -72,6 +73,10 @@ struct ProcessFormulaState : ProcessModelState
     // Work on the open process waits on the device (a save, a step action, a signature, ...),
     // not yet on the server. Set by the engine at each publication.
     bool workOnDevice = false;
+    // The last option check asked of the server, and its outcome.
+    OptionCheck optionCheck;
+    // The last process file asked for, and where it is on this machine.
+    FileFetch fetched;
 
     // Arguments of copyWith: a given value replaces its field, none keeps it.
     struct Changes

@@ -430,7 +430,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
     const MapKey key(offline::dataKey(kept.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(kept));
-        co_await ProcessBox::putAwaited(MapKey(local.id), local);
+        co_await ProcessBox::instance().putAwaited(MapKey(local.id), local);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The process left could not be kept on the device either:"
                            << e.what();

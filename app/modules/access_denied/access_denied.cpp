@@ -1,10 +1,10 @@
 #include "modules/access_denied/access_denied.h"
 
 #include "components/kit_look.h"
+#include "components/shared/denied_look.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
-#include "modules/access_denied/access_denied_look.h"
 #include "theme/assets.h"
 
 #include <QGraphicsDropShadowEffect>

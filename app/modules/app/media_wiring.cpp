@@ -3,8 +3,8 @@
 #include "blocs/setting/setting_bloc.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
-#include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "core/async.h"
+#include "modules/equipment/installation_view.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/file_upload_view.h"
@@ -14,26 +14,6 @@
 
 namespace tarvik {
 
-namespace {
-
-QCoro::Task<void> openPdf(QString path, QString name, QPointer<QWidget> context,
-                          PdfOpenerServices services)
-{
-    co_await PdfOpener::open(std::move(path), std::move(name), context.data(), std::move(services));
-}
-
-} // namespace
-
-std::function<void(const QString &, const QString &)>
-processPdfOpener(Navigator &navigator, PdfSupport *pdf, std::shared_ptr<QPointer<QWidget>> context)
-{
-    Navigator *nav = &navigator;
-    return [nav, pdf, context](const QString &path, const QString &name) {
-        PdfOpenerServices services{*nav, pdf, fetchWithApiClient(), QString(), {}};
-        startDetached(openPdf(path, name, *context, std::move(services)), "open a process's PDF");
-    };
-}
-
 void wireFormMedia(ProcessFormServices &form, Registry &registry, const PlatformRegistry *platform,
                    Navigator &navigator, Notify &notify, const QUrl &apiHost)
 {
@@ -41,18 +21,20 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.takePhoto = cameraPhotoSource(media.camera, navigator);
     form.files = FileElementServices::from(registry, media, navigator, notify, apiHost);
     form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+    // The file elements that ask for it offer an equipment's documents.
+    form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
     if (!form.notify)
         form.notify = &notify;
-    if (form.gamme) {
+    if (GammeFormServices *gamme = form.parts.find<GammeFormServices>()) {
         // A routine's concerned equipment opens the equipment's detail.
-        form.gamme->navigator = &navigator;
+        gamme->navigator = &navigator;
         // The routine's pictures and attachments use the same pickers, viewers and server.
-        form.gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
+        gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
                 form.engine, navigator, notify, media.files, media.pdf,
                 [](QString path) -> QCoro::Task<QString> { co_return resizeImage(path); }, false,
                 form.files->apiHost()});
         const SettingBloc *settings = form.files->settings;
-        form.gamme->resizePictures = [settings] {
+        gamme->resizePictures = [settings] {
             return settings && selectCheckImageSizeLimitEnabled(*settings);
         };
     }

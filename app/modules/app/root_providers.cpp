@@ -30,12 +30,15 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/registry.h"
+#include "modules/app/feature_routes.h"
 #include "modules/app/feature_steps.h"
+#include "modules/app/feature_views.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
 #include "repositories/activity_instance_repository.h"
@@ -82,6 +85,7 @@
 #include "repositories/workflow_repository.h"
 #include "services/mercure_hub.h"
 #include "services/offline/process_replay_service.h"
+#include "storages/box_registry.h"
 #include "storages/equipment_general_tab_repository.h"
 #include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
@@ -156,6 +160,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<ActivityEquipmentRepository>(registry);
     provideRepository<DataRepository>(registry);
     registry.provide<EquipmentGeneralTabRepository>();
+    // The box classes, over the store in use now: the program's, or the one a test put in place.
+    provideBoxes(registry, boxStore());
 
     // State holders of the shell. The sign-in ones come with provideSignInServices.
     registry.factory<PageBloc>(
@@ -232,6 +238,14 @@ void provideRootServices(Registry &registry, ApiClient &api)
         registerFeatureSteps(*steps);
         return steps;
     });
+    // The widgets each feature offers the screens of others.
+    registry.factory<ScreenParts>([](Registry &) {
+        auto parts = std::make_unique<ScreenParts>();
+        registerFeatureParts(*parts);
+        return parts;
+    });
+    // Which view draws each element of the process forms.
+    provideElementViews(registry);
     registry.factory<ProcessEngineCalls>([](Registry &r) {
         return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());
     });

@@ -3,6 +3,8 @@
 // The round chat button of a process, with a badge counting its unread messages (a spinner while
 // the conversation loads).
 
+#include "components/routes/screen_routes.h"
+
 #include <QAbstractButton>
 #include <QList>
 
@@ -18,8 +20,7 @@ class ChatButtonView final : public QAbstractButton
     Q_OBJECT
 public:
     static constexpr int kSize = 56;
-    // The conversation screen of a process: {"processId", "title", "flag"}.
-    static constexpr const char *kRoute = "/chatV2";
+    static constexpr const char *kRoute = kChatRoute;
 
     // `unread`: unread ids known beside the conversation's own (the notification channel's).
     ChatButtonView(const MessageBloc &messages, QList<qint64> unread,

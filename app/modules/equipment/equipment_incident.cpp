@@ -5,6 +5,7 @@
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/routes/screen_routes.h"
 #include "components/shared/buttons.h"
 #include "components/sheets/bottom_sheet.h"
 #include "components/sheets/option_lists.h"
@@ -13,7 +14,6 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
-#include "modules/process/process_model_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                                    {"fromPage", QStringLiteral("log")}};
                 if (const std::optional<qint64> company = readCompanyId(m_services.authentication))
                     arguments.insert("companyId", *company);
-                m_services.navigator.push(QString::fromLatin1(ProcessModelView::kRoute),
+                m_services.navigator.push(QString::fromLatin1(kProcessScreenRoute),
                                           Value(arguments));
             });
     watch(

@@ -4,6 +4,7 @@
 // navigator and notices, the timers of the readings' automatic save, and the machine's
 // services (web views, camera, files, position), each of which may be missing.
 
+#include "components/routes/screen_routes.h"
 #include "components/shared/media/media_platform.h"
 #include "modules/equipment/equipment_map_views.h"
 
@@ -78,9 +79,5 @@ struct EquipmentScreenServices
 
 // The server's base address as the pictures' paths are put under it: no trailing "/".
 QString equipmentApiHost(const QUrl &apiHost);
-
-// The detail page's route: {"equipmentId", "tabs": "registry" (with "menuId") or "builtIn",
-// "firstTab"}.
-inline constexpr const char *kEquipmentDetailRoute = "/mm_equipement/detail";
 
 } // namespace tarvik

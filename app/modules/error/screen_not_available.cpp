@@ -1,10 +1,10 @@
 #include "modules/error/screen_not_available.h"
 
 #include "components/shared/buttons.h"
+#include "components/shared/denied_look.h"
 #include "components/shared/placeholders.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
-#include "modules/access_denied/access_denied_look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

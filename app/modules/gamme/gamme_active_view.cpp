@@ -1,20 +1,20 @@
 #include "modules/gamme/gamme_active_view.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "components/form/element_view.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/layout/responsive.h"
+#include "components/routes/screen_routes.h"
 #include "components/sheets/bottom_sheet.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "models/routine/gamme_value.h"
-#include "modules/equipment/equipment_services.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
-#include "modules/process_form/element_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

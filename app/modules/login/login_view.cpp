@@ -8,6 +8,7 @@
 #include "components/kit_look.h"
 #include "components/layout/keyboard_wedge.h"
 #include "components/shared/buttons.h"
+#include "components/shared/splash_view.h"
 #include "components/shared/tiles.h"
 #include "core/log.h"
 #include "core/notify.h"
@@ -16,7 +17,6 @@
 #include "core/watch.h"
 #include "modules/login/login_layout.h"
 #include "modules/login/login_look.h"
-#include "modules/splash/splash_view.h"
 
 #include <QApplication>
 #include <QEvent>

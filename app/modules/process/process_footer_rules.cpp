@@ -287,13 +287,6 @@ ActionSignature validateSignature(const std::optional<ProcessStep> &step)
     return out;
 }
 
-ValueMap optionCheckBody(const ProcessFormulaState &state, qint64 optionElementId)
-{
-    ValueMap body = process_form::saveBody(state);
-    body.insert("optionMetricId", optionElementId);
-    return body;
-}
-
 QList<Metric> currentStepElements(const ProcessFormulaState &state)
 {
     if (!state.step)

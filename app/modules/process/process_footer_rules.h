@@ -2,7 +2,7 @@
 
 // The rules of a step's action bar, apart from its widgets: which of the validate, forward and
 // custom actions it offers, which of them may be pressed, their labels and signature settings,
-// the option check's request and the check of a step's required routines.
+// and the check of a step's required routines.
 
 #include "blocs/process_form/process_formula_state.h"
 #include "components/layout/responsive.h"
@@ -112,9 +112,6 @@ struct ActionSignature
 ActionSignature buttonSignature(const std::optional<ProcessStep> &step, qint64 buttonType);
 // The validate action: the step's own signature settings.
 ActionSignature validateSignature(const std::optional<ProcessStep> &step);
-
-// The option check's body: the process save body and the element to run.
-ValueMap optionCheckBody(const ProcessFormulaState &state, qint64 optionElementId);
 
 // ---- the step's required routines ----
 

@@ -10,7 +10,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
-#include "blocs/process_form/process_screen_result.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
@@ -30,11 +29,8 @@
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
 #include "repositories/authentication_repository.h"
-#include "repositories/process_repository.h"
 #include "services/hub_subscriber.h"
-#include "storages/process_boxes.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -120,7 +116,6 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.connectivity = registry.peek<ConnectivityMonitor>();
     s.processes = &registry.get<ProcessBloc>();
     s.authorizations = &registry.get<AuthorizationBloc>();
-    s.processRepository = registry.peek<ProcessRepository>();
     s.routines = registry.peek<GammeBloc>();
     s.activities = &registry.get<ActivityBloc>();
     s.capture = &registry.get<ActivityCaptureBloc>();
@@ -132,7 +127,7 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
 
 ProcessFooterServices ProcessScreenServices::footer() const
 {
-    return {form, processRepository, &notify, routines, openSignature};
+    return {form, notify, routines, openSignature};
 }
 
 // ---- the tabs of a step filled once per tab ----
@@ -454,9 +449,34 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                 return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
             },
             [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
-    watch(
-            engine, this, [](const ProcessFormulaState &s) { return s.status; },
-            [this](StatusEnum, StatusEnum now) { onStatus(now); });
+    // The flows follow the engine's status from here, after the header.
+    m_flow = std::make_unique<ProcessFlowController>(
+            ProcessFlowParts{.engine = engine,
+                             .authentication = m_services.form.authentication,
+                             .navigator = m_services.navigator,
+                             .processes = m_services.processes,
+                             .capture = m_services.capture,
+                             .routines = m_services.routines,
+                             .menu = m_services.menu,
+                             .drawer = m_services.drawer,
+                             .download
+                             = m_services.form.files ? m_services.form.files->download : nullptr},
+            m_arguments);
+    connect(m_flow.get(), &ProcessFlowController::showPdf, this,
+            [this](const std::optional<QString> &title, const QString &file, bool finished) {
+                showPdf(title, file, finished);
+            });
+    connect(m_flow.get(), &ProcessFlowController::showMessages, this,
+            [this](const QStringList &messages) {
+                QStringList lines;
+                for (const QString &m : messages)
+                    lines.append(QStringLiteral("• ") + m);
+                m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
+            });
+    connect(m_flow.get(), &ProcessFlowController::showNotice, this,
+            [this](const QString &text, NoticeKind kind) {
+                m_services.notify.showSnackBar(text, kind);
+            });
     rebuildHeader();
     if (m_services.chatAvailable && m_services.messages) {
         QPointer<ProcessStepsView> self(this);
@@ -472,10 +492,7 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
         m_content->installEventFilter(this);
         placeChatButton();
     }
-    // The first step after the last validated one.
-    const int opening = openingStepIndex(engine.state().steps);
-    if (opening >= 0 && opening != engine.state().stepIndex)
-        engine.add(ProcessStepChangeEvent{opening});
+    m_flow->openFirstOpenStep();
 }
 
 void ProcessStepsView::resizeEvent(QResizeEvent *event)
@@ -524,20 +541,23 @@ void ProcessStepsView::rebuildHeader()
     QList<TabItem *> tabs;
     for (qsizetype i = 0; i < state.steps.size(); ++i)
         tabs.append(new TabItem(int(i), state.steps.at(i), m_services.form.translations));
-    ProcessFormulaBloc *engine = &m_services.form.engine;
-    QPointer<ProcessContentView> content(m_content);
     QPointer<ProcessStepsView> self(this);
     auto *header = new ProcessLayoutHeader(
             tabs, isLoading(state), int(state.stepIndex),
             [self] {
-                if (self)
-                    self->leave();
+                if (!self)
+                    return;
+                if (self->m_content)
+                    self->m_content->flush();
+                self->m_flow->leave();
             },
-            [engine, content](int index) {
+            [self](int index) {
+                if (!self)
+                    return;
                 // What is still held back belongs to the step being left.
-                if (content)
-                    content->flush();
-                engine->add(ProcessStepChangeEvent{index});
+                if (self->m_content)
+                    self->m_content->flush();
+                self->m_flow->changeStep(index);
             },
             this);
     // The old header may be the one being tapped: it goes once the tap is over.
@@ -549,155 +569,19 @@ void ProcessStepsView::rebuildHeader()
     m_column->insertWidget(0, header);
 }
 
-void ProcessStepsView::leave()
+void ProcessStepsView::showPdf(const std::optional<QString> &title, const QString &file,
+                               bool finished)
 {
-    if (m_content)
-        m_content->flush();
-    // The new rows of the routine tables go with the screen.
-    if (m_services.routines)
-        m_services.routines->add(GammeClearAllRowEvent{});
+    const std::shared_ptr<FileElementServices> files = m_services.form.files;
+    if (!files)
+        return;
     Navigator &navigator = m_services.navigator;
-    if (navigator.canPop()) {
-        // The engine saves the process and closes the screen.
-        m_services.form.engine.add(ProcessNavigateEvent{});
-        return;
-    }
-    // Nothing to return to: the menu's first entry, as a fresh start.
-    const std::optional<DrawerItem> first
-            = m_services.menu ? readFirstMenuItem(*m_services.menu) : std::nullopt;
-    if (!first)
-        return;
-    const QString key = first->key;
-    navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")), Value(first->arguments));
-    if (m_services.drawer)
-        m_services.drawer->add(DrawerChangeEvent{key});
-}
-
-void ProcessStepsView::putInLists(QList<Process> processes)
-{
-    if (m_services.processes && !processes.isEmpty())
-        m_services.processes->add(ProcessPutEvent{std::move(processes)});
-}
-
-void ProcessStepsView::openCreatedChild()
-{
-    const ProcessFormulaState &state = m_services.form.engine.state();
-    if (!state.subProcessId)
-        return;
-    const qint64 childId = *state.subProcessId;
-    const std::optional<Process> child = ProcessBox::instance().get(MapKey(childId));
-    if (child)
-        putInLists({*child});
-    // The readings that called for the child are linked to it even when it cannot be opened.
-    if (m_services.capture)
-        m_services.capture->add(ActivityCaptureSurveysLinkProcessEvent{childId});
-    if (!child) {
-        qCWarning(lcUi) << "Created child process" << childId << "not on the device: not opened";
-        return;
-    }
-    const ProcessScreenArguments opened = createdChildArguments(
-            state, childId, sessionCompanyId(m_services.form.authentication.state()));
-    m_services.navigator.replace(QString::fromLatin1(ProcessModelView::kRoute), opened.toValue());
-}
-
-void ProcessStepsView::onStatus(StatusEnum status)
-{
-    ProcessFormulaBloc &engine = m_services.form.engine;
-    const ProcessFormulaState &state = engine.state();
-    const std::optional<ProcessDetail> detail = selectProcessDetail(state);
-    const bool validated = detail && detail->isValid.value_or(false);
-    if (status == StatusEnum::signed_ || status == StatusEnum::forwarded
-        || status == StatusEnum::notified || status == StatusEnum::closeProcess) {
-        if (state.process)
-            putInLists({*state.process});
-        bool finished = false;
-        if (status == StatusEnum::closeProcess) {
-            finished = true;
-        } else if (state.tab) {
-            // A tab of a multi-tab step was signed: the step goes on.
-        } else if (m_arguments.validateStep && *m_arguments.validateStep == state.stepIndex) {
-            if (m_arguments.fromPage == u"log") {
-                m_services.navigator.pop();
-            } else if (m_arguments.parentId
-                       && ProcessBox::instance().get(MapKey(*m_arguments.parentId))) {
-                ProcessScreenArguments parent;
-                parent.pageId = state.pageId;
-                parent.processId = *m_arguments.parentId;
-                parent.companyId = sessionCompanyId(m_services.form.authentication.state());
-                m_services.navigator.replace(QString::fromLatin1(ProcessModelView::kRoute),
-                                             parent.toValue());
-            }
-            return;
-        } else if (validated && state.stepIndex == state.steps.size() - 1) {
-            finished = true;
-        } else if (validated) {
-            engine.add(ProcessStepChangeEvent{state.stepIndex + 1});
-        }
-        if (const std::optional<Asset> pdf = getAssetPdf(state.steps, state.stepIndex)) {
-            generatePdf(*pdf, finished);
-            return;
-        }
-        if (finished && state.process)
-            m_services.navigator.pop(processScreenResult(state.process->id));
-        return;
-    }
-    if (status == StatusEnum::created) {
-        openCreatedChild();
-        return;
-    }
-    if (status == StatusEnum::assigned) {
-        putInLists(state.assignedProcesses);
-        return;
-    }
-    if (status == StatusEnum::returned) {
-        if (const std::optional<Asset> pdf = getAssetPdf(state.steps, state.stepIndex))
-            generatePdf(*pdf, false);
-        return;
-    }
-    if (status == StatusEnum::error && state.errors && state.errors->isList()
-        && !state.errors->toList().isEmpty()) {
-        QStringList lines;
-        for (const Value &e : state.errors->toList())
-            lines.append(QStringLiteral("• ") + e.textForm());
-        m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
-    }
-}
-
-void ProcessStepsView::generatePdf(const Asset &asset, bool finished)
-{
-    m_services.notify.showSnackBar(QStringLiteral("Pdf is generating..."), NoticeKind::Success);
-    startDetached(showStepPdf(QPointer<ProcessStepsView>(this), asset, finished), "step PDF");
-}
-
-QCoro::Task<void> ProcessStepsView::showStepPdf(QPointer<ProcessStepsView> self, Asset asset,
-                                                bool finished)
-{
-    const std::shared_ptr<FileElementServices> files = self->m_services.form.files;
-    if (!files || !files->download)
-        co_return;
-    const QString address = asset.path.value_or(QString());
-    QString local;
-    try {
-        local = co_await files->download(address);
-    } catch (const std::exception &e) {
-        qCWarning(lcUi) << "Step PDF not downloaded:" << e.what();
-        co_return;
-    }
-    // A failed download names no file of this machine: nothing more is shown.
-    if (!self || local.isEmpty() || !QFileInfo(local).isFile())
-        co_return;
-    Navigator &navigator = self->m_services.navigator;
-    self->m_services.notify.showSnackBar(QStringLiteral("Pdf was generated successfully."),
-                                         NoticeKind::Success);
+    QPointer<ProcessFlowController> flow(m_flow.get());
     navigator.pushScreen(QStringLiteral("pdf_viewer"),
-                         new viewers::PdfViewer(asset.nom, local, files->media.pdf, navigator),
-                         [self, finished](const Value &) {
-                             if (!finished || !self)
-                                 return;
-                             const std::optional<Process> &process
-                                     = self->m_services.form.engine.state().process;
-                             if (process)
-                                 self->m_services.navigator.pop(processScreenResult(process->id));
+                         new viewers::PdfViewer(title, file, files->media.pdf, navigator),
+                         [flow, finished](const Value &) {
+                             if (flow)
+                                 flow->stepPdfClosed(finished);
                          });
 }
 

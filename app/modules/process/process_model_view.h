@@ -8,6 +8,7 @@
 
 #include "modules/activity_capture/activity_progress_view.h"
 #include "modules/authorization/authorization_watcher.h"
+#include "modules/process/process_flow_controller.h"
 #include "modules/process/process_footer_view.h"
 #include "modules/process/process_screen_rules.h"
 #include "modules/process_form/process_form_view.h"
@@ -41,7 +42,6 @@ class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessBloc;
-class ProcessRepository;
 class Registry;
 class Timers;
 
@@ -63,8 +63,6 @@ struct ProcessScreenServices
     ProcessBloc *processes = nullptr;
     // Without it the workflow's authorisation schemas are not asked again when the form opens.
     AuthorizationBloc *authorizations = nullptr;
-    // The step's action bar: the option check, the routine models and the signature dialog.
-    ProcessRepository *processRepository = nullptr;
     // Also told to drop the new rows of the routine tables when the screen is left.
     GammeBloc *routines = nullptr;
     // Told of the opened process: the activities (with the forms software), the capture left by
@@ -196,15 +194,8 @@ private:
     void placeChatButton();
     void openChat();
     void rebuildHeader();
-    void onStatus(StatusEnum status);
-    void leave();
-    // The process as the lists should show it now.
-    void putInLists(QList<Process> processes);
-    void openCreatedChild();
-    // The step's PDF, downloaded and shown; a finished process closes once it is read.
-    void generatePdf(const Asset &asset, bool finished);
-    static QCoro::Task<void> showStepPdf(QPointer<ProcessStepsView> self, Asset asset,
-                                         bool finished);
+    // The step PDF the flows fetched, in the PDF viewer.
+    void showPdf(const std::optional<QString> &title, const QString &file, bool finished);
 
     const ProcessScreenServices &m_services;
     ProcessScreenArguments m_arguments;
@@ -212,13 +203,16 @@ private:
     QPointer<ProcessLayoutHeader> m_header;
     ProcessContentView *m_content;
     ChatButtonView *m_chat = nullptr;
+    // Last: the flows stop following the engine before the children go (their inputs deliver
+    // what they hold back as they go).
+    std::unique_ptr<ProcessFlowController> m_flow;
 };
 
 class ProcessModelView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kRoute = "/processForm";
+    static constexpr const char *kRoute = kProcessScreenRoute;
     static constexpr int kAutosaveMs = 5000;
 
     ProcessModelView(ProcessScreenServices services, ProcessScreenArguments arguments,

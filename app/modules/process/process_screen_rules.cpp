@@ -8,19 +8,6 @@ namespace tarvik {
 
 namespace {
 
-std::optional<qint64> intOf(const Value &value)
-{
-    if (value.isInt())
-        return value.toInt();
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 n = value.toText().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
 bool configFlag(const std::optional<ProcessStep> &step, const char *key)
 {
     if (!step)
@@ -43,41 +30,6 @@ int finishedCount(const QList<ProviderService> &tabs)
 }
 
 } // namespace
-
-std::optional<ProcessScreenArguments> ProcessScreenArguments::from(const Value &arguments)
-{
-    const ValueMap map = arguments.isMap() ? arguments.toMap() : ValueMap();
-    const std::optional<qint64> id = intOf(map.value("processId"));
-    if (!id)
-        return std::nullopt;
-    ProcessScreenArguments a;
-    a.processId = *id;
-    a.pageId = intOf(map.value("pageId"));
-    if (a.pageId && *a.pageId < 0)
-        a.pageId.reset();
-    a.companyId = intOf(map.value("companyId"));
-    a.parentId = intOf(map.value("parentId"));
-    a.validateStep = intOf(map.value("validateStep"));
-    if (const Value &from = map.value("fromPage"); from.isText())
-        a.fromPage = from.toText();
-    return a;
-}
-
-Value ProcessScreenArguments::toValue() const
-{
-    ValueMap map{{"processId", Value(processId)}};
-    if (pageId)
-        map.insert("pageId", Value(*pageId));
-    if (companyId)
-        map.insert("companyId", Value(*companyId));
-    if (parentId)
-        map.insert("parentId", Value(*parentId));
-    if (validateStep)
-        map.insert("validateStep", Value(*validateStep));
-    if (fromPage)
-        map.insert("fromPage", Value(*fromPage));
-    return Value(std::move(map));
-}
 
 std::optional<qint64> sessionUserId(const AuthenticationState &state)
 {

@@ -5,6 +5,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
+#include "components/routes/screen_routes.h"
 #include "core/value.h"
 #include "models/access/menu_item.h"
 #include "models/access/permission_rules.h"
@@ -19,28 +20,6 @@
 #include <optional>
 
 namespace tarvik {
-
-// What the screen is opened with; fixed for its lifetime.
-struct ProcessScreenArguments
-{
-    // The board the process is opened from (none outside a board).
-    std::optional<qint64> pageId;
-    qint64 processId = 0;
-    std::optional<qint64> companyId;
-    std::optional<qint64> parentId;
-    // The step whose completion leaves the screen.
-    std::optional<qint64> validateStep;
-    // "log": opened from an equipment log.
-    std::optional<QString> fromPage;
-
-    // From the route's map: "processId" (required), "pageId", "companyId", "parentId",
-    // "validateStep", "fromPage". None without a process id.
-    static std::optional<ProcessScreenArguments> from(const Value &arguments);
-    Value toValue() const;
-
-    friend bool operator==(const ProcessScreenArguments &, const ProcessScreenArguments &)
-            = default;
-};
 
 // The signed-in user and company, none without a session.
 std::optional<qint64> sessionUserId(const AuthenticationState &state);

@@ -11,6 +11,7 @@
 #include "blocs/shell/feature_calls.h"
 #include "components/core/tarvik_icons.h"
 #include "components/layout/responsive.h"
+#include "components/routes/screen_routes.h"
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
@@ -27,7 +28,6 @@
 #include "core/utils/translation_utils.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
-#include "modules/process/process_model_view.h"
 #include "modules/process_list/process_columns.h"
 #include "modules/process_list/process_list_delegates.h"
 #include "modules/process_list/process_list_look.h"
@@ -497,7 +497,7 @@ void ProcessView::open(const Process &process)
     ValueMap arguments{{"processId", Value(process.id)}};
     if (m_pager.arguments().pageId)
         arguments.insert("pageId", Value(*m_pager.arguments().pageId));
-    m_services.navigator.pushThen(QString::fromLatin1(ProcessModelView::kRoute),
+    m_services.navigator.pushThen(QString::fromLatin1(kProcessScreenRoute),
                                   Value(std::move(arguments)),
                                   [target = QPointer<ProcessBloc>(&m_services.processes),
                                    self = QPointer<ProcessView>(this)](const Value &result) {

@@ -277,6 +277,9 @@ void ProcessSyncingView::showPieces(const ProcessSyncingState &state)
     cards->setContentsMargins(rtl ? look.listGap : 0, 0, rtl ? 0 : look.listGap, 0);
     for (const SyncingPiece &piece : state.pieces)
         cards->addWidget(pieceCard(piece, state.answers()));
+    // The cards keep their own height at the top of the list, however few they are.
+    if (auto *column = qobject_cast<QVBoxLayout *>(cards))
+        column->addStretch(1);
     const bool listed = !state.pieces.isEmpty();
     m_scroll->setVisible(listed);
     // With a list, the list takes the room; without, the texts stay in the middle.

@@ -161,7 +161,7 @@ public:
         if (!created)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
         const qint64 server = created->id;
-        co_await ProcessBox::putAwaited(MapKey(server), std::move(*created));
+        co_await ProcessBox::instance().putAwaited(MapKey(server), std::move(*created));
         entry->insert(kAcceptedAs, server);
         co_await storeEntry(kCreationBox, work.key, std::move(*entry));
         m_context->createdHere.insert(server);
@@ -228,7 +228,7 @@ private:
                 ActivityInstance moved = *instance;
                 moved.id = serverInstance.toInt();
                 moved.trackId = localInstance.toInt();
-                co_await ActivityInstanceBox::putAwaited(MapKey(moved.id), moved);
+                co_await ActivityInstanceBox::instance().putAwaited(MapKey(moved.id), moved);
                 co_await eraseEntry(kActivityInstanceCreationBox, key);
 
                 if (std::optional<ValueMap> body = storedEntry(kDataBox, MapKey(local))) {
@@ -417,7 +417,7 @@ public:
         }
         if (!moved)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
-        co_await ProcessBox::putAwaited(MapKey(moved->id), *moved);
+        co_await ProcessBox::instance().putAwaited(MapKey(moved->id), *moved);
         co_await eraseUnchanged(kActionBox, work.key, Value(*entry));
         co_return WorkOutcome::sent();
     }
@@ -442,6 +442,13 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
+        // The step signatures of a validation given up go with it: alone they would be sent,
+        // and refused, again.
+        if (const std::optional<ValueMap> entry = storedEntry(kActionBox, work.key);
+            entry && entry->value("actionType") == Value(QStringLiteral("validated"))) {
+            for (const auto &[key, value] : ProcessSignatureService::queuedStepSignatures(*entry))
+                co_await eraseEntry(kSignatureBox, key);
+        }
         co_await eraseEntry(kActionBox, work.key);
     }
 
@@ -449,12 +456,7 @@ private:
     // Sent when no signature of the validated step is left queued.
     QCoro::Task<WorkOutcome> sendStepSignatures(const ValueMap &validation)
     {
-        const Value &tab = validation.value("tab");
-        const std::optional<QString> tabId = tab.isMap() && !tab["id"].isNull()
-                ? std::optional<QString>(tab["id"].textForm())
-                : std::nullopt;
-        const auto signatures = ProcessSignatureService::queuedStepSignatures(
-                validation.value("processId").toInt(), validation.value("stepId").toInt(), tabId);
+        const auto signatures = ProcessSignatureService::queuedStepSignatures(validation);
         for (const auto &[key, value] : signatures) {
             const std::optional<SendingClaim> sending = SendingClaim::take(kSignatureBox, key);
             if (!sending)
@@ -538,6 +540,10 @@ public:
             body.insert("processId", key.toInt());
             if (!body.value("trackId").isInt())
                 body.insert("trackId", key.toInt());
+            // Kept while a routine picture it names was being uploaded: it goes with the id.
+            if (ValueMap raw = body.value("rawData").toMap();
+                ProcessGammeTypeService::withUploadedImages(raw))
+                body.insert("rawData", Value(std::move(raw)));
             // Created in this run with these very values: the server has nothing newer.
             if (!m_context->createdHere.contains(key.toInt())) {
                 WorkOutcome failed;
@@ -567,7 +573,7 @@ public:
         }
         QMap<qint64, qint64> idOf;
         for (const Process &p : answer) {
-            co_await ProcessBox::putAwaited(MapKey(p.id), p);
+            co_await ProcessBox::instance().putAwaited(MapKey(p.id), p);
             idOf.insert(p.trackId.value_or(p.id), p.id);
         }
         for (const Sent &s : sent) {

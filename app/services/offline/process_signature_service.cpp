@@ -88,6 +88,17 @@ ProcessSignatureService::queuedStepSignatures(qint64 processId, qint64 stepId,
     return out;
 }
 
+QList<std::pair<MapKey, Value>>
+ProcessSignatureService::queuedStepSignatures(const ValueMap &validation)
+{
+    const Value &tab = validation.value("tab");
+    const std::optional<QString> tabId = tab.isMap() && !tab["id"].isNull()
+            ? std::optional<QString>(tab["id"].textForm())
+            : std::nullopt;
+    return queuedStepSignatures(validation.value("processId").toInt(),
+                                validation.value("stepId").toInt(), tabId);
+}
+
 bool ProcessSignatureService::stepSignatureAwaitsValidation(const MapKey &key, const Value &entry)
 {
     if (!key.isText() || !entry["step_id"].isInt())
@@ -142,7 +153,7 @@ QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(qint64 proces
         }
     }
     if (changed)
-        co_await ProcessBox::putAwaited(MapKey(processId), std::move(*p));
+        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(*p));
 }
 
 } // namespace tarvik

@@ -56,6 +56,8 @@ public:
     // before the validation, as the form does online.
     static QList<std::pair<MapKey, Value>>
     queuedStepSignatures(qint64 processId, qint64 stepId, const std::optional<QString> &tabId);
+    // The same for the step a validation body names ("processId", "stepId", "tab").
+    static QList<std::pair<MapKey, Value>> queuedStepSignatures(const ValueMap &validation);
     // Whether a queued step signature goes with a validation still queued: the queue of step
     // signatures leaves it to the step action queue.
     static bool stepSignatureAwaitsValidation(const MapKey &key, const Value &entry);
@@ -80,6 +82,10 @@ public:
     // Every routine row cell of the value map that holds the image's local key holds the
     // server's id instead; whether one did.
     static bool replaceImageInRows(ValueMap &rawData, const Value &localKey, const Value &serverId);
+    // Every routine row cell that holds the local key of an image uploaded since holds its
+    // server's id: values built before the upload (a form left open, a save kept meanwhile)
+    // never give the server a key it does not know. Whether one did.
+    static bool withUploadedImages(ValueMap &rawData);
     // The queue of those images in the one replay, ahead of the saved values: an uploaded image
     // gives its server id to the queued values of its process before they go, and an image
     // still on the device holds them back. Sends through `api`, which must outlive the replay.

@@ -65,7 +65,10 @@ protected:
     }
     void settle() { runSync(bloc->idle()); }
     offline::ReplaySummary sync() { return runSync(replay->run(), 30000); }
-    void put(Equipment e) { runSync(EquipmentBox::putAwaited(MapKey(e.id), std::move(e))); }
+    void put(Equipment e)
+    {
+        runSync(EquipmentBox::instance().putAwaited(MapKey(e.id), std::move(e)));
+    }
     std::optional<Equipment> stored(qint64 id) { return EquipmentBox::instance().get(MapKey(id)); }
     QStringList queuedKeys(qint64 id)
     {
@@ -220,7 +223,7 @@ TEST_F(EquipmentBlocTest, AnOnlineEditTheServerDoesNotTakeIsKeptOrShownRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        runSync(EquipmentBox::putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
+        runSync(EquipmentBox::instance().putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
         const FakeAnswer answer = c.answer;
         fault = [answer](qint64, int) {
             return answer;
@@ -243,7 +246,7 @@ TEST_F(EquipmentBlocTest, AnOnlineEditTheServerDoesNotTakeIsKeptOrShownRefused)
         }
     }
     // What was kept goes with the next replay.
-    runSync(EquipmentBox::putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
+    runSync(EquipmentBox::instance().putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
     fault = [](qint64, int) {
         return FakeAnswer::json(QByteArray("{}"), 500);
     };

@@ -450,7 +450,7 @@ TEST_F(EquipmentSurveyBlocTest, ASaveAnsweredWithoutContentOrUnreadablyStaysQueu
 
 TEST_F(EquipmentSurveyBlocTest, ARefusedSaveIsListedWithItsReasonAndHoldsNoOtherReading)
 {
-    runSync(EquipmentBox::putAwaited(MapKey(qint64(7)), node(7, "Pompe P2")));
+    runSync(EquipmentBox::instance().putAwaited(MapKey(qint64(7)), node(7, "Pompe P2")));
     load();
     goOffline();
     bloc->add(SurveyChangeEvent{2, Value(qint64(500))});

@@ -651,6 +651,27 @@ TEST_F(ProcessFormSignTest, AStepSignatureWithoutNetworkIsQueuedAndTheStepSigned
     EXPECT_TRUE(state().steps.at(0).isValid.value_or(false));
 }
 
+// The network came back between the step's signature and its validation: the validation must
+// not reach the server ahead of the signature still on the device.
+TEST_F(ProcessFormSignTest, AValidationWaitsBehindItsStepSignatureKeptOnTheDevice)
+{
+    open(600);
+    goOffline();
+    bloc->add(stepSignature("none"));
+    settle();
+    ASSERT_FALSE(offline::OfflineQueue(offline::kSignatureBox).isEmpty());
+    client.setBaseUrl(server.baseUrl());
+    server.clearRequests();
+
+    bloc->add(ProcessSignEvent{std::nullopt});
+    settle();
+    EXPECT_TRUE(paths().isEmpty()) << paths().join(u' ').toStdString();
+    EXPECT_TRUE(offline::OfflineQueue(offline::kActionBox)
+                        .get(MapKey(QStringLiteral("600-40-validated"))));
+    EXPECT_EQ(state().status, StatusEnum::signed_);
+    EXPECT_TRUE(state().steps.at(0).isValid.value_or(false));
+}
+
 TEST_F(ProcessFormSignTest, AStepSignatureOfOneTabIsQueuedUnderThatTab)
 {
     open(601);

@@ -128,7 +128,7 @@ protected:
         server.route("POST", "/api/mail/send_mail", FakeAnswer::json(QByteArray("{}")));
         load(kFooterProcess, 9);
         ASSERT_TRUE(state().process);
-        ProcessFooterServices footer{{*bloc, auth, nullptr}, &processes, &notify};
+        ProcessFooterServices footer{{*bloc, auth, nullptr}, notify};
         if (!realDialog) {
             footer.openSignature = [this](const FooterSignatureRequest &r) {
                 signatures.append(r);

@@ -1,7 +1,7 @@
+#include "components/shared/splash_view.h"
 #include "modules/app/routes.h"
 #include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_layout.h"
-#include "modules/splash/splash_view.h"
 #include "support/recording_navigator.h"
 
 #include <QCoreApplication>

@@ -140,7 +140,7 @@ protected:
         instance.processId = 5000;
         instance.stepId = 41;
         instance.metricId = 55;
-        runSync(ActivityInstanceBox::putAwaited(MapKey(900), instance));
+        runSync(ActivityInstanceBox::instance().putAwaited(MapKey(900), instance));
         put(offline::kActivityInstanceCreationBox, 900, R"({"id":900,"activiteId":4})");
     }
 
@@ -383,6 +383,32 @@ TEST_F(ReplayTest, AValidationWaitsWhileItsStepSignatureIsRefused)
     EXPECT_EQ(server.work, (QStringList{"step signature 44 10", "sign 44 10"}));
 }
 
+// The user gives up the validation the server refused: its step signature goes with it.
+TEST_F(ReplayTest, GivingUpARefusedValidationGivesUpItsStepSignature)
+{
+    const QString validation = offline::validationKey(10, 44, std::nullopt);
+    put(offline::kActionBox, validation,
+        R"({"id":10,"processId":10,"stepId":44,"actionType":"validated"})");
+    put(offline::kSignatureBox, offline::stepSignatureKey(10, 44, std::nullopt),
+        R"({"etat_etape":"sign","process_id":10,"step_id":44,"tab":null})");
+    const QString registerPath = QStringLiteral("/api/v2/signature/register");
+    server.http.route("POST", registerPath, [](const RecordedRequest &) {
+        return FakeAnswer::json(QByteArray(R"({"message":"Habilitation expirée"})"), 403);
+    });
+
+    EXPECT_EQ(replayAll().refused, 1);
+    const QList<offline::WaitingWork> waiting = allQueues().waiting();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].queue, offline::kActionQueue);
+    EXPECT_TRUE(waiting[0].refused);
+    EXPECT_EQ(runSync(allQueues().discard(offline::kActionQueue, MapKey(validation))), 1);
+    EXPECT_TRUE(keys(offline::kSignatureBox).isEmpty());
+    EXPECT_TRUE(keys(offline::kActionBox).isEmpty());
+
+    EXPECT_EQ(replayAll().left(), 0);
+    EXPECT_EQ(server.http.requestsTo(registerPath).size(), 1);
+}
+
 // Saved offline at 1000 ms; saved online later, at 2000 ms, before the replay.
 TEST_F(ReplayTest, AReplayNeverTakesBackANewerValueTheServerHas)
 {
@@ -619,7 +645,7 @@ TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServ
     stored.number = QStringLiteral("10");
     stored.gammeImages = ValueList{ValueMap{{"id", localKey}, {"path", "/tmp/photo.png"}}};
     stored.rawData = box(offline::kDataBox).get(10)["rawData"].toMap();
-    runSync(ProcessBox::putAwaited(MapKey(10), stored));
+    runSync(ProcessBox::instance().putAwaited(MapKey(10), stored));
     server.http.route("POST", "/api/fichier/upload_gamme_image",
                       FakeAnswer::json(QByteArray(R"({"id":9001,"path":"g/9001.png"})")));
     int syncs = 0;
@@ -659,6 +685,12 @@ TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServ
     EXPECT_EQ(rawData["55"]["12"]["manoeuvres"],
               jv(R"([{"id":1,"77":9001,"78":"KEY"},{"id":2,"77":"10-55-1"}])"))
             << "other cells stay as they were";
+
+    // Values built before the upload and kept on the device since go with the id too.
+    queueRoutineValues(10, localKey);
+    EXPECT_EQ(replayAll().left(), 0);
+    const Value again = parseJson(server.http.requestsTo("/api/v3/process/sync").last().body);
+    EXPECT_EQ(pictureCells(again.toList()[0]["rawData"]), QList<Value>(3, Value(9001)));
 }
 
 // Not uploaded, the picture stays, and so do the values of its process, which would carry its

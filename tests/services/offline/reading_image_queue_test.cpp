@@ -130,7 +130,7 @@ TEST_F(ReadingImageQueueTest, APhotoOfAnInstanceMadeOfflineGoesOnceUnderTheServe
     instance.processId = 5000;
     instance.stepId = 41;
     instance.metricId = 55;
-    runSync(ActivityInstanceBox::putAwaited(MapKey(qint64(900)), instance));
+    runSync(ActivityInstanceBox::instance().putAwaited(MapKey(qint64(900)), instance));
     runSync(box(offline::kActivityInstanceCreationBox)
                     .put(MapKey(qint64(900)), jv(R"({"id":900,"activiteId":4})")));
     queuePhoto(900);

@@ -1,4 +1,4 @@
-#include "modules/splash/splash_look.h"
+#include "components/shared/splash_look.h"
 
 namespace tarvik {
 

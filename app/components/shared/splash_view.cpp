@@ -1,9 +1,9 @@
-#include "modules/splash/splash_view.h"
+#include "components/shared/splash_view.h"
 
 #include "components/shared/progress.h"
+#include "components/shared/splash_look.h"
 #include "core/log.h"
 #include "core/translation_service.h"
-#include "modules/splash/splash_look.h"
 #include "theme/assets.h"
 
 #include <QEvent>

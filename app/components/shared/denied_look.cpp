@@ -1,4 +1,4 @@
-#include "modules/access_denied/access_denied_look.h"
+#include "components/shared/denied_look.h"
 
 #include "components/kit_look.h"
 

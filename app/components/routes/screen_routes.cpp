@@ -1,0 +1,58 @@
+#include "components/routes/screen_routes.h"
+
+namespace tarvik {
+
+namespace {
+
+// A route's id, given as a number or as its text.
+std::optional<qint64> routeIdOf(const Value &value)
+{
+    if (value.isInt())
+        return value.toInt();
+    if (value.isText()) {
+        bool ok = false;
+        const qint64 n = value.toText().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ProcessScreenArguments> ProcessScreenArguments::from(const Value &arguments)
+{
+    const ValueMap map = arguments.isMap() ? arguments.toMap() : ValueMap();
+    const std::optional<qint64> id = routeIdOf(map.value("processId"));
+    if (!id)
+        return std::nullopt;
+    ProcessScreenArguments a;
+    a.processId = *id;
+    a.pageId = routeIdOf(map.value("pageId"));
+    if (a.pageId && *a.pageId < 0)
+        a.pageId.reset();
+    a.companyId = routeIdOf(map.value("companyId"));
+    a.parentId = routeIdOf(map.value("parentId"));
+    a.validateStep = routeIdOf(map.value("validateStep"));
+    if (const Value &from = map.value("fromPage"); from.isText())
+        a.fromPage = from.toText();
+    return a;
+}
+
+Value ProcessScreenArguments::toValue() const
+{
+    ValueMap map{{"processId", Value(processId)}};
+    if (pageId)
+        map.insert("pageId", Value(*pageId));
+    if (companyId)
+        map.insert("companyId", Value(*companyId));
+    if (parentId)
+        map.insert("parentId", Value(*parentId));
+    if (validateStep)
+        map.insert("validateStep", Value(*validateStep));
+    if (fromPage)
+        map.insert("fromPage", Value(*fromPage));
+    return Value(std::move(map));
+}
+
+} // namespace tarvik
