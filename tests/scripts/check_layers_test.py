@@ -34,9 +34,8 @@ CLEAN = {
                                    "modules/equipment/equipment_elements.h"],
     "app/entry/app_entry.cpp": ["modules/app/routes.h"],
 }
-ALLOWED = [{"owner": "equipment", "comment": "planted",
-            "includes": [["app/modules/equipment/equipment_elements.h",
-                          "modules/process_form"]]}]
+ALLOWED = [{"owner": "equipment", "comment": "planted", "includes": [
+    "app/modules/equipment/equipment_elements.h:modules/process_form/form_view.h"]}]
 
 # (what, file, include, the fault's text after "file:3: "); each planted in the clean tree alone
 PLANTED = [
@@ -53,9 +52,15 @@ PLANTED = [
      "feature modules/gamme/ includes feature modules/equipment/"),
     ("an allowlisted file into another feature", "app/modules/equipment/equipment_elements.h",
      "modules/gamme/gamme_view.h", "feature modules/equipment/ includes feature modules/gamme/"),
+    ("an allowlisted file into another header of the same feature",
+     "app/modules/equipment/equipment_elements.h", "modules/process_form/form_page.h",
+     "feature modules/equipment/ includes feature modules/process_form/"),
     ("a feature into the composition root", "app/modules/process_form/offline_note.cpp",
      "modules/app/shell_cache.h",
      "modules/process_form/ includes modules/app/, the composition root"),
+    ("the kit into a feature", "app/components/form/element_view.cpp",
+     "modules/equipment/equipment_elements.h",
+     "components/ includes modules/: the kit knows no feature"),
 ]
 
 
@@ -112,26 +117,37 @@ class CheckLayersTest(unittest.TestCase):
         plant(self.root, files)
         status, errors = run_checker(self.root)
         self.assertEqual(status, 1)
-        self.assertIn("app/widgets/: folder widgets/ has no layer", errors)
+        self.assertIn("app/widgets/icon.h:1: folder widgets/ has no layer", errors)
         self.assertIn("app/modules/process/process_icons.cpp:3: widgets/ has no layer", errors)
 
-    def test_allowlisted_include_that_is_gone_fails_as_stale(self):
-        files = {**CLEAN, "app/modules/equipment/equipment_elements.h": ["core/value.h"]}
-        plant(self.root, files)
-        status, errors = run_checker(self.root)
-        self.assertEqual(status, 1)
-        self.assertIn("allowed include of modules/process_form/ in "
-                      "app/modules/equipment/equipment_elements.h no longer occurs", errors)
-
-    def test_allowlist_entry_for_an_include_the_rules_allow_fails_as_stale(self):
-        # Within a group nothing needs the list: such an entry would hide nothing and never go.
-        allowed = ALLOWED + [{"owner": "process", "comment": "planted", "includes": [
-            ["app/modules/process/process_view.cpp", "modules/process_form"]]}]
-        plant(self.root, CLEAN, allowed)
-        status, errors = run_checker(self.root)
-        self.assertEqual(status, 1)
-        self.assertIn("modules/process_form/ in app/modules/process/process_view.cpp no longer "
-                      "occurs", errors)
+    def test_allowlist_entry_that_excuses_nothing_fails_as_stale(self):
+        # Such an entry would hide the next include of its kind, and never go.
+        cases = [
+            ("its include is gone", "app/modules/equipment/equipment_elements.h", [],
+             "modules/process_form/form_view.h"),
+            ("the group allows it", "app/modules/process/process_view.cpp", None,
+             "modules/process_form/form_view.h"),
+            ("the composition root may include it", "app/modules/app/routes.cpp", None,
+             "modules/process/process_view.h"),
+            ("an upward include, which no list excuses", "app/services/sync.cpp",
+             ["blocs/process/process_bloc.h"], "blocs/process/process_bloc.h"),
+        ]
+        for what, path, includes, include in cases:
+            with self.subTest(what):
+                files = dict(CLEAN)
+                if includes is not None:
+                    files[path] = includes
+                entry = f"{path}:{include}"
+                allowed = [{"owner": "planted", "comment": "planted",
+                            "includes": sorted({entry, *ALLOWED[0]["includes"]})}]
+                with tempfile.TemporaryDirectory() as tmp:
+                    root = pathlib.Path(tmp)
+                    plant(root, files, allowed)
+                    status, errors = run_checker(root)
+                self.assertEqual(status, 1, errors)
+                self.assertIn(f"allowed include {entry} no longer occurs", errors)
+                if what.startswith("an upward"):
+                    self.assertIn(f"{path}:3: services/ includes blocs/, a higher layer", errors)
 
 
 if __name__ == "__main__":
