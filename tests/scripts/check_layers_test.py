@@ -41,6 +41,8 @@ ALLOWED = [{"owner": "equipment", "comment": "planted", "includes": [
 PLANTED = [
     ("an upward include", "app/services/sync_upload.cpp", "blocs/process/process_bloc.h",
      "services/ includes blocs/, a higher layer"),
+    ("an upward include in angle brackets", "app/services/sync_upload.cpp",
+     "<blocs/process/process_bloc.h>", "services/ includes blocs/, a higher layer"),
     ("the store into the data layer", "app/database/box.cpp", "config/api_client.h",
      "database/ includes config/, a higher layer"),
     ("the models into the data layer", "app/models/process/process.cpp", "config/api_client.h",
@@ -65,7 +67,9 @@ PLANTED = [
 
 
 def write(root, path, includes):
-    lines = ["#pragma once", ""] + [f'#include "{include}"' for include in includes]
+    lines = ["#pragma once", ""] + [
+        f"#include {include}" if include.startswith("<") else f'#include "{include}"'
+        for include in includes]
     target = root / path
     target.parent.mkdir(parents=True, exist_ok=True)
     target.write_text("\n".join(lines) + "\n", encoding="utf-8")
