@@ -1,6 +1,7 @@
 #include "modules/gamme/gamme_form_services.h"
 
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
@@ -49,7 +50,8 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
         const StatusCubit *statuses = registry.peek<StatusCubit>();
         auto services = std::make_shared<GammeFormServices>(GammeFormServices{
                 registry.get<ProcessFormulaBloc>(), registry.get<GammeBloc>(),
-                registry.get<AssocieeGammeBloc>(), registry.get<AuthenticationBloc>(), notify,
+                registry.get<AssocieeGammeBloc>(), registry.get<AuthenticationBloc>(),
+                registry.get<GammeArticleBloc>(), notify,
                 [equipment, statuses] { return storedCellLookups(equipment, statuses); },
                 registry.peek<HubSubscriber>(), registry.peek<AuthenticationRepository>(),
                 equipment, navigator, translations});
@@ -63,12 +65,6 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
         qCWarning(lcUi) << "No routine holders for the process form:" << e.what();
         return nullptr;
     }
-}
-
-QString pointedArticlesTopic(const QString &secretCode, qint64 elementId)
-{
-    return QStringLiteral("/article_workflow_pointed_gamme/") + secretCode + u'/'
-            + QString::number(elementId);
 }
 
 bool applyPointedArticle(GammeFormServices &services, const QByteArray &data)

@@ -22,6 +22,7 @@ class AssocieeGammeBloc;
 class AuthenticationRepository;
 class EquipmentBloc;
 class EquipmentRepository;
+class GammeArticleBloc;
 class GammeBloc;
 struct GammeFileServices;
 class GammeRepository;
@@ -39,6 +40,8 @@ struct GammeFormServices
     GammeBloc &gammes;
     AssocieeGammeBloc &associated;
     const StateHolder<AuthenticationState> &authentication;
+    // Points article rows on the server and follows the articles pointed elsewhere.
+    GammeArticleBloc &articles;
     // Without one, refusals and confirmations are only logged and nothing is pointed.
     Notify *notify = nullptr;
     // The company's lists, read when a cell is built.
@@ -72,8 +75,6 @@ struct GammeFormServices
 // users, contractors and states.
 gamme::CellLookups storedCellLookups(const EquipmentBloc *equipment, const StatusCubit *statuses);
 
-// The topic of the articles pointed in a routine element.
-QString pointedArticlesTopic(const QString &secretCode, qint64 elementId);
 // Stores a pushed article's general data in its stored record, through the equipment holder.
 // False for data that is not a general record of a stored item.
 bool applyPointedArticle(GammeFormServices &services, const QByteArray &data);

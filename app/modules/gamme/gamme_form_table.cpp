@@ -1,10 +1,10 @@
 #include "modules/gamme/gamme_form_table.h"
 
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/layout/responsive.h"
-#include "core/async.h"
 #include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
@@ -88,35 +88,6 @@ bool isCustomText(const QString &type)
     return type == u"text1" || type == u"text2" || type == u"text3" || type == u"text4";
 }
 
-// The row is stored once the server took the movement or the reservation, and only into the
-// process it was pointed in.
-QCoro::Task<void> pointArticleLater(std::shared_ptr<GammeFormServices> services,
-                                    QPointer<QObject> table, ArticlePointing pointing, ValueMap row,
-                                    bool point, qint64 processId, QString firstControlId)
-{
-    if (!services->gammeRepository || !services->equipmentRepository) {
-        qCInfo(lcUi) << "Article rows are not pointed without their repositories";
-        co_return;
-    }
-    const QString modelKey = pointing.modelKey;
-    const QList<GammeModeleMetrique> columns = pointing.columns;
-    const ArticlePointResult r
-            = co_await pointArticleRow(*services->gammeRepository, *services->equipmentRepository,
-                                       std::move(pointing), std::move(row), point);
-    const std::optional<Process> &shown = services->engine.state().process;
-    if (r.outcome == ArticlePointOutcome::done && r.row && shown && shown->id == processId) {
-        ProcessUpdateGammeRowEvent event;
-        event.context = table;
-        event.metricId = firstControlId;
-        event.gammeModeleId = modelKey;
-        event.row = *r.row;
-        event.columns = columns;
-        event.withLog = true;
-        services->engine.add(event);
-    }
-    applyArticleOutcome(*services, r.changedArticles, r.notice);
-}
-
 } // namespace
 
 GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWidget *parent)
@@ -128,6 +99,11 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    watch(
+            m_services->articles, this, [](const GammeArticleState &s) { return s.pointing; },
+            [this](const GammeArticlePointOutcome &, const GammeArticlePointOutcome &now) {
+                onArticlePointed(now);
+            });
     // The cells being typed: a change the editors did not make themselves rebuilds them.
     watch(
             m_services->gammes, this, [](const GammeState &s) { return s.gammeRowEdit; },
@@ -733,13 +709,32 @@ void GammeTypeTable::pointArticle(const ValueMap &row)
     notify->showConfirmDialog(QString(), question, [self, pointing, row, point] {
         if (!self)
             return;
-        ArticlePointing now = pointing;
-        now.now = QDateTime::currentDateTime();
-        startDetached(pointArticleLater(self->m_services, QPointer<QObject>(self.data()),
-                                        std::move(now), row, point, self->m_context.processId,
-                                        QString::number(self->m_context.firstControlId)),
-                      "article row pointing");
+        // The row is stored once the server took the movement or the reservation, and only
+        // into the process it was pointed in.
+        GammeArticlePointEvent event;
+        event.request = nextGammeArticleRequest();
+        event.pointing = pointing;
+        event.pointing.now = QDateTime::currentDateTime();
+        event.row = row;
+        event.point = point;
+        event.processId = self->m_context.processId;
+        event.firstControlId = QString::number(self->m_context.firstControlId);
+        event.context = self.data();
+        self->m_pointings.insert(event.request);
+        self->m_services->articles.add(std::move(event));
     });
+}
+
+void GammeTypeTable::onArticlePointed(const GammeArticlePointOutcome &outcome)
+{
+    if (!outcome.finished() || !m_pointings.remove(outcome.request))
+        return;
+    if (outcome.notice.isEmpty())
+        return;
+    if (m_services->notify)
+        m_services->notify->showMessageDialog(QString(), uiText(outcome.notice));
+    else
+        qCInfo(lcUi) << "Article pointing:" << outcome.notice;
 }
 
 void GammeTypeTable::remove(const ValueMap &row)

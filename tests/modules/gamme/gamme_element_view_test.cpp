@@ -8,6 +8,8 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
@@ -21,6 +23,7 @@
 #include "modules/gamme_files/gamme_file_views.h"
 #include "platform/fakes/fake_services.h"
 #include "repositories/gamme_repository.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <QApplication>
@@ -88,15 +91,25 @@ protected:
         auth.emitState(a);
         load(700);
         ASSERT_TRUE(state().process);
+        equipmentBox = std::make_unique<EquipmentBox>(*store);
+        equipmentHolder = std::make_unique<EquipmentBloc>(equipment, *equipmentBox, clock);
+        articles = std::make_unique<GammeArticleBloc>(
+                GammeArticleParts{*bloc, *equipmentHolder, *equipmentBox, auth,
+                                  ArticleRepositories{gammeRepository, equipment}});
         services = std::make_shared<GammeFormServices>(
-                GammeFormServices{*bloc, gammes, associated, auth, &notify});
+                GammeFormServices{*bloc, gammes, associated, auth, *articles, &notify});
     }
     void TearDown() override
     {
         view.reset();
         turn();
         runSync(gammes.idle());
+        runSync(articles->idle());
+        runSync(equipmentHolder->idle());
         services.reset();
+        articles.reset();
+        equipmentHolder.reset();
+        equipmentBox.reset();
         ProcessFormTest::TearDown();
     }
     void turn()
@@ -104,6 +117,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             runSync(gammes.idle());
+            runSync(articles->idle());
             settle();
         }
     }
@@ -141,6 +155,9 @@ protected:
     GammeBloc gammes{gammeRepository};
     AssocieeGammeBloc associated;
     StateHolder<AuthenticationState> auth;
+    std::unique_ptr<EquipmentBox> equipmentBox;
+    std::unique_ptr<EquipmentBloc> equipmentHolder;
+    std::unique_ptr<GammeArticleBloc> articles;
     StepForm form;
     std::shared_ptr<GammeFormServices> services;
     std::unique_ptr<GammeTypePicker> view;
