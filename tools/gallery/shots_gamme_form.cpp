@@ -27,7 +27,9 @@
 #include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -151,6 +153,9 @@ struct GammeShotForm
     StateHolder<AuthenticationState> auth;
     SystemClock clock;
     std::unique_ptr<EquipmentBox> equipmentBox;
+    std::unique_ptr<UserBox> userBox;
+    std::unique_ptr<ProviderBox> providerBox;
+    std::unique_ptr<StatusBox> statusBox;
     std::unique_ptr<EquipmentBloc> equipmentHolder;
     // Shown only: it points nothing and follows no hub.
     std::unique_ptr<GammeArticleBloc> articles;
@@ -207,6 +212,9 @@ struct GammeShotForm
                                                       notify);
         gammes = std::make_unique<ShownGammes>(gammeRepository);
         equipmentBox = std::make_unique<EquipmentBox>(*store);
+        userBox = std::make_unique<UserBox>(*store);
+        providerBox = std::make_unique<ProviderBox>(*store);
+        statusBox = std::make_unique<StatusBox>(*store);
         equipmentHolder = std::make_unique<EquipmentBloc>(equipment, *equipmentBox, clock);
         articles = std::make_unique<GammeArticleBloc>(
                 GammeArticleParts{*engine, *equipmentHolder, *equipmentBox, auth});
@@ -250,9 +258,11 @@ struct GammeShotForm
     bool show(Shot &shot, qint64 elementId, const QString &name)
     {
         auto services = std::make_shared<GammeFormServices>(
-                GammeFormServices{*engine, *gammes, associated, auth, *articles, &shot.notify()});
-        services->lookups = [] {
-            return storedCellLookups(nullptr, nullptr);
+                GammeFormServices{*engine, *gammes, associated, auth, *articles, shot.notify()});
+        services->lookups = [this] {
+            return storedCellLookups(
+                    CellLookupBoxes{*equipmentBox, *userBox, *providerBox, *statusBox}, nullptr,
+                    nullptr);
         };
         services->translations = &shot.translations();
         services->files = std::make_shared<GammeFileServices>(

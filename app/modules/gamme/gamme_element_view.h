@@ -10,9 +10,8 @@
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
-#include "platform/subscription.h"
-
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -26,6 +25,7 @@ namespace tarvik {
 
 class InputArea;
 class TextController;
+struct GammeArticlePointOutcome;
 struct GammeFormServices;
 
 // The routine element's view, and the blank of a routine element without its model.
@@ -71,6 +71,8 @@ private:
     void onComment(const QString &text);
     void sendComment();
     void pointAllArticles(const ValueList &rows);
+    // Shows the notice of a pointing this element asked for.
+    void onArticlesPointed(const GammeArticlePointOutcome &outcome);
     void showCommentFiles(qint64 firstId, const QString &key);
     QString modelKey() const;
     qint64 modelId() const;
@@ -118,7 +120,8 @@ private:
     QTimer m_recheck;
     QTimer m_commentDebounce;
     std::optional<QString> m_pendingComment;
-    Subscription m_hub;
+    // The article pointings asked and not yet answered.
+    QSet<quint64> m_pointings;
 };
 
 } // namespace tarvik

@@ -383,10 +383,8 @@ QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
             connect(stop, &QAction::toggled, this, [this, row](bool on) { setStopPoint(row, on); });
         } else if (entry == u"delete") {
             menu->addAction(QStringLiteral("🗑  ") + uiText(u"Supprimer"), this, [this, row] {
-                if (!m_services->notify)
-                    return;
                 QPointer<GammeTypeTable> self(this);
-                m_services->notify->showConfirmDialog(
+                m_services->notify.showConfirmDialog(
                         QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
                         [self, row] {
                             if (self)
@@ -544,12 +542,9 @@ void GammeTypeTable::point(const ValueMap &row)
     request.columns = m_inputs.columns;
     request.user = user;
     const gamme::PointDecision decision = gamme::decidePointing(request);
-    Notify *notify = m_services->notify;
-    const auto notice = [notify](const QString &text) {
-        if (notify)
-            notify->showMessageDialog(QString(), text);
-        else
-            qCInfo(lcUi) << "Routine pointing refused:" << text;
+    Notify &notify = m_services->notify;
+    const auto notice = [&notify](const QString &text) {
+        notify.showMessageDialog(QString(), text);
     };
     QPointer<GammeTypeTable> self(this);
     const QString rowId = gamme::rowKey(Value(row));
@@ -570,9 +565,7 @@ void GammeTypeTable::point(const ValueMap &row)
         pointArticle(storedRow(row));
         return;
     case gamme::PointAction::confirmUnpoint:
-        if (!notify)
-            return;
-        notify->showConfirmDialog(
+        notify.showConfirmDialog(
                 QString(), uiText(u"Voulez-vous vraiment dépointer cette ligne pour la modifier ?"),
                 [self, row, rowId] {
                     if (!self)
@@ -592,28 +585,28 @@ void GammeTypeTable::point(const ValueMap &row)
                 });
         return;
     case gamme::PointAction::confirmPoint:
-        if (!notify || !user)
+        if (!user)
             return;
-        notify->showConfirmDialog(QString(),
-                                  QStringLiteral("Voulez-vous vraiment pointer cette ligne ?"),
-                                  [self, row, rowId, user] {
-                                      if (!self)
-                                          return;
-                                      if (self->m_context.tellField)
-                                          self->m_context.tellField(Value(row));
-                                      ProcessPointGammeEvent event;
-                                      event.context = self.data();
-                                      event.rowId = rowId;
-                                      event.gammeModeleId = self->m_inputs.modelKey;
-                                      event.metricId = QString::number(self->m_inputs.element.id);
-                                      event.user = *user;
-                                      event.firstMetricId = self->m_context.firstControlId;
-                                      event.row = row;
-                                      event.columns = self->m_inputs.columns;
-                                      event.phaseIndex = self->m_inputs.phase;
-                                      event.processId = self->m_context.processId;
-                                      self->m_services->engine.add(event);
-                                  });
+        notify.showConfirmDialog(QString(),
+                                 QStringLiteral("Voulez-vous vraiment pointer cette ligne ?"),
+                                 [self, row, rowId, user] {
+                                     if (!self)
+                                         return;
+                                     if (self->m_context.tellField)
+                                         self->m_context.tellField(Value(row));
+                                     ProcessPointGammeEvent event;
+                                     event.context = self.data();
+                                     event.rowId = rowId;
+                                     event.gammeModeleId = self->m_inputs.modelKey;
+                                     event.metricId = QString::number(self->m_inputs.element.id);
+                                     event.user = *user;
+                                     event.firstMetricId = self->m_context.firstControlId;
+                                     event.row = row;
+                                     event.columns = self->m_inputs.columns;
+                                     event.phaseIndex = self->m_inputs.phase;
+                                     event.processId = self->m_context.processId;
+                                     self->m_services->engine.add(event);
+                                 });
         return;
     }
 }
@@ -689,24 +682,21 @@ void GammeTypeTable::pointArticle(const ValueMap &row)
     const MetricConfig config = m_inputs.element.config.value_or(MetricConfig());
     const ArticlePointing pointing = articlePointing(
             *m_services, m_inputs.columns, m_inputs.element.id, m_inputs.modelKey, m_inputs.phase);
-    Notify *notify = m_services->notify;
+    Notify &notify = m_services->notify;
     const gamme::ArticleAction action = gamme::decideArticlePoint(
             m_inputs.columns, Value(row), config.ligneDepointable.value_or(false),
             pointing.firstAppearance);
     if (action == gamme::ArticleAction::none)
         return;
     if (action == gamme::ArticleAction::refuseMissingCell) {
-        if (notify)
-            notify->showMessageDialog(QString(), uiText(gamme::kMissingCellNotice));
+        notify.showMessageDialog(QString(), uiText(gamme::kMissingCellNotice));
         return;
     }
-    if (!notify)
-        return;
     const bool point = action == gamme::ArticleAction::confirmPoint;
     const QString question = point ? gamme::kConfirmPointQuestion.toString()
                                    : uiText(gamme::kConfirmUnpointQuestion);
     QPointer<GammeTypeTable> self(this);
-    notify->showConfirmDialog(QString(), question, [self, pointing, row, point] {
+    notify.showConfirmDialog(QString(), question, [self, pointing, row, point] {
         if (!self)
             return;
         // The row is stored once the server took the movement or the reservation, and only
@@ -731,10 +721,7 @@ void GammeTypeTable::onArticlePointed(const GammeArticlePointOutcome &outcome)
         return;
     if (outcome.notice.isEmpty())
         return;
-    if (m_services->notify)
-        m_services->notify->showMessageDialog(QString(), uiText(outcome.notice));
-    else
-        qCInfo(lcUi) << "Article pointing:" << outcome.notice;
+    m_services->notify.showMessageDialog(QString(), uiText(outcome.notice));
 }
 
 void GammeTypeTable::remove(const ValueMap &row)

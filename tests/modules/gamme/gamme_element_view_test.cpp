@@ -97,7 +97,7 @@ protected:
                 GammeArticleParts{*bloc, *equipmentHolder, *equipmentBox, auth,
                                   ArticleRepositories{gammeRepository, equipment}});
         services = std::make_shared<GammeFormServices>(
-                GammeFormServices{*bloc, gammes, associated, auth, *articles, &notify});
+                GammeFormServices{*bloc, gammes, associated, auth, *articles, notify});
     }
     void TearDown() override
     {
@@ -362,8 +362,6 @@ protected:
                      FakeAnswer::json(QByteArray("[]")));
         load(800);
         ASSERT_TRUE(state().process);
-        services->gammeRepository = &gammeRepository;
-        services->equipmentRepository = &equipment;
     }
     ValueList articleRows() const
     {
