@@ -2,7 +2,7 @@
 // a pointed row is stored once the stock moved, a reservation routine stores the rows the server
 // reserved and says the others were not, nothing moves when the server is away, nothing is
 // stored into a process left meanwhile, and the articles pointed elsewhere come through the hub
-// once granted.
+// once granted, while the element that asked lives.
 
 #include "blocs/gamme/gamme_article_bloc.h"
 
@@ -256,6 +256,74 @@ TEST_F(GammeArticleBlocTest, WithoutRepositoriesNothingIsAskedNorPointed)
     EXPECT_EQ(outcome.status, ArticlePointStatus::withoutRepositories);
     EXPECT_TRUE(server.requestsTo(kStock).isEmpty());
     EXPECT_TRUE(stockRows().at(0)["5"].isNull());
+}
+
+const QString kPointedTopic = QStringLiteral("/article_workflow_pointed_gamme/acme/30");
+
+TEST_F(GammeArticleBlocTest,
+       AGrantedFollowHandsThePushedArticlesToTheEquipmentHolderWhileItsOwnerLives)
+{
+    server.route("GET", kGrant, FakeAnswer::json(QByteArray("{}")));
+    auto owner = std::make_unique<QObject>();
+    articles->add(GammeFollowPointedArticlesEvent{nextGammeArticleRequest(), 30,
+                                                  QPointer<const QObject>(owner.get())});
+    runSync(articles->idle());
+    const PointedArticlesFollow &follow = articles->state().follow;
+    EXPECT_EQ(follow.status, PointedArticlesStatus::following);
+    EXPECT_EQ(follow.topic, kPointedTopic);
+    ASSERT_EQ(server.requestsTo(kGrant).size(), 1);
+    EXPECT_EQ(articles->follows(), 1);
+
+    // A record that is no object, and one of an item the device does not hold, change nothing.
+    hub.push(kPointedTopic, "[1, 2]");
+    hub.push(kPointedTopic, R"({"id": 900, "equipementId": 77, "quantityInStock": 1})");
+    hub.push(kPointedTopic, R"({"id": 300, "equipementId": 3, "quantityInStock": 7})");
+    runSync(equipmentHolder->idle());
+    EXPECT_EQ(articles->state().pushedArticles, 1);
+    EXPECT_EQ(stockOfArticle3(), Value(7));
+
+    owner.reset();
+    EXPECT_EQ(articles->follows(), 0);
+    EXPECT_EQ(hub.push(kPointedTopic, R"({"id": 300, "equipementId": 3})"), 0);
+}
+
+TEST_F(GammeArticleBlocTest, AFollowThatCannotStartSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<FakeAnswer> grant; // none: the server is not reachable
+        bool withHub;
+        bool ownerGone;
+        PointedArticlesStatus status;
+        bool unreachable;
+    };
+    const Case cases[] = {
+            {"refused", FakeAnswer::json(QByteArray(R"({"message": "no"})"), 403), true, false,
+             PointedArticlesStatus::refused, false},
+            {"socket error", std::nullopt, true, false, PointedArticlesStatus::refused, true},
+            {"owner gone", FakeAnswer::json(QByteArray("{}")), true, true,
+             PointedArticlesStatus::ownerGone, false},
+            {"without hub", std::nullopt, false, false, PointedArticlesStatus::withoutHub, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        articles = make(c.withHub);
+        if (c.grant)
+            server.route("GET", kGrant, *c.grant);
+        else
+            client.setBaseUrl(unreachableBaseUrl());
+        auto owner = std::make_unique<QObject>();
+        QPointer<const QObject> watched(owner.get());
+        if (c.ownerGone)
+            owner.reset();
+        articles->add(GammeFollowPointedArticlesEvent{nextGammeArticleRequest(), 30, watched});
+        runSync(articles->idle());
+        EXPECT_EQ(articles->state().follow.status, c.status);
+        EXPECT_EQ(articles->state().follow.unreachable, c.unreachable);
+        EXPECT_EQ(articles->follows(), 0);
+        EXPECT_EQ(hub.openSubscriptions(), 0);
+    }
 }
 
 } // namespace

@@ -180,6 +180,14 @@ TEST_F(GammeElementViewTest, APhaseTwoRowIsPointedOnceConfirmed)
     EXPECT_EQ(gamme::pointedSigners(entryOf(20)).value("1").toInt(), 12);
 }
 
+TEST_F(GammeElementViewTest, TheElementAsksTheArticleHolderToFollowItsPointedArticles)
+{
+    show(20);
+    const PointedArticlesFollow &follow = articles->state().follow;
+    EXPECT_EQ(follow.elementId, 20);
+    EXPECT_EQ(follow.status, PointedArticlesStatus::withoutHub) << "the fixture has no hub";
+}
+
 TEST_F(GammeElementViewTest, AStopPointAfterAnUnpointedRowIsRefusedWithItsNumber)
 {
     GammeTypePicker *element = show(20);
