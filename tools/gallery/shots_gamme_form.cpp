@@ -210,7 +210,9 @@ struct GammeShotForm
         StatusBox::instance().addAll(statuses);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
                                                       notify);
-        gammes = std::make_unique<ShownGammes>(gammeRepository);
+        gammes = std::make_unique<ShownGammes>(
+                gammeRepository,
+                GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()});
         equipmentBox = std::make_unique<EquipmentBox>(*store);
         userBox = std::make_unique<UserBox>(*store);
         providerBox = std::make_unique<ProviderBox>(*store);

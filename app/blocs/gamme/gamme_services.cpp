@@ -60,8 +60,11 @@ std::optional<PointedArticlesHub> pointedArticlesHub(Registry &r)
 
 void provideGammeServices(Registry &registry)
 {
-    registry.factory<GammeBloc>(
-            [](Registry &r) { return std::make_unique<GammeBloc>(r.get<GammeRepository>()); });
+    registry.factory<GammeBloc>([](Registry &r) {
+        return std::make_unique<GammeBloc>(
+                r.get<GammeRepository>(),
+                GammeBoxes{r.get<GammeMetricBox>(), r.get<GammeModeleBox>()});
+    });
     registry.provide<AssocieeGammeBloc>();
     registry.factory<GammeArticleBloc>([](Registry &r) {
         return std::make_unique<GammeArticleBloc>(GammeArticleParts{
@@ -73,11 +76,11 @@ void provideGammeServices(Registry &registry)
     });
 }
 
-QCoro::Task<void> refreshGammeModeleMetricsLocal(GammeRepository &gammes)
+QCoro::Task<void> refreshGammeModeleMetricsLocal(GammeRepository &gammes, GammeMetricBox &stored)
 {
     try {
         const QList<GammeModeleMetrique> columns = co_await gammes.getAllGammeModeleMetrics();
-        GammeMetricBox::instance().pullAll(columns);
+        stored.pullAll(columns);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Routine columns not refreshed:" << e.what();
     }
@@ -87,7 +90,8 @@ void registerGammeSteps(ShellSteps &steps)
 {
     steps.startup.add(
             {QStringLiteral("GammeModeleMetric.refreshLocal"), 280, [](const StartupContext &c) {
-                 startDetached(refreshGammeModeleMetricsLocal(c.registry.get<GammeRepository>()),
+                 startDetached(refreshGammeModeleMetricsLocal(c.registry.get<GammeRepository>(),
+                                                              c.registry.get<GammeMetricBox>()),
                                "routine columns refresh");
              }});
     // The routine type editor's work kept on the device goes with the one replay, before the

@@ -1,5 +1,6 @@
 #include "blocs/gamme/gamme_type_bloc.h"
 
+#include "blocs/gamme/gamme_log.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -70,6 +71,7 @@ void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &
 GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, const Clock &clock)
     : m_gammes(gammes), m_clock(clock), m_service(clock)
 {
+    setPublicationLog(lcLogicGamme(), "GammeTypeBloc");
     on<GammeTypeGetEvent>(&GammeTypeBloc::onGammeTypeGet);
     on<GammeTypeGetMetricGammeEvent>(&GammeTypeBloc::onGammeTypeMetricGet);
     on<GammeTypeActiveEvent>(&GammeTypeBloc::onGammeTypeActive);

@@ -25,6 +25,7 @@
 #include "repositories/gamme_repository.h"
 #include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -152,7 +153,7 @@ protected:
     }
 
     GammeRepository gammeRepository{client};
-    GammeBloc gammes{gammeRepository};
+    GammeBloc gammes{gammeRepository, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     AssocieeGammeBloc associated;
     StateHolder<AuthenticationState> auth;
     std::unique_ptr<EquipmentBox> equipmentBox;
