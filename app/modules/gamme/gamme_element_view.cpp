@@ -17,6 +17,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_log.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "services/process/pointer/control_box_utils.h"
 
@@ -137,11 +138,6 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
             m_services->associated, this, [](const AssocieeGammeState &s) { return s; },
             [this](const AssocieeGammeState &before, const AssocieeGammeState &now) {
                 onAssociatedChange(before, now);
-            });
-    watch(
-            m_services->articles, this, [](const GammeArticleState &s) { return s.pointing; },
-            [this](const GammeArticlePointOutcome &, const GammeArticlePointOutcome &now) {
-                onArticlesPointed(now);
             });
 }
 
@@ -489,15 +485,10 @@ void GammeTypePicker::pointAllArticles(const ValueList &rows)
     event.processId = process ? process->id : 0;
     event.firstControlId = QString::number(firstId);
     event.context = this;
-    m_pointings.insert(event.request);
+    qCDebug(lcUiGamme) << "Element" << m_inputs.metric.id << "points every article row, request"
+                       << event.request;
+    showPointingNotice(*m_services, event.request);
     m_services->articles.add(std::move(event));
-}
-
-void GammeTypePicker::onArticlesPointed(const GammeArticlePointOutcome &outcome)
-{
-    if (!outcome.finished() || !m_pointings.remove(outcome.request) || outcome.notice.isEmpty())
-        return;
-    m_services->notify.showMessageDialog(QString(), uiText(outcome.notice));
 }
 
 void GammeTypePicker::autoFill()

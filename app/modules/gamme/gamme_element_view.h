@@ -11,7 +11,6 @@
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -25,7 +24,6 @@ namespace tarvik {
 
 class InputArea;
 class TextController;
-struct GammeArticlePointOutcome;
 struct GammeFormServices;
 
 // The routine element's view, and the blank of a routine element without its model.
@@ -71,8 +69,6 @@ private:
     void onComment(const QString &text);
     void sendComment();
     void pointAllArticles(const ValueList &rows);
-    // Shows the notice of a pointing this element asked for.
-    void onArticlesPointed(const GammeArticlePointOutcome &outcome);
     void showCommentFiles(qint64 firstId, const QString &key);
     QString modelKey() const;
     qint64 modelId() const;
@@ -120,8 +116,6 @@ private:
     QTimer m_recheck;
     QTimer m_commentDebounce;
     std::optional<QString> m_pendingComment;
-    // The article pointings asked and not yet answered.
-    QSet<quint64> m_pointings;
 };
 
 } // namespace tarvik

@@ -8,12 +8,16 @@
 #include "core/log.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
+#include "modules/gamme/gamme_log.h"
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcUiGamme, ui, gamme)
 
 CellLookupBoxes CellLookupBoxes::from(Registry &registry)
 {
@@ -58,9 +62,25 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
                 },
                 navigator, translations});
     } catch (const RegistryError &e) {
-        qCWarning(lcUi) << "No routine holders for the process form:" << e.what();
+        qCWarning(lcUiGamme) << "No routine holders for the process form:" << e.what();
         return nullptr;
     }
+}
+
+void showPointingNotice(GammeFormServices &services, quint64 request)
+{
+    GammeArticleBloc *articles = &services.articles;
+    Notify *notify = &services.notify;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+            articles, &StateHolderBase::changed, articles, [articles, notify, request, once] {
+                const GammeArticlePointOutcome &outcome = articles->state().pointing;
+                if (outcome.request != request || !outcome.finished())
+                    return;
+                QObject::disconnect(*once);
+                if (!outcome.notice.isEmpty())
+                    notify->showMessageDialog(QString(), uiText(outcome.notice));
+            });
 }
 
 ArticlePointing articlePointing(const GammeFormServices &services,

@@ -73,6 +73,9 @@ struct GammeFormServices
 gamme::CellLookups storedCellLookups(const CellLookupBoxes &boxes, const EquipmentBloc *equipment,
                                      const StatusCubit *statuses);
 
+// Shows the notice of article pointing `request` once it is answered, even after the view that
+// asked has gone: the pointing goes on without it.
+void showPointingNotice(GammeFormServices &services, quint64 request);
 // What an article pointing of that routine element needs: its columns, its model, which of its
 // point columns the steps up to `phase` show first, and now.
 ArticlePointing articlePointing(const GammeFormServices &services,

@@ -16,6 +16,7 @@
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_log.h"
 #include "modules/gamme/gamme_picture_cells.h"
 
 #include <QDateTime>
@@ -99,11 +100,6 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    watch(
-            m_services->articles, this, [](const GammeArticleState &s) { return s.pointing; },
-            [this](const GammeArticlePointOutcome &, const GammeArticlePointOutcome &now) {
-                onArticlePointed(now);
-            });
     // The cells being typed: a change the editors did not make themselves rebuilds them.
     watch(
             m_services->gammes, this, [](const GammeState &s) { return s.gammeRowEdit; },
@@ -710,18 +706,12 @@ void GammeTypeTable::pointArticle(const ValueMap &row)
         event.processId = self->m_context.processId;
         event.firstControlId = QString::number(self->m_context.firstControlId);
         event.context = self.data();
-        self->m_pointings.insert(event.request);
+        qCDebug(lcUiGamme) << "Element" << event.pointing.elementId
+                           << (point ? "points" : "unpoints") << "an article row, request"
+                           << event.request;
+        showPointingNotice(*self->m_services, event.request);
         self->m_services->articles.add(std::move(event));
     });
-}
-
-void GammeTypeTable::onArticlePointed(const GammeArticlePointOutcome &outcome)
-{
-    if (!outcome.finished() || !m_pointings.remove(outcome.request))
-        return;
-    if (outcome.notice.isEmpty())
-        return;
-    m_services->notify.showMessageDialog(QString(), uiText(outcome.notice));
 }
 
 void GammeTypeTable::remove(const ValueMap &row)

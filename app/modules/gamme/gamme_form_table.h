@@ -12,7 +12,6 @@
 #include "modules/gamme/gamme_import.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QToolButton>
 #include <QWidget>
 
@@ -26,7 +25,6 @@ class QVBoxLayout;
 namespace tarvik {
 
 class GammeAction;
-struct GammeArticlePointOutcome;
 struct GammeFormServices;
 
 class GammeTypeTable final : public QWidget
@@ -94,8 +92,6 @@ private:
     // Hands the row to the engine; `withLog` also records the change in the row log.
     void sendRow(const ValueMap &row, bool withLog);
     void pointArticle(const ValueMap &row);
-    // Shows the notice of a pointing this table asked for.
-    void onArticlePointed(const GammeArticlePointOutcome &outcome);
 
     std::shared_ptr<GammeFormServices> m_services;
     gamme::TableInputs m_inputs;
@@ -112,8 +108,6 @@ private:
     // What the new-row editors show: rebuilt only when the holder's values differ from it.
     std::optional<ValueMap> m_newRowShown;
     ValueMap m_editShown;
-    // The article pointings asked and not yet answered.
-    QSet<quint64> m_pointings;
 };
 
 } // namespace tarvik

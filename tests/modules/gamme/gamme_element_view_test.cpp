@@ -423,6 +423,22 @@ TEST_F(ArticleGammeElementTest, ARowWhoseStockIsRefusedStaysUnpointedWithTheNoti
     EXPECT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
 }
 
+TEST_F(ArticleGammeElementTest, ARefusedRowIsToldEvenWhenTheElementWentMeanwhile)
+{
+    server.route("PUT", kStockMovement,
+                 FakeAnswer::json(QByteArray(R"({"message": "stock"})"), 400));
+    GammeTypePicker *element = show(30);
+    element->table()->point(element->table()->rows().lines.at(0).row);
+    ASSERT_TRUE(notify.confirm());
+    view.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return notify.callsOf(RecordingNotify::Op::MessageDialog).size() == 1; },
+            5000));
+    EXPECT_EQ(notify.last()->text, u"Plus assez d’article en stock");
+    turn();
+    EXPECT_TRUE(articleRows().at(0)["5"].isNull());
+}
+
 // Model 9 has a picture column; row 1's picture is stored, row 2's names no picture.
 const char *kPictureColumns = R"([
   {"id": 91, "gammeModele": {"id": 9}, "metrique": {"id": 1, "nom": "Opération",
