@@ -72,7 +72,11 @@ void provideGammeServices(Registry &registry)
                 r.get<AuthenticationBloc>(), articleRepositories(r), pointedArticlesHub(r)});
     });
     registry.factory<GammeTypeBloc>([](Registry &r) {
-        return std::make_unique<GammeTypeBloc>(r.get<GammeRepository>(), programClock());
+        return std::make_unique<GammeTypeBloc>(r.get<GammeRepository>(),
+                                               GammeTypeBoxes{r.get<GammeTypeBox>(),
+                                                              r.get<GammeModeleBox>(),
+                                                              r.get<GammeMetricBox>()},
+                                               programClock());
     });
 }
 

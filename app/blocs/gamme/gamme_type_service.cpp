@@ -59,12 +59,15 @@ MapKey creationKeyOf(qint64 localId)
 
 } // namespace
 
-GammeTypeService::GammeTypeService(const Clock &clock) : m_clock(clock) { }
+GammeTypeService::GammeTypeService(GammeTypeBox &types, const GammeModeleBox &models,
+                                   const Clock &clock)
+    : m_types(types), m_models(models), m_clock(clock)
+{ }
 
 GammeType GammeTypeService::updatedGammeType(qint64 gammeTypeId, const GammeType &type)
 {
     // The user's work: a write that fails must say so.
-    finishNow(GammeTypeBox::instance().putAwaited(MapKey(QString::number(gammeTypeId)), type));
+    finishNow(m_types.putAwaited(MapKey(QString::number(gammeTypeId)), type));
     return type;
 }
 
@@ -88,14 +91,14 @@ std::optional<GammeType> GammeTypeService::addGammeTypeToLocal(const QString &li
                                                                qint64 gammeModeleId,
                                                                const QString &creationKey)
 {
-    const std::optional<GammeModele> model = GammeModeleBox::instance().get(gammeModeleId);
+    const std::optional<GammeModele> model = m_models.get(gammeModeleId);
     if (!model)
         return std::nullopt;
     GammeType type;
     type.id = m_clock.nowMs();
     // Two creations within one millisecond would share a queue entry.
     QList<qint64> ids = localIds();
-    while (ids.contains(type.id) || GammeTypeBox::instance().get(QString::number(type.id)))
+    while (ids.contains(type.id) || m_types.get(QString::number(type.id)))
         ++type.id;
     type.libelle = libelle;
     type.gammeModeleId = gammeModeleId;

@@ -19,6 +19,8 @@
 namespace tarvik {
 
 class Clock;
+class GammeModeleBox;
+class GammeTypeBox;
 
 class GammeTypeService
 {
@@ -30,8 +32,8 @@ public:
     // server took the creation {"serverId", "sent": fingerprint of what was sent}.
     static constexpr const char *kCreationsKey = "gammeTypeCreations";
 
-    // Must outlive the service.
-    explicit GammeTypeService(const Clock &clock);
+    // All must outlive the service.
+    GammeTypeService(GammeTypeBox &types, const GammeModeleBox &models, const Clock &clock);
 
     // Queues the routine type under `gammeTypeId`; a later change replaces the entry. Gives the
     // routine type back. Throws when the store cannot keep it.
@@ -66,6 +68,8 @@ public:
     static AsyncLock &sendLock();
 
 private:
+    GammeTypeBox &m_types;
+    const GammeModeleBox &m_models;
     const Clock &m_clock;
 };
 
