@@ -194,6 +194,7 @@ public:
         m_registry.use<ProcessFormulaBloc>(m_engine);
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
+        m_registry.use<GammeTypeBox>(GammeTypeBox::instance());
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;

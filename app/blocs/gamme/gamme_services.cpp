@@ -117,7 +117,8 @@ void registerGammeSteps(ShellSteps &steps)
                               if (GammeTypeBloc *editor = r.peek<GammeTypeBloc>())
                                   editor->givenUp(local);
                           };
-                          addGammeTypeQueues(replay, r.get<GammeRepository>(), std::move(notes));
+                          addGammeTypeQueues(replay, r.get<GammeRepository>(),
+                                             r.get<GammeTypeBox>(), std::move(notes));
                       }});
 }
 

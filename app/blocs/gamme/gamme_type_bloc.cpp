@@ -211,7 +211,7 @@ QCoro::Task<GammeTypeBloc::WriteResult> GammeTypeBloc::updateGammeType(GammeType
         GammeType accepted = co_await std::move(call);
         // A version queued earlier is older than this one, which was made from it: it must
         // not go over it later.
-        co_await GammeTypeService::dropQueued(MapKey(QString::number(type.id)));
+        co_await GammeTypeService::dropQueued(m_boxes.types, MapKey(QString::number(type.id)));
         co_return WriteResult{Write::accepted, std::move(accepted)};
     } catch (const ApiError &e) {
         if (keepsOnDevice(e))

@@ -47,9 +47,10 @@ Box &cacheBox()
     return boxStore().box(QString::fromLatin1(offline::kCacheBox), BoxKind::untyped());
 }
 
-Box &typeBox()
+// The box class's entries, for the operations it does not offer.
+Box &typeBox(const GammeTypeBox &types)
 {
-    return boxStore().box(GammeTypeBox::name(), GammeTypeBox::kind());
+    return types.store().box(GammeTypeBox::name(), GammeTypeBox::kind());
 }
 
 MapKey creationKeyOf(qint64 localId)
@@ -196,21 +197,22 @@ void GammeTypeService::forgetLocalId(qint64 localId)
         writeLocalIds(ids);
 }
 
-QCoro::Task<void> GammeTypeService::dropQueued(MapKey key, std::optional<GammeType> sent)
+QCoro::Task<void> GammeTypeService::dropQueued(GammeTypeBox &types, MapKey key,
+                                               std::optional<GammeType> sent)
 {
-    if (!typeBox().containsKey(key))
+    if (!typeBox(types).containsKey(key))
         co_return;
     if (sent) {
         std::optional<GammeType> now;
         try {
-            now = GammeTypeBox::instance().get(key);
+            now = types.get(key);
         } catch (const BoxValueError &) {
             now.reset();
         }
         if (!now || !(*now == *sent))
             co_return;
     }
-    co_await typeBox().deleteKey(std::move(key));
+    co_await typeBox(types).deleteKey(std::move(key));
 }
 
 AsyncLock &GammeTypeService::sendLock()

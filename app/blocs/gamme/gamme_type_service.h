@@ -60,8 +60,10 @@ public:
     static QCoro::Task<void> putCreationRecord(qint64 localId, ValueMap record);
     static void forgetLocalId(qint64 localId);
 
-    // Removes the queued routine type of that id; with `sent`, only while it is stored as sent.
-    static QCoro::Task<void> dropQueued(MapKey key, std::optional<GammeType> sent = std::nullopt);
+    // Removes the queued routine type of that id from `types`; with `sent`, only while it is
+    // stored as sent.
+    static QCoro::Task<void> dropQueued(GammeTypeBox &types, MapKey key,
+                                        std::optional<GammeType> sent = std::nullopt);
 
     // The editor's online writes and the replay's sends of routine types go one at a time: a
     // queued older version never reaches the server after a newer one.

@@ -52,7 +52,7 @@ protected:
             if (bloc)
                 bloc->givenUp(local);
         };
-        addGammeTypeQueues(*replay, repository, std::move(notes));
+        addGammeTypeQueues(*replay, repository, boxes->types, std::move(notes));
         // No run of its own while a test runs.
         replay->setRetryDelays(600000, 600000);
         replay->setSessionUser(7);
@@ -303,8 +303,8 @@ TEST_F(GammeTypeBlocTest, OfflineCreationIsListedWhenTheEditorIsReopenedOffline)
     EXPECT_EQ(bloc->state().gammeTypes.at(0).id, kNowMs);
     EXPECT_FALSE(bloc->state().gammeTypes.at(0).isValid);
 
-    GammeTypeBloc reopened(
-            repository, GammeTypeBoxes{boxes->types, boxes->models, boxes->columns}, clock);
+    GammeTypeBloc reopened(repository, GammeTypeBoxes{boxes->types, boxes->models, boxes->columns},
+                           clock);
     reopened.add(GammeTypeGetEvent{kModel});
     runSync(reopened.idle());
     ASSERT_EQ(reopened.state().gammeTypes.size(), 2);
