@@ -8,8 +8,6 @@
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/layout/responsive.h"
-#include "core/async.h"
-#include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"

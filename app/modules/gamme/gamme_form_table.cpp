@@ -5,7 +5,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/layout/responsive.h"
-#include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
