@@ -14,6 +14,7 @@
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/sheets/bottom_sheet.h"
+#include "core/quiet_notify.h"
 #include "models/routine/gamme_value.h"
 #include "models/routine/routine_fixtures.h"
 #include "modules/equipment/equipment_services.h"
@@ -436,6 +437,19 @@ TEST_F(ArticleGammeElementTest, ARefusedRowIsToldEvenWhenTheElementWentMeanwhile
             5000));
     EXPECT_EQ(notify.last()->text, u"Plus assez d’article en stock");
     turn();
+    EXPECT_TRUE(articleRows().at(0)["5"].isNull());
+}
+
+TEST_F(ArticleGammeElementTest, WithoutNoticesNoStockMovesForWantOfAConfirmation)
+{
+    server.route("PUT", kStockMovement, FakeAnswer::json(QByteArray(R"({"content": []})")));
+    services = std::make_shared<GammeFormServices>(GammeFormServices{
+            *bloc, gammes, associated, auth, *articles, absentPart<QuietNotify>()});
+    GammeTypePicker *element = show(30);
+    element->table()->point(element->table()->rows().lines.at(0).row);
+    element->pointAll();
+    turn();
+    EXPECT_EQ(stockMovements(), 0);
     EXPECT_TRUE(articleRows().at(0)["5"].isNull());
 }
 
