@@ -54,7 +54,9 @@ struct GammeFormServices
     Notify &notify;
     // The company's lists, read when a cell is built.
     std::function<gamme::CellLookups()> lookups = {};
+    // None where the host has no window: a concerned equipment then offers no detail button.
     Navigator *navigator = nullptr;
+    // None: the column searches show the columns' names untranslated.
     const TranslationService *translations = nullptr;
     // The routine's attachments and row pictures; without them those cells show no picture and
     // the comment no files.
