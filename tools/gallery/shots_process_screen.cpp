@@ -40,6 +40,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QTemporaryDir>
@@ -149,7 +150,7 @@ struct OpenProcess
     ActivityRepository activityRepository{client};
     ActivityBloc activities{activityRepository, instances};
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
     // The chat button and the capture progress, over the holders above.

@@ -33,6 +33,7 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QPushButton>
@@ -145,7 +146,7 @@ struct FooterShotProcess
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
 

@@ -39,6 +39,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
@@ -233,7 +234,7 @@ protected:
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammeRepository{client};
-    GammeBloc routines{gammeRepository};
+    GammeBloc routines{gammeRepository, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
     // The parts of other features the screen shows: none unless a test registers them.
