@@ -462,10 +462,12 @@ void FileUploadView::setInputs(const ElementInputs &inputs)
                          fileUploadStartsFilled(processFiles, inputs.metric.id) ? Value(true)
                                                                                 : Value(),
                          requiredValidator(isMandatory()));
-    if (m_lastProcessFiles && *m_lastProcessFiles != processFiles && isMandatory()
+    // A mandatory field left without a file of its own is emptied when the files change; the
+    // files first shown are no change.
+    const bool seenBefore = m_lastProcessFiles.last().has_value();
+    if (m_lastProcessFiles.changed(processFiles) && seenBefore && isMandatory()
         && elementFiles(processFiles, inputs.metric.id).isEmpty())
         tellField(Value());
-    m_lastProcessFiles = processFiles;
 
     m_label->setText(inputs.label);
     const bool red = isMandatory() && !inputs.valid;

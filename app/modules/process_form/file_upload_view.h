@@ -7,6 +7,7 @@
 // engine's file list.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "models/process/process_parts.h"
@@ -213,7 +214,7 @@ private:
     // Disabled, the document button, the equipment-document button.
     std::optional<std::tuple<bool, bool, bool>> m_actionsShown;
     std::optional<std::pair<QList<ProcessFile>, bool>> m_listShown; // files, disabled
-    std::optional<QList<ProcessFile>> m_lastProcessFiles;
+    ShownMemo<QList<ProcessFile>> m_lastProcessFiles;
 };
 
 } // namespace tarvik

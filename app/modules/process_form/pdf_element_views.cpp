@@ -118,9 +118,8 @@ void StepPdfView::setInputs(const ElementInputs &inputs)
     const ProcessFormServices *services = formServices(inputs);
     m_files = services ? services->files.get() : nullptr;
     const QList<StepPdfEntry> entries = stepPdfEntries(inputs.value);
-    if (m_shown == entries)
+    if (!m_shown.changed(entries))
         return;
-    m_shown = entries;
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();

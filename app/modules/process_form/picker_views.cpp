@@ -210,8 +210,7 @@ void SupplierPickerView::setInputs(const ElementInputs &inputs)
     m_inputs.metric = inputs.metric;
     m_inputs.parts = inputs.parts;
     // The shown supplier follows what is stored.
-    if (!m_seen || *m_seen != inputs.value) {
-        m_seen = inputs.value;
+    if (m_seen.changed(inputs.value)) {
         m_chosen = idOf(inputs.value);
     }
     ElementInputs registered = inputs;
@@ -462,10 +461,8 @@ void ButtonCreateWorkflowView::refresh()
                 && getWorkflow(services->catalogs->state(), process->workflow.id).has_value();
     }
     const bool disabled = !modelLoaded || allowedModels().isEmpty();
-    const std::pair<QString, bool> shown{m_inputs.label, disabled};
-    if (m_shown == shown)
+    if (!m_shown.changed({m_inputs.label, disabled}))
         return;
-    m_shown = shown;
     delete m_button;
     m_button = workflowButton(
             m_inputs.label, disabled, [this] { press(); }, this);
@@ -555,8 +552,7 @@ void ButtonSequencingView::setInputs(const ElementInputs &inputs)
     registerField(registered);
     // The step's flag decides, whatever was typed.
     tellField(registered.value);
-    if (m_shown != inputs.label) {
-        m_shown = inputs.label;
+    if (m_shown.changed(inputs.label)) {
         delete m_button;
         m_button = workflowButton(inputs.label, true, {}, m_frame);
         m_frame->layout()->addWidget(m_button);

@@ -261,8 +261,7 @@ void ServicePickerView::setInputs(const ElementInputs &inputs)
     m_inputs.disabled = inputs.disabled || inputs.readOnly || inputs.busy;
     // The companies-and-departments picker keeps its own choice while it is shown; the
     // departments picker follows what is stored.
-    if (!m_seen || (!withCompanies() && *m_seen != inputs.value)) {
-        m_seen = inputs.value;
+    if ((!m_seen.last() || !withCompanies()) && m_seen.changed(inputs.value)) {
         m_selection = withCompanies()
                 ? service_picker::companyServiceSelection(inputs.value, isMultiple())
                 : service_picker::departmentSelection(inputs.value);
@@ -367,7 +366,7 @@ void ServicePickerView::closed()
     const Value value = withCompanies()
             ? service_picker::companyServiceValue(m_selection, isMultiple())
             : service_picker::departmentValue(m_selection);
-    m_seen = value;
+    m_seen.remember(value);
     tellField(value);
     if (m_inputs.onChanged)
         m_inputs.onChanged(value);

@@ -282,9 +282,8 @@ void SignaturePickerView::arrange()
     const SignatureItemLayout shape
             = showItemSignature(Responsive::isTablet(metrics) || Responsive::isLandscape(metrics),
                                 signatureCommentsAllowed(m_inputs.metric));
-    if (m_layout == shape)
+    if (!m_layout.changed(shape))
         return;
-    m_layout = shape;
     const SignatureLook &look = signatureLook();
     auto *box = static_cast<QBoxLayout *>(m_item->layout());
     while (box->count() > 0)
