@@ -272,6 +272,20 @@ TEST_F(ProcessFormViewTest, LeavingTheStepDeliversWhatIsHeldBack)
     EXPECT_EQ(pageForm->viewFor(QStringLiteral("7")), nullptr);
 }
 
+TEST_F(ProcessFormViewTest, AClosedPageDeliversWhatItsFormHoldsBack)
+{
+    auto page = std::make_unique<ProcessFormPage>(
+            ProcessFormPageServices{{*bloc, auth, nullptr}, navigator}, 700);
+    page->resize(390, 900);
+    turn();
+    auto *title = qobject_cast<ShortTextView *>(page->form()->viewFor(QStringLiteral("7")));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title->input()->editor(), QStringLiteral("en partant"));
+    page.reset(); // within the text's delay
+    settle();
+    EXPECT_EQ(rawData().value("7"), Value("en partant"));
+}
+
 TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside)
 {
     open();
