@@ -14,6 +14,7 @@
 #include "components/sheets/option_lists.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
 #include "modules/process_form/choice_look.h"
@@ -29,15 +30,7 @@ namespace {
 
 std::optional<qint64> idOf(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 id = value.toText().toLongLong(&ok);
-        if (ok)
-            return id;
-    }
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::Text);
 }
 
 QVBoxLayout *pickerColumn(QWidget *view)

@@ -11,6 +11,7 @@
 #include "components/sheets/bottom_sheet.h"
 #include "components/tree/tree_picker.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "modules/process_form/process_form_view.h"
 #include "theme/theme.h"
@@ -64,14 +65,7 @@ ValueList servicePickerList(const Value &stored, const char *key)
 
 std::optional<qint64> servicePickerIdOf(const Value &entry)
 {
-    if (entry.isInt())
-        return entry.toInt();
-    if (entry.isMap()) {
-        const Value &id = entry.toMap().value(MapKey(QStringLiteral("id")));
-        if (id.isInt())
-            return id.toInt();
-    }
-    return std::nullopt;
+    return idFromValue(entry, IdForm::Int | IdForm::MapId);
 }
 
 QList<Node> departmentChildren(const QList<Service> &departments, std::optional<qint64> parent,
