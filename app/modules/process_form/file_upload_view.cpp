@@ -27,10 +27,6 @@
 #include "modules/process_form/process_form_view.h"
 #include "platform/pdf_support.h"
 #include "platform/url_launcher.h"
-#include "repositories/document_repository.h"
-#include "repositories/process_repository.h"
-#include "services/offline/process_upload_file_service.h"
-#include "storages/asset_boxes.h"
 
 #include <QDialog>
 #include <QFile>
@@ -147,6 +143,46 @@ QString fileUploadStyle(const ThemeData &theme)
     return s;
 }
 
+// What the engine answers to one fetch of a process file, noted as it publishes it: the one slot
+// of its state may hold another fetch's answer by the time the waiter resumes.
+struct FetchWait
+{
+    std::optional<FileFetch> outcome;
+    bool processLeft = false;
+};
+
+// The process file's copy on this machine, fetched by the engine; throws what went wrong. The
+// engine outlives the views (it lives as long as the program), not the process it shows: a
+// process left meanwhile gets no answer, and ends the wait.
+QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetchEvent event)
+{
+    const quint64 request = event.request;
+    const std::optional<qint64> asked = selectProcessId(engine.state());
+    auto wait = std::make_shared<FetchWait>();
+    const ProcessFormulaBloc *source = &engine;
+    const QMetaObject::Connection noting = QObject::connect(
+            source, &StateHolderBase::changed, source, [wait, source, request, asked] {
+                const ProcessFormulaState &s = source->state();
+                const bool done = s.fetched.status == FileFetchStatus::fetched
+                        || s.fetched.status == FileFetchStatus::failed;
+                if (s.fetched.request == request && done)
+                    wait->outcome = s.fetched;
+                else if (selectProcessId(s) != asked)
+                    wait->processLeft = true;
+            });
+    engine.add(std::move(event));
+    while (!wait->outcome && !wait->processLeft) {
+        if (!co_await nextSignal(source, &StateHolderBase::changed))
+            break;
+    }
+    QObject::disconnect(noting);
+    if (!wait->outcome)
+        throw std::runtime_error("the process was left before its file came");
+    if (wait->outcome->status == FileFetchStatus::failed)
+        throw std::runtime_error(wait->outcome->error.toStdString());
+    co_return wait->outcome->path;
+}
+
 } // namespace
 
 // ---- services
@@ -158,17 +194,12 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
 {
     auto s = std::make_shared<FileElementServices>(
             FileElementServices{navigator, notify, media, nullptr, std::move(serverBase)});
-    s->processes = registry.peek<ProcessRepository>();
     s->settings = registry.peek<SettingBloc>();
-    s->documents = registry.peek<DocumentBloc>();
-    if (!s->documents) {
-        // Made here the first time: the library loads when a document button first shows.
-        try {
-            s->documents = &registry.set<DocumentBloc>(std::make_unique<DocumentBloc>(
-                    registry.get<DocumentRepository>(), DocumentBox::instance()));
-        } catch (const RegistryError &e) {
-            qCInfo(lcUi) << "No document library:" << e.what();
-        }
+    // The library loads when a document button first shows.
+    try {
+        s->documents = &registry.get<DocumentBloc>();
+    } catch (const RegistryError &e) {
+        qCInfo(lcUi) << "No document library:" << e.what();
     }
     const QString host = s->apiHost();
     s->download = [host](QString url) -> QCoro::Task<QString> {
@@ -715,11 +746,13 @@ void FileUploadView::openFile(const ProcessFile &file)
 QCoro::Task<QString> FileUploadView::localCopy(ProcessFile file)
 {
     const QString path = filePath(file);
-    if (!m_files || !m_files->processes)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         co_return path;
-    co_return co_await ProcessUploadFileService::loadNetwork(
-            *m_files->processes, file.id, file.metriqueId.value_or(m_inputs.metric.id), path,
-            processId());
+    ProcessFileFetchEvent event{file.id, file.metriqueId.value_or(m_inputs.metric.id), path,
+                                nextProcessRequest()};
+    QCoro::Task<QString> fetch = fetchedByEngine(services->engine, std::move(event));
+    co_return co_await fetch;
 }
 
 QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, ProcessFile file)

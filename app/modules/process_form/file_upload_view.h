@@ -33,7 +33,6 @@ class DocumentSource;
 class Navigator;
 class Notify;
 class ProcessFormulaBloc;
-class ProcessRepository;
 class Registry;
 class SettingBloc;
 class UrlLauncher;
@@ -55,8 +54,6 @@ struct FileElementServices
     UrlLauncher *launcher = nullptr;
     // The company server: only its addresses open in the browser, stored drawings are below it.
     QUrl serverBase;
-    // The process files' downloads; none: the file's own path is shown.
-    ProcessRepository *processes = nullptr;
     // The document library; none: no document button.
     DocumentBloc *documents = nullptr;
     // An equipment's documents, for the elements that offer them (the equipment feature's);

@@ -18,8 +18,10 @@
 #include "support/api_test_helpers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,7 +68,6 @@ protected:
         ASSERT_TRUE(state().process);
         files = std::make_shared<FileElementServices>(FileElementServices{
                 navigator, notify, MediaPlatform{}, &launcher, server.baseUrl()});
-        files->processes = &processes;
     }
 
     void TearDown() override
@@ -303,6 +304,49 @@ TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
             EXPECT_EQ(notify.calls().size(), notices);
         }
     }
+}
+
+// The page shows the copy the engine fetched; a process left before the file came ends the
+// ring with the reason.
+TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.route("GET", "/api/process_detail_fichiers/11/file", FakeAnswer::text(png));
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    ProcessFile file;
+    file.id = 11;
+    file.metriqueId = 61;
+    file.file
+            = Asset{111, QStringLiteral("avant.png"), QStringLiteral("/uploads/avant.png"), false};
+
+    const auto viewer = [&]() -> file_upload::FileViewerPage * {
+        QWidget *top = navigator.topScreen();
+        return top ? top->findChild<file_upload::FileViewerPage *>() : nullptr;
+    };
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::image);
+    EXPECT_NE(viewer()->file(), QStringLiteral("/uploads/avant.png")) << "a copy on this machine";
+    EXPECT_EQ(QImage(viewer()->file()).size(), QSize(4, 4));
+    EXPECT_EQ(state().fetched.fileId, 11);
+    navigator.pop();
+
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    bloc->add(ProcessResetEvent{});
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::failed);
+    EXPECT_FALSE(viewer()->errorText().isEmpty());
 }
 
 TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
