@@ -2,8 +2,6 @@
 // server: which files an element lists and counts, what its rows do, how a tapped file opens,
 // and the camera page the signature dialogs take their photo from.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "modules/equipment/equipment_documents.h"
@@ -16,6 +14,7 @@
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,39 +30,37 @@ using namespace tarvik::testing;
 namespace {
 
 // Element 61 holds two files, element 64 one; 63 is mandatory and has none.
-const char *kFileProcess = R"({
-  "id": 470, "nomCourt": "Dossier", "version": 1,
-  "processModele": {"id": 3, "libelle": "Intervention"},
-  "etapes": [
-    {"id": 40, "nom": "Pièces", "ordre": 1, "metriques": [
-      {"id": 61, "nom": "Photos", "dataType": "file_uploader", "idx": 0,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 62, "nom": "Plans", "dataType": "step_pdf", "idx": 1},
-      {"id": 63, "nom": "Pièces du client", "dataType": "file_uploader", "idx": 2,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 64, "nom": "Documents", "dataType": "file_uploader", "idx": 3,
-       "propertyValues": {"documentEquipement": true}}]}],
-  "processDetails": [
-    {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}],
-  "rawData": {"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
-                     {"path": "/uploads/sans-nom.pdf"}]},
-  "processFiles": [
-    {"id": 11, "stepId": 40, "metriqueId": 61,
-     "file": {"id": 111, "nom": "avant.png", "path": "/uploads/avant.png"}},
-    {"id": 14, "stepId": 40, "metriqueId": 64,
-     "file": {"id": 114, "nom": "bon.pdf", "path": "/uploads/bon.pdf"}},
-    {"id": 15, "stepId": 40, "metriqueId": 61,
-     "file": {"id": 115, "nom": "apres.png", "path": "/uploads/apres.png"}}]
-})";
+ProcessJson fileProcess()
+{
+    ProcessJson process(470, "Dossier");
+    process.with("version", 1)
+            .withJson("processDetails",
+                      R"([{"id": 90, "isValid": false,
+                           "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}])")
+            .withJson("processFiles", R"([
+                {"id": 11, "stepId": 40, "metriqueId": 61,
+                 "file": {"id": 111, "nom": "avant.png", "path": "/uploads/avant.png"}},
+                {"id": 14, "stepId": 40, "metriqueId": 64,
+                 "file": {"id": 114, "nom": "bon.pdf", "path": "/uploads/bon.pdf"}},
+                {"id": 15, "stepId": 40, "metriqueId": 61,
+                 "file": {"id": 115, "nom": "apres.png", "path": "/uploads/apres.png"}}])")
+            .rawData(R"({"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
+                                {"path": "/uploads/sans-nom.pdf"}]})");
+    process.step(40, "Pièces")
+            .element(61, "Photos", "file_uploader", R"({"obligatoire": true})")
+            .element(62, "Plans", "step_pdf")
+            .element(63, "Pièces du client", "file_uploader", R"({"obligatoire": true})")
+            .element(64, "Documents", "file_uploader", R"({"documentEquipement": true})");
+    return process;
+}
 
-class FileUploadViewTest : public ProcessFormTest
+class FileUploadViewTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/470", FakeAnswer::json(QByteArray(kFileProcess)));
-        server.route("GET", "/api/etape/get_log/470/40", FakeAnswer::json(QByteArray("[]")));
+        FormFixture::SetUp();
+        fileProcess().serve(server);
         load(470);
         ASSERT_TRUE(state().process);
         files = std::make_shared<FileElementServices>(FileElementServices{
@@ -74,7 +71,7 @@ protected:
     {
         form.reset();
         runSync(equipmentDocuments.idle());
-        ProcessFormTest::TearDown();
+        FormFixture::TearDown();
     }
 
     // The company's owner may change every element; nobody signed in may change none.
@@ -85,21 +82,23 @@ protected:
         a.idCompany = 12;
         a.isOwner = true;
         a.fullName = QStringLiteral("Claire Petit");
-        AuthenticationState s = auth.state();
-        s.authentication = a;
-        auth.emitState(s);
+        signIn(a);
         AuthenticationBox::instance().put(a);
+    }
+
+    ProcessFormServices fileServices()
+    {
+        ProcessFormServices services = formServices();
+        services.notify = &notify;
+        services.files = files;
+        return services;
     }
 
     ProcessFormView &open()
     {
-        ProcessFormServices services{*bloc, auth, nullptr};
-        services.notify = &notify;
-        services.files = files;
-        form = std::make_unique<ProcessFormView>(services);
-        form->resize(390, 1600);
-        form->show();
-        return *form;
+        ProcessFormView &shown = FormFixture::open(fileServices());
+        shown.show();
+        return shown;
     }
 
     FileUploadView *element(const char *key)
@@ -115,12 +114,10 @@ protected:
         return out;
     }
 
-    StateHolder<AuthenticationState> auth;
     DocumentRepository documentRepository{client};
     EquipmentDocumentBloc equipmentDocuments{documentRepository, DocumentBox::instance()};
     fakes::FakeUrlLauncher launcher;
     std::shared_ptr<FileElementServices> files;
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace
@@ -224,9 +221,7 @@ TEST_F(FileUploadViewTest, AnEquipmentDocumentIsLinkedOnlineAndListedFromThePick
 
 TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
 {
-    ProcessFormServices services{*bloc, auth, nullptr};
-    services.notify = &notify;
-    services.files = files;
+    ProcessFormServices services = fileServices();
     StepForm stepForm;
     FileUploadView photos(stepForm);
     ElementInputs in;
