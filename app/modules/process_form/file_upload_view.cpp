@@ -149,35 +149,51 @@ struct FetchWait
 {
     std::optional<FileFetch> outcome;
     bool processLeft = false;
+    // The process showed none for a while (a reload): an answer that came meanwhile was dropped.
+    bool reloading = false;
+    bool askAgain = false;
 };
 
 // The process file's copy on this machine, fetched by the engine; throws what went wrong. The
-// engine outlives the views (it lives as long as the program), not the process it shows: a
-// process left meanwhile gets no answer, and ends the wait.
+// engine outlives the views (it lives as long as the program), not the process it shows: once
+// another process is shown, no answer comes. A reload of the same process is no leaving, but the
+// engine drops an answer that comes while it shows none: the fetch is asked again once it is back.
 QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetchEvent event)
 {
     const quint64 request = event.request;
     const std::optional<qint64> asked = selectProcessId(engine.state());
     auto wait = std::make_shared<FetchWait>();
-    const ProcessFormulaBloc *source = &engine;
+    ProcessFormulaBloc *source = &engine;
     const QMetaObject::Connection noting = QObject::connect(
             source, &StateHolderBase::changed, source, [wait, source, request, asked] {
                 const ProcessFormulaState &s = source->state();
                 const bool done = s.fetched.status == FileFetchStatus::fetched
                         || s.fetched.status == FileFetchStatus::failed;
-                if (s.fetched.request == request && done)
+                const std::optional<qint64> shown = selectProcessId(s);
+                if (s.fetched.request == request && done) {
                     wait->outcome = s.fetched;
-                else if (selectProcessId(s) != asked)
+                } else if (!shown) {
+                    wait->reloading = true;
+                } else if (shown != asked) {
                     wait->processLeft = true;
+                } else if (wait->reloading) {
+                    wait->reloading = false;
+                    wait->askAgain = true;
+                }
             });
-    engine.add(std::move(event));
+    source->add(event);
     while (!wait->outcome && !wait->processLeft) {
+        if (wait->askAgain) {
+            wait->askAgain = false;
+            source->add(event);
+            continue;
+        }
         if (!co_await nextSignal(source, &StateHolderBase::changed))
             break;
     }
     QObject::disconnect(noting);
     if (!wait->outcome)
-        throw std::runtime_error("the process was left before its file came");
+        throw std::runtime_error("another process was opened before its file came");
     if (wait->outcome->status == FileFetchStatus::failed)
         throw std::runtime_error(wait->outcome->error.toStdString());
     co_return wait->outcome->path;

@@ -301,8 +301,8 @@ TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
     }
 }
 
-// The page shows the copy the engine fetched; a process left before the file came ends the
-// ring with the reason.
+// The page shows the copy the engine fetched, also when the process is reloaded meanwhile;
+// another process opened before the file came ends the ring with the reason.
 TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
 {
     QImage picture(4, 4, QImage::Format_RGB32);
@@ -337,7 +337,21 @@ TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
 
     photos->openFile(file);
     ASSERT_NE(viewer(), nullptr);
-    bloc->add(ProcessResetEvent{});
+    bloc->add(ProcessGetOneEvent{470, std::nullopt});
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::image);
+    navigator.pop();
+    turn();
+    photos = element("61");
+    ASSERT_NE(photos, nullptr);
+
+    ProcessJson other(471, "Autre");
+    other.step(40, "Pièces");
+    other.serve(server);
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    bloc->add(ProcessGetOneEvent{471, std::nullopt});
     ASSERT_TRUE(FakeServer::waitUntil(
             [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
     EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::failed);
