@@ -21,6 +21,7 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/file_upload_rules.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
@@ -215,7 +216,7 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
     try {
         s->documents = &registry.get<DocumentBloc>();
     } catch (const RegistryError &e) {
-        qCInfo(lcUi) << "No document library:" << e.what();
+        qCInfo(lcUiProcess) << "No document library:" << e.what();
     }
     const QString host = s->apiHost();
     s->download = [host](QString url) -> QCoro::Task<QString> {
@@ -660,7 +661,7 @@ void FileUploadView::addPicture(const QString &path)
                                      std::move(board), self->m_files->apiHost());
                 });
     } catch (const std::exception &e) {
-        qCWarning(lcUi) << "Picture not read:" << e.what();
+        qCWarning(lcUiProcess) << "Picture not read:" << e.what();
         m_files->notify.showSnackBar(uiText(u"L'image choisie ne peut pas être lue."),
                                      NoticeKind::Error);
     }
@@ -798,11 +799,11 @@ QCoro::Task<void> FileUploadView::openThroughLauncher(QUrl url)
 {
     UrlLauncher *launcher = m_files ? m_files->launcher : nullptr;
     if (!launcher) {
-        qCWarning(lcUi) << "No launcher on this machine: the file stays closed";
+        qCWarning(lcUiProcess) << "No launcher on this machine: the file stays closed";
         co_return;
     }
     if (!co_await launcher->launch(url))
-        qCWarning(lcUi).noquote() << "Could not launch " + url.toString();
+        qCWarning(lcUiProcess).noquote() << "Could not launch " + url.toString();
 }
 
 void FileUploadView::showViewPage(const ProcessFile &file)

@@ -14,6 +14,7 @@
 #include "core/translation_service.h"
 #include "core/utils/date_utils.h"
 #include "core/watch.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/signature_dialogs.h"
 #include "modules/process_form/signature_rules.h"
@@ -361,7 +362,7 @@ void SignaturePickerView::submit(const ValueMap &result)
     const std::optional<Authentication> &auth = services->authentication.state().authentication;
     if (!auth) {
         // The drawing would go nowhere without a word.
-        qCWarning(lcUi) << "A signature was drawn while nobody is signed in; not registered";
+        qCWarning(lcUiProcess) << "A signature was drawn while nobody is signed in; not registered";
         if (services->notify)
             services->notify->showSnackBar(uiText(kDrawnSignatureLost), NoticeKind::Error);
         return;

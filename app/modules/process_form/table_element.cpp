@@ -14,6 +14,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/process_form_registration.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
@@ -513,7 +514,7 @@ bool TableElementView::updateRow(const QString &key, const ValueMap &row)
         return false;
     const std::optional<qint64> at = rowPosition(engineRows(), key);
     if (!at) {
-        qCWarning(lcUi) << "A table row edited while it was removed is not written back";
+        qCWarning(lcUiProcess) << "A table row edited while it was removed is not written back";
         return false;
     }
     services->engine.add(ProcessUpdateRowToTableauEvent{engineKey(), *at, withRowUuid(row)});
