@@ -100,7 +100,7 @@ struct Board
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};
     PermissionRepository permissionRepository{client};
-    ShownProcesses processes{processRepository, clock};
+    ShownProcesses processes{processRepository, ProcessBox::instance(), clock};
     ShownPages pages{pageRepository};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};

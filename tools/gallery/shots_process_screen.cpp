@@ -40,6 +40,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -133,7 +134,7 @@ struct OpenProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     SystemClock clock;
-    ProcessBloc lists{processes, clock};
+    ProcessBloc lists{processes, ProcessBox::instance(), clock};
     PermissionRepository permissionRepository{client};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};

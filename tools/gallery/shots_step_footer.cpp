@@ -33,6 +33,7 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -127,7 +128,7 @@ struct FooterShotProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     SystemClock clock;
-    ProcessBloc lists{processes, clock};
+    ProcessBloc lists{processes, ProcessBox::instance(), clock};
     PermissionRepository permissionRepository{client};
     FooterPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};

@@ -17,6 +17,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tarvik::testing {
 
@@ -70,7 +73,8 @@ protected:
         pointClientAt(client, server.baseUrl());
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        processes = std::make_unique<ProcessBloc>(processRepository, clock);
+        processBox.emplace(*store);
+        processes = std::make_unique<ProcessBloc>(processRepository, *processBox, clock);
         server.route("GET", "/api/v2/tableau/get/12",
                      FakeAnswer::json(QByteArray(R"({"id": 12, "nom": "Chantier", "config":
                                                  {"order": {"id": "lastModifyAt"}}})")));
@@ -152,6 +156,7 @@ protected:
     ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
+    std::optional<ProcessBox> processBox;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};
