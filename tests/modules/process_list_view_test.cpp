@@ -14,11 +14,13 @@
 #include "repositories/process_repository.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/fake_hub.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
+#include "support/sign_in_setup.h"
 #include "support/test_store.h"
 
 #include <QJsonArray>
@@ -142,6 +144,10 @@ protected:
     {
         ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
+        if (followsHub) {
+            services.hub = &hub;
+            services.authentication = &signIn.repository;
+        }
         ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(pageId)}};
         view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
         view->resize(width, height);
@@ -180,6 +186,10 @@ protected:
     RecordingNavigator navigator{QStringLiteral("process")};
     RecordingNotify notify;
     std::unique_ptr<ProcessBloc> processes;
+    FakeHub hub;
+    SignInSetup signIn{client};
+    // The screen is made with the hub and the grants.
+    bool followsHub = false;
     std::unique_ptr<ProcessView> view;
 };
 
@@ -662,6 +672,47 @@ TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)
     EXPECT_EQ(files[0].path, QStringLiteral("https://files.example/d/rapport.pdf"));
     EXPECT_EQ(files[1].name, QStringLiteral("PDF"));
     EXPECT_TRUE(files[1].path.isEmpty());
+}
+
+TEST_F(ProcessListViewTest, ABoardFollowsItsWorkflowsOnceGrantedUntilTheScreenCloses)
+{
+    const QString topicsPath = QStringLiteral("/api/auth/register_mercure_token");
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    server.route("POST", topicsPath,
+                 FakeAnswer::json(QByteArray(R"({"content": ["/workflow/7"]})")));
+    followsHub = true;
+    open();
+    ASSERT_TRUE(FakeServer::waitUntil([this] { return hub.openSubscriptions() == 1; }));
+    const QList<RecordedRequest> asked = server.requestsTo(topicsPath);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().body, R"({"topics":[{"topic":"/workflow","workflowId":7}]})");
+    ASSERT_EQ(view->model().rowCount(), 3);
+
+    LogCapture log;
+    EXPECT_EQ(hub.push(QStringLiteral("/workflow/7"), "{not json"), 1);
+    hub.push(QStringLiteral("/workflow/7"),
+             R"({"type": "realtime_deleted", "payload": {"deletedIds": [2]}})");
+    settle();
+    EXPECT_EQ(view->model().rowCount(), 2) << "the pushed change reaches the list";
+    EXPECT_EQ(log.messages("tarvik.hub").size(), 1) << "the bad data is dropped with a line";
+
+    view.reset();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+}
+
+TEST_F(ProcessListViewTest, ABoardWhoseTopicsAreRefusedStillListsItsProcesses)
+{
+    const QString topicsPath = QStringLiteral("/api/auth/register_mercure_token");
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    server.route("POST", topicsPath, FakeAnswer::json(QByteArray("{}"), 403));
+    followsHub = true;
+    LogCapture log;
+    open();
+    ASSERT_TRUE(FakeServer::waitUntil([&log] { return !log.messages("tarvik.hub").isEmpty(); }));
+    EXPECT_TRUE(log.messages("tarvik.hub").first().contains(u"Board topics not granted"))
+            << log.messages("tarvik.hub").first().toStdString();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    EXPECT_EQ(view->model().rowCount(), 3);
 }
 
 } // namespace tarvik::testing
