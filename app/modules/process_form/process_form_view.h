@@ -10,6 +10,8 @@
 #include "components/form/element_view.h"
 #include "components/form/form_parts.h"
 #include "components/signature/signature_dialog.h"
+#include "core/absent_part.h"
+#include "core/quiet_notify.h"
 #include "core/value.h"
 #include "core/watch.h"
 #include "models/process/metric.h"
@@ -55,10 +57,11 @@ struct ProcessFormServices
     const StatusCubit *statuses = nullptr;
     const ProcessFormCatalogs *catalogs = nullptr;
     const PermissionBloc *permissions = nullptr;
-    // The signature elements' signer lists, notices and camera; without them the choosers
-    // offer nobody, failures are only logged and no photo can be taken.
+    // The signature elements' signer lists and camera; without them the choosers offer nobody
+    // and no photo can be taken.
     UserBloc *users = nullptr;
-    Notify *notify = nullptr;
+    // Without the window's notices, failures are only logged.
+    std::reference_wrapper<Notify> notify = absentPart<QuietNotify>();
     PhotoSource takePhoto = {};
     // The rows being composed in the table elements; without it each table keeps its own.
     TableauBloc *tableau = nullptr;
