@@ -51,6 +51,7 @@ struct ProcessFormServices
     ProcessFormulaBloc &engine;
     // The signed-in session.
     const StateHolder<AuthenticationState> &authentication;
+    // None: the program's current translations, else French.
     const TranslationService *translations = nullptr;
     // The company's lists and the user's rights, for the pickers and workflow buttons; without
     // them those show empty lists and stay disabled.
@@ -68,10 +69,11 @@ struct ProcessFormServices
     // The file and PDF elements' pages, media and downloads; without them those elements list
     // their files and open nothing.
     std::shared_ptr<FileElementServices> files = {};
-    // The names of the contractors and departments the signer choosers group people under.
+    // The names of the contractors and departments the signer choosers group people under;
+    // without them the tables' contractor and department cells name nothing.
     const ProviderBloc *providers = nullptr;
     const ServiceBloc *departments = nullptr;
-    // The equipment a table's equipment cells name.
+    // The equipment a table's equipment cells name; without it they name nothing.
     const EquipmentBloc *equipment = nullptr;
     // Which view draws each element, and the parts the other features' views take (made by the
     // features that registered them); the process form's own views alone unless the creator
