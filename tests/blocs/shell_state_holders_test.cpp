@@ -2,11 +2,13 @@
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/user_service.h"
 #include "blocs/status/status_cubit.h"
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "database/box.h"
 #include "repositories/language_repository.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
@@ -16,6 +18,7 @@
 #include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
+#include "storages/store_layout.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/shell_test_setup.h"
@@ -263,6 +266,30 @@ TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
     EXPECT_EQ(user->fullName, QStringLiteral("Ana Lima"));
     EXPECT_EQ(user->color, QStringLiteral("#123456"));
     EXPECT_FALSE(user->isSuperAdmin);
+}
+
+TEST_F(ShellHoldersTest, TheOfflineModeIsKeptAtEachChangeAndPublishedWhenItTurns)
+{
+    ShellModeBloc mode(*store);
+    Box &cache = store->box(QStringLiteral("cache"), storeBox(u"cache")->kind);
+    const MapKey key(QString::fromLatin1(ShellModeBloc::kOfflineModeKey));
+    int published = 0;
+    QObject::connect(&mode, &StateHolderBase::changed, [&] { ++published; });
+    EXPECT_FALSE(selectOfflineMode(mode));
+
+    const struct
+    {
+        bool offline;
+        int published;
+    } turns[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}};
+    for (const auto &turn : turns) {
+        mode.add(ShellOfflineModeEvent{turn.offline});
+        // Held and kept at once, as the shell reads it right after.
+        EXPECT_EQ(selectOfflineMode(mode), turn.offline);
+        EXPECT_EQ(cache.get(key), Value(turn.offline));
+        EXPECT_EQ(published, turn.published);
+    }
+    runSync(mode.idle());
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "blocs/process_list/process_list_services.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
@@ -160,7 +161,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<DataRepository>(registry);
     registry.provide<EquipmentGeneralTabRepository>();
     // The box classes, over the store in use now: the program's, or the one a test put in place.
-    provideBoxes(registry, boxStore());
+    Store &store = boxStore();
+    provideBoxes(registry, store);
 
     // State holders of the shell. The sign-in ones come with provideSignInServices.
     registry.factory<PageBloc>(
@@ -185,6 +187,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
     registry.provide<EmailSuggestionBloc>();
+    registry.factory<ShellModeBloc>(
+            [&store](Registry &) { return std::make_unique<ShellModeBloc>(store); });
     // The one replay of the work kept on the device, with every feature's queues.
     registry.factory<offline::OfflineReplay>([](Registry &r) {
         auto replay = std::make_unique<offline::OfflineReplay>();

@@ -72,13 +72,6 @@ void remove(const QString &key)
                                          QStringLiteral("delete"));
 }
 
-void watch(const QString &key, const QObject *context, std::function<void()> onChange)
-{
-    if (Box *cache = openBox(kCache))
-        cache->watch({MapKey(key)}, context,
-                     [onChange = std::move(onChange)](const BoxEvent &) { onChange(); });
-}
-
 } // namespace shell_cache
 
 bool isEmptyDataProcessToSync()

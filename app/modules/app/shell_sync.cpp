@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "core/async.h"
 #include "core/json.h"
@@ -120,15 +121,16 @@ void ShellSync::updateConnectionStatus(const ConnectivityResult &result)
         m_context.rebuild();
         return;
     }
+    ShellModeBloc &mode = m_context.services.registry.get<ShellModeBloc>();
     if (isOnline(result)) {
-        shell_cache::write(shell_cache::offlineMode, Value(false));
+        mode.add(ShellOfflineModeEvent{false});
         syncTasks();
         if (!m_hub.active()) {
             holdConnectivity(result);
             startHub();
         }
     } else {
-        shell_cache::write(shell_cache::offlineMode, Value(true));
+        mode.add(ShellOfflineModeEvent{true});
         m_hub.cancel();
     }
     holdConnectivity(result);

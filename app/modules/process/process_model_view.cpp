@@ -11,6 +11,7 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
@@ -122,12 +123,13 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.messages = &registry.get<MessageBloc>();
     s.menu = &registry.get<MenuBloc>();
     s.drawer = &registry.get<DrawerBloc>();
+    s.shellMode = &registry.get<ShellModeBloc>();
     return s;
 }
 
 ProcessFooterServices ProcessScreenServices::footer() const
 {
-    return {form, notify, routines, openSignature};
+    return {form, notify, routines, openSignature, shellMode};
 }
 
 // ---- the tabs of a step filled once per tab ----
