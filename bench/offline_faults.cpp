@@ -1,8 +1,8 @@
 // The long run of the offline fault test (tests/offline_faults): scenario after scenario of
 // offline work, each replayed against a hostile server until the server has it all, until the
-// rounds asked for are done. Prints the counts of each scenario and their sum; exits 1 when a
-// piece was lost, duplicated, sent under a local id, sent older than the server's, or out of
-// order.
+// rounds asked for are done. Prints the counts of each scenario, their sum, a line per kind of
+// work and the faults met per mode; exits 1 when a piece was lost, duplicated, sent under a
+// local id, sent older than the server's, out of order, or ended with a wrong value.
 //
 //   offline_faults_bench [--rounds N] [--seed S] [--processes N]
 
@@ -40,30 +40,21 @@ int main(int argc, char **argv)
         plan.seed = seed + quint32(scenarios);
         plan.existingProcesses = processes;
         plan.createdProcesses = processes;
-        plan.faultRounds = 40;
+        plan.faultRounds = 150;
         plan.calmRounds = 6;
+        plan.hangPercent = 2;
+        plan.lateApplyPercent = 3;
         plan.roundsPerClient = 4;
         const FaultCounts c = runFaultScenario(QString::fromUtf8(tarvikOfflineFaultClient), plan);
         ++scenarios;
         std::printf("scenario %d (seed %u): %s\n", scenarios, plan.seed,
                     c.summary().toUtf8().constData());
         std::fflush(stdout);
-        total.pieces += c.pieces;
-        total.received += c.received;
-        total.lost += c.lost;
-        total.duplicated += c.duplicated;
-        total.repeatsAfterLostAnswer += c.repeatsAfterLostAnswer;
-        total.localIds += c.localIds;
-        total.reverted += c.reverted;
-        total.outOfOrder += c.outOfOrder;
-        total.wrongValues += c.wrongValues;
-        total.rounds += std::max(c.rounds, 1);
-        total.clients += c.clients;
-        total.kills += c.kills;
-        total.faults += c.faults;
+        total.add(c);
         if (!c.problems.isEmpty() && c.pieces == 0)
             break;
     }
-    std::printf("total of %d scenarios: %s\n", scenarios, total.summary().toUtf8().constData());
+    std::printf("total of %d scenarios: %s\n%s\n", scenarios, total.summary().toUtf8().constData(),
+                total.perKind().toUtf8().constData());
     return total.clean() ? 0 : 1;
 }

@@ -17,7 +17,18 @@ void EventLoopTimers::singleShot(int ms, std::function<void()> callback)
 
 void ManualTimers::singleShot(int ms, std::function<void()> callback)
 {
+    m_asked.push_back(ms);
     m_entries.push_back(Entry{m_now + std::max(ms, 0), m_nextOrder++, std::move(callback)});
+}
+
+qint64 ManualTimers::nextDueInMs() const
+{
+    if (m_entries.empty())
+        return -1;
+    const auto next
+            = std::min_element(m_entries.begin(), m_entries.end(),
+                               [](const Entry &a, const Entry &b) { return a.due < b.due; });
+    return next->due - m_now;
 }
 
 void ManualTimers::advance(qint64 ms)

@@ -42,6 +42,11 @@ public:
     // Callbacks set and not run yet.
     qsizetype pending() const { return static_cast<qsizetype>(m_entries.size()); }
     qint64 elapsedMs() const { return m_now; }
+    // How far off the next callback falls due; -1 when none is set.
+    qint64 nextDueInMs() const;
+    // Every wait asked so far, in order, run or not.
+    const std::vector<int> &asked() const { return m_asked; }
+    void forgetAsked() { m_asked.clear(); }
 
 private:
     struct Entry
@@ -55,6 +60,7 @@ private:
     qint64 m_now = 0;
     quint64 m_nextOrder = 0;
     std::vector<Entry> m_entries;
+    std::vector<int> m_asked;
 };
 
 } // namespace tarvik

@@ -92,6 +92,11 @@ public:
 
     bool isClosed() const { return m_closed; }
     bool isConnected() const { return m_phase == Phase::Reading; }
+    // Nothing of its own under way: its stream is open, it waits to try again, or it has closed.
+    bool isSettled() const
+    {
+        return m_phase == Phase::Reading || m_phase == Phase::Waiting || m_phase == Phase::Closed;
+    }
 
 private:
     enum class Phase { Idle, Connecting, Reading, Waiting, Closed };

@@ -31,6 +31,16 @@ QCoro::Task<void> askServer(AuthenticationRepository *repository, QStringList to
     co_await repository->getMecureToken(topicsQuery(topics));
 }
 
+// Holds a flag up while a grant is asked.
+struct Granting
+{
+    explicit Granting(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~Granting() { m_flag = false; }
+    Granting(const Granting &) = delete;
+    Granting &operator=(const Granting &) = delete;
+    bool &m_flag;
+};
+
 struct ClientDeleter
 {
     // A client may be dropped from inside one of its own handlers.
@@ -84,6 +94,8 @@ public:
                 });
     }
 
+    bool isSettled() const { return !m_granting && (!m_client || m_client->isSettled()); }
+
     void cancel()
     {
         m_cancelled = true;
@@ -127,6 +139,7 @@ private:
 
     static QCoro::Task<void> renew(std::shared_ptr<Follow> self)
     {
+        const Granting granting(self->m_granting);
         try {
             co_await self->m_grant(self->m_topics);
         } catch (const ApiError &e) {
@@ -165,6 +178,7 @@ private:
     std::optional<QString> m_lastEventId;
     int m_refusedGrants = 0;
     bool m_cancelled = false;
+    bool m_granting = false;
 };
 
 } // namespace
@@ -189,6 +203,8 @@ struct MercureHub::Shared : std::enable_shared_from_this<MercureHub::Shared>
     // Moves on with each change of the topics, so that a grant asked for an earlier set does
     // not start a connection.
     quint64 generation = 0;
+    // Grants of a change of the topics under way.
+    int regrants = 0;
 
     QStringList unionOfTopics() const
     {
@@ -262,6 +278,7 @@ struct MercureHub::Shared : std::enable_shared_from_this<MercureHub::Shared>
     static QCoro::Task<void> regrant(std::shared_ptr<Shared> self, quint64 generation,
                                      std::optional<QString> lastEventId)
     {
+        ++self->regrants;
         try {
             co_await self->grant(self->topics);
         } catch (const std::exception &e) {
@@ -270,6 +287,7 @@ struct MercureHub::Shared : std::enable_shared_from_this<MercureHub::Shared>
                     << QStringLiteral("Mercure: the grant of %1 failed: %2")
                                .arg(self->topics.join(u", "), QString::fromUtf8(e.what()));
         }
+        --self->regrants;
         if (generation != self->generation)
             co_return;
         self->follow = self->makeFollow(std::move(lastEventId));
@@ -314,6 +332,11 @@ Subscription MercureHub::subscribe(const QStringList &topics,
 QStringList MercureHub::topics() const
 {
     return m_shared->topics;
+}
+
+bool MercureHub::isSettled() const
+{
+    return m_shared->regrants == 0 && (!m_shared->follow || m_shared->follow->isSettled());
 }
 
 } // namespace tarvik

@@ -48,6 +48,9 @@ public:
                            std::function<void(const QByteArray &data)> onEvent) override;
     // The topics the connection carries now.
     QStringList topics() const;
+    // No grant is being asked and no connection being made: the hub waits on its stream, on a
+    // timer or on nothing. Tests move virtual time on only then.
+    bool isSettled() const;
 
 private:
     struct Shared;

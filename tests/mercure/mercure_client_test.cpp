@@ -26,28 +26,16 @@ namespace {
 constexpr int kConnectTimeoutMs = 7000;
 constexpr int kIdleTimeoutMs = 9000;
 
-// Virtual time that remembers each wait asked of it.
-class RecordingTimers final : public Timers
+// The waits asked between connections, without the time-out checks.
+QList<int> reconnectWaits(const ManualTimers &timers)
 {
-public:
-    void singleShot(int ms, std::function<void()> callback) override
-    {
-        waits.append(ms);
-        manual.singleShot(ms, std::move(callback));
+    QList<int> out;
+    for (int ms : timers.asked()) {
+        if (ms != kConnectTimeoutMs && ms != kIdleTimeoutMs)
+            out.append(ms);
     }
-    // The waits between connections, without the time-out checks.
-    QList<int> reconnectWaits() const
-    {
-        QList<int> out;
-        for (int ms : waits) {
-            if (ms != kConnectTimeoutMs && ms != kIdleTimeoutMs)
-                out.append(ms);
-        }
-        return out;
-    }
-    ManualTimers manual;
-    QList<int> waits;
-};
+    return out;
+}
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
@@ -90,12 +78,12 @@ protected:
     // Moves virtual time by the last wait asked between connections.
     void passLastWait()
     {
-        ASSERT_FALSE(timers.reconnectWaits().isEmpty());
-        timers.manual.advance(timers.reconnectWaits().constLast());
+        ASSERT_FALSE(reconnectWaits(timers).isEmpty());
+        timers.advance(reconnectWaits(timers).constLast());
     }
 
     ScriptedHub hub;
-    RecordingTimers timers;
+    ManualTimers timers;
     std::unique_ptr<MercureClient> client;
     Subscription subscription;
     QStringList events;
@@ -160,7 +148,7 @@ TEST_F(MercureClientTest, ADroppedConnectionResumesFromTheLastIdWithAnEmptyBuffe
     hub.add(streamOf({"id: 42\ndata: a\n\n", "data: half"}, HubStep::drop()));
     hub.add(streamOf({"data: b\n\n"}));
     start();
-    ASSERT_TRUE(waitFor([&] { return timers.reconnectWaits().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == 1; }));
     EXPECT_EQ(events, QStringList{"a\n"});
     EXPECT_EQ(client->lastEventId(), "42");
     // Nothing is sent before the wait is over.
@@ -170,7 +158,7 @@ TEST_F(MercureClientTest, ADroppedConnectionResumesFromTheLastIdWithAnEmptyBuffe
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (QStringList{"a\n", "b\n"}));
     EXPECT_EQ(hub.connections().at(1).header("Last-Event-ID"), "42");
-    EXPECT_EQ(timers.reconnectWaits(), QList<int>{1000});
+    EXPECT_EQ(reconnectWaits(timers), QList<int>{1000});
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -180,9 +168,9 @@ TEST_F(MercureClientTest, ACleanEndReconnectsAtOnceAndAnEmptyBodyWaits)
     hub.add(HubScript{HubStep::head(), HubStep::end()});
     hub.add(streamOf({"data: b\n\n"}));
     start();
-    ASSERT_TRUE(waitFor([&] { return timers.reconnectWaits().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == 1; }));
     EXPECT_EQ(hub.connections().size(), 2);
-    EXPECT_EQ(timers.reconnectWaits(), QList<int>{1000});
+    EXPECT_EQ(reconnectWaits(timers), QList<int>{1000});
     passLastWait();
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
 }
@@ -199,14 +187,14 @@ TEST_F(MercureClientTest, WaitsGrowWithEachFailureInARowAndStartAgainAfterAnAcce
     hub.add(streamOf({}));
     start();
     for (int failures = 1; failures <= 6; ++failures) {
-        ASSERT_TRUE(waitFor([&] { return timers.reconnectWaits().size() == failures; }))
+        ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == failures; }))
                 << failures << " after " << hub.connections().size() << " connections";
         passLastWait();
     }
     ASSERT_TRUE(waitFor([&] { return hub.connections().size() == 7 && client->isConnected(); }));
-    EXPECT_EQ(timers.reconnectWaits(), (QList<int>{1000, 2000, 4000, 8000, 1000, 2000}));
+    EXPECT_EQ(reconnectWaits(timers), (QList<int>{1000, 2000, 4000, 8000, 1000, 2000}));
     EXPECT_EQ(events, QStringList{"a\n"});
-    EXPECT_EQ(timers.manual.elapsedMs(), 18000);
+    EXPECT_EQ(timers.elapsedMs(), 18000);
 }
 
 TEST_F(MercureClientTest, RefusalsCloseTheStreamOrWaitByTheirKind)
@@ -239,7 +227,7 @@ TEST_F(MercureClientTest, RefusalsCloseTheStreamOrWaitByTheirKind)
         own.add(HubScript{HubStep::head(c.status, c.contentType), HubStep::chunk("no"),
                           HubStep::end()});
         own.add(streamOf({"data: a\n\n"}));
-        timers.waits.clear();
+        timers.forgetAsked();
         QStringList got;
         QStringList failures;
         int ended = 0;
@@ -252,11 +240,11 @@ TEST_F(MercureClientTest, RefusalsCloseTheStreamOrWaitByTheirKind)
             EXPECT_EQ(failures,
                       QStringList{c.error + own.url().toString() + QStringLiteral("?topic=%2Ft")});
             EXPECT_TRUE(one.isClosed());
-            timers.manual.advance(60000);
+            timers.advance(60000);
             pause(50);
             EXPECT_EQ(own.connections().size(), 1);
         } else {
-            ASSERT_TRUE(waitFor([&] { return !timers.reconnectWaits().isEmpty(); }));
+            ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
             passLastWait();
             ASSERT_TRUE(waitFor([&] { return got.size() == 1; }));
             EXPECT_TRUE(failures.isEmpty());
@@ -280,7 +268,7 @@ TEST_F(MercureClientTest, CancellingClosesTheSocketAndEndsTheReconnections)
     ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
     subscription.cancel();
     ASSERT_TRUE(waitFor([&] { return hub.connections().at(0).closedByClient; }));
-    timers.manual.advance(120000);
+    timers.advance(120000);
     pause(50);
     EXPECT_EQ(hub.connections().size(), 1);
     EXPECT_TRUE(client->isClosed());
@@ -295,18 +283,18 @@ TEST_F(MercureClientTest, AHubThatHangsIsLeftAndTriedAgain)
     hub.add(streamOf({"data: b\n\n"}));
     start();
     ASSERT_TRUE(hub.waitForConnections(1));
-    timers.manual.advance(kConnectTimeoutMs);
-    ASSERT_EQ(timers.reconnectWaits(), QList<int>{1000});
+    timers.advance(kConnectTimeoutMs);
+    ASSERT_EQ(reconnectWaits(timers), QList<int>{1000});
     ASSERT_TRUE(waitFor([&] { return hub.connections().at(0).closedByClient; }));
     passLastWait();
     ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
     // What came after the silence check was set counts as life: one more silent period is
     // needed.
-    timers.manual.advance(kIdleTimeoutMs);
+    timers.advance(kIdleTimeoutMs);
     EXPECT_TRUE(client->isConnected());
-    timers.manual.advance(kIdleTimeoutMs);
+    timers.advance(kIdleTimeoutMs);
     EXPECT_FALSE(client->isConnected());
-    ASSERT_EQ(timers.reconnectWaits(), (QList<int>{1000, 1000}));
+    ASSERT_EQ(reconnectWaits(timers), (QList<int>{1000, 1000}));
     passLastWait();
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
 }
@@ -328,8 +316,8 @@ TEST_F(MercureClientTest, TheHubsRetrySetsTheFirstWait)
 {
     hub.add(streamOf({"retry: 5000\n\n"}, HubStep::drop()));
     start();
-    ASSERT_TRUE(waitFor([&] { return !timers.reconnectWaits().isEmpty(); }));
-    EXPECT_EQ(timers.reconnectWaits(), QList<int>{5000});
+    ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
+    EXPECT_EQ(reconnectWaits(timers), QList<int>{5000});
 }
 
 TEST_F(MercureClientTest, CorruptedEventsAreRejectedWithALogAndTheStreamGoesOn)
@@ -341,7 +329,7 @@ TEST_F(MercureClientTest, CorruptedEventsAreRejectedWithALogAndTheStreamGoesOn)
             {"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n", "data: " + QByteArray(100, 'x')}));
     hub.add(streamOf({"data: after\n\n"}));
     start({QStringLiteral("/t")}, std::nullopt, small);
-    ASSERT_TRUE(waitFor([&] { return !timers.reconnectWaits().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
     EXPECT_EQ(events, QStringList{"ok\n"});
     const QString log = logs.messages("tarvik.hub").join(u'\n');
     EXPECT_TRUE(log.contains(
@@ -388,7 +376,7 @@ TEST_F(MercureClientTest, OverHttpsTheHubsCertificateIsChecked)
     MercureClient untrusted(address, {QStringLiteral("/t")}, std::nullopt, options());
     Subscription a = untrusted.listen([&](const MercureEvent &e) { got.append(e.data); },
                                       [&](const MercureException &e) { errors.append(e.text()); });
-    ASSERT_TRUE(waitFor([&] { return !timers.reconnectWaits().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
     EXPECT_TRUE(got.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());

@@ -11,11 +11,14 @@
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/topic_hub.h"
 #include "support/log_capture.h"
+#include "support/settling_timers.h"
 #include "support/shell_test_setup.h"
 #include "support/sign_in_setup.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tarvik;
 using tarvik::testing::FakeAnswer;
@@ -27,6 +30,10 @@ namespace {
 
 const QString kTopic = QStringLiteral("/tarvik_devsecret");
 const QString kGrantPath = QStringLiteral("/api/auth/get_mercure_token");
+// Beyond any wait here: a stream the test keeps open stays open (the client's own tests cover
+// the time-outs). Each connection asks for its time-out: that is how they are counted.
+constexpr int kHubConnectTimeoutMs = 24 * 3600 * 1000;
+constexpr int kHubIdleTimeoutMs = 2 * kHubConnectTimeoutMs;
 
 bool hubWaitFor(const std::function<bool()> &condition)
 {
@@ -55,9 +62,8 @@ protected:
                                 hub.grantCookie(r.queryValues(QStringLiteral("topics"))));
         });
         options.client.timers = &timers;
-        // Virtual time runs faster than a slow machine's sockets answer: no live stream times
-        // out here (the client's own tests cover those time-outs).
-        options.client.connectTimeoutMs = options.client.idleTimeoutMs = 24 * 3600 * 1000;
+        options.client.connectTimeoutMs = kHubConnectTimeoutMs;
+        options.client.idleTimeoutMs = kHubIdleTimeoutMs;
         options.client.random = [] {
             return 0.5;
         };
@@ -76,27 +82,32 @@ protected:
         hubSubscriber = std::make_unique<MercureHub>(MercureHub::serverGrant(repository), options);
         subscription = hubSubscriber->subscribe(
                 {kTopic}, [this](const QByteArray &data) { received.append(data); });
-        ASSERT_TRUE(hubWaitFor([&] { return hub.openStreams() == 1; }));
+        ASSERT_TRUE(hubWaitFor([&] { return hub.openStreams() == 1 && settled(); }));
     }
-    // Moves virtual time on, a second at a time, while the network does its work, until the
-    // condition holds.
-    bool runUntil(const std::function<bool()> &condition, int seconds = 300)
+    // Nothing under way: the next timer may run.
+    bool settled() const
     {
-        for (int i = 0; i < seconds && !condition(); ++i) {
-            timers.advance(1000);
-            FakeServer::waitUntil(condition, 20);
-        }
-        return condition();
+        return server.isIdle() && (!hubSubscriber || hubSubscriber->isSettled());
     }
+    bool runUntil(const std::function<bool()> &condition) { return timers.runUntil(condition); }
     qsizetype grants() const { return server.requestsTo(kGrantPath).size(); }
     qsizetype streams() const
     {
         return server.requestsTo(QString::fromLatin1(TopicHub::kDefaultPath)).size();
     }
+    // The connections the hub's clients made. The server may log one more after a reset: Qt's
+    // HTTP layer then at times sends the stream's request again by itself, and drops the answer.
+    qsizetype connections() const
+    {
+        const std::vector<int> &asked = timers.asked();
+        return std::count(asked.begin(), asked.end(), kHubConnectTimeoutMs);
+    }
 
     TopicHub hub{server};
     std::unique_ptr<tarvik::testing::ScopedEnvironment> environment;
-    ManualTimers timers;
+    tarvik::testing::SettlingTimers timers{[this] {
+        return settled();
+    }};
     MercureHub::Options options;
     std::unique_ptr<MercureHub> hubSubscriber;
     Subscription subscription;
@@ -114,8 +125,7 @@ TEST_F(MercureHubTest, AnExpiredGrantIsAskedForAgainAndNothingIsMissed)
     hub.dropStreams();
     hub.publish(kTopic, "2");
     // The hub refuses the old grant; the server is asked again, after a wait.
-    // On one slow CPU the next stream may already be under way when this looks.
-    ASSERT_TRUE(runUntil([&] { return streams() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return connections() == 2; }));
     ASSERT_TRUE(runUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(grants(), 2);
     hub.publish(kTopic, "3");
@@ -162,13 +172,14 @@ TEST_F(MercureHubTest, AHubThatKeepsRefusingFreshGrantsIsLeftWithAWarning)
             + ": real-time updates stopped";
     ASSERT_TRUE(
             runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
-    const qsizetype atStop = streams();
-    runUntil([] { return false; }, 120);
+    const qsizetype atStop = connections();
+    const qsizetype seen = streams();
+    ASSERT_TRUE(timers.runFor(120'000));
     EXPECT_EQ(grants(), 3);
-    // The first stream and each grant's refused one; on one slow CPU at times one more, with the
-    // grant it had. None once it gave up.
-    EXPECT_GE(atStop, 4);
-    EXPECT_EQ(streams(), atStop);
+    // The first stream and each grant's refused one. None once it gave up.
+    EXPECT_EQ(atStop, 4);
+    EXPECT_EQ(connections(), atStop);
+    EXPECT_EQ(streams(), seen);
     EXPECT_EQ(hub.openStreams(), 0);
 }
 
@@ -192,7 +203,7 @@ TEST_F(MercureHubTest, AGrantTheServerCannotReachIsTriedAgainAndOneItRefusesEnds
     ASSERT_TRUE(
             runUntil([&] { return logs.messages("tarvik.hub").join(u'\n').contains(stopped); }));
     const qsizetype asked = grants();
-    runUntil([] { return false; }, 120);
+    ASSERT_TRUE(timers.runFor(120'000));
     EXPECT_EQ(grants(), asked);
 }
 

@@ -1,22 +1,35 @@
 // The client of the offline fault run (see fault_run.h), one program run per step:
 //
 //   fault_client queue  STORE URL EXISTING CREATED MANIFEST
-//       loads EXISTING processes (ids 10, 11, ...) from the server at URL, then, with the server
-//       out of reach, works on each of them and on CREATED processes made on the device: values
-//       typed and saved, an element signed, a file added, a risk added, the step signed and
-//       validated, and a child process made from the form and worked on in the same way. Writes
-//       what was queued to MANIFEST.
+//       loads EXISTING processes (ids 10, 11, ...) from the server at URL, the routine types of
+//       the routine model and the readings of EXISTING equipment (ids 7100, ...), then, with the
+//       server out of reach, works on each process and on CREATED processes made on the device:
+//       values typed and saved, a routine row added with a picture and pointed, an element
+//       signed, a file added, a risk added, the step signed and validated, and a child process
+//       made from the form and worked on in the same way; makes a routine type with a picture
+//       row and validates it, adds a picture row to one of the server's and validates it; takes
+//       each equipment's readings twice with a photo in between, and renames it; changes the
+//       comment of each equipment pointed from the form of its process. Writes what was queued
+//       to MANIFEST.
 //   fault_client replay STORE URL ROUNDS TIMEOUT_MS EDIT_PERCENT SEED EXISTING
 //       replays the queues ROUNDS times as the shell does on reconnection; prints "round" after
 //       each and "empty" once every queue is empty. Before a round, EDIT_PERCENT of the times,
-//       the user opens one of the server's processes and changes a value, online as far as the
-//       server lets it; each change is written to STORE/typed.log ("typed" before it is made,
-//       "kept" once the form has kept it). Exit code 0 when empty, 2 when work is left.
+//       the user opens one of the server's processes (or goes on in the form left open) and
+//       changes a value, online as far as the server lets it; each change is written to
+//       STORE/typed.log ("typed" before it is made, "kept" once the form has kept it). Exit code
+//       0 when empty, 2 when work is left.
 
 #include "fault_model.h"
 
+#include "blocs/equipment/equipment_actions.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_services.h"
+#include "blocs/equipment/equipment_survey_bloc.h"
+#include "blocs/gamme/gamme_services.h"
+#include "blocs/gamme/gamme_type_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_calls.h"
+#include "blocs/process_form/process_formula_routines.h"
 #include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
 #include "config/environment.h"
@@ -28,17 +41,25 @@
 #include "core/notify.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
+#include "models/routine/gamme_value.h"
+#include "repositories/asset_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
+#include "repositories/survey_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_replay_service.h"
 #include "services/process/process_service.h"
 #include "storages/abstract_box.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
+#include "support/recording_navigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,24 +118,60 @@ void pointAt(const QUrl &url, int timeoutMs)
     std::_Exit(3);
 }
 
-// The client runs without a window: a step that leaves the form has no screen to close.
-class NoScreens final : public Navigator
-{
-public:
-    void push(const QString &, const Value &) override { }
-    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override { }
-    void replace(const QString &, const Value &) override { }
-    void pop(const Value &) override { }
-    void popUntil(const QString &) override { }
-    void pushAndRemoveAll(const QString &, const Value &) override { }
-    void pushScreen(const QString &, QWidget *, std::function<void(const Value &)>) override { }
-    QString currentRoute() const override { return {}; }
-    Value currentArguments() const override { return {}; }
-    bool canPop() const override { return false; }
-};
-
 // The user who works offline and replays.
 constexpr qint64 kFaultUser = 7;
+
+GammeModeleMetrique routineColumn(qint64 id, const char *dataType)
+{
+    GammeMetric metric;
+    metric.id = id;
+    metric.dataType = QString::fromLatin1(dataType);
+    GammeModeleMetrique link;
+    link.id = id;
+    link.metrique = metric;
+    return link;
+}
+
+// A routine row's cells are under their columns' ids as text.
+MapKey cell(qint64 column)
+{
+    return MapKey(QString::number(column));
+}
+
+QList<GammeModeleMetrique> routineColumns()
+{
+    return {routineColumn(kTextColumn, "short_text"),
+            routineColumn(kEquipmentColumn, "equipment_picker"),
+            routineColumn(kStateColumn, "etat_picker"), routineColumn(kOrderColumn, "number_field"),
+            routineColumn(kPictureColumn, "file_uploader")};
+}
+
+Equipment readEquipment(qint64 id)
+{
+    Equipment e;
+    e.id = id;
+    e.name = QStringLiteral("Pompe %1").arg(id);
+    return e;
+}
+
+// What an earlier session stored of an equipment and the states it can be in.
+void storeEquipment(qint64 id)
+{
+    EquipmentBox::instance().put(
+            id,
+            Equipment::fromJson(
+                    parseJson(equipmentJson(id, QStringLiteral("Pompe %1").arg(id), QString(), 1))
+                            .toMap(),
+                    ReadContext::forServer(api().baseUrl())));
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0)
+        fail(QStringLiteral("file not written: ") + path);
+    return path;
+}
 
 // No window either: the run judges the queues and the server, not the notices. The engine
 // replays through the one replay, with the queues the program registers.
@@ -125,19 +182,33 @@ public:
         : m_replays(api(), &m_replay),
           m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
                    ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
-          m_calls(m_engine)
+          m_calls(m_engine), m_types(m_gammes, m_clock),
+          m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance()),
+          m_equipmentEdits(m_equipment, EquipmentBox::instance(), m_clock)
     {
         m_registry.use<ApiClient>(api());
         m_registry.use<ProcessFormulaBloc>(m_engine);
+        m_registry.use<GammeRepository>(m_gammes);
+        m_registry.use<GammeTypeBloc>(m_types);
+        m_registry.use<EquipmentBloc>(m_equipmentEdits);
+        // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);
+        registerGammeSteps(steps);
+        registerEquipmentSteps(steps);
         steps.queues.run(m_registry, m_replay);
         // The run's rounds are its own: no replay starts by itself in between.
         m_replay.setRetryDelays(600000, 600000);
         m_replay.setSessionUser(kFaultUser);
     }
 
-    void settle() { runSync(m_engine.idle(), 600000); }
+    void settle()
+    {
+        runSync(m_engine.idle(), 600000);
+        runSync(m_types.idle(), 600000);
+        runSync(m_readings.idle(), 600000);
+        runSync(m_equipmentEdits.idle(), 600000);
+    }
 
     void open(qint64 processId)
     {
@@ -156,6 +227,7 @@ public:
         type(kTitleElement, QStringLiteral("titre %1").arg(tag));
         type(kNoteElement, QStringLiteral("note %1").arg(tag));
         type(kTitleElement, QStringLiteral("titre %1 revu").arg(tag));
+        routine(processId, folder);
 
         ProcessAddSignature signature;
         signature.elementId = kSignatureElement;
@@ -206,6 +278,144 @@ public:
         work(*made, false, folder);
     }
 
+    // A row with a picture added to the routine of the open process, then pointed, which moves
+    // its equipment's state; saved with the values.
+    void routine(qint64 processId, const QString &folder)
+    {
+        const qint64 equipment = kFirstPointedEquipment + m_pointed++;
+        const QString tag = QString::number(equipment);
+        const QString text = QStringLiteral("Photographier ") + tag;
+        const QString picture = writeFile(folder + QStringLiteral("/routine-%1.png").arg(tag),
+                                          routinePictureContent(tag));
+        const QString model = QString::number(kRoutineModel);
+        m_engine.add(ProcessAddRowToGammeEvent{nullptr, QString::number(kRoutineElement), model,
+                                               ValueMap{{cell(kTextColumn), text},
+                                                        {cell(kEquipmentColumn), equipment},
+                                                        {cell(kStateColumn), kPointedState},
+                                                        {cell(kPictureColumn), picture}},
+                                               std::nullopt, routineColumns(), false});
+        settle();
+        const ValueMap entry
+                = gamme::routineEntry(m_engine.state().rawData, kRoutineElement, model);
+        ValueMap row;
+        for (const Value &r : entry.value("manoeuvres").toList()) {
+            if (r[cell(kTextColumn)] == Value(text))
+                row = r.toMap();
+        }
+        if (row.isEmpty())
+            fail(QStringLiteral("no routine row added to process %1").arg(processId));
+        ProcessPointGammeEvent point;
+        point.rowId = row.value("id").textForm();
+        point.gammeModeleId = model;
+        point.metricId = QString::number(kRoutineElement);
+        point.user.idUser = kFaultUser;
+        point.user.fullName = QStringLiteral("Dupont Jean");
+        point.firstMetricId = kRoutineElement;
+        point.row = row;
+        point.columns = routineColumns();
+        point.phaseIndex = 1;
+        point.processId = processId;
+        m_engine.add(point);
+        settle();
+        m_engine.add(ProcessUpdateEvent{true, std::nullopt});
+        settle();
+
+        // The pointed equipment's comment changed from the form.
+        Metric element;
+        element.id = kRoutineElement;
+        element.dataType = QStringLiteral("gamme_type_picker");
+        edit(equipment,
+             std::make_shared<InProcessAction>(
+                     *m_engine.state().process, element,
+                     std::make_shared<UpdateCommentAction>(QStringLiteral("commentaire ") + tag)));
+    }
+
+    void edit(qint64 equipment, EquipmentActionPtr action)
+    {
+        const std::optional<Equipment> stored = EquipmentBox::instance().get(equipment);
+        if (!stored)
+            fail(QStringLiteral("equipment %1 is not stored").arg(equipment));
+        m_equipmentEdits.add(PutEquipmentActionEvent{*stored, std::move(action)});
+        settle();
+    }
+
+    // The routine types of the model as the editor lists them, online.
+    void loadRoutineTypes()
+    {
+        m_types.add(GammeTypeGetEvent{kRoutineModel});
+        m_types.add(GammeTypeGetMetricGammeEvent{kRoutineModel});
+        settle();
+        if (m_types.state().gammeTypes.isEmpty() || m_types.state().gammeMetrics.isEmpty())
+            fail(QStringLiteral("the routine types did not load"));
+    }
+
+    // Offline: a routine type made with a picture row and validated; one of the server's given a
+    // picture row and validated.
+    void workOnRoutineTypes(const QString &folder)
+    {
+        m_types.add(GammeTypeAddNewGammeEvent{QStringLiteral("Gamme hors ligne"), kRoutineModel});
+        settle();
+        std::optional<qint64> made;
+        for (const GammeType &t : m_types.state().gammeTypes) {
+            if (t.libelle == u"Gamme hors ligne")
+                made = t.id;
+        }
+        if (!made)
+            fail(QStringLiteral("no routine type made on the device"));
+        for (const auto &[id, text] :
+             {std::pair{*made, QStringLiteral("Isoler")},
+              std::pair{kServerRoutineType, QStringLiteral("Ajout hors ligne")}}) {
+            const QString key = QString::number(id);
+            const QString picture = writeFile(folder + QStringLiteral("/type-%1.png").arg(key),
+                                              typePictureContent(text));
+            m_types.add(GammeTypeActiveEvent{id});
+            m_types.add(GammeTypeCellAddEvent{key, QString::number(kTextColumn), text});
+            m_types.add(GammeTypeCellAddEvent{key, QString::number(kPictureColumn), picture});
+            m_types.add(GammeTypeAddRowEvent{id, kOrderColumn});
+            settle();
+            m_types.add(GammeTypeValidEvent{id});
+            settle();
+        }
+    }
+
+    void loadReadings(qint64 equipment)
+    {
+        m_readings.add(SurveyGetByEquipmentEvent{readEquipment(equipment)});
+        settle();
+        if (m_readings.state().data.size() != 2)
+            fail(QStringLiteral("the readings of equipment %1 did not load").arg(equipment));
+    }
+
+    // Offline: a reading saved, a photo taken, the reading saved again with the photo's.
+    void takeReadings(qint64 equipment, const QString &folder)
+    {
+        loadReadings(equipment);
+        const auto save = [&](const QString &value) {
+            m_readings.add(SurveyChangeEvent{numberReadingOf(equipment), value});
+            m_readings.add(SurveyUpdateEvent{readEquipment(equipment)});
+            settle();
+        };
+        save(QStringLiteral("1%1").arg(equipment));
+        Survey photo;
+        for (const Survey &s : m_readings.state().data) {
+            if (s.id == photoReadingOf(equipment))
+                photo = s;
+        }
+        const QString shot = writeFile(folder + QStringLiteral("/reading-%1.png").arg(equipment),
+                                       QByteArray("photo of ") + QByteArray::number(equipment));
+        m_readings.add(SurveyUploadDrawingPhotoEvent{
+                shot,
+                ValueMap{{"titre", QStringLiteral("Schéma %1").arg(equipment)},
+                         {"mergedFile", QStringLiteral("data:image/png;base64,UE5H")},
+                         {"tracks", ValueList{ValueMap{{"x", 1}}}}},
+                photo});
+        settle();
+        save(QStringLiteral("2%1").arg(equipment));
+        edit(equipment,
+             std::make_shared<UpdateNameAction>(
+                     QStringLiteral("Pompe %1 renommée").arg(equipment)));
+    }
+
     void type(qint64 element, const QString &text)
     {
         m_engine.add(
@@ -214,15 +424,18 @@ public:
         settle();
     }
 
-    // A value changed by the user on the open process, saved as the form saves it; the log
-    // says what the server should end up with.
-    void edit(qint64 processId, qint64 element, const QString &text, QFile &log)
+    // A value changed by the user on the process, saved as the form saves it; the log says
+    // what the server should end up with. Without `reopen` the user goes on in the form left
+    // open since an earlier round, replays in between, when it shows that process.
+    void edit(qint64 processId, qint64 element, const QString &text, QFile &log, bool reopen)
     {
         const QString line = QStringLiteral("id:%1 %2 ").arg(processId).arg(element) + text;
         log.write(("typed " + line + QLatin1Char('\n')).toUtf8());
         log.flush();
-        m_engine.add(ProcessGetOneEvent{processId, kBoardId});
-        settle();
+        if (reopen || !m_engine.state().process || m_engine.state().process->id != processId) {
+            m_engine.add(ProcessGetOneEvent{processId, kBoardId});
+            settle();
+        }
         if (!m_engine.state().process || m_engine.state().process->id != processId)
             return;
         type(element, text);
@@ -243,7 +456,8 @@ public:
 
 private:
     SystemClock m_clock;
-    NoScreens m_screens;
+    // Without a window: a step that leaves the form has no screen to close.
+    testing::RecordingNavigator m_screens;
     QuietNotify m_notices;
     EquipmentRepository m_equipment{api()};
     FichierRepository m_fichiers{api()};
@@ -253,6 +467,13 @@ private:
     ProcessReplayService m_replays;
     ProcessFormulaBloc m_engine;
     ProcessFormulaCalls m_calls;
+    GammeRepository m_gammes{api()};
+    GammeTypeBloc m_types;
+    SurveyRepository m_surveys{api()};
+    AssetRepository m_assets{api()};
+    EquipmentSurveyBloc m_readings;
+    EquipmentBloc m_equipmentEdits;
+    qint64 m_pointed = 0;
 };
 
 int queue(const QStringList &args)
@@ -264,18 +485,35 @@ int queue(const QStringList &args)
     const QString manifestPath = args.value(4);
     const std::unique_ptr<Store> store = openStore(folder);
     ScopedBoxStore use(*store);
-    QTemporaryDir files;
+    // The pictures the user takes stay on the device: a reading's photo is queued by its path.
+    const QString files = folder + QStringLiteral("/pictures");
+    QDir().mkpath(files);
 
     // What an earlier session stored: the workflow, and the processes opened online.
     WorkflowBox::instance().addAll({Workflow::fromJson(parseJson(workflowJson()).toMap())});
+    GammeModele model;
+    model.id = kRoutineModel;
+    model.name = QStringLiteral("Pompes");
+    GammeModeleBox::instance().addAll({model});
+    GammeMetricBox::instance().put(kRoutineModel, routineColumns());
+    StatusBox::instance().addAll(
+            {Status::fromJson(parseJson(R"({"id": 4, "libelle": "Consigné"})").toMap()),
+             Status::fromJson(parseJson(R"({"id": 1, "libelle": "Ouvert"})").toMap())});
+    for (qint64 i = 0; i < 2 * (existing + created); ++i)
+        storeEquipment(kFirstPointedEquipment + i);
+    for (qint64 i = 0; i < existing; ++i)
+        storeEquipment(kFirstReadEquipment + i);
     pointAt(url, 5000);
     Client client;
     for (int i = 0; i < existing; ++i)
         client.open(kFirstExistingId + i);
+    client.loadRoutineTypes();
+    for (int i = 0; i < existing; ++i)
+        client.loadReadings(kFirstReadEquipment + i);
 
     pointAt(unreachable(), 2000);
     for (int i = 0; i < existing; ++i)
-        client.work(kFirstExistingId + i, true, files.path());
+        client.work(kFirstExistingId + i, true, files);
     for (int i = 0; i < created; ++i) {
         const std::optional<Process> made = ProcessService::createProcess(
                 ValueMap{{"processModeleId", kWorkflowId},
@@ -286,8 +524,11 @@ int queue(const QStringList &args)
         if (!made)
             fail(QStringLiteral("no process made on the device"));
         ProcessBox::instance().put(MapKey(made->id), *made);
-        client.work(made->id, true, files.path());
+        client.work(made->id, true, files);
     }
+    client.workOnRoutineTypes(files);
+    for (int i = 0; i < existing; ++i)
+        client.takeReadings(kFirstReadEquipment + i, files);
 
     const Manifest manifest = Manifest::fromQueues();
     const QString problem = manifest.check(existing, created);
@@ -319,8 +560,8 @@ int replay(const QStringList &args)
         if (existing > 0 && int(random() % 100) < editPercent) {
             const qint64 processId = kFirstExistingId + qint64(random() % quint32(existing));
             const qint64 element = random() % 2 ? kTitleElement : kNoteElement;
-            client.edit(processId, element,
-                        QStringLiteral("changed online %1").arg(random() % 1000000), log);
+            const QString text = QStringLiteral("changed online %1").arg(random() % 1000000);
+            client.edit(processId, element, text, log, random() % 2 == 0);
         }
         client.synchronise();
         std::printf("round\n");

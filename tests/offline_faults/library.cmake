@@ -24,6 +24,7 @@ target_include_directories(tarvik_offline_faults PUBLIC ${tarvik_offline_faults_
 target_link_libraries(tarvik_offline_faults PUBLIC app_logic tarvik_fake_server)
 tarvik_warnings(tarvik_offline_faults)
 
-add_executable(offline_fault_client ${tarvik_offline_faults_dir}/fault_client.cpp)
-target_link_libraries(offline_fault_client PRIVATE tarvik_offline_faults)
+add_executable(offline_fault_client ${tarvik_offline_faults_dir}/fault_client.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/recording_navigator.cpp)
+target_link_libraries(offline_fault_client PRIVATE tarvik_offline_faults Qt6::Widgets)
 tarvik_warnings(offline_fault_client)

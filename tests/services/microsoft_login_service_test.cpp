@@ -3,8 +3,8 @@
 #include "config/secure_storage.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
-#include "platform/url_launcher.h"
 #include "platform/web_view_window.h"
 #include "services/openid_client.h"
 #include "services/saml_window_service.h"
@@ -19,19 +19,6 @@ using namespace tarvik;
 using namespace tarvik::testing;
 
 namespace {
-
-class CountingLauncher : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url) override
-    {
-        opened.append(url);
-        co_return accept;
-    }
-    QList<QUrl> opened;
-    bool accept = true;
-};
 
 class NoWindows : public WebViewWindowFactory
 {
@@ -60,7 +47,7 @@ protected:
     }
 
     FakeServer issuer;
-    CountingLauncher launcher;
+    fakes::FakeUrlLauncher launcher;
     SystemClock clock;
     MemorySecureStore secure;
     Storage storage{secure};
@@ -74,7 +61,7 @@ protected:
 TEST_F(MicrosoftLoginServiceTest, EndSessionWithoutIdTokenOpensNothing)
 {
     runSync(service->endSession());
-    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_TRUE(launcher.launched.isEmpty());
     EXPECT_TRUE(issuer.requests().isEmpty());
 }
 
@@ -82,18 +69,18 @@ TEST_F(MicrosoftLoginServiceTest, EndSessionForgetsTheSetWhateverHappens)
 {
     runSync(records.setToken({{"accessToken", "a"}, {"idToken", "i"}, {"email", "e"}}));
     runSync(service->endSession());
-    ASSERT_EQ(launcher.opened.size(), 1);
+    ASSERT_EQ(launcher.launched.size(), 1);
     EXPECT_FALSE(runSync(records.getToken()).has_value());
 
     runSync(records.setToken({{"accessToken", "a"}, {"idToken", "i"}}));
-    launcher.accept = false;
+    launcher.accepts = false;
     EXPECT_THROW(runSync(service->endSession()), OpenIdError);
     EXPECT_FALSE(runSync(records.getToken()).has_value());
 }
 
 TEST_F(MicrosoftLoginServiceTest, FailedSignInStoresNothing)
 {
-    launcher.accept = false;
+    launcher.accepts = false;
     EXPECT_THROW(runSync(service->loginOpenId()), OpenIdError);
     EXPECT_FALSE(runSync(records.getToken()).has_value());
 }

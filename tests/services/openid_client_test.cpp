@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/json.h"
-#include "platform/url_launcher.h"
+#include "platform/fakes/fake_services.h"
 #include "support/fake_server/fake_server.h"
 
 #include <QCryptographicHash>
@@ -68,37 +68,6 @@ struct IssuerKey
     }
 };
 
-// The user's browser: it signs in at once and comes back to the redirect address.
-class FakeBrowser : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return accept; }
-    QCoro::Task<bool> launch(QUrl url) override
-    {
-        opened.append(url);
-        const QUrlQuery q(url);
-        if (q.hasQueryItem("redirect_uri")) {
-            nonce = q.queryItemValue("nonce", QUrl::FullyDecoded);
-            challenge = q.queryItemValue("code_challenge", QUrl::FullyDecoded);
-            QUrl back(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
-            QUrlQuery answer;
-            answer.addQueryItem("code", "the-code");
-            answer.addQueryItem(
-                    "state", stateOverride.value_or(q.queryItemValue("state", QUrl::FullyDecoded)));
-            back.setQuery(answer);
-            QTimer::singleShot(0, &network, [this, back] { network.get(QNetworkRequest(back)); });
-        }
-        co_return accept;
-    }
-
-    bool accept = true;
-    std::optional<QString> stateOverride;
-    QString nonce;
-    QString challenge;
-    QList<QUrl> opened;
-    QNetworkAccessManager network;
-};
-
 quint16 freePort()
 {
     QTcpServer probe;
@@ -111,6 +80,9 @@ class OpenIdClientTest : public ::testing::Test
 public:
     void SetUp() override
     {
+        browser.onLaunched = [this](const QUrl &url) {
+            signInAndComeBack(url);
+        };
         ASSERT_TRUE(issuer.listen());
         const QString base = issuer.baseUrl().toString();
         discovery = QJsonObject{{"issuer", base + "/{tenantid}/v2.0"},
@@ -133,11 +105,11 @@ public:
                     = form.queryItemValue("code_verifier", QUrl::FullyDecoded).toLatin1();
             const QString expected = QString::fromLatin1(
                     QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64(kB64));
-            if (form.queryItemValue("code") != "the-code" || expected != browser.challenge)
+            if (form.queryItemValue("code") != "the-code" || expected != challenge)
                 return FakeAnswer::json(QByteArray(R"({"error":"invalid_grant"})"), 400);
             QJsonObject c = claims;
             if (!c.contains("nonce"))
-                c["nonce"] = browser.nonce;
+                c["nonce"] = nonce;
             return FakeAnswer::json(
                     QJsonObject{{"access_token", "acc"},
                                 {"id_token", QString::fromLatin1(key.sign(c, "k1"))},
@@ -149,6 +121,23 @@ public:
                              {"aud", "client-1"},
                              {"exp", double(clock.now().toSecsSinceEpoch() + 600)},
                              {"sub", "u"}};
+    }
+
+    // The user's browser signs in at once and comes back to the redirect address.
+    void signInAndComeBack(const QUrl &url)
+    {
+        const QUrlQuery q(url);
+        if (!q.hasQueryItem("redirect_uri"))
+            return;
+        nonce = q.queryItemValue("nonce", QUrl::FullyDecoded);
+        challenge = q.queryItemValue("code_challenge", QUrl::FullyDecoded);
+        QUrl back(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        QUrlQuery answer;
+        answer.addQueryItem("code", "the-code");
+        answer.addQueryItem("state",
+                            stateOverride.value_or(q.queryItemValue("state", QUrl::FullyDecoded)));
+        back.setQuery(answer);
+        QTimer::singleShot(0, &network, [this, back] { network.get(QNetworkRequest(back)); });
     }
 
     // The multi-tenant authority: its discovery names the "{tenantid}" issuer.
@@ -182,7 +171,11 @@ public:
 
     FakeServer issuer;
     IssuerKey key;
-    FakeBrowser browser;
+    fakes::FakeUrlLauncher browser;
+    std::optional<QString> stateOverride;
+    QString nonce;
+    QString challenge;
+    QNetworkAccessManager network;
     FixedClock clock{QDateTime::currentDateTimeUtc()};
     QJsonObject discovery;
     QJsonObject claims;
@@ -199,8 +192,8 @@ TEST_F(OpenIdClientTest, SignsInWithPkceStateAndNonce)
     EXPECT_EQ(token.tokenType, "Bearer");
     EXPECT_EQ(token.email, "ana@x.test");
 
-    ASSERT_EQ(browser.opened.size(), 1);
-    const QUrlQuery q(browser.opened[0]);
+    ASSERT_EQ(browser.launched.size(), 1);
+    const QUrlQuery q(browser.launched[0]);
     EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), "openid profile email");
     EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
     EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), client.redirectUri());
@@ -216,8 +209,7 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
         const char *error;
     };
     const QList<Row> rows = {
-            {"wrong state", [](OpenIdClientTest &t) { t.browser.stateOverride = "forged"; },
-             "(state)"},
+            {"wrong state", [](OpenIdClientTest &t) { t.stateOverride = "forged"; }, "(state)"},
             {"wrong nonce", [](OpenIdClientTest &t) { t.claims["nonce"] = "old"; }, "nonce"},
             {"expired beyond the clock allowance",
              [](OpenIdClientTest &t) {
@@ -241,7 +233,7 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
                  t.issuer.route("GET", "/keys", FakeAnswer::json(other.jwks("k1")));
              },
              "signature"},
-            {"browser not launched", [](OpenIdClientTest &t) { t.browser.accept = false; },
+            {"browser not launched", [](OpenIdClientTest &t) { t.browser.accepts = false; },
              "Could not launch "},
     };
     const QJsonObject original = claims;
@@ -249,8 +241,8 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
         SCOPED_TRACE(row.name);
         claims = original;
         userInfoSubject = QStringLiteral("u");
-        browser.stateOverride.reset();
-        browser.accept = true;
+        stateOverride.reset();
+        browser.accepts = true;
         issuer.route("GET", "/keys", FakeAnswer::json(key.jwks("k1")));
         row.change(*this);
         EXPECT_NE(failureOf().find(row.error), std::string::npos) << failureOf();
@@ -295,7 +287,7 @@ TEST_F(OpenIdClientTest, DiscoveryNamingAnotherIssuerOrAPlainAddressIsRefused)
         const std::string error = failureOf();
         EXPECT_NE(error.find("discovery"), std::string::npos) << error;
         EXPECT_NE(error.find(row.key), std::string::npos) << error;
-        EXPECT_TRUE(browser.opened.isEmpty());
+        EXPECT_TRUE(browser.launched.isEmpty());
         EXPECT_EQ(issuer.requests().size(), 1);
     }
 }
@@ -337,14 +329,14 @@ TEST_F(OpenIdClientTest, EndSessionOpensTheIssuersPage)
 {
     OpenIdClient client(settings(), browser, clock);
     runSync(client.endSession("idt"));
-    ASSERT_EQ(browser.opened.size(), 1);
-    const QUrlQuery q(browser.opened[0]);
-    EXPECT_EQ(browser.opened[0].path(), "/logout");
+    ASSERT_EQ(browser.launched.size(), 1);
+    const QUrlQuery q(browser.launched[0]);
+    EXPECT_EQ(browser.launched[0].path(), "/logout");
     EXPECT_EQ(q.queryItemValue("id_token_hint"), "idt");
     EXPECT_EQ(q.queryItemValue("post_logout_redirect_uri", QUrl::FullyDecoded),
               client.redirectUri());
 
-    browser.accept = false;
+    browser.accepts = false;
     EXPECT_THROW(runSync(client.endSession("idt")), OpenIdError);
 }
 

@@ -1,9 +1,7 @@
 #include "services/saml_window_service.h"
 
 #include "core/async.h"
-#include "platform/web_view_window.h"
-
-#include <QTimer>
+#include "platform/fakes/fake_web.h"
 
 #include <gtest/gtest.h>
 
@@ -11,100 +9,44 @@ using namespace tarvik;
 
 namespace {
 
-// A window whose pages the test walks through, as the identity provider would redirect.
-class FakeWindow : public WebViewWindow
-{
-public:
-    explicit FakeWindow(QList<QUrl> *loads, bool *closedFlag) : m_loads(loads), m_closed(closedFlag)
-    { }
-    void setNavigationHandler(std::function<bool(const QUrl &)> handler) override
-    {
-        m_handler = std::move(handler);
-    }
-    void open(const QUrl &url) override
-    {
-        m_loads->append(url);
-        QTimer::singleShot(0, [this] { walk(); });
-    }
-    void close() override
-    {
-        *m_closed = true;
-        m_listeners.notify();
-    }
-    Subscription onClosed(std::function<void()> listener) override
-    {
-        return m_listeners.add(std::move(listener));
-    }
-
-    QList<QUrl> pages;
-    bool userClosesAtEnd = false;
-
-private:
-    void walk()
-    {
-        for (const QUrl &page : pages) {
-            if (*m_closed)
-                return;
-            m_loads->append(page);
-            if (!m_handler(page))
-                return;
-        }
-        if (userClosesAtEnd)
-            close();
-    }
-
-    QList<QUrl> *m_loads;
-    bool *m_closed;
-    std::function<bool(const QUrl &)> m_handler;
-    Listeners<> m_listeners;
-};
-
-class FakeWindows : public WebViewWindowFactory
-{
-public:
-    std::unique_ptr<WebViewWindow> create(const QString &) override
-    {
-        auto w = std::make_unique<FakeWindow>(&loads, &closed);
-        w->pages = pages;
-        w->userClosesAtEnd = userCloses;
-        return w;
-    }
-    QList<QUrl> pages;
-    bool userCloses = false;
-    QList<QUrl> loads;
-    bool closed = false;
-};
+using fakes::FakeWebViewWindow;
+using fakes::FakeWebViewWindowFactory;
 
 TEST(SamlWindowService, TakesTheTokenOfTheFirstAddressUnderThePrefix)
 {
-    FakeWindows windows;
-    windows.pages = {QUrl("https://idp.test/sso?access_token=not-this"),
-                     QUrl("https://co.test/app?access_token=t%201&x=2"),
-                     QUrl("https://co.test/app?access_token=later")};
+    FakeWebViewWindowFactory windows;
     SamlWindowService service(windows);
-    const auto token = runSync(service.openSamlWebView(QUrl("https://co.test/saml/login?idp=i"),
-                                                       "https://co.test/app"));
-    EXPECT_EQ(token, "t 1");
-    EXPECT_TRUE(windows.closed);
-    EXPECT_EQ(windows.loads.size(), 3); // start, provider page, end address; no later page
+    QCoro::Task<std::optional<QString>> signIn = service.openSamlWebView(
+            QUrl("https://co.test/saml/login?idp=i"), "https://co.test/app");
+    ASSERT_EQ(windows.made.size(), 1);
+    FakeWebViewWindow &window = *windows.made[0];
+    window.walk({QUrl("https://idp.test/sso?access_token=not-this"),
+                 QUrl("https://co.test/app?access_token=t%201&x=2"),
+                 QUrl("https://co.test/app?access_token=later")});
+    EXPECT_GT(window.closeCalls, 0);
+    EXPECT_EQ(window.asked.size(), 3); // start, provider page, end address; no later page
+    EXPECT_EQ(runSync(std::move(signIn)), "t 1");
 }
 
 TEST(SamlWindowService, NoTokenWhenTheEndHasNoneOrTheUserCloses)
 {
-    FakeWindows windows;
-    windows.pages = {QUrl("https://co.test/login")};
+    FakeWebViewWindowFactory windows;
     SamlWindowService service(windows);
-    EXPECT_EQ(runSync(service.openSamlWebView(QUrl("https://co.test/saml/logout"),
-                                              "https://co.test/login")),
-              std::nullopt);
+    QCoro::Task<std::optional<QString>> signOut
+            = service.openSamlWebView(QUrl("https://co.test/saml/logout"), "https://co.test/login");
+    ASSERT_EQ(windows.made.size(), 1);
+    windows.made[0]->walk({QUrl("https://co.test/login")});
+    EXPECT_EQ(runSync(std::move(signOut)), std::nullopt);
 
-    FakeWindows closing;
-    closing.pages = {QUrl("https://idp.test/sso")};
-    closing.userCloses = true;
+    FakeWebViewWindowFactory closing;
     SamlWindowService other(closing);
-    EXPECT_EQ(runSync(other.openSamlWebView(QUrl("https://co.test/saml/login"),
-                                            "https://co.test/app")),
-              std::nullopt);
+    QCoro::Task<std::optional<QString>> closed
+            = other.openSamlWebView(QUrl("https://co.test/saml/login"), "https://co.test/app");
+    ASSERT_EQ(closing.made.size(), 1);
+    FakeWebViewWindow &window = *closing.made[0];
+    window.walk({QUrl("https://idp.test/sso")});
+    window.closeByUser();
+    EXPECT_EQ(runSync(std::move(closed)), std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // A store laid out as the program's over a temporary folder, put in place for the box classes.
 
 #include "storages/abstract_box.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -24,36 +25,15 @@ T withId(qint64 id)
 class BoxClassesFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        open();
-    }
-    void TearDown() override
-    {
-        m_use.reset();
-        m_store.reset();
-    }
+    void SetUp() override { m_folder.openStore(); }
+    void TearDown() override { m_folder.closeStore(); }
 
     // Closes every box and opens the folder again, as the next run of the program would.
-    void restart()
-    {
-        m_use.reset();
-        m_store.reset();
-        open();
-    }
-    Store &store() { return *m_store; }
+    void restart() { m_folder.reopenStore(); }
+    Store &store() { return *m_folder.store; }
 
 private:
-    void open()
-    {
-        m_store = openTestStore(m_dir.path());
-        m_use = std::make_unique<ScopedBoxStore>(*m_store);
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
-    std::unique_ptr<ScopedBoxStore> m_use;
+    StoreFolder m_folder;
 };
 
 } // namespace tarvik::testing

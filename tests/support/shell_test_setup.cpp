@@ -12,18 +12,46 @@ void ServerSetup::SetUp()
     pointClientAt(client, server.baseUrl());
 }
 
-void StoreAndServerSetup::SetUp()
+void StoreFolder::openStore()
 {
     ASSERT_TRUE(dir.isValid());
     store = openTestStore(dir.path());
     scoped = std::make_unique<ScopedBoxStore>(*store);
+}
+
+void StoreFolder::closeStore()
+{
+    scoped.reset();
+    store.reset();
+}
+
+void StoreFolder::reopenStore()
+{
+    closeStore();
+    openStore();
+}
+
+void BoxStoreSetup::SetUp()
+{
+    openStore();
+}
+
+void BoxStoreSetup::TearDown()
+{
+    closeStore();
+}
+
+void StoreAndServerSetup::SetUp()
+{
+    openStore();
+    if (HasFatalFailure())
+        return;
     ServerSetup::SetUp();
 }
 
 void StoreAndServerSetup::TearDown()
 {
-    scoped.reset();
-    store.reset();
+    closeStore();
 }
 
 void ShellTestSetup::SetUp()

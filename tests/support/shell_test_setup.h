@@ -29,17 +29,37 @@ public:
     ApiClient client;
 };
 
-// Besides: a store in a temporary folder laid out as the program's.
-class StoreAndServerSetup : public ServerSetup
+// A store in a temporary folder laid out as the program's, in use by the box classes while it is
+// open. The set-ups below hold one.
+class StoreFolder
+{
+public:
+    void openStore();
+    // What still runs on the store must have ended.
+    void closeStore();
+    // Closes the store and opens the folder again, as the next run of the program would.
+    void reopenStore();
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ScopedBoxStore> scoped;
+};
+
+// The store alone, for the box classes and the rules that read boxes.
+class BoxStoreSetup : public ::testing::Test, public StoreFolder
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Besides the server: the store.
+class StoreAndServerSetup : public ServerSetup, public StoreFolder
 {
 public:
     void SetUp() override;
     // Closes the store; what still runs on it must have ended.
     void TearDown() override;
-
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
 };
 
 // Besides: the sign-in side over the client, a fixed clock, and a registry serving the sign-in

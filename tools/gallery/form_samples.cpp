@@ -2,10 +2,11 @@
 
 #include "gallery.h"
 
+#include "components/form/element_view_registry.h"
 #include "core/json.h"
-#include "modules/process_form/element_view.h"
-#include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/process_form_registration.h"
+#include "modules/process_form/process_form_view.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -16,6 +17,15 @@ namespace tarvik::gallery {
 Metric element(const char *json)
 {
     return Metric::fromJson(parseJson(QByteArray(json)).toMap());
+}
+
+ElementView *sampleView(const Metric &element, StepForm &form, const FormParts *parts,
+                        QWidget *page)
+{
+    static const FormParts alone(processFormElementViews());
+    const FormParts &given = parts ? *parts : alone;
+    const ElementViewRegistry &views = given.views();
+    return views.make(views.viewCode(element), ElementPlace::Step, form, given, page);
 }
 
 SampleGrid sampleGrid(const Shot &shot)
@@ -48,9 +58,10 @@ bool captureStates(Shot &shot, int height, const QStringList &names,
 }
 
 bool captureElementColumn(Shot &shot, int height, const QStringList &names,
-                          const QList<Metric> &elements, const ProcessFormServices &services,
+                          const QList<Metric> &elements, ProcessFormServices &services,
                           const std::function<void(int state, ElementInputs &in)> &fill)
 {
+    const FormParts parts = formPartsOf(services);
     return captureStates(shot, height, names, [&](int state, StepForm &form) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("page"));
@@ -67,11 +78,11 @@ bool captureElementColumn(Shot &shot, int height, const QStringList &names,
             in.label = elementLabel(&shot.translations(), m);
             in.hasProcess = true;
             in.formElements = &elements;
-            in.services = &services;
+            in.parts = &parts;
             in.onChanged = [](const Value &) {
             };
             fill(state, in);
-            ElementView *view = makeElementView(elementViewKind(m), form, page);
+            ElementView *view = sampleView(m, form, &parts, page);
             view->setInputs(in);
             column->addWidget(view);
         }

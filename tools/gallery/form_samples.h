@@ -14,6 +14,8 @@ class QGridLayout;
 class QWidget;
 
 namespace tarvik {
+class ElementView;
+class FormParts;
 class StepForm;
 struct ElementInputs;
 struct ProcessFormServices;
@@ -24,6 +26,11 @@ namespace tarvik::gallery {
 class Shot;
 
 Metric element(const char *json);
+
+// The view a step form shows the element with: the process form's own views, each given the
+// parts of `parts` when there are some.
+ElementView *sampleView(const Metric &element, StepForm &form, const FormParts *parts,
+                        QWidget *page);
 
 struct SampleGrid
 {
@@ -42,7 +49,7 @@ bool captureStates(Shot &shot, int height, const QStringList &names,
 // a process (its elements, `services`, nothing sent) that `fill` completes for each state;
 // captured as captureStates does.
 bool captureElementColumn(Shot &shot, int height, const QStringList &names,
-                          const QList<Metric> &elements, const ProcessFormServices &services,
+                          const QList<Metric> &elements, ProcessFormServices &services,
                           const std::function<void(int state, ElementInputs &in)> &fill);
 
 } // namespace tarvik::gallery

@@ -16,6 +16,7 @@
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/equipment/equipment_documents.h"
+#include "modules/equipment/installation_view.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/pdf_element_views.h"
@@ -158,8 +159,8 @@ struct FileHolders
                 FileElementServices{navigator, notify, MediaPlatform{}, nullptr,
                                     QUrl(QStringLiteral("https://forgerand.example"))});
         files->documents = documents.get();
-        files->equipment = equipmentBloc.get();
-        files->equipmentDocuments = equipmentDocuments.get();
+        files->equipmentDocuments = std::make_shared<EquipmentDocumentSource>(
+                *equipmentBloc, *equipmentDocuments, &auth);
     }
 };
 

@@ -145,7 +145,7 @@ struct Holders
     }
 };
 
-QWidget *choicesPage(Shot &shot, State state, StepForm &form, ProcessFormServices &services)
+QWidget *choicesPage(Shot &shot, State state, StepForm &form, const FormParts &parts)
 {
     const auto [page, grid, columns] = sampleGrid(shot);
     int i = 0;
@@ -160,10 +160,10 @@ QWidget *choicesPage(Shot &shot, State state, StepForm &form, ProcessFormService
         in.landscape = shot.wide();
         in.readOnly = in.disabled = in.busy = state == State::ReadOnly;
         in.hasProcess = true;
-        in.services = &services;
+        in.parts = &parts;
         in.onChanged = [](const Value &) {
         };
-        ElementView *view = makeElementView(elementViewKind(s.metric), form, page);
+        ElementView *view = sampleView(s.metric, form, &parts, page);
         view->setInputs(in);
         const bool full = s.metric.dataType == u"checkbox_with_options";
         grid->addWidget(view, i / columns, i % columns, 1, full ? columns : 1, Qt::AlignTop);
@@ -176,12 +176,13 @@ bool choices(Shot &shot)
 {
     Holders holders;
     ProcessFormServices services = holders.services(&shot.translations());
+    const FormParts parts = formPartsOf(services);
     const State states[] = {State::Empty, State::Chosen, State::Error, State::ReadOnly};
     return captureStates(
             shot, shot.wide() ? 900 : 1500,
             {"form-choices-empty", "form-choices-chosen", "form-choices-error",
              "form-choices-read-only"},
-            [&](int i, StepForm &form) { return choicesPage(shot, states[i], form, services); });
+            [&](int i, StepForm &form) { return choicesPage(shot, states[i], form, parts); });
 }
 
 const Registrar a("form-3-choices", choices);

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/translation_service.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/form_element_rules.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_layout.h"
 #include "theme/theme.h"
@@ -91,7 +92,7 @@ QWidget *elementsPage(Shot &shot, State state, StepForm &form)
         in.hasProcess = true;
         in.onChanged = [](const Value &) {
         };
-        ElementView *view = makeElementView(elementViewKind(s.metric), form, page);
+        ElementView *view = sampleView(s.metric, form, nullptr, page);
         view->setInputs(in);
         grid->addWidget(view, i / columns, i % columns, Qt::AlignTop);
         ++i;

@@ -94,6 +94,7 @@ bool table(Shot &shot)
     ProcessFormServices services{holders.engine, holders.auth, &shot.translations(),
                                  &holders.statuses};
     services.tableau = &holders.rows;
+    const FormParts parts = formPartsOf(services);
     const struct
     {
         TableState state;
@@ -121,7 +122,7 @@ bool table(Shot &shot)
         in.valid = state != TableState::Error;
         in.readOnly = in.disabled = state == TableState::ReadOnly;
         in.hasProcess = true;
-        in.services = &services;
+        in.parts = &parts;
         shot.setPage(page, shot.wide() ? 600 : 1300);
         view->setInputs(in);
         Shot::settle(100);

@@ -92,7 +92,7 @@ struct PickerHolders
 
 struct PickerSample
 {
-    ElementViewKind kind;
+    QStringView view;
     Metric metric;
     Value chosen;
 };
@@ -100,13 +100,13 @@ struct PickerSample
 QList<PickerSample> pickerSamples()
 {
     return {
-            {ElementViewKind::PrestataireService,
+            {kPrestataireServiceView,
              element(R"({"id": 1, "nom": "Intervenants", "dataType": "prestataire_simple_picker",
                 "idx": 0, "propertyValues": {"obligatoire": true, "multipleSelection": true,
                 "entreprises": true, "services": true,
                 "language": {"fr": "Intervenants", "ar": "المتدخلون"}}})"),
              parseJson(R"({"companyId": [42], "serviceId": [{"id": 62}]})")},
-            {ElementViewKind::MultipleService,
+            {kMultipleServiceView,
              element(R"({"id": 2, "nom": "Services concernés", "dataType": "service_picker",
                 "idx": 1, "propertyValues": {"obligatoire": true, "multipleSelection": true,
                 "language": {"fr": "Services concernés", "ar": "الأقسام المعنية"}}})"),
@@ -114,7 +114,7 @@ QList<PickerSample> pickerSamples()
     };
 }
 
-QWidget *pickersPage(Shot &shot, PickerState state, StepForm &form, ProcessFormServices &services,
+QWidget *pickersPage(Shot &shot, PickerState state, StepForm &form, const FormParts &parts,
                      QList<ServicePickerView *> *made = nullptr)
 {
     const auto [page, grid, columns] = sampleGrid(shot);
@@ -130,10 +130,10 @@ QWidget *pickersPage(Shot &shot, PickerState state, StepForm &form, ProcessFormS
         in.multiple = true;
         in.readOnly = state == PickerState::ReadOnly;
         in.hasProcess = true;
-        in.services = &services;
+        in.parts = &parts;
         in.onChanged = [](const Value &) {
         };
-        auto *view = new ServicePickerView(s.kind, form, page);
+        auto *view = new ServicePickerView(s.view, form, page);
         view->setInputs(in);
         if (made)
             made->append(view);
@@ -147,16 +147,17 @@ bool servicePickers(Shot &shot)
 {
     PickerHolders holders;
     ProcessFormServices services = holders.services(&shot.translations());
+    const FormParts parts = formPartsOf(services);
     const PickerState states[]
             = {PickerState::Empty, PickerState::Chosen, PickerState::Error, PickerState::ReadOnly};
     bool ok = captureStates(
             shot, shot.wide() ? 500 : 700,
             {"service-pickers-empty", "service-pickers-chosen", "service-pickers-error",
              "service-pickers-read-only"},
-            [&](int i, StepForm &form) { return pickersPage(shot, states[i], form, services); });
+            [&](int i, StepForm &form) { return pickersPage(shot, states[i], form, parts); });
     StepForm form;
     QList<ServicePickerView *> views;
-    shot.setPage(pickersPage(shot, PickerState::Chosen, form, services, &views));
+    shot.setPage(pickersPage(shot, PickerState::Chosen, form, parts, &views));
     Shot::settle(100);
     views.first()->sheet()->open();
     Shot::settle(400);

@@ -165,7 +165,7 @@ QString samplePhoto(const QTemporaryDir &dir)
 bool signatureElements(Shot &shot)
 {
     SignatureHolders holders;
-    const ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
+    ProcessFormServices services{holders.engine, holders.auth, &shot.translations()};
     return captureElementColumn(
             shot, shot.wide() ? 760 : 1100,
             {QStringLiteral("signature-elements"), QStringLiteral("signature-elements-error")},

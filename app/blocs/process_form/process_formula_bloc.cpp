@@ -100,7 +100,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessFormSteps steps{*this, documents, saves};
     ProcessFormSignatures signatures{*this, documents, saves};
     ProcessFormSync sync{*this, saves};
-    ProcessFormRoutines routines{*this, logs, services.equipmentChanged};
+    ProcessFormRoutines routines{*this, logs, saves, services.equipmentChanged};
     ProcessFormRequests requests{*this};
 };
 

@@ -1,6 +1,7 @@
 #include "blocs/process_form/process_formula_children.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/shell/user_service.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -55,6 +56,11 @@ QList<Value> chosenIds(const Value &chosen)
 
 } // namespace
 
+using process_form::SendEnding;
+using process_form::sendOrQueue;
+using process_form::SendOutcome;
+using process_form::sendToServer;
+
 ProcessFormChildren::ProcessFormChildren(ProcessFormContext &form) : ProcessFormArea(form)
 {
     on(&ProcessFormChildren::onCreateSubProcess);
@@ -92,66 +98,64 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     body.insert("captures", captures);
     body.insert("parent_id", orNull(parentId));
 
-    std::optional<Process> created;
-    bool unreachable = false;
-    try {
-        created = co_await processRepository().createProcess(std::move(body));
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                              << "not created, status" << e.status();
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        unreachable = true;
-    } catch (const std::exception &e) {
+    std::optional<Process> local;
+    const SendOutcome<std::optional<Process>> sent = co_await sendOrQueue(
+            processRepository().createProcess(std::move(body)), offline::kCreationBox, [&] {
+                ValueMap map;
+                if (event.equipmentId)
+                    map.insert("defaultValue", equipmentDefault(*event.equipmentId));
+                map.insert("tableauId", orNull(pageId));
+                map.insert("processModeleId", event.workflowModelId);
+                map.insert("color", kChildColor);
+                map.insert("dateDebut", today);
+                map.insert("dateFin", Value());
+                map.insert("commentaire", QString());
+                map.insert("idx", 0);
+                map.insert("origin", event.origin);
+                map.insert("niveau", level);
+                map.insert("parentId", orNull(parentId));
+                map.insert("captures", captures);
+                // Captured readings name the equipment the child is about.
+                if (captures.isList() && !captures.toList().isEmpty())
+                    map.insert("defaultValue",
+                               equipmentDefault(captures.toList().first()["refer_equipement_id"]));
+                local = ProcessService::createProcess(std::move(map), UserService::getUser(),
+                                                      clock(), {});
+            });
+    switch (sent.ending) {
+    case SendEnding::refused:
         qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                          << "not created:" << e.what();
+                          << "not created, status" << sent.error->status();
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
-    }
-
-    if (unreachable) {
-        ValueMap map;
-        if (event.equipmentId)
-            map.insert("defaultValue", equipmentDefault(*event.equipmentId));
-        map.insert("tableauId", orNull(pageId));
-        map.insert("processModeleId", event.workflowModelId);
-        map.insert("color", kChildColor);
-        map.insert("dateDebut", today);
-        map.insert("dateFin", Value());
-        map.insert("commentaire", QString());
-        map.insert("idx", 0);
-        map.insert("origin", event.origin);
-        map.insert("niveau", level);
-        map.insert("parentId", orNull(parentId));
-        map.insert("captures", captures);
-        // Captured readings name the equipment the child is about.
-        if (captures.isList() && !captures.toList().isEmpty())
-            map.insert("defaultValue",
-                       equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-        if (const std::optional<QString> failure
-            = process_form::queueWriteFailure({offline::kCreationBox}, [&] {
-                  created = ProcessService::createProcess(std::move(map), UserService::getUser(),
-                                                          clock(), {});
-              })) {
-            qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
-                                         << "not kept on the device:" << *failure;
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        if (!created) {
+    case SendEnding::notKept:
+        qCWarning(lcStore).noquote() << "Child process of model" << event.workflowModelId
+                                     << "not kept on the device:" << sent.reason;
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::queued:
+        if (!local) {
             qCWarning(lcData) << "Child process of model" << event.workflowModelId
                               << "not created offline: the model is not stored";
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
-    } else if (!created) {
-        qCWarning(lcData) << "The server created no child process of model"
-                          << event.workflowModelId;
+        break;
+    case SendEnding::answered:
+        if (!sent.answer) {
+            qCWarning(lcData) << "The server created no child process of model"
+                              << event.workflowModelId;
+            emitState(state().copyWith({.status = StatusEnum::error}));
+            co_return;
+        }
+        break;
+    default:
+        qCWarning(lcData).noquote() << "Child process of model" << event.workflowModelId
+                                    << "not created:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
+    const std::optional<Process> &created = sent.ending == SendEnding::queued ? local : sent.answer;
 
     const Process child = storedChild(*created, pageId, parentId);
     ProcessBox::instance().add(child);
@@ -193,17 +197,19 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
     query.insert("limit", 50);
     query.insert("useNameFromControl", 1);
 
-    QList<Process> candidates;
-    try {
-        candidates = co_await processRepository().getParentProcesses(std::move(query));
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Parent candidates of element" << elementId << "not loaded, status"
-                              << e.status();
-            if (openProcessId(state()) == openId)
-                emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
+    const SendOutcome<QList<Process>> sent
+            = co_await sendToServer(processRepository().getParentProcesses(std::move(query)));
+    QList<Process> candidates = sent.answer;
+    if (sent.ending == SendEnding::refused) {
+        qCWarning(lcData) << "Parent candidates of element" << elementId << "not loaded, status"
+                          << sent.error->status();
+        if (openProcessId(state()) == openId)
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (sent.ending == SendEnding::unreadable)
+        sent.rethrow();
+    if (sent.ending == SendEnding::unreachable) {
         if (!pageId)
             co_return;
         candidates = ProcessAssignWorkflowService::getProcesses(element);
@@ -253,31 +259,44 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
             {.status = StatusEnum::loading, .assignedProcesses = QList<Process>()}));
     const std::optional<qint64> openId = open ? std::optional<qint64>(open->id) : std::nullopt;
 
-    QList<Process> answer;
-    try {
-        answer = co_await processRepository().assignProcesses(body);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Parents of element" << elementId << "not assigned, status"
-                              << e.status();
-            if (openProcessId(state()) == openId)
-                emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        if (!open) {
-            qCWarning(lcData) << "Parents of element" << elementId
-                              << "not assigned offline: no process is open";
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        assignOffline(*open, elementId, body, chosen);
+    const SendOutcome<QList<Process>> sent = co_await sendOrQueue(
+            processRepository().assignProcesses(body), offline::kCacheBox, [&] {
+                if (!open)
+                    return false;
+                ProcessAssignWorkflowService::queueAssignment(open->id, elementId, body);
+                return true;
+            });
+    switch (sent.ending) {
+    case SendEnding::answered:
+        break;
+    case SendEnding::queued:
+        showAssignedOffline(*open, chosen);
         co_return;
-    } catch (const std::exception &e) {
-        qCWarning(lcData) << "Parents of element" << elementId << "not assigned:" << e.what();
+    case SendEnding::unreachable:
+        qCWarning(lcData) << "Parents of element" << elementId
+                          << "not assigned offline: no process is open";
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::notKept:
+        qCWarning(lcStore).noquote()
+                << "Parents of element" << elementId << "not kept on the device:" << sent.reason;
+        if (showsProcess(open->id))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::refused:
+        qCWarning(lcData) << "Parents of element" << elementId << "not assigned, status"
+                          << sent.error->status();
+        if (openProcessId(state()) == openId)
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::unreadable:
+        qCWarning(lcData).noquote()
+                << "Parents of element" << elementId << "not assigned:" << sent.reason;
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
+    QList<Process> answer = sent.answer;
 
     if (!answer.isEmpty())
         co_await ProcessBox::instance().addAll(answer);
@@ -300,19 +319,8 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
                                 .assignedProcesses = std::move(answer)}));
 }
 
-void ProcessFormChildren::assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
-                                        const QList<Process> &chosen)
+void ProcessFormChildren::showAssignedOffline(const Process &sent, const QList<Process> &chosen)
 {
-    if (const std::optional<QString> failure
-        = process_form::queueWriteFailure({offline::kCacheBox}, [&] {
-              ProcessAssignWorkflowService::queueAssignment(sent.id, elementId, body);
-          })) {
-        qCWarning(lcStore).noquote()
-                << "Parents of element" << elementId << "not kept on the device:" << *failure;
-        if (showsProcess(sent.id))
-            emitState(state().copyWith({.status = StatusEnum::error}));
-        return;
-    }
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.
     const bool shown = showsProcess(sent.id);

@@ -19,10 +19,9 @@ private:
     QCoro::Task<void> onCreateSubProcess(const SubProcessCreateEvent &event);
     QCoro::Task<void> onGetParentProcesses(const ProcessParentGetEvent &event);
     QCoro::Task<void> onAssignProcesses(const ProcessAssignEvent &event);
-    // Queues the assignment body and gives the process its chosen parents locally, after the
-    // request could not reach the server.
-    void assignOffline(const Process &sent, qint64 elementId, const ValueMap &body,
-                       const QList<Process> &chosen);
+    // Gives the process its chosen parents locally, once the assignment that could not reach
+    // the server is queued.
+    void showAssignedOffline(const Process &sent, const QList<Process> &chosen);
 };
 
 } // namespace tarvik

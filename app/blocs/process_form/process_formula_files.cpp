@@ -2,6 +2,7 @@
 
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -46,7 +47,39 @@ QList<ProcessFile> withoutFile(const QList<ProcessFile> &files, qint64 id)
     return out;
 }
 
+// What the form lists of an uploaded file; none for an answer without content.
+std::optional<ProcessFile> uploadedFile(const Value &answer, qint64 stepId, qint64 elementId)
+{
+    if (!answer.isMap() || answer.toMap().isEmpty())
+        return std::nullopt;
+    ValueMap a = answer.toMap();
+    a.insert("stepId", stepId);
+    a.insert("metriqueId", elementId);
+    a.insert("file", offline::uploadedFileRecord(a));
+    return ProcessFile::fromJson(a);
+}
+
+struct UpdatedRecording
+{
+    Value id;
+    Asset asset;
+};
+
+// The recording the server answered an update with; none for an answer without it.
+std::optional<UpdatedRecording> updatedRecording(const Value &answer)
+{
+    if (!answer.isMap() || answer.toMap().isEmpty())
+        return std::nullopt;
+    const ValueMap &a = answer.toMap();
+    return UpdatedRecording{a.value("id"), Asset::fromJson(offline::uploadedFileRecord(a))};
+}
+
 } // namespace
+
+using process_form::SendEnding;
+using process_form::sendOrQueue;
+using process_form::SendOutcome;
+using process_form::sendToServer;
 
 ProcessFormFiles::ProcessFormFiles(ProcessFormContext &form) : ProcessFormArea(form)
 {
@@ -105,6 +138,13 @@ void ProcessFormFiles::fileChangeFailed(qint64 processId, const char *what, cons
     showFileStatus(processId, StatusEnum::error);
 }
 
+void ProcessFormFiles::sendFailed(qint64 processId, const char *what, SendEnding ending,
+                                  const QString &reason)
+{
+    fileChangeFailed(processId, ending == SendEnding::notKept ? "kept on the device" : what,
+                     qPrintable(reason));
+}
+
 QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEvent &event)
 {
     const std::optional<qint64> open = beginFileChange("upload a file to");
@@ -126,59 +166,50 @@ QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEv
 
     // Without a picked file the drawn one goes alone, as the file replay sends it.
     const QString picked = upload.pickedFile.value_or(upload.file);
-    Value answer;
-    try {
-        answer = co_await fichierRepository().uploadProcessFichier(picked, map, upload.file,
-                                                                   int(upload.uploadType));
-        if (answer.isMap() && !answer.toMap().isEmpty()) {
-            ValueMap a = answer.toMap();
-            a.insert("stepId", fileStepId());
-            a.insert("metriqueId", upload.elementId);
-            a.insert("file", offline::uploadedFileRecord(a));
-            const ProcessFile file = ProcessFile::fromJson(a);
-            if (!showsProcess(processId))
-                co_return;
-            QList<ProcessFile> files = state().process->processFiles;
-            const bool known = std::any_of(files.cbegin(), files.cend(),
-                                           [&](const ProcessFile &f) { return f.id == file.id; });
-            if (!known)
-                files.prepend(file);
-            showFiles(processId, std::move(files));
-            co_return;
-        }
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            fileChangeFailed(processId, "uploaded", e.what());
-            co_return;
-        }
-        OfflineUpload queued;
-        queued.uploadType = upload.uploadType;
-        queued.sourceFile = picked;
-        queued.secondFile = upload.file;
-        queued.elementId = upload.elementId;
-        queued.eventData = upload.data;
-        const std::optional<QString> type
-                = upload.uploadType == ProcessUploadFileService::kRecordingUpload
-                ? std::nullopt
-                : std::optional<QString>(QStringLiteral("image"));
-        process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files;
-        watch.run([&] {
-            files = ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId), type,
-                                                            clock());
-        });
-        if (watch.failed()) {
-            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
-            co_return;
-        }
-        showFiles(processId, std::move(files));
-        co_return;
-    } catch (const std::exception &e) {
-        fileChangeFailed(processId, "uploaded", e.what());
+    QList<ProcessFile> kept;
+    const SendOutcome<std::optional<ProcessFile>> sent = co_await sendOrQueue(
+            fichierRepository().uploadProcessFichier(picked, map, upload.file,
+                                                     int(upload.uploadType)),
+            [this, &upload](const Value &answer) {
+                return uploadedFile(answer, fileStepId(), upload.elementId);
+            },
+            offline::kFileBox,
+            [&] {
+                OfflineUpload queued;
+                queued.uploadType = upload.uploadType;
+                queued.sourceFile = picked;
+                queued.secondFile = upload.file;
+                queued.elementId = upload.elementId;
+                queued.eventData = upload.data;
+                const std::optional<QString> type
+                        = upload.uploadType == ProcessUploadFileService::kRecordingUpload
+                        ? std::nullopt
+                        : std::optional<QString>(QStringLiteral("image"));
+                kept = ProcessUploadFileService::saveLocalFile(queued, map, fileFrame(processId),
+                                                               type, clock());
+            });
+    if (sent.ending == SendEnding::queued) {
+        showFiles(processId, std::move(kept));
         co_return;
     }
-    // Answered without content: nothing new to show.
-    showFileStatus(processId, StatusEnum::success);
+    if (sent.ending != SendEnding::answered) {
+        sendFailed(processId, "uploaded", sent.ending, sent.reason);
+        co_return;
+    }
+    if (!sent.answer) {
+        // Answered without content: nothing new to show.
+        showFileStatus(processId, StatusEnum::success);
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    const ProcessFile &file = *sent.answer;
+    QList<ProcessFile> files = state().process->processFiles;
+    const bool known = std::any_of(files.cbegin(), files.cend(),
+                                   [&](const ProcessFile &f) { return f.id == file.id; });
+    if (!known)
+        files.prepend(file);
+    showFiles(processId, std::move(files));
 }
 
 QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEvent &event)
@@ -197,42 +228,35 @@ QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEv
     map.insert("description", "drawer");
     map.insert("geoData", noGeoData());
     map.insert("tracks", update.data.value("tracks"));
-    try {
-        co_await fichierRepository().updateProcessFichier(std::move(map), update.drawnFile);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            fileChangeFailed(processId, "updated", e.what());
-            co_return;
-        }
-        const QString name = file.file ? file.file->nom.value_or(QString()) : QString();
-        ValueMap uploadMap;
-        uploadMap.insert("process_id", processId);
-        uploadMap.insert("step_order", -1);
-        uploadMap.insert("metrique_id", orNull(file.metriqueId));
-        uploadMap.insert("upload_type", kDrawingUpload);
-        uploadMap.insert("titre", name.isEmpty() ? QStringLiteral("offline_file") : name);
-        uploadMap.insert("file_description", "drawer");
-        uploadMap.insert("tracks", update.data.value("tracks"));
-        uploadMap.insert("geoData", noGeoData());
-        OfflineFileUpdate queued;
-        queued.file = file;
-        queued.sourceFile = update.baseFile;
-        queued.drawnFile = update.drawnFile;
-        queued.eventData = update.data;
-        process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files;
-        watch.run([&] {
-            files = ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
-                                                              fileFrame(processId), clock());
-        });
-        if (watch.failed()) {
-            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
-            co_return;
-        }
-        showFiles(processId, std::move(files));
+
+    QList<ProcessFile> kept;
+    const SendOutcome<Value> sent = co_await sendOrQueue(
+            fichierRepository().updateProcessFichier(std::move(map), update.drawnFile),
+            offline::kFileBox, [&] {
+                const QString name = file.file ? file.file->nom.value_or(QString()) : QString();
+                ValueMap uploadMap;
+                uploadMap.insert("process_id", processId);
+                uploadMap.insert("step_order", -1);
+                uploadMap.insert("metrique_id", orNull(file.metriqueId));
+                uploadMap.insert("upload_type", kDrawingUpload);
+                uploadMap.insert("titre", name.isEmpty() ? QStringLiteral("offline_file") : name);
+                uploadMap.insert("file_description", "drawer");
+                uploadMap.insert("tracks", update.data.value("tracks"));
+                uploadMap.insert("geoData", noGeoData());
+                OfflineFileUpdate queued;
+                queued.file = file;
+                queued.sourceFile = update.baseFile;
+                queued.drawnFile = update.drawnFile;
+                queued.eventData = update.data;
+                kept = ProcessUploadFileService::updateLocalFile(file.id, queued, uploadMap,
+                                                                 fileFrame(processId), clock());
+            });
+    if (sent.ending == SendEnding::queued) {
+        showFiles(processId, std::move(kept));
         co_return;
-    } catch (const std::exception &e) {
-        fileChangeFailed(processId, "updated", e.what());
+    }
+    if (sent.ending != SendEnding::answered) {
+        sendFailed(processId, "updated", sent.ending, sent.reason);
         co_return;
     }
     showFileStatus(processId, StatusEnum::success);
@@ -253,41 +277,33 @@ QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateR
     map.insert("processDetailFichierId", file.id);
     map.insert("metricId", orNull(file.metriqueId));
     map.insert("fichierId", file.file ? Value(file.file->id) : Value());
-    Value answer;
-    try {
-        answer = co_await fichierRepository().updateRecorder(map, update.recording);
-        if (!answer.isMap() || answer.toMap().isEmpty()) {
-            fileChangeFailed(processId, "updated", "the server answered without the recording");
-            co_return;
-        }
-        const ValueMap &a = answer.toMap();
-        const Asset asset = Asset::fromJson(offline::uploadedFileRecord(a));
-        if (!showsProcess(processId))
-            co_return;
-        QList<ProcessFile> files = state().process->processFiles;
-        for (ProcessFile &f : files) {
-            if (a.value("id").isInt() && f.id == a.value("id").toInt())
-                f = f.copyWidth(asset);
-        }
-        showFiles(processId, std::move(files));
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            fileChangeFailed(processId, "updated", e.what());
-            co_return;
-        }
-        process_form::QueueWriteWatch watch({offline::kFileBox});
-        watch.run([&] {
-            ProcessUploadFileService::updateLocalRecorder(file.id, file, update.recording, map,
-                                                          processId);
-        });
-        if (watch.failed()) {
-            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
-            co_return;
-        }
+    const SendOutcome<std::optional<UpdatedRecording>> sent
+            = co_await sendOrQueue(fichierRepository().updateRecorder(map, update.recording),
+                                   &updatedRecording, offline::kFileBox, [&] {
+                                       ProcessUploadFileService::updateLocalRecorder(
+                                               file.id, file, update.recording, map, processId);
+                                   });
+    if (sent.ending == SendEnding::queued) {
         showFileStatus(processId, StatusEnum::success);
-    } catch (const std::exception &e) {
-        fileChangeFailed(processId, "updated", e.what());
+        co_return;
     }
+    if (sent.ending != SendEnding::answered) {
+        sendFailed(processId, "updated", sent.ending, sent.reason);
+        co_return;
+    }
+    if (!sent.answer) {
+        fileChangeFailed(processId, "updated", "the server answered without the recording");
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    const UpdatedRecording &recording = *sent.answer;
+    QList<ProcessFile> files = state().process->processFiles;
+    for (ProcessFile &f : files) {
+        if (recording.id.isInt() && f.id == recording.id.toInt())
+            f = f.copyWidth(recording.asset);
+    }
+    showFiles(processId, std::move(files));
 }
 
 QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &event)
@@ -307,43 +323,38 @@ QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &e
     MultipartForm form;
     for (const auto &[key, value] : fields)
         form.addField(key.toString(), value);
-    try {
-        const std::optional<ProcessFile> file
-                = co_await processRepository().uploadFileProcess(std::move(form));
-        if (!file) {
-            fileChangeFailed(processId, "linked", "the server answered without the file");
-            co_return;
-        }
-        if (!showsProcess(processId))
-            co_return;
-        QList<ProcessFile> files = state().process->processFiles;
-        files.prepend(*file);
-        showFiles(processId, std::move(files));
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            fileChangeFailed(processId, "linked", e.what());
-            co_return;
-        }
-        // The replay could link nothing without the document's file.
-        if (!link.fileId) {
-            fileChangeFailed(processId, "linked", "offline without the document's file");
-            co_return;
-        }
-        process_form::QueueWriteWatch watch({offline::kFileBox});
-        QList<ProcessFile> files;
-        watch.run([&] {
-            files = ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
-                                                           *link.fileId, fileFrame(processId),
-                                                           link.files, clock());
-        });
-        if (watch.failed()) {
-            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
-            co_return;
-        }
-        showFiles(processId, std::move(files));
-    } catch (const std::exception &e) {
-        fileChangeFailed(processId, "linked", e.what());
+    QList<ProcessFile> kept;
+    const SendOutcome<std::optional<ProcessFile>> sent = co_await sendOrQueue(
+            processRepository().uploadFileProcess(std::move(form)), offline::kFileBox, [&] {
+                // The replay could link nothing without the document's file.
+                if (!link.fileId)
+                    return false;
+                kept = ProcessUploadFileService::saveLocalPDF(processId, link.metriqueId, fields,
+                                                              *link.fileId, fileFrame(processId),
+                                                              link.files, clock());
+                return true;
+            });
+    if (sent.ending == SendEnding::queued) {
+        showFiles(processId, std::move(kept));
+        co_return;
     }
+    if (sent.ending == SendEnding::unreachable) {
+        fileChangeFailed(processId, "linked", "offline without the document's file");
+        co_return;
+    }
+    if (sent.ending != SendEnding::answered) {
+        sendFailed(processId, "linked", sent.ending, sent.reason);
+        co_return;
+    }
+    if (!sent.answer) {
+        fileChangeFailed(processId, "linked", "the server answered without the file");
+        co_return;
+    }
+    if (!showsProcess(processId))
+        co_return;
+    QList<ProcessFile> files = state().process->processFiles;
+    files.prepend(*sent.answer);
+    showFiles(processId, std::move(files));
 }
 
 QCoro::Task<void> ProcessFormFiles::onRemoveFile(const ProcessFileRemoveEvent &event)
@@ -353,25 +364,14 @@ QCoro::Task<void> ProcessFormFiles::onRemoveFile(const ProcessFileRemoveEvent &e
         co_return;
     const qint64 processId = *open;
     const ProcessFileRemoveEvent removal = event;
-    try {
-        co_await processRepository().removeFileProcess(removal.processFileId);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            fileChangeFailed(processId, "removed", e.what());
-            co_return;
-        }
-        // The server hears of it on the next file replay.
-        process_form::QueueWriteWatch watch({offline::kFileBox});
-        watch.run([&] {
-            ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
-                                                       removal.elementId);
-        });
-        if (watch.failed()) {
-            fileChangeFailed(processId, "kept on the device", qPrintable(watch.reason()));
-            co_return;
-        }
-    } catch (const std::exception &e) {
-        fileChangeFailed(processId, "removed", e.what());
+    // Offline, the server hears of it on the next file replay.
+    const SendOutcome<std::optional<qint64>> sent = co_await sendOrQueue(
+            processRepository().removeFileProcess(removal.processFileId), offline::kFileBox, [&] {
+                ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
+                                                           removal.elementId);
+            });
+    if (sent.ending != SendEnding::answered && sent.ending != SendEnding::queued) {
+        sendFailed(processId, "removed", sent.ending, sent.reason);
         co_return;
     }
     if (showsProcess(processId))
@@ -389,18 +389,25 @@ QCoro::Task<std::optional<QList<Fichier>>> ProcessFormFiles::getProcessFichiers(
     if (index < 0 || !steps.at(index).etape)
         co_return std::nullopt;
     const qint64 stepOrder = steps.at(index).etape->ordre;
-    try {
-        const Value answer
-                = co_await fichierRepository().getProcessFichier(processId, stepOrder, elementId);
-        QList<Fichier> out;
-        for (const Value &item : answer.toList())
-            out.append(Fichier::fromJson(item.toMap()));
-        co_return out;
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Files of element" << elementId << "not loaded:" << e.what();
-            co_return std::nullopt;
-        }
+    const SendOutcome<QList<Fichier>> sent = co_await sendToServer(
+            fichierRepository().getProcessFichier(processId, stepOrder, elementId),
+            [](const Value &answer) {
+                QList<Fichier> out;
+                for (const Value &item : answer.toList())
+                    out.append(Fichier::fromJson(item.toMap()));
+                return out;
+            });
+    switch (sent.ending) {
+    case SendEnding::answered:
+        co_return sent.answer;
+    case SendEnding::unreadable:
+        sent.rethrow();
+    case SendEnding::unreachable:
+        break;
+    default:
+        qCWarning(lcData).noquote()
+                << "Files of element" << elementId << "not loaded:" << sent.reason;
+        co_return std::nullopt;
     }
     QList<Fichier> out;
     if (std::optional<Fichier> local

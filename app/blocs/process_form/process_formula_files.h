@@ -15,6 +15,10 @@ namespace tarvik {
 struct Fichier;
 struct OfflineFileFrame;
 
+namespace process_form {
+enum class SendEnding : quint8;
+}
+
 class ProcessFormFiles final : public ProcessFormArea
 {
 public:
@@ -40,6 +44,9 @@ private:
     void showFiles(qint64 processId, QList<ProcessFile> files);
     void showFileStatus(qint64 processId, StatusEnum status);
     void fileChangeFailed(qint64 processId, const char *what, const char *why);
+    // A change neither sent nor kept on the device (notKept) fails with the reason.
+    void sendFailed(qint64 processId, const char *what, process_form::SendEnding ending,
+                    const QString &reason);
 };
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_save.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -34,6 +35,10 @@ ValueMap withQueuedActionValues(ValueMap values, const QList<ValueMap> &actions)
 }
 
 } // namespace
+
+using process_form::SendEnding;
+using process_form::SendOutcome;
+using process_form::sendToServer;
 
 ProcessFormLoad::ProcessFormLoad(ProcessFormContext &form, ProcessFormSaves &saves)
     : ProcessFormArea(form), m_saves(saves)
@@ -127,34 +132,32 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         AsyncLock::Awaiter waitTurn = m_saves.saveTurn(processId);
         const AsyncLock::Guard turn = co_await waitTurn;
     }
-    std::optional<Process> process;
-    bool fromDevice = false;
-    try {
-        process = co_await processRepository().getProcessById(processId);
-        if (process) {
-            const std::optional<qint64> pageId = event.pageId ? event.pageId : process->pageId;
-            Process::Changes withPage;
-            withPage.pageId = pageId;
-            process = process->copyWith(withPage);
-            // While step actions of the process wait on the device, the server's copy has the
-            // step before them: the device's step shows, and stays stored.
-            process = offline::keepingQueuedSteps(std::move(*process));
-            ProcessBox::instance().add(*process);
-        }
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Process" << processId << "not loaded:" << e.what();
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        process = ProcessBox::instance().get(MapKey(processId));
-        fromDevice = true;
-    } catch (const std::exception &e) {
-        // An answer that cannot be read as a process: the form says so instead of loading on.
-        qCWarning(lcData) << "Process" << processId << "not read:" << e.what();
+    const SendOutcome<std::optional<Process>> sent = co_await sendToServer(
+            processRepository().getProcessById(processId), [&event](std::optional<Process> answer) {
+                if (!answer)
+                    return answer;
+                Process::Changes withPage;
+                withPage.pageId = event.pageId ? event.pageId : answer->pageId;
+                // While step actions of the process wait on the device, the server's copy has the
+                // step before them: the device's step shows, and stays stored.
+                Process process = offline::keepingQueuedSteps(answer->copyWith(withPage));
+                ProcessBox::instance().add(process);
+                return std::optional<Process>(std::move(process));
+            });
+    if (sent.ending == SendEnding::refused) {
+        qCWarning(lcData).noquote() << "Process" << processId << "not loaded:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
+    if (sent.ending == SendEnding::unreadable) {
+        // An answer that cannot be read as a process: the form says so instead of loading on.
+        qCWarning(lcData).noquote() << "Process" << processId << "not read:" << sent.reason;
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    const bool fromDevice = sent.ending == SendEnding::unreachable;
+    std::optional<Process> process
+            = fromDevice ? ProcessBox::instance().get(MapKey(processId)) : sent.answer;
     if (!process) {
         // Neither the server nor the store has it: say so rather than stay at the loading state.
         qCWarning(lcData) << "Process" << processId << "is neither on the server nor stored";

@@ -1,6 +1,7 @@
 #include "blocs/process_form/process_formula_risks.h"
 
 #include "blocs/process_form/process_formula_offline.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
@@ -26,6 +27,11 @@ QList<RiskProcess> withRiskFirst(QList<RiskProcess> risks, RiskProcess risk)
 }
 
 } // namespace
+
+using process_form::SendEnding;
+using process_form::sendOrQueue;
+using process_form::SendOutcome;
+using process_form::sendToServer;
 
 ProcessFormRisks::ProcessFormRisks(ProcessFormContext &form) : ProcessFormArea(form)
 {
@@ -86,17 +92,22 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
 QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent &event)
 {
     const qint64 processId = event.processId;
-    QList<RiskProcess> risks;
-    try {
-        risks = co_await processRepository().getProcessRisks(processId);
-        RiskProcessBox::instance().addAll(risks);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Risks of process" << processId << "not loaded:" << e.what();
-            if (showsProcess(processId))
-                emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
+    const SendOutcome<QList<RiskProcess>> sent = co_await sendToServer(
+            processRepository().getProcessRisks(processId), [](QList<RiskProcess> answer) {
+                RiskProcessBox::instance().addAll(answer);
+                return answer;
+            });
+    if (sent.ending == SendEnding::refused) {
+        qCWarning(lcData).noquote()
+                << "Risks of process" << processId << "not loaded:" << sent.reason;
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    if (sent.ending == SendEnding::unreadable)
+        sent.rethrow();
+    QList<RiskProcess> risks = sent.answer;
+    if (sent.ending == SendEnding::unreachable) {
         for (const RiskProcess &r : RiskProcessBox::instance().getAll().values()) {
             if (r.processId == processId)
                 risks.append(r);
@@ -116,32 +127,33 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
     const std::optional<qint64> processId
             = owner.isInt() ? std::optional<qint64>(owner.toInt()) : std::nullopt;
 
-    RiskProcess created;
-    try {
-        created = co_await processRepository().createProcessRisk(payload);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCWarning(lcData) << "Risk of process" << processId.value_or(-1)
-                              << "not created:" << e.what();
-            if (showsProcess(processId))
-                emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-        // Queued under the process it was made for, even when the form has moved on since.
-        if (processId) {
-            if (const std::optional<QString> failure
-                = process_form::queueWriteFailure({offline::kCacheBox}, [&] {
-                      ProcessRiskService::saveRiskProcess(payload, *processId);
-                  })) {
-                qCWarning(lcStore).noquote()
-                        << "Risk of process" << *processId << "not kept on the device:" << *failure;
-                if (showsProcess(processId))
-                    emitState(state().copyWith({.status = StatusEnum::error}));
-                co_return;
-            }
-        } else {
-            qCWarning(lcData) << "A risk made without an open process cannot be queued";
-        }
+    // Queued under the process it was made for, even when the form has moved on since.
+    const SendOutcome<RiskProcess> sent = co_await sendOrQueue(
+            processRepository().createProcessRisk(payload), offline::kCacheBox, [&] {
+                if (!processId)
+                    return false;
+                ProcessRiskService::saveRiskProcess(payload, *processId);
+                return true;
+            });
+    switch (sent.ending) {
+    case SendEnding::refused:
+        qCWarning(lcData).noquote()
+                << "Risk of process" << processId.value_or(-1) << "not created:" << sent.reason;
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::notKept:
+        qCWarning(lcStore).noquote()
+                << "Risk of process" << *processId << "not kept on the device:" << sent.reason;
+        if (showsProcess(processId))
+            emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::unreadable:
+        sent.rethrow();
+    case SendEnding::unreachable:
+        qCWarning(lcData) << "A risk made without an open process cannot be queued";
+        [[fallthrough]];
+    case SendEnding::queued: {
         if (!showsProcess(processId))
             co_return;
         RiskProcess local = ProcessRiskService::getProcessRisk(payload);
@@ -152,6 +164,10 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
                                     .risks = withRiskFirst(state().risks, std::move(local))}));
         co_return;
     }
+    case SendEnding::answered:
+        break;
+    }
+    const RiskProcess &created = sent.answer;
 
     bool linesAttached = true;
     if (!event.modeOperatoireDetailIds.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "blocs/process_form/process_formula_routines.h"
 
 #include "blocs/process_form/process_formula_logs.h"
+#include "blocs/process_form/process_formula_save.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "core/notify.h"
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -105,9 +108,10 @@ bool statesWaitOnDevice(const ValueList &items)
 } // namespace
 
 ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLogs &logs,
+                                         ProcessFormSaves &saves,
                                          std::function<void(const Equipment &)> equipmentChanged)
-    : ProcessFormArea(form), m_logs(logs), m_equipmentChanged(std::move(equipmentChanged)),
-      m_gammes(form.processRepository().client()),
+    : ProcessFormArea(form), m_logs(logs), m_saves(saves),
+      m_equipmentChanged(std::move(equipmentChanged)), m_gammes(form.processRepository().client()),
       m_equipmentLogs(form.processRepository().client())
 {
     on(&ProcessFormRoutines::onPointGamme);
@@ -136,6 +140,31 @@ ProcessFormRoutines::ProcessFormRoutines(ProcessFormContext &form, ProcessFormLo
 QList<Metric> ProcessFormRoutines::routineOf(const QString &modelKey) const
 {
     return routineElements(state().groupMetrics.values(), modelKey);
+}
+
+ProcessFormulaState ProcessFormRoutines::routineChanged(ProcessFormulaState next,
+                                                        const QString &modelKey)
+{
+    const qint64 now = clock().nowMs();
+    const QString dataType = QStringLiteral("gamme_type_picker");
+    Value &stamps = next.rawData[MapKey(QStringLiteral("modified"))];
+    if (!stamps.isMap())
+        stamps = Value(ValueMap());
+    for (const Metric &element : routineOf(modelKey)) {
+        const qint64 id = element.id;
+        stamps.map().insert(MapKey(QString::number(id)), Value(now));
+        if (!next.inputMetriqueIds.contains(id))
+            next.inputMetriqueIds.append(id);
+        const bool listed
+                = std::any_of(next.changedMetriques.cbegin(), next.changedMetriques.cend(),
+                              [id](const ValueMap &m) { return m.value("id") == Value(id); });
+        if (!listed)
+            next.changedMetriques.append(ValueMap{{"id", Value(id)}, {"dataType", dataType}});
+        m_saves.noteChange(id);
+    }
+    if (!next.inputTypes.contains(dataType))
+        next.inputTypes.append(dataType);
+    return next;
 }
 
 std::optional<qint64> ProcessFormRoutines::openProcessId() const
@@ -214,8 +243,10 @@ QCoro::Task<void> ProcessFormRoutines::onPointGamme(const ProcessPointGammeEvent
     updateEquipmentStatus(e.columns, {Value(e.row)}, e.phaseIndex, e.processId);
     if (at >= 0)
         rowLog(e.context, e.columns, rows.at(at), at + 1, QStringLiteral("point"));
-    emitState(state().copyWith(
-            {.process = std::move(process), .status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(
+            state().copyWith(
+                    {.process = std::move(process), .status = StatusEnum::changed, .rawData = raw}),
+            e.gammeModeleId));
     co_return;
 }
 
@@ -230,7 +261,8 @@ QCoro::Task<void> ProcessFormRoutines::onUnPointGamme(const ProcessUnPointGammeE
     updateEquipmentStatus(e.columns, {Value(e.row)}, -1, e.processId, true);
     if (at >= 0)
         rowLog(e.context, e.columns, rows.at(at), at + 1, QStringLiteral("unPoint"));
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -320,7 +352,8 @@ QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGamm
     rows.append(Value(row));
     writeRows(raw, routine, e.gammeModeleId, rows, scope);
     rowLog(e.context, e.columns, Value(row), rows.size(), QStringLiteral("create"));
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
 }
 
 QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGammeRowEvent &e)
@@ -367,7 +400,8 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGamme
     writeRows(raw, routine, e.gammeModeleId, rows, {std::nullopt, e.isPhase4, target});
     if (e.withLog && at >= 0)
         rowLog(e.context, e.columns, Value(row), at + 1, QStringLiteral("update"));
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
 }
 
 QCoro::Task<void> ProcessFormRoutines::onUpdateGammeData(const ProcessUpdateGammeDataEvent &e)
@@ -380,7 +414,8 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeData(const ProcessUpdateGamm
         keepLog(e.context,
                 QStringLiteral("Suppression de la ligne ") + QString::number(*e.removedIndex + 1)
                         + QStringLiteral(" : ") + signedInName());
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -392,7 +427,8 @@ QCoro::Task<void> ProcessFormRoutines::onSyncGammeActive(const ProcessSyncGammeA
     ValueMap raw = state().rawData;
     const ValueList all = collectRows(raw, routineOf(e.gammeModeleId), e.gammeModeleId);
     openActive(raw, idOf(e.metricId), e.gammeModeleId, all);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -402,7 +438,8 @@ QCoro::Task<void> ProcessFormRoutines::onChangeGammeActive(const ProcessChangeGa
     ValueMap raw = state().rawData;
     setActiveField(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId, e.key,
                    e.value, e.phase);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -413,7 +450,8 @@ ProcessFormRoutines::onAddConcern(const ProcessAddRowToGammeActiveEquipmentEvent
     ValueMap raw = state().rawData;
     addConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.row,
                clock().nowMs() / 1000);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -424,7 +462,8 @@ ProcessFormRoutines::onUpdateConcern(const ProcessUpdateRowToGammeActiveEquipmen
     ValueMap raw = state().rawData;
     updateConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.row, e.rowId,
                   clock().nowMs() / 1000);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -435,7 +474,8 @@ ProcessFormRoutines::onDeleteConcern(const ProcessDeleteRowFromGammeActiveEquipm
     ValueMap raw = state().rawData;
     if (!deleteConcern(concernedEquipment(raw, idOf(e.metricId), e.gammeModeleId), e.rowId))
         emitState(state().copyWith({.status = StatusEnum::error}));
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -465,7 +505,8 @@ QCoro::Task<void> ProcessFormRoutines::onCommentImage(const ProcessGammeCommentI
     ValueMap raw = state().rawData;
     setAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId, true,
                   QStringLiteral("image"), image);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
 }
 
 QCoro::Task<void>
@@ -507,7 +548,8 @@ ProcessFormRoutines::onCommentFichier(const ProcessGammeCommentFichierUploadEven
     ValueMap raw = state().rawData;
     setAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId,
                   e.phase == u"phase_1", slot, stored.toJsonForGamme());
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
 }
 
 QCoro::Task<void>
@@ -517,7 +559,8 @@ ProcessFormRoutines::onCommentFileDelete(const ProcessGammeCommentFileDeleteEven
     ValueMap raw = state().rawData;
     clearAttachment(raw, routineOf(e.gammeModeleId), idOf(e.metricId), e.gammeModeleId,
                     e.phase == u"phase_1", e.kind);
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             e.gammeModeleId));
     co_return;
 }
 
@@ -582,7 +625,8 @@ QCoro::Task<void> ProcessFormRoutines::onImportGamme(const ProcessImportGammeEve
             keepLog(e.context,
                     QStringLiteral("Importation de la gamme ") + *e.label + QStringLiteral(" : ")
                             + signedInName());
-        emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+        emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                                 modelKey));
     } catch (const std::exception &error) {
         qCWarning(lcData) << "A routine was not imported:" << error.what();
         if (showsProcess(processId))
@@ -622,7 +666,8 @@ QCoro::Task<void> ProcessFormRoutines::onClearGamme(const ProcessClearGammeEvent
     }
     writeRows(raw, routine, modelKey, {}, {}, true);
     keepLog(e.context, QStringLiteral("Suppression de la gamme : ") + signedInName());
-    emitState(state().copyWith({.status = StatusEnum::changed, .rawData = raw}));
+    emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
+                             modelKey));
     co_return;
 }
 

@@ -18,6 +18,7 @@ namespace tarvik {
 
 class ApiClient;
 class ProcessFormLogs;
+class ProcessFormSaves;
 namespace offline {
 class OfflineReplay;
 }
@@ -82,7 +83,7 @@ class ProcessFormRoutines final : public ProcessFormArea
 {
 public:
     // `equipmentChanged` hears every equipment whose state pointing changed; it may be empty.
-    ProcessFormRoutines(ProcessFormContext &form, ProcessFormLogs &logs,
+    ProcessFormRoutines(ProcessFormContext &form, ProcessFormLogs &logs, ProcessFormSaves &saves,
                         std::function<void(const Equipment &)> equipmentChanged);
 
 private:
@@ -111,6 +112,10 @@ private:
     // The routine elements of the model among every element of the open process.
     QList<Metric> routineOf(const QString &modelKey) const;
     std::optional<qint64> openProcessId() const;
+    // `next` with the routine's elements as the user's change: stamped now and listed, so that
+    // the next save sends them, a reload while they wait on the device shows them over the
+    // server's copy, and the replay keeps them over an older copy of the server's.
+    ProcessFormulaState routineChanged(ProcessFormulaState next, const QString &modelKey);
     // The row log line ("create", "update", "point", "unPoint"), kept while `context` is shown;
     // none for an article routine.
     void rowLog(const QPointer<QObject> &context, const QList<GammeModeleMetrique> &columns,
@@ -130,6 +135,7 @@ private:
     void publishImage(const ValueMap &image);
 
     ProcessFormLogs &m_logs;
+    ProcessFormSaves &m_saves;
     std::function<void(const Equipment &)> m_equipmentChanged;
     // Over the engine's own client, as the logs area's.
     GammeRepository m_gammes;

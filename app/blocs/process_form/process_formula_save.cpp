@@ -3,6 +3,7 @@
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/process_form/process_formula_trees.h"
 
 #include "config/api_client.h"
@@ -15,6 +16,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
+#include "services/offline/process_signature_service.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
 #include "services/process/process_status_service.h"
@@ -55,6 +57,24 @@ Process withValues(const Process &process, const ValueMap &rawData,
     changes.rawData = rawData;
     changes.processSteps = std::move(steps);
     return process.copyWith(changes);
+}
+
+// Whether a routine row of the values names a picture still waiting on the device, by the local
+// key the server never gave.
+bool namesQueuedRoutinePicture(const ValueMap &rawData)
+{
+    try {
+        for (const auto &[key, entry] :
+             offline::OfflineQueue(offline::kRoutineImageBox).entries()) {
+            const Value local = entry["id"].isText() ? entry["id"] : Value(key.toString());
+            ValueMap copy = rawData;
+            if (ProcessGammeTypeService::replaceImageInRows(copy, local, Value()))
+                return true;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "The routine pictures kept on the device cannot be read:" << e.what();
+    }
+    return false;
 }
 
 } // namespace
@@ -184,25 +204,31 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     const std::optional<ValueMap> queuedBefore
             = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
-    std::optional<Process> answer;
-    bool unreachable = false;
-    QString refusal;
-    try {
-        // A copy: a failed read keeps the body as the form built it.
-        body = co_await withServersNewer(processId, body);
-        answer = co_await processRepository().updateProcess(body);
-    } catch (const ApiError &e) {
-        unreachable = e.isSocketError();
-        refusal = QStringLiteral("status %1").arg(e.status());
-    } catch (const std::exception &e) {
-        // An answer that cannot be read: whether the server took the changes is unknown.
-        refusal = QString::fromUtf8(e.what());
-    }
-    if (unreachable) {
+    // Built before a routine picture it names was uploaded: it goes with the picture's id.
+    if (ValueMap raw = body.value("rawData").toMap();
+        ProcessGammeTypeService::withUploadedImages(raw))
+        body.insert("rawData", Value(std::move(raw)));
+    // A routine row would give the server a picture's local key: the values wait on the device
+    // behind the picture, and the replay sends them with the server's id once it is uploaded.
+    if (namesQueuedRoutinePicture(body.value("rawData").toMap())) {
         co_await keepOnDevice(std::move(body), sent, elementId, false);
         co_return std::nullopt;
     }
-    if (!refusal.isEmpty()) {
+
+    const process_form::SendOutcome<std::optional<Process>> saved
+            = co_await process_form::sendToServer(sendSave(processId, body));
+    // An answer without the process (an empty 200 among them) does not say the server took the
+    // values: they stay on the device, and the replay sends them again, as it does its own.
+    if (saved.ending == process_form::SendEnding::unreachable
+        || (saved.ending == process_form::SendEnding::answered && !saved.answer)) {
+        co_await keepOnDevice(std::move(body), sent, elementId, false);
+        co_return std::nullopt;
+    }
+    if (saved.ending != process_form::SendEnding::answered) {
+        // Refused, or an answer that cannot be read: whether the server took the changes is
+        // unknown.
+        const QString refusal = saved.error ? QStringLiteral("status %1").arg(saved.error->status())
+                                            : saved.reason;
         qCWarning(lcCore).noquote() << "The server refused the save of process" << processId
                                     << "(" + refusal + "); the changes stay on the device";
         // The changes stay in the form, in the process box and in the queue: the next save
@@ -211,6 +237,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         co_return std::nullopt;
     }
 
+    const std::optional<Process> &answer = saved.answer;
     // Each accepted save sends the change logs the process has waiting.
     add(ProcessLogSendingEvent{processId});
 
@@ -223,6 +250,13 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         co_await storeAnswer(*answer);
     co_await process_form::removeQueuedIfUnchanged(offline::kDataBox, queueKey, queuedBefore);
     co_return answeredVersion;
+}
+
+QCoro::Task<std::optional<Process>> ProcessFormSaves::sendSave(qint64 processId, ValueMap &body)
+{
+    // A copy: a failed read keeps the body as the form built it.
+    body = co_await withServersNewer(processId, body);
+    co_return co_await processRepository().updateProcess(body);
 }
 
 QCoro::Task<ValueMap> ProcessFormSaves::withServersNewer(qint64 processId, ValueMap body)

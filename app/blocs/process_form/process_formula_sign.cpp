@@ -4,6 +4,7 @@
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_save.h"
+#include "blocs/process_form/process_formula_send.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -53,6 +54,11 @@ std::optional<QString> tabIdOf(const std::optional<ValueMap> &tab)
 
 } // namespace
 
+using process_form::SendEnding;
+using process_form::sendOrQueue;
+using process_form::SendOutcome;
+using process_form::sendToServer;
+
 ProcessFormSignatures::ProcessFormSignatures(ProcessFormContext &form,
                                              ProcessFormDocuments &documents,
                                              ProcessFormSaves &saves)
@@ -77,16 +83,16 @@ QCoro::Task<void> ProcessFormSignatures::onProcessValidate(const ProcessValidate
     body.insert("tabValue", s.tab ? s.tab->targetId : Value());
     body.insert("isSignature", event.signature);
     emitState(s.copyWith({.status = StatusEnum::loading}));
-    try {
-        co_await processRepository().validateProcess(std::move(body));
-    } catch (const ApiError &e) {
-        // Without network the check is left to the server's own checks on the replay.
-        if (!e.isSocketError()) {
-            qCInfo(lcData) << "Step validation refused:" << e.what();
-            emitState(refused(state(), e));
-            co_return;
-        }
+    const SendOutcome<Value> sent
+            = co_await sendToServer(processRepository().validateProcess(std::move(body)));
+    // Without network the check is left to the server's own checks on the replay.
+    if (sent.ending == SendEnding::refused) {
+        qCInfo(lcData).noquote() << "Step validation refused:" << sent.reason;
+        emitState(refused(state(), *sent.error));
+        co_return;
     }
+    if (sent.ending == SendEnding::unreadable)
+        sent.rethrow();
     emitState(state().copyWith({.status = StatusEnum::validated, .errors = Value(ValueList())}));
 }
 
@@ -287,28 +293,32 @@ QCoro::Task<void> ProcessFormSignatures::onAddSignature(const ProcessAddSignatur
 {
     ValueMap body = signatureDataJson(event);
     emitState(state().copyWith({.status = StatusEnum::loading}));
-    std::optional<SignatureModel> signature;
-    try {
-        signature = co_await processRepository().registerSignature(body);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            qCInfo(lcData) << "Signature of element" << event.elementId << "refused:" << e.what();
-            emitState(refused(state(), e));
-            co_return;
-        }
-        if (const std::optional<QString> failure
-            = process_form::queueWriteFailure({offline::kSignatureBox}, [&] {
-                  signature = ProcessSignatureService::saveLocalSignature(
-                          OfflineElementSignature{event.processId, event.elementId, event.signer,
-                                                  event.comment, tabFromJson(event.tab)},
-                          body);
-              })) {
-            qCWarning(lcStore).noquote() << "The signature of element" << event.elementId
-                                         << "could not be kept on the device:" << *failure;
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
+    std::optional<SignatureModel> kept;
+    const SendOutcome<std::optional<SignatureModel>> sent = co_await sendOrQueue(
+            processRepository().registerSignature(body), offline::kSignatureBox, [&] {
+                kept = ProcessSignatureService::saveLocalSignature(
+                        OfflineElementSignature{event.processId, event.elementId, event.signer,
+                                                event.comment, tabFromJson(event.tab)},
+                        body);
+            });
+    switch (sent.ending) {
+    case SendEnding::refused:
+        qCInfo(lcData).noquote() << "Signature of element" << event.elementId
+                                 << "refused:" << sent.reason;
+        emitState(refused(state(), *sent.error));
+        co_return;
+    case SendEnding::notKept:
+        qCWarning(lcStore).noquote() << "The signature of element" << event.elementId
+                                     << "could not be kept on the device:" << sent.reason;
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    case SendEnding::unreadable:
+        sent.rethrow();
+    default:
+        break;
     }
+    const std::optional<SignatureModel> signature
+            = sent.ending == SendEnding::queued ? kept : sent.answer;
     if (!signature) {
         qCWarning(lcData) << "Signature of element" << event.elementId
                           << "registered without an answer";
@@ -350,32 +360,27 @@ ProcessFormSignatures::onSignatureValidateStep(const ProcessSignatureValidateSte
     // Each tab of a multi-tab step is signed on its own: its own queue entry.
     const std::optional<ProviderService> tab = state().tab;
     emitState(state().copyWith({.status = StatusEnum::loading}));
-    std::exception_ptr unreadable;
-    try {
-        co_await processRepository().registerSignature(body);
-    } catch (const ApiError &e) {
-        if (!e.isSocketError()) {
-            // The step is not signed: validating or forwarding it now would pass it unsigned.
-            qCInfo(lcData) << "Step signature of step" << event.stepId << "refused:" << e.what();
-            emitState(refused(state(), e));
-            co_return;
-        }
-        if (const std::optional<QString> failure
-            = process_form::queueWriteFailure({offline::kSignatureBox}, [&] {
-                  ProcessSignatureService::saveLocalValidSignature(
-                          OfflineStepSignature{event.processId, event.stepId, tab}, body);
-              })) {
-            // Not kept: going on would validate or forward the step without its signature.
-            qCWarning(lcStore).noquote() << "The signature of step" << event.stepId
-                                         << "could not be kept on the device:" << *failure;
-            emitState(state().copyWith({.status = StatusEnum::error}));
-            co_return;
-        }
-    } catch (...) {
-        // The server took the signature but its answer could not be read: the step goes on,
-        // and the failure is reported after.
-        unreadable = std::current_exception();
+    const SendOutcome<std::optional<SignatureModel>> sent = co_await sendOrQueue(
+            processRepository().registerSignature(body), offline::kSignatureBox, [&] {
+                ProcessSignatureService::saveLocalValidSignature(
+                        OfflineStepSignature{event.processId, event.stepId, tab}, body);
+            });
+    if (sent.ending == SendEnding::refused) {
+        // The step is not signed: validating or forwarding it now would pass it unsigned.
+        qCInfo(lcData).noquote() << "Step signature of step" << event.stepId
+                                 << "refused:" << sent.reason;
+        emitState(refused(state(), *sent.error));
+        co_return;
     }
+    if (sent.ending == SendEnding::notKept) {
+        // Not kept: going on would validate or forward the step without its signature.
+        qCWarning(lcStore).noquote() << "The signature of step" << event.stepId
+                                     << "could not be kept on the device:" << sent.reason;
+        emitState(state().copyWith({.status = StatusEnum::error}));
+        co_return;
+    }
+    // Unreadable, the server took the signature but its answer could not be read: the step goes
+    // on, and the failure is reported after.
     // The follow-up acts on the open process: not on another one the form went to meanwhile.
     if (showsProcess(event.processId)) {
         if (event.action == u"valid")
@@ -385,8 +390,8 @@ ProcessFormSignatures::onSignatureValidateStep(const ProcessSignatureValidateSte
         else if (event.action == u"custom" && event.actionElement)
             add(ProcessActionEvent{*event.actionElement});
     }
-    if (unreadable)
-        std::rethrow_exception(unreadable);
+    if (sent.ending == SendEnding::unreadable)
+        sent.rethrow();
 }
 
 QCoro::Task<void>

@@ -4,6 +4,7 @@
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
 #include "core/async.h"
+#include "modules/equipment/installation_view.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "modules/process_form/file_upload_view.h"
@@ -20,18 +21,20 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.takePhoto = cameraPhotoSource(media.camera, navigator);
     form.files = FileElementServices::from(registry, media, navigator, notify, apiHost);
     form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+    // The file elements that ask for it offer an equipment's documents.
+    form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
     if (!form.notify)
         form.notify = &notify;
-    if (form.gamme) {
+    if (GammeFormServices *gamme = form.parts.find<GammeFormServices>()) {
         // A routine's concerned equipment opens the equipment's detail.
-        form.gamme->navigator = &navigator;
+        gamme->navigator = &navigator;
         // The routine's pictures and attachments use the same pickers, viewers and server.
-        form.gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
+        gamme->files = std::make_shared<GammeFileServices>(GammeFileServices{
                 form.engine, navigator, notify, media.files, media.pdf,
                 [](QString path) -> QCoro::Task<QString> { co_return resizeImage(path); }, false,
                 form.files->apiHost()});
         const SettingBloc *settings = form.files->settings;
-        form.gamme->resizePictures = [settings] {
+        gamme->resizePictures = [settings] {
             return settings && selectCheckImageSizeLimitEnabled(*settings);
         };
     }

@@ -39,6 +39,7 @@
 #include "core/registry.h"
 #include "modules/app/feature_routes.h"
 #include "modules/app/feature_steps.h"
+#include "modules/app/feature_views.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
 #include "repositories/activity_instance_repository.h"
@@ -247,6 +248,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
         registerFeatureParts(*parts);
         return parts;
     });
+    // Which view draws each element of the process forms.
+    provideElementViews(registry);
     registry.factory<ProcessEngineCalls>([](Registry &r) {
         return std::make_unique<ProcessFormulaCalls>(r.get<ProcessFormulaBloc>());
     });

@@ -1,6 +1,7 @@
 #include "modules/app/startup_loads.h"
 
 #include "blocs/shell/shell_steps.h"
+#include "core/registry.h"
 #include "modules/app/shell_context.h"
 #include "modules/app/shell_sync.h"
 #include "services/offline/offline_replay.h"

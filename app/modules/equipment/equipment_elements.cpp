@@ -5,6 +5,8 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
+#include "components/form/element_basics.h"
+#include "components/form/element_view_registry.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
@@ -25,10 +27,6 @@
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
-#include "modules/process_form/element_views.h"
-#include "modules/process_form/people_pickers.h"
-#include "modules/process_form/process_form_view.h"
-#include "modules/process_form/service_pickers.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
 #include "storages/asset_boxes.h"
@@ -43,33 +41,17 @@
 
 namespace tarvik {
 
-std::shared_ptr<EquipmentElementServices> EquipmentElementServices::from(Registry &registry,
-                                                                         Navigator *navigator)
+std::shared_ptr<EquipmentElementServices>
+EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify *notify)
 {
     static EventLoopTimers timers;
     try {
         return std::make_shared<EquipmentElementServices>(EquipmentElementServices{
                 registry.get<EquipmentBloc>(), registry.get<EquipmentSurveyBloc>(),
-                registry.get<ProcessFormulaBloc>(), timers, navigator,
-                registry.peek<StatusCubit>()});
+                registry.get<ProcessFormulaBloc>(), timers, navigator, registry.peek<StatusCubit>(),
+                notify});
     } catch (const RegistryError &e) {
         qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
-        return nullptr;
-    }
-}
-
-ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
-                                      const std::shared_ptr<EquipmentElementServices> &services,
-                                      QWidget *parent)
-{
-    if (!services)
-        return nullptr;
-    switch (kind) {
-    case ElementViewKind::Equipment:
-        return new EquipmentPickerView(form, services, parent);
-    case ElementViewKind::EquipmentRecord:
-        return new EquipmentRecordView(form, services, parent);
-    default:
         return nullptr;
     }
 }
@@ -131,7 +113,7 @@ QString coordinateText(const Equipment &e)
 EquipmentPickerView::EquipmentPickerView(StepForm &form,
                                          std::shared_ptr<EquipmentElementServices> services,
                                          QWidget *parent)
-    : ElementView(ElementViewKind::Equipment, form, parent), m_services(std::move(services))
+    : ElementView(kEquipmentView, form, parent), m_services(std::move(services))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -315,7 +297,7 @@ EquipmentActionPtr textAction(const QString &key, const QString &text)
 EquipmentRecordView::EquipmentRecordView(StepForm &form,
                                          std::shared_ptr<EquipmentElementServices> services,
                                          QWidget *parent)
-    : ElementView(ElementViewKind::EquipmentRecord, form, parent), m_services(std::move(services))
+    : ElementView(kEquipmentRecordView, form, parent), m_services(std::move(services))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -342,7 +324,7 @@ void EquipmentRecordView::setInputs(const ElementInputs &inputs)
     m_inputs.label = inputs.label;
     m_inputs.valid = inputs.valid;
     m_inputs.readOnly = inputs.readOnly || inputs.disabled;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     if (first)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
@@ -390,10 +372,9 @@ void EquipmentRecordView::report(const EquipmentActionPtr &action)
 void EquipmentRecordView::tellEdit(const EquipmentEditOutcome &edit)
 {
     // The edits of the other records of the form are theirs to tell.
-    if (edit.key != QString::number(m_inputs.metric.id) || !m_inputs.services
-        || !m_inputs.services->notify)
+    if (edit.key != QString::number(m_inputs.metric.id) || !m_services->notify)
         return;
-    Notify &notify = *m_inputs.services->notify;
+    Notify &notify = *m_services->notify;
     if (edit.result == EquipmentEditResult::kept) {
         notify.showSnackBar(uiText(u"Modification de l'équipement enregistrée sur l'appareil : "
                                    u"elle sera envoyée dès que possible"),
@@ -500,19 +481,14 @@ void EquipmentRecordView::rebuild()
             });
             m_focus = focus;
             field = focus;
-        } else if (customText && customTextViewKind(customType)) {
-            const ElementViewKind kind = *customTextViewKind(customType);
-            ElementView *view = kind == ElementViewKind::MultipleUser
-                    ? new MultipleUserView(m_customForm, this)
-                    : kind == ElementViewKind::MultipleProvider
-                    ? new MultipleProviderView(m_customForm, this)
-                    : kind == ElementViewKind::PrestataireService
-                            || kind == ElementViewKind::MultipleService
-                    ? new ServicePickerView(kind, m_customForm, this)
-                    : makeElementView(kind, m_customForm, this);
-            m_custom = view;
+        } else if (const std::optional<QString> view
+                   = customText ? customTextViewCode(customType) : std::nullopt) {
+            // The form's views: a date, a select, the supplier and the people pickers.
+            static const FormParts none;
+            const FormParts &parts = m_inputs.parts ? *m_inputs.parts : none;
+            m_custom = parts.views().make(*view, ElementPlace::Field, m_customForm, parts, this);
             showCustomText(*equipment, recordKey, readOnly);
-            field = view;
+            field = m_custom;
         } else if (recordKey == u"article") {
             const QPointer<EquipmentRecordView> self(this);
             auto *picker = new CodeArticleActionSheet(
@@ -636,7 +612,7 @@ void EquipmentRecordView::showCustomText(const Equipment &equipment, const QStri
     in.readOnly = readOnly;
     in.busy = readOnly;
     in.hasProcess = true;
-    in.services = m_inputs.services;
+    in.parts = m_inputs.parts;
     const QPointer<EquipmentRecordView> self(this);
     in.onChanged = [self, key](const Value &reported) {
         if (self)
@@ -659,23 +635,27 @@ void EquipmentRecordView::reportCustomText(const QString &key, const Value &repo
             EquipmentCustomText{customTextName(key), type, storedCustomTextValue(type, reported)}));
 }
 
-std::optional<ElementViewKind> customTextViewKind(const QString &dataType)
+std::optional<QString> customTextViewCode(const QString &dataType)
 {
-    if (dataType == u"date")
-        return ElementViewKind::ProcessDatePicker;
-    if (dataType == u"supplier")
-        return ElementViewKind::SupplierPicker;
-    if (dataType == u"select")
-        return ElementViewKind::Dropdown;
-    if (dataType == u"personal")
-        return ElementViewKind::MultipleUser;
-    if (dataType == u"company")
-        return ElementViewKind::MultipleProvider;
-    if (dataType == u"company_service")
-        return ElementViewKind::PrestataireService;
-    if (dataType == u"service")
-        return ElementViewKind::MultipleService;
-    return std::nullopt;
+    const auto view = [&]() -> QStringView {
+        if (dataType == u"date")
+            return kProcessDatePickerView;
+        if (dataType == u"supplier")
+            return kSupplierPickerView;
+        if (dataType == u"select")
+            return kDropdownView;
+        if (dataType == u"personal")
+            return kMultipleUserView;
+        if (dataType == u"company")
+            return kMultipleProviderView;
+        if (dataType == u"company_service")
+            return kPrestataireServiceView;
+        if (dataType == u"service")
+            return kMultipleServiceView;
+        return {};
+    };
+    const QStringView code = view();
+    return code.isNull() ? std::nullopt : std::optional<QString>(code.toString());
 }
 
 Metric customTextElement(const Metric &element, const TypeTextConfig &setting)

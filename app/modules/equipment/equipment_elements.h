@@ -5,12 +5,13 @@
 // "details_installations", one field of the process's global equipment, changed from the form.
 
 #include "blocs/equipment/equipment_actions.h"
+#include "components/form/element_view.h"
+#include "components/form/shared_view_codes.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_fields.h"
 #include "components/tree/tree_fields.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_survey_views.h"
-#include "modules/process_form/element_view.h"
 
 #include <QPointer>
 
@@ -28,6 +29,7 @@ class EquipmentSurveyBloc;
 class EquipmentSurveyRecord;
 class FocusInput;
 class Navigator;
+class Notify;
 class ProcessFormulaBloc;
 class StatusCubit;
 class Registry;
@@ -44,15 +46,17 @@ struct EquipmentElementServices
     Navigator *navigator = nullptr;
     // Without it the status records offer no status.
     const StatusCubit *statuses = nullptr;
+    // Without it what became of a record's edit is not told.
+    Notify *notify = nullptr;
 
-    static std::shared_ptr<EquipmentElementServices> from(Registry &registry,
-                                                          Navigator *navigator = nullptr);
+    // None when the registry holds no equipment holders.
+    static std::shared_ptr<EquipmentElementServices>
+    from(Registry &registry, Navigator *navigator = nullptr, Notify *notify = nullptr);
 };
 
-// The view of an equipment element kind, or null for another kind (or without services).
-ElementView *makeEquipmentElementView(ElementViewKind kind, StepForm &form,
-                                      const std::shared_ptr<EquipmentElementServices> &services,
-                                      QWidget *parent = nullptr);
+// The view of the process's global equipment record ("details_installations"); the tree field
+// is kEquipmentView (components/form/shared_view_codes.h).
+inline constexpr QStringView kEquipmentRecordView = u"equipment_record";
 
 // The chosen ids of an element's value or of the tree's choice: one id, a list of ids, or none;
 // an id may come as its text.
@@ -66,9 +70,9 @@ QString coordinateText(const Equipment &equipment);
 QList<PinIcon> pinsMatching(const QString &search);
 // Whether the record is picked in a sheet: the statuses and the icon.
 bool isPickedRecord(const QString &key);
-// The element view of a custom text's data type; none for the text type (a committed text
-// field) and for the types without a view here.
-std::optional<ElementViewKind> customTextViewKind(const QString &dataType);
+// The code of the element view of a custom text's data type; none for the text type (a committed
+// text field) and for the types without a view here.
+std::optional<QString> customTextViewCode(const QString &dataType);
 // The element a custom text's view is built with: for a select, the company's options for the
 // key (with their translations) in place of the element's own.
 Metric customTextElement(const Metric &element, const TypeTextConfig &setting);

@@ -1,6 +1,7 @@
 #include "modules/gamme/gamme_active_view.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "components/form/element_view.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
@@ -14,7 +15,6 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
-#include "modules/process_form/element_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "blocs/process_form/process_formula_events.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/pdf_picker.h"
 #include "components/shared/file_viewer/file_viewer_page.h"
 #include "components/shared/gallery/gallery.h"
 #include "components/shared/image/image_utils.h"
@@ -17,7 +18,6 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/process_form/pdf_element_views.h"
 #include "platform/file_dialogs.h"
 #include "theme/gamme_file_colours.h"
 

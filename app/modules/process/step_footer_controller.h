@@ -6,9 +6,9 @@
 // the action to the engine, and follows the engine's answer. It reaches the step's form through
 // StepFormAccess, and emits what the view shows.
 
+#include "components/form/element_view.h"
 #include "core/notify.h"
 #include "modules/process/process_footer_rules.h"
-#include "modules/process_form/element_view.h"
 
 #include <QObject>
 #include <QString>

@@ -21,7 +21,8 @@ namespace {
 
 QString languageOf(const ElementInputs &inputs)
 {
-    return choiceLanguage(inputs.services ? inputs.services->translations : nullptr);
+    const ProcessFormServices *services = formServices(inputs);
+    return choiceLanguage(services ? services->translations : nullptr);
 }
 
 void setFlag(QWidget *widget, const char *name, bool on)
@@ -37,8 +38,8 @@ void setFlag(QWidget *widget, const char *name, bool on)
 
 // ---- ChoiceFrame
 
-ChoiceFrame::ChoiceFrame(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_title(new QLabel(this)), m_body(new QWidget(this)),
+ChoiceFrame::ChoiceFrame(QStringView viewCode, StepForm &form, QWidget *parent)
+    : ElementView(viewCode, form, parent), m_title(new QLabel(this)), m_body(new QWidget(this)),
       m_grid(new QGridLayout(m_body)), m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
@@ -101,7 +102,7 @@ void ChoiceFrame::placeRows(const QList<QWidget *> &rows, bool wide, int perRow)
 // ---- SingleChoiceView
 
 SingleChoiceView::SingleChoiceView(StepForm &form, QWidget *parent)
-    : ChoiceFrame(ElementViewKind::SingleChoice, form, parent)
+    : ChoiceFrame(kSingleChoiceView, form, parent)
 {
     m_redraw = oncePerTurn(this, [this] { redraw(); });
 }
@@ -115,7 +116,7 @@ void SingleChoiceView::setInputs(const ElementInputs &inputs)
     m_inputs.label = inputs.label;
     m_inputs.busy = inputs.busy;
     m_inputs.valid = inputs.valid;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     // The choice follows what is stored; the user's tap shows at once and is stored meanwhile.
     const bool changed = !m_seen || *m_seen != inputs.value;
     m_seen = inputs.value;
@@ -173,7 +174,7 @@ void SingleChoiceView::redraw()
 // ---- MultipleChoiceView
 
 MultipleChoiceView::MultipleChoiceView(StepForm &form, QWidget *parent)
-    : ChoiceFrame(ElementViewKind::MultipleChoice, form, parent)
+    : ChoiceFrame(kMultipleChoiceView, form, parent)
 {
     m_redraw = oncePerTurn(this, [this] { redraw(); });
 }
@@ -185,7 +186,7 @@ void MultipleChoiceView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
     m_inputs.busy = inputs.busy;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     const bool changed = !m_seen || *m_seen != inputs.value;
     m_seen = inputs.value;
     if (changed)
@@ -242,7 +243,7 @@ void MultipleChoiceView::redraw()
 // ---- DropdownView
 
 DropdownView::DropdownView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Dropdown, form, parent), m_text(new TextController(this)),
+    : ElementView(kDropdownView, form, parent), m_text(new TextController(this)),
       m_sheet(new ActionSheet(m_text, this))
 {
     setLookStyle(*this, &choiceStyle);
@@ -259,7 +260,7 @@ void DropdownView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
     m_inputs.busy = inputs.busy;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     m_multiple = inputs.multiple;
     m_options = optionsOf(inputs.metric);
     m_translations = optionTranslations(languageOf(inputs), inputs.metric);

@@ -5,7 +5,7 @@
 // the untranslated option texts; a configured default is reported once, so that what is shown
 // chosen is also stored and counts for the required check.
 
-#include "modules/process_form/element_view.h"
+#include "components/form/element_view.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -28,7 +28,7 @@ class ChoiceFrame : public ElementView
 {
     Q_OBJECT
 public:
-    ChoiceFrame(ElementViewKind kind, StepForm &form, QWidget *parent);
+    ChoiceFrame(QStringView viewCode, StepForm &form, QWidget *parent);
     QLabel *title() const { return m_title; }
     RequiredMessage *required() const { return m_required; }
     // The rows, in option order.

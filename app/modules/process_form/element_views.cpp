@@ -7,15 +7,8 @@
 #include "components/shared/tiles.h"
 #include "core/translation_service.h"
 #include "core/utils/time_of_day_format.h"
-#include "modules/process_form/choice_views.h"
-#include "modules/process_form/file_upload_view.h"
-#include "modules/process_form/group_view.h"
-#include "modules/process_form/pdf_element_views.h"
-#include "modules/process_form/picker_views.h"
-#include "modules/process_form/process_form_look.h"
-#include "modules/process_form/signature_dialogs.h"
-#include "modules/process_form/signature_views.h"
-#include "modules/process_form/table_element.h"
+#include "modules/process_form/form_element_rules.h"
+#include "modules/process_form/process_form_registration.h"
 
 #include <QStyle>
 #include <QVBoxLayout>
@@ -46,156 +39,10 @@ QVBoxLayout *column(QWidget *view)
 
 } // namespace
 
-std::optional<FieldValidator> requiredCheck(const Metric &metric)
-{
-    return requiredValidator(metric.config ? metric.config->required : std::nullopt);
-}
-
-std::function<QString(const QString &)> requiredTextCheck(const Metric &metric)
-{
-    const std::optional<FieldValidator> check = requiredCheck(metric);
-    if (!check)
-        return {};
-    return [check](const QString &text) {
-        return (*check)(Value(text)).value_or(QString());
-    };
-}
-
-// ---- StepForm
-
-StepForm::Field &StepForm::registerField(const QString &name, const Value &initial,
-                                         std::optional<FieldValidator> validator)
-{
-    auto [it, created] = m_fields.try_emplace(name);
-    if (created)
-        it->second.value = initial;
-    it->second.validator = std::move(validator);
-    return it->second;
-}
-
-FormFieldAccess *StepForm::field(const QString &name)
-{
-    const auto it = m_fields.find(name);
-    return it == m_fields.end() ? nullptr : &it->second;
-}
-
-void StepForm::setValue(const QString &name, const Value &value)
-{
-    const auto it = m_fields.find(name);
-    if (it != m_fields.end())
-        it->second.value = value;
-}
-
-StepForm::Result StepForm::validate(const QStringList &except) const
-{
-    Result result;
-    for (const auto &[name, field] : m_fields) {
-        result.values.insert(MapKey(name), field.value);
-        if (!field.validator || except.contains(name))
-            continue;
-        if (const std::optional<QString> error = (*field.validator)(field.value)) {
-            result.ok = false;
-            result.errors[name] = *error;
-        }
-    }
-    return result;
-}
-
-// ---- RequiredMessage, ElementView
-
-RequiredMessage::RequiredMessage(QWidget *parent) : QLabel(uiText(u"Champ obligatoire"), parent)
-{
-    setProperty("kind", QStringLiteral("formRequired"));
-    setContentsMargins(processFormLook().requiredIndent, 0, 0, 0);
-}
-
-ElementView::~ElementView()
-{
-    if (m_fieldName)
-        m_form.unregisterField(*m_fieldName);
-}
-
-void ElementView::registerField(const ElementInputs &inputs)
-{
-    if (m_fieldName && *m_fieldName != inputs.key)
-        m_form.unregisterField(*m_fieldName);
-    m_fieldName = inputs.key;
-    m_form.registerField(inputs.key, inputs.value, requiredCheck(inputs.metric));
-}
-
-void ElementView::tellField(const Value &value)
-{
-    if (m_fieldName)
-        m_form.setValue(*m_fieldName, value);
-}
-
-ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *parent)
-{
-    using K = ElementViewKind;
-    switch (kind) {
-    case K::ShortText:
-        return new ShortTextView(form, parent);
-    case K::LongText:
-        return new LongTextView(form, parent);
-    case K::NumericValue:
-        return new NumericValueView(form, parent);
-    case K::ProcessDatePicker:
-        return new DateFieldView(form, parent);
-    case K::Time:
-        return new TimeFieldView(form, parent);
-    case K::WorkflowCreated:
-        return new WorkflowCreatedView(form, parent);
-    case K::WorkflowNumber:
-    case K::NumberWorkflow:
-        return new WorkflowNumberView(kind, form, parent);
-    case K::Coche:
-        return new CocheView(form, parent);
-    case K::Label:
-        return new LabelView(form, parent);
-    case K::VoidSpace:
-    case K::Nothing:
-    case K::EmptySpace:
-        return new SpaceView(kind, form, parent);
-    // Choices, groups, pickers and workflow buttons.
-    case K::SingleChoice:
-        return new SingleChoiceView(form, parent);
-    case K::MultipleChoice:
-        return new MultipleChoiceView(form, parent);
-    case K::Dropdown:
-        return new DropdownView(form, parent);
-    case K::Group:
-        return new GroupView(form, parent);
-    case K::StatusPicker:
-        return new StatusPickerView(form, parent);
-    case K::SupplierPicker:
-        return new SupplierPickerView(form, parent);
-    case K::AssignWorkflow:
-        return new AssignWorkflowView(form, parent);
-    case K::ButtonCreateWorkflow:
-        return new ButtonCreateWorkflowView(form, parent);
-    case K::ButtonSequencing:
-        return new ButtonSequencingView(form, parent);
-    case K::SignaturePicker:
-        return new SignaturePickerView(form, parent);
-    case K::Signatory:
-        return new SignatoryView(form, parent);
-    case K::ValidateBy:
-        return new ValidateByView(form, parent);
-    case K::Tableau:
-        return new TableElementView(form, parent);
-    case K::FileUpload:
-        return new FileUploadView(form, parent);
-    case K::StepPdf:
-        return new StepPdfView(form, parent);
-    default:
-        return new PlaceholderView(kind, form, parent);
-    }
-}
-
 // ---- ShortTextView
 
 ShortTextView::ShortTextView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ShortText, form, parent), m_controller(new TextController(this)),
+    : ElementView(kShortTextView, form, parent), m_controller(new TextController(this)),
       m_input(new BaseInput(BaseInput::Lines::One, m_controller, this)),
       m_debounce(kDelayMs, [this](const QString &text) {
           if (m_inputs.onChanged)
@@ -250,7 +97,7 @@ void ShortTextView::onEdited(const QString &text)
 // ---- LongTextView
 
 LongTextView::LongTextView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::LongText, form, parent), m_controller(new TextController(this)),
+    : ElementView(kLongTextView, form, parent), m_controller(new TextController(this)),
       m_area(new InputArea(m_controller, this))
 {
     column(this)->addWidget(m_area);
@@ -294,8 +141,7 @@ void LongTextView::setInputs(const ElementInputs &inputs)
 // ---- NumericValueView
 
 NumericValueView::NumericValueView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::NumericValue, form, parent),
-      m_controller(new TextController(this)),
+    : ElementView(kNumericValueView, form, parent), m_controller(new TextController(this)),
       m_input(new BaseInput(BaseInput::Lines::One, m_controller, this)),
       m_debounce(kDelayMs, [this](const QString &text) {
           if (m_inputs.onChanged)
@@ -376,8 +222,7 @@ void NumericValueView::normalize()
 // ---- DateFieldView
 
 DateFieldView::DateFieldView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ProcessDatePicker, form, parent),
-      m_picker(new BaseDatePicker(nullptr, this))
+    : ElementView(kProcessDatePickerView, form, parent), m_picker(new BaseDatePicker(nullptr, this))
 {
     column(this)->addWidget(m_picker);
     m_picker->setFollowValue(true);
@@ -416,7 +261,7 @@ void DateFieldView::setInputs(const ElementInputs &inputs)
 // ---- TimeFieldView
 
 TimeFieldView::TimeFieldView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Time, form, parent), m_picker(new BaseTimePicker(nullptr, this))
+    : ElementView(kTimeView, form, parent), m_picker(new BaseTimePicker(nullptr, this))
 {
     column(this)->addWidget(m_picker);
     m_picker->setFollowValue(true);
@@ -443,8 +288,7 @@ void TimeFieldView::setInputs(const ElementInputs &inputs)
 // ---- WorkflowCreatedView, WorkflowNumberView
 
 WorkflowCreatedView::WorkflowCreatedView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::WorkflowCreated, form, parent),
-      m_picker(new BaseDatePicker(nullptr, this))
+    : ElementView(kWorkflowCreatedView, form, parent), m_picker(new BaseDatePicker(nullptr, this))
 {
     column(this)->addWidget(m_picker);
     m_picker->setFollowValue(true);
@@ -459,8 +303,9 @@ void WorkflowCreatedView::setInputs(const ElementInputs &inputs)
     m_picker->setValue(date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
 }
 
-WorkflowNumberView::WorkflowNumberView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_input(new BaseInput(BaseInput::Lines::One, nullptr, this))
+WorkflowNumberView::WorkflowNumberView(QStringView viewCode, StepForm &form, QWidget *parent)
+    : ElementView(viewCode, form, parent),
+      m_input(new BaseInput(BaseInput::Lines::One, nullptr, this))
 {
     column(this)->addWidget(m_input);
     m_input->setReadOnly(true);
@@ -475,7 +320,7 @@ void WorkflowNumberView::setInputs(const ElementInputs &inputs)
 // ---- CocheView
 
 CocheView::CocheView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Coche, form, parent), m_column(column(this))
+    : ElementView(kCocheView, form, parent), m_column(column(this))
 { }
 
 void CocheView::setInputs(const ElementInputs &inputs)
@@ -512,8 +357,7 @@ void CocheView::setInputs(const ElementInputs &inputs)
 // ---- LabelView
 
 LabelView::LabelView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Label, form, parent), m_column(column(this)),
-      m_text(new LeadingLabel(this))
+    : ElementView(kLabelView, form, parent), m_column(column(this)), m_text(new LeadingLabel(this))
 {
     m_column->addWidget(m_text);
     m_text->setProperty("kind", QStringLiteral("formLabel"));
@@ -549,43 +393,6 @@ void LabelView::setInputs(const ElementInputs &inputs)
     }
     m_line->setText(line);
     m_line->setVisible(!line.isEmpty());
-}
-
-// ---- SpaceView, PlaceholderView
-
-SpaceView::SpaceView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent)
-{
-    setFixedHeight(0);
-}
-
-void SpaceView::setInputs(const ElementInputs &inputs)
-{
-    setLandscape(inputs.landscape);
-}
-
-void SpaceView::setLandscape(bool landscape)
-{
-    m_landscape = landscape;
-    setFixedHeight(landscape ? spaceHeight(kind()) : 0);
-}
-
-PlaceholderView::PlaceholderView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_name(new QLabel(this))
-{
-    QVBoxLayout *layout = column(this);
-    auto *note = new QLabel(uiText(u"Cet élément s'affichera dans une prochaine version"), this);
-    note->setProperty("kind", QStringLiteral("formPlaceholder"));
-    note->setWordWrap(true);
-    m_name->setWordWrap(true);
-    m_name->setProperty("kind", QStringLiteral("formPlaceholderName"));
-    layout->addWidget(m_name);
-    layout->addWidget(note);
-}
-
-void PlaceholderView::setInputs(const ElementInputs &inputs)
-{
-    m_name->setText(inputs.label);
 }
 
 } // namespace tarvik

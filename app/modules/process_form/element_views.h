@@ -1,12 +1,12 @@
 #pragma once
 
 // The simple element views: texts, numbers, dates and times, the process's number and creation
-// date, the check box and the label, the blank spaces and the placeholder of the elements whose
-// views come later. Each holds only what the user is typing; values come from the form.
+// date, the check box and the label. Each holds only what the user is typing; values come from
+// the form. The blank spaces and the placeholder are the form kit's.
 
+#include "components/form/element_view.h"
 #include "components/inputs/value_debounce.h"
 #include "components/shared/tiles.h"
-#include "modules/process_form/element_view.h"
 
 #include <QPointer>
 
@@ -133,7 +133,7 @@ class WorkflowNumberView final : public ElementView
 {
     Q_OBJECT
 public:
-    WorkflowNumberView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
+    WorkflowNumberView(QStringView viewCode, StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
     BaseInput *input() const { return m_input; }
 
@@ -175,32 +175,6 @@ private:
     QVBoxLayout *m_column;
     QLabel *m_text;
     QLabel *m_line = nullptr;
-};
-
-// A blank space: void fields, unknown codes.
-class SpaceView final : public ElementView
-{
-    Q_OBJECT
-public:
-    SpaceView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
-    void setInputs(const ElementInputs &inputs) override;
-    void setLandscape(bool landscape);
-
-private:
-    bool m_landscape = false;
-};
-
-// An element whose view comes with a later version: its label and a read-only note.
-class PlaceholderView final : public ElementView
-{
-    Q_OBJECT
-public:
-    PlaceholderView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
-    void setInputs(const ElementInputs &inputs) override;
-    QLabel *name() const { return m_name; }
-
-private:
-    QLabel *m_name;
 };
 
 } // namespace tarvik

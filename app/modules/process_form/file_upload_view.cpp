@@ -1,13 +1,12 @@
 #include "modules/process_form/file_upload_view.h"
 
 #include "blocs/document/document_bloc.h"
-#include "blocs/equipment/equipment_bloc.h"
-#include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/setting/setting_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/document_source.h"
 #include "components/shared/audio/audio_player_window.h"
 #include "components/shared/audio/recorder_window.h"
 #include "components/shared/camera/camera_window.h"
@@ -22,9 +21,7 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
-#include "modules/equipment/equipment_documents.h"
 #include "modules/process_form/file_upload_rules.h"
-#include "modules/process_form/installation_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
@@ -164,12 +161,6 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
     s->processes = registry.peek<ProcessRepository>();
     s->settings = registry.peek<SettingBloc>();
     s->documents = registry.peek<DocumentBloc>();
-    try {
-        s->equipment = &registry.get<EquipmentBloc>();
-        s->equipmentDocuments = &registry.get<EquipmentDocumentBloc>();
-    } catch (const RegistryError &e) {
-        qCInfo(lcUi) << "No equipment documents:" << e.what();
-    }
     if (!s->documents) {
         // Made here the first time: the library loads when a document button first shows.
         try {
@@ -402,7 +393,7 @@ FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disable
 using file_upload::FileListItem;
 
 FileUploadView::FileUploadView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::FileUpload, form, parent), m_label(new QLabel(this)),
+    : ElementView(kFileUploadView, form, parent), m_label(new QLabel(this)),
       m_actions(new QWidget(this)), m_card(new QFrame(this)), m_list(fileColumn(m_card)),
       m_required(new RequiredMessage(this))
 {
@@ -447,20 +438,21 @@ Value FileUploadView::fieldValue() const
 
 qint64 FileUploadView::processId() const
 {
-    if (!m_inputs.services || !m_inputs.services->engine.state().process)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || !services->engine.state().process)
         return 0;
-    return m_inputs.services->engine.state().process->id;
+    return services->engine.state().process->id;
 }
 
 void FileUploadView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     m_inputs = inputs;
     m_inputs.formElements = nullptr;
     m_inputs.values = nullptr;
-    m_files = inputs.services ? inputs.services->files.get() : nullptr;
-    const QList<ProcessFile> processFiles = inputs.services
-            ? selectProcessFiles(inputs.services->engine.state())
-            : QList<ProcessFile>();
+    m_files = services ? services->files.get() : nullptr;
+    const QList<ProcessFile> processFiles
+            = services ? selectProcessFiles(services->engine.state()) : QList<ProcessFile>();
 
     // The field holds true once a file of this element is there.
     if (m_fieldName && *m_fieldName != inputs.key)
@@ -554,15 +546,14 @@ void FileUploadView::rebuildActions()
                             m_files->documents, m_files->media.files, m_actions);
         row->addWidget(pdf);
     }
-    if (equipmentDocuments) {
-        auto *installation = new Installation(
+    if (equipmentDocuments && m_files->equipmentDocuments) {
+        QWidget *installation = m_files->equipmentDocuments->makePicker(
                 disabled,
                 [self](qint64 fileId) {
                     if (self)
                         self->linkEquipmentDocument(fileId);
                 },
-                m_files->equipment, m_files->equipmentDocuments,
-                m_inputs.services ? &m_inputs.services->authentication : nullptr, m_actions);
+                m_actions);
         row->addWidget(installation);
     }
     row->addStretch(1);
@@ -629,7 +620,8 @@ void FileUploadView::addPicture(const QString &path)
 void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &document,
                                    const QString &mergedFile)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     ValueMap data;
@@ -637,48 +629,52 @@ void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &d
         if (document.contains(key))
             data.insert(key, document.value(key));
     }
-    m_inputs.services->engine.add(ProcessFichierUploadEvent{
-            workingFile, mergedFile, m_inputs.metric.id, data, file_upload::kPhotoUpload});
+    services->engine.add(ProcessFichierUploadEvent{workingFile, mergedFile, m_inputs.metric.id,
+                                                   data, file_upload::kPhotoUpload});
 }
 
 void FileUploadView::addRecording(const QString &path)
 {
-    if (!m_inputs.services || path.isEmpty())
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || path.isEmpty())
         return;
     tellField(Value(true));
-    m_inputs.services->engine.add(ProcessFichierUploadEvent{std::nullopt, path, m_inputs.metric.id,
-                                                            ValueMap{{"titre", "audio_mobile"}},
-                                                            file_upload::kRecordingUpload});
+    services->engine.add(ProcessFichierUploadEvent{std::nullopt, path, m_inputs.metric.id,
+                                                   ValueMap{{"titre", "audio_mobile"}},
+                                                   file_upload::kRecordingUpload});
 }
 
 void FileUploadView::linkDocument(qint64 fileId)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     const QList<Document> documents = m_files && m_files->documents
             ? selectDocuments(*m_files->documents)
             : QList<Document>();
-    m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
+    services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }
 
 void FileUploadView::linkEquipmentDocument(qint64 fileId)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
     tellField(Value(true));
     // The list the pick was made in: offline, the element lists the document from it.
     const QList<Document> documents = m_files && m_files->equipmentDocuments
-            ? selectEquipmentDocuments(*m_files->equipmentDocuments)
+            ? m_files->equipmentDocuments->listed()
             : QList<Document>();
-    m_inputs.services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
+    services->engine.add(ProcessFileUploadEvent{fileId, m_inputs.metric.id, documents});
 }
 
 void FileUploadView::removeFile(const ProcessFile &file)
 {
-    if (!m_inputs.services || m_inputs.disabled)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || m_inputs.disabled)
         return;
-    m_inputs.services->engine.add(ProcessFileRemoveEvent{file.id, m_inputs.metric.id});
+    services->engine.add(ProcessFileRemoveEvent{file.id, m_inputs.metric.id});
 }
 
 void FileUploadView::openFile(const ProcessFile &file)
@@ -779,7 +775,7 @@ QString FileUploadView::typeOf(const QString &path) const
 
 void FileUploadView::editFile(const ProcessFile &file)
 {
-    if (!m_files || !m_inputs.services || m_inputs.disabled)
+    if (!m_files || !formServices(m_inputs) || m_inputs.disabled)
         return;
     const QString path = filePath(file);
     const QString mime = mimeOf(path);
@@ -800,9 +796,9 @@ void FileUploadView::editFile(const ProcessFile &file)
         column->addWidget(new RecorderWindow(
                 m_files->media,
                 [self, pane, file](const QString &recording) {
-                    if (self && self->m_inputs.services && !recording.isEmpty())
-                        self->m_inputs.services->engine.add(
-                                ProcessFichierUpdateRecorderEvent{file, recording});
+                    if (self && formServices(self->m_inputs) && !recording.isEmpty())
+                        formServices(self->m_inputs)
+                                ->engine.add(ProcessFichierUpdateRecorderEvent{file, recording});
                     if (pane)
                         pane->close();
                 },
@@ -831,7 +827,7 @@ QCoro::Task<void> FileUploadView::editDrawing(QPointer<FileUploadView> self, Pro
     navigator.pushScreen(QStringLiteral("file_loading"), closable);
     const qint64 elementId = file.metriqueId.value_or(self->m_inputs.metric.id);
     const std::optional<QList<Fichier>> records
-            = co_await self->m_inputs.services->engine.getProcessFichiers(elementId, file.id);
+            = co_await formServices(self->m_inputs)->engine.getProcessFichiers(elementId, file.id);
     if (!page)
         co_return;
     navigator.pop();
@@ -875,9 +871,11 @@ void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList>
 {
     const QPointer<FileUploadView> self(this);
     DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
-        if (self && self->m_inputs.services)
-            self->m_inputs.services->engine.add(ProcessFichierUpdateEvent{
-                    file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
+        if (self && formServices(self->m_inputs))
+            formServices(self->m_inputs)
+                    ->engine.add(ProcessFichierUpdateEvent{file, saved.workingFile,
+                                                           saved.mergedFile.value_or(QString()),
+                                                           saved.document});
         co_return;
     };
     DrawingBoardInputs board{.tracks = std::move(tracks),

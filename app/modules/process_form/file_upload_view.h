@@ -6,10 +6,10 @@
 // form engine, which calls the server or keeps the change for later; the list shows the
 // engine's file list.
 
+#include "components/form/element_view.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "models/process/process_parts.h"
-#include "modules/process_form/element_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -28,8 +28,7 @@ class QVBoxLayout;
 namespace tarvik {
 
 class DocumentBloc;
-class EquipmentBloc;
-class EquipmentDocumentBloc;
+class DocumentSource;
 class Navigator;
 class Notify;
 class ProcessFormulaBloc;
@@ -59,10 +58,9 @@ struct FileElementServices
     ProcessRepository *processes = nullptr;
     // The document library; none: no document button.
     DocumentBloc *documents = nullptr;
-    // The equipment tree and its documents, for the elements that offer an equipment's
-    // documents; none: that button shows disabled.
-    const EquipmentBloc *equipment = nullptr;
-    EquipmentDocumentBloc *equipmentDocuments = nullptr;
+    // An equipment's documents, for the elements that offer them (the equipment feature's);
+    // none: those elements offer no such button.
+    std::shared_ptr<const DocumentSource> equipmentDocuments = {};
     // The company's settings ("dpiImage" asks to scale large pictures down).
     const SettingBloc *settings = nullptr;
     // A step PDF's download (the drawing board's file cache in the program).

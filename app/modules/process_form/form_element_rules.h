@@ -1,9 +1,10 @@
 #pragma once
 
-// What the process form decides for each element before any widget is made: which view shows
-// it, under which key, with which value, label, validity and edit state. Pure functions, so the
-// rules are tested without a window.
+// What the process form decides for each element before any widget is made: under which key,
+// with which value, label, validity and edit state (which view shows it is the registry's, see
+// process_form_registration.h). Pure functions, so the rules are tested without a window.
 
+#include "components/form/element_basics.h"
 #include "core/value.h"
 #include "models/process/metric.h"
 
@@ -17,78 +18,12 @@ namespace tarvik {
 
 class TranslationService;
 
-// Every view an element type code can select.
-enum class ElementViewKind {
-    FamilyArticle,
-    ShortText,
-    LongText,
-    ProcessDatePicker,
-    Time,
-    Dropdown,
-    SingleChoice,
-    MultipleChoice,
-    Equipment,
-    Article,
-    PersonnelLink,
-    MultipleUser,
-    SingleUser,
-    PrestataireService,
-    SingleProvider,
-    MultipleProvider,
-    MultipleService,
-    SingleService,
-    ProviderUser,
-    FileUpload,
-    Survey,
-    SurveyInstance,
-    Label,
-    ValidateBy,
-    StepPdf,
-    VoidSpace, // 70 high in landscape
-    Nothing, // a routine picker without its model
-    GammeTypePicker,
-    SignaturePicker,
-    Provision,
-    StatusPicker,
-    Group,
-    ProviderService,
-    Tableau,
-    Signatory,
-    ModeOperator,
-    SupplierPicker,
-    AssignWorkflow,
-    RiskPicker,
-    Coche,
-    WorkflowNumber,
-    WorkflowCreated,
-    NumberWorkflow,
-    HabilitationWorkflowPicker,
-    ButtonCreateWorkflow,
-    ButtonSequencing,
-    EquipmentRecord,
-    NumericValue,
-    RiskInterferencePicker,
-    EmptySpace, // 68 high in landscape: unknown codes, installations without a process
-};
-
-// The view of an element's type code; `hasProcess` tells whether the form was given a process.
-ElementViewKind elementViewKind(const Metric &element, bool hasProcess = true);
-// The views this version draws; every other kind shows a read-only placeholder.
-bool isBuiltView(ElementViewKind kind);
-// Whether the kind is a blank space of no content (void fields, unknown codes).
-bool isSpace(ElementViewKind kind);
-// The height of a blank space in landscape (0 in portrait).
-int spaceHeight(ElementViewKind kind);
-
-// The element's key, or its id as text.
-QString elementKey(const Metric &element);
 // The value under the key, else under the id as text; null when neither holds one.
 Value storedValue(const ValueMap &values, const Metric &element, const QString &key);
 // The mandatory check of the last failed validation: an empty value of a mandatory element is
 // invalid when the validator map is not empty and holds nothing under the element's own key.
 bool isElementValid(const Value &value, const Metric &element, const ValueMap &validator);
 bool isMandatory(const Metric &element);
-bool isMultiple(const Metric &element);
 // The translated name, with " *" when mandatory.
 QString elementLabel(const TranslationService *translations, const Metric &element);
 

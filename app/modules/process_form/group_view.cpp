@@ -34,8 +34,8 @@ Value idList(const QList<qint64> &ids)
 } // namespace
 
 GroupView::GroupView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Group, form, parent), m_items(new QVBoxLayout),
-      m_title(new QLabel(this)), m_required(new RequiredMessage(this))
+    : ElementView(kGroupView, form, parent), m_items(new QVBoxLayout), m_title(new QLabel(this)),
+      m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
     const ChoiceLook &look = choiceLook();
@@ -58,7 +58,7 @@ void GroupView::setInputs(const ElementInputs &inputs)
     if (first)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     m_inputs.valid = inputs.valid;
     m_multiple = isMultiple(inputs.metric);
     const qint64 level = inputs.metric.level.value_or(0);
@@ -185,6 +185,7 @@ void GroupView::report()
 
 void GroupView::redraw()
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     // Nested forms deliver what they still hold before they go.
     for (const QPointer<ProcessFormView> &nested : std::as_const(m_nested)) {
         if (nested)
@@ -196,8 +197,7 @@ void GroupView::redraw()
     m_rows.clear();
     m_rowById.clear();
 
-    const QString language
-            = choiceLanguage(m_inputs.services ? m_inputs.services->translations : nullptr);
+    const QString language = choiceLanguage(services ? services->translations : nullptr);
     const std::optional<ValueMap> labels = optionTranslations(language, m_inputs.metric);
     const QList<Metric> options = m_inputs.metric.children.value_or(QList<Metric>());
     const Value firstValue
@@ -231,7 +231,7 @@ void GroupView::redraw()
         m_items->addWidget(row);
         m_rows.append(row);
         m_rowById.insert(id, row);
-        if (!isChosen(o) || !m_inputs.services)
+        if (!isChosen(o) || !services)
             continue;
         // The option's nested form writes into the group's map, not to the engine.
         auto *holder = new QWidget(this);
@@ -244,7 +244,7 @@ void GroupView::redraw()
         nestedInputs.onGroupChange = [this](const ValueMap &entries) {
             nestedChanged(entries);
         };
-        auto *nested = new ProcessFormView(*m_inputs.services, std::move(nestedInputs), holder);
+        auto *nested = new ProcessFormView(*services, std::move(nestedInputs), holder);
         inset->addWidget(nested);
         m_items->addWidget(holder);
         m_rows.append(holder);

@@ -4,7 +4,7 @@
 // a nested form of its own elements once chosen. The whole group is stored as one map under the
 // group's id: chosen option id -> option name, nested element id -> its value.
 
-#include "modules/process_form/element_view.h"
+#include "components/form/element_view.h"
 
 #include <QList>
 #include <QMap>

@@ -1,11 +1,11 @@
 #pragma once
 
-// The PDF views of the process forms: the round button that picks a document of the library
-// (or a PDF of the machine), and "step_pdf", the list of a step's PDF documents, each opened in
-// a page of its own once downloaded.
+// "step_pdf", the list of a step's PDF documents, each opened in a page of its own once
+// downloaded. The round button that picks a document of the library is the form kit's Pdf.
 
+#include "components/form/element_view.h"
+#include "components/form/pdf_picker.h"
 #include "core/value.h"
-#include "modules/process_form/element_view.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -20,45 +20,8 @@ class QVBoxLayout;
 
 namespace tarvik {
 
-class DocumentBloc;
-class FileDialogs;
 class Navigator;
-class RoundButton;
 struct FileElementServices;
-
-// The picker of a document. Library mode: the document library in a sheet, the picked
-// document's file id handed over; device mode: the file dialog limited to PDFs.
-class Pdf final : public QWidget
-{
-    Q_OBJECT
-public:
-    struct Params
-    {
-        bool disabled = false;
-        bool fromDevice = false;
-        std::function<void(qint64 fileId)> onDocument{};
-        std::function<void(const QString &file)> onFile{};
-        // The button's fill; none: the theme's primary colour.
-        QColor colour{};
-    };
-
-    Pdf(Params params, DocumentBloc *documents, FileDialogs *files, QWidget *parent = nullptr);
-
-    RoundButton *button() const { return m_button; }
-    std::optional<qint64> selected() const { return m_selected; }
-    void press();
-    // What a pick in the sheet does.
-    void pick(qint64 fileId);
-
-private:
-    QCoro::Task<void> pickFromDevice();
-
-    Params m_params;
-    DocumentBloc *m_documents;
-    FileDialogs *m_files;
-    RoundButton *m_button;
-    std::optional<qint64> m_selected;
-};
 
 // One entry of a step PDF value: its "name" and "path" as texts, empty when unreadable.
 struct StepPdfEntry

@@ -29,16 +29,17 @@ QList<qint64> chosenIdsOf(const Value &value)
     return out;
 }
 
-MultipleIdPickerView::MultipleIdPickerView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : IdPickerView(kind, form, parent)
+MultipleIdPickerView::MultipleIdPickerView(QStringView viewCode, StepForm &form, QWidget *parent)
+    : IdPickerView(viewCode, form, parent)
 { }
 
 void MultipleIdPickerView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     if (!m_fieldName)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     m_inputs.busy = inputs.busy || inputs.readOnly || inputs.disabled;
     // The shown choice follows what is stored.
     if (!m_seen || *m_seen != inputs.value) {
@@ -50,9 +51,9 @@ void MultipleIdPickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(m_inputs.busy);
     m_sheet->setValidator(requiredTextCheck(inputs.metric));
-    if (!m_watching && inputs.services) {
+    if (!m_watching && services) {
         m_watching = true;
-        follow(*inputs.services);
+        follow(*services);
     }
     showText();
 }
@@ -79,13 +80,13 @@ void MultipleIdPickerView::tapped(qint64 id)
 // ---- MultipleUserView
 
 MultipleUserView::MultipleUserView(StepForm &form, QWidget *parent)
-    : MultipleIdPickerView(ElementViewKind::MultipleUser, form, parent)
+    : MultipleIdPickerView(kMultipleUserView, form, parent)
 { }
 
 QList<IdPickerView::Entry> MultipleUserView::entries() const
 {
     QList<Entry> out;
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !services->users)
         return out;
     const std::optional<Authentication> &auth = services->authentication.state().authentication;
@@ -108,13 +109,13 @@ void MultipleUserView::follow(const ProcessFormServices &services)
 // ---- MultipleProviderView
 
 MultipleProviderView::MultipleProviderView(StepForm &form, QWidget *parent)
-    : MultipleIdPickerView(ElementViewKind::MultipleProvider, form, parent)
+    : MultipleIdPickerView(kMultipleProviderView, form, parent)
 { }
 
 QList<IdPickerView::Entry> MultipleProviderView::entries() const
 {
     QList<Entry> out;
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !services->providers)
         return out;
     for (const Provider &p : services->providers->state().data)

@@ -8,6 +8,8 @@
 
 namespace tarvik {
 
+struct ProcessFormServices;
+
 // The chosen ids of a stored list: integers, or texts of integers; anything else is skipped.
 QList<qint64> chosenIdsOf(const Value &value);
 
@@ -15,7 +17,7 @@ class MultipleIdPickerView : public IdPickerView
 {
     Q_OBJECT
 public:
-    MultipleIdPickerView(ElementViewKind kind, StepForm &form, QWidget *parent);
+    MultipleIdPickerView(QStringView viewCode, StepForm &form, QWidget *parent);
     void setInputs(const ElementInputs &inputs) override;
     void tap(qint64 id) { tapped(id); }
 

@@ -64,12 +64,13 @@ QString statusLabel(const QList<Status> &statuses, std::optional<qint64> id)
 // ---- StatusPickerView
 
 StatusPickerView::StatusPickerView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::StatusPicker, form, parent), m_text(new TextController(this)),
+    : ElementView(kStatusPickerView, form, parent), m_text(new TextController(this)),
       m_sheet(new ActionSheet(m_text, this))
 {
     pickerColumn(this)->addWidget(m_sheet);
     m_sheet->setContent([this](QWidget *parent) -> QWidget * {
-        const StatusCubit *cubit = m_inputs.services ? m_inputs.services->statuses : nullptr;
+        const ProcessFormServices *services = formServices(m_inputs);
+        const StatusCubit *cubit = services ? services->statuses : nullptr;
         auto *list = new DropdownList(
                 cubit ? getStatus(*cubit) : QList<Status>(), idOf(m_inputs.value),
                 [this](qint64 id) { select(id); }, parent);
@@ -80,11 +81,12 @@ StatusPickerView::StatusPickerView(StepForm &form, QWidget *parent)
 
 void StatusPickerView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     if (!m_fieldName)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
     m_inputs.value = inputs.value;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     ElementInputs registered = inputs;
     const std::optional<qint64> id = idOf(inputs.value);
     registered.value = id ? Value(QString::number(*id)) : Value(QString());
@@ -94,10 +96,10 @@ void StatusPickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
     m_sheet->setValidator(requiredTextCheck(inputs.metric));
-    if (!m_watching && inputs.services && inputs.services->statuses) {
+    if (!m_watching && services && services->statuses) {
         m_watching = true;
         watch(
-                *inputs.services->statuses, this, [](const StatusState &s) { return s.data; },
+                *services->statuses, this, [](const StatusState &s) { return s.data; },
                 [this](const auto &, const auto &) { refresh(); });
     }
     refresh();
@@ -105,7 +107,8 @@ void StatusPickerView::setInputs(const ElementInputs &inputs)
 
 void StatusPickerView::refresh()
 {
-    const StatusCubit *cubit = m_inputs.services ? m_inputs.services->statuses : nullptr;
+    const ProcessFormServices *services = formServices(m_inputs);
+    const StatusCubit *cubit = services ? services->statuses : nullptr;
     m_text->setText(statusLabel(cubit ? getStatus(*cubit) : QList<Status>(), idOf(m_inputs.value)));
     if (m_list)
         m_list->setChosen(idOf(m_inputs.value));
@@ -129,8 +132,8 @@ void StatusPickerView::select(qint64 id)
 
 // ---- IdPickerView
 
-IdPickerView::IdPickerView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_text(new TextController(this)),
+IdPickerView::IdPickerView(QStringView viewCode, StepForm &form, QWidget *parent)
+    : ElementView(viewCode, form, parent), m_text(new TextController(this)),
       m_sheet(new ActionSheet(m_text, this))
 {
     pickerColumn(this)->addWidget(m_sheet);
@@ -196,15 +199,16 @@ void IdPickerView::closeSheet()
 // ---- SupplierPickerView
 
 SupplierPickerView::SupplierPickerView(StepForm &form, QWidget *parent)
-    : IdPickerView(ElementViewKind::SupplierPicker, form, parent)
+    : IdPickerView(kSupplierPickerView, form, parent)
 { }
 
 void SupplierPickerView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     if (!m_fieldName)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     // The shown supplier follows what is stored.
     if (!m_seen || *m_seen != inputs.value) {
         m_seen = inputs.value;
@@ -217,11 +221,10 @@ void SupplierPickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
     m_sheet->setValidator(requiredTextCheck(inputs.metric));
-    if (!m_watching && inputs.services && inputs.services->catalogs) {
+    if (!m_watching && services && services->catalogs) {
         m_watching = true;
         watch(
-                *inputs.services->catalogs, this,
-                [](const FormCatalogState &s) { return s.suppliers; },
+                *services->catalogs, this, [](const FormCatalogState &s) { return s.suppliers; },
                 [this](const auto &, const auto &) { showText(); });
     }
     showText();
@@ -229,9 +232,10 @@ void SupplierPickerView::setInputs(const ElementInputs &inputs)
 
 QList<IdPickerView::Entry> SupplierPickerView::entries() const
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     QList<Entry> out;
-    if (m_inputs.services && m_inputs.services->catalogs) {
-        for (const Supplier &s : getSuppliers(m_inputs.services->catalogs->state()))
+    if (services && services->catalogs) {
+        for (const Supplier &s : getSuppliers(services->catalogs->state()))
             out.append({s.id, s.libelle});
     }
     return out;
@@ -256,7 +260,7 @@ void SupplierPickerView::tapped(qint64 id)
 // ---- AssignWorkflowView
 
 AssignWorkflowView::AssignWorkflowView(StepForm &form, QWidget *parent)
-    : IdPickerView(ElementViewKind::AssignWorkflow, form, parent)
+    : IdPickerView(kAssignWorkflowView, form, parent)
 { }
 
 QList<qint64> AssignWorkflowView::selectionOf(const Value &value, bool multiple)
@@ -280,11 +284,12 @@ QList<qint64> AssignWorkflowView::selectionOf(const Value &value, bool multiple)
 
 void AssignWorkflowView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     if (!m_fieldName)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
     m_inputs.value = inputs.value;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     m_multiple = isMultiple(inputs.metric);
     // A field of its own, so that a mandatory parent holds the step's validation back.
     ElementInputs registered = inputs;
@@ -295,15 +300,15 @@ void AssignWorkflowView::setInputs(const ElementInputs &inputs)
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(inputs.busy);
     m_sheet->setValidator(requiredTextCheck(inputs.metric));
-    if (inputs.services && m_askedFor != inputs.metric.id) {
+    if (services && m_askedFor != inputs.metric.id) {
         m_askedFor = inputs.metric.id;
-        inputs.services->engine.add(ProcessParentGetEvent{inputs.metric.id});
+        services->engine.add(ProcessParentGetEvent{inputs.metric.id});
     }
-    if (!m_watching && inputs.services) {
+    if (!m_watching && services) {
         m_watching = true;
         const qint64 id = inputs.metric.id;
         watch(
-                inputs.services->engine, this,
+                services->engine, this,
                 [id](const ProcessFormulaState &s) { return selectParentProcesses(s, id); },
                 [this](const auto &, const auto &) { showText(); });
     }
@@ -312,11 +317,11 @@ void AssignWorkflowView::setInputs(const ElementInputs &inputs)
 
 QList<IdPickerView::Entry> AssignWorkflowView::entries() const
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     QList<Entry> out;
-    if (!m_inputs.services)
+    if (!services)
         return out;
-    for (const Process &p :
-         selectParentProcesses(m_inputs.services->engine.state(), m_inputs.metric.id))
+    for (const Process &p : selectParentProcesses(services->engine.state(), m_inputs.metric.id))
         out.append({p.id, p.name.value_or(p.number)});
     return out;
 }
@@ -388,23 +393,23 @@ BaseButton *workflowButton(const QString &label, bool disabled, std::function<vo
 } // namespace
 
 ButtonCreateWorkflowView::ButtonCreateWorkflowView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ButtonCreateWorkflow, form, parent), m_column(pickerColumn(this))
+    : ElementView(kButtonCreateWorkflowView, form, parent), m_column(pickerColumn(this))
 { }
 
 void ButtonCreateWorkflowView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     m_inputs.metric = inputs.metric;
     m_inputs.label = inputs.label;
-    m_inputs.services = inputs.services;
-    if (!m_watching && inputs.services && inputs.services->catalogs) {
+    m_inputs.parts = inputs.parts;
+    if (!m_watching && services && services->catalogs) {
         m_watching = true;
         watch(
-                *inputs.services->catalogs, this,
-                [](const FormCatalogState &s) { return s.workflows; },
+                *services->catalogs, this, [](const FormCatalogState &s) { return s.workflows; },
                 [this](const auto &, const auto &) { refresh(); });
-        if (inputs.services->permissions)
+        if (services->permissions)
             watch(
-                    *inputs.services->permissions, this,
+                    *services->permissions, this,
                     [](const PermissionState &s) { return s.permission; },
                     [this](const auto &, const auto &) { refresh(); });
     }
@@ -413,7 +418,7 @@ void ButtonCreateWorkflowView::setInputs(const ElementInputs &inputs)
 
 QList<qint64> ButtonCreateWorkflowView::allowedModels() const
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !services->catalogs)
         return {};
     const ProcessFormulaState &s = services->engine.state();
@@ -449,7 +454,7 @@ QList<qint64> ButtonCreateWorkflowView::allowedModels() const
 
 void ButtonCreateWorkflowView::refresh()
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     bool modelLoaded = false;
     if (services && services->catalogs) {
         const std::optional<Process> &process = selectProcess(services->engine.state());
@@ -469,14 +474,15 @@ void ButtonCreateWorkflowView::refresh()
 
 void ButtonCreateWorkflowView::create(qint64 modelId)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return;
-    const std::optional<qint64> parent = selectProcessId(m_inputs.services->engine.state());
+    const std::optional<qint64> parent = selectProcessId(services->engine.state());
     SubProcessCreateEvent event;
     event.workflowModelId = modelId;
     event.route = QStringLiteral("linkWorkflow");
     event.parentId = parent;
-    m_inputs.services->engine.add(std::move(event));
+    services->engine.add(std::move(event));
 }
 
 void ButtonCreateWorkflowView::press()
@@ -496,7 +502,7 @@ void ButtonCreateWorkflowView::press()
     auto *title = new QLabel(uiText(u"Nouveau workflow"), sheet);
     title->setProperty("kind", QStringLiteral("choiceLabel"));
     rows->addWidget(title);
-    for (const Workflow &w : getWorkflows(m_inputs.services->catalogs->state())) {
+    for (const Workflow &w : getWorkflows(formServices(m_inputs)->catalogs->state())) {
         if (!allowed.contains(w.id))
             continue;
         const qint64 id = w.id;
@@ -520,7 +526,7 @@ void ButtonCreateWorkflowView::press()
 // ---- ButtonSequencingView
 
 ButtonSequencingView::ButtonSequencingView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ButtonSequencing, form, parent), m_frame(new QWidget(this)),
+    : ElementView(kButtonSequencingView, form, parent), m_frame(new QWidget(this)),
       m_icon(new QLabel(m_frame)), m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
@@ -540,8 +546,9 @@ ButtonSequencingView::ButtonSequencingView(StepForm &form, QWidget *parent)
 
 void ButtonSequencingView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     const std::optional<ProcessStep> step
-            = inputs.services ? selectStep(inputs.services->engine.state()) : std::nullopt;
+            = services ? selectStep(services->engine.state()) : std::nullopt;
     const bool sequencing = step && step->isUseSequencing.value_or(false);
     ElementInputs registered = inputs;
     registered.value = sequencing ? Value(true) : Value();

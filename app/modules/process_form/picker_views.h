@@ -5,8 +5,8 @@
 // button. They read the engine and the lists through the form's holders and never call the
 // server: the engine's events do.
 
+#include "components/form/element_view.h"
 #include "components/shared/buttons.h"
-#include "modules/process_form/element_view.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -48,7 +48,7 @@ class IdPickerView : public ElementView
 {
     Q_OBJECT
 public:
-    IdPickerView(ElementViewKind kind, StepForm &form, QWidget *parent);
+    IdPickerView(QStringView viewCode, StepForm &form, QWidget *parent);
     ActionSheet *sheet() const { return m_sheet; }
     // The rows of the open sheet; empty when closed or when there is nothing to offer.
     QList<CheckMarkRow *> openRows() const;

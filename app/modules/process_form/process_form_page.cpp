@@ -1,14 +1,11 @@
 #include "modules/process_form/process_form_page.h"
 
-#include "modules/equipment/equipment_elements.h"
-
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/gamme/gamme_form_services.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_layout.h"
 
@@ -40,14 +37,9 @@ FormHeaderSlice headerOf(const ProcessFormulaState &s)
 ProcessFormPageServices ProcessFormPageServices::from(Registry &registry, Navigator &navigator,
                                                       const TranslationService *translations)
 {
-    ProcessFormServices form = ProcessFormServices::from(registry, translations);
-    // The equipment element opens the equipment's detail.
-    if (form.equipment)
-        form.equipment->navigator = &navigator;
-    // So does a routine's concerned equipment.
-    if (form.gamme)
-        form.gamme->navigator = &navigator;
-    return {std::move(form), navigator};
+    // The equipment element opens the equipment's detail in this window, and so does a
+    // routine's concerned equipment.
+    return {ProcessFormServices::from(registry, translations, &navigator), navigator};
 }
 
 std::optional<qint64> ProcessFormPage::processIdOf(const Value &arguments)

@@ -1,6 +1,7 @@
 #include "modules/process_form/process_form_view.h"
 
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
@@ -10,15 +11,12 @@
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/form/element_view_registry.h"
 #include "components/layout/responsive.h"
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/watch.h"
-#include "modules/equipment/equipment_elements.h"
-#include "modules/gamme/gamme_form_services.h"
-#include "modules/process_form/element_views.h"
-#include "modules/process_form/gamme_element_view.h"
 #include "modules/process_form/process_form_look.h"
 #include "services/process/pointer/pointer_strategies.h"
 #include "services/process/process_permission.h"
@@ -61,7 +59,8 @@ ElementsById elementsById(const MetricsById &metrics)
 } // namespace
 
 ProcessFormServices ProcessFormServices::from(Registry &registry,
-                                              const TranslationService *translations)
+                                              const TranslationService *translations,
+                                              Navigator *navigator)
 {
     // The signer lists load on demand: made here unless the registry cannot serve them.
     UserBloc *users = nullptr;
@@ -71,16 +70,12 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         users = nullptr;
     }
     // The lists exist once the sign-in has started loading them.
-    // The equipment picker opens the detail through the root navigator.
-    std::shared_ptr<EquipmentElementServices> equipment
-            = EquipmentElementServices::from(registry, registry.peek<Navigator>());
     ProcessFormServices services{registry.get<ProcessFormulaBloc>(),
                                  registry.get<AuthenticationBloc>(),
                                  translations,
                                  registry.peek<StatusCubit>(),
                                  registry.peek<ProcessFormCatalogs>(),
                                  registry.peek<PermissionBloc>(),
-                                 std::move(equipment),
                                  users,
                                  registry.peek<Notify>()};
     try {
@@ -90,10 +85,24 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     }
     services.providers = registry.peek<ProviderBloc>();
     services.departments = registry.peek<ServiceBloc>();
-    services.gamme = GammeFormServices::from(
-            registry, services.notify, services.equipment ? services.equipment->navigator : nullptr,
-            translations);
+    try {
+        services.equipment = &registry.get<EquipmentBloc>();
+    } catch (const RegistryError &) {
+        services.equipment = nullptr;
+    }
+    // The parts open screens through the root navigator unless the host names its own.
+    if (!navigator)
+        navigator = registry.peek<Navigator>();
+    services.parts = registry.get<ElementViewRegistry>().makeParts(
+            {registry, navigator, services.notify, translations});
     return services;
+}
+
+FormParts formPartsOf(ProcessFormServices &services)
+{
+    FormParts parts = services.parts;
+    parts.use(services);
+    return parts;
 }
 
 bool stepLock(const ProcessFormulaState &state)
@@ -111,8 +120,8 @@ bool stepLock(const ProcessFormulaState &state)
 
 ProcessFormView::ProcessFormView(ProcessFormServices services, ProcessFormInputs inputs,
                                  QWidget *parent)
-    : QWidget(parent), m_services(services), m_inputs(std::move(inputs)),
-      m_grid(new QGridLayout(this))
+    : QWidget(parent), m_services(std::move(services)), m_inputs(std::move(inputs)),
+      m_parts(formPartsOf(m_services)), m_grid(new QGridLayout(this))
 {
     setObjectName(QStringLiteral("processForm"));
     setLookStyle(*this, &processFormStyle);
@@ -214,7 +223,7 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
     in.formElements = &elements();
     in.values = &values;
     in.hasProcess = state.process.has_value();
-    in.services = &m_services;
+    in.parts = &m_parts;
     if (state.process) {
         in.processStatus = state.process->status;
         in.processNumber = state.process->number;
@@ -255,6 +264,7 @@ void ProcessFormView::rebuild()
     const bool detailValidated = detail && detail->isValid.value_or(false);
 
     const QList<Metric> shown = shownElements(elements(), phone, m_inputs.tabId);
+    const ElementViewRegistry &views = m_parts.views();
     QHash<QString, ElementView *> kept;
     QStringList order;
     QList<ElementView *> tiles;
@@ -262,18 +272,14 @@ void ProcessFormView::rebuild()
         const QString key = elementKey(m);
         if (kept.contains(key))
             continue; // one view per key
-        const ElementViewKind kind = elementViewKind(m, state.process.has_value());
+        const QString code = views.viewCode(m, state.process.has_value());
         ElementView *view = m_views.take(key);
-        if (view && view->kind() != kind) {
+        if (view && view->viewCode() != code) {
             delete view;
             view = nullptr;
         }
         if (!view)
-            view = makeEquipmentElementView(kind, m_form, m_services.equipment, this);
-        if (!view)
-            view = makeGammeElementView(kind, m_form, m_services.gamme, this);
-        if (!view)
-            view = makeElementView(kind, m_form, this);
+            view = views.make(code, ElementPlace::Step, m_form, m_parts, this);
         // The element it shows, for tools that look the form over.
         view->setProperty("elementKey", key);
         view->setInputs(inputsFor(m, state, values, detailValidated, landscape));

@@ -7,10 +7,13 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_state.h"
+#include "components/form/element_view.h"
+#include "components/form/form_parts.h"
 #include "components/signature/signature_dialog.h"
 #include "core/value.h"
 #include "models/process/metric.h"
-#include "modules/process_form/element_view.h"
+#include "modules/process_form/form_element_rules.h"
+#include "modules/process_form/process_form_registration.h"
 
 #include <QHash>
 #include <QList>
@@ -25,12 +28,12 @@ class QGridLayout;
 
 namespace tarvik {
 
+class EquipmentBloc;
+struct FileElementServices;
+class Navigator;
 class Notify;
 class PermissionBloc;
 class ProcessFormCatalogs;
-struct EquipmentElementServices;
-struct FileElementServices;
-struct GammeFormServices;
 class ProcessFormulaBloc;
 class ProviderBloc;
 class Registry;
@@ -51,8 +54,6 @@ struct ProcessFormServices
     const StatusCubit *statuses = nullptr;
     const ProcessFormCatalogs *catalogs = nullptr;
     const PermissionBloc *permissions = nullptr;
-    // The equipment elements' holders; without them those elements show placeholders.
-    std::shared_ptr<EquipmentElementServices> equipment = {};
     // The signature elements' signer lists, notices and camera; without them the choosers
     // offer nobody, failures are only logged and no photo can be taken.
     UserBloc *users = nullptr;
@@ -66,12 +67,27 @@ struct ProcessFormServices
     // The names of the contractors and departments the signer choosers group people under.
     const ProviderBloc *providers = nullptr;
     const ServiceBloc *departments = nullptr;
-    // The routine elements' holders; without them those elements show placeholders.
-    std::shared_ptr<GammeFormServices> gamme = {};
+    // The equipment a table's equipment cells name.
+    const EquipmentBloc *equipment = nullptr;
+    // Which view draws each element, and the parts the other features' views take (made by the
+    // features that registered them); the process form's own views alone unless the creator
+    // hands the registry's.
+    FormParts parts = FormParts(processFormElementViews());
 
+    // `navigator` is the window's the parts open screens in; none: the registry's.
     static ProcessFormServices from(Registry &registry,
-                                    const TranslationService *translations = nullptr);
+                                    const TranslationService *translations = nullptr,
+                                    Navigator *navigator = nullptr);
 };
+
+// The services of the process form a view is part of; none outside a process form.
+inline const ProcessFormServices *formServices(const ElementInputs &inputs)
+{
+    return inputs.parts ? inputs.parts->find<ProcessFormServices>() : nullptr;
+}
+// What a process form hands its views: the services' parts and the services themselves, which
+// must outlive them.
+FormParts formPartsOf(ProcessFormServices &services);
 
 // What the creator gives; the defaults show the engine's shown step.
 struct ProcessFormInputs
@@ -129,6 +145,7 @@ private:
 
     ProcessFormServices m_services;
     ProcessFormInputs m_inputs;
+    FormParts m_parts;
     StepForm m_form;
     QGridLayout *m_grid;
     QHash<QString, ElementView *> m_views;

@@ -238,8 +238,8 @@ QString departmentText(const Value &selection, const QList<Service> &departments
 
 } // namespace service_picker
 
-ServicePickerView::ServicePickerView(ElementViewKind kind, StepForm &form, QWidget *parent)
-    : ElementView(kind, form, parent), m_sheet(new ActionSheet(nullptr, this))
+ServicePickerView::ServicePickerView(QStringView viewCode, StepForm &form, QWidget *parent)
+    : ElementView(viewCode, form, parent), m_sheet(new ActionSheet(nullptr, this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -250,12 +250,13 @@ ServicePickerView::ServicePickerView(ElementViewKind kind, StepForm &form, QWidg
 
 void ServicePickerView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     const bool first = !m_fieldName;
     if (first)
         m_inputs.onChanged = inputs.onChanged;
     m_inputs.metric = inputs.metric;
     m_inputs.key = inputs.key;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
     m_inputs.multiple = inputs.multiple;
     m_inputs.disabled = inputs.disabled || inputs.readOnly || inputs.busy;
     // The companies-and-departments picker keeps its own choice while it is shown; the
@@ -271,10 +272,10 @@ void ServicePickerView::setInputs(const ElementInputs &inputs)
     m_sheet->setValid(inputs.valid);
     m_sheet->setReadOnly(m_inputs.disabled);
     m_sheet->setValidator(requiredTextCheck(inputs.metric));
-    if (!m_watching && !withCompanies() && inputs.services && inputs.services->departments) {
+    if (!m_watching && !withCompanies() && services && services->departments) {
         m_watching = true;
         watch(
-                *inputs.services->departments, this, [](const ServiceState &s) { return s.data; },
+                *services->departments, this, [](const ServiceState &s) { return s.data; },
                 [this](const auto &, const auto &) { showText(); });
     }
     showText();
@@ -282,13 +283,13 @@ void ServicePickerView::setInputs(const ElementInputs &inputs)
 
 QList<Provider> ServicePickerView::companies() const
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     return services && services->providers ? services->providers->state().data : QList<Provider>();
 }
 
 QList<Service> ServicePickerView::departments() const
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     return services && services->departments
             ? service_picker::ownDepartments(services->departments->state().data)
             : QList<Service>();

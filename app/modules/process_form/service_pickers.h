@@ -3,10 +3,11 @@
 // The pickers of departments, alone or with the contractor companies, in one tree inside a
 // sheet. The choice is kept while the sheet is open and reported once, when it closes.
 
+#include "components/form/element_view.h"
+#include "components/form/shared_view_codes.h"
 #include "components/tree/node.h"
 #include "models/organisation/provider.h"
 #include "models/organisation/service.h"
-#include "modules/process_form/element_view.h"
 
 #include <QPointer>
 
@@ -52,7 +53,7 @@ class ServicePickerView final : public ElementView
 {
     Q_OBJECT
 public:
-    ServicePickerView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
+    ServicePickerView(QStringView viewCode, StepForm &form, QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
 
     ActionSheet *sheet() const { return m_sheet; }
@@ -62,7 +63,7 @@ public:
     QString text() const;
 
 private:
-    bool withCompanies() const { return m_kind == ElementViewKind::PrestataireService; }
+    bool withCompanies() const { return m_viewCode == kPrestataireServiceView; }
     bool isMultiple() const { return !withCompanies() || m_inputs.multiple; }
     QList<Provider> companies() const;
     QList<Service> departments() const;

@@ -1,10 +1,10 @@
 #include "modules/process_form/signature_rules.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "components/form/element_view.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/utils/date_utils.h"
-#include "modules/process_form/element_view.h"
 #include "modules/process_form/process_form_view.h"
 #include "services/process/form_utils.h"
 

@@ -147,7 +147,7 @@ SignatureElementInputs signatureElementInputs(const ElementInputs &inputs,
 // ---- SignaturePickerView
 
 SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::SignaturePicker, form, parent),
+    : ElementView(kSignaturePickerView, form, parent),
       m_pad(std::make_unique<SignaturePadController>()), m_commentText(new TextController(this)),
       m_comment(new BaseInput(m_commentText, this)), m_button(new QPushButton(this)),
       m_label(new QLabel(this)), m_item(new QWidget(this)), m_signers(new QLabel(this)),
@@ -213,7 +213,7 @@ void SignaturePickerView::setInputs(const ElementInputs &inputs)
     m_inputs = inputs;
     m_inputs.formElements = nullptr;
     m_inputs.values = nullptr;
-    const ProcessFormServices *services = inputs.services;
+    const ProcessFormServices *services = formServices(inputs);
     if (services) {
         m_signature = signatureElementInputs(inputs, services->engine.state());
     } else {
@@ -323,7 +323,7 @@ void SignaturePickerView::resizeEvent(QResizeEvent *event)
 
 void SignaturePickerView::press()
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !m_button->isEnabled())
         return;
     services->engine.add(ProcessValidateEvent{true});
@@ -332,7 +332,7 @@ void SignaturePickerView::press()
 
 void SignaturePickerView::statusChanged(StatusEnum now)
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services || m_signature.stepLocked || now != StatusEnum::validated)
         return;
     if (services->engine.state().currentSignatureMetricId != m_inputs.metric.id)
@@ -356,7 +356,7 @@ void SignaturePickerView::statusChanged(StatusEnum now)
 
 void SignaturePickerView::submit(const ValueMap &result)
 {
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services)
         return;
     const std::optional<Authentication> &auth = services->authentication.state().authentication;
@@ -437,7 +437,7 @@ QString signatoryNames(const Metric &element, const SignatureGroups &signatures)
 }
 
 SignatoryView::SignatoryView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Signatory, form, parent), m_label(new QLabel(this)),
+    : ElementView(kSignatoryView, form, parent), m_label(new QLabel(this)),
       m_names(new QLabel(this))
 {
     setLookStyle(*this, &signatureElementStyle);
@@ -454,10 +454,11 @@ SignatoryView::SignatoryView(StepForm &form, QWidget *parent)
 
 void SignatoryView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     m_label->setText(inputs.label);
     SignatureGroups signatures;
-    if (inputs.services) {
-        const std::optional<Process> &process = inputs.services->engine.state().process;
+    if (services) {
+        const std::optional<Process> &process = services->engine.state().process;
         if (process)
             signatures = process->signatures.value_or(SignatureGroups());
     }
@@ -473,7 +474,7 @@ QString validatedByName(const Value &value)
 }
 
 ValidateByView::ValidateByView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::ValidateBy, form, parent), m_text(new QLabel(this))
+    : ElementView(kValidateByView, form, parent), m_text(new QLabel(this))
 {
     signatureColumn(this)->addWidget(m_text);
     m_text->setWordWrap(true);

@@ -5,9 +5,9 @@
 // "validate_by" (who validated).
 
 #include "blocs/process_form/process_formula_state.h"
+#include "components/form/element_view.h"
 #include "models/organisation/provider_service.h"
 #include "models/process/process.h"
-#include "modules/process_form/element_view.h"
 #include "modules/process_form/signature_dialogs.h"
 
 #include <QPointer>

@@ -14,9 +14,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/equipment/equipment_elements.h"
-#include "modules/process_form/element_views.h"
-#include "modules/process_form/people_pickers.h"
+#include "modules/process_form/process_form_registration.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
 
@@ -335,7 +333,7 @@ private:
 // ---- TableElementView
 
 TableElementView::TableElementView(StepForm &form, QWidget *parent)
-    : ElementView(ElementViewKind::Tableau, form, parent), m_column(tableColumn(this))
+    : ElementView(kTableauView, form, parent), m_column(tableColumn(this))
 {
     setLookStyle(*this, &tableElementStyle);
 }
@@ -349,16 +347,17 @@ TableElementView::~TableElementView()
 
 void TableElementView::setInputs(const ElementInputs &inputs)
 {
+    const ProcessFormServices *services = formServices(inputs);
     m_inputs.metric = inputs.metric;
     m_inputs.key = inputs.key;
     m_inputs.label = inputs.label;
     m_inputs.value = inputs.value;
     m_inputs.valid = inputs.valid;
     m_inputs.disabled = inputs.disabled || inputs.readOnly;
-    m_inputs.services = inputs.services;
+    m_inputs.parts = inputs.parts;
 
     if (!m_rows) {
-        TableauBloc *shared = inputs.services ? inputs.services->tableau : nullptr;
+        TableauBloc *shared = services ? services->tableau : nullptr;
         if (!shared) {
             m_ownRows = std::make_unique<TableauBloc>();
             shared = m_ownRows.get();
@@ -369,24 +368,22 @@ void TableElementView::setInputs(const ElementInputs &inputs)
                 *m_rows, this, [id](const TableauState &s) { return s.row.value(id); },
                 [this](const TableauRow &, const TableauRow &) { refresh(); });
     }
-    if (!m_watching && m_inputs.services && m_inputs.services->users) {
+    if (!m_watching && services && services->users) {
         m_watching = true;
         watch(
-                *m_inputs.services->users, this, [](const UserState &s) { return s.companyUsers; },
+                *services->users, this, [](const UserState &s) { return s.companyUsers; },
                 [this](const auto &, const auto &) { refresh(); });
     }
     // Contractor, department and person cells show names from these lists.
-    if (!m_watchingLists && m_inputs.services) {
+    if (!m_watchingLists && services) {
         m_watchingLists = true;
-        if (m_inputs.services->providers)
+        if (services->providers)
             watch(
-                    *m_inputs.services->providers, this,
-                    [](const ProviderState &s) { return s.data; },
+                    *services->providers, this, [](const ProviderState &s) { return s.data; },
                     [this](const auto &, const auto &) { refresh(); });
-        if (m_inputs.services->departments)
+        if (services->departments)
             watch(
-                    *m_inputs.services->departments, this,
-                    [](const ServiceState &s) { return s.data; },
+                    *services->departments, this, [](const ServiceState &s) { return s.data; },
                     [this](const auto &, const auto &) { refresh(); });
     }
 
@@ -448,13 +445,13 @@ void TableElementView::pickLayout()
 TableLookups TableElementView::lookups() const
 {
     TableLookups out;
-    const ProcessFormServices *services = m_inputs.services;
+    const ProcessFormServices *services = formServices(m_inputs);
     if (!services)
         return out;
     if (services->statuses)
         out.statuses = getStatus(*services->statuses);
     if (services->equipment)
-        out.equipment = services->equipment->equipment.state().data;
+        out.equipment = services->equipment->state().data;
     if (services->users) {
         out.companyUsers = services->users->state().companyUsers;
         const std::optional<Authentication> &auth = services->authentication.state().authentication;
@@ -489,47 +486,50 @@ void TableElementView::refresh()
 
 ValueList TableElementView::engineRows() const
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return storedRows(m_inputs.value);
-    return storedRows(m_inputs.services->engine.state().rawData.value(MapKey(engineKey())));
+    return storedRows(services->engine.state().rawData.value(MapKey(engineKey())));
 }
 
 bool TableElementView::addRow()
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     const ValueMap row = m_rows->state().row.value(m_inputs.metric.id);
     // A blank row would count as a real one on the server and for the mandatory check.
-    if (isBlankRow(row) || !m_inputs.services)
+    if (isBlankRow(row) || !services)
         return false;
     const ValueMap added = withRowUuid(row);
     tellField(Value(ValueMap{{"tableau", Value(ValueList{Value(added)})}}));
-    m_inputs.services->engine.add(ProcessAddRowToTableauEvent{engineKey(), added});
+    services->engine.add(ProcessAddRowToTableauEvent{engineKey(), added});
     m_rows->add(TableauClearRowEvent{m_inputs.metric.id});
     return true;
 }
 
 bool TableElementView::updateRow(const QString &key, const ValueMap &row)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return false;
     const std::optional<qint64> at = rowPosition(engineRows(), key);
     if (!at) {
         qCWarning(lcUi) << "A table row edited while it was removed is not written back";
         return false;
     }
-    m_inputs.services->engine.add(
-            ProcessUpdateRowToTableauEvent{engineKey(), *at, withRowUuid(row)});
+    services->engine.add(ProcessUpdateRowToTableauEvent{engineKey(), *at, withRowUuid(row)});
     m_rows->add(TableauClearRowEvent{m_inputs.metric.id});
     return true;
 }
 
 bool TableElementView::removeRow(const QString &key)
 {
-    if (!m_inputs.services)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         return false;
     const std::optional<qint64> at = rowPosition(engineRows(), key);
     if (!at)
         return false;
-    m_inputs.services->engine.add(ProcessRemoveRowFromTableauEvent{engineKey(), *at});
+    services->engine.add(ProcessRemoveRowFromTableauEvent{engineKey(), *at});
     return true;
 }
 
@@ -540,30 +540,22 @@ void TableElementView::setNewCell(qint64 columnId, const Value &value)
 
 ElementView *TableElementView::makeCellView(const TableauConfig &column, QWidget *parent)
 {
-    const ElementViewKind kind = cellViewKind(column);
-    ElementView *view = nullptr;
-    if (m_inputs.services)
-        view = makeEquipmentElementView(kind, m_cellForm, m_inputs.services->equipment, parent);
-    // The pickers of several people or companies, which the step's own elements do not offer.
-    if (!view && kind == ElementViewKind::MultipleUser)
-        view = new MultipleUserView(m_cellForm, parent);
-    if (!view && kind == ElementViewKind::MultipleProvider)
-        view = new MultipleProviderView(m_cellForm, parent);
-    if (!view)
-        view = makeElementView(kind, m_cellForm, parent);
-    return view;
+    // Outside a process form, the process form's own views and no feature's part.
+    static const FormParts alone(processFormElementViews());
+    const FormParts &parts = m_inputs.parts ? *m_inputs.parts : alone;
+    return parts.views().make(cellViewCode(column), ElementPlace::Cell, m_cellForm, parts, parent);
 }
 
 ElementInputs TableElementView::cellInputs(const TableauConfig &column, qint64 position, bool cards,
                                            const Value &cell, bool tableValid,
                                            std::function<void(const Value &)> onChanged) const
 {
+    const ProcessFormServices *services = formServices(m_inputs);
     ElementInputs in;
     in.metric = cellMetric(column, position, cards);
     in.key = in.metric.key.value_or(QString());
     if (cards) {
-        const TranslationService *translations
-                = m_inputs.services ? m_inputs.services->translations : nullptr;
+        const TranslationService *translations = services ? services->translations : nullptr;
         in.label = isPersonColumn(column) ? uiText(u"Personnel") : columnName(translations, column);
     }
     in.value = cellInputValue(column, cell);
@@ -572,23 +564,30 @@ ElementInputs TableElementView::cellInputs(const TableauConfig &column, qint64 p
     in.readOnly = label;
     in.multiple = in.metric.config && in.metric.config->multiple.value_or(false);
     in.hasProcess = true;
-    in.services = m_inputs.services;
+    in.parts = m_inputs.parts;
     if (!label)
         in.onChanged = std::move(onChanged);
     return in;
 }
 
+const ProcessFormServices *TableElementView::services() const
+{
+    return formServices(m_inputs);
+}
+
 Notify *TableElementView::notify() const
 {
-    return m_inputs.services ? m_inputs.services->notify : nullptr;
+    const ProcessFormServices *services = formServices(m_inputs);
+    return services ? services->notify : nullptr;
 }
 
 void TableElementView::askUsersOf(qint64 companyId)
 {
-    if (!m_inputs.services || !m_inputs.services->users || m_askedUsers.contains(companyId))
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services || !services->users || m_askedUsers.contains(companyId))
         return;
     m_askedUsers.append(companyId);
-    m_inputs.services->users->add(UserGetByCompanyEvent{companyId});
+    services->users->add(UserGetByCompanyEvent{companyId});
 }
 
 void TableElementView::resizeEvent(QResizeEvent *event)

@@ -7,7 +7,7 @@
 // its position, so a reorder that arrived meanwhile never edits or deletes another row.
 
 #include "blocs/workflow/workflow_bloc.h"
-#include "modules/process_form/element_view.h"
+#include "components/form/element_view.h"
 #include "modules/process_form/table_element_rules.h"
 
 #include <QHash>
@@ -76,7 +76,7 @@ public:
                              const Value &cell, bool tableValid,
                              std::function<void(const Value &)> onChanged) const;
     Notify *notify() const;
-    const ProcessFormServices *services() const { return m_inputs.services; }
+    const ProcessFormServices *services() const;
     void askUsersOf(qint64 companyId);
 
 protected:

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
+#include "modules/process_form/process_form_registration.h"
 
 #include <QHash>
 #include <QUuid>
@@ -149,35 +150,37 @@ std::optional<QString> getValueService(const QList<Service> &services, const Val
 
 // ---- cells
 
-ElementViewKind cellViewKind(const TableauConfig &column)
+QString cellViewCode(const TableauConfig &column)
 {
-    using K = ElementViewKind;
     const QString &code = column.champ.uiControlCode;
     const ValueMap &props = column.champ.propertyValues;
     const bool multiple = propertyFlag(props, "multipleSelection");
-    if (code == u"date_field")
-        return K::ProcessDatePicker;
-    if (code == u"etat_picker")
-        return K::StatusPicker;
-    if (code == u"hour_field")
-        return K::Time;
-    if (code == u"company_employee_simple_picker")
-        return K::ProviderUser;
-    if (code == u"equipment_picker")
-        return K::Equipment;
-    if (code == u"select_field")
-        return K::Dropdown;
-    if (code == u"my_company_employee_simple_picker")
-        return multiple ? K::MultipleUser : K::SingleUser;
-    if (code == u"prestataire_simple_picker") {
-        const bool companies = propertyFlag(props, "entreprises");
-        if (companies && propertyFlag(props, "services"))
-            return K::PrestataireService;
-        if (companies)
-            return multiple ? K::MultipleProvider : K::SingleProvider;
-        return multiple ? K::MultipleService : K::SingleService;
-    }
-    return K::ShortText;
+    const auto view = [&]() -> QStringView {
+        if (code == u"date_field")
+            return kProcessDatePickerView;
+        if (code == u"etat_picker")
+            return kStatusPickerView;
+        if (code == u"hour_field")
+            return kTimeView;
+        if (code == u"company_employee_simple_picker")
+            return kProviderUserView;
+        if (code == u"equipment_picker")
+            return kEquipmentView;
+        if (code == u"select_field")
+            return kDropdownView;
+        if (code == u"my_company_employee_simple_picker")
+            return multiple ? kMultipleUserView : kSingleUserView;
+        if (code == u"prestataire_simple_picker") {
+            const bool companies = propertyFlag(props, "entreprises");
+            if (companies && propertyFlag(props, "services"))
+                return kPrestataireServiceView;
+            if (companies)
+                return multiple ? kMultipleProviderView : kSingleProviderView;
+            return multiple ? kMultipleServiceView : kSingleServiceView;
+        }
+        return kShortTextView;
+    };
+    return view().toString();
 }
 
 Metric cellMetric(const TableauConfig &column, qint64 position, bool cards)
@@ -217,10 +220,9 @@ Metric cellMetric(const TableauConfig &column, qint64 position, bool cards)
 
 Value cellInputValue(const TableauConfig &column, const Value &cell)
 {
-    using K = ElementViewKind;
     const QString &code = column.champ.uiControlCode;
-    switch (cellViewKind(column)) {
-    case K::ProviderUser: {
+    const QString view = cellViewCode(column);
+    if (view == kProviderUserView) {
         const Value decoded = cell.isText() && !cell.toText().isEmpty()
                 ? [&] {
                       try {
@@ -234,30 +236,29 @@ Value cellInputValue(const TableauConfig &column, const Value &cell)
             return {};
         return Value(*toggleToValueList(decoded.toMap()));
     }
-    case K::MultipleProvider:
+    if (view == kMultipleProviderView)
         return isIdMapList(cell) ? Value() : cell;
-    case K::SingleProvider:
+    if (view == kSingleProviderView)
         return cell.isInt() ? cell : Value();
-    case K::MultipleService:
-    case K::SingleService:
+    if (view == kMultipleServiceView || view == kSingleServiceView)
         return !cell.isInt() && isIdMapList(cell) ? cell : Value();
-    case K::ShortText:
+    if (view == kShortTextView) {
         if (code == u"libelle")
             return column.champ.propertyValues.value(MapKey("labelText")).toText();
         return cell.isText() ? cell : (cell.isNull() ? Value() : Value(cell.textForm()));
-    default:
-        return cell;
     }
+    return cell;
 }
 
 Value cellStoredValue(const TableauConfig &column, const Value &reported)
 {
-    switch (cellViewKind(column)) {
-    case ElementViewKind::ProviderUser:
+    const QString view = cellViewCode(column);
+    if (view == kProviderUserView) {
         if (!reported.isMap())
             return reported;
         return Value(*toggleToValueList(reported.toMap()));
-    case ElementViewKind::Equipment:
+    }
+    if (view == kEquipmentView) {
         // A removal reports an empty list: the cell is emptied.
         if (const auto *equipment = reported.record<Equipment>())
             return equipment->id;
@@ -266,9 +267,8 @@ Value cellStoredValue(const TableauConfig &column, const Value &reported)
         if (reported.isList())
             return reported.toList().isEmpty() ? Value() : reported.toList().first();
         return reported;
-    default:
-        return reported;
     }
+    return reported;
 }
 
 bool isCellValid(bool tableValid, const Value &cell)

@@ -49,8 +49,8 @@ std::optional<QString> getValueService(const QList<Service> &services, const Val
 
 // ---- cells ----
 
-// The view that edits a cell of the column.
-ElementViewKind cellViewKind(const TableauConfig &column);
+// The code of the view that edits a cell of the column.
+QString cellViewCode(const TableauConfig &column);
 // The throw-away element a cell's input is given: position as id and key, the column's name
 // and translations in the card layout only, its options and multiple flag, nothing mandatory.
 Metric cellMetric(const TableauConfig &column, qint64 position, bool cards);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace tarvik::fakes {
@@ -23,12 +24,17 @@ class FakeUrlLauncher final : public UrlLauncher
 public:
     bool accepts = true;
     QList<QUrl> launched;
+    // What the opened page does, as the user's browser would (comes back to a redirect, say).
+    std::function<void(const QUrl &)> onLaunched;
 
     QCoro::Task<bool> canLaunch(QUrl) override { co_return accepts; }
     QCoro::Task<bool> launch(QUrl url) override
     {
-        if (accepts)
+        if (accepts) {
             launched.append(url);
+            if (onLaunched)
+                onLaunched(url);
+        }
         co_return accepts;
     }
 };
@@ -39,10 +45,15 @@ public:
     // Answers in order; an empty list (or none left) is a cancelled dialog.
     QList<QStringList> answers;
     QList<OpenFileOptions> asked;
+    // The dialog cannot open: each call throws.
+    bool fails = false;
 
     QCoro::Task<QStringList> openFiles(OpenFileOptions options) override
     {
         asked.append(options);
+        if (fails)
+            throw PlatformError(QStringLiteral("unavailable"),
+                                QStringLiteral("the dialog could not open"));
         co_return answers.isEmpty() ? QStringList() : answers.takeFirst();
     }
 };

@@ -16,6 +16,7 @@ class FakeWebViewWindow final : public WebViewWindow
 public:
     QString title;
     QList<QUrl> opened;
+    QList<QUrl> asked; // every address the page asked to load
     QList<QUrl> loaded; // addresses the handler let through
     bool shown = false;
     int closeCalls = 0;
@@ -44,10 +45,20 @@ public:
     // The page asks to load an address (a link, a redirect of the identity provider).
     bool navigate(const QUrl &url)
     {
+        asked.append(url);
         const bool allowed = !m_handler || m_handler(url);
         if (allowed)
             loaded.append(url);
         return allowed;
+    }
+    // The page goes from address to address, as an identity provider's redirects do, until the
+    // handler refuses one or the window closes.
+    void walk(const QList<QUrl> &pages)
+    {
+        for (const QUrl &page : pages) {
+            if (!shown || !navigate(page))
+                return;
+        }
     }
     // The user closes the window.
     void closeByUser()

@@ -12,6 +12,7 @@
 #include "storages/abstract_box.h"
 #include "storages/process_boxes.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace tarvik {
@@ -80,6 +81,40 @@ bool replaceInRows(Value *rows, const Value &local, const Value &server)
         }
     }
     return changed;
+}
+
+// The server ids of the pictures uploaded, by the local key their rows held: {"id", "at"}, kept a
+// month, long after any copy of the values built before an upload has been sent.
+const char *const kUploadedImagesKey = "routineImageIds";
+constexpr qint64 kUploadedImageKeepMs = 30LL * 24 * 3600 * 1000;
+
+ValueMap uploadedImages()
+{
+    try {
+        const std::optional<Value> stored
+                = routineImageQueueBox(offline::kCacheBox).find(MapKey(kUploadedImagesKey));
+        if (stored && stored->isMap())
+            return stored->toMap();
+    } catch (const std::exception &e) {
+        qCWarning(lcOffline) << "The ids of the uploaded routine pictures cannot be read:"
+                             << e.what();
+    }
+    return {};
+}
+
+// Recorded before the picture leaves its queue: every copy of the values that still names the
+// local key gets the id when it goes.
+QCoro::Task<void> recordUploaded(QString localKey, Value serverId)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ValueMap kept;
+    for (const auto &[key, record] : uploadedImages()) {
+        if (record["at"].isInt() && now - record["at"].toInt() < kUploadedImageKeepMs)
+            kept.insert(key, record);
+    }
+    kept.insert(MapKey(localKey), ValueMap{{"id", serverId}, {"at", now}});
+    co_await routineImageQueueBox(offline::kCacheBox)
+            .put(MapKey(kUploadedImagesKey), Value(std::move(kept)));
 }
 
 // The queued values of the process, where they name the picture's local key, name its server id.
@@ -161,6 +196,7 @@ public:
         const Value &own = (*entry)["id"];
         const QString localKey = own.isText() ? own.toText() : work.key.toString();
         const Value local(localKey);
+        co_await recordUploaded(localKey, server);
         co_await queuedValuesWithImage(*process, local, server);
         co_await ProcessGammeTypeService::updateProcessGammeImage(*process, localKey, answer);
         // Unless queued again meanwhile.
@@ -219,6 +255,14 @@ bool ProcessGammeTypeService::replaceImageInRows(ValueMap &rawData, const Value 
                 changed |= replaceInRows(active->map().find("rawData"), localKey, serverId);
         }
     }
+    return changed;
+}
+
+bool ProcessGammeTypeService::withUploadedImages(ValueMap &rawData)
+{
+    bool changed = false;
+    for (const auto &[key, record] : uploadedImages())
+        changed |= replaceImageInRows(rawData, Value(key.toString()), record["id"]);
     return changed;
 }
 

@@ -540,6 +540,10 @@ public:
             body.insert("processId", key.toInt());
             if (!body.value("trackId").isInt())
                 body.insert("trackId", key.toInt());
+            // Kept while a routine picture it names was being uploaded: it goes with the id.
+            if (ValueMap raw = body.value("rawData").toMap();
+                ProcessGammeTypeService::withUploadedImages(raw))
+                body.insert("rawData", Value(std::move(raw)));
             // Created in this run with these very values: the server has nothing newer.
             if (!m_context->createdHere.contains(key.toInt())) {
                 WorkOutcome failed;

@@ -82,6 +82,10 @@ public:
     // Every routine row cell of the value map that holds the image's local key holds the
     // server's id instead; whether one did.
     static bool replaceImageInRows(ValueMap &rawData, const Value &localKey, const Value &serverId);
+    // Every routine row cell that holds the local key of an image uploaded since holds its
+    // server's id: values built before the upload (a form left open, a save kept meanwhile)
+    // never give the server a key it does not know. Whether one did.
+    static bool withUploadedImages(ValueMap &rawData);
     // The queue of those images in the one replay, ahead of the saved values: an uploaded image
     // gives its server id to the queued values of its process before they go, and an image
     // still on the device holds them back. Sends through `api`, which must outlive the replay.

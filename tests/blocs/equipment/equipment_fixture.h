@@ -11,6 +11,7 @@
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QJsonArray>
@@ -23,24 +24,10 @@
 
 namespace tarvik::testing {
 
-class EquipmentTest : public ::testing::Test
+class EquipmentTest : public StoreAndServerSetup
 {
 protected:
     static constexpr qint64 kNowMs = 1'700'000'000'000;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-    }
-    void TearDown() override
-    {
-        scoped.reset();
-        store.reset();
-    }
 
     void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
     void goOnline() { client.setBaseUrl(server.baseUrl()); }
@@ -53,11 +40,6 @@ protected:
         server.route(method, path, FakeAnswer::json("{\"content\": " + json + "}"));
     }
 
-    QTemporaryDir dir;
-    FakeServer server;
-    ApiClient client;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{kNowMs};
 };
 

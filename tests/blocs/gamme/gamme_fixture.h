@@ -15,6 +15,7 @@
 #include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QHash>
@@ -34,7 +35,7 @@ namespace tarvik::testing {
 // noId: taken, answered without the id asked for.
 enum class GammeFault { none, drop, status500, status400, lost, noId };
 
-class GammeTest : public ::testing::Test
+class GammeTest : public StoreAndServerSetup
 {
 protected:
     static constexpr qint64 kNowMs = 1'700'000'000'000;
@@ -42,11 +43,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(server.listen());
-        pointClientAt(client, server.baseUrl());
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
+        StoreAndServerSetup::SetUp();
+        if (HasFatalFailure())
+            return;
         server.route("PUT", "/api/gamme/update_gamme",
                      [this](const RecordedRequest &r) { return onUpdate(r); });
         server.route("POST", "/api/gamme/create_gamme",
@@ -54,20 +53,9 @@ protected:
         server.route("POST", "/api/fichier/upload_gamme_image",
                      [this](const RecordedRequest &r) { return onUpload(r); });
     }
-    void TearDown() override
-    {
-        scoped.reset();
-        store.reset();
-    }
 
     // Closes the store and opens it again, as a restart of the program would.
-    void restartStore()
-    {
-        scoped.reset();
-        store.reset();
-        store = openTestStore(dir.path());
-        scoped = std::make_unique<ScopedBoxStore>(*store);
-    }
+    void restartStore() { reopenStore(); }
 
     void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
     void goOnline() { client.setBaseUrl(server.baseUrl()); }
@@ -117,12 +105,7 @@ protected:
         return t;
     }
 
-    QTemporaryDir dir;
-    FakeServer server;
-    ApiClient client;
     GammeRepository repository{client};
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{kNowMs};
 
 private:

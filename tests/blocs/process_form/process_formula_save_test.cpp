@@ -574,6 +574,12 @@ TEST_F(ProcessFormSaveTest, ASaveThatDoesNotGetThroughIsKeptOnTheDeviceUntilOneI
                               FakeAnswer::json(QByteArray(R"({"message":"panne"})"), 500));
              },
              StatusEnum::error},
+            // Whether the server took the values is not said: the replay sends them again.
+            {"200 without content",
+             [this] {
+                 server.route("PUT", "/api/v3/process/update", FakeAnswer::json(QByteArray(), 200));
+             },
+             StatusEnum::updated},
     };
     const MapKey key(offline::dataKey(500));
     for (const Case &c : cases) {

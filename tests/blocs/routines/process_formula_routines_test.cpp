@@ -7,6 +7,8 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
+#include "services/offline/process_signature_service.h"
 #include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
@@ -398,6 +400,109 @@ TEST_F(ProcessFormRoutinesTest, ARowAddedWhileASaveIsOnItsWayIsSentByTheNextSave
                       .value("manoeuvres")
                       .toList(),
               rows);
+}
+
+// Routine work saved offline is the user's change of the routine's elements: opened again online
+// before the replay, the form shows it over the server's copy, and the next save sends it.
+TEST_F(ProcessFormRoutinesTest, RoutineWorkSavedOfflineSurvivesAnOnlineOpenAndSave)
+{
+    server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+        ValueMap process = parseJson(routineProcess(600)).toMap();
+        process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+    });
+    offline();
+    clock.advance(1000);
+    send(ProcessAddRowToGammeEvent{&screen, QStringLiteral("10"), QStringLiteral("7"),
+                                   jsMap(R"({"1": "Purger"})"), QStringLiteral("5"),
+                                   routineColumns(), false});
+    clock.advance(1000);
+    send(pointing(1, 10));
+    send(ProcessUpdateEvent{true, std::nullopt});
+    ASSERT_TRUE(offline::OfflineQueue(offline::kDataBox).get(MapKey(qint64(600))));
+    const ValueList rows = entry(10).value("manoeuvres").toList();
+    ASSERT_EQ(rows.size(), 3);
+
+    online();
+    load(600);
+    EXPECT_EQ(entry(10).value("manoeuvres").toList(), rows) << "the server's copy hid the work";
+    EXPECT_EQ(gamme::pointedTimes(entry(10)).size(), 1);
+    clock.advance(1000);
+    send(ProcessValueChangeEvent{99, QStringLiteral("x"), std::nullopt,
+                                 QStringLiteral("short_text")});
+    send(ProcessUpdateEvent{true, std::nullopt});
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_FALSE(saves.isEmpty());
+    const ValueMap sent = parseJson(saves.last().body).toMap().value("rawData").toMap();
+    EXPECT_EQ(gamme::routineEntry(sent, 10, QStringLiteral("7")).value("manoeuvres").toList(),
+              rows);
+    EXPECT_FALSE(offline::OfflineQueue(offline::kDataBox).get(MapKey(qint64(600))));
+}
+
+// A save online of values whose routine row names a picture still on the device would give the
+// server its local key: the values wait on the device, and the replay sends the picture, then
+// the values with the server's id.
+TEST_F(ProcessFormRoutinesTest, ValuesNamingAPictureStillOnTheDeviceWaitBehindIt)
+{
+    const QString upload = QStringLiteral("/api/fichier/upload_gamme_image");
+    offline();
+    ValueMap row = jsMap(R"({"1": "Photographier"})");
+    row.insert("6", file(QStringLiteral("joint.png")));
+    send(ProcessAddRowToGammeEvent{&screen, QStringLiteral("10"), QStringLiteral("7"), row,
+                                   QStringLiteral("5"), routineColumns(), false});
+    send(ProcessUpdateEvent{true, std::nullopt});
+    const Value local = entry(10).value("manoeuvres").toList().last()["6"];
+    ASSERT_TRUE(local.isText());
+
+    online();
+    load(600);
+    ASSERT_EQ(entry(10).value("manoeuvres").toList().last()["6"], local);
+    send(ProcessUpdateEvent{true, std::nullopt});
+    EXPECT_TRUE(server.requestsTo("/api/v3/process/update").isEmpty());
+    const std::optional<ValueMap> queued
+            = offline::OfflineQueue(offline::kDataBox).get(MapKey(qint64(600)));
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(gamme::routineEntry(queued->value("rawData").toMap(), 10, QStringLiteral("7"))
+                      .value("manoeuvres")
+                      .toList()
+                      .last()["6"],
+              local);
+
+    server.route("POST", upload,
+                 FakeAnswer::json(QByteArray(R"({"id": 41, "path": "/g/41.png"})")));
+    server.route(
+            "POST", "/api/v3/process/sync",
+            FakeAnswer::json(QByteArray(
+                    R"([{"id": 600, "processModele": {"id": 3, "libelle": "Intervention"}}])")));
+    offline::OfflineReplay replay;
+    offline::addProcessQueues(replay, client);
+    ProcessGammeTypeService::addImageQueue(replay, client);
+    replay.setSessionUser(7);
+    EXPECT_EQ(runSync(replay.run()).left(), 0);
+    const QList<RecordedRequest> syncs = server.requestsTo("/api/v3/process/sync");
+    ASSERT_EQ(syncs.size(), 1);
+    const ValueMap sent = parseJson(syncs[0].body).toList().value(0)["rawData"].toMap();
+    EXPECT_EQ(gamme::routineEntry(sent, 10, QStringLiteral("7"))
+                      .value("manoeuvres")
+                      .toList()
+                      .last()["6"],
+              Value(41));
+
+    // The form left open on the process goes on with the picture's server id.
+    server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
+        ValueMap process = parseJson(routineProcess(600)).toMap();
+        process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
+        return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+    });
+    send(ProcessUpdateEvent{true, std::nullopt});
+    const QList<RecordedRequest> saves = server.requestsTo("/api/v3/process/update");
+    ASSERT_EQ(saves.size(), 1);
+    const ValueMap saved = parseJson(saves[0].body).toMap().value("rawData").toMap();
+    EXPECT_EQ(gamme::routineEntry(saved, 10, QStringLiteral("7"))
+                      .value("manoeuvres")
+                      .toList()
+                      .last()["6"],
+              Value(41));
 }
 
 TEST_F(ProcessFormRoutinesTest, ImportFillsEveryPhaseAndClearEmptiesThem)

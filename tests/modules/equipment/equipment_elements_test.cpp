@@ -21,6 +21,7 @@
 #include "components/tree/tree_fields.h"
 #include "core/translation_service.h"
 #include "modules/equipment/equipment_article_fields.h"
+#include "modules/equipment/equipment_element_views.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/process_form/choice_views.h"
 #include "modules/process_form/element_views.h"
@@ -134,7 +135,7 @@ protected:
         load(800);
         ASSERT_TRUE(state().process);
         services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
-                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr});
+                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr, &notify});
         FormCatalogState lists;
         lists.suppliers = {Supplier{21, QStringLiteral("Acier Dupont")},
                            Supplier{22, QStringLiteral("Béton Martin")}};
@@ -165,15 +166,20 @@ protected:
             c.canEdit = canEdit;
             elements.append(m.copyWidth(c));
         }
-        form = std::make_unique<ProcessFormView>(ProcessFormServices{.engine = *bloc,
-                                                                     .authentication = auth,
-                                                                     .catalogs = &catalogs,
-                                                                     .equipment = services,
-                                                                     .users = &users,
-                                                                     .notify = &notify,
-                                                                     .providers = &providers,
-                                                                     .departments = &departments},
-                                                 ProcessFormInputs{.elements = elements});
+        // The equipment views, with the equipment holders the feature hands its forms.
+        FormParts parts(views);
+        parts.add(services);
+        form = std::make_unique<ProcessFormView>(
+                ProcessFormServices{.engine = *bloc,
+                                    .authentication = auth,
+                                    .catalogs = &catalogs,
+                                    .users = &users,
+                                    .notify = &notify,
+                                    .providers = &providers,
+                                    .departments = &departments,
+                                    .equipment = equipmentBloc.get(),
+                                    .parts = parts},
+                ProcessFormInputs{.elements = elements});
         form->resize(390, 1800);
         form->show();
         turn();
@@ -307,6 +313,12 @@ protected:
     std::unique_ptr<ShownEquipment> equipmentBloc;
     std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
     std::shared_ptr<EquipmentElementServices> services;
+    const ElementViewRegistry views = [] {
+        ElementViewRegistry made;
+        registerProcessFormElementViews(made);
+        registerEquipmentElementViews(made);
+        return made;
+    }();
     std::unique_ptr<ProcessFormView> form;
 };
 
@@ -809,6 +821,9 @@ TEST_F(EquipmentElementsTest, WithoutEditRightTheCustomTextAndArticleViewsDoNotO
     in.key = QStringLiteral("37");
     in.label = QStringLiteral("Lot");
     in.readOnly = true;
+    // The custom text's view is the form's: the supplier picker of the process form.
+    const FormParts parts(processFormElementViews());
+    in.parts = &parts;
     StepForm scratch;
     EquipmentRecordView view(scratch, services);
     view.setInputs(in);

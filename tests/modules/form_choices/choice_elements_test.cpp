@@ -1,8 +1,6 @@
 // The choice and group elements in a process form over the real engine and the fake server: the
 // exact value each stores, the defaults, the required check and groups nested two levels.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/shared/tiles.h"
@@ -14,6 +12,7 @@
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/group_view.h"
 #include "modules/process_form/process_form_view.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,43 +24,48 @@ namespace {
 
 // 30-35 the choice elements, 36 a single group (option 50 opens a short text 60), 37 a multiple
 // group whose option 52 holds a nested group 61 (option 70 opens a short text 80).
-const char *kChoiceProcess = R"({
-  "id": 710, "nomCourt": "Tournée", "version": 1,
-  "processModele": {"id": 5, "libelle": "Tournée"},
-  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 45}],
-  "etapes": [
-    {"id": 45, "nom": "Choix", "ordre": 1, "metriques": [
-      {"id": 30, "nom": "Couleur", "dataType": "radio_field", "idx": 0,
-       "propertyValues": {"options": ["Rouge", "Vert", "Bleu"],
-                          "optionsByLanguage": {"fr": ["Rouge vif", "Vert"]}}},
-      {"id": 31, "nom": "Etat", "dataType": "radio_field", "idx": 1,
-       "propertyValues": {"options": ["Bon", "Usé"], "obligatoire": true,
-                          "defaultCheck": true, "defaultValue": "Usé"}},
-      {"id": 32, "nom": "Contrôles", "dataType": "checkbox_field", "idx": 2,
-       "propertyValues": {"options": ["A", "B", "C"], "multipleSelection": true}},
-      {"id": 33, "nom": "Pièces", "dataType": "checkbox_field", "idx": 3,
-       "propertyValues": {"options": ["A", "B", "C"], "multipleSelection": true,
-                          "defaultCheckBox": true, "defaultValueCheckBox": ["C", "Z", "A"]}},
-      {"id": 34, "nom": "Lieu", "dataType": "select_field", "idx": 4,
-       "propertyValues": {"options": ["Hall Nord", "Quai été", "Cour"], "obligatoire": true}},
-      {"id": 35, "nom": "Zones", "dataType": "select_field", "idx": 5,
-       "propertyValues": {"options": ["Hall Nord", "Quai été", "Cour"],
-                          "multipleSelection": true, "defaultCheck": true,
-                          "defaultValue": {"fr": "Cour", "ar": "Cour"}}},
-      {"id": 36, "nom": "Accès", "dataType": "checkbox_with_options", "idx": 6,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 50, "nom": "Oui", "dataType": "coche", "idx": 0, "parentId": 36},
-      {"id": 60, "nom": "Code", "dataType": "short_text", "idx": 0, "parentId": 50},
-      {"id": 51, "nom": "Non", "dataType": "coche", "idx": 1, "parentId": 36},
-      {"id": 37, "nom": "Travaux", "dataType": "checkbox_with_options", "idx": 7,
-       "propertyValues": {"multipleSelection": true}},
-      {"id": 52, "nom": "Extérieur", "dataType": "coche", "idx": 0, "parentId": 37},
-      {"id": 61, "nom": "Où", "dataType": "checkbox_with_options", "idx": 0, "parentId": 52},
-      {"id": 70, "nom": "Toit", "dataType": "coche", "idx": 0, "parentId": 61},
-      {"id": 80, "nom": "Détail", "dataType": "short_text", "idx": 0, "parentId": 70},
-      {"id": 53, "nom": "Intérieur", "dataType": "coche", "idx": 1, "parentId": 37}]}],
-  "rawData": {"36": []}
-})";
+ProcessJson choiceProcess()
+{
+    ProcessJson process(710, "Tournée");
+    process.with("version", 1).model(5, "Tournée").authority(5, 45).rawData(R"({"36": []})");
+    process.step(45, "Choix")
+            .element(30, "Couleur", "radio_field",
+                     R"({"options": ["Rouge", "Vert", "Bleu"],
+                         "optionsByLanguage": {"fr": ["Rouge vif", "Vert"]}})")
+            .element(31, "Etat", "radio_field",
+                     R"({"options": ["Bon", "Usé"], "obligatoire": true,
+                         "defaultCheck": true, "defaultValue": "Usé"})")
+            .element(32, "Contrôles", "checkbox_field",
+                     R"({"options": ["A", "B", "C"], "multipleSelection": true})")
+            .element(33, "Pièces", "checkbox_field",
+                     R"({"options": ["A", "B", "C"], "multipleSelection": true,
+                         "defaultCheckBox": true, "defaultValueCheckBox": ["C", "Z", "A"]})")
+            .element(34, "Lieu", "select_field",
+                     R"({"options": ["Hall Nord", "Quai été", "Cour"], "obligatoire": true})")
+            .element(35, "Zones", "select_field",
+                     R"({"options": ["Hall Nord", "Quai été", "Cour"],
+                         "multipleSelection": true, "defaultCheck": true,
+                         "defaultValue": {"fr": "Cour", "ar": "Cour"}})")
+            .element(36, "Accès", "checkbox_with_options", R"({"obligatoire": true})")
+            .element(50, "Oui", "coche")
+            .under(36)
+            .element(60, "Code", "short_text")
+            .under(50)
+            .element(51, "Non", "coche")
+            .under(36)
+            .element(37, "Travaux", "checkbox_with_options", R"({"multipleSelection": true})")
+            .element(52, "Extérieur", "coche")
+            .under(37)
+            .element(61, "Où", "checkbox_with_options")
+            .under(52)
+            .element(70, "Toit", "coche")
+            .under(61)
+            .element(80, "Détail", "short_text")
+            .under(70)
+            .element(53, "Intérieur", "coche")
+            .under(37);
+    return process;
+}
 
 Authentication user()
 {
@@ -71,56 +75,26 @@ Authentication user()
     return a;
 }
 
-class ChoiceElementsTest : public ProcessFormTest
+class ChoiceElementsTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/710",
-                     FakeAnswer::json(QByteArray(kChoiceProcess)));
-        server.route("GET", "/api/etape/get_log/710/45", FakeAnswer::json(QByteArray("[]")));
-        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-            ValueMap process = parseJson(QByteArray(kChoiceProcess)).toMap();
-            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
-            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
-        });
-        AuthenticationState s = auth.state();
-        s.authentication = user();
-        auth.emitState(s);
+        FormFixture::SetUp();
+        choiceProcess().serve(server);
+        signIn(user());
         load(710);
         ASSERT_TRUE(state().process);
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ProcessFormTest::TearDown();
-    }
-
     void open()
     {
-        form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr});
-        form->resize(390, 2400);
-        form->show();
+        FormFixture::open(formServices(), QSize(390, 2400)).show();
         turn();
     }
 
-    template<class View>
-    View *view(const char *key) const
-    {
-        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
-    }
-
-    void turn()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            settle();
-        }
-    }
-
-    Value stored(const char *key) const { return state().rawData.value(MapKey(key)); }
+    // The nested groups take three rounds to rebuild.
+    void turn() { FormFixture::turn(3); }
 
     static void clickRow(QWidget *row)
     {
@@ -136,9 +110,6 @@ protected:
         }
         return nullptr;
     }
-
-    StateHolder<AuthenticationState> auth;
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace

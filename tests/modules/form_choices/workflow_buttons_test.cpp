@@ -2,8 +2,6 @@
 // in a process form over the real engine: what reaches the fake server online, what waits on the
 // device offline, and what each stores.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/status/status_cubit.h"
@@ -23,6 +21,7 @@
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -35,30 +34,25 @@ using namespace tarvik::testing;
 namespace {
 
 // Process 500 of model 3 on board 9. Step 40 uses no sequencing, step 41 does.
-const char *kButtonsProcess = R"({
-  "id": 500, "nomCourt": "Pompe", "version": 4, "pageId": 9, "niveau": 1,
-  "processModele": {"id": 3, "libelle": "Intervention"},
-  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40},
-                  {"id": 2, "type": 1, "user_id": 5, "step_id": 41}],
-  "etapes": [
-    {"id": 40, "nom": "Constat", "ordre": 1, "isUseSequencing": false, "metriques": [
-      {"id": 70, "nom": "Parent", "dataType": "affectation_workflow", "idx": 0,
-       "propertyValues": {"workflowId": 3, "stepIds": [40], "obligatoire": true}},
-      {"id": 72, "nom": "Parents", "dataType": "affectation_workflow", "idx": 1,
-       "propertyValues": {"workflowId": 3, "stepIds": [40], "multipleSelection": true}},
-      {"id": 73, "nom": "Sous-tâche", "dataType": "button_workflow_creator", "idx": 2,
-       "propertyValues": {"workflowIds": [3, 4]}},
-      {"id": 74, "nom": "Réparation", "dataType": "button_workflow_creator", "idx": 3,
-       "propertyValues": {"workflowIds": [4]}},
-      {"id": 75, "nom": "Séquence", "dataType": "button_sequencing", "idx": 4,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 76, "nom": "Etat", "dataType": "etat_picker", "idx": 5},
-      {"id": 77, "nom": "Fournisseur", "dataType": "fournisseur_picker", "idx": 6}]},
-    {"id": 41, "nom": "Suite", "ordre": 2, "isUseSequencing": true, "metriques": [
-      {"id": 78, "nom": "Séquence", "dataType": "button_sequencing", "idx": 0,
-       "propertyValues": {"obligatoire": true}}]}],
-  "rawData": {}
-})";
+ProcessJson buttonsProcess()
+{
+    ProcessJson process(500, "Pompe");
+    process.with("version", 4).with("pageId", 9).with("niveau", 1);
+    process.authority(5, 40).authority(5, 41);
+    process.step(40, "Constat", R"({"isUseSequencing": false})")
+            .element(70, "Parent", "affectation_workflow",
+                     R"({"workflowId": 3, "stepIds": [40], "obligatoire": true})")
+            .element(72, "Parents", "affectation_workflow",
+                     R"({"workflowId": 3, "stepIds": [40], "multipleSelection": true})")
+            .element(73, "Sous-tâche", "button_workflow_creator", R"({"workflowIds": [3, 4]})")
+            .element(74, "Réparation", "button_workflow_creator", R"({"workflowIds": [4]})")
+            .element(75, "Séquence", "button_sequencing", R"({"obligatoire": true})")
+            .element(76, "Etat", "etat_picker")
+            .element(77, "Fournisseur", "fournisseur_picker");
+    process.step(41, "Suite", R"({"isUseSequencing": true})")
+            .element(78, "Séquence", "button_sequencing", R"({"obligatoire": true})");
+    return process;
+}
 
 const char *kCandidates = R"([
   {"id": 12, "nomCourt": "P-12", "processModele": {"id": 3, "libelle": "Intervention"}},
@@ -85,18 +79,13 @@ Rights creator()
     return r;
 }
 
-class WorkflowButtonsTest : public ProcessFormTest
+class WorkflowButtonsTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        pointClientAt(client, server.baseUrl());
-        server.route("GET", "/api/v3/process/get/500",
-                     FakeAnswer::json(QByteArray(kButtonsProcess)));
-        for (const char *step : {"40", "41"})
-            server.route("GET", QStringLiteral("/api/etape/get_log/500/") + step,
-                         FakeAnswer::json(QByteArray("[]")));
+        FormFixture::SetUp();
+        buttonsProcess().serve(server);
         server.route("GET", "/api/processes", FakeAnswer::json(QByteArray(kCandidates)));
         server.route("POST", "/api/process/create",
                      FakeAnswer::json(QByteArray(
@@ -105,16 +94,9 @@ protected:
         server.route("POST", "/api/process/assign_parents", FakeAnswer::json(QByteArray(R"([
           {"id": 12, "processModele": {"id": 3, "libelle": "Intervention"}},
           {"id": 500, "parentId": 12, "processModele": {"id": 3, "libelle": "Intervention"}}])")));
-        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-            ValueMap process = jm(kButtonsProcess);
-            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
-            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
-        });
         Authentication a;
         a.idUser = 5;
-        AuthenticationState s = auth.state();
-        s.authentication = a;
-        auth.emitState(s);
+        signIn(a);
 
         Workflow three = Workflow::fromJson(jm(kModel));
         Workflow four = three;
@@ -137,12 +119,6 @@ protected:
         ASSERT_TRUE(state().process);
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ProcessFormTest::TearDown();
-    }
-
     void allow(const QList<qint64> &models)
     {
         PermissionState p;
@@ -154,26 +130,16 @@ protected:
 
     void open()
     {
-        ProcessFormServices services{*bloc, auth, nullptr, &statuses, &catalogs, &permissions};
-        form = std::make_unique<ProcessFormView>(services);
-        form->resize(390, 1600);
-        form->show();
+        ProcessFormServices services = formServices();
+        services.statuses = &statuses;
+        services.catalogs = &catalogs;
+        services.permissions = &permissions;
+        FormFixture::open(services).show();
         turn();
     }
 
-    template<class View>
-    View *view(const char *key) const
-    {
-        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
-    }
-
-    void turn()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            settle();
-        }
-    }
+    // Three rounds of the event loop and the engine.
+    void turn() { FormFixture::turn(3); }
 
     QList<RecordedRequest> requestsTo(const char *path) const
     {
@@ -187,7 +153,6 @@ protected:
 
     void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
 
-    StateHolder<AuthenticationState> auth;
     StatusRepository statusRepository{client};
     StatusCubit statuses{statusRepository};
     WorkflowRepository workflowRepository{client};
@@ -196,7 +161,6 @@ protected:
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     PermissionRepository permissionRepository{client};
     PermissionBloc permissions{permissionRepository};
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace

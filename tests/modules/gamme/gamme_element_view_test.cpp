@@ -4,7 +4,7 @@
 // without columns waits and looks again, and a read-only concerned-equipment table changes
 // nothing.
 
-#include "modules/process_form/gamme_element_view.h"
+#include "modules/gamme/gamme_element_view.h"
 
 #include "../../blocs/process_form/process_form_fixture.h"
 #include "blocs/authentication/authentication_bloc.h"

@@ -136,19 +136,10 @@ TEST_F(GammeFileDownloadTest, ACellPictureOfTheServerComesFromItAndALocalOneFrom
     }
 }
 
-class FailingFileDialogs final : public FileDialogs
-{
-public:
-    QCoro::Task<QStringList> openFiles(OpenFileOptions) override
-    {
-        throw std::runtime_error("the dialog could not open");
-        co_return {};
-    }
-};
-
 TEST(GammeImagePicker, AFailureToPickIsShownInRed)
 {
-    FailingFileDialogs files;
+    fakes::FakeFileDialogs files;
+    files.fails = true;
     RecordingNotify notify;
     bool changed = false;
     ImagePickerGamme picker(&files, notify, {}, false, std::nullopt,

@@ -7,8 +7,8 @@
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "modules/equipment/equipment_documents.h"
+#include "modules/equipment/installation_view.h"
 #include "modules/process_form/file_upload_view.h"
-#include "modules/process_form/installation_view.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_view.h"
 #include "platform/fakes/fake_services.h"
@@ -170,8 +170,8 @@ TEST_F(FileUploadViewTest, AnEquipmentDocumentIsLinkedOnlineAndListedFromThePick
 {
     signInOwner();
     EquipmentBloc equipmentBloc(equipment, EquipmentBox::instance(), systemClock());
-    files->equipment = &equipmentBloc;
-    files->equipmentDocuments = &equipmentDocuments;
+    files->equipmentDocuments
+            = std::make_shared<EquipmentDocumentSource>(equipmentBloc, equipmentDocuments, &auth);
     EquipmentDocumentState picked;
     picked.status = StatusEnum::success;
     for (const auto &[id, name] : {std::pair{qint64(901), "Notice de la presse"},
@@ -235,7 +235,8 @@ TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
     in.key = QStringLiteral("61");
     in.disabled = true;
     in.hasProcess = true;
-    in.services = &services;
+    const FormParts parts = formPartsOf(services);
+    in.parts = &parts;
     photos.setInputs(in);
     photos.show();
     ASSERT_EQ(photos.items().size(), 2);

@@ -1,5 +1,8 @@
+#include "components/form/element_view_registry.h"
 #include "core/json.h"
+#include "modules/app/feature_views.h"
 #include "modules/process_form/form_element_rules.h"
+#include "modules/process_form/process_form_registration.h"
 #include "support/test_paths.h"
 
 #include <QFile>
@@ -25,98 +28,126 @@ Metric ofType(const QString &type, const char *config = "{}")
                            .constData());
 }
 
+// Every view code a type code can select, and whether a step draws it (else the placeholder).
+struct ViewRow
+{
+    const char *type;
+    const char *config;
+    const char *view;
+    bool drawn;
+};
+
+const ViewRow kViewRows[] = {
+        {"family_article", "{}", "family_article", false},
+        {"short_text", "{}", "short_text", true},
+        {"long_text", "{}", "long_text", true},
+        {"date_field", "{}", "process_date_picker", true},
+        {"hour_field", "{}", "time", true},
+        {"select_field", "{}", "dropdown", true},
+        {"radio_field", "{}", "single_choice", true},
+        {"checkbox_field", R"({"multipleSelection": true})", "multiple_choice", true},
+        {"checkbox_field", "{}", "single_choice", true},
+        {"equipment_picker", "{}", "equipment", true},
+        {"article_picker", "{}", "article", false},
+        {"my_company_employee_simple_picker",
+         R"({"personnelAssocier": true, "personnelAssocierId": 4})", "personnel_link", false},
+        {"my_company_employee_simple_picker", R"({"personnelAssocier": true})", "single_user",
+         false},
+        {"my_company_employee_simple_picker", R"({"multipleSelection": true})", "multiple_user",
+         false},
+        {"prestataire_simple_picker", R"({"entreprises": true, "services": true})",
+         "prestataire_service", false},
+        {"prestataire_simple_picker", R"({"entreprises": true})", "single_provider", false},
+        {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
+         "multiple_provider", false},
+        {"prestataire_simple_picker", R"({"multipleSelection": true})", "multiple_service", false},
+        {"prestataire_simple_picker", "{}", "single_service", false},
+        {"company_employee_simple_picker", "{}", "provider_user", false},
+        {"file_uploader", "{}", "file_upload", true},
+        {"gamme_de_releves", "{}", "survey", false},
+        {"etape_gamme_releves", "{}", "survey_instance", false},
+        {"libelle", "{}", "label", true},
+        {"child_information", "{}", "label", true},
+        {"validate_by", "{}", "validate_by", true},
+        {"step_pdf", "{}", "step_pdf", true},
+        {"service_picker", R"({"multipleSelection": true})", "multiple_service", false},
+        {"service_picker", "{}", "single_service", false},
+        {"void_field", "{}", "void_space", true},
+        {"gamme_type_picker", "{}", "nothing", true},
+        {"gamme_type_picker", R"({"gammeModeleId": 5})", "gamme_type_picker", true},
+        {"signature_field", "{}", "signature_picker", true},
+        {"provision", "{}", "provision", false},
+        {"etat_picker", "{}", "status_picker", true},
+        {"releves_picker", "{}", "short_text", true},
+        {"checkbox_with_options", "{}", "group", true},
+        {"service_entreprise_picker", "{}", "provider_service", false},
+        {"tableau", "{}", "tableau", true},
+        {"signatory", "{}", "signatory", true},
+        {"mode_operatoire_selection", "{}", "mode_operator", false},
+        {"fournisseur_picker", "{}", "supplier_picker", true},
+        {"affectation_workflow", "{}", "assign_workflow", true},
+        {"risk", "{}", "risk_picker", false},
+        {"coche", "{}", "coche", true},
+        {"workflow_number", "{}", "workflow_number", true},
+        {"workflow_created", "{}", "workflow_created", true},
+        {"number_of_workflow", "{}", "number_workflow", true},
+        {"habilitation_picker", "{}", "habilitation_workflow_picker", false},
+        {"button_workflow_creator", "{}", "button_create_workflow", true},
+        {"button_sequencing", "{}", "button_sequencing", true},
+        {"details_installations", "{}", "equipment_record", true},
+        {"numeric_value", "{}", "numeric_value", true},
+        {"risque_interference", "{}", "risk_interference_picker", false},
+        {"Short_Text", "{}", "empty_space", true},
+        {"made_up", "{}", "empty_space", true},
+};
+
+// The program's registry, of every feature.
+const ElementViewRegistry &everyFeaturesViews()
+{
+    static const ElementViewRegistry views = [] {
+        ElementViewRegistry made;
+        registerFeatureElementViews(made);
+        return made;
+    }();
+    return views;
+}
+
 } // namespace
 
 TEST(FormElementDispatch, EveryCodeGoesToItsView)
 {
-    using K = ElementViewKind;
-    struct Case
-    {
-        const char *type;
-        const char *config;
-        K kind;
-    };
-    const Case cases[] = {
-            {"family_article", "{}", K::FamilyArticle},
-            {"short_text", "{}", K::ShortText},
-            {"long_text", "{}", K::LongText},
-            {"date_field", "{}", K::ProcessDatePicker},
-            {"hour_field", "{}", K::Time},
-            {"select_field", "{}", K::Dropdown},
-            {"radio_field", "{}", K::SingleChoice},
-            {"checkbox_field", R"({"multipleSelection": true})", K::MultipleChoice},
-            {"checkbox_field", "{}", K::SingleChoice},
-            {"equipment_picker", "{}", K::Equipment},
-            {"article_picker", "{}", K::Article},
-            {"my_company_employee_simple_picker",
-             R"({"personnelAssocier": true, "personnelAssocierId": 4})", K::PersonnelLink},
-            {"my_company_employee_simple_picker", R"({"personnelAssocier": true})", K::SingleUser},
-            {"my_company_employee_simple_picker", R"({"multipleSelection": true})",
-             K::MultipleUser},
-            {"prestataire_simple_picker", R"({"entreprises": true, "services": true})",
-             K::PrestataireService},
-            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider},
-            {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
-             K::MultipleProvider},
-            {"prestataire_simple_picker", R"({"multipleSelection": true})", K::MultipleService},
-            {"prestataire_simple_picker", "{}", K::SingleService},
-            {"company_employee_simple_picker", "{}", K::ProviderUser},
-            {"file_uploader", "{}", K::FileUpload},
-            {"gamme_de_releves", "{}", K::Survey},
-            {"etape_gamme_releves", "{}", K::SurveyInstance},
-            {"libelle", "{}", K::Label},
-            {"child_information", "{}", K::Label},
-            {"validate_by", "{}", K::ValidateBy},
-            {"step_pdf", "{}", K::StepPdf},
-            {"service_picker", R"({"multipleSelection": true})", K::MultipleService},
-            {"service_picker", "{}", K::SingleService},
-            {"void_field", "{}", K::VoidSpace},
-            {"gamme_type_picker", "{}", K::Nothing},
-            {"gamme_type_picker", R"({"gammeModeleId": 5})", K::GammeTypePicker},
-            {"signature_field", "{}", K::SignaturePicker},
-            {"provision", "{}", K::Provision},
-            {"etat_picker", "{}", K::StatusPicker},
-            {"releves_picker", "{}", K::ShortText},
-            {"checkbox_with_options", "{}", K::Group},
-            {"service_entreprise_picker", "{}", K::ProviderService},
-            {"tableau", "{}", K::Tableau},
-            {"signatory", "{}", K::Signatory},
-            {"mode_operatoire_selection", "{}", K::ModeOperator},
-            {"fournisseur_picker", "{}", K::SupplierPicker},
-            {"affectation_workflow", "{}", K::AssignWorkflow},
-            {"risk", "{}", K::RiskPicker},
-            {"coche", "{}", K::Coche},
-            {"workflow_number", "{}", K::WorkflowNumber},
-            {"workflow_created", "{}", K::WorkflowCreated},
-            {"number_of_workflow", "{}", K::NumberWorkflow},
-            {"habilitation_picker", "{}", K::HabilitationWorkflowPicker},
-            {"button_workflow_creator", "{}", K::ButtonCreateWorkflow},
-            {"button_sequencing", "{}", K::ButtonSequencing},
-            {"details_installations", "{}", K::EquipmentRecord},
-            {"numeric_value", "{}", K::NumericValue},
-            {"risque_interference", "{}", K::RiskInterferencePicker},
-            {"Short_Text", "{}", K::EmptySpace},
-            {"made_up", "{}", K::EmptySpace},
-    };
-    for (const Case &c : cases) {
+    const ElementViewRegistry &views = everyFeaturesViews();
+    QSet<QString> codes;
+    for (const ViewRow &c : kViewRows) {
         SCOPED_TRACE(std::string(c.type) + " " + c.config);
-        EXPECT_EQ(elementViewKind(ofType(QString::fromLatin1(c.type), c.config)), c.kind);
+        const QString code = views.viewCode(ofType(QString::fromLatin1(c.type), c.config));
+        EXPECT_EQ(code, QString::fromLatin1(c.view));
+        EXPECT_EQ(views.offers(code, ElementPlace::Step), c.drawn);
+        codes.insert(code);
     }
-    EXPECT_EQ(elementViewKind(ofType(QStringLiteral("details_installations")), false),
-              K::EmptySpace);
+    EXPECT_EQ(codes.size(), 50);
+    EXPECT_EQ(views.viewCode(ofType(QStringLiteral("details_installations")), false),
+              QStringLiteral("empty_space"));
     Metric none = ofType(QStringLiteral("x"));
     none.dataType.reset();
-    EXPECT_EQ(elementViewKind(none), K::EmptySpace);
+    EXPECT_EQ(views.viewCode(none), QStringLiteral("empty_space"));
 }
 
 TEST(FormElementDispatch, SpacesTakeRoomOnlyInLandscape)
 {
-    EXPECT_EQ(spaceHeight(ElementViewKind::VoidSpace), 70);
-    EXPECT_EQ(spaceHeight(ElementViewKind::EmptySpace), 68);
-    EXPECT_EQ(spaceHeight(ElementViewKind::Nothing), 0);
-    EXPECT_TRUE(isBuiltView(ElementViewKind::Coche));
-    EXPECT_TRUE(isBuiltView(ElementViewKind::SignaturePicker));
-    EXPECT_FALSE(isBuiltView(ElementViewKind::StepPdf));
+    const ElementViewRegistry &views = everyFeaturesViews();
+    const FormParts parts(views);
+    StepForm form;
+    const std::pair<QStringView, int> spaces[]
+            = {{u"void_space", 70}, {u"empty_space", 68}, {u"nothing", 0}};
+    for (const auto &[code, height] : spaces) {
+        std::unique_ptr<ElementView> view(views.make(code, ElementPlace::Step, form, parts));
+        auto *space = qobject_cast<SpaceView *>(view.get());
+        ASSERT_NE(space, nullptr) << code.toString().toStdString();
+        EXPECT_EQ(space->height(), 0);
+        space->setLandscape(true);
+        EXPECT_EQ(space->height(), height) << code.toString().toStdString();
+    }
 }
 
 TEST(FormElementLayout, ShownElementsAndTabKeys)
@@ -372,17 +403,18 @@ TEST(FormElementDispatch, TheDemoWorkflowHoldsEveryKind)
     QFile file(tarvik::testing::sourcePath(u"tools/fake-server/demo/form_elements.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Value demo = parseJson(file.readAll());
-    QSet<int> seen;
+    const ElementViewRegistry &views = everyFeaturesViews();
+    QSet<QString> seen;
     for (const Value &w : demo["workflows"].toList()) {
         for (const auto &[key, step] : w["etapes"].toMap()) {
             for (const Value &m : step["metriques"].toList())
-                seen.insert(int(elementViewKind(Metric::fromJson(m.toMap()))));
+                seen.insert(views.viewCode(Metric::fromJson(m.toMap())));
         }
     }
-    for (int k = 0; k <= int(ElementViewKind::EmptySpace); ++k) {
-        const auto kind = ElementViewKind(k);
-        if (kind == ElementViewKind::Nothing || kind == ElementViewKind::EmptySpace)
+    for (const ViewRow &c : kViewRows) {
+        const QString view = QString::fromLatin1(c.view);
+        if (view == u"nothing" || view == u"empty_space")
             continue;
-        EXPECT_TRUE(seen.contains(k)) << k;
+        EXPECT_TRUE(seen.contains(view)) << c.view;
     }
 }

@@ -8,13 +8,16 @@
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/shared/tiles.h"
+#include "modules/app/feature_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
 #include "modules/process_form/signature_views.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 using namespace tarvik;
@@ -149,6 +152,46 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
     EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N° 1042"));
     EXPECT_TRUE(view<LabelView>("13")->text()->text().contains(QStringLiteral("<b>tout</b>")));
     EXPECT_EQ(view<LabelView>("13")->text()->textFormat(), Qt::RichText) << "shown formatted";
+}
+
+// Each element of the demo's form-elements workflow, which holds every type, gets the view its
+// code names: drawn where a step draws it, else the placeholder, as for a view whose feature
+// handed the form no part (the equipment and routine views here).
+TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
+{
+    QFile file(sourcePath(u"tools/fake-server/demo/form_elements.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Value demo = parseJson(file.readAll());
+    QList<Metric> elements;
+    for (const Value &w : demo["workflows"].toList()) {
+        for (const auto &[step, content] : w["etapes"].toMap()) {
+            for (const Value &m : content["metriques"].toList()) {
+                Metric element = Metric::fromJson(m.toMap());
+                element.key = QStringLiteral("e%1").arg(elements.size());
+                element.idx = elements.size();
+                elements.append(element);
+            }
+        }
+    }
+    ElementViewRegistry views;
+    registerFeatureElementViews(views);
+    form = std::make_unique<ProcessFormView>(
+            ProcessFormServices{.engine = *bloc, .authentication = auth, .parts = FormParts(views)},
+            ProcessFormInputs{.elements = elements});
+    // Wide enough that the void fields show too.
+    form->resize(1024, 1600);
+    form->rebuild();
+    ASSERT_EQ(form->shownKeys().size(), elements.size());
+    const QStringList needPart{"equipment", "equipment_record", "gamme_type_picker"};
+    for (const Metric &m : elements) {
+        const QString code = views.viewCode(m, true);
+        SCOPED_TRACE((m.dataType.value_or(QString()) + u' ' + code).toStdString());
+        ElementView *view = form->viewFor(*m.key);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->viewCode(), code);
+        const bool placeholder = qobject_cast<PlaceholderView *>(view) != nullptr;
+        EXPECT_EQ(placeholder, !views.offers(code, ElementPlace::Step) || needPart.contains(code));
+    }
 }
 
 TEST(LabelView, ATextWithoutMarkupLooksAsItDidAsRichText)

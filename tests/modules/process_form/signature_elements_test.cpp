@@ -1,8 +1,6 @@
 // When a signature is asked for and whose it is, the signature element and the step action
 // signature against the real form engine and the fake company server, and the signer choosers.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/organisation/service_bloc.h"
 #include "components/inputs/base_input.h"
@@ -14,6 +12,7 @@
 #include "modules/process_form/signature_views.h"
 #include "repositories/organisation_repositories.h"
 #include "storages/access_boxes.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -27,33 +26,31 @@ namespace {
 // Step 40: the signature element 31 (comments allowed, mandatory), a signature element 32 whose
 // signatures stand under element 31's id, a pointer to 31 (shown as its signatory) and
 // who validated.
-const char *kSignatureProcess = R"({
-  "id": 800, "nomCourt": "Réception", "version": 2,
-  "processModele": {"id": 3, "libelle": "Intervention"},
-  "etapes": [
-    {"id": 40, "nom": "Contrôle", "ordre": 1, "metriques": [
-      {"id": 7, "nom": "Remarque", "dataType": "short_text", "idx": 0},
-      {"id": 31, "nom": "Visa", "dataType": "signature_field", "idx": 1,
-       "propertyValues": {"obligatoire": true, "signatureNoComment": false,
-                          "displayDateAndTime": true}},
-      {"id": 32, "nom": "Visa copie", "dataType": "signature_field", "idx": 2,
-       "propertyValues": {"originalMetricId": 31}},
-      {"id": 33, "nom": "Signataires", "dataType": "signatory", "idx": 3,
-       "propertyValues": {"targetId": 31}},
-      {"id": 34, "nom": "Validé par", "dataType": "validate_by", "idx": 4}]},
-    {"id": 41, "nom": "Clôture", "ordre": 2, "metriques": [
-      {"id": 20, "nom": "Note", "dataType": "short_text", "idx": 0}]}],
-  "processDetails": [
-    {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Contrôle", "ordre": 1}}],
-  "rawData": {"7": "RAS", "34": {"fullName": "Marc Leroy"}},
-  "signatures": {
-    "31": [
-      {"id": 5, "processId": 800, "content": "Conforme", "tab": {"id": "p7"},
-       "signature": {"id": 1, "timestamp": "2024-03-05T08:30:00Z"},
-       "utilisateur": {"id": 21, "nom": "Durand", "prenom": "Alice"}},
-      {"id": 6, "processId": 800, "content": "",
-       "utilisateur": {"id": 22, "nom": "Petit", "prenom": "Bruno"}}]}
-})";
+ProcessJson signatureProcess()
+{
+    ProcessJson process(800, "Réception");
+    process.with("version", 2);
+    process.step(40, "Contrôle")
+            .element(7, "Remarque", "short_text")
+            .element(31, "Visa", "signature_field",
+                     R"({"obligatoire": true, "signatureNoComment": false,
+                         "displayDateAndTime": true})")
+            .element(32, "Visa copie", "signature_field", R"({"originalMetricId": 31})")
+            .element(33, "Signataires", "signatory", R"({"targetId": 31})")
+            .element(34, "Validé par", "validate_by");
+    process.step(41, "Clôture").element(20, "Note", "short_text");
+    process.withJson("processDetails", R"([
+        {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Contrôle", "ordre": 1}}])");
+    process.rawData(R"({"7": "RAS", "34": {"fullName": "Marc Leroy"}})");
+    process.withJson("signatures", R"({
+      "31": [
+        {"id": 5, "processId": 800, "content": "Conforme", "tab": {"id": "p7"},
+         "signature": {"id": 1, "timestamp": "2024-03-05T08:30:00Z"},
+         "utilisateur": {"id": 21, "nom": "Durand", "prenom": "Alice"}},
+        {"id": 6, "processId": 800, "content": "",
+         "utilisateur": {"id": 22, "nom": "Petit", "prenom": "Bruno"}}]})");
+    return process;
+}
 
 Authentication signatureUser()
 {
@@ -89,17 +86,13 @@ User signer(qint64 id, const char *name, std::optional<qint64> service = std::nu
     return u;
 }
 
-class SignatureElementTest : public ProcessFormTest
+class SignatureElementTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/800",
-                     FakeAnswer::json(QByteArray(kSignatureProcess)));
-        for (const char *step : {"40", "41"})
-            server.route("GET", QStringLiteral("/api/etape/get_log/800/") + step,
-                         FakeAnswer::json(QByteArray("[]")));
+        FormFixture::SetUp();
+        signatureProcess().serve(server);
         server.route("POST", "/api/v3/process/validate", FakeAnswer::json(QByteArray("{}")));
         server.route("POST", "/api/v2/signature/register", [](const RecordedRequest &r) {
             const ValueMap body = parseJson(r.body).toMap();
@@ -118,42 +111,21 @@ protected:
         ASSERT_TRUE(state().process);
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ProcessFormTest::TearDown();
-    }
-
+    // The session's user is also the one the device keeps.
     void signIn(const std::optional<Authentication> &a)
     {
-        AuthenticationState s = auth.state();
-        s.authentication = a;
-        auth.emitState(s);
+        FormFixture::signIn(a);
         if (a)
             AuthenticationBox::instance().put(*a);
     }
 
     ProcessFormView &open()
     {
-        ProcessFormServices services{*bloc, auth, nullptr};
+        ProcessFormServices services = formServices();
         services.notify = &notify;
-        form = std::make_unique<ProcessFormView>(services);
-        form->resize(390, 1600);
-        form->show();
-        return *form;
-    }
-
-    template<class View>
-    View *view(const char *key)
-    {
-        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
-    }
-
-    void turn()
-    {
-        QCoreApplication::processEvents();
-        settle();
-        QCoreApplication::processEvents();
+        ProcessFormView &shown = FormFixture::open(services);
+        shown.show();
+        return shown;
     }
 
     StepSignatureDialog *openDialog() const
@@ -166,9 +138,6 @@ protected:
         const QList<RecordedRequest> sent = server.requestsTo(QString::fromLatin1(path));
         return sent.isEmpty() ? ValueMap() : parseJson(sent.last().body).toMap();
     }
-
-    StateHolder<AuthenticationState> auth;
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace

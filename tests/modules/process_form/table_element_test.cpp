@@ -87,7 +87,6 @@ TEST(TableElementRules, ValueShapes)
 // keeps of the view's report, and what a stored cell shows.
 TEST(TableElementRules, CellMappingByColumnKind)
 {
-    using K = ElementViewKind;
     Equipment pump;
     pump.id = 12;
     pump.name = "Pompe";
@@ -118,7 +117,7 @@ TEST(TableElementRules, CellMappingByColumnKind)
     {
         const char *code;
         const char *props;
-        K kind;
+        QStringView view;
         const char *cell; // as stored
         const char *input; // what the view starts from
         const char *reported; // what the view reports; null: the row keeps it as is
@@ -126,43 +125,43 @@ TEST(TableElementRules, CellMappingByColumnKind)
         QString shown;
     };
     const QList<Case> cases{
-            {"short_text", "{}", K::ShortText, R"("Vanne \"A\"")", R"("Vanne \"A\"")", nullptr,
+            {"short_text", "{}", kShortTextView, R"("Vanne \"A\"")", R"("Vanne \"A\"")", nullptr,
              nullptr, "Vanne A"},
-            {"numeric_value", "{}", K::ShortText, "12", R"("12")", nullptr, nullptr, "12"},
-            {"date_field", "{}", K::ProcessDatePicker, R"("14/11/23")", R"("14/11/23")", nullptr,
+            {"numeric_value", "{}", kShortTextView, "12", R"("12")", nullptr, nullptr, "12"},
+            {"date_field", "{}", kProcessDatePickerView, R"("14/11/23")", R"("14/11/23")", nullptr,
              nullptr, "14/11/23"},
-            {"hour_field", "{}", K::Time, R"("08:30")", R"("08:30")", nullptr, nullptr, "08:30"},
-            {"etat_picker", "{}", K::StatusPicker, "4", "4", nullptr, nullptr, "Actif"},
-            {"select_field", R"({"options": ["Bon", "Usé"]})", K::Dropdown, R"("Usé")", R"("Usé")",
-             nullptr, nullptr, "Usé"},
+            {"hour_field", "{}", kTimeView, R"("08:30")", R"("08:30")", nullptr, nullptr, "08:30"},
+            {"etat_picker", "{}", kStatusPickerView, "4", "4", nullptr, nullptr, "Actif"},
+            {"select_field", R"({"options": ["Bon", "Usé"]})", kDropdownView, R"("Usé")",
+             R"("Usé")", nullptr, nullptr, "Usé"},
             {"select_field", R"({"options": ["Bon", "Usé"], "multipleSelection": true})",
-             K::Dropdown, R"(["Bon", "Usé"])", R"(["Bon", "Usé"])", nullptr, nullptr, "Bon, Usé"},
-            {"equipment_picker", "{}", K::Equipment, "12", "12", R"({"id": 12})", "12", "Pompe"},
-            {"equipment_picker", "{}", K::Equipment, "12", "12", "[]", "null", "Pompe"},
-            {"my_company_employee_simple_picker", "{}", K::SingleUser, "9", "9", nullptr, nullptr,
+             kDropdownView, R"(["Bon", "Usé"])", R"(["Bon", "Usé"])", nullptr, nullptr, "Bon, Usé"},
+            {"equipment_picker", "{}", kEquipmentView, "12", "12", R"({"id": 12})", "12", "Pompe"},
+            {"equipment_picker", "{}", kEquipmentView, "12", "12", "[]", "null", "Pompe"},
+            {"my_company_employee_simple_picker", "{}", kSingleUserView, "9", "9", nullptr, nullptr,
              "Roux Ana"},
-            {"my_company_employee_simple_picker", R"({"multipleSelection": true})", K::MultipleUser,
-             "[9, 4]", "[9, 4]", nullptr, nullptr, "Morel Léo, Roux Ana"},
-            {"company_employee_simple_picker", "{}", K::ProviderUser,
+            {"my_company_employee_simple_picker", R"({"multipleSelection": true})",
+             kMultipleUserView, "[9, 4]", "[9, 4]", nullptr, nullptr, "Morel Léo, Roux Ana"},
+            {"company_employee_simple_picker", "{}", kProviderUserView,
              R"({"companyId": [3], "userId": [7]})", R"({"companyId": 3, "userId": 7})",
              R"({"companyId": 3, "userId": 7})", R"({"companyId": [3], "userId": [7]})", ""},
             {"prestataire_simple_picker", R"({"entreprises": true, "services": true})",
-             K::PrestataireService, R"({"companyId": [3], "serviceId": [{"id": 8}]})",
+             kPrestataireServiceView, R"({"companyId": [3], "serviceId": [{"id": 8}]})",
              R"({"companyId": [3], "serviceId": [{"id": 8}]})", nullptr, nullptr,
              "MaintenanceAcme"},
-            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider, "3", "3",
+            {"prestataire_simple_picker", R"({"entreprises": true})", kSingleProviderView, "3", "3",
              nullptr, nullptr, "Acme"},
-            {"prestataire_simple_picker", R"({"entreprises": true})", K::SingleProvider,
+            {"prestataire_simple_picker", R"({"entreprises": true})", kSingleProviderView,
              R"([{"id": 3}])", "null", nullptr, nullptr, ""},
             {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
-             K::MultipleProvider, "[3]", "[3]", nullptr, nullptr, "Acme"},
+             kMultipleProviderView, "[3]", "[3]", nullptr, nullptr, "Acme"},
             {"prestataire_simple_picker", R"({"entreprises": true, "multipleSelection": true})",
-             K::MultipleProvider, R"([{"id": 3}])", "null", nullptr, nullptr, ""},
-            {"prestataire_simple_picker", "{}", K::SingleService, R"([{"id": 8}])",
+             kMultipleProviderView, R"([{"id": 3}])", "null", nullptr, nullptr, ""},
+            {"prestataire_simple_picker", "{}", kSingleServiceView, R"([{"id": 8}])",
              R"([{"id": 8}])", nullptr, nullptr, "Maintenance"},
-            {"prestataire_simple_picker", R"({"multipleSelection": true})", K::MultipleService, "8",
-             "null", nullptr, nullptr, ""},
-            {"libelle", R"({"labelText": "Relever"})", K::ShortText, "null", R"("Relever")",
+            {"prestataire_simple_picker", R"({"multipleSelection": true})", kMultipleServiceView,
+             "8", "null", nullptr, nullptr, ""},
+            {"libelle", R"({"labelText": "Relever"})", kShortTextView, "null", R"("Relever")",
              nullptr, nullptr, ""},
     };
     for (const Case &c : cases) {
@@ -174,7 +173,7 @@ TEST(TableElementRules, CellMappingByColumnKind)
         const TableauConfig config = tableColumnOf(column.constData());
         const Value cell = tableJson(c.cell);
         SCOPED_TRACE(std::string(c.code) + " " + c.props + " " + c.cell);
-        EXPECT_EQ(cellViewKind(config), c.kind);
+        EXPECT_EQ(cellViewCode(config), c.view.toString());
         EXPECT_EQ(cellInputValue(config, cell), tableJson(c.input));
         if (c.reported) {
             EXPECT_EQ(cellStoredValue(config, tableJson(c.reported)), tableJson(c.kept));
@@ -702,7 +701,8 @@ TEST_F(TableElementTest, PeopleAndCompanyCellsPickSeveralIds)
         in.key = QStringLiteral("46501");
         in.value = stored;
         in.hasProcess = true;
-        in.services = &services;
+        const FormParts parts = formPartsOf(services);
+        in.parts = &parts;
         view->setInputs(in);
         view->show();
         turn();

@@ -685,6 +685,12 @@ TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServ
     EXPECT_EQ(rawData["55"]["12"]["manoeuvres"],
               jv(R"([{"id":1,"77":9001,"78":"KEY"},{"id":2,"77":"10-55-1"}])"))
             << "other cells stay as they were";
+
+    // Values built before the upload and kept on the device since go with the id too.
+    queueRoutineValues(10, localKey);
+    EXPECT_EQ(replayAll().left(), 0);
+    const Value again = parseJson(server.http.requestsTo("/api/v3/process/sync").last().body);
+    EXPECT_EQ(pictureCells(again.toList()[0]["rawData"]), QList<Value>(3, Value(9001)));
 }
 
 // Not uploaded, the picture stays, and so do the values of its process, which would carry its

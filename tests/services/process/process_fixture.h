@@ -8,6 +8,7 @@
 #include "storages/abstract_box.h"
 #include "support/api_test_helpers.h"
 #include "support/json_text.h"
+#include "support/shell_test_setup.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -76,25 +77,6 @@ T withId(qint64 id)
 }
 
 // A store laid out as the program's, in use by the box classes while the test runs.
-class StoreFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_store = openTestStore(m_dir.path());
-        m_use = std::make_unique<ScopedBoxStore>(*m_store);
-    }
-    void TearDown() override
-    {
-        m_use.reset();
-        m_store.reset();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
-    std::unique_ptr<ScopedBoxStore> m_use;
-};
+using StoreFixture = BoxStoreSetup;
 
 } // namespace tarvik::testing

@@ -215,6 +215,15 @@ public:
         return !m_finished && m_socket->state() == QAbstractSocket::ConnectedState;
     }
 
+    bool isIdle() const
+    {
+        if (m_finished)
+            return true;
+        if (m_socket->bytesToWrite() > 0 || m_socket->bytesAvailable() > 0)
+            return false;
+        return m_stopped || (!m_busy && m_pending.empty() && m_buffer.isEmpty());
+    }
+
     void write(const QByteArray &bytes)
     {
         if (isConnected())
@@ -619,6 +628,17 @@ const RecordedRequest &FakeServer::lastRequest() const
 void FakeServer::clearRequests()
 {
     d->requests.clear();
+}
+
+bool FakeServer::isIdle() const
+{
+    if (d->server && d->server->hasPendingConnections())
+        return false;
+    for (const QPointer<Connection> &c : d->connections) {
+        if (c && !c->isIdle())
+            return false;
+    }
+    return true;
 }
 
 bool FakeServer::waitForRequests(int count, int timeoutMs)

@@ -127,6 +127,9 @@ public:
     QList<RecordedRequest> requestsTo(const QString &path) const;
     const RecordedRequest &lastRequest() const; // throws std::logic_error when none
     void clearRequests();
+    // No request is being read or answered, nor bytes waiting to go either way: every
+    // connection streams, waits for its next request, hangs as told or has closed.
+    bool isIdle() const;
     // Runs the event loop until `count` requests have been logged or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
     // Runs the event loop until `condition` holds or the time is up; returns the last check.

@@ -1,4 +1,4 @@
-#include "modules/process_form/gamme_element_view.h"
+#include "modules/gamme/gamme_element_view.h"
 
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -99,18 +99,9 @@ QCoro::Task<void> pointAllArticlesLater(std::shared_ptr<GammeFormServices> servi
 
 } // namespace
 
-ElementView *makeGammeElementView(ElementViewKind kind, StepForm &form,
-                                  const std::shared_ptr<GammeFormServices> &services,
-                                  QWidget *parent)
-{
-    if (!services || kind != ElementViewKind::GammeTypePicker)
-        return nullptr;
-    return new GammeTypePicker(form, services, parent);
-}
-
 GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServices> services,
                                  QWidget *parent)
-    : ElementView(ElementViewKind::GammeTypePicker, form, parent), m_services(std::move(services)),
+    : ElementView(kGammeTypePickerView, form, parent), m_services(std::move(services)),
       m_title(new QLabel(this)), m_pointAll(new QPushButton(this)),
       m_content(new QStackedWidget(this)), m_progress(new QWidget), m_tableScroll(new QScrollArea),
       m_table(new GammeTypeTable(m_services)), m_active(new GammeTypeActive(m_services)),

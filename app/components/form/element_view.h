@@ -1,11 +1,11 @@
 #pragma once
 
-// What every element view of the process form shares: the inputs the form computes for it, the
-// step's form of named fields the footer validates, and the message under a mandatory control.
+// What every element view of a form shares: the inputs the form computes for it, the step's form
+// of named fields the footer validates, and the message under a mandatory control. The form kit
+// knows no feature: a view finds what its feature handed the form in the form's parts.
 
 #include "core/value.h"
 #include "models/process/metric.h"
-#include "modules/process_form/form_element_rules.h"
 #include "services/process/form_utils.h"
 
 #include <QLabel>
@@ -20,7 +20,7 @@
 
 namespace tarvik {
 
-struct ProcessFormServices;
+class FormParts;
 
 struct ElementInputs
 {
@@ -44,8 +44,9 @@ struct ElementInputs
     bool hasProcess = false;
     std::optional<QString> processStatus;
     std::optional<QString> processNumber;
-    // The form's holders, for the views that read the engine or the company's lists.
-    const ProcessFormServices *services = nullptr;
+    // What the features handed the form (their holders, the registry of views), for the views
+    // that read the engine or the company's lists; it outlives the view.
+    const FormParts *parts = nullptr;
     // Reports a new value; the same callback for the life of the view.
     std::function<void(const Value &)> onChanged;
 };
@@ -100,12 +101,14 @@ class ElementView : public QWidget
 {
     Q_OBJECT
 public:
-    ElementView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr)
-        : QWidget(parent), m_kind(kind), m_form(form)
+    // `viewCode` names the view in the registry of element views: a form replaces a view whose
+    // code is no longer the one its element asks for.
+    ElementView(QStringView viewCode, StepForm &form, QWidget *parent = nullptr)
+        : QWidget(parent), m_viewCode(viewCode.toString()), m_form(form)
     { }
     ~ElementView() override;
 
-    ElementViewKind kind() const { return m_kind; }
+    const QString &viewCode() const { return m_viewCode; }
     // Called at each build of the form with the element's current inputs.
     virtual void setInputs(const ElementInputs &inputs) = 0;
     // Delivers a value still held back.
@@ -117,13 +120,36 @@ protected:
     // Tells the field the user's value.
     void tellField(const Value &value);
 
-    ElementViewKind m_kind;
+    QString m_viewCode;
     StepForm &m_form;
     std::optional<QString> m_fieldName;
 };
 
-// The view of an element's kind, or the placeholder of a kind this version does not draw.
-ElementView *makeElementView(ElementViewKind kind, StepForm &form, QWidget *parent = nullptr);
+// A blank space: 0 high in portrait, `landscapeHeight` in landscape.
+class SpaceView final : public ElementView
+{
+    Q_OBJECT
+public:
+    SpaceView(QStringView viewCode, int landscapeHeight, StepForm &form, QWidget *parent = nullptr);
+    void setInputs(const ElementInputs &inputs) override;
+    void setLandscape(bool landscape);
+
+private:
+    int m_landscapeHeight;
+};
+
+// An element whose view comes with a later version: its label and a read-only note.
+class PlaceholderView final : public ElementView
+{
+    Q_OBJECT
+public:
+    PlaceholderView(QStringView viewCode, StepForm &form, QWidget *parent = nullptr);
+    void setInputs(const ElementInputs &inputs) override;
+    QLabel *name() const { return m_name; }
+
+private:
+    QLabel *m_name;
+};
 
 // What an element's "required" setting asks of its value, if anything.
 std::optional<FieldValidator> requiredCheck(const Metric &metric);

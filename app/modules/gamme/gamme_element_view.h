@@ -6,10 +6,10 @@
 // and fills the routine by itself from the equipment or article chosen in the process when the
 // element asks for associated routines.
 
+#include "components/form/element_view.h"
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
-#include "modules/process_form/element_view.h"
 #include "platform/subscription.h"
 
 #include <QPointer>
@@ -28,10 +28,9 @@ class InputArea;
 class TextController;
 struct GammeFormServices;
 
-// The view of the routine element kind, or null for another kind (or without services).
-ElementView *makeGammeElementView(ElementViewKind kind, StepForm &form,
-                                  const std::shared_ptr<GammeFormServices> &services,
-                                  QWidget *parent = nullptr);
+// The routine element's view, and the blank of a routine element without its model.
+inline constexpr QStringView kGammeTypePickerView = u"gamme_type_picker";
+inline constexpr QStringView kNothingView = u"nothing";
 
 class GammeTypePicker final : public ElementView
 {
