@@ -57,7 +57,8 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     std::vector<StatusEnum> seen;
     QObject::connect(&bloc, &StateHolderBase::changed,
                      [&] { seen.push_back(bloc.state().status); });
@@ -68,10 +69,10 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
     const RecordedRequest &request = server.lastRequest();
     EXPECT_EQ(request.queryValues("isEE"), QStringList{"true"});
     EXPECT_EQ(request.queryValues("softwareId"), QStringList{"4"});
-    EXPECT_EQ(PermissionBox::instance().getAll().size(), 1);
+    EXPECT_EQ(permissionBox.getAll().size(), 1);
 
     serverUnreachable();
-    PermissionBloc offline(repository);
+    PermissionBloc offline(repository, permissionBox);
     offline.add(PermissionGetEvent{technician(), 4});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);
@@ -82,7 +83,8 @@ TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray("{}"), 500));
@@ -96,7 +98,8 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 {
     serverUnreachable();
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state(), (PermissionState{{}, StatusEnum::success}));
@@ -105,7 +108,8 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 {
     SettingRepository repository{client};
-    SettingBloc bloc(repository);
+    SettingBox settingBox{*store};
+    SettingBloc bloc(repository, settingBox);
     // Before any load: no scan option.
     EXPECT_TRUE(isHideAllScanOptions(bloc));
     EXPECT_EQ(searchArticleCode(bloc), "aucun");
@@ -125,14 +129,14 @@ TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
     EXPECT_FALSE(isShowDataMatrix(bloc));
     EXPECT_TRUE(checkImageSizeLimitEnabled(bloc));
     EXPECT_EQ(getWorkflowIds(bloc), (ValueList{Value(qint64(8))}));
-    EXPECT_TRUE(SettingBox::instance().get().image1000pxLargeMax);
+    EXPECT_TRUE(settingBox.get().image1000pxLargeMax);
 
     Setting pushed;
     pushed.isShowCodeRfid = true;
     bloc.add(SettingUpdateEvent{pushed});
     runSync(bloc.idle());
     EXPECT_TRUE(isShowCodeRfid(bloc));
-    EXPECT_FALSE(SettingBox::instance().get().isShowCodeRfid);
+    EXPECT_FALSE(settingBox.get().isShowCodeRfid);
 
     serverUnreachable();
     bloc.add(SettingGetEvent{4});
@@ -146,7 +150,8 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 {
     server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}"), 503));
     SettingRepository repository{client};
-    SettingBloc bloc(repository);
+    SettingBox settingBox{*store};
+    SettingBloc bloc(repository, settingBox);
     bloc.add(SettingGetEvent{4});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::error);
@@ -197,7 +202,8 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
                              {"id": 10, "libelle": "a", "idx": 1, "color": "#111"},
                              {"id": 20, "libelle": "b", "idx": 2}])")));
     StatusRepository repository{client};
-    StatusCubit cubit(repository);
+    StatusBox statusBox{*store};
+    StatusCubit cubit(repository, statusBox);
     EXPECT_FALSE(getFirstStatusColor(cubit).has_value());
     runSync(cubit.getStatus(3));
     EXPECT_EQ(cubit.state().status, StatusEnum::success);
@@ -205,10 +211,10 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
     EXPECT_EQ(getFirstStatusColor(cubit), QStringLiteral("#111"));
 
     serverUnreachable();
-    StatusCubit offline(repository);
+    StatusCubit offline(repository, statusBox);
     runSync(offline.getStatus(3));
     EXPECT_EQ(offline.state().status, StatusEnum::success);
-    EXPECT_EQ(idsOf(readStatus(offline)), idsOf(StatusBox::instance().getAll().values()));
+    EXPECT_EQ(idsOf(readStatus(offline)), idsOf(statusBox.getAll().values()));
 }
 
 TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
@@ -216,7 +222,8 @@ TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
                  FakeAnswer::json(QByteArray(R"([{"id": 1, "libelle": "a"}])")));
     StatusRepository repository{client};
-    StatusCubit cubit(repository);
+    StatusBox statusBox{*store};
+    StatusCubit cubit(repository, statusBox);
     runSync(cubit.getStatus(3));
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3", FakeAnswer::text("no", 500));
     runSync(cubit.getStatus(3));
@@ -228,7 +235,8 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
     server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
                  FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
     PageRepository repository{client};
-    PageBloc bloc(repository);
+    PageBox pageBox{*store};
+    PageBloc bloc(repository, pageBox);
     bloc.add(PageGetEvent{});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::unknown);
@@ -241,7 +249,7 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
     EXPECT_FALSE(readPage(bloc, 8).has_value());
 
     serverUnreachable();
-    PageBloc offline(repository);
+    PageBloc offline(repository, pageBox);
     offline.add(PageGetEvent{4});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);
@@ -250,14 +258,15 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
 
 TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
 {
-    EXPECT_FALSE(UserService::getUser().has_value());
+    const AuthenticationBox sessions(*store);
+    EXPECT_FALSE(UserService::getUser(sessions).has_value());
     Authentication session = technician();
     session.firstName = QStringLiteral("Ana");
     session.lastName = QStringLiteral("Lima");
     session.fullName = QStringLiteral("Ana Lima");
     session.userColor = QStringLiteral("#123456");
-    AuthenticationBox::instance().put(session);
-    const std::optional<User> user = UserService::getUser();
+    AuthenticationBox(*store).put(session);
+    const std::optional<User> user = UserService::getUser(sessions);
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->id, 21);
     // The family name is "nom", the given name "prenom".

@@ -29,6 +29,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ struct OpenProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     PermissionRepository permissionRepository{client};
-    ShownPermission permissions{permissionRepository};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;

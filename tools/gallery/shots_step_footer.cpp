@@ -19,6 +19,7 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QPushButton>
@@ -112,7 +113,7 @@ struct FooterShotProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     PermissionRepository permissionRepository{client};
-    FooterPermission permissions{permissionRepository};
+    FooterPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;

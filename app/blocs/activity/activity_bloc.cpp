@@ -8,8 +8,9 @@
 
 namespace tarvik {
 
-ActivityBloc::ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances)
-    : m_activities(activities), m_instances(instances)
+ActivityBloc::ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances,
+                           ActivityBox &box)
+    : m_activities(activities), m_instances(instances), m_box(box)
 {
     on(&ActivityBloc::onGet);
     on(&ActivityBloc::onReset);
@@ -24,8 +25,7 @@ QCoro::Task<void> ActivityBloc::onGet(const ActivityGetEvent &)
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
             // Offline: the activities kept on the device.
-            emitState({StatusEnum::success, ActivityBox::instance().getAll().values(),
-                       state().activityInstance});
+            emitState({StatusEnum::success, m_box.getAll().values(), state().activityInstance});
         } else {
             qCWarning(lcData) << "Activities not loaded, status" << e.status();
             emitState({StatusEnum::error, state().data, state().activityInstance});

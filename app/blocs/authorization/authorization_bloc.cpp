@@ -17,7 +17,9 @@ AuthorizationState AuthorizationState::copyWith(std::optional<QList<Authorizatio
     return s;
 }
 
-AuthorizationBloc::AuthorizationBloc(AuthorizationRepository &repository) : m_repository(repository)
+AuthorizationBloc::AuthorizationBloc(AuthorizationRepository &repository,
+                                     AuthorizationSchemaBox &box)
+    : m_repository(repository), m_box(box)
 {
     on<GetAuthorizationSchemaEvent>(&AuthorizationBloc::onGetAuthorizationSchema);
     on<GetAuthorizationSchemaInWorkflow>(&AuthorizationBloc::onGetAuthorizationSchemaInProcess);
@@ -40,12 +42,11 @@ QCoro::Task<void> AuthorizationBloc::load(std::optional<qint64> workflowId)
     try {
         QList<AuthorizationSchema> schemas
                 = co_await m_repository.getAuthorizationSchemas(workflowId);
-        AuthorizationSchemaBox::instance().addAll(schemas);
+        m_box.addAll(schemas);
         emitState(state().copyWith(std::move(schemas), StatusEnum::success));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(state().copyWith(AuthorizationSchemaBox::instance().getAll().values(),
-                                       StatusEnum::success));
+            emitState(state().copyWith(m_box.getAll().values(), StatusEnum::success));
         } else {
             qCWarning(lcData) << "Authorisation schemas not loaded:" << e.what();
             emitState(state().copyWith(std::nullopt, StatusEnum::error));

@@ -35,7 +35,7 @@ LoginFailure failureOf(std::exception_ptr error)
 
 // ---- suggestions ----
 
-EmailSuggestionBloc::EmailSuggestionBloc()
+EmailSuggestionBloc::EmailSuggestionBloc(EmailSuggestionBox &box) : m_box(box)
 {
     on<EmailSuggestionGetEvent>(&EmailSuggestionBloc::onGet);
     on<EmailSuggestionAddEvent>(&EmailSuggestionBloc::onAdd);
@@ -44,8 +44,7 @@ EmailSuggestionBloc::EmailSuggestionBloc()
 
 void EmailSuggestionBloc::publish()
 {
-    emitState(EmailSuggestionState{EmailSuggestionBox::instance().getAll().values(),
-                                   StatusEnum::success});
+    emitState(EmailSuggestionState{m_box.getAll().values(), StatusEnum::success});
 }
 
 QCoro::Task<void> EmailSuggestionBloc::onGet(const EmailSuggestionGetEvent &)
@@ -56,20 +55,20 @@ QCoro::Task<void> EmailSuggestionBloc::onGet(const EmailSuggestionGetEvent &)
 
 QCoro::Task<void> EmailSuggestionBloc::onAdd(const EmailSuggestionAddEvent &event)
 {
-    if (EmailSuggestionBox::instance().getAll().values().contains(event.email))
+    if (m_box.getAll().values().contains(event.email))
         co_return;
-    EmailSuggestionBox::instance().add(event.email);
+    m_box.add(event.email);
     publish();
 }
 
 QCoro::Task<void> EmailSuggestionBloc::onDelete(const EmailSuggestionDeleteEvent &event)
 {
-    const auto view = EmailSuggestionBox::instance().getAll();
+    const auto view = m_box.getAll();
     const QList<MapKey> keys = view.keys();
     const QStringList values = view.values();
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (values[i] == event.email) {
-            EmailSuggestionBox::instance().remove(keys[i]);
+            m_box.remove(keys[i]);
             publish();
             co_return;
         }

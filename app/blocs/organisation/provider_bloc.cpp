@@ -7,7 +7,8 @@
 
 namespace tarvik {
 
-ProviderBloc::ProviderBloc(ProviderRepository &repository) : m_repository(repository)
+ProviderBloc::ProviderBloc(ProviderRepository &repository, ProviderBox &box)
+    : m_repository(repository), m_box(box)
 {
     on(&ProviderBloc::onGetProviders);
     on(&ProviderBloc::onGetUsersById);
@@ -23,10 +24,10 @@ QCoro::Task<void> ProviderBloc::onGetProviders(const ProviderGetEvent &)
         providers = co_await m_repository.getProviders();
         // An empty answer keeps the stored contractors for the next time offline.
         if (!providers->isEmpty())
-            ProviderBox::instance().addAll(*providers);
+            m_box.addAll(*providers);
     } catch (const ApiError &e) {
         if (e.isSocketError())
-            providers = ProviderBox::instance().getAll().values();
+            providers = m_box.getAll().values();
         else
             qCWarning(lcData) << "Contractors not loaded:" << e.what();
     } catch (const std::exception &e) {

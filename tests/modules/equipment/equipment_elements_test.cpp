@@ -34,8 +34,10 @@
 #include "repositories/survey_repository.h"
 #include "repositories/user_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
 #include "support/settable.h"
@@ -303,11 +305,11 @@ protected:
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     UserRepository userRepository{client};
-    Settable<UserBloc> users{userRepository};
+    Settable<UserBloc> users{userRepository, UserBox::instance()};
     ProviderRepository providerRepository{client};
-    Settable<ProviderBloc> providers{providerRepository};
+    Settable<ProviderBloc> providers{providerRepository, ProviderBox::instance()};
     ServiceRepository serviceRepository{client};
-    Settable<ServiceBloc> departments{serviceRepository};
+    Settable<ServiceBloc> departments{serviceRepository, ServiceBox::instance()};
     SurveyRepository surveyRepository{client};
     AssetRepository assets{client};
     std::unique_ptr<ShownEquipment> equipmentBloc;

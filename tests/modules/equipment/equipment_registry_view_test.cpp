@@ -29,7 +29,9 @@
 #include "modules/equipment/equipment_tree_model.h"
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/setting_box.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
@@ -71,12 +73,12 @@ protected:
         ShellTestSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         provideRootServices(registry, client);
-        auth = &registry.set<AuthenticationBloc>(
-                std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
-        permissions = &registry.set<PermissionBloc>(
-                std::make_unique<SettablePermission>(registry.get<PermissionRepository>()));
-        settings = &registry.set<SettingBloc>(
-                std::make_unique<SettableSetting>(registry.get<SettingRepository>()));
+        auth = &registry.set<AuthenticationBloc>(std::make_unique<SettableAuthentication>(
+                repository, AuthenticationBox::instance(), clock, 3600 * 1000));
+        permissions = &registry.set<PermissionBloc>(std::make_unique<SettablePermission>(
+                registry.get<PermissionRepository>(), PermissionBox::instance()));
+        settings = &registry.set<SettingBloc>(std::make_unique<SettableSetting>(
+                registry.get<SettingRepository>(), SettingBox::instance()));
         Equipment site = node(1, "Site");
         Equipment pump = node(2, "Pompe", 1);
         General g;

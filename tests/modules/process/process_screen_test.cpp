@@ -33,6 +33,8 @@
 #include "repositories/user_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
@@ -195,7 +197,7 @@ protected:
     ValueMap m_served;
     StateHolder<AuthenticationState> auth;
     PermissionRepository permissionRepository{client};
-    SettablePermission permissions{permissionRepository};
+    SettablePermission permissions{permissionRepository, PermissionBox::instance()};
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
@@ -434,7 +436,7 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     listed.pageId = kPage;
     list.emitState(listed);
     AuthorizationRepository schemas(client);
-    AuthorizationBloc authorizations(schemas);
+    AuthorizationBloc authorizations(schemas, AuthorizationSchemaBox::instance());
     ProcessScreenServices s = services();
     s.processes = &list;
     s.authorizations = &authorizations;
@@ -878,10 +880,10 @@ protected:
     }
 
     UserRepository userRepository{client};
-    UserBloc users{userRepository};
+    UserBloc users{userRepository, UserBox::instance()};
     ActivityRepository activityRepository{client};
     ActivityInstanceRepository instanceRepository{client};
-    ActivityBloc activities{activityRepository, instanceRepository};
+    ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance()};
     ActivityCaptureRepository captureRepository{client};
     AssetRepository assetRepository{client};
     ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
