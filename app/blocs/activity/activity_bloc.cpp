@@ -1,5 +1,6 @@
 #include "blocs/activity/activity_bloc.h"
 
+#include "blocs/activity/activity_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/activity_instance_repository.h"
@@ -8,10 +9,13 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicActivity, logic, activity)
+
 ActivityBloc::ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances,
                            ActivityBox &box)
     : m_activities(activities), m_instances(instances), m_box(box)
 {
+    setPublicationLog(lcLogicActivity(), "ActivityBloc");
     on(&ActivityBloc::onGet);
     on(&ActivityBloc::onReset);
 }

@@ -1,5 +1,6 @@
 #include "blocs/authentication/authentication_bloc.h"
 
+#include "blocs/authentication/authentication_log.h"
 #include "config/logging_hook.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -12,6 +13,8 @@
 #include <QMetaObject>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicAuthentication, logic, authentication)
 
 namespace {
 
@@ -59,6 +62,7 @@ AuthenticationBloc::AuthenticationBloc(AuthenticationRepository &repository, Aut
     : StateHolder(stateOf(AuthenticationStatus::unknown)), m_repository(repository), m_box(box),
       m_clock(clock)
 {
+    setPublicationLog(lcLogicAuthentication(), "AuthenticationBloc");
     on<AuthenticationStatusChangedEvent>(&AuthenticationBloc::onStatusChanged);
     on<AuthenticationLogoutEvent>(&AuthenticationBloc::onLogout);
     on<AuthenticationSwitchAccountEvent>(&AuthenticationBloc::onSwitchAccount);

@@ -1,11 +1,14 @@
 #include "blocs/authorization/authorization_bloc.h"
 
+#include "blocs/authorization/authorization_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/authorization_repository.h"
 #include "storages/access_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicAuthorization, logic, authorization)
 
 AuthorizationState AuthorizationState::copyWith(std::optional<QList<AuthorizationSchema>> newData,
                                                 std::optional<StatusEnum> newStatus) const
@@ -21,6 +24,7 @@ AuthorizationBloc::AuthorizationBloc(AuthorizationRepository &repository,
                                      AuthorizationSchemaBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicAuthorization(), "AuthorizationBloc");
     on<GetAuthorizationSchemaEvent>(&AuthorizationBloc::onGetAuthorizationSchema);
     on<GetAuthorizationSchemaInWorkflow>(&AuthorizationBloc::onGetAuthorizationSchemaInProcess);
 }

@@ -1,5 +1,6 @@
 #include "blocs/login/login_bloc.h"
 
+#include "blocs/login/login_log.h"
 #include "config/api_client.h"
 #include "config/logger.h"
 #include "core/exception_text.h"
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicLogin, logic, login)
 
 namespace {
 
@@ -37,6 +40,7 @@ LoginFailure failureOf(std::exception_ptr error)
 
 EmailSuggestionBloc::EmailSuggestionBloc(EmailSuggestionBox &box) : m_box(box)
 {
+    setPublicationLog(lcLogicLogin(), "EmailSuggestionBloc");
     on<EmailSuggestionGetEvent>(&EmailSuggestionBloc::onGet);
     on<EmailSuggestionAddEvent>(&EmailSuggestionBloc::onAdd);
     on<EmailSuggestionDeleteEvent>(&EmailSuggestionBloc::onDelete);
@@ -81,6 +85,7 @@ LoginBloc::LoginBloc(AuthenticationRepository &repository, SignInRecords &record
                      EmailSuggestionBloc &suggestions)
     : m_repository(repository), m_records(records), m_suggestions(suggestions)
 {
+    setPublicationLog(lcLogicLogin(), "LoginBloc");
     on<LoginEventUsernameChanged>(&LoginBloc::onUsernameChanged);
     on<LoginEventPasswordChanged>(&LoginBloc::onPasswordChanged);
     on<LoginEventRememberChange>(&LoginBloc::onRememberChange);

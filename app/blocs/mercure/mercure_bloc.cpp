@@ -1,5 +1,6 @@
 #include "blocs/mercure/mercure_bloc.h"
 
+#include "blocs/mercure/mercure_log.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "models/activity/activity.h"
@@ -26,6 +27,8 @@
 #include <stdexcept>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicMercure, logic, mercure)
 
 namespace {
 
@@ -138,6 +141,7 @@ QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadCo
 MercureBloc::MercureBloc(MercureRepository &repository, Store &store, const Clock *clock)
     : m_repository(repository), m_store(store), m_clock(clock ? *clock : systemClock())
 {
+    setPublicationLog(lcLogicMercure(), "MercureBloc");
     on<MercureStartEvent>(&MercureBloc::onStart);
     on<MercureParseEvent>(&MercureBloc::onParse);
 }

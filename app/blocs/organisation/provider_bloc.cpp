@@ -1,5 +1,6 @@
 #include "blocs/organisation/provider_bloc.h"
 
+#include "blocs/organisation/organisation_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/organisation_repositories.h"
@@ -7,9 +8,12 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicOrganisation, logic, organisation)
+
 ProviderBloc::ProviderBloc(ProviderRepository &repository, ProviderBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicOrganisation(), "ProviderBloc");
     on(&ProviderBloc::onGetProviders);
     on(&ProviderBloc::onGetUsersById);
 }

@@ -1,5 +1,6 @@
 #include "blocs/organisation/service_bloc.h"
 
+#include "blocs/organisation/organisation_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/organisation_repositories.h"
@@ -10,6 +11,7 @@ namespace tarvik {
 ServiceBloc::ServiceBloc(ServiceRepository &repository, ServiceBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicOrganisation(), "ServiceBloc");
     on(&ServiceBloc::onGetServices);
 }
 

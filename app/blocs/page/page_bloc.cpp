@@ -1,11 +1,14 @@
 #include "blocs/page/page_bloc.h"
 
+#include "blocs/page/page_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/page_repository.h"
 #include "storages/process_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicPage, logic, page)
 
 PageState PageState::copyWith(std::optional<QList<Page>> newData, StatusEnum newStatus) const
 {
@@ -18,6 +21,7 @@ PageState PageState::copyWith(std::optional<QList<Page>> newData, StatusEnum new
 
 PageBloc::PageBloc(PageRepository &repository, PageBox &box) : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicPage(), "PageBloc");
     on<PageGetEvent>(&PageBloc::onGet);
 }
 

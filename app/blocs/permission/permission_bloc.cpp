@@ -1,11 +1,14 @@
 #include "blocs/permission/permission_bloc.h"
 
+#include "blocs/permission/permission_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/permission_repository.h"
 #include "storages/access_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicPermission, logic, permission)
 
 PermissionState PermissionState::copyWith(std::optional<PermissionMap> newPermission,
                                           StatusEnum newStatus) const
@@ -20,6 +23,7 @@ PermissionState PermissionState::copyWith(std::optional<PermissionMap> newPermis
 PermissionBloc::PermissionBloc(PermissionRepository &repository, PermissionBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicPermission(), "PermissionBloc");
     on<PermissionGetEvent>(&PermissionBloc::onGet);
 }
 

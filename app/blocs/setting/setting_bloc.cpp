@@ -1,11 +1,14 @@
 #include "blocs/setting/setting_bloc.h"
 
+#include "blocs/setting/setting_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/setting_repository.h"
 #include "storages/setting_box.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicSetting, logic, setting)
 
 SettingState SettingState::copyWith(std::optional<Setting> newSetting, StatusEnum newStatus) const
 {
@@ -19,6 +22,7 @@ SettingState SettingState::copyWith(std::optional<Setting> newSetting, StatusEnu
 SettingBloc::SettingBloc(SettingRepository &repository, SettingBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicSetting(), "SettingBloc");
     on<SettingGetEvent>(&SettingBloc::onGet);
     on<SettingUpdateEvent>(&SettingBloc::onUpdate);
 }

@@ -1,5 +1,6 @@
 #include "blocs/status/status_cubit.h"
 
+#include "blocs/status/status_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/status_repository.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicStatus, logic, status)
 
 StatusState StatusState::copyWith(std::optional<QList<Status>> newData, StatusEnum newStatus) const
 {
@@ -20,7 +23,9 @@ StatusState StatusState::copyWith(std::optional<QList<Status>> newData, StatusEn
 
 StatusCubit::StatusCubit(StatusRepository &repository, StatusBox &box)
     : m_repository(repository), m_box(box)
-{ }
+{
+    setPublicationLog(lcLogicStatus(), "StatusCubit");
+}
 
 QCoro::Task<void> StatusCubit::getStatus(qint64 idCompany)
 {

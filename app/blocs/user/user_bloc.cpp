@@ -1,5 +1,6 @@
 #include "blocs/user/user_bloc.h"
 
+#include "blocs/user/user_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/user_repository.h"
@@ -7,8 +8,11 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicUser, logic, user)
+
 UserBloc::UserBloc(UserRepository &repository, UserBox &box) : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicUser(), "UserBloc");
     on(&UserBloc::onGetByCompany);
     on(&UserBloc::onGetUsers);
 }
