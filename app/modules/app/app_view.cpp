@@ -56,13 +56,17 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
             });
     if (shell.authentication && shell.records && shell.clock) {
         provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);
-        AppContentServices services{m_registry, *m_navigator, *shell.records};
-        services.notify = m_notify;
-        services.connectivity = shell.connectivity;
-        services.deepLinks = shell.deepLinks;
-        services.translations = &translations;
-        services.speedProbe = shell.speedProbe;
-        services.hubSite = shell.hubSite;
+        AppContentServices services{
+                .registry = m_registry,
+                .navigator = *m_navigator,
+                .records = *shell.records,
+                .notify = *m_notify,
+                .connectivity = partOr<NoConnectivityMonitor>(shell.connectivity),
+                .deepLinks = partOr<NoDeepLinks>(shell.deepLinks),
+                .speedProbe = partOr<NoSpeedProbe>(shell.speedProbe),
+                .translations = &translations,
+                .hubSite = shell.hubSite,
+        };
         QPointer<QWidget> shown(&window);
         services.onlineChanged = [shown](bool online) {
             if (shown)

@@ -44,8 +44,8 @@ ShellLinks::ShellLinks(ShellContext &context, ShellMenu &menu, QObject *parent)
 
 void ShellLinks::start()
 {
-    if (DeepLinkSource *deepLinks = m_context.services.deepLinks)
-        m_deepLinkSubscription = deepLinks->onLink([this](const QUrl &url) { openAppLink(url); });
+    m_deepLinkSubscription
+            = m_context.services.deepLinks.onLink([this](const QUrl &url) { openAppLink(url); });
     m_context.services.registry.get<MessagingCalls>().startNotificationListeners();
 }
 
