@@ -11,7 +11,7 @@ TARVIK_DEFINE_LOG(lcLogicShell, logic, shell)
 
 namespace {
 
-const QString kCache = QStringLiteral("cache");
+const QString kModeCacheBox = QStringLiteral("cache");
 
 } // namespace
 
@@ -24,12 +24,12 @@ ShellModeBloc::ShellModeBloc(Store &store) : m_store(store)
 QCoro::Task<void> ShellModeBloc::onOfflineMode(const ShellOfflineModeEvent &event)
 {
     // Written at each change of the connectivity, as the mode is held in memory at once.
-    const BoxLayoutEntry *entry = storeBox(kCache);
-    if (entry && m_store.isOpen(kCache)) {
-        Box &cache = m_store.box(kCache, entry->kind);
+    const BoxLayoutEntry *entry = storeBox(kModeCacheBox);
+    if (entry && m_store.isOpen(kModeCacheBox)) {
+        Box &cache = m_store.box(kModeCacheBox, entry->kind);
         m_store.writeReports().detach(
                 cache.put(MapKey(QString::fromLatin1(kOfflineModeKey)), Value(event.offline)),
-                kCache, QStringLiteral("put"));
+                kModeCacheBox, QStringLiteral("put"));
     } else {
         qCWarning(lcLogicShell) << "The cache box is not open: the offline mode is not kept";
     }
