@@ -54,16 +54,16 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
                             uiText(u"Enregistrement local impossible : %1").arg(box),
                             NoticeKind::Error);
             });
-    if (shell.authentication && shell.records && shell.clock) {
-        provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);
+    if (const std::optional<ShellSignIn> &signIn = shell.signIn) {
+        provideSignInServices(m_registry, signIn->authentication, signIn->records, signIn->clock);
         AppContentServices services{
                 .registry = m_registry,
                 .navigator = *m_navigator,
-                .records = *shell.records,
+                .records = signIn->records,
                 .notify = *m_notify,
                 .connectivity = partOr<NoConnectivityMonitor>(shell.connectivity),
-                .deepLinks = partOr<NoDeepLinks>(shell.deepLinks),
-                .speedProbe = partOr<NoSpeedProbe>(shell.speedProbe),
+                .deepLinks = shell.deepLinks,
+                .speedProbe = shell.speedProbe,
                 .translations = &translations,
                 .hubSite = shell.hubSite,
         };
