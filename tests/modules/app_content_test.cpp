@@ -253,6 +253,7 @@ public:
                 .registry = registry,
                 .navigator = navigator,
                 .records = records,
+                .store = *store,
                 .notify = notify,
                 .connectivity = partOr<NoConnectivityMonitor, ConnectivityMonitor>(
                         withPlatform ? &connectivity : nullptr),
@@ -598,7 +599,7 @@ TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusH
 {
     Box &queue = store->box(QStringLiteral("processData"), storeBox(u"processData")->kind);
     runSync(queue.put(MapKey(qint64(12)), Value(ValueMap{{"id", qint64(12)}})));
-    EXPECT_FALSE(isEmptyDataProcessToSync());
+    EXPECT_FALSE(isEmptyDataProcessToSync(*store));
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
@@ -694,7 +695,7 @@ TEST_F(AppContentOverTheEngine, QueuedSignaturesAloneAreSentOnSignIn)
     server.route("POST", "/api/v2/signature/register",
                  FakeAnswer::json(QByteArray(R"({"id":900,"content":"ok","processId":12,
                      "utilisateur":{"id":7,"nom":"Dupont","prenom":"Jean"}})")));
-    ASSERT_TRUE(isEmptyDataProcessToSync());
+    ASSERT_TRUE(isEmptyDataProcessToSync(*store));
 
     startContent();
     status(S::authenticated);

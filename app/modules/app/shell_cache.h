@@ -11,21 +11,24 @@
 
 namespace tarvik {
 
+class Store;
+
+// Each reads or writes the boxes of `store`.
 namespace shell_cache {
 inline const QString link = QStringLiteral("link");
 inline const QString navigateChat = QStringLiteral("navigateChat");
 
 // True when the key holds a value other than null.
-bool contains(const QString &key);
+bool contains(Store &store, const QString &key);
 // Empty, or none, when the key holds no value of that kind.
-QString text(const QString &key);
-std::optional<qint64> integer(const QString &key);
+QString text(Store &store, const QString &key);
+std::optional<qint64> integer(Store &store, const QString &key);
 // Logged when the box is not open.
-void write(const QString &key, const Value &value);
-void remove(const QString &key);
+void write(Store &store, const QString &key, const Value &value);
+void remove(Store &store, const QString &key);
 } // namespace shell_cache
 
 // True when the process creation, update and action queues hold nothing.
-bool isEmptyDataProcessToSync();
+bool isEmptyDataProcessToSync(Store &store);
 
 } // namespace tarvik

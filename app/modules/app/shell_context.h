@@ -18,6 +18,7 @@ class Navigator;
 class Notify;
 class Registry;
 class SignInRecords;
+class Store;
 class TranslationService;
 struct ShellSteps;
 
@@ -61,6 +62,8 @@ struct AppContentServices
     Registry &registry;
     Navigator &navigator;
     SignInRecords &records;
+    // The store of the shell's entries in the box "cache" and of the work queues.
+    Store &store;
     Notify &notify;
     ConnectivityMonitor &connectivity = absentPart<NoConnectivityMonitor>();
     DeepLinkSource &deepLinks = absentPart<NoDeepLinks>();

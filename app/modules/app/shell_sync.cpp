@@ -152,7 +152,7 @@ void ShellSync::syncTasks()
     // a process created offline needs its server id, so with process work queued the other
     // replays follow the process replay's end: on synced through followEngineStatus, on
     // syncError (an entry refused, or the server lost) through the watch below.
-    if (isEmptyDataProcessToSync()) {
+    if (isEmptyDataProcessToSync(m_context.services.store)) {
         syncDataDepend();
     } else {
         const auto watch = std::make_shared<Subscription>();
