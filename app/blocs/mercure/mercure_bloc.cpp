@@ -138,8 +138,8 @@ QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadCo
     }
 }
 
-MercureBloc::MercureBloc(MercureRepository &repository, Store &store, const Clock *clock)
-    : m_repository(repository), m_store(store), m_clock(clock ? *clock : systemClock())
+MercureBloc::MercureBloc(MercureRepository &repository, Store &store, const Clock &clock)
+    : m_repository(repository), m_store(store), m_clock(clock)
 {
     setPublicationLog(lcLogicMercure(), "MercureBloc");
     on<MercureStartEvent>(&MercureBloc::onStart);

@@ -5,6 +5,7 @@
 // pushed event the shell hands here are written into their boxes, and a "completed" event marks
 // the end of a replay.
 
+#include "core/clock.h"
 #include "core/state_holder.h"
 #include "core/status_enum.h"
 #include "core/value.h"
@@ -12,7 +13,6 @@
 
 namespace tarvik {
 
-class Clock;
 class MercureRepository;
 class Store;
 
@@ -35,9 +35,9 @@ struct MercureParseEvent
 class MercureBloc : public StateHolder<MercureState>
 {
 public:
-    // Both must outlive the holder, as must `clock` (the system clock when none is given); the
-    // pushed records and the replay time go into the boxes of `store`.
-    MercureBloc(MercureRepository &repository, Store &store, const Clock *clock = nullptr);
+    // All three must outlive the holder; the pushed records and the replay time go into the
+    // boxes of `store`.
+    MercureBloc(MercureRepository &repository, Store &store, const Clock &clock = systemClock());
 
     // The key of the box "cache" that holds the last replay time, in milliseconds since the
     // epoch.

@@ -38,7 +38,7 @@ protected:
     {
         StoreAndServerSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        bloc = std::make_unique<MercureBloc>(repository, *store, &clock);
+        bloc = std::make_unique<MercureBloc>(repository, *store, clock);
         server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     }
     void TearDown() override
