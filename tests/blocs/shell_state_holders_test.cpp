@@ -79,6 +79,39 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
     EXPECT_TRUE(canRead(getPermission(offline), "menu-3"));
 }
 
+// A holder keeps its lists in the boxes it was handed, not in whatever store is in use.
+TEST_F(ShellHoldersTest, HoldersKeepTheirListsInTheBoxesTheyAreGiven)
+{
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    const std::unique_ptr<Store> other = openTestStore(otherDir.path());
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
+    server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
+                 FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
+    PermissionRepository permissionRepository{client};
+    PageRepository pageRepository{client};
+    PermissionBox permissionBox{*other};
+    PageBox pageBox{*other};
+    PermissionBloc permissions(permissionRepository, permissionBox);
+    PageBloc pages(pageRepository, pageBox);
+    permissions.add(PermissionGetEvent{technician(), 4});
+    pages.add(PageGetEvent{4});
+    runSync(permissions.idle());
+    runSync(pages.idle());
+    EXPECT_EQ(permissionBox.getAll().size(), 1);
+    EXPECT_EQ(pageBox.getAll().size(), 1);
+    EXPECT_TRUE(PermissionBox(*store).getAll().isEmpty());
+    EXPECT_TRUE(PageBox(*store).getAll().isEmpty());
+
+    // Offline, what they serve comes from the same boxes.
+    serverUnreachable();
+    PageBloc offline(pageRepository, pageBox);
+    offline.add(PageGetEvent{4});
+    runSync(offline.idle());
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_TRUE(readPage(offline, 7).has_value());
+}
+
 TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
