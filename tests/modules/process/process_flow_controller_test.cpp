@@ -185,11 +185,11 @@ protected:
                 ProcessFlowParts{.engine = engine,
                                  .authentication = auth,
                                  .navigator = navigator,
-                                 .processes = &lists,
-                                 .capture = &capture,
-                                 .routines = &routines,
-                                 .menu = &menu,
-                                 .drawer = &drawer,
+                                 .processes = lists,
+                                 .capture = capture,
+                                 .routines = routines,
+                                 .menu = menu,
+                                 .drawer = drawer,
                                  .download = withDownload
                                          ? std::function<QCoro::Task<QString>(QString)>(
                                                  [answer, asked, waitFor](QString url) {
@@ -589,9 +589,11 @@ TEST_F(ProcessFlowControllerTest, BackSavesAndClosesOrOpensTheMenusFirstEntry)
         ProcessFlowController back({.engine = engine,
                                     .authentication = auth,
                                     .navigator = screens,
-                                    .routines = &routines,
-                                    .menu = &menu,
-                                    .drawer = &drawer},
+                                    .processes = lists,
+                                    .capture = capture,
+                                    .routines = routines,
+                                    .menu = menu,
+                                    .drawer = drawer},
                                    {});
         screens.clearCalls();
         back.leave();

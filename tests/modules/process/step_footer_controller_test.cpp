@@ -5,7 +5,9 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/gamme/gamme_bloc.h"
 #include "modules/process/step_footer_controller.h"
+#include "repositories/gamme_repository.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
@@ -139,7 +141,7 @@ protected:
                 = runSync(engine.updateState(Process::fromJson(process), StatusEnum::success));
         engine.emitState(s);
         bar = std::make_unique<StepFooterController>(
-                engine, nullptr, 51,
+                engine, routines, 51,
                 [this]() -> std::shared_ptr<StepFormAccess> { return formShown ? form : nullptr; });
         bar->replan(false);
         QObject::connect(bar.get(), &StepFooterController::showMessages,
@@ -172,6 +174,8 @@ protected:
             navigator, notify,   ProcessFormulaServices{&clock, &timers}};
     std::shared_ptr<FooterScriptedForm> form = std::make_shared<FooterScriptedForm>();
     bool formShown = true;
+    GammeRepository gammes{client};
+    GammeBloc routines{gammes};
     std::unique_ptr<StepFooterController> bar;
     QStringList events;
     QStringList told;
