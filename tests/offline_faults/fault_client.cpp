@@ -182,7 +182,11 @@ public:
         : m_replays(api(), &m_replay),
           m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
                    ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
-          m_calls(m_engine), m_types(m_gammes, m_clock),
+          m_calls(m_engine),
+          m_types(m_gammes,
+                  GammeTypeBoxes{GammeTypeBox::instance(), GammeModeleBox::instance(),
+                                 GammeMetricBox::instance()},
+                  m_clock),
           m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance()),
           m_equipmentEdits(m_equipment, EquipmentBox::instance(), m_clock)
     {
@@ -190,7 +194,10 @@ public:
         m_registry.use<ProcessFormulaBloc>(m_engine);
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
+        m_registry.use<GammeTypeBox>(GammeTypeBox::instance());
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
+        // The equipment queues read the boxes of the store in use.
+        m_registry.use<EquipmentBox>(EquipmentBox::instance());
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);

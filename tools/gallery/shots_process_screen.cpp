@@ -42,6 +42,7 @@
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QTemporaryDir>
@@ -151,7 +152,7 @@ struct OpenProcess
     ActivityRepository activityRepository{client};
     ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
     // The chat button and the capture progress, over the holders above.

@@ -35,6 +35,7 @@
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QPushButton>
@@ -147,7 +148,7 @@ struct FooterShotProcess
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
 

@@ -14,6 +14,7 @@
 #include "repositories/asset_repository.h"
 #include "repositories/gamme_repository.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -245,7 +246,8 @@ protected:
     FlowRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
                                               assetRepository, fichiers};
     GammeRepository gammeRepository{client};
-    FlowRecorder<GammeBloc> routines{gammeRepository};
+    FlowRecorder<GammeBloc> routines{
+            gammeRepository, GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     FlowRecorder<DrawerBloc> drawer;
     StateHolder<AuthenticationState> auth;

@@ -10,6 +10,7 @@
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
 #include "repositories/gamme_repository.h"
+#include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
@@ -186,7 +187,7 @@ protected:
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     // No part of another feature shows.
     Registry registry;
     std::unique_ptr<ProcessContentView> content;

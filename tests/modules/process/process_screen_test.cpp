@@ -41,6 +41,7 @@
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
@@ -235,7 +236,7 @@ protected:
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammeRepository{client};
-    GammeBloc routines{gammeRepository};
+    GammeBloc routines{gammeRepository, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     DrawerBloc drawer;
     // The parts of other features the screen shows: none unless a test registers them.

@@ -8,6 +8,7 @@
 #include "blocs/gamme/gamme_bloc.h"
 #include "modules/process/step_footer_controller.h"
 #include "repositories/gamme_repository.h"
+#include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,7 @@ protected:
     std::shared_ptr<FooterScriptedForm> form = std::make_shared<FooterScriptedForm>();
     bool formShown = true;
     GammeRepository gammes{client};
-    GammeBloc routines{gammes};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     std::unique_ptr<StepFooterController> bar;
     QStringList events;
     QStringList told;
