@@ -40,6 +40,8 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -136,7 +138,7 @@ struct OpenProcess
     SystemClock clock;
     ProcessBloc lists{processes, ProcessBox::instance(), clock};
     PermissionRepository permissionRepository{client};
-    ShownPermission permissions{permissionRepository};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;
@@ -149,7 +151,7 @@ struct OpenProcess
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     ActivityRepository activityRepository{client};
-    ActivityBloc activities{activityRepository, instances};
+    ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     GammeRepository gammes{client};
     GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
