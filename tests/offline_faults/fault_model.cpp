@@ -61,7 +61,9 @@ bool boxEmpty(const char *box)
 bool anyEquipmentEdit()
 {
     bool any = false;
-    EquipmentBox(boxStore()).forEachQueued([&any](const MapKey &, const Equipment &) { any = true; });
+    EquipmentBox(boxStore()).forEachQueued([&any](const MapKey &, const Equipment &) {
+        any = true;
+    });
     return any;
 }
 

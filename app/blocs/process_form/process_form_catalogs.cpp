@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_form_catalogs.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
@@ -15,6 +16,7 @@ namespace tarvik {
 ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers)
     : m_workflows(workflows), m_suppliers(suppliers)
 {
+    setPublicationLog(lcLogicProcess(), "ProcessFormCatalogs");
     auto follow = [this] {
         if (state().workflows == m_workflows.state().data)
             return;
@@ -48,11 +50,11 @@ QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
         if (e.isSocketError()) {
             suppliers = SupplierBox::instance().getAll().values();
         } else {
-            qCWarning(lcData) << "Suppliers not loaded, status" << e.status();
+            qCWarning(lcLogicProcess) << "Suppliers not loaded, status" << e.status();
             failed = true;
         }
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Suppliers not loaded:" << e.what();
+        qCWarning(lcLogicProcess) << "Suppliers not loaded:" << e.what();
         failed = true;
     }
     s = state();

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_children.h"
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_files.h"
@@ -24,6 +25,8 @@
 #include "services/offline/queue_replay.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicProcess, logic, process)
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
 struct ProcessFormulaBloc::Areas final : ProcessFormContext
@@ -110,7 +113,9 @@ ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                                        Notify &notify, ProcessFormulaServices services)
     : m_areas(std::make_unique<Areas>(*this, equipmentRepository, fichierRepository,
                                       processRepository, navigator, notify, services))
-{ }
+{
+    setPublicationLog(lcLogicProcess(), "ProcessFormulaBloc");
+}
 
 ProcessFormulaBloc::~ProcessFormulaBloc() = default;
 

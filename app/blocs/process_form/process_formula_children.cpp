@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_children.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_send.h"
 #include "blocs/shell/user_service.h"
@@ -124,8 +125,8 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
             });
     switch (sent.ending) {
     case SendEnding::refused:
-        qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                          << "not created, status" << sent.error->status();
+        qCWarning(lcLogicProcess) << "Child process of model" << event.workflowModelId
+                                  << "not created, status" << sent.error->status();
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::notKept:
@@ -135,23 +136,23 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
         co_return;
     case SendEnding::queued:
         if (!local) {
-            qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                              << "not created offline: the model is not stored";
+            qCWarning(lcLogicProcess) << "Child process of model" << event.workflowModelId
+                                      << "not created offline: the model is not stored";
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
         break;
     case SendEnding::answered:
         if (!sent.answer) {
-            qCWarning(lcData) << "The server created no child process of model"
-                              << event.workflowModelId;
+            qCWarning(lcLogicProcess)
+                    << "The server created no child process of model" << event.workflowModelId;
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
         break;
     default:
-        qCWarning(lcData).noquote() << "Child process of model" << event.workflowModelId
-                                    << "not created:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote() << "Child process of model" << event.workflowModelId
+                                            << "not created:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -201,8 +202,8 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
             = co_await sendToServer(processRepository().getParentProcesses(std::move(query)));
     QList<Process> candidates = sent.answer;
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData) << "Parent candidates of element" << elementId << "not loaded, status"
-                          << sent.error->status();
+        qCWarning(lcLogicProcess) << "Parent candidates of element" << elementId
+                                  << "not loaded, status" << sent.error->status();
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -249,8 +250,8 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
 
     // Without candidates the chosen ids name no process: nothing can be sent.
     if (candidates.isEmpty()) {
-        qCWarning(lcData) << "Parents of element" << elementId
-                          << "not assigned: no candidates are loaded";
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId
+                                  << "not assigned: no candidates are loaded";
         emitState(state().copyWith(
                 {.status = StatusEnum::error, .assignedProcesses = QList<Process>()}));
         co_return;
@@ -273,8 +274,8 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
         showAssignedOffline(*open, chosen);
         co_return;
     case SendEnding::unreachable:
-        qCWarning(lcData) << "Parents of element" << elementId
-                          << "not assigned offline: no process is open";
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId
+                                  << "not assigned offline: no process is open";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::notKept:
@@ -284,13 +285,13 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::refused:
-        qCWarning(lcData) << "Parents of element" << elementId << "not assigned, status"
-                          << sent.error->status();
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId << "not assigned, status"
+                                  << sent.error->status();
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::unreadable:
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Parents of element" << elementId << "not assigned:" << sent.reason;
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));

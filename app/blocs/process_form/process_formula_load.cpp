@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_load.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_save.h"
@@ -145,13 +146,14 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
                 return std::optional<Process>(std::move(process));
             });
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData).noquote() << "Process" << processId << "not loaded:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote()
+                << "Process" << processId << "not loaded:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
     if (sent.ending == SendEnding::unreadable) {
         // An answer that cannot be read as a process: the form says so instead of loading on.
-        qCWarning(lcData).noquote() << "Process" << processId << "not read:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote() << "Process" << processId << "not read:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -160,7 +162,8 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
             = fromDevice ? ProcessBox::instance().get(MapKey(processId)) : sent.answer;
     if (!process) {
         // Neither the server nor the store has it: say so rather than stay at the loading state.
-        qCWarning(lcData) << "Process" << processId << "is neither on the server nor stored";
+        qCWarning(lcLogicProcess) << "Process" << processId
+                                  << "is neither on the server nor stored";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -198,7 +201,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         s = co_await process_form::updateState(m_form, *process, StatusEnum::success);
     } catch (const std::exception &e) {
         // A step history that cannot be read: the form says so rather than stay empty.
-        qCWarning(lcData) << "Process" << processId << "not shown:" << e.what();
+        qCWarning(lcLogicProcess) << "Process" << processId << "not shown:" << e.what();
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_rebuild.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
@@ -54,7 +55,8 @@ QCoro::Task<ProcessFormulaState> updateState(ProcessFormContext &form, Process p
     try {
         history = co_await form.processRepository().getProcessStepLogs(process.id, stepId);
     } catch (const ApiError &e) {
-        qCInfo(lcData) << "Step history of process" << process.id << "not loaded:" << e.what();
+        qCInfo(lcLogicProcess) << "Step history of process" << process.id
+                               << "not loaded:" << e.what();
     }
 
     ProcessStep::Changes shown;

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_risks.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_send.h"
 #include "config/api_client.h"
@@ -98,7 +99,7 @@ QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent 
                 return answer;
             });
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Risks of process" << processId << "not loaded:" << sent.reason;
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
@@ -137,7 +138,7 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
             });
     switch (sent.ending) {
     case SendEnding::refused:
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Risk of process" << processId.value_or(-1) << "not created:" << sent.reason;
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
@@ -151,7 +152,7 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
     case SendEnding::unreadable:
         sent.rethrow();
     case SendEnding::unreachable:
-        qCWarning(lcData) << "A risk made without an open process cannot be queued";
+        qCWarning(lcLogicProcess) << "A risk made without an open process cannot be queued";
         [[fallthrough]];
     case SendEnding::queued: {
         if (!showsProcess(processId))
@@ -181,8 +182,8 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
             co_await processRepository().createProcessRiskDetails(std::move(body));
         } catch (const ApiError &e) {
             // The risk exists on the server: queuing it now would create it a second time.
-            qCWarning(lcData) << "Operating-mode lines of risk" << created.id
-                              << "not attached:" << e.what();
+            qCWarning(lcLogicProcess)
+                    << "Operating-mode lines of risk" << created.id << "not attached:" << e.what();
             linesAttached = false;
         }
     }

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_routines.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "config/api_client.h"
@@ -221,7 +222,7 @@ QCoro::Task<void> ProcessFormRoutines::onLog(const ProcessGammeLogEvent &event)
 QCoro::Task<void> ProcessFormRoutines::onPointGamme(const ProcessPointGammeEvent &e)
 {
     if (e.user.idUser < 0) {
-        qCWarning(lcData) << "A routine row cannot be pointed with nobody signed in";
+        qCWarning(lcLogicProcess) << "A routine row cannot be pointed with nobody signed in";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -320,7 +321,8 @@ QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGamm
                 try {
                     stored = co_await m_gammes.uploadImage(cell.toText());
                 } catch (const ApiError &error) {
-                    qCInfo(lcData) << "A routine picture is kept on the device:" << error.what();
+                    qCInfo(lcLogicProcess)
+                            << "A routine picture is kept on the device:" << error.what();
                 }
                 // Unsent, whatever the reason: kept on the device, sent with the process.
                 if (stored.value("id").isNull())
@@ -335,7 +337,7 @@ QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGamm
             row.insert("index", qint64(rows.size() + 1));
         }
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "A routine row was not added:" << error.what();
+        qCWarning(lcLogicProcess) << "A routine row was not added:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -374,7 +376,7 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGamme
             try {
                 stored = co_await m_gammes.uploadImage(cell.toText());
             } catch (const ApiError &error) {
-                qCWarning(lcData) << "A routine picture was not sent:" << error.what();
+                qCWarning(lcLogicProcess) << "A routine picture was not sent:" << error.what();
                 refused = offline::WorkOutcome::of(error).result == offline::WorkResult::refused;
             }
             if (!showsProcess(processId))
@@ -489,7 +491,7 @@ QCoro::Task<void> ProcessFormRoutines::onCommentImage(const ProcessGammeCommentI
     try {
         answer = co_await fichierRepository().uploadImage(e.file, mimeOf(e.file));
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The routine comment's picture was not sent:" << error.what();
+        qCWarning(lcLogicProcess) << "The routine comment's picture was not sent:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -536,7 +538,7 @@ ProcessFormRoutines::onCommentFichier(const ProcessGammeCommentFichierUploadEven
         const qint64 fileId = answer.isInt() ? answer.toInt() : answer.toText().toLongLong();
         stored = Fichier::fromJson((co_await fichierRepository().getFileById(fileId)).toMap());
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The routine comment's file was not sent:" << error.what();
+        qCWarning(lcLogicProcess) << "The routine comment's file was not sent:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -628,7 +630,7 @@ QCoro::Task<void> ProcessFormRoutines::onImportGamme(const ProcessImportGammeEve
         emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
                                  modelKey));
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "A routine was not imported:" << error.what();
+        qCWarning(lcLogicProcess) << "A routine was not imported:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -723,8 +725,8 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmen
     try {
         co_await EquipmentService::updateEquipmentLog(m_equipmentLogs, e.equipmentId);
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The journal of equipment" << e.equipmentId
-                          << "was not reloaded:" << error.what();
+        qCWarning(lcLogicProcess) << "The journal of equipment" << e.equipmentId
+                                  << "was not reloaded:" << error.what();
     }
 }
 
@@ -754,18 +756,21 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquip
     } catch (const ApiError &error) {
         const offline::WorkOutcome outcome = offline::WorkOutcome::of(error);
         if (outcome.result == offline::WorkResult::refused) {
-            qCWarning(lcData) << "Equipment states of pointed rows refused:" << error.what();
+            qCWarning(lcLogicProcess)
+                    << "Equipment states of pointed rows refused:" << error.what();
             QString text = uiText(u"Le serveur a refusé l'état des équipements pointés");
             if (!outcome.reason.isEmpty())
                 text += QStringLiteral(" : ") + outcome.reason;
             notify().showSnackBar(text, NoticeKind::Error);
             co_return;
         }
-        qCInfo(lcData) << "Equipment states of pointed rows kept on the device:" << error.what();
+        qCInfo(lcLogicProcess) << "Equipment states of pointed rows kept on the device:"
+                               << error.what();
     } catch (const std::exception &error) {
         // The server may not have them: sent again, a state is only set once more.
-        qCWarning(lcData) << "Equipment states of pointed rows kept on the device, the answer"
-                          << "cannot be read:" << error.what();
+        qCWarning(lcLogicProcess)
+                << "Equipment states of pointed rows kept on the device, the answer"
+                << "cannot be read:" << error.what();
     }
     if (generals)
         applyGenerals(*generals);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_save.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
@@ -229,8 +230,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         // unknown.
         const QString refusal = saved.error ? QStringLiteral("status %1").arg(saved.error->status())
                                             : saved.reason;
-        qCWarning(lcCore).noquote() << "The server refused the save of process" << processId
-                                    << "(" + refusal + "); the changes stay on the device";
+        qCWarning(lcLogicProcess).noquote() << "The server refused the save of process" << processId
+                                            << "(" + refusal + "); the changes stay on the device";
         // The changes stay in the form, in the process box and in the queue: the next save
         // that runs, or the replay, sends them with the whole value map.
         co_await keepOnDevice(std::move(body), sent, elementId, true);
@@ -417,8 +418,8 @@ void ProcessFormSaves::onSaveDue(quint64 id)
     m_pendingSaves.erase(it);
     const std::optional<Process> &open = state().process;
     if (!open || open->id != pending.processId) {
-        qCWarning(lcCore) << "Dropped the delayed save of process" << pending.processId
-                          << ": the form shows another one";
+        qCWarning(lcLogicProcess) << "Dropped the delayed save of process" << pending.processId
+                                  << ": the form shows another one";
         return;
     }
     add(ProcessUpdateEvent{true, pending.elementId});
@@ -433,8 +434,8 @@ void ProcessFormSaves::flushPendingSaves()
     QList<qint64> elements;
     for (const PendingSave &p : pending) {
         if (!open || open->id != p.processId) {
-            qCWarning(lcCore) << "Dropped the delayed save of process" << p.processId
-                              << ": the form shows another one";
+            qCWarning(lcLogicProcess) << "Dropped the delayed save of process" << p.processId
+                                      << ": the form shows another one";
             continue;
         }
         if (!elements.contains(p.elementId))

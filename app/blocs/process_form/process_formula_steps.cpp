@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_steps.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
@@ -71,8 +72,8 @@ bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &ac
 {
     if (shownProcessId(s) == actedOn)
         return false;
-    qCWarning(lcCore) << "The step action of process" << actedOn.value_or(-1)
-                      << "ended after the form left it";
+    qCWarning(lcLogicProcess) << "The step action of process" << actedOn.value_or(-1)
+                              << "ended after the form left it";
     return true;
 }
 
@@ -139,13 +140,14 @@ QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaStat
     if (index == s.stepIndex)
         co_return s;
     if (index < 0 || index >= s.steps.size()) {
-        qCWarning(lcCore) << "Step" << index << "is not among the" << s.steps.size()
-                          << "visible steps; the shown step stays";
+        qCWarning(lcLogicProcess) << "Step" << index << "is not among the" << s.steps.size()
+                                  << "visible steps; the shown step stays";
         co_return s;
     }
     const ProcessDetail detail = s.steps.at(index);
     if (!s.process || !detail.etape) {
-        qCWarning(lcCore) << "Step" << index << "cannot be shown without a process and its step";
+        qCWarning(lcLogicProcess) << "Step" << index
+                                  << "cannot be shown without a process and its step";
         co_return s;
     }
     const qint64 processId = s.process->id;
@@ -158,7 +160,8 @@ QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaStat
     try {
         history = co_await processRepository().getProcessStepLogs(processId, stepId);
     } catch (const std::exception &e) {
-        qCInfo(lcData) << "Step history of process" << processId << "not loaded:" << e.what();
+        qCInfo(lcLogicProcess) << "Step history of process" << processId
+                               << "not loaded:" << e.what();
     }
 
     ProcessStep::Changes shown;
@@ -252,7 +255,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
         body.insert("actionId", buttonId ? Value(*buttonId) : Value());
         co_await moveToStep(std::move(body), *target, config, kForwardButtonType, buttonId);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The step action was not taken:" << e.what();
+        qCWarning(lcLogicProcess) << "The step action was not taken:" << e.what();
         if (!leftMeanwhile(state(), actedOn))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -320,7 +323,8 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
         body.insert("etapeOrdre", *target);
         co_await moveToStep(std::move(body), *target, config, type, element.id);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The action of element" << element.id << "was not taken:" << e.what();
+        qCWarning(lcLogicProcess) << "The action of element" << element.id
+                                  << "was not taken:" << e.what();
         if (!leftMeanwhile(state(), actedOn))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -413,8 +417,8 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
                                     .changedMetriques = QList<ValueMap>()}));
         co_return;
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The process was not saved on leaving the form, kept on the device:"
-                          << e.what();
+        qCWarning(lcLogicProcess)
+                << "The process was not saved on leaving the form, kept on the device:" << e.what();
         failure = std::current_exception();
     }
     if (Navigator &n = navigator(); n.canPop())
@@ -460,7 +464,8 @@ ProcessFormSteps::onChangeStepValidated(const ProcessStepValidatedChangeEvent &e
 QCoro::Task<void> ProcessFormSteps::onRunActions(const RunActionsEvent &event)
 {
     if (!state().process) {
-        qCWarning(lcCore) << "Pointer actions arrived without an open process; none applied";
+        qCWarning(lcLogicProcess)
+                << "Pointer actions arrived without an open process; none applied";
         co_return;
     }
     emitState(state().copyWith({.status = StatusEnum::loading}));
