@@ -1,5 +1,6 @@
 #include "services/process/process_step_multiple_service.h"
 
+#include "core/value_ids.h"
 #include "services/process/display_text.h"
 #include "storages/access_boxes.h"
 #include "storages/organisation_boxes.h"
@@ -140,15 +141,6 @@ QList<ValueMap> serviceTabs(const ValueList &elementIds, const ValueMap &values)
     return out;
 }
 
-std::optional<qint64> wholeNumber(const Value &v)
-{
-    if (v.isInt())
-        return v.toInt();
-    bool ok = false;
-    const qint64 n = v.toText().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 ValueList tableValues(const ValueMap &reference, const QList<TableauConfig> &definitions,
                       const ValueMap &values)
 {
@@ -189,8 +181,10 @@ QList<ValueMap> tableTabs(const ValueList &columns, const ValueMap &values,
     QList<ValueMap> out;
     for (const Value &ref : columns) {
         const ValueMap reference = ref.toMap();
-        const std::optional<qint64> tableId = wholeNumber(reference.value("metriqueId"));
-        const std::optional<qint64> columnId = wholeNumber(reference.value("tableauChampId"));
+        const std::optional<qint64> tableId
+                = idFromValue(reference.value("metriqueId"), IdForm::Int | IdForm::Text);
+        const std::optional<qint64> columnId
+                = idFromValue(reference.value("tableauChampId"), IdForm::Int | IdForm::Text);
         if (!tableId || !columnId)
             continue;
         QList<TableauConfig> definitions;
