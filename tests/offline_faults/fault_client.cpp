@@ -56,6 +56,7 @@
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/box_registry.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -173,18 +174,26 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+// The registry with the box classes over `store`.
+Registry &withBoxesOver(Registry &registry, Store &store)
+{
+    provideBoxes(registry, store);
+    return registry;
+}
+
 // No window either: the run judges the queues and the server, not the notices. The engine
 // replays through the one replay, with the queues the program registers.
 class Client
 {
 public:
-    Client()
+    explicit Client(Store &store)
         : m_replays(api(), &m_replay),
           m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
+                   ProcessFormBoxes::from(withBoxesOver(m_registry, store)),
                    ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
           m_calls(m_engine), m_types(m_gammes, m_clock),
-          m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance()),
-          m_equipmentEdits(m_equipment, EquipmentBox::instance(), m_clock)
+          m_readings(m_surveys, m_assets, m_fichiers, m_registry.get<SurveyBox>()),
+          m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock)
     {
         m_registry.use<ApiClient>(api());
         m_registry.use<ProcessFormulaBloc>(m_engine);
@@ -504,7 +513,7 @@ int queue(const QStringList &args)
     for (qint64 i = 0; i < existing; ++i)
         storeEquipment(kFirstReadEquipment + i);
     pointAt(url, 5000);
-    Client client;
+    Client client(*store);
     for (int i = 0; i < existing; ++i)
         client.open(kFirstExistingId + i);
     client.loadRoutineTypes();
@@ -555,7 +564,7 @@ int replay(const QStringList &args)
     if (!log.open(QIODevice::Append))
         fail(QStringLiteral("no log of the values typed"));
     const int existing = args.value(6).toInt();
-    Client client;
+    Client client(*store);
     for (int i = 0; i < rounds; ++i) {
         if (existing > 0 && int(random() % 100) < editPercent) {
             const qint64 processId = kFirstExistingId + qint64(random() % quint32(existing));

@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process/process_model_view.h"
@@ -124,6 +125,8 @@ struct OpenProcess
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
+    // The box classes over the store in use.
+    Registry boxClasses;
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
@@ -152,7 +155,7 @@ struct OpenProcess
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                      notify);
+                                                      notify, ProcessFormBoxes::from(boxClasses));
         Rights all;
         all.canRead = all.canCreate = all.canEdit = all.allowMobileAccess = true;
         permissions.emitState(

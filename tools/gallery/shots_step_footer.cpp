@@ -10,6 +10,7 @@
 #include "config/environment.h"
 #include "core/async.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process/process_model_view.h"
@@ -115,6 +116,8 @@ struct FooterShotProcess
     FooterPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
+    // The box classes over the store in use.
+    Registry boxClasses;
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
@@ -137,7 +140,7 @@ struct FooterShotProcess
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                      notify);
+                                                      notify, ProcessFormBoxes::from(boxClasses));
         Authentication user;
         user.idUser = 21;
         AuthenticationState s;

@@ -13,8 +13,9 @@
 
 namespace tarvik {
 
-ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers)
-    : m_workflows(workflows), m_suppliers(suppliers)
+ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers,
+                                         SupplierBox &supplierBox)
+    : m_workflows(workflows), m_suppliers(suppliers), m_supplierBox(supplierBox)
 {
     setPublicationLog(lcLogicProcess(), "ProcessFormCatalogs");
     auto follow = [this] {
@@ -45,10 +46,10 @@ QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
     try {
         suppliers = co_await m_suppliers.getSuppliers();
         // What the pickers offer offline.
-        SupplierBox::instance().addAll(suppliers);
+        m_supplierBox.addAll(suppliers);
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            suppliers = SupplierBox::instance().getAll().values();
+            suppliers = m_supplierBox.getAll().values();
         } else {
             qCWarning(lcLogicProcess) << "Suppliers not loaded, status" << e.status();
             failed = true;

@@ -19,23 +19,41 @@
 
 #include "core/clock.h"
 #include "core/notify.h"
+#include "core/registry.h"
 #include "core/timers.h"
 #include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 #include "services/offline/queue_replay.h"
+#include "storages/access_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
+#include "storages/process_boxes.h"
 
 namespace tarvik {
 
 TARVIK_DEFINE_LOG(lcLogicProcess, logic, process)
+
+ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
+{
+    return {registry.get<ProcessBox>(),
+            registry.get<EquipmentBox>(),
+            registry.get<AuthenticationBox>(),
+            registry.get<UserBox>(),
+            registry.get<ProviderBox>(),
+            registry.get<StatusBox>(),
+            registry.get<LogBox>(),
+            registry.get<RiskBox>(),
+            registry.get<RiskProcessBox>()};
+}
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
 struct ProcessFormulaBloc::Areas final : ProcessFormContext
 {
     Areas(ProcessFormulaBloc &bloc, EquipmentRepository &equipment, FichierRepository &fichiers,
           ProcessRepository &processes, Navigator &navigator, Notify &notices,
-          ProcessFormulaServices services)
+          ProcessFormBoxes boxes, ProcessFormulaServices services)
         : bloc(bloc), equipment(equipment), fichiers(fichiers), processes(processes),
-          shownNavigator(navigator), notices(notices), services(services)
+          shownNavigator(navigator), notices(notices), formBoxes(boxes), services(services)
     { }
 
     const ProcessFormulaState &state() const override { return bloc.state(); }
@@ -54,6 +72,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessRepository &processRepository() override { return processes; }
     Navigator &navigator() override { return shownNavigator; }
     Notify &notify() override { return notices; }
+    const ProcessFormBoxes &boxes() const override { return formBoxes; }
     const Clock &clock() const override
     {
         static const SystemClock systemClock;
@@ -87,6 +106,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessRepository &processes;
     Navigator &shownNavigator;
     Notify &notices;
+    ProcessFormBoxes formBoxes;
     ProcessFormulaServices services;
     std::unique_ptr<ProcessReplayService> ownReplays;
 
@@ -110,9 +130,10 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                                        FichierRepository &fichierRepository,
                                        ProcessRepository &processRepository, Navigator &navigator,
-                                       Notify &notify, ProcessFormulaServices services)
+                                       Notify &notify, ProcessFormBoxes boxes,
+                                       ProcessFormulaServices services)
     : m_areas(std::make_unique<Areas>(*this, equipmentRepository, fichierRepository,
-                                      processRepository, navigator, notify, services))
+                                      processRepository, navigator, notify, boxes, services))
 {
     setPublicationLog(lcLogicProcess(), "ProcessFormulaBloc");
 }

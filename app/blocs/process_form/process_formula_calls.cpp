@@ -10,6 +10,7 @@
 #include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/queue_replay.h"
+#include "storages/asset_boxes.h"
 
 namespace tarvik {
 
@@ -20,10 +21,11 @@ void addRoutineQueues(Registry &r, offline::OfflineReplay &replay)
 {
     ProcessGammeTypeService::addImageQueue(replay, r.get<ApiClient>());
     // The engine shows the equipment again when it is there; the stored copy is right anyway.
-    addEquipmentStateQueue(replay, r.get<ApiClient>(), [&r](const QList<qint64> &equipmentIds) {
-        if (ProcessFormulaBloc *engine = r.peek<ProcessFormulaBloc>())
-            engine->add(ProcessGammeEquipmentShownEvent{equipmentIds});
-    });
+    addEquipmentStateQueue(replay, r.get<ApiClient>(), r.get<EquipmentBox>(), r.get<LogBox>(),
+                           [&r](const QList<qint64> &equipmentIds) {
+                               if (ProcessFormulaBloc *engine = r.peek<ProcessFormulaBloc>())
+                                   engine->add(ProcessGammeEquipmentShownEvent{equipmentIds});
+                           });
 }
 
 // The form open now, if the engine has been made: made later, or gone, it is found then.

@@ -159,7 +159,7 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
     const std::optional<Process> &created = sent.ending == SendEnding::queued ? local : sent.answer;
 
     const Process child = storedChild(*created, pageId, parentId);
-    ProcessBox::instance().add(child);
+    boxes().processes.add(child);
     // The form left the process meanwhile: the child exists, but is not this form's to open.
     if (openProcessId(state()) != openId)
         co_return;
@@ -300,7 +300,7 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
     QList<Process> answer = sent.answer;
 
     if (!answer.isEmpty())
-        co_await ProcessBox::instance().addAll(answer);
+        co_await boxes().processes.addAll(answer);
     if (openProcessId(state()) != openId)
         co_return;
     std::optional<Process> updated = state().process;
@@ -325,8 +325,7 @@ void ProcessFormChildren::showAssignedOffline(const Process &sent, const QList<P
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.
     const bool shown = showsProcess(sent.id);
-    std::optional<Process> base
-            = shown ? state().process : ProcessBox::instance().get(MapKey(sent.id));
+    std::optional<Process> base = shown ? state().process : boxes().processes.get(MapKey(sent.id));
     if (!base)
         base = sent;
     const QList<Process> assigned = ProcessAssignWorkflowService::assignProcesses(

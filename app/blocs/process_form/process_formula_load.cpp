@@ -133,8 +133,10 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         AsyncLock::Awaiter waitTurn = m_saves.saveTurn(processId);
         const AsyncLock::Guard turn = co_await waitTurn;
     }
+    ProcessBox &stored = boxes().processes;
     const SendOutcome<std::optional<Process>> sent = co_await sendToServer(
-            processRepository().getProcessById(processId), [&event](std::optional<Process> answer) {
+            processRepository().getProcessById(processId),
+            [&event, &stored](std::optional<Process> answer) {
                 if (!answer)
                     return answer;
                 Process::Changes withPage;
@@ -142,7 +144,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
                 // While step actions of the process wait on the device, the server's copy has the
                 // step before them: the device's step shows, and stays stored.
                 Process process = offline::keepingQueuedSteps(answer->copyWith(withPage));
-                ProcessBox::instance().add(process);
+                stored.add(process);
                 return std::optional<Process>(std::move(process));
             });
     if (sent.ending == SendEnding::refused) {
@@ -159,7 +161,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     }
     const bool fromDevice = sent.ending == SendEnding::unreachable;
     std::optional<Process> process
-            = fromDevice ? ProcessBox::instance().get(MapKey(processId)) : sent.answer;
+            = fromDevice ? boxes().processes.get(MapKey(processId)) : sent.answer;
     if (!process) {
         // Neither the server nor the store has it: say so rather than stay at the loading state.
         qCWarning(lcLogicProcess) << "Process" << processId

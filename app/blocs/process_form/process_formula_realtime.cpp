@@ -251,7 +251,7 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
         std::optional<ProcessFormulaState> next = changedState(state(), type, event.payload);
         if (!next)
             co_return;
-        ProcessBox::instance().add(*next->process);
+        boxes().processes.add(*next->process);
         emitState(std::move(*next));
         co_return;
     }
@@ -259,7 +259,7 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
     const std::optional<Process> p = steppedProcess(state(), event.payload);
     if (!p)
         co_return;
-    ProcessBox::instance().add(*p);
+    boxes().processes.add(*p);
     if (type == u"realtime_signed") {
         // Signed elsewhere: shown as if signed here, the tab chosen included. The user's own
         // unsaved changes are still to be sent.

@@ -54,7 +54,7 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
     Value stepId;
     if (s.stepIndex >= 0 && s.stepIndex < s.steps.size() && s.steps.at(s.stepIndex).etape)
         stepId = Value(s.steps.at(s.stepIndex).etape->id);
-    const std::optional<Risk> model = RiskBox::instance().get(MapKey(event.riskModelId));
+    const std::optional<Risk> model = boxes().risks.get(MapKey(event.riskModelId));
     Value details;
     if (!event.modeOperatoireDetailIds.isEmpty()) {
         ValueList lines;
@@ -81,7 +81,7 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
     item.insert("ppes", Value(std::move(ppes)));
     if (!event.contractorIds.isEmpty()) {
         ValueList contractors;
-        for (const Provider &p : ProviderBox::instance().getAll().values()) {
+        for (const Provider &p : boxes().providers.getAll().values()) {
             if (event.contractorIds.contains(p.id))
                 contractors.append(Value(p.toJson()));
         }
@@ -93,9 +93,10 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
 QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent &event)
 {
     const qint64 processId = event.processId;
+    RiskProcessBox &stored = boxes().riskProcesses;
     const SendOutcome<QList<RiskProcess>> sent = co_await sendToServer(
-            processRepository().getProcessRisks(processId), [](QList<RiskProcess> answer) {
-                RiskProcessBox::instance().addAll(answer);
+            processRepository().getProcessRisks(processId), [&stored](QList<RiskProcess> answer) {
+                stored.addAll(answer);
                 return answer;
             });
     if (sent.ending == SendEnding::refused) {
@@ -109,7 +110,7 @@ QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent 
         sent.rethrow();
     QList<RiskProcess> risks = sent.answer;
     if (sent.ending == SendEnding::unreachable) {
-        for (const RiskProcess &r : RiskProcessBox::instance().getAll().values()) {
+        for (const RiskProcess &r : boxes().riskProcesses.getAll().values()) {
             if (r.processId == processId)
                 risks.append(r);
         }

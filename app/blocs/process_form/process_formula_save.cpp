@@ -178,11 +178,11 @@ QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
     answer = offline::keepingQueuedSteps(std::move(answer));
     // An answer names no board: the stored copy keeps the one the process was opened from.
     if (!answer.pageId) {
-        if (const std::optional<Process> before = ProcessBox::instance().get(MapKey(processId)))
+        if (const std::optional<Process> before = boxes().processes.get(MapKey(processId)))
             answer.pageId = before->pageId;
     }
     try {
-        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(answer));
+        co_await boxes().processes.putAwaited(MapKey(processId), std::move(answer));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The saved process" << processId
                            << "could not be stored on the device:" << e.what();
@@ -370,7 +370,7 @@ QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaSt
     const MapKey key(offline::dataKey(body.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(body));
-        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(local));
+        co_await boxes().processes.putAwaited(MapKey(processId), std::move(local));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The changes of process" << processId
                            << "could not be kept on the device:" << e.what();

@@ -194,7 +194,7 @@ QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFo
         co_await process_form::putQueued(offline::kDataBox, MapKey(offline::dataKey(processId)),
                                          std::move(body));
         if (local)
-            co_await ProcessBox::instance().putAwaited(MapKey(local->id), *local);
+            co_await boxes().processes.putAwaited(MapKey(local->id), *local);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The save after signing process" << processId
                            << "could not be kept on the device:" << e.what();
@@ -252,7 +252,7 @@ QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
     try {
         co_await process_form::putQueued(offline::kActionBox, std::move(key), std::move(entry));
         if (kept)
-            co_await ProcessBox::instance().putAwaited(MapKey(kept->id), *kept);
+            co_await boxes().processes.putAwaited(MapKey(kept->id), *kept);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The signing of process" << processId
                            << "could not be kept on the device:" << e.what();

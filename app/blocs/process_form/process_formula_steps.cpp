@@ -78,12 +78,12 @@ bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &ac
 }
 
 // The server's copy is the one the screen's opener reads from the box.
-void keepServersCopy(const std::optional<Process> &answer)
+void keepServersCopy(ProcessBox &processes, const std::optional<Process> &answer)
 {
     if (!answer)
         return;
     try {
-        ProcessBox::instance().put(MapKey(answer->id), *answer);
+        processes.put(MapKey(answer->id), *answer);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The server's copy of process" << answer->id
                            << "is not kept on the device:" << e.what();
@@ -92,10 +92,10 @@ void keepServersCopy(const std::optional<Process> &answer)
 
 // A save's answer has the server's step: while step actions of the process wait on the device,
 // the stored copy keeps the device's.
-void keepSavedCopy(const std::optional<Process> &answer)
+void keepSavedCopy(ProcessBox &processes, const std::optional<Process> &answer)
 {
     if (answer)
-        keepServersCopy(offline::keepingQueuedSteps(*answer));
+        keepServersCopy(processes, offline::keepingQueuedSteps(*answer));
 }
 
 // The route result of a closed form: the id of the process the server gave back.
@@ -239,7 +239,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
                     ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepSavedCopy(answer);
+            keepSavedCopy(boxes().processes, answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             if (Navigator &n = navigator(); n.canPop())
@@ -308,7 +308,7 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
             const Value stamp
                     = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepSavedCopy(answer);
+            keepSavedCopy(boxes().processes, answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
@@ -344,7 +344,7 @@ QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
         answer = co_await processRepository().forwardStepProcess(std::move(body));
     else
         answer = co_await processRepository().returnStepProcess(std::move(body));
-    keepServersCopy(answer);
+    keepServersCopy(boxes().processes, answer);
     if (leftMeanwhile(state(), actedOn))
         co_return;
     std::optional<Asset> document;
@@ -434,7 +434,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
     const MapKey key(offline::dataKey(kept.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(kept));
-        co_await ProcessBox::instance().putAwaited(MapKey(local.id), local);
+        co_await boxes().processes.putAwaited(MapKey(local.id), local);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The process left could not be kept on the device either:"
                            << e.what();
@@ -472,7 +472,7 @@ QCoro::Task<void> ProcessFormSteps::onRunActions(const RunActionsEvent &event)
     const Process updated = ActionRunner::runOnTheProcess(event.actions, *state().process, clock());
     emitState(state().copyWith(
             {.process = updated, .status = StatusEnum::changed, .rawData = updated.rawData}));
-    ProcessBox::instance().put(MapKey(updated.id), updated);
+    boxes().processes.put(MapKey(updated.id), updated);
 }
 
 } // namespace tarvik

@@ -212,7 +212,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
         };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
-                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
+                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(),
+                ProcessFormBoxes::from(r), services);
     });
     registry.factory<UserBloc>(
             [](Registry &r) { return std::make_unique<UserBloc>(r.get<UserRepository>()); });
@@ -223,8 +224,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
             [](Registry &r) { return std::make_unique<ServiceBloc>(r.get<ServiceRepository>()); });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
-        return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),
-                                                     r.get<SupplierRepository>());
+        return std::make_unique<ProcessFormCatalogs>(
+                r.get<WorkflowBloc>(), r.get<SupplierRepository>(), r.get<SupplierBox>());
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());

@@ -9,6 +9,7 @@
 #include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/process/process_service.h"
+#include "storages/box_registry.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/process_queue_server.h"
@@ -93,6 +94,7 @@ public:
     {
         registry = std::make_unique<Registry>(Unprovided::Refuse);
         registry->use<ApiClient>(client);
+        provideBoxes(*registry, *store);
         replay = std::make_unique<offline::OfflineReplay>();
         replay->setRetryDelays(600000, 600000);
         ShellSteps steps;
@@ -102,6 +104,7 @@ public:
         replays = std::make_unique<ProcessReplayService>(client, replay.get());
         bloc = std::make_unique<ProcessFormulaBloc>(
                 equipment, fichiers, processes, navigator, notify,
+                ProcessFormBoxes::from(*registry),
                 ProcessFormulaServices{&clock, &timers, replays.get()});
         registry->use<ProcessFormulaBloc>(*bloc);
         QObject::connect(bloc.get(), &StateHolderBase::changed,

@@ -231,7 +231,8 @@ TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSu
     online();
     offline::OfflineReplay replay;
     QList<qint64> shown;
-    addEquipmentStateQueue(replay, client, [&shown](const QList<qint64> &ids) { shown += ids; });
+    addEquipmentStateQueue(replay, client, boxes.get<EquipmentBox>(), boxes.get<LogBox>(),
+                           [&shown](const QList<qint64> &ids) { shown += ids; });
     replay.setSessionUser(7);
     int calls = 0;
     server.route("PUT", kStates, [&calls](const RecordedRequest &) {

@@ -36,6 +36,7 @@
 #include "repositories/workflow_repository.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
 #include "support/settable.h"
@@ -301,7 +302,7 @@ protected:
     WorkflowRepository workflowRepository{client};
     SupplierRepository supplierRepository{client};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
-    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository, SupplierBox::instance()};
     UserRepository userRepository{client};
     Settable<UserBloc> users{userRepository};
     ProviderRepository providerRepository{client};
