@@ -187,10 +187,9 @@ class Client
 {
 public:
     explicit Client(Store &store)
-        : m_replays(api(), &m_replay),
-          m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
-                   ProcessFormBoxes::from(withBoxesOver(m_registry, store)),
-                   ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
+        : m_replays(m_replay), m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
+                                        ProcessFormBoxes::from(withBoxesOver(m_registry, store)),
+                                        ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
           m_calls(m_engine), m_types(m_gammes, m_clock),
           m_readings(m_surveys, m_assets, m_fichiers, m_registry.get<SurveyBox>()),
           m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock)

@@ -107,7 +107,8 @@ void registerEquipmentSteps(ShellSteps &steps)
                       EquipmentSurveyBloc::kAssetQueueOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           addSurveyQueues(replay, r.get<ApiClient>());
-                          offline::addReadingImageQueue(replay, r.get<ApiClient>());
+                          offline::addReadingImageQueue(replay, r.get<ApiClient>(),
+                                                        r.get<ActivityInstanceBox>());
                       }});
     // The edits kept on the device go with the one replay, after the process queues.
     steps.queues.add({QStringLiteral("Equipment.editQueue"), kEquipmentEditOrder,

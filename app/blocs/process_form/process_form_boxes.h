@@ -6,6 +6,7 @@
 
 namespace tarvik {
 
+class ActivityInstanceBox;
 class AuthenticationBox;
 class EquipmentBox;
 class LogBox;
@@ -28,6 +29,7 @@ struct ProcessFormBoxes
     LogBox &logs;
     RiskBox &risks;
     RiskProcessBox &riskProcesses;
+    ActivityInstanceBox &instances;
 
     // Each box class as `registry` serves it; the registry must outlive the engine.
     static ProcessFormBoxes from(Registry &registry);

@@ -25,6 +25,7 @@
 #include "services/offline/process_replay_service.h"
 #include "services/offline/queue_replay.h"
 #include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
@@ -43,7 +44,8 @@ ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
             registry.get<StatusBox>(),
             registry.get<LogBox>(),
             registry.get<RiskBox>(),
-            registry.get<RiskProcessBox>()};
+            registry.get<RiskProcessBox>(),
+            registry.get<ActivityInstanceBox>()};
 }
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
@@ -88,7 +90,8 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
         if (services.replays)
             return *services.replays;
         if (!ownReplays)
-            ownReplays = std::make_unique<ProcessReplayService>(processes.client());
+            ownReplays = std::make_unique<ProcessReplayService>(
+                    processes.client(), formBoxes.processes, formBoxes.instances);
         return *ownReplays;
     }
     void post(const std::type_info &type, std::shared_ptr<const void> event) override

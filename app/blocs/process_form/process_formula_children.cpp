@@ -213,7 +213,7 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
     if (sent.ending == SendEnding::unreachable) {
         if (!pageId)
             co_return;
-        candidates = ProcessAssignWorkflowService::getProcesses(element);
+        candidates = ProcessAssignWorkflowService::getProcesses(boxes().processes, element);
         // As the server does: a process is never offered as its own parent.
         candidates.removeIf([&openId](const Process &p) { return openId && p.id == *openId; });
     }
@@ -329,7 +329,7 @@ void ProcessFormChildren::showAssignedOffline(const Process &sent, const QList<P
     if (!base)
         base = sent;
     const QList<Process> assigned = ProcessAssignWorkflowService::assignProcesses(
-            *base, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
+            boxes().processes, *base, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
     if (!shown)
         return;
     // The form shows the parent the stored copy now has, none included.

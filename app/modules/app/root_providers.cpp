@@ -200,8 +200,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     // The one holder behind every open process form, for the whole run.
     registry.factory<ProcessReplayService>([](Registry &r) {
-        return std::make_unique<ProcessReplayService>(r.get<ApiClient>(),
-                                                      &r.get<offline::OfflineReplay>());
+        return std::make_unique<ProcessReplayService>(r.get<offline::OfflineReplay>());
     });
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;

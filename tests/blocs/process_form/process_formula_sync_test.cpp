@@ -101,7 +101,7 @@ public:
         registerProcessEngineSteps(steps);
         steps.queues.run(*registry, *replay);
         replay->setSessionUser(7);
-        replays = std::make_unique<ProcessReplayService>(client, replay.get());
+        replays = std::make_unique<ProcessReplayService>(*replay);
         bloc = std::make_unique<ProcessFormulaBloc>(
                 equipment, fichiers, processes, navigator, notify,
                 ProcessFormBoxes::from(*registry),

@@ -416,21 +416,23 @@ TEST_F(OfflineQueues, ParentCandidatesAndAssignments)
 
     Metric element
             = control(31, "affectation_workflow", config(R"({"workflowId": 5, "stepIds": [3]})"));
-    const QList<Process> candidates = ProcessAssignWorkflowService::getProcesses(element);
+    ProcessBox processes(*store);
+    const QList<Process> candidates
+            = ProcessAssignWorkflowService::getProcesses(processes, element);
     ASSERT_EQ(candidates.size(), 3);
     EXPECT_EQ(candidates[0].id, 3);
     EXPECT_EQ(candidates[0].name, QStringLiteral("12 - Pompe"));
     EXPECT_EQ(candidates[1].name, QStringLiteral("12 - Pompe"));
     EXPECT_EQ(candidates[2].name, QStringLiteral("12 - "));
-    EXPECT_TRUE(ProcessAssignWorkflowService::getProcesses(std::nullopt).isEmpty());
+    EXPECT_TRUE(ProcessAssignWorkflowService::getProcesses(processes, std::nullopt).isEmpty());
 
     Process child = process(20, {});
     child.parentId = 1;
     const auto assigned = ProcessAssignWorkflowService::assignProcesses(
-            child, QList<Process>{candidates[0], candidates[1]});
+            processes, child, QList<Process>{candidates[0], candidates[1]});
     ASSERT_EQ(assigned.size(), 3);
     EXPECT_EQ(ProcessBox::instance().get(MapKey(20))->parentId, 2);
-    ProcessAssignWorkflowService::assignProcesses(child, std::nullopt);
+    ProcessAssignWorkflowService::assignProcesses(processes, child, std::nullopt);
     EXPECT_FALSE(ProcessBox::instance().get(MapKey(20))->parentId);
 
     ProcessAssignWorkflowService::queueAssignment(20, 31, jsonObject(R"({"metricId": 31})"));
