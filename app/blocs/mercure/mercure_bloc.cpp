@@ -99,7 +99,7 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
         co_return;
     if (type == u"workflow") {
         // A pushed copy does not take back a step whose action still waits on the device.
-        QList<Process> pushed = offline::keepingQueuedSteps(readProcesses(content));
+        QList<Process> pushed = offline::keepingQueuedSteps(ProcessBox(), readProcesses(content));
         co_await ProcessBox::instance().addAll(std::move(pushed));
     } else if (type == u"mode_operator") {
         co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type, context);

@@ -143,7 +143,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
                 withPage.pageId = event.pageId ? event.pageId : answer->pageId;
                 // While step actions of the process wait on the device, the server's copy has the
                 // step before them: the device's step shows, and stays stored.
-                Process process = offline::keepingQueuedSteps(answer->copyWith(withPage));
+                Process process = offline::keepingQueuedSteps(stored, answer->copyWith(withPage));
                 stored.add(process);
                 return std::optional<Process>(std::move(process));
             });
@@ -181,7 +181,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     {
         Process::Changes withSigned;
         withSigned.signatures = offline::withQueuedSignatures(
-                process->signatures.value_or(SignatureGroups()), *process);
+                boxes().users, process->signatures.value_or(SignatureGroups()), *process);
         process = process->copyWith(withSigned);
     }
 

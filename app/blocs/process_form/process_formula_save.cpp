@@ -175,7 +175,7 @@ QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
     if (answer.version)
         m_answeredVersions.insert(processId, *answer.version);
     // The step of a step action still queued stays the device's.
-    answer = offline::keepingQueuedSteps(std::move(answer));
+    answer = offline::keepingQueuedSteps(boxes().processes, std::move(answer));
     // An answer names no board: the stored copy keeps the one the process was opened from.
     if (!answer.pageId) {
         if (const std::optional<Process> before = boxes().processes.get(MapKey(processId)))
@@ -284,7 +284,7 @@ ProcessFormulaState ProcessFormSaves::mergeSaved(const std::optional<Process> &a
         if (offline::hasQueuedSteps(*merged))
             merged = offline::withStepsOf(std::move(*merged), *now.process);
         merged->signatures = offline::withQueuedSignatures(
-                merged->signatures.value_or(SignatureGroups()), *merged);
+                boxes().users, merged->signatures.value_or(SignatureGroups()), *merged);
     }
     ProcessFormulaState next
             = process_form::updateProcessAndSteps(m_form, merged, StatusEnum::updated);

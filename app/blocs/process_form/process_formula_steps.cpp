@@ -95,7 +95,7 @@ void keepServersCopy(ProcessBox &processes, const std::optional<Process> &answer
 void keepSavedCopy(ProcessBox &processes, const std::optional<Process> &answer)
 {
     if (answer)
-        keepServersCopy(processes, offline::keepingQueuedSteps(*answer));
+        keepServersCopy(processes, offline::keepingQueuedSteps(processes, *answer));
 }
 
 // The route result of a closed form: the id of the process the server gave back.

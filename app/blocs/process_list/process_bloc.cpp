@@ -107,7 +107,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
             co_return;
         // A process whose step actions wait on the device shows, and stays stored, at its step
         // on the device: the server's copy has the step before them.
-        answer = offline::keepingQueuedSteps(std::move(answer));
+        answer = offline::keepingQueuedSteps(ProcessBox(), std::move(answer));
         if (!answer.isEmpty()) {
             startDetached(ProcessBox().addAll(answer), "Storing a page of processes");
             if (answer.first().totalPage.value_or(0) > 0)
@@ -283,7 +283,7 @@ QCoro::Task<void> ProcessBloc::onPut(const ProcessPutEvent &event)
         *it = std::move(merged);
     }
     // A listed copy may be older than a step action queued since.
-    working = offline::keepingQueuedSteps(std::move(working));
+    working = offline::keepingQueuedSteps(ProcessBox(), std::move(working));
     startDetached(ProcessBox().addAll(working), "Storing the processes handed back");
     emitState(state().copyWith({.data = working, .status = StatusEnum::updated}));
     co_return;
@@ -309,7 +309,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         std::optional<Process> fetched = co_await m_repository.getProcessById(*id);
         if (!fetched)
             co_return;
-        fetched = offline::keepingQueuedSteps(std::move(*fetched));
+        fetched = offline::keepingQueuedSteps(ProcessBox(), std::move(*fetched));
         QList<Process> list = state().data;
         if (fetched->level != 0) {
             list.append(*fetched);
@@ -330,7 +330,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
             co_return;
         if (fetched->rawDataDetail.isEmpty() && payload["rawDataDetail"].isMap())
             fetched->rawDataDetail = payload["rawDataDetail"].toMap();
-        fetched = offline::keepingQueuedSteps(std::move(*fetched));
+        fetched = offline::keepingQueuedSteps(ProcessBox(), std::move(*fetched));
         QList<Process> list = state().data;
         for (Process &p : list) {
             if (p.id == *id) {
@@ -400,7 +400,7 @@ QCoro::Task<void> ProcessBloc::refreshFetched(QList<Process> fetched, qint64 boa
 {
     if (fetched.isEmpty())
         co_return;
-    fetched = offline::keepingQueuedSteps(std::move(fetched));
+    fetched = offline::keepingQueuedSteps(ProcessBox(), std::move(fetched));
     QList<Process> list = state().data;
     for (const Process &f : fetched) {
         auto it = std::find_if(list.begin(), list.end(),
