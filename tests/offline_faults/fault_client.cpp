@@ -522,8 +522,13 @@ int queue(const QStringList &args)
     pointAt(unreachable(), 2000);
     for (int i = 0; i < existing; ++i)
         client.work(kFirstExistingId + i, true, files);
+    WorkflowBox workflows(*store);
+    ProcessBox processes(*store);
+    ActivityInstanceBox instances(*store);
+    EquipmentBox equipment(*store);
     for (int i = 0; i < created; ++i) {
         const std::optional<Process> made = ProcessService::createProcess(
+                {workflows, processes, instances, equipment},
                 ValueMap{{"processModeleId", kWorkflowId},
                          {"tableauId", kBoardId},
                          {"description", QString()},
@@ -531,7 +536,7 @@ int queue(const QStringList &args)
                 std::nullopt, SystemClock(), {});
         if (!made)
             fail(QStringLiteral("no process made on the device"));
-        ProcessBox::instance().put(MapKey(made->id), *made);
+        processes.put(MapKey(made->id), *made);
         client.work(made->id, true, files);
     }
     client.workOnRoutineTypes(files);

@@ -17,6 +17,7 @@ class RiskBox;
 class RiskProcessBox;
 class StatusBox;
 class UserBox;
+class WorkflowBox;
 
 struct ProcessFormBoxes
 {
@@ -30,6 +31,7 @@ struct ProcessFormBoxes
     RiskBox &risks;
     RiskProcessBox &riskProcesses;
     ActivityInstanceBox &instances;
+    WorkflowBox &workflows;
 
     // Each box class as `registry` serves it; the registry must outlive the engine.
     static ProcessFormBoxes from(Registry &registry);

@@ -45,7 +45,8 @@ ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
             registry.get<LogBox>(),
             registry.get<RiskBox>(),
             registry.get<RiskProcessBox>(),
-            registry.get<ActivityInstanceBox>()};
+            registry.get<ActivityInstanceBox>(),
+            registry.get<WorkflowBox>()};
 }
 
 // The engine as its areas see it, and the areas, each registering its own handlers.

@@ -120,7 +120,9 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
                 if (captures.isList() && !captures.toList().isEmpty())
                     map.insert("defaultValue",
                                equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-                local = ProcessService::createProcess(std::move(map), UserService::getUser(),
+                local = ProcessService::createProcess({boxes().workflows, boxes().processes,
+                                                       boxes().instances, boxes().equipment},
+                                                      std::move(map), UserService::getUser(),
                                                       clock(), {});
             });
     switch (sent.ending) {

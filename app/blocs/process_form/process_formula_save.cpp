@@ -341,8 +341,8 @@ ProcessFormulaState ProcessFormSaves::updateLocalState(std::optional<qint64> ele
     if (elementId) {
         const Metric *element = next.groupMetrics.find(*elementId);
         if (element && element->dataType == u"gamme_de_releves")
-            values = ProcessService::setActivityInstanceByMetricId(local.id, local.processSteps,
-                                                                   *elementId, values, {});
+            values = ProcessService::setActivityInstanceByMetricId(
+                    boxes().instances, local.id, local.processSteps, *elementId, values, {});
     }
     next.stepMetrics = getStepMetrics(local.processSteps, next.groupMetrics);
     next.process = local;

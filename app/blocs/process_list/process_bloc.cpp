@@ -9,6 +9,8 @@
 #include "repositories/process_repository.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <QHash>
@@ -74,7 +76,10 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
 {
     if (!m_createOffline) {
         m_createOffline = [this](const ValueMap &creation) {
-            return ProcessService::createProcess(creation, UserService::getUser(), m_clock, {});
+            ActivityInstanceBox instances;
+            return ProcessService::createProcess(
+                    {WorkflowBox(), ProcessBox(), instances, EquipmentBox()}, creation,
+                    UserService::getUser(), m_clock, {});
         };
     }
     on<ProcessGetEvent>(&ProcessBloc::onGet);

@@ -148,6 +148,8 @@ public:
     {
         WorkflowBox::instance().addAll({Workflow::fromJson(jm(kWorkflow))});
         const std::optional<Process> made = ProcessService::createProcess(
+                {registry->get<WorkflowBox>(), registry->get<ProcessBox>(),
+                 registry->get<ActivityInstanceBox>(), registry->get<EquipmentBox>()},
                 ValueMap{{"processModeleId", 3}, {"tableauId", 9}}, std::nullopt, clock, {});
         EXPECT_TRUE(made);
         if (!made)
