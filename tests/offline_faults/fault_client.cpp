@@ -54,9 +54,11 @@
 #include "services/offline/process_replay_service.h"
 #include "services/process/process_service.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/box_registry.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -526,9 +528,12 @@ int queue(const QStringList &args)
     ProcessBox processes(*store);
     ActivityInstanceBox instances(*store);
     EquipmentBox equipment(*store);
+    const UserBox users(*store);
+    const ProviderBox providers(*store);
+    const ServiceBox services(*store);
     for (int i = 0; i < created; ++i) {
         const std::optional<Process> made = ProcessService::createProcess(
-                {workflows, processes, instances, equipment},
+                {workflows, processes, instances, equipment, {users, providers, services}},
                 ValueMap{{"processModeleId", kWorkflowId},
                          {"tableauId", kBoardId},
                          {"description", QString()},

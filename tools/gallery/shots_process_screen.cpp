@@ -178,7 +178,7 @@ struct OpenProcess
                          ValueMap{{"processId", qint64(9101)},
                                   {"stepId", qint64(9111)},
                                   {"actionType", "validated"}});
-        s.tabs = ProcessFormulaBloc::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
+        s.tabs = engine->getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
         ProcessScreenServices services{

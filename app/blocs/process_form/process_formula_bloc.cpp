@@ -46,7 +46,8 @@ ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
             registry.get<RiskBox>(),
             registry.get<RiskProcessBox>(),
             registry.get<ActivityInstanceBox>(),
-            registry.get<WorkflowBox>()};
+            registry.get<WorkflowBox>(),
+            registry.get<ServiceBox>()};
 }
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
@@ -160,9 +161,9 @@ ProcessFormulaState ProcessFormulaBloc::updateProcessAndSteps(const std::optiona
 
 QList<ValueMap> ProcessFormulaBloc::getProcessMultiTabs(const std::optional<ProcessStep> &step,
                                                         const ValueMap &rawData,
-                                                        const MetricsById &elements)
+                                                        const MetricsById &elements) const
 {
-    return process_form::getProcessMultiTabs(step, rawData, elements);
+    return process_form::getProcessMultiTabs(m_areas->formBoxes.tabs(), step, rawData, elements);
 }
 
 QCoro::Task<std::optional<QList<Fichier>>>

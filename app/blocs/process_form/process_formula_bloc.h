@@ -73,9 +73,8 @@ public:
                                               std::optional<qint64> stepIndex = std::nullopt,
                                               std::optional<Asset> asset = std::nullopt) const;
     // The tabs of a step filled once per tab; empty without a step or for an ordinary step.
-    static QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
-                                               const ValueMap &rawData,
-                                               const MetricsById &elements);
+    QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
+                                        const ValueMap &rawData, const MetricsById &elements) const;
     // The files of an element on the current step of the open process; offline, the one queued
     // under `localFileId`, if any. None without an open process or when the server refused.
     QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,

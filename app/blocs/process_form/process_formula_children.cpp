@@ -120,10 +120,8 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
                 if (captures.isList() && !captures.toList().isEmpty())
                     map.insert("defaultValue",
                                equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-                local = ProcessService::createProcess({boxes().workflows, boxes().processes,
-                                                       boxes().instances, boxes().equipment},
-                                                      std::move(map), UserService::getUser(),
-                                                      clock(), {});
+                local = ProcessService::createProcess(boxes().creation(), std::move(map),
+                                                      UserService::getUser(), clock(), {});
             });
     switch (sent.ending) {
     case SendEnding::refused:

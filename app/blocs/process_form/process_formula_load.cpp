@@ -219,7 +219,8 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     // The store may have been opened anew since the last process.
     followQueues();
     m_counted.reset();
-    QList<ValueMap> tabs = process_form::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
+    QList<ValueMap> tabs
+            = process_form::getProcessMultiTabs(boxes().tabs(), s.step, s.rawData, s.groupMetrics);
     QMap<qint64, QList<Metric>> stepMetrics = getStepMetrics(process->processSteps, s.groupMetrics);
     emitState(s.copyWith({.stepMetrics = std::move(stepMetrics), .tabs = std::move(tabs)}));
     add(ProcessRiskGetEvent{process->id});

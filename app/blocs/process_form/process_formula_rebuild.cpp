@@ -105,12 +105,13 @@ ProcessFormulaState updateProcessAndSteps(const ProcessFormContext &form,
                          .asset = std::move(asset)});
 }
 
-QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step, const ValueMap &rawData,
+QList<ValueMap> getProcessMultiTabs(const StepTabBoxes &boxes,
+                                    const std::optional<ProcessStep> &step, const ValueMap &rawData,
                                     const MetricsById &elements)
 {
     if (!step)
         return {};
-    return ProcessStepMultipleService::getStepMultiple(*step, rawData, elements);
+    return ProcessStepMultipleService::getStepMultiple(boxes, *step, rawData, elements);
 }
 
 ProcessFormulaState signProcess(const ProcessFormContext &form,

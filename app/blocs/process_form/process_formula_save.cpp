@@ -334,7 +334,8 @@ ProcessFormulaState ProcessFormSaves::updateLocalState(std::optional<qint64> ele
         return s;
     const QList<ProcessStep> steps
             = ProcessService::updateProcessSteps(s.process->processSteps, s.rawData);
-    const Process local = withValues(*s.process, s.rawData, steps).derived(ProcessDisplayService());
+    const Process local = withValues(*s.process, s.rawData, steps)
+                                  .derived(ProcessDisplayService(boxes().status()));
     ProcessFormulaState next
             = process_form::updateProcessAndSteps(m_form, local, StatusEnum::updated);
     ValueMap values = next.rawData;
@@ -365,7 +366,7 @@ QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaSt
         local = withValues(*sent.process, sent.rawData,
                            ProcessService::updateProcessSteps(sent.process->processSteps,
                                                               sent.rawData))
-                        .derived(ProcessDisplayService());
+                        .derived(ProcessDisplayService(boxes().status()));
     }
     const MapKey key(offline::dataKey(body.value("processId").toInt()));
     try {

@@ -186,8 +186,8 @@ QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFo
     const OfflineValidationFrame frame = shown
             ? OfflineValidationFrame{state().process, sent.tab, state().tabs}
             : OfflineValidationFrame{sent.process, sent.tab, sent.tabs};
-    const std::optional<Process> local
-            = ProcessService::validateLocally(frame, body.value("stepId").toInt());
+    const std::optional<Process> local = ProcessService::validateLocally(
+            boxes().status(), frame, body.value("stepId").toInt());
     if (shown)
         body.insert("rawData", Value(state().rawData));
     try {
@@ -237,7 +237,7 @@ QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
     auto [key, entry] = ProcessService::validationEntry(shown ? process_form::saveBody(state())
                                                               : std::move(sentBody));
     const std::optional<Process> local = ProcessService::validateLocally(
-            OfflineValidationFrame{from.process, from.tab, from.tabs},
+            boxes().status(), OfflineValidationFrame{from.process, from.tab, from.tabs},
             entry.value("stepId").toInt());
     const std::optional<ProviderService> tab = from.tab;
     // Kept as the form shows it once signed, with the values typed: until the replay has sent

@@ -152,8 +152,8 @@ QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaStat
     }
     const qint64 processId = s.process->id;
     const qint64 stepId = detail.etape->id;
-    QList<ValueMap> tabs
-            = process_form::getProcessMultiTabs(detail.etape, s.rawData, s.groupMetrics);
+    QList<ValueMap> tabs = process_form::getProcessMultiTabs(boxes().tabs(), detail.etape,
+                                                             s.rawData, s.groupMetrics);
 
     // The history is a help, not a condition: without it the step is shown all the same.
     std::optional<ValueList> history;

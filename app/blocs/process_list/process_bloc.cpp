@@ -9,8 +9,10 @@
 #include "repositories/process_repository.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <QHash>
@@ -77,9 +79,12 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
     if (!m_createOffline) {
         m_createOffline = [this](const ValueMap &creation) {
             ActivityInstanceBox instances;
-            return ProcessService::createProcess(
-                    {WorkflowBox(), ProcessBox(), instances, EquipmentBox()}, creation,
-                    UserService::getUser(), m_clock, {});
+            return ProcessService::createProcess({WorkflowBox(),
+                                                  ProcessBox(),
+                                                  instances,
+                                                  EquipmentBox(),
+                                                  {UserBox(), ProviderBox(), ServiceBox()}},
+                                                 creation, UserService::getUser(), m_clock, {});
         };
     }
     on<ProcessGetEvent>(&ProcessBloc::onGet);

@@ -279,16 +279,17 @@ std::optional<Process> ProcessService::createProcess(const ProcessCreationBoxes 
     p.idx = 0;
     p.userCreated = user;
     p.lastUpdatedUser = user;
-    return p.derived(ProcessDisplayService());
+    return p.derived(ProcessDisplayService({boxes.workflows, boxes.tabs}));
 }
 
-std::optional<Process> ProcessService::validateProcess(const OfflineValidationFrame &frame,
+std::optional<Process> ProcessService::validateProcess(const ProcessStatusBoxes &boxes,
+                                                       const OfflineValidationFrame &frame,
                                                        ValueMap body)
 {
     auto [key, entry] = validationEntry(std::move(body));
     const qint64 stepId = entry.value("stepId").toInt();
     offline::OfflineQueue(offline::kActionBox).put(std::move(key), std::move(entry));
-    return validateLocally(frame, stepId);
+    return validateLocally(boxes, frame, stepId);
 }
 
 std::pair<MapKey, ValueMap> ProcessService::validationEntry(ValueMap body)
@@ -303,7 +304,8 @@ std::pair<MapKey, ValueMap> ProcessService::validationEntry(ValueMap body)
     return {MapKey(offline::validationKey(processId, stepId, tabId)), std::move(body)};
 }
 
-std::optional<Process> ProcessService::validateLocally(const OfflineValidationFrame &frame,
+std::optional<Process> ProcessService::validateLocally(const ProcessStatusBoxes &boxes,
+                                                       const OfflineValidationFrame &frame,
                                                        qint64 stepId)
 {
     if (!frame.process)
@@ -353,7 +355,7 @@ std::optional<Process> ProcessService::validateLocally(const OfflineValidationFr
             }
         }
     }
-    return p.copyWith(changes).derived(ProcessDisplayService());
+    return p.copyWith(changes).derived(ProcessDisplayService(boxes));
 }
 
 } // namespace tarvik

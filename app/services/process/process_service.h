@@ -10,6 +10,7 @@
 #include "models/organisation/provider_service.h"
 #include "models/people/user.h"
 #include "models/process/process.h"
+#include "services/process/process_status_service.h"
 
 #include <QList>
 #include <QString>
@@ -46,6 +47,8 @@ struct ProcessCreationBoxes
     const ProcessBox &processes;
     ActivityInstanceBox &instances;
     const EquipmentBox &equipment;
+    // Its status names its tabs.
+    StepTabBoxes tabs;
 };
 
 class ProcessService
@@ -71,12 +74,14 @@ public:
                                                   const ValueMap &values,
                                                   const ActivityInstanceMaker &makeInstance);
     // Always queues the body; none when no process is open or the step is not one of its steps.
-    static std::optional<Process> validateProcess(const OfflineValidationFrame &frame,
+    static std::optional<Process> validateProcess(const ProcessStatusBoxes &boxes,
+                                                  const OfflineValidationFrame &frame,
                                                   ValueMap body);
     // The two halves of it, for callers that wait for the queue write: the key and entry of the
     // validation in "processAction", and the process with the step marked valid on the device.
     static std::pair<MapKey, ValueMap> validationEntry(ValueMap body);
-    static std::optional<Process> validateLocally(const OfflineValidationFrame &frame,
+    static std::optional<Process> validateLocally(const ProcessStatusBoxes &boxes,
+                                                  const OfflineValidationFrame &frame,
                                                   qint64 stepId);
 };
 

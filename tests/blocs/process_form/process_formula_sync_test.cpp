@@ -148,8 +148,7 @@ public:
     {
         WorkflowBox::instance().addAll({Workflow::fromJson(jm(kWorkflow))});
         const std::optional<Process> made = ProcessService::createProcess(
-                {registry->get<WorkflowBox>(), registry->get<ProcessBox>(),
-                 registry->get<ActivityInstanceBox>(), registry->get<EquipmentBox>()},
+                ProcessFormBoxes::from(*registry).creation(),
                 ValueMap{{"processModeleId", 3}, {"tableauId", 9}}, std::nullopt, clock, {});
         EXPECT_TRUE(made);
         if (!made)
@@ -163,7 +162,8 @@ public:
         OfflineValidationFrame frame;
         frame.process = state().process;
         ProcessService::validateProcess(
-                frame, ValueMap{{"id", processId}, {"processId", processId}, {"stepId", 40}});
+                ProcessFormBoxes::from(*registry).status(), frame,
+                ValueMap{{"id", processId}, {"processId", processId}, {"stepId", 40}});
     }
 
     void signOffline(qint64 processId)

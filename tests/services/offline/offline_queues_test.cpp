@@ -8,6 +8,8 @@
 #include "services/process/process_service.h"
 
 #include "../process/process_fixture.h"
+#include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include "config/api_client.h"
@@ -207,9 +209,14 @@ TEST_F(OfflineQueues, AQueueWriteThatFailsIsAnErrorItsCallerSees)
                                                                   ValueMap{{"process_id", 2500}});
              }},
             {"validation", offline::kActionBox,
-             [] {
+             [this] {
+                 const WorkflowBox workflows(*store);
+                 const UserBox users(*store);
+                 const ProviderBox providers(*store);
+                 const ServiceBox services(*store);
                  ProcessService::validateProcess(
-                         {}, ValueMap{{"id", 2500}, {"processId", 2500}, {"stepId", 40}});
+                         {workflows, {users, providers, services}}, {},
+                         ValueMap{{"id", 2500}, {"processId", 2500}, {"stepId", 40}});
              }},
             {"file removal", offline::kFileBox,
              [] {

@@ -5,9 +5,11 @@
 #include "process_fixture.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/box_registry.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +30,13 @@ protected:
 
     ProcessCreationBoxes creationBoxes()
     {
-        return {boxes.get<WorkflowBox>(), boxes.get<ProcessBox>(), boxes.get<ActivityInstanceBox>(),
-                boxes.get<EquipmentBox>()};
+        return {boxes.get<WorkflowBox>(),
+                boxes.get<ProcessBox>(),
+                boxes.get<ActivityInstanceBox>(),
+                boxes.get<EquipmentBox>(),
+                {boxes.get<UserBox>(), boxes.get<ProviderBox>(), boxes.get<ServiceBox>()}};
     }
+    ProcessStatusBoxes statusBoxes() { return {boxes.get<WorkflowBox>(), creationBoxes().tabs}; }
 
     // 10:59 local time.
     FixedClock m_clock{QDateTime(QDate(2025, 3, 14), QTime(10, 59))};
@@ -244,7 +250,8 @@ TEST_F(OfflineProcess, ValidationQueuesAndMarksTheStep)
         body.insert("id", 2500);
         body.insert("stepId", c.stepId);
         body.insert("tab", c.withTab ? Value(p7.toJson()) : Value());
-        const std::optional<Process> out = ProcessService::validateProcess(frame, body);
+        const std::optional<Process> out
+                = ProcessService::validateProcess(statusBoxes(), frame, body);
         ASSERT_TRUE(out);
         const qsizetype idx = c.stepId == 40 ? 0 : 1;
         EXPECT_EQ(out->processDetails[idx].isValid, c.valid);
@@ -260,7 +267,7 @@ TEST_F(OfflineProcess, ValidationQueuesAndMarksTheStep)
     ValueMap body;
     body.insert("id", 2500);
     body.insert("stepId", 41);
-    ProcessService::validateProcess({p, std::nullopt, {}}, body);
-    ProcessService::validateProcess({std::nullopt, std::nullopt, {}}, body);
+    ProcessService::validateProcess(statusBoxes(), {p, std::nullopt, {}}, body);
+    ProcessService::validateProcess(statusBoxes(), {std::nullopt, std::nullopt, {}}, body);
     EXPECT_EQ(offline::OfflineQueue(offline::kActionBox).entries().size(), 2);
 }
