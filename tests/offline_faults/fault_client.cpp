@@ -192,7 +192,11 @@ public:
         : m_replays(m_replay), m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
                                         ProcessFormBoxes::from(withBoxesOver(m_registry, store)),
                                         ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
-          m_calls(m_engine), m_types(m_gammes, m_clock),
+          m_calls(m_engine),
+          m_types(m_gammes,
+                  GammeTypeBoxes{m_registry.get<GammeTypeBox>(), m_registry.get<GammeModeleBox>(),
+                                 m_registry.get<GammeMetricBox>()},
+                  m_clock),
           m_readings(m_surveys, m_assets, m_fichiers, m_registry.get<SurveyBox>()),
           m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock)
     {
@@ -201,6 +205,7 @@ public:
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
+        // The queues read the box classes the registry serves over the run's store.
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);

@@ -231,22 +231,24 @@ struct Site
         for (const BoxLayoutEntry &e : storeBoxes())
             store->openBox(e.name, e.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        for (const Equipment &e : site())
-            EquipmentBox::instance().put(MapKey(e.id), e);
         provideRootServices(registry, client);
+        // The general tab asks it for the hub's grant of its equipment.
+        registry.use<AuthenticationRepository>(authRepository);
+        for (const Equipment &e : site())
+            registry.get<EquipmentBox>().put(MapKey(e.id), e);
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<ShownAuthentication>(authRepository, clock, 3600 * 1000));
         auto *permissions = &registry.set<PermissionBloc>(
                 std::make_unique<ShownPermission>(registry.get<PermissionRepository>()));
         surveys = &registry.set<EquipmentSurveyBloc>(std::make_unique<ShownSurveys>(
                 registry.get<SurveyRepository>(), registry.get<AssetRepository>(),
-                registry.get<FichierRepository>(), SurveyBox::instance()));
+                registry.get<FichierRepository>(), registry.get<SurveyBox>()));
         logs = &registry.set<EquipmentLogBloc>(std::make_unique<ShownLogs>(
                 registry.get<EquipmentLogRepository>(), registry.get<ProcessRepository>(),
-                LogBox::instance(), clock));
+                registry.get<LogBox>(), clock));
         locations = &registry.set<LocationBloc>(std::make_unique<ShownLocations>(
                 registry.get<LocationRepository>(), registry.get<ImageRepository>(),
-                LocationBox::instance(), ImageBox::instance(),
+                registry.get<LocationBox>(), registry.get<ImageBox>(),
                 QUrl(QStringLiteral("http://127.0.0.1:9"))));
         Authentication a;
         a.idUser = 5;

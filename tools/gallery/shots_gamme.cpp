@@ -65,7 +65,10 @@ struct Editor
     ApiClient client;
     GammeRepository gammeRepository{client};
     PermissionRepository permissionRepository{client};
-    GammeTypeBloc gammes{gammeRepository, clock};
+    GammeTypeBloc gammes{gammeRepository,
+                         GammeTypeBoxes{GammeTypeBox::instance(), GammeModeleBox::instance(),
+                                        GammeMetricBox::instance()},
+                         clock};
     ShownPermission permissions{permissionRepository};
 
     explicit Editor(const Shot &shot)

@@ -6,11 +6,14 @@
 
 #include "gallery.h"
 
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
@@ -25,7 +28,9 @@
 #include "repositories/gamme_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -149,6 +154,14 @@ struct GammeShotForm
     std::unique_ptr<ShownGammes> gammes;
     AssocieeGammeBloc associated;
     StateHolder<AuthenticationState> auth;
+    SystemClock clock;
+    std::unique_ptr<EquipmentBox> equipmentBox;
+    std::unique_ptr<UserBox> userBox;
+    std::unique_ptr<ProviderBox> providerBox;
+    std::unique_ptr<StatusBox> statusBox;
+    std::unique_ptr<EquipmentBloc> equipmentHolder;
+    // Shown only: it points nothing and follows no hub.
+    std::unique_ptr<GammeArticleBloc> articles;
     StepForm form;
     fakes::FakeFileDialogs fileDialogs;
     QString photo;
@@ -200,7 +213,16 @@ struct GammeShotForm
         StatusBox::instance().addAll(statuses);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
                                                       notify, ProcessFormBoxes::from(boxClasses));
-        gammes = std::make_unique<ShownGammes>(gammeRepository);
+        gammes = std::make_unique<ShownGammes>(
+                gammeRepository,
+                GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()});
+        equipmentBox = std::make_unique<EquipmentBox>(*store);
+        userBox = std::make_unique<UserBox>(*store);
+        providerBox = std::make_unique<ProviderBox>(*store);
+        statusBox = std::make_unique<StatusBox>(*store);
+        equipmentHolder = std::make_unique<EquipmentBloc>(equipment, *equipmentBox, clock);
+        articles = std::make_unique<GammeArticleBloc>(
+                GammeArticleParts{*engine, *equipmentHolder, *equipmentBox, auth});
         GammeState g;
         QMap<QString, QList<GammeModeleMetrique>> data;
         for (const QString &element : {QStringLiteral("49101"), QStringLiteral("49102"),
@@ -234,15 +256,18 @@ struct GammeShotForm
     ~GammeShotForm()
     {
         runSync(gammes->idle());
+        runSync(articles->idle());
         runSync(engine->idle());
     }
 
     bool show(Shot &shot, qint64 elementId, const QString &name)
     {
         auto services = std::make_shared<GammeFormServices>(
-                GammeFormServices{*engine, *gammes, associated, auth, &shot.notify()});
-        services->lookups = [] {
-            return storedCellLookups(nullptr, nullptr);
+                GammeFormServices{*engine, *gammes, associated, auth, *articles, shot.notify()});
+        services->lookups = [this] {
+            return storedCellLookups(
+                    CellLookupBoxes{*equipmentBox, *userBox, *providerBox, *statusBox}, nullptr,
+                    nullptr);
         };
         services->translations = &shot.translations();
         services->files = std::make_shared<GammeFileServices>(

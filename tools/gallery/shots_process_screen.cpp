@@ -5,31 +5,42 @@
 
 #include "gallery.h"
 
+#include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/gamme/gamme_bloc.h"
+#include "blocs/menu/menu_bloc.h"
 #include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_list/process_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "database/store.h"
+#include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/app/stacked_navigator.h"
+#include "modules/chat/chat_parts.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_instance_repository.h"
+#include "repositories/activity_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/gamme_repository.h"
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QTemporaryDir>
@@ -121,6 +132,8 @@ struct OpenProcess
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
+    SystemClock clock;
+    ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
     ShownPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
@@ -136,9 +149,21 @@ struct OpenProcess
     ActivityCaptureBloc capture{captures, instances, assets, fichiers};
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
+    ActivityRepository activityRepository{client};
+    ActivityBloc activities{activityRepository, instances};
+    GammeRepository gammes{client};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
+    MenuBloc menu;
+    DrawerBloc drawer;
+    // The chat button and the capture progress, over the holders above.
+    Registry registry;
 
     OpenProcess()
     {
+        registry.use(capture);
+        registry.use(messages);
+        registerChatParts(registry.get<ScreenParts>());
+        registerActivityCaptureParts(registry.get<ScreenParts>());
         if (!Environment::instance().isConfigured())
             Environment::instance().initConfig(
                     {QStringLiteral("http://127.0.0.1:9"),
@@ -181,8 +206,18 @@ struct OpenProcess
         s.tabs = engine->getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
-        ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
+        ProcessScreenServices services{{*engine, auth, &shot.translations()},
+                                       permissions,
+                                       navigator,
+                                       shot.notify(),
+                                       lists,
+                                       registry,
+                                       activities,
+                                       capture,
+                                       messages,
+                                       routines,
+                                       menu,
+                                       drawer};
         services.connectivity = &connectivity;
         if (reading) {
             ActivityCaptureState captured;
@@ -192,8 +227,6 @@ struct OpenProcess
             unread.status = StatusEnum::success;
             unread.idsUnread = {1, 2, 3};
             messages.emitState(unread);
-            services.capture = &capture;
-            services.messages = &messages;
             services.chatAvailable = true;
         }
         ProcessScreenArguments arguments;

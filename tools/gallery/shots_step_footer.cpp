@@ -4,22 +4,36 @@
 
 #include "gallery.h"
 
+#include "blocs/activity/activity_bloc.h"
+#include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/gamme/gamme_bloc.h"
+#include "blocs/menu/menu_bloc.h"
+#include "blocs/message/message_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/process_list/process_bloc.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
+#include "repositories/activity_capture_repository.h"
+#include "repositories/activity_instance_repository.h"
+#include "repositories/activity_repository.h"
+#include "repositories/asset_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/gamme_repository.h"
+#include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
 #include <QPushButton>
@@ -112,6 +126,8 @@ struct FooterShotProcess
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
+    SystemClock clock;
+    ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
     FooterPermission permissions{permissionRepository};
     StackedNavigator navigator{RouteTable()};
@@ -121,6 +137,20 @@ struct FooterShotProcess
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
+    // What the screen is told of; no part of another feature shows.
+    Registry registry;
+    ActivityRepository activityRepository{client};
+    ActivityInstanceRepository instances{client};
+    ActivityBloc activities{activityRepository, instances};
+    ActivityCaptureRepository captures{client};
+    AssetRepository assets{client};
+    ActivityCaptureBloc capture{captures, instances, assets, fichiers};
+    MessageRepository messageRepository{client};
+    MessageBloc messages{messageRepository, fichiers};
+    GammeRepository gammes{client};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
+    MenuBloc menu;
+    DrawerBloc drawer;
 
     FooterShotProcess()
     {
@@ -156,8 +186,18 @@ struct FooterShotProcess
         s.pageId = 11;
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
-        ProcessScreenServices services{
-                {*engine, auth, &shot.translations()}, permissions, navigator, shot.notify()};
+        ProcessScreenServices services{{*engine, auth, &shot.translations()},
+                                       permissions,
+                                       navigator,
+                                       shot.notify(),
+                                       lists,
+                                       registry,
+                                       activities,
+                                       capture,
+                                       messages,
+                                       routines,
+                                       menu,
+                                       drawer};
         services.connectivity = &connectivity;
         ProcessScreenArguments arguments;
         arguments.processId = 9201;

@@ -17,16 +17,11 @@ Equipment withGeneral(const Equipment &equipment, const General::Changes &change
     return equipment.copyWith({.general = equipment.general->copyWith(changes)});
 }
 
-std::optional<Status> storedStatus(qint64 id)
-{
-    return StatusBox::instance().get(MapKey(id));
-}
-
 } // namespace
 
-ValueMap EquipmentAction::toJson(qint64 nowMs) const
+ValueMap EquipmentAction::toJson(qint64 nowMs, const EquipmentLookups &lookups) const
 {
-    return ValueMap{{"key", key()}, {"timestamp", nowMs}, {"value", value()}};
+    return ValueMap{{"key", key()}, {"timestamp", nowMs}, {"value", value(lookups)}};
 }
 
 const QList<PinIcon> &pinIcons()
@@ -52,7 +47,7 @@ const PinIcon *pinIconById(qint64 id)
     return nullptr;
 }
 
-Equipment UpdateTextAction::apply(const Equipment &equipment) const
+Equipment UpdateTextAction::apply(const Equipment &equipment, const EquipmentLookups &) const
 {
     if (m_key == u"nom")
         return equipment.copyWith({.name = m_value});
@@ -70,7 +65,7 @@ Equipment UpdateTextAction::apply(const Equipment &equipment) const
     return withGeneral(equipment, changes);
 }
 
-Equipment UpdateIdAction::apply(const Equipment &equipment) const
+Equipment UpdateIdAction::apply(const Equipment &equipment, const EquipmentLookups &lookups) const
 {
     General::Changes changes;
     if (m_key == u"article")
@@ -78,20 +73,20 @@ Equipment UpdateIdAction::apply(const Equipment &equipment) const
     else if (m_key == u"articleFamily")
         changes.articleFamilyId = Value(m_id);
     else if (m_key == u"etat_en_cours")
-        changes.currentStatus = storedStatus(m_id);
+        changes.currentStatus = lookups.statuses.get(MapKey(m_id));
     else if (m_key == u"etat_initial")
-        changes.initStatus = storedStatus(m_id);
+        changes.initStatus = lookups.statuses.get(MapKey(m_id));
     else
         return equipment;
     return withGeneral(equipment, changes);
 }
 
-QList<Associated> associatedRoutinesFor(const Equipment &equipment)
+QList<Associated> associatedRoutinesFor(const Equipment &equipment, const AssociatedBox &associated)
 {
     const std::optional<qint64> article
             = equipment.general ? equipment.general->articleId : std::nullopt;
     QList<Associated> out;
-    for (const Associated &routine : AssociatedBox::instance().getAll().values()) {
+    for (const Associated &routine : associated.getAll().values()) {
         QList<qint64> concerned;
         try {
             concerned = routine.equipmentConcern.toList();
@@ -105,37 +100,38 @@ QList<Associated> associatedRoutinesFor(const Equipment &equipment)
     return out;
 }
 
-TypedList<GeneralGamme> UpdateAssociatedAction::resolved() const
+TypedList<GeneralGamme> UpdateAssociatedAction::resolved(const EquipmentLookups &lookups) const
 {
     QList<GeneralGamme> out;
-    for (const Associated &routine : AssociatedBox::instance().getAll().values()) {
+    for (const Associated &routine : lookups.associated.getAll().values()) {
         if (m_ids.contains(routine.id))
             out.append(GeneralGamme{routine.id, routine.libelle, routine.gammeType});
     }
     return TypedList<GeneralGamme>(out);
 }
 
-Equipment UpdateAssociatedAction::apply(const Equipment &equipment) const
+Equipment UpdateAssociatedAction::apply(const Equipment &equipment,
+                                        const EquipmentLookups &lookups) const
 {
-    return withGeneral(equipment, {.gamme = resolved()});
+    return withGeneral(equipment, {.gamme = resolved(lookups)});
 }
 
-Value UpdateAssociatedAction::value() const
+Value UpdateAssociatedAction::value(const EquipmentLookups &lookups) const
 {
     ValueList list;
-    for (const GeneralGamme &g : resolved().toList())
+    for (const GeneralGamme &g : resolved(lookups).toList())
         list.append(Value(g.toJson()));
     return Value(std::move(list));
 }
 
-Equipment UpdateCoordinateAction::apply(const Equipment &equipment) const
+Equipment UpdateCoordinateAction::apply(const Equipment &equipment, const EquipmentLookups &) const
 {
     if (!equipment.geometry)
         return equipment;
     return equipment.copyWith({.geometry = equipment.geometry->copyWith(m_position)});
 }
 
-Value UpdateCoordinateAction::value() const
+Value UpdateCoordinateAction::value(const EquipmentLookups &) const
 {
     const auto number = [](std::optional<double> d) {
         return d ? Value(*d) : Value();
@@ -143,7 +139,7 @@ Value UpdateCoordinateAction::value() const
     return Value(ValueMap{{"lat", number(m_position.lat)}, {"lng", number(m_position.lng)}});
 }
 
-Equipment UpdateIconAction::apply(const Equipment &equipment) const
+Equipment UpdateIconAction::apply(const Equipment &equipment, const EquipmentLookups &) const
 {
     const PinIcon *pin = pinIconById(m_id);
     if (!equipment.geometry || !pin)
@@ -152,7 +148,7 @@ Equipment UpdateIconAction::apply(const Equipment &equipment) const
             {.geometry = equipment.geometry->copyWith(std::nullopt, pin->path, pin->id)});
 }
 
-Value UpdateIconAction::value() const
+Value UpdateIconAction::value(const EquipmentLookups &) const
 {
     const PinIcon *pin = pinIconById(m_id);
     if (!pin)
@@ -160,7 +156,7 @@ Value UpdateIconAction::value() const
     return Value(ValueMap{{"id", pin->id}, {"icon", pin->path}});
 }
 
-Equipment UpdateCustomTextAction::apply(const Equipment &equipment) const
+Equipment UpdateCustomTextAction::apply(const Equipment &equipment, const EquipmentLookups &) const
 {
     General::Changes changes;
     if (m_key == u"text1")
@@ -181,9 +177,9 @@ InProcessAction::InProcessAction(const Process &process, const Metric &element,
     : m_processId(process.id), m_elementId(element.id), m_action(std::move(action))
 { }
 
-ValueMap InProcessAction::toJson(qint64 nowMs) const
+ValueMap InProcessAction::toJson(qint64 nowMs, const EquipmentLookups &lookups) const
 {
-    ValueMap json = m_action->toJson(nowMs);
+    ValueMap json = m_action->toJson(nowMs, lookups);
     json.insert(MapKey(QStringLiteral("control")), Value(m_elementId));
     json.insert(MapKey(QStringLiteral("process")), Value(m_processId));
     return json;

@@ -14,8 +14,18 @@
 
 namespace tarvik {
 
+class AssociatedBox;
 struct Process;
 struct Metric;
+class StatusBox;
+
+// What an edit is resolved against when it is applied or written: the statuses and the
+// associated routines kept beside the equipment.
+struct EquipmentLookups
+{
+    const StatusBox &statuses;
+    const AssociatedBox &associated;
+};
 
 class EquipmentAction
 {
@@ -23,12 +33,12 @@ public:
     virtual ~EquipmentAction() = default;
     virtual QString key() const = 0;
     // A changed copy; the given equipment is left alone.
-    virtual Equipment apply(const Equipment &equipment) const = 0;
+    virtual Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const = 0;
     // {"key", "timestamp": `nowMs`, "value"}; the caller gives the time of the call.
-    virtual ValueMap toJson(qint64 nowMs) const;
+    virtual ValueMap toJson(qint64 nowMs, const EquipmentLookups &lookups) const;
 
 protected:
-    virtual Value value() const = 0;
+    virtual Value value(const EquipmentLookups &lookups) const = 0;
 };
 
 using EquipmentActionPtr = std::shared_ptr<const EquipmentAction>;
@@ -50,11 +60,11 @@ public:
     UpdateTextAction(QString key, QString value) : m_key(std::move(key)), m_value(std::move(value))
     { }
     QString key() const override { return m_key; }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
     const QString &text() const { return m_value; }
 
 protected:
-    Value value() const override { return m_value; }
+    Value value(const EquipmentLookups &) const override { return m_value; }
 
 private:
     QString m_key;
@@ -94,17 +104,17 @@ public:
     { }
 };
 
-// Id fields: the article, its family, and the two statuses (resolved in the box "status").
+// Id fields: the article, its family, and the two statuses (resolved in the statuses).
 class UpdateIdAction : public EquipmentAction
 {
 public:
     UpdateIdAction(QString key, qint64 id) : m_key(std::move(key)), m_id(id) { }
     QString key() const override { return m_key; }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
     qint64 id() const { return m_id; }
 
 protected:
-    Value value() const override { return Value(m_id); }
+    Value value(const EquipmentLookups &) const override { return Value(m_id); }
 
 private:
     QString m_key;
@@ -139,35 +149,36 @@ public:
     { }
 };
 
-// The associated routines, resolved against the box "associated" when applied or written.
+// The associated routines, resolved against the associated routines when applied or written.
 class UpdateAssociatedAction final : public EquipmentAction
 {
 public:
     explicit UpdateAssociatedAction(QList<qint64> ids) : m_ids(std::move(ids)) { }
     QString key() const override { return QStringLiteral("associee"); }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
 
 protected:
-    Value value() const override;
+    Value value(const EquipmentLookups &lookups) const override;
 
 private:
-    TypedList<GeneralGamme> resolved() const;
+    TypedList<GeneralGamme> resolved(const EquipmentLookups &lookups) const;
     QList<qint64> m_ids;
 };
 
-// The routines an equipment may be associated with: the valid ones of the box "associated"
-// that concern the equipment or its article.
-QList<Associated> associatedRoutinesFor(const Equipment &equipment);
+// The routines an equipment may be associated with: the valid ones of `associated` that concern
+// the equipment or its article.
+QList<Associated> associatedRoutinesFor(const Equipment &equipment,
+                                        const AssociatedBox &associated);
 
 class UpdateCoordinateAction final : public EquipmentAction
 {
 public:
     explicit UpdateCoordinateAction(Position position) : m_position(position) { }
     QString key() const override { return QStringLiteral("coordonnees"); }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
 
 protected:
-    Value value() const override;
+    Value value(const EquipmentLookups &lookups) const override;
 
 private:
     Position m_position;
@@ -178,10 +189,10 @@ class UpdateIconAction final : public EquipmentAction
 public:
     explicit UpdateIconAction(qint64 id) : m_id(id) { }
     QString key() const override { return QStringLiteral("icone"); }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
 
 protected:
-    Value value() const override;
+    Value value(const EquipmentLookups &lookups) const override;
 
 private:
     qint64 m_id;
@@ -195,10 +206,10 @@ public:
         : m_key(std::move(key)), m_text(std::move(text))
     { }
     QString key() const override { return m_key; }
-    Equipment apply(const Equipment &equipment) const override;
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override;
 
 protected:
-    Value value() const override { return Value(m_text.toJson()); }
+    Value value(const EquipmentLookups &) const override { return Value(m_text.toJson()); }
 
 private:
     QString m_key;
@@ -212,15 +223,15 @@ public:
     InProcessAction(const Process &process, const Metric &element, EquipmentActionPtr action);
     // The form element's id as text.
     QString key() const override { return QString::number(m_elementId); }
-    Equipment apply(const Equipment &equipment) const override
+    Equipment apply(const Equipment &equipment, const EquipmentLookups &lookups) const override
     {
-        return m_action->apply(equipment);
+        return m_action->apply(equipment, lookups);
     }
     // The wrapped edit's JSON, then "control" and "process".
-    ValueMap toJson(qint64 nowMs) const override;
+    ValueMap toJson(qint64 nowMs, const EquipmentLookups &lookups) const override;
 
 protected:
-    Value value() const override { return Value(); }
+    Value value(const EquipmentLookups &) const override { return Value(); }
 
 private:
     qint64 m_processId;

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "repositories/answer_shapes.h"
@@ -8,6 +9,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -72,6 +74,7 @@ EquipmentBloc::EquipmentBloc(EquipmentRepository &repository, EquipmentBox &box,
     : m_repository(repository), m_box(box), m_clock(clock),
       m_requestReplay(std::move(requestReplay))
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentBloc");
     on<EquipmentGetEvent>(&EquipmentBloc::onGet);
     on<PutEquipmentActionEvent>(&EquipmentBloc::onPut);
     // Pushed changes are stored in the order they came.
@@ -109,6 +112,16 @@ QList<Equipment> EquipmentBloc::storedArticles() const
     return out;
 }
 
+QList<ArticleFamily> EquipmentBloc::storedArticleFamilies() const
+{
+    return ArticleFamilyBox(m_box.store()).getAll().values();
+}
+
+QList<Associated> EquipmentBloc::associatedRoutinesOf(const Equipment &equipment) const
+{
+    return associatedRoutinesFor(equipment, AssociatedBox(m_box.store()));
+}
+
 std::shared_ptr<AsyncLock> EquipmentBloc::lockOf(qint64 id)
 {
     std::shared_ptr<AsyncLock> &lock = m_locks[id];
@@ -144,7 +157,7 @@ QCoro::Task<void> EquipmentBloc::storeQueue(Equipment equipment, ValueList queue
 {
     equipment.actions = TypedList<Value>::fromValues(std::move(queue));
     const MapKey key(equipment.id);
-    co_await EquipmentBox::instance().putWithQueueAwaited(key, equipment);
+    co_await m_box.putWithQueueAwaited(key, equipment);
     emitReplaced(equipment, StatusEnum::success);
 }
 
@@ -194,16 +207,19 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
         const AsyncLock::Guard guard = co_await lock->lock();
         const std::optional<Equipment> stored = m_box.get(MapKey(id));
         if (!stored) {
-            qCWarning(lcData) << "Edit of equipment" << id << "dropped: not stored";
+            qCWarning(lcLogicEquipment) << "Edit of equipment" << id << "dropped: not stored";
             co_return;
         }
-        const Value action(event.action->toJson(m_clock.nowMs()));
+        const StatusBox statuses(m_box.store());
+        const AssociatedBox associated(m_box.store());
+        const EquipmentLookups lookups{statuses, associated};
+        const Value action(event.action->toJson(m_clock.nowMs(), lookups));
         ValueList queue = queueOf(*stored);
         // Behind queued edits it keeps its turn, and a process's local id must not go out: it
         // joins the queue, for the replay to send.
         if (!queue.isEmpty() || namesProcessToCreate(action)) {
             queue.append(action);
-            co_await storeQueue(event.action->apply(*stored), std::move(queue));
+            co_await storeQueue(event.action->apply(*stored, lookups), std::move(queue));
             joined = true;
             edit.result = EquipmentEditResult::kept;
         } else {
@@ -223,21 +239,22 @@ QCoro::Task<void> EquipmentBloc::onPut(const PutEquipmentActionEvent &event)
                 emitReplaced(answer, StatusEnum::success);
                 edit.result = EquipmentEditResult::sent;
             } else if (failed->result == offline::WorkResult::refused) {
-                qCWarning(lcData).noquote() << "Edit of equipment" << id << "refused (status"
-                                            << failed->status << "):" << failed->reason;
+                qCWarning(lcLogicEquipment).noquote()
+                        << "Edit of equipment" << id << "refused (status" << failed->status
+                        << "):" << failed->reason;
                 edit.result = EquipmentEditResult::refused;
                 edit.reason = failed->reason;
             } else {
                 // Not taken (not reached, 5xx, an answer that is not the equipment): kept as
                 // offline, onto the copy stored now.
-                qCInfo(lcData).noquote()
+                qCInfo(lcLogicEquipment).noquote()
                         << "Edit of equipment" << id << "kept on the device:" << failed->reason;
                 const std::optional<Equipment> now = m_box.get(MapKey(id));
                 if (!now)
                     throw std::runtime_error("the equipment was removed meanwhile");
                 queue = queueOf(*now);
                 queue.append(action);
-                co_await storeQueue(event.action->apply(*now), std::move(queue));
+                co_await storeQueue(event.action->apply(*now, lookups), std::move(queue));
                 edit.result = EquipmentEditResult::kept;
             }
         }
@@ -291,7 +308,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
         return false;
     };
     QList<qint64> ids;
-    EquipmentBox::instance().forEachQueued([&](const MapKey &key, const Equipment &e) {
+    m_box.forEachQueued([&](const MapKey &key, const Equipment &e) {
         if (key.isInt() && names(e))
             ids.append(key.toInt());
     });
@@ -307,7 +324,7 @@ QCoro::Task<void> EquipmentBloc::renameQueuedProcess(qint64 local, qint64 server
                 a.map().insert(MapKey(QStringLiteral("process")), Value(server));
         }
         stored->actions = TypedList<Value>::fromValues(std::move(queue));
-        co_await EquipmentBox::instance().putWithQueueAwaited(MapKey(id), *stored);
+        co_await m_box.putWithQueueAwaited(MapKey(id), *stored);
     }
 }
 
@@ -370,7 +387,7 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             if (entry != updated.cend() && entry->value("idx").isInt())
                 e.idx = entry->value("idx").toInt();
         }
-        co_await EquipmentBox::instance().putAllAwaited(all);
+        co_await m_box.putAllAwaited(all);
     } else if (action == u"arrange") {
         QList<Equipment> all = storedEquipment();
         const QHash<qint64, ValueMap> entries = indexById(content);
@@ -387,12 +404,12 @@ QCoro::Task<void> EquipmentBloc::storeChange(ValueMap message)
             changes.isForceUpdate = true;
             e = e.copyWith(changes);
         }
-        co_await EquipmentBox::instance().putAllAwaited(all);
+        co_await m_box.putAllAwaited(all);
     } else {
         QList<Equipment> pushed;
         for (const Value &json : content.toList())
             pushed.append(equipmentOf(json, context));
-        co_await EquipmentBox::instance().putAllAwaited(pushed);
+        co_await m_box.putAllAwaited(pushed);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "blocs/equipment/equipment_actions.h"
 #include "core/state_holder.h"
 #include "core/status_enum.h"
+#include "models/stock/stock.h"
 #include "services/offline/replay_queue.h"
 
 #include <QHash>
@@ -100,6 +101,10 @@ public:
     std::optional<Equipment> storedArticle(qint64 id) const;
     // The stored articles, in the box's order.
     QList<Equipment> storedArticles() const;
+    // The stored article families, from the store the equipment box works on.
+    QList<ArticleFamily> storedArticleFamilies() const;
+    // The routines the equipment may be associated with, from the same store.
+    QList<Associated> associatedRoutinesOf(const Equipment &equipment) const;
 
 private:
     QCoro::Task<void> onGet(const EquipmentGetEvent &event);
@@ -123,5 +128,11 @@ private:
     QHash<qint64, std::shared_ptr<AsyncLock>> m_locks;
     int m_edits = 0;
 };
+
+// The article families an equipment may be classed in, as the holder's store has them.
+inline QList<ArticleFamily> selectArticleFamilies(const EquipmentBloc &equipment)
+{
+    return equipment.storedArticleFamilies();
+}
 
 } // namespace tarvik

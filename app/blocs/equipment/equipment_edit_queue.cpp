@@ -22,7 +22,9 @@ QString editLabel(const Equipment &equipment)
 class EquipmentEditQueue final : public offline::ReplayQueue
 {
 public:
-    explicit EquipmentEditQueue(EquipmentBloc &equipment) : m_equipment(equipment) { }
+    EquipmentEditQueue(EquipmentBloc &equipment, const EquipmentBox &box)
+        : m_equipment(equipment), m_box(box)
+    { }
 
     QString name() const override { return kEquipmentEditQueue; }
     QString title() const override { return uiText(u"Modifications des équipements"); }
@@ -34,7 +36,7 @@ public:
     {
         QList<offline::QueuedWork> out;
         try {
-            EquipmentBox::instance().forEachQueued([&out](const MapKey &key, const Equipment &e) {
+            m_box.forEachQueued([&out](const MapKey &key, const Equipment &e) {
                 if (!key.isInt()) {
                     qCWarning(lcOffline)
                             << "Queued equipment edits under a key that is no id left alone:"
@@ -81,13 +83,15 @@ public:
 
 private:
     EquipmentBloc &m_equipment;
+    const EquipmentBox &m_box;
 };
 
 } // namespace
 
-std::shared_ptr<offline::ReplayQueue> makeEquipmentEditQueue(EquipmentBloc &equipment)
+std::shared_ptr<offline::ReplayQueue> makeEquipmentEditQueue(EquipmentBloc &equipment,
+                                                             const EquipmentBox &box)
 {
-    return std::make_shared<EquipmentEditQueue>(equipment);
+    return std::make_shared<EquipmentEditQueue>(equipment, box);
 }
 
 } // namespace tarvik

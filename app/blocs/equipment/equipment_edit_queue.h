@@ -12,13 +12,16 @@
 namespace tarvik {
 
 class EquipmentBloc;
+class EquipmentBox;
 
 // The queue's name: its box.
 inline const QString kEquipmentEditQueue = QStringLiteral("equipment");
 // After the process queues (10 to 40): the edits name the processes they were made in.
 inline constexpr int kEquipmentEditOrder = 90;
 
-// Sends through `equipment`, which must outlive the queue.
-std::shared_ptr<offline::ReplayQueue> makeEquipmentEditQueue(EquipmentBloc &equipment);
+// Reads the queued edits in `box` and sends them through `equipment`; both must outlive the
+// queue.
+std::shared_ptr<offline::ReplayQueue> makeEquipmentEditQueue(EquipmentBloc &equipment,
+                                                             const EquipmentBox &box);
 
 } // namespace tarvik

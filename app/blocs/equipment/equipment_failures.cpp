@@ -1,10 +1,13 @@
 #include "blocs/equipment/equipment_failures.h"
 
+#include "blocs/equipment/equipment_log.h"
 #include "config/api_client.h"
 #include "core/exception_text.h"
 #include "core/log.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicEquipment, logic, equipment)
 
 EquipmentFailure classifyFailure(const std::exception_ptr &error)
 {
@@ -19,7 +22,7 @@ EquipmentFailure classifyFailure(const std::exception_ptr &error)
 
 void logFailure(const char *what, const std::exception_ptr &error)
 {
-    qCWarning(lcData).noquote() << what << "failed:" << exceptionText(error);
+    qCWarning(lcLogicEquipment).noquote() << what << "failed:" << exceptionText(error);
 }
 
 } // namespace tarvik

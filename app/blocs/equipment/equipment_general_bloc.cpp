@@ -2,11 +2,13 @@
 
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "storages/asset_boxes.h"
 #include "storages/equipment_general_tab_repository.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace tarvik {
@@ -42,6 +44,7 @@ EquipmentGeneralState EquipmentGeneralState::copyWith(std::optional<Equipment> n
                                                       bool isForceUpdate) const
 {
     EquipmentGeneralState s;
+    s.follow = follow;
     s.status = newStatus;
     s.equipment = isForceUpdate || newEquipment ? std::move(newEquipment) : equipment;
     return s;
@@ -73,13 +76,17 @@ General articleRuled(const General &data, const std::optional<General> &article)
 
 EquipmentGeneralBloc::EquipmentGeneralBloc(EquipmentRepository &repository,
                                            FichierRepository &fichiers, EquipmentBox &box,
-                                           EquipmentBloc &equipmentBloc)
-    : m_repository(repository), m_fichiers(fichiers), m_box(box), m_equipmentBloc(equipmentBloc)
+                                           EquipmentBloc &equipmentBloc,
+                                           AuthenticationRepository &grants, HubSubscriber &hub)
+    : m_repository(repository), m_fichiers(fichiers), m_box(box), m_equipmentBloc(equipmentBloc),
+      m_grants(grants), m_hub(hub)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentGeneralBloc");
     on<EquipmentGeneralGetEvent>(&EquipmentGeneralBloc::onGet);
     on<EquipmentGeneralUpdateEvent>(&EquipmentGeneralBloc::onUpdateStatus);
     on<EquipmentGeneralStateUpdate>(&EquipmentGeneralBloc::onPush);
     on<EquipmentGeneralUpdateImageEvent>(&EquipmentGeneralBloc::onUpdateImage);
+    on<EquipmentGeneralFollowEvent>(&EquipmentGeneralBloc::onFollow);
 }
 
 QCoro::Task<void> EquipmentGeneralBloc::onGet(const EquipmentGeneralGetEvent &event)
@@ -176,9 +183,43 @@ QCoro::Task<void> EquipmentGeneralBloc::onUpdateImage(const EquipmentGeneralUpda
     }
 }
 
+QCoro::Task<void> EquipmentGeneralBloc::onFollow(const EquipmentGeneralFollowEvent &event)
+{
+    const quint64 asked = ++m_follows;
+    const QPointer<const QObject> view = event.view;
+    const ReadContext context = event.context;
+    EquipmentGeneralState asking = state();
+    asking.follow = EquipmentGeneralFollow{event.equipmentId, std::nullopt};
+    emitState(std::move(asking));
+    PushedJson onJson = [this, view, context](const ValueMap &message) {
+        add(EquipmentGeneralStateUpdate{General::fromJson(message, context), view});
+    };
+    QCoro::Task<GrantedFollow> granting
+            = followGrantedTopic(m_hub, m_grants, TopicGrant::named({event.topic}),
+                                 std::move(onJson), view, QStringLiteral("equipment topic"));
+    GrantedFollow follow = co_await granting;
+    // Without the grant the tab shows what it loaded, unpushed.
+    if (follow.following() && !view) {
+        follow.subscription.cancel();
+        follow.outcome = FollowOutcome::OwnerGone;
+    }
+    if (follow.following()) {
+        // The view's end ends the follow: the connection holds the subscription.
+        auto kept = std::make_shared<Subscription>(std::move(follow.subscription));
+        connect(view.data(), &QObject::destroyed, this, [kept] { kept->cancel(); });
+    }
+    // A later follow owns the field.
+    if (asked != m_follows || !state().follow)
+        co_return;
+    EquipmentGeneralState done = state();
+    done.follow->outcome = follow.outcome;
+    emitState(std::move(done));
+}
+
 EquipmentGeneralTabBloc::EquipmentGeneralTabBloc(EquipmentGeneralTabRepository &repository)
     : StateHolder(tabStateOf(repository.get())), m_repository(repository)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentGeneralTabBloc");
     on<EquipmentGeneralTabGet>(&EquipmentGeneralTabBloc::onGet);
     on<EquipmentGeneralTabUpdate>(&EquipmentGeneralTabBloc::onUpdate, Processing::Sequential);
 }

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_lists_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "repositories/document_repository.h"
 #include "repositories/risk_repository.h"
 #include "repositories/saisie_repository.h"
@@ -12,6 +13,7 @@ namespace tarvik {
 EquipmentDocumentBloc::EquipmentDocumentBloc(DocumentRepository &repository, DocumentBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentDocumentBloc");
     on<EquipmentDocumentGetEvent>(&EquipmentDocumentBloc::onGet);
 }
 
@@ -128,6 +130,7 @@ EquipmentRiskBloc::EquipmentRiskBloc(RiskRepository &repository, RiskBox &box)
             storedOf(box, &Risk::equipmentId),
             [&box](const QList<Risk> &risks) { box.addAll(risks); }, true)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentRiskBloc");
     on<EquipmentRiskGetEvent>(&EquipmentRiskBloc::onGet);
 }
 
@@ -137,6 +140,7 @@ EquipmentStockBloc::EquipmentStockBloc(StockRepository &repository, StockBox &bo
             storedOf(box, &Stock::equipmentId),
             [&box](const QList<Stock> &stock) { box.addAll(stock); }, false)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentStockBloc");
     on<EquipmentStockGetEvent>(&EquipmentStockBloc::onGet);
 }
 
@@ -146,6 +150,7 @@ EquipmentSaisieBloc::EquipmentSaisieBloc(SaisieRepository &repository, SaisieBox
             storedOf(box, &Saisie::articleID),
             [&box](const QList<Saisie> &saisies) { box.addAll(saisies); }, false)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentSaisieBloc");
     on<EquipmentSaisieGetReservationEvent>(&EquipmentSaisieBloc::onGet);
 }
 

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_log_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "core/clock.h"
 #include "repositories/equipment_log_repository.h"
 #include "repositories/process_repository.h"
@@ -12,6 +13,7 @@ EquipmentLogBloc::EquipmentLogBloc(EquipmentLogRepository &logs, ProcessReposito
                                    LogBox &box, const Clock &clock)
     : m_logs(logs), m_processes(processes), m_box(box), m_clock(clock)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentLogBloc");
     on<EquipmentLogGetEvent>(&EquipmentLogBloc::onGet);
     on<EquipmentLogCreateProcessEvent>(&EquipmentLogBloc::onCreate);
 }

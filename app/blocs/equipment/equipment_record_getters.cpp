@@ -78,15 +78,17 @@ const OutOfLine<EquipmentCustomText> *customTextOf(const General &general, const
     return nullptr;
 }
 
-TypeTextConfig customTextSetting(const QString &key)
+TypeTextConfig EquipmentRecordTexts::customTextSetting(const QString &key) const
 {
-    return EquipmentCustomNameSettingGetter(key, [] { return SettingBox::instance().get(); })
+    const SettingBox &settings = m_boxes.settings;
+    return EquipmentCustomNameSettingGetter(key, [&settings] { return settings.get(); })
             .getRecordSetting();
 }
 
-QString customTextName(const QString &key)
+QString EquipmentRecordTexts::customTextName(const QString &key) const
 {
-    return EquipmentCustomNameSettingGetter(key, [] { return SettingBox::instance().get(); })
+    const SettingBox &settings = m_boxes.settings;
+    return EquipmentCustomNameSettingGetter(key, [&settings] { return settings.get(); })
             .getRecordName();
 }
 
@@ -104,9 +106,7 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
     const OutOfLine<EquipmentCustomText> *text = customTextOf(*equipment.general, m_key);
     if (!text || !*text)
         return QString();
-    const EquipmentCustomNameSettingGetter settings(m_key,
-                                                    [] { return SettingBox::instance().get(); });
-    const TypeTextConfig config = settings.getRecordSetting();
+    const TypeTextConfig config = EquipmentRecordTexts(m_boxes).customTextSetting(m_key);
     const std::shared_ptr<const IValue> object = (*text)->getValueObject(config);
     const QString &type = (*text)->type;
     const Value value = object->value();
@@ -115,7 +115,7 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
     if (type == u"text" || type == u"date")
         return value.isText() ? value.toText() : QString();
     if (type == u"supplier") {
-        const auto supplier = SupplierBox::instance().get(MapKey(value.toInt()));
+        const auto supplier = m_boxes.suppliers.get(MapKey(value.toInt()));
         return supplier ? supplier->libelle : QString();
     }
     if (type == u"select") {
@@ -127,7 +127,7 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
     if (type == u"personal") {
         QStringList names;
         for (qint64 id : idsOf(value)) {
-            const auto user = UserBox::instance().get(MapKey(id));
+            const auto user = m_boxes.users.get(MapKey(id));
             names.append(user ? user->nom + u' ' + user->prenom : QString());
         }
         return names.join(QStringLiteral(", "));
@@ -137,11 +137,13 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
         if (!both)
             return QString();
         QStringList labels;
+        const ProviderBox &providers = m_boxes.providers;
+        const ServiceBox &services = m_boxes.services;
         for (const Provider &p :
-             both->getProviders([](qint64 id) { return ProviderBox::instance().get(MapKey(id)); }))
+             both->getProviders([&providers](qint64 id) { return providers.get(MapKey(id)); }))
             labels.append(p.libelle);
         for (const Service &s :
-             both->getServices([](qint64 id) { return ServiceBox::instance().get(MapKey(id)); }))
+             both->getServices([&services](qint64 id) { return services.get(MapKey(id)); }))
             labels.append(s.libelle);
         return labels.join(QStringLiteral(", "));
     }
@@ -149,7 +151,7 @@ QString CustomTextGetter::getStringOf(const Equipment &equipment) const
     return QString();
 }
 
-RecordGetterPtr EquipmentRecordGetter::forKey(const QString &key)
+RecordGetterPtr EquipmentRecordTexts::forKey(const QString &key) const
 {
     if (key == u"nom")
         return make([](const Equipment &e) { return e.name; });
@@ -166,10 +168,11 @@ RecordGetterPtr EquipmentRecordGetter::forKey(const QString &key)
     if (key == u"etat_en_cours")
         return statusLabel(&General::currentStatus);
     if (key == u"article") {
-        return make([](const Equipment &e) {
+        const EquipmentBox &articles = m_boxes.equipment;
+        return make([&articles](const Equipment &e) {
             if (!e.general || !e.general->articleId)
                 return QString();
-            const auto article = EquipmentBox::instance().get(MapKey(*e.general->articleId));
+            const auto article = articles.get(MapKey(*e.general->articleId));
             return article ? article->name : QString();
         });
     }
@@ -201,14 +204,14 @@ RecordGetterPtr EquipmentRecordGetter::forKey(const QString &key)
         });
     }
     if (key == u"text1" || key == u"text2" || key == u"text3" || key == u"text4")
-        return std::make_shared<CustomTextGetter>(key);
+        return std::make_shared<CustomTextGetter>(key, m_boxes);
     // Matches no query but the empty one.
     return make([](const Equipment &) { return QString(); });
 }
 
-RecordGetterPtr EquipmentRecordGetter::fromSetting()
+RecordGetterPtr EquipmentRecordTexts::fromSetting() const
 {
-    const Setting setting = SettingBox::instance().get();
+    const Setting setting = m_boxes.settings.get();
     const QString key = setting.equipmentFilter ? setting.equipmentFilter->displayedRecord
                                                 : QStringLiteral("nom");
     return forKey(key.isEmpty() ? QStringLiteral("nom") : key);

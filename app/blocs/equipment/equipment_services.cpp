@@ -5,6 +5,7 @@
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
+#include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/shell/shell_steps.h"
@@ -12,6 +13,7 @@
 #include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/asset_repository.h"
+#include "repositories/authentication_repository.h"
 #include "repositories/document_repository.h"
 #include "repositories/equipment_log_repository.h"
 #include "repositories/equipment_repository.h"
@@ -23,11 +25,15 @@
 #include "repositories/saisie_repository.h"
 #include "repositories/stock_repositories.h"
 #include "repositories/survey_repository.h"
+#include "services/hub_subscriber.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_releves_service.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "storages/organisation_boxes.h"
+#include "storages/setting_box.h"
 
 namespace tarvik {
 
@@ -39,14 +45,18 @@ void provideEquipmentServices(Registry &registry)
             if (offline::OfflineReplay *replay = r.peek<offline::OfflineReplay>())
                 replay->request("an equipment edit joined its queue");
         };
-        return std::make_unique<EquipmentBloc>(r.get<EquipmentRepository>(),
-                                               EquipmentBox::instance(), systemClock(),
-                                               std::move(requestReplay));
+        return std::make_unique<EquipmentBloc>(r.get<EquipmentRepository>(), r.get<EquipmentBox>(),
+                                               systemClock(), std::move(requestReplay));
     });
     registry.factory<EquipmentGeneralBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralBloc>(
-                r.get<EquipmentRepository>(), r.get<FichierRepository>(), EquipmentBox::instance(),
-                r.get<EquipmentBloc>());
+                r.get<EquipmentRepository>(), r.get<FichierRepository>(), r.get<EquipmentBox>(),
+                r.get<EquipmentBloc>(), r.get<AuthenticationRepository>(), r.get<HubSubscriber>());
+    });
+    registry.factory<EquipmentRecordTexts>([](Registry &r) {
+        return std::make_unique<EquipmentRecordTexts>(EquipmentRecordBoxes{
+                r.get<EquipmentBox>(), r.get<SettingBox>(), r.get<SupplierBox>(), r.get<UserBox>(),
+                r.get<ProviderBox>(), r.get<ServiceBox>()});
     });
     registry.factory<EquipmentGeneralTabBloc>([](Registry &r) {
         return std::make_unique<EquipmentGeneralTabBloc>(r.get<EquipmentGeneralTabRepository>());
@@ -54,32 +64,31 @@ void provideEquipmentServices(Registry &registry)
     registry.factory<EquipmentSurveyBloc>([](Registry &r) {
         return std::make_unique<EquipmentSurveyBloc>(
                 r.get<SurveyRepository>(), r.get<AssetRepository>(), r.get<FichierRepository>(),
-                SurveyBox::instance());
+                r.get<SurveyBox>());
     });
     registry.factory<EquipmentLogBloc>([](Registry &r) {
         return std::make_unique<EquipmentLogBloc>(r.get<EquipmentLogRepository>(),
-                                                  r.get<ProcessRepository>(), LogBox::instance(),
+                                                  r.get<ProcessRepository>(), r.get<LogBox>(),
                                                   systemClock());
     });
     registry.factory<EquipmentDocumentBloc>([](Registry &r) {
         return std::make_unique<EquipmentDocumentBloc>(r.get<DocumentRepository>(),
-                                                       DocumentBox::instance());
+                                                       r.get<DocumentBox>());
     });
     registry.factory<EquipmentRiskBloc>([](Registry &r) {
-        return std::make_unique<EquipmentRiskBloc>(r.get<RiskRepository>(), RiskBox::instance());
+        return std::make_unique<EquipmentRiskBloc>(r.get<RiskRepository>(), r.get<RiskBox>());
     });
     registry.factory<EquipmentStockBloc>([](Registry &r) {
-        return std::make_unique<EquipmentStockBloc>(r.get<StockRepository>(), StockBox::instance());
+        return std::make_unique<EquipmentStockBloc>(r.get<StockRepository>(), r.get<StockBox>());
     });
     registry.factory<EquipmentSaisieBloc>([](Registry &r) {
-        return std::make_unique<EquipmentSaisieBloc>(r.get<SaisieRepository>(),
-                                                     SaisieBox::instance());
+        return std::make_unique<EquipmentSaisieBloc>(r.get<SaisieRepository>(), r.get<SaisieBox>());
     });
     // The image cache of the plan view comes with the screens; until then nothing is fetched
     // ahead.
     registry.factory<LocationBloc>([](Registry &r) {
         return std::make_unique<LocationBloc>(r.get<LocationRepository>(), r.get<ImageRepository>(),
-                                              LocationBox::instance(), ImageBox::instance(),
+                                              r.get<LocationBox>(), r.get<ImageBox>(),
                                               r.get<ApiClient>().baseUrl());
     });
 }
@@ -106,7 +115,8 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.queues.add({QStringLiteral("EquipmentSurvey.queues"),
                       EquipmentSurveyBloc::kAssetQueueOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
-                          addSurveyQueues(replay, r.get<ApiClient>());
+                          EquipmentBox &equipment = r.get<EquipmentBox>();
+                          addSurveyQueues(replay, r.get<ApiClient>(), equipment.store(), equipment);
                           offline::addReadingImageQueue(replay, r.get<ApiClient>(),
                                                         r.get<ActivityInstanceBox>());
                       }});
@@ -114,7 +124,8 @@ void registerEquipmentSteps(ShellSteps &steps)
     steps.queues.add({QStringLiteral("Equipment.editQueue"), kEquipmentEditOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           replay.addQueue(kEquipmentEditOrder,
-                                          makeEquipmentEditQueue(r.get<EquipmentBloc>()));
+                                          makeEquipmentEditQueue(r.get<EquipmentBloc>(),
+                                                                 r.get<EquipmentBox>()));
                       }});
 }
 

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "core/json.h"
 #include "core/translation_service.h"
 #include "repositories/asset_repository.h"
@@ -20,9 +21,9 @@ namespace tarvik {
 
 namespace {
 
-Box &surveyQueueBox(const char *name)
+Box &surveyQueueBox(Store &store, const char *name)
 {
-    return boxStore().box(QString::fromLatin1(name));
+    return store.box(QString::fromLatin1(name));
 }
 
 QString jsonText(const Value &value)
@@ -137,6 +138,7 @@ EquipmentSurveyBloc::EquipmentSurveyBloc(SurveyRepository &surveys, AssetReposit
                                          FichierRepository &fichiers, SurveyBox &box)
     : m_surveys(surveys), m_assets(assets), m_fichiers(fichiers), m_box(box)
 {
+    setPublicationLog(lcLogicEquipment(), "EquipmentSurveyBloc");
     on<SurveyGetByEquipmentEvent>(&EquipmentSurveyBloc::onGet);
     on<SurveyChangeEvent>(&EquipmentSurveyBloc::onChange);
     on<SurveyUpdateEvent>(&EquipmentSurveyBloc::onUpdate);
@@ -313,7 +315,8 @@ QCoro::Task<void> EquipmentSurveyBloc::onUpdate(const SurveyUpdateEvent &event)
         try {
             // Queued whole: the replay gives a placeholder its photo's server value.
             Value queued(body);
-            QCoro::Task<qint64> write = surveyQueueBox(kSaveQueueBox).add(std::move(queued));
+            QCoro::Task<qint64> write
+                    = surveyQueueBox(m_box.store(), kSaveQueueBox).add(std::move(queued));
             co_await write;
             failure = nullptr;
         } catch (...) {
@@ -354,7 +357,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadAsset(const SurveyUploadAssetEven
                 entry.insert(MapKey(QStringLiteral("value")), Value(event.file));
                 entry.insert(MapKey(QStringLiteral("type")), Value(s.type));
                 entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
-                QCoro::Task<void> write = surveyQueueBox(kAssetQueueBox)
+                QCoro::Task<void> write = surveyQueueBox(m_box.store(), kAssetQueueBox)
                                                   .put(MapKey(assetKey(m_equipment->id, s.id)),
                                                        Value(std::move(entry)));
                 co_await write;
@@ -395,7 +398,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onUploadPhoto(const SurveyUploadDrawingPh
             entry.insert(MapKey(QStringLiteral("type")), Value(event.reading.type));
             entry.insert(MapKey(QStringLiteral("equipmentId")), Value(m_equipment->id));
             QCoro::Task<void> write
-                    = surveyQueueBox(kAssetQueueBox)
+                    = surveyQueueBox(m_box.store(), kAssetQueueBox)
                               .put(MapKey(assetKey(m_equipment->id, event.reading.id)),
                                    Value(std::move(entry)));
             co_await write;
@@ -431,7 +434,7 @@ QCoro::Task<void> EquipmentSurveyBloc::onDeletePhoto(const SurveyDeleteDrawingPh
     if (failure && classifyFailure(failure) == EquipmentFailure::offline && m_equipment) {
         try {
             QCoro::Task<void> write
-                    = surveyQueueBox(kAssetQueueBox)
+                    = surveyQueueBox(m_box.store(), kAssetQueueBox)
                               .deleteKey(MapKey(assetKey(m_equipment->id, event.reading.id)));
             co_await write;
             failure = nullptr;
@@ -483,13 +486,12 @@ QString readingLabel(const QString &what, const Value &name, const Value &id)
 }
 
 // "Relevés de l'équipement « Pompe P2 »", or its id when the device has no copy.
-QString equipmentReadingsLabel(const Value &equipmentId)
+QString equipmentReadingsLabel(const EquipmentBox &equipment, const Value &equipmentId)
 {
     QString name;
     try {
         if (equipmentId.isInt()) {
-            if (const std::optional<Equipment> e
-                = EquipmentBox::instance().get(MapKey(equipmentId.toInt())))
+            if (const std::optional<Equipment> e = equipment.get(MapKey(equipmentId.toInt())))
                 name = e->name.trimmed();
         }
     } catch (const std::exception &) {
@@ -529,25 +531,26 @@ std::optional<QString> fileEntryFault(const Value &stored)
     return std::nullopt;
 }
 
-QCoro::Task<void> putSurveyEntry(const char *box, MapKey key, Value entry)
+QCoro::Task<void> putSurveyEntry(Store &store, const char *box, MapKey key, Value entry)
 {
-    co_await surveyQueueBox(box).put(std::move(key), std::move(entry));
+    co_await surveyQueueBox(store, box).put(std::move(key), std::move(entry));
 }
 
 // Removes an entry only while it is stored as it was sent: one queued again meanwhile stays.
-QCoro::Task<void> eraseSurveyEntryIfSame(const char *box, MapKey key, Value sent)
+QCoro::Task<void> eraseSurveyEntryIfSame(Store &store, const char *box, MapKey key, Value sent)
 {
-    const std::optional<Value> now = surveyQueueBox(box).find(key);
+    const std::optional<Value> now = surveyQueueBox(store, box).find(key);
     if (now && *now == sent)
-        co_await surveyQueueBox(box).deleteKey(std::move(key));
+        co_await surveyQueueBox(store, box).deleteKey(std::move(key));
 }
 
 // Every queued save of the equipment that holds the reading takes its new server value: the
 // file queued for the reading is newer than what any queued save holds for it (the photo's
 // placeholder, or a value shown before the file was taken).
-QCoro::Task<void> giveQueuedSavesValue(qint64 equipmentId, qint64 readingId, QString value)
+QCoro::Task<void> giveQueuedSavesValue(Store &store, qint64 equipmentId, qint64 readingId,
+                                       QString value)
 {
-    Box &saves = surveyQueueBox(EquipmentSurveyBloc::kSaveQueueBox);
+    Box &saves = surveyQueueBox(store, EquipmentSurveyBloc::kSaveQueueBox);
     const QList<MapKey> keys = saves.keys();
     for (const MapKey &key : keys) {
         const std::optional<Value> stored = saves.find(key);
@@ -568,17 +571,23 @@ QCoro::Task<void> giveQueuedSavesValue(qint64 equipmentId, qint64 readingId, QSt
         ValueMap body = stored->toMap();
         body.insert("surveys", Value(std::move(surveys)));
         Value rewritten(std::move(body));
-        co_await putSurveyEntry(EquipmentSurveyBloc::kSaveQueueBox, key, std::move(rewritten));
+        co_await putSurveyEntry(store, EquipmentSurveyBloc::kSaveQueueBox, key,
+                                std::move(rewritten));
     }
 }
 
-// The repositories the two queues send through.
+// The repositories the two queues send through, the store that holds them and the equipment
+// their labels name.
 struct SurveyQueueContext
 {
-    explicit SurveyQueueContext(ApiClient &api) : surveys(api), assets(api), fichiers(api) { }
+    SurveyQueueContext(ApiClient &api, Store &store, const EquipmentBox &equipment)
+        : surveys(api), assets(api), fichiers(api), store(store), equipment(equipment)
+    { }
     SurveyRepository surveys;
     AssetRepository assets;
     FichierRepository fichiers;
+    Store &store;
+    const EquipmentBox &equipment;
 };
 
 // ---- recorded files and annotated photos ----
@@ -600,7 +609,7 @@ public:
     QList<QueuedWork> read() const override
     {
         QList<QueuedWork> out;
-        Box &box = surveyQueueBox(EquipmentSurveyBloc::kAssetQueueBox);
+        Box &box = surveyQueueBox(m_context->store, EquipmentSurveyBloc::kAssetQueueBox);
         box.forEach([&out](const MapKey &key, const Value &value) {
             QueuedWork w;
             w.key = key;
@@ -621,7 +630,7 @@ public:
     QCoro::Task<WorkOutcome> send(QueuedWork work) override
     {
         const char *const box = EquipmentSurveyBloc::kAssetQueueBox;
-        const std::optional<Value> now = surveyQueueBox(box).find(work.key);
+        const std::optional<Value> now = surveyQueueBox(m_context->store, box).find(work.key);
         if (!now)
             co_return WorkOutcome::gone();
         // Checked before any request: such an entry would fail at every attempt.
@@ -632,7 +641,7 @@ public:
         if (!entry.value(offline::kCreationKeyField).isText()) {
             entry.insert(offline::kCreationKeyField, offline::newCreationKey());
             Value keyed(entry);
-            co_await putSurveyEntry(box, work.key, std::move(keyed));
+            co_await putSurveyEntry(m_context->store, box, work.key, std::move(keyed));
         }
         Value settled;
         try {
@@ -649,9 +658,9 @@ public:
         const qint64 equipmentId = entry.value("equipmentId").toInt();
         const qint64 readingId = entry.value("id").toInt();
         QString value = settled.textForm();
-        co_await giveQueuedSavesValue(equipmentId, readingId, std::move(value));
+        co_await giveQueuedSavesValue(m_context->store, equipmentId, readingId, std::move(value));
         Value sent(entry);
-        co_await eraseSurveyEntryIfSame(box, work.key, std::move(sent));
+        co_await eraseSurveyEntryIfSame(m_context->store, box, work.key, std::move(sent));
         co_return WorkOutcome::sent();
     }
 
@@ -660,21 +669,22 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
-        co_await eraseSurveyEntryIfSame(EquipmentSurveyBloc::kAssetQueueBox, work.key, work.stored);
+        co_await eraseSurveyEntryIfSame(m_context->store, EquipmentSurveyBloc::kAssetQueueBox,
+                                        work.key, work.stored);
     }
 
 private:
     // Records the asset the server made of the file, unless the entry was queued again
     // meanwhile (the newer file then goes on its own turn).
-    static QCoro::Task<void> recordUpload(MapKey key, ValueMap &entry, Value asset)
+    QCoro::Task<void> recordUpload(MapKey key, ValueMap &entry, Value asset)
     {
         const char *const box = EquipmentSurveyBloc::kAssetQueueBox;
-        const std::optional<Value> now = surveyQueueBox(box).find(key);
+        const std::optional<Value> now = surveyQueueBox(m_context->store, box).find(key);
         if (!now || *now != Value(entry))
             co_return;
         entry.insert(kUploadedAsset, std::move(asset));
         Value marked(entry);
-        co_await putSurveyEntry(box, std::move(key), std::move(marked));
+        co_await putSurveyEntry(m_context->store, box, std::move(key), std::move(marked));
     }
 
     // The recording's asset, then the reading's value set to it; gives the value.
@@ -749,12 +759,13 @@ public:
     QList<QueuedWork> read() const override
     {
         QList<QueuedWork> out;
-        Box &box = surveyQueueBox(EquipmentSurveyBloc::kSaveQueueBox);
-        box.forEach([&out](const MapKey &key, const Value &value) {
+        Box &box = surveyQueueBox(m_context->store, EquipmentSurveyBloc::kSaveQueueBox);
+        const EquipmentBox &equipment = m_context->equipment;
+        box.forEach([&out, &equipment](const MapKey &key, const Value &value) {
             QueuedWork w;
             w.key = key;
             w.stored = value;
-            w.label = equipmentReadingsLabel(value["equipmentId"]);
+            w.label = equipmentReadingsLabel(equipment, value["equipmentId"]);
             // A save waits for the files of its readings, and for its own earlier saves.
             for (const Value &reading : value["surveys"].toList()) {
                 if (reading["id"].isInt() && !w.about.contains(readingRef(reading["id"].toInt())))
@@ -768,7 +779,7 @@ public:
     QCoro::Task<WorkOutcome> send(QueuedWork work) override
     {
         const char *const box = EquipmentSurveyBloc::kSaveQueueBox;
-        const std::optional<Value> now = surveyQueueBox(box).find(work.key);
+        const std::optional<Value> now = surveyQueueBox(m_context->store, box).find(work.key);
         if (!now)
             co_return WorkOutcome::gone();
         if (!now->isMap() || !(*now)["surveys"].isList() || !(*now)["equipmentId"].isInt())
@@ -776,7 +787,7 @@ public:
         // A placeholder left is a photo given up since: the server keeps its value.
         const ValueMap body = withoutPhotoPlaceholders(now->toMap());
         if (body.value("surveys").toList().isEmpty() && !(*now)["surveys"].toList().isEmpty()) {
-            co_await eraseSurveyEntryIfSame(box, work.key, *now);
+            co_await eraseSurveyEntryIfSame(m_context->store, box, work.key, *now);
             co_return WorkOutcome::gone();
         }
         ValueList one;
@@ -787,7 +798,7 @@ public:
         } catch (...) {
             co_return WorkOutcome::ofFailure(std::current_exception());
         }
-        co_await eraseSurveyEntryIfSame(box, work.key, *now);
+        co_await eraseSurveyEntryIfSame(m_context->store, box, work.key, *now);
         co_return WorkOutcome::sent();
     }
 
@@ -795,7 +806,8 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
-        co_await eraseSurveyEntryIfSame(EquipmentSurveyBloc::kSaveQueueBox, work.key, work.stored);
+        co_await eraseSurveyEntryIfSame(m_context->store, EquipmentSurveyBloc::kSaveQueueBox,
+                                        work.key, work.stored);
     }
 
 private:
@@ -804,9 +816,10 @@ private:
 
 } // namespace
 
-void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api)
+void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api, Store &store,
+                     const EquipmentBox &equipment)
 {
-    const auto context = std::make_shared<SurveyQueueContext>(api);
+    const auto context = std::make_shared<SurveyQueueContext>(api, store, equipment);
     replay.addQueue(EquipmentSurveyBloc::kAssetQueueOrder,
                     std::make_shared<SurveyFileQueue>(context));
     replay.addQueue(EquipmentSurveyBloc::kSaveQueueOrder,

@@ -19,7 +19,9 @@ namespace tarvik {
 
 class ApiClient;
 class AssetRepository;
+class EquipmentBox;
 class FichierRepository;
+class Store;
 class SurveyBox;
 class SurveyRepository;
 namespace offline {
@@ -114,8 +116,9 @@ private:
     quint64 m_loads = 0;
 };
 
-// Adds the queues "surveyAssets" and "surveyData" to the replay; they send through `api`, which
-// must outlive it.
-void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api);
+// Adds the queues "surveyAssets" and "surveyData" of `store` to the replay; they send through
+// `api` and name the equipment of `equipment`, which must all outlive it.
+void addSurveyQueues(offline::OfflineReplay &replay, ApiClient &api, Store &store,
+                     const EquipmentBox &equipment);
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "blocs/equipment/equipment_tree.h"
 
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 
 #include <algorithm>
 
@@ -77,15 +78,7 @@ Equipment opened(const Equipment &e, bool expanded)
 
 std::optional<qint64> integerOf(const Value &v)
 {
-    if (v.isInt())
-        return v.toInt();
-    if (v.isText()) {
-        bool ok = false;
-        const qint64 n = v.toText().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return idFromValue(v, IdForm::Int | IdForm::TrimmedText);
 }
 
 } // namespace

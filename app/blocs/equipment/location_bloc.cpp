@@ -1,6 +1,7 @@
 #include "blocs/equipment/location_bloc.h"
 
 #include "blocs/equipment/equipment_failures.h"
+#include "blocs/equipment/equipment_log.h"
 #include "repositories/image_repository.h"
 #include "repositories/location_repository.h"
 #include "storages/asset_boxes.h"
@@ -32,6 +33,7 @@ LocationBloc::LocationBloc(LocationRepository &repository, ImageRepository &imag
     : m_repository(repository), m_images(images), m_box(box), m_imageBox(imageBox),
       m_apiHost(std::move(apiHost)), m_precache(std::move(precache))
 {
+    setPublicationLog(lcLogicEquipment(), "LocationBloc");
     on<LocationGetEvent>(&LocationBloc::onGet);
     on<LocationGetByEquipmentEvent>(&LocationBloc::onGetByEquipment);
     on<LocationGetPinsEvent>(&LocationBloc::onGetPins);

@@ -1,5 +1,6 @@
 #include "blocs/gamme/gamme_bloc.h"
 
+#include "blocs/gamme/gamme_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/gamme_repository.h"
@@ -11,8 +12,9 @@ namespace tarvik {
 
 namespace { } // namespace
 
-GammeBloc::GammeBloc(GammeRepository &gammes) : m_gammes(gammes)
+GammeBloc::GammeBloc(GammeRepository &gammes, GammeBoxes boxes) : m_gammes(gammes), m_boxes(boxes)
 {
+    setPublicationLog(lcLogicGamme(), "GammeBloc");
     on<GammeGetGammeMetricEvent>(&GammeBloc::onGetGammeMetric);
     on<GammeGetGammeTypeEvent>(&GammeBloc::onGetGammeType);
     on<GammeGetGammeReleaseEvent>(&GammeBloc::onGetGammeRelease);
@@ -50,7 +52,7 @@ QCoro::Task<void> GammeBloc::onGetGammeMetric(const GammeGetGammeMetricEvent &ev
             if (!e.isSocketError())
                 throw;
             offline = true;
-            columns = GammeMetricBox::instance().get(event.gammeModeleId);
+            columns = m_boxes.columns.get(event.gammeModeleId);
         }
         s = state();
         if (!offline || !columns.isEmpty()) {
@@ -67,7 +69,7 @@ QCoro::Task<void> GammeBloc::onGetGammeMetric(const GammeGetGammeMetricEvent &ev
             emitState(std::move(s));
             co_return;
         }
-        GammeMetricBox::instance().put(event.gammeModeleId, columns);
+        m_boxes.columns.put(event.gammeModeleId, columns);
     } catch (const std::exception &e) {
         publishError("columns not loaded", e);
     }
@@ -85,8 +87,7 @@ QCoro::Task<void> GammeBloc::onGetGammeType(const GammeGetGammeTypeEvent &event)
         } catch (const ApiError &e) {
             if (!e.isSocketError())
                 throw;
-            const std::optional<GammeModele> model
-                    = GammeModeleBox::instance().get(event.gammeModeleId);
+            const std::optional<GammeModele> model = m_boxes.models.get(event.gammeModeleId);
             if (model && model->gammeMetrics)
                 types = model->gammeMetrics->toList();
         }
@@ -252,6 +253,7 @@ QList<GammeType> getListGammeAssociee(const QList<GammeType> &types, qint64 id)
 
 AssocieeGammeBloc::AssocieeGammeBloc()
 {
+    setPublicationLog(lcLogicGamme(), "AssocieeGammeBloc");
     on<AssocieeGammeAddMetriqueChangeEvent>(&AssocieeGammeBloc::onChange);
 }
 

@@ -17,6 +17,8 @@
 
 namespace tarvik {
 
+class GammeMetricBox;
+class GammeModeleBox;
 class GammeRepository;
 
 struct GammeState
@@ -93,10 +95,17 @@ struct GammeUpdateConfigEvent
     bool gammeRowEditable = false;
 };
 
+// The stored columns and models the loads fall back on offline; they must outlive the holder.
+struct GammeBoxes
+{
+    GammeMetricBox &columns;
+    const GammeModeleBox &models;
+};
+
 class GammeBloc : public StateHolder<GammeState>
 {
 public:
-    explicit GammeBloc(GammeRepository &gammes);
+    GammeBloc(GammeRepository &gammes, GammeBoxes boxes);
 
 private:
     void publishError(const char *what, const std::exception &e);
@@ -115,6 +124,7 @@ private:
     QCoro::Task<void> onUpdateGammeConfig(const GammeUpdateConfigEvent &event);
 
     GammeRepository &m_gammes;
+    GammeBoxes m_boxes;
 };
 
 // The columns stored for a routine element; empty when none.

@@ -7,6 +7,7 @@
 
 namespace tarvik {
 
+class GammeMetricBox;
 class GammeRepository;
 class Registry;
 struct ShellSteps;
@@ -16,6 +17,6 @@ void registerGammeSteps(ShellSteps &steps);
 
 // Fetches every routine model's columns and stores them by model; a failure leaves the store
 // as it was.
-QCoro::Task<void> refreshGammeModeleMetricsLocal(GammeRepository &gammes);
+QCoro::Task<void> refreshGammeModeleMetricsLocal(GammeRepository &gammes, GammeMetricBox &stored);
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "blocs/gamme/gamme_type_bloc.h"
 
+#include "blocs/gamme/gamme_log.h"
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -18,11 +19,12 @@ namespace {
 
 // The model's routine types with what the queue holds for them laid over: a change not yet
 // replayed stays shown, and so does a routine type made on the device.
-QList<GammeType> withQueued(QList<GammeType> types, qint64 gammeModeleId)
+QList<GammeType> withQueued(const GammeTypeBox &stored, QList<GammeType> types,
+                            qint64 gammeModeleId)
 {
     QList<GammeType> queued;
     try {
-        queued = GammeTypeBox::instance().getValues();
+        queued = stored.getValues();
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "Routine type queue unreadable:" << e.what();
         return types;
@@ -67,9 +69,10 @@ void renumber(QList<ValueMap> &rows, bool article, const std::optional<qint64> &
 
 } // namespace
 
-GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, const Clock &clock)
-    : m_gammes(gammes), m_clock(clock), m_service(clock)
+GammeTypeBloc::GammeTypeBloc(GammeRepository &gammes, GammeTypeBoxes boxes, const Clock &clock)
+    : m_gammes(gammes), m_boxes(boxes), m_clock(clock), m_service(boxes.types, boxes.models, clock)
 {
+    setPublicationLog(lcLogicGamme(), "GammeTypeBloc");
     on<GammeTypeGetEvent>(&GammeTypeBloc::onGammeTypeGet);
     on<GammeTypeGetMetricGammeEvent>(&GammeTypeBloc::onGammeTypeMetricGet);
     on<GammeTypeActiveEvent>(&GammeTypeBloc::onGammeTypeActive);
@@ -208,7 +211,7 @@ QCoro::Task<GammeTypeBloc::WriteResult> GammeTypeBloc::updateGammeType(GammeType
         GammeType accepted = co_await std::move(call);
         // A version queued earlier is older than this one, which was made from it: it must
         // not go over it later.
-        co_await GammeTypeService::dropQueued(MapKey(QString::number(type.id)));
+        co_await GammeTypeService::dropQueued(m_boxes.types, MapKey(QString::number(type.id)));
         co_return WriteResult{Write::accepted, std::move(accepted)};
     } catch (const ApiError &e) {
         if (keepsOnDevice(e))
@@ -244,13 +247,12 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
         } catch (const ApiError &e) {
             if (!e.isSocketError())
                 throw;
-            const std::optional<GammeModele> model
-                    = GammeModeleBox::instance().get(event.gammeModeleId);
+            const std::optional<GammeModele> model = m_boxes.models.get(event.gammeModeleId);
             if (model && model->gammeMetrics)
                 types = model->gammeMetrics->toList();
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) {
-            s.gammeTypes = withQueued(std::move(types), event.gammeModeleId);
+            s.gammeTypes = withQueued(m_boxes.types, std::move(types), event.gammeModeleId);
         });
     } catch (const std::exception &e) {
         publishError("routine types not loaded", &e);
@@ -267,8 +269,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGa
         } catch (const ApiError &e) {
             if (!e.isSocketError())
                 throw;
-            for (const GammeModeleMetrique &link :
-                 GammeMetricBox::instance().get(event.gammeModeleId)) {
+            for (const GammeModeleMetrique &link : m_boxes.columns.get(event.gammeModeleId)) {
                 if (link.metrique)
                     columns.append(*link.metrique);
             }

@@ -22,7 +22,10 @@
 namespace tarvik {
 
 class Clock;
+class GammeMetricBox;
+class GammeModeleBox;
 class GammeRepository;
+class GammeTypeBox;
 
 struct GammeTypeState
 {
@@ -105,11 +108,20 @@ struct GammeTypeDuplicateEvent
     std::optional<qint64> orderMetricId;
 };
 
+// The stored routine types (with the ones queued), models and columns; they must outlive the
+// holder.
+struct GammeTypeBoxes
+{
+    GammeTypeBox &types;
+    const GammeModeleBox &models;
+    const GammeMetricBox &columns;
+};
+
 class GammeTypeBloc : public StateHolder<GammeTypeState>
 {
 public:
-    // Both must outlive the holder.
-    GammeTypeBloc(GammeRepository &gammes, const Clock &clock);
+    // All must outlive the holder.
+    GammeTypeBloc(GammeRepository &gammes, GammeTypeBoxes boxes, const Clock &clock);
 
     GammeTypeService &service() { return m_service; }
     // The routine type shown as a table, if it is listed.
@@ -162,6 +174,7 @@ private:
     QCoro::Task<void> onGammeTypeDuplicateRow(const GammeTypeDuplicateEvent &event);
 
     GammeRepository &m_gammes;
+    GammeTypeBoxes m_boxes;
     const Clock &m_clock;
     GammeTypeService m_service;
     // Writes of routine types one after the other: each starts from what the one before left,

@@ -56,19 +56,19 @@ struct QueuedType
 };
 
 // Every queued routine type that can be read; one that cannot stays stored and is left out.
-QList<QueuedType> queuedTypes()
+QList<QueuedType> queuedTypes(const GammeTypeBox &stored)
 {
     QList<QueuedType> out;
     QList<MapKey> keys;
     try {
-        keys = GammeTypeBox::instance().getAll().keys();
+        keys = stored.getAll().keys();
     } catch (const std::exception &e) {
         qCWarning(lcOffline) << "Routine type queue unreadable:" << e.what();
         return out;
     }
     for (const MapKey &key : keys) {
         try {
-            if (std::optional<GammeType> t = GammeTypeBox::instance().get(key))
+            if (std::optional<GammeType> t = stored.get(key))
                 out.append({key, std::move(*t)});
         } catch (const std::exception &e) {
             qCWarning(lcOffline) << "Queued routine type" << key.toString()
@@ -78,10 +78,10 @@ QList<QueuedType> queuedTypes()
     return out;
 }
 
-std::optional<GammeType> queuedType(const MapKey &key)
+std::optional<GammeType> queuedType(const GammeTypeBox &stored, const MapKey &key)
 {
     try {
-        return GammeTypeBox::instance().get(key);
+        return stored.get(key);
     } catch (const BoxValueError &e) {
         qCWarning(lcOffline) << "Queued routine type" << key.toString()
                              << "unreadable:" << e.what();
@@ -132,20 +132,21 @@ QString labelFor(QStringView kind, const GammeType &t)
 
 // Every queued routine type that names the picture takes `uploaded` in its place (none: the
 // picture leaves it).
-QCoro::Task<void> rewritePicture(QString key, std::optional<ValueMap> uploaded)
+QCoro::Task<void> rewritePicture(GammeTypeBox &stored, QString key,
+                                 std::optional<ValueMap> uploaded)
 {
-    const QList<QueuedType> types = queuedTypes();
+    const QList<QueuedType> types = queuedTypes(stored);
     for (const QueuedType &q : types) {
         GammeType changed = GammeTypeService::withPicture(q.type, key, uploaded);
         if (!(changed == q.type))
-            co_await GammeTypeBox::instance().putAwaited(q.key, std::move(changed));
+            co_await stored.putAwaited(q.key, std::move(changed));
     }
 }
 
 // The pictures of a routine type that leaves the queue, unless another queued one names them.
-QCoro::Task<void> dropPicturesOf(GammeType gone)
+QCoro::Task<void> dropPicturesOf(const GammeTypeBox &stored, GammeType gone)
 {
-    const QList<QueuedType> others = queuedTypes();
+    const QList<QueuedType> others = queuedTypes(stored);
     const QStringList pictures = GammeTypeService::localPictures(gone);
     for (const QString &key : pictures) {
         bool named = false;
@@ -161,7 +162,8 @@ QCoro::Task<void> dropPicturesOf(GammeType gone)
 class PictureQueue final : public ReplayQueue
 {
 public:
-    PictureQueue(GammeRepository &gammes, Notes notes) : m_gammes(gammes), m_notes(std::move(notes))
+    PictureQueue(GammeRepository &gammes, GammeTypeBox &types, Notes notes)
+        : m_gammes(gammes), m_types(types), m_notes(std::move(notes))
     { }
 
     QString name() const override { return kGammeTypePictureQueue; }
@@ -181,7 +183,7 @@ public:
             qCWarning(lcOffline) << "Routine picture queue unreadable:" << e.what();
             return out;
         }
-        const QList<QueuedType> types = queuedTypes();
+        const QList<QueuedType> types = queuedTypes(m_types);
         for (const auto &[key, value] : entries) {
             if (!key.isText() || !value.isMap()) {
                 qCWarning(lcOffline) << "Queued routine picture" << key.toString() << "left out";
@@ -245,7 +247,7 @@ public:
                                 {"path", entry->value(kUploadedPath)}};
         if (m_notes->picture)
             m_notes->picture(key, uploaded);
-        co_await rewritePicture(key, uploaded);
+        co_await rewritePicture(m_types, key, uploaded);
         const std::optional<Value> now = imageBox().find(work.key);
         if (now && *now == Value(*entry))
             co_await imageBox().deleteKey(work.key);
@@ -273,12 +275,13 @@ public:
         const QString key = work.key.toText();
         if (m_notes->picture)
             m_notes->picture(key, uploaded);
-        co_await rewritePicture(key, uploaded);
+        co_await rewritePicture(m_types, key, uploaded);
         co_await imageBox().deleteKey(work.key);
     }
 
 private:
     GammeRepository &m_gammes;
+    GammeTypeBox &m_types;
     Notes m_notes;
 };
 
@@ -287,8 +290,8 @@ private:
 class CreationQueue final : public ReplayQueue
 {
 public:
-    CreationQueue(GammeRepository &gammes, Notes notes)
-        : m_gammes(gammes), m_notes(std::move(notes))
+    CreationQueue(GammeRepository &gammes, GammeTypeBox &types, Notes notes)
+        : m_gammes(gammes), m_types(types), m_notes(std::move(notes))
     { }
 
     QString name() const override { return kGammeTypeCreationQueue; }
@@ -298,7 +301,7 @@ public:
     QList<QueuedWork> read() const override
     {
         QList<QueuedWork> out;
-        for (const QueuedType &q : queuedTypes()) {
+        for (const QueuedType &q : queuedTypes(m_types)) {
             if (!GammeTypeService::isLocal(q.type.id))
                 continue;
             QueuedWork w;
@@ -314,7 +317,7 @@ public:
 
     QCoro::Task<WorkOutcome> send(QueuedWork work) override
     {
-        const std::optional<GammeType> type = queuedType(work.key);
+        const std::optional<GammeType> type = queuedType(m_types, work.key);
         if (!type || !GammeTypeService::isLocal(type->id))
             co_return WorkOutcome::gone();
         const qint64 local = type->id;
@@ -361,14 +364,14 @@ public:
             co_return;
         const MapKey key(QString::number(local.id));
         const ValueMap record = GammeTypeService::creationRecord(local.id);
-        if (const std::optional<GammeType> type = queuedType(key); type && type->id == local.id) {
+        if (const std::optional<GammeType> type = queuedType(m_types, key);
+            type && type->id == local.id) {
             if (type->isValid || record.value("sent").toText() != fingerprintOf(*type)) {
                 GammeType change = *type;
                 change.id = server;
-                co_await GammeTypeBox::instance().putAwaited(MapKey(QString::number(server)),
-                                                             change);
+                co_await m_types.putAwaited(MapKey(QString::number(server)), change);
             }
-            co_await GammeTypeService::dropQueued(key);
+            co_await GammeTypeService::dropQueued(m_types, key);
         }
         GammeTypeService::forgetLocalId(local.id);
         co_await GammeTypeService::putCreationRecord(local.id, ValueMap());
@@ -378,10 +381,10 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
-        const std::optional<GammeType> type = queuedType(work.key);
-        co_await GammeTypeService::dropQueued(work.key);
+        const std::optional<GammeType> type = queuedType(m_types, work.key);
+        co_await GammeTypeService::dropQueued(m_types, work.key);
         if (type)
-            co_await dropPicturesOf(*type);
+            co_await dropPicturesOf(m_types, *type);
         if (!work.creates)
             co_return;
         const qint64 local = work.creates->id;
@@ -393,6 +396,7 @@ public:
 
 private:
     GammeRepository &m_gammes;
+    GammeTypeBox &m_types;
     Notes m_notes;
 };
 
@@ -401,7 +405,7 @@ private:
 class UpdateQueue final : public ReplayQueue
 {
 public:
-    explicit UpdateQueue(GammeRepository &gammes) : m_gammes(gammes) { }
+    UpdateQueue(GammeRepository &gammes, GammeTypeBox &types) : m_gammes(gammes), m_types(types) { }
 
     QString name() const override { return kGammeTypeUpdateQueue; }
     QString title() const override { return uiText(u"Modifications des gammes"); }
@@ -410,7 +414,7 @@ public:
     QList<QueuedWork> read() const override
     {
         QList<QueuedWork> out;
-        for (const QueuedType &q : queuedTypes()) {
+        for (const QueuedType &q : queuedTypes(m_types)) {
             const bool local = GammeTypeService::isLocal(q.type.id);
             // Made on the device and not validated: its creation holds all of it.
             if (local && !q.type.isValid)
@@ -430,7 +434,7 @@ public:
     QCoro::Task<WorkOutcome> send(QueuedWork work) override
     {
         AsyncLock::Guard sending = co_await GammeTypeService::sendLock().lock();
-        const std::optional<GammeType> type = queuedType(work.key);
+        const std::optional<GammeType> type = queuedType(m_types, work.key);
         if (!type)
             co_return WorkOutcome::gone();
         // A local id is never sent: its creation goes first and gives it the server's.
@@ -448,7 +452,7 @@ public:
         if (accepted.id != type->id)
             co_return WorkOutcome::kept(
                     QStringLiteral("the server's answer does not name the routine type"));
-        co_await GammeTypeService::dropQueued(work.key, *type);
+        co_await GammeTypeService::dropQueued(m_types, work.key, *type);
         co_return WorkOutcome::sent();
     }
 
@@ -460,33 +464,35 @@ public:
 
     QCoro::Task<void> discard(QueuedWork work) override
     {
-        const std::optional<GammeType> type = queuedType(work.key);
+        const std::optional<GammeType> type = queuedType(m_types, work.key);
         if (!type)
             co_return;
         if (GammeTypeService::isLocal(type->id)) {
             // Only the validity is given up: the creation stays.
             GammeType unvalidated = *type;
             unvalidated.isValid = false;
-            co_await GammeTypeBox::instance().putAwaited(work.key, std::move(unvalidated));
+            co_await m_types.putAwaited(work.key, std::move(unvalidated));
             co_return;
         }
-        co_await GammeTypeService::dropQueued(work.key);
-        co_await dropPicturesOf(*type);
+        co_await GammeTypeService::dropQueued(m_types, work.key);
+        co_await dropPicturesOf(m_types, *type);
     }
 
 private:
     GammeRepository &m_gammes;
+    GammeTypeBox &m_types;
 };
 
 } // namespace
 
 void addGammeTypeQueues(offline::OfflineReplay &replay, GammeRepository &gammes,
-                        GammeTypeReplayNotes notes)
+                        GammeTypeBox &types, GammeTypeReplayNotes notes)
 {
     const Notes shared = std::make_shared<const GammeTypeReplayNotes>(std::move(notes));
-    replay.addQueue(kGammeTypePictureOrder, std::make_shared<PictureQueue>(gammes, shared));
-    replay.addQueue(kGammeTypeCreationOrder, std::make_shared<CreationQueue>(gammes, shared));
-    replay.addQueue(kGammeTypeUpdateOrder, std::make_shared<UpdateQueue>(gammes));
+    replay.addQueue(kGammeTypePictureOrder, std::make_shared<PictureQueue>(gammes, types, shared));
+    replay.addQueue(kGammeTypeCreationOrder,
+                    std::make_shared<CreationQueue>(gammes, types, shared));
+    replay.addQueue(kGammeTypeUpdateOrder, std::make_shared<UpdateQueue>(gammes, types));
 }
 
 } // namespace tarvik

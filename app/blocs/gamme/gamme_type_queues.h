@@ -16,6 +16,7 @@
 namespace tarvik {
 
 class GammeRepository;
+class GammeTypeBox;
 
 namespace offline {
 class OfflineReplay;
@@ -42,8 +43,9 @@ inline constexpr int kGammeTypePictureOrder = 5;
 inline constexpr int kGammeTypeCreationOrder = 6;
 inline constexpr int kGammeTypeUpdateOrder = 7;
 
-// Adds the three queues; they send through `gammes`, which must outlive the replay.
+// Adds the three queues; they send through `gammes` what `types` holds queued, both of which
+// must outlive the replay.
 void addGammeTypeQueues(offline::OfflineReplay &replay, GammeRepository &gammes,
-                        GammeTypeReplayNotes notes = {});
+                        GammeTypeBox &types, GammeTypeReplayNotes notes = {});
 
 } // namespace tarvik

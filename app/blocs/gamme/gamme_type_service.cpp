@@ -47,9 +47,10 @@ Box &cacheBox()
     return boxStore().box(QString::fromLatin1(offline::kCacheBox), BoxKind::untyped());
 }
 
-Box &typeBox()
+// The box class's entries, for the operations it does not offer.
+Box &typeBox(const GammeTypeBox &types)
 {
-    return boxStore().box(GammeTypeBox::name(), GammeTypeBox::kind());
+    return types.store().box(GammeTypeBox::name(), GammeTypeBox::kind());
 }
 
 MapKey creationKeyOf(qint64 localId)
@@ -59,12 +60,15 @@ MapKey creationKeyOf(qint64 localId)
 
 } // namespace
 
-GammeTypeService::GammeTypeService(const Clock &clock) : m_clock(clock) { }
+GammeTypeService::GammeTypeService(GammeTypeBox &types, const GammeModeleBox &models,
+                                   const Clock &clock)
+    : m_types(types), m_models(models), m_clock(clock)
+{ }
 
 GammeType GammeTypeService::updatedGammeType(qint64 gammeTypeId, const GammeType &type)
 {
     // The user's work: a write that fails must say so.
-    finishNow(GammeTypeBox::instance().putAwaited(MapKey(QString::number(gammeTypeId)), type));
+    finishNow(m_types.putAwaited(MapKey(QString::number(gammeTypeId)), type));
     return type;
 }
 
@@ -88,14 +92,14 @@ std::optional<GammeType> GammeTypeService::addGammeTypeToLocal(const QString &li
                                                                qint64 gammeModeleId,
                                                                const QString &creationKey)
 {
-    const std::optional<GammeModele> model = GammeModeleBox::instance().get(gammeModeleId);
+    const std::optional<GammeModele> model = m_models.get(gammeModeleId);
     if (!model)
         return std::nullopt;
     GammeType type;
     type.id = m_clock.nowMs();
     // Two creations within one millisecond would share a queue entry.
     QList<qint64> ids = localIds();
-    while (ids.contains(type.id) || GammeTypeBox::instance().get(QString::number(type.id)))
+    while (ids.contains(type.id) || m_types.get(QString::number(type.id)))
         ++type.id;
     type.libelle = libelle;
     type.gammeModeleId = gammeModeleId;
@@ -193,21 +197,22 @@ void GammeTypeService::forgetLocalId(qint64 localId)
         writeLocalIds(ids);
 }
 
-QCoro::Task<void> GammeTypeService::dropQueued(MapKey key, std::optional<GammeType> sent)
+QCoro::Task<void> GammeTypeService::dropQueued(GammeTypeBox &types, MapKey key,
+                                               std::optional<GammeType> sent)
 {
-    if (!typeBox().containsKey(key))
+    if (!typeBox(types).containsKey(key))
         co_return;
     if (sent) {
         std::optional<GammeType> now;
         try {
-            now = GammeTypeBox::instance().get(key);
+            now = types.get(key);
         } catch (const BoxValueError &) {
             now.reset();
         }
         if (!now || !(*now == *sent))
             co_return;
     }
-    co_await typeBox().deleteKey(std::move(key));
+    co_await typeBox(types).deleteKey(std::move(key));
 }
 
 AsyncLock &GammeTypeService::sendLock()

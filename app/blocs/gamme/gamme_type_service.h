@@ -19,6 +19,8 @@
 namespace tarvik {
 
 class Clock;
+class GammeModeleBox;
+class GammeTypeBox;
 
 class GammeTypeService
 {
@@ -30,8 +32,8 @@ public:
     // server took the creation {"serverId", "sent": fingerprint of what was sent}.
     static constexpr const char *kCreationsKey = "gammeTypeCreations";
 
-    // Must outlive the service.
-    explicit GammeTypeService(const Clock &clock);
+    // All must outlive the service.
+    GammeTypeService(GammeTypeBox &types, const GammeModeleBox &models, const Clock &clock);
 
     // Queues the routine type under `gammeTypeId`; a later change replaces the entry. Gives the
     // routine type back. Throws when the store cannot keep it.
@@ -58,14 +60,18 @@ public:
     static QCoro::Task<void> putCreationRecord(qint64 localId, ValueMap record);
     static void forgetLocalId(qint64 localId);
 
-    // Removes the queued routine type of that id; with `sent`, only while it is stored as sent.
-    static QCoro::Task<void> dropQueued(MapKey key, std::optional<GammeType> sent = std::nullopt);
+    // Removes the queued routine type of that id from `types`; with `sent`, only while it is
+    // stored as sent.
+    static QCoro::Task<void> dropQueued(GammeTypeBox &types, MapKey key,
+                                        std::optional<GammeType> sent = std::nullopt);
 
     // The editor's online writes and the replay's sends of routine types go one at a time: a
     // queued older version never reaches the server after a newer one.
     static AsyncLock &sendLock();
 
 private:
+    GammeTypeBox &m_types;
+    const GammeModeleBox &m_models;
     const Clock &m_clock;
 };
 

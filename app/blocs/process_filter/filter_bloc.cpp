@@ -1,6 +1,7 @@
 #include "blocs/process_filter/filter_bloc.h"
 
 #include "blocs/process_filter/filter_query.h"
+#include "blocs/process_filter/process_filter_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/filter_repository.h"
@@ -8,8 +9,11 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicProcessFilter, logic, process_filter)
+
 FilterBloc::FilterBloc(FilterRepository &repository) : m_repository(repository)
 {
+    setPublicationLog(lcLogicProcessFilter(), "FilterBloc");
     on<FilterGetEvent>(&FilterBloc::onGet);
 }
 

@@ -1,10 +1,12 @@
 #include "blocs/process_list/process_bloc.h"
 
+#include "blocs/process_list/process_list_log.h"
 #include "blocs/process_list/process_tree.h"
 #include "blocs/shell/user_service.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/value_ids.h"
 #include "repositories/log_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/queued_steps.h"
@@ -20,6 +22,8 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicProcessList, logic, process_list)
+
 namespace {
 
 template<class T>
@@ -27,13 +31,6 @@ void take(T &field, std::optional<T> &given)
 {
     if (given)
         field = std::move(*given);
-}
-
-std::optional<qint64> intOf(const Value &v)
-{
-    if (v.isInt())
-        return v.toInt();
-    return std::nullopt;
 }
 
 bool workflowAllowed(const std::optional<QList<qint64>> &ids, const Process &p)
@@ -76,6 +73,7 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
                          OfflineCreator createOffline)
     : m_repository(repository), m_clock(clock), m_createOffline(std::move(createOffline))
 {
+    setPublicationLog(lcLogicProcessList(), "ProcessBloc");
     if (!m_createOffline) {
         m_createOffline = [this](const ValueMap &creation) {
             ActivityInstanceBox instances;
@@ -310,7 +308,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
     };
 
     if (type == QLatin1String("realtime_created")) {
-        const std::optional<qint64> id = intOf(payload["id"]);
+        const std::optional<qint64> id = idFromValue(payload["id"], IdForm::Int);
         if (id && listed(*id))
             co_return;
         emitState(state().copyWith({.status = StatusEnum::refreshing}));
@@ -332,7 +330,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
                 {.data = list, .process = *fetched, .status = StatusEnum::refreshed}));
     } else if (type == QLatin1String("realtime_updated")) {
         emitState(state().copyWith({.status = StatusEnum::refreshing}));
-        const std::optional<qint64> id = intOf(payload["id"]);
+        const std::optional<qint64> id = idFromValue(payload["id"], IdForm::Int);
         if (!id || !listed(*id))
             co_return;
         std::optional<Process> fetched = co_await m_repository.getProcessById(*id);
@@ -360,8 +358,8 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         QList<qint64> deleted;
         if (payload["deletedIds"].isList())
             for (const Value &v : payload["deletedIds"].toList())
-                if (v.isInt())
-                    deleted.append(v.toInt());
+                if (const std::optional<qint64> id = idFromValue(v, IdForm::Int))
+                    deleted.append(*id);
         QList<Process> list;
         for (const Process &p : state().data)
             if (!deleted.contains(p.id))
@@ -375,13 +373,13 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         if (!payload.isMap())
             co_return;
         emitState(state().copyWith({.status = StatusEnum::refreshing}));
-        const std::optional<qint64> board = intOf(payload["tableauId"]);
+        const std::optional<qint64> board = idFromValue(payload["tableauId"], IdForm::Int);
         QList<qint64> ids;
         if (payload["processes"].isList()) {
             for (const Value &entry : payload["processes"].toList())
-                if (entry["id"].isInt())
-                    ids.append(entry["id"].toInt());
-        } else if (const std::optional<qint64> id = intOf(payload["id"])) {
+                if (const std::optional<qint64> id = idFromValue(entry["id"], IdForm::Int))
+                    ids.append(*id);
+        } else if (const std::optional<qint64> id = idFromValue(payload["id"], IdForm::Int)) {
             ids.append(*id);
         } else {
             co_return;
@@ -393,12 +391,13 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         if (!payload.isList() || payload.toList().isEmpty())
             co_return;
         const ValueList entries = payload.toList();
-        const std::optional<qint64> board = intOf(entries.first()["tableauId"]);
+        const std::optional<qint64> board = idFromValue(entries.first()["tableauId"], IdForm::Int);
         QList<qint64> ids;
         for (const Value &entry : entries) {
-            if (!entry["id"].isInt())
+            const std::optional<qint64> id = idFromValue(entry["id"], IdForm::Int);
+            if (!id)
                 co_return;
-            ids.append(entry["id"].toInt());
+            ids.append(*id);
         }
         if (!board)
             co_return;
@@ -510,6 +509,11 @@ QCoro::Task<void> ProcessBloc::onDuplicate(const ProcessDuplicateEvent &event)
                         .pageId = event.pageId,
                         .workflowId = event.workflowId,
                         .reset = true});
+}
+
+std::optional<Process> ProcessBloc::storedProcess(qint64 id) const
+{
+    return ProcessBox().get(MapKey(id));
 }
 
 std::optional<Process> selectProcessById(const ProcessBloc &bloc, qint64 id)

@@ -119,6 +119,9 @@ public:
 
     // The creation map of `_onCreateProcess`, in the server's key order.
     ValueMap creationMap(const ProcessCreateEvent &event) const;
+    // The copy of process `id` this holder keeps on the device, listed or not; none when the
+    // device holds none. Throws when the store cannot read it.
+    std::optional<Process> storedProcess(qint64 id) const;
 
 private:
     QCoro::Task<void> onGet(const ProcessGetEvent &event);
@@ -144,5 +147,10 @@ private:
 
 // The listed process with that id, or none.
 std::optional<Process> selectProcessById(const ProcessBloc &bloc, qint64 id);
+// The device's copy of the process with that id, listed or not, or none.
+inline std::optional<Process> selectStoredProcess(const ProcessBloc &bloc, qint64 id)
+{
+    return bloc.storedProcess(id);
+}
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/utils/date_utils.h"
+#include "core/value_ids.h"
 #include "storages/process_boxes.h"
 
 #include <QHash>
@@ -93,16 +94,7 @@ private:
 // of the number (an id's own text).
 std::optional<qint64> entryId(const Value &entry)
 {
-    if (entry.isInt())
-        return entry.toInt();
-    if (entry.isNull())
-        return std::nullopt;
-    const QString text = entry.textForm();
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || QString::number(id) != text)
-        return std::nullopt;
-    return id;
+    return idFromValue(entry, IdForm::Int | IdForm::CanonicalText);
 }
 
 QList<Expanded> expand(const QList<Process> &processes)

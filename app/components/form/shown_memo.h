@@ -26,6 +26,9 @@ public:
         m_last = now;
         return true;
     }
+    // What the view shows now without asking, as after the user's own edit: the stored value
+    // that echoes it is then no change.
+    void remember(T now) { m_last = std::move(now); }
     // None before the first change.
     const std::optional<T> &last() const { return m_last; }
     // The next `changed` is true whatever it is given.

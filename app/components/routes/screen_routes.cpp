@@ -1,5 +1,7 @@
 #include "components/routes/screen_routes.h"
 
+#include "core/value_ids.h"
+
 namespace tarvik {
 
 namespace {
@@ -7,15 +9,7 @@ namespace {
 // A route's id, given as a number or as its text.
 std::optional<qint64> routeIdOf(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 n = value.toText().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::Text);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "blocs/activity/activity_services.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/authorization/authorization_bloc.h"
+#include "blocs/document/document_bloc.h"
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/gamme/gamme_services.h"
@@ -171,6 +172,9 @@ void provideRootServices(Registry &registry, ApiClient &api)
         return std::make_unique<WorkflowBloc>(r.get<WorkflowRepository>(), WorkflowBox::instance());
     });
     registry.provide<TableauBloc>();
+    registry.factory<DocumentBloc>([](Registry &r) {
+        return std::make_unique<DocumentBloc>(r.get<DocumentRepository>(), r.get<DocumentBox>());
+    });
     registry.factory<PermissionBloc>([](Registry &r) {
         return std::make_unique<PermissionBloc>(r.get<PermissionRepository>());
     });

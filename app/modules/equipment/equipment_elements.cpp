@@ -15,21 +15,24 @@
 #include "components/sheets/bottom_sheet.h"
 #include "components/sheets/option_lists.h"
 #include "components/tree/tree_fields.h"
+#include "core/absent_part.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
+#include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "services/process/mapping/control_property.h"
 #include "services/process/process_data_service.h"
-#include "storages/asset_boxes.h"
 #include "theme/theme.h"
 
 #include <QDateTime>
@@ -41,6 +44,44 @@
 
 namespace tarvik {
 
+namespace {
+
+class NoEquipmentDetail final : public Navigator
+{
+public:
+    void push(const QString &, const Value &) override { absent(); }
+    void pushThen(const QString &, const Value &, std::function<void(const Value &)>) override
+    {
+        absent();
+    }
+    void replace(const QString &, const Value &) override { absent(); }
+    void pop(const Value &) override { absent(); }
+    void popUntil(const QString &) override { absent(); }
+    void pushAndRemoveAll(const QString &, const Value &) override { absent(); }
+    void pushScreen(const QString &, QWidget *screen,
+                    std::function<void(const Value &)> onClosed) override
+    {
+        absent();
+        // Taken and closed at once: nothing may wait for it.
+        delete screen;
+        if (onClosed)
+            onClosed(Value());
+    }
+    QString currentRoute() const override { return {}; }
+    Value currentArguments() const override { return {}; }
+    bool canPop() const override { return false; }
+
+private:
+    static void absent() { reportAbsentPart("equipment form navigator"); }
+};
+
+} // namespace
+
+Navigator &noEquipmentDetail()
+{
+    return absentPart<NoEquipmentDetail>();
+}
+
 std::shared_ptr<EquipmentElementServices>
 EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify *notify)
 {
@@ -48,10 +89,11 @@ EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify 
     try {
         return std::make_shared<EquipmentElementServices>(EquipmentElementServices{
                 registry.get<EquipmentBloc>(), registry.get<EquipmentSurveyBloc>(),
-                registry.get<ProcessFormulaBloc>(), timers, navigator, registry.peek<StatusCubit>(),
-                notify});
+                registry.get<ProcessFormulaBloc>(), timers, registry.get<StatusCubit>(),
+                registry.get<EquipmentRecordTexts>(), navigator ? *navigator : noEquipmentDetail(),
+                partOr<QuietNotify>(notify)});
     } catch (const RegistryError &e) {
-        qCWarning(lcUi) << "No equipment holders for the process form:" << e.what();
+        qCWarning(lcUiEquipment) << "No equipment holders for the process form:" << e.what();
         return nullptr;
     }
 }
@@ -59,12 +101,8 @@ EquipmentElementServices::from(Registry &registry, Navigator *navigator, Notify 
 QList<qint64> chosenEquipmentIds(const Value &value)
 {
     // The tree holds a choice made in it by its keys, the ids as texts.
-    const auto idOf = [](const Value &v) -> std::optional<qint64> {
-        if (v.isInt())
-            return v.toInt();
-        bool ok = false;
-        const qint64 id = v.isText() ? v.toText().toLongLong(&ok) : 0;
-        return ok ? std::optional<qint64>(id) : std::nullopt;
+    const auto idOf = [](const Value &v) {
+        return idFromValue(v, IdForm::Int | IdForm::Text);
     };
     QList<qint64> out;
     if (value.isList()) {
@@ -130,8 +168,8 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
         if (ids.size() == 1 && !m_inputs.multiple)
             openDetail(ids.first());
     });
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &now) {
                 if (m_tree)
                     m_tree->setItems(now);
@@ -224,17 +262,15 @@ void EquipmentPickerView::refreshDetail()
 {
     const QList<qint64> ids = chosenEquipmentIds(m_tree ? m_tree->current() : m_inputs.value);
     m_detail->setVisible(!ids.isEmpty());
-    m_detail->setEnabled(!m_inputs.multiple && m_services->navigator);
+    m_detail->setEnabled(!m_inputs.multiple && &m_services->navigator != &noEquipmentDetail());
 }
 
 void EquipmentPickerView::openDetail(qint64 id)
 {
-    if (!m_services->navigator)
-        return;
-    m_services->navigator->push(QString::fromLatin1(kEquipmentDetailRoute),
-                                Value(ValueMap{{"equipmentId", id},
-                                               {"tabs", QStringLiteral("builtIn")},
-                                               {"firstTab", qint64(0)}}));
+    m_services->navigator.push(QString::fromLatin1(kEquipmentDetailRoute),
+                               Value(ValueMap{{"equipmentId", id},
+                                              {"tabs", QStringLiteral("builtIn")},
+                                              {"firstTab", qint64(0)}}));
 }
 
 // ---- EquipmentRecordView
@@ -247,7 +283,7 @@ bool isCommittedText(const QString &key)
             || key == u"coordonnees";
 }
 
-QString recordText(const Equipment &e, const QString &key)
+QString recordText(const EquipmentRecordTexts &records, const Equipment &e, const QString &key)
 {
     const std::optional<General> &g = e.general;
     if (key == u"nom")
@@ -262,7 +298,7 @@ QString recordText(const Equipment &e, const QString &key)
         return g ? g->codeRfid.value_or(QString()) : QString();
     if (key == u"coordonnees")
         return coordinateText(e);
-    return EquipmentRecordGetter::forKey(key)->getStringOf(e);
+    return records.forKey(key)->getStringOf(e);
 }
 
 // The records without content of their own show their view's name.
@@ -301,11 +337,11 @@ EquipmentRecordView::EquipmentRecordView(StepForm &form,
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.data; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &) { rebuild(); });
-    watch(
-            m_services->equipment, this, [](const EquipmentState &s) { return s.edit; },
+    m_watches.watch(
+            m_services->equipment, [](const EquipmentState &s) { return s.edit; },
             [this](const EquipmentEditOutcome &, const EquipmentEditOutcome &now) {
                 tellEdit(now);
             });
@@ -372,9 +408,9 @@ void EquipmentRecordView::report(const EquipmentActionPtr &action)
 void EquipmentRecordView::tellEdit(const EquipmentEditOutcome &edit)
 {
     // The edits of the other records of the form are theirs to tell.
-    if (edit.key != QString::number(m_inputs.metric.id) || !m_services->notify)
+    if (edit.key != QString::number(m_inputs.metric.id))
         return;
-    Notify &notify = *m_services->notify;
+    Notify &notify = m_services->notify;
     if (edit.result == EquipmentEditResult::kept) {
         notify.showSnackBar(uiText(u"Modification de l'équipement enregistrée sur l'appareil : "
                                    u"elle sera envoyée dès que possible"),
@@ -418,7 +454,7 @@ void EquipmentRecordView::rebuild()
         }
         if (m_plain && equipment && key && !isCommittedText(*key) && *key != u"code_rfid"
             && !m_plain->property("fixedText").toBool()) {
-            const QString text = recordText(*equipment, *key);
+            const QString text = recordText(m_services->records, *equipment, *key);
             if (m_plain->text() != text)
                 m_plain->controller()->setText(text);
         }
@@ -454,11 +490,13 @@ void EquipmentRecordView::rebuild()
                                               readOnly, this);
         field = m_surveys;
     } else if (key) {
-        qCInfo(lcUi) << "EquipmentRecord:" << equipment->id << "-" << *key;
+        qCInfo(lcUiEquipment) << "EquipmentRecord:" << equipment->id << "-" << *key;
         const QString recordKey = *key;
         const bool customText = recordKey.size() == 5 && recordKey.startsWith(u"text")
                 && recordKey.back() >= u'1' && recordKey.back() <= u'4';
-        const QString customType = customText ? customTextSetting(recordKey).dataType : QString();
+        const QString customType = customText
+                ? m_services->records.customTextSetting(recordKey).dataType
+                : QString();
         if (customText && !isKnownCustomTextType(customType)) {
             auto *plain = new BaseInput(nullptr, this);
             plain->setLabel(m_inputs.label);
@@ -469,15 +507,16 @@ void EquipmentRecordView::rebuild()
             m_plain = plain;
             field = plain;
         } else if (customText && customType == u"text") {
-            auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
+            auto *focus
+                    = new FocusInput(recordText(m_services->records, *equipment, recordKey), this);
             focus->setLabel(m_inputs.label);
             focus->setReadOnly(readOnly);
             focus->input()->setValid(m_inputs.valid);
             connect(focus, &FocusInput::committed, this, [this, recordKey](const QString &text) {
                 report(std::make_shared<UpdateCustomTextAction>(
                         recordKey,
-                        EquipmentCustomText{customTextName(recordKey), QStringLiteral("text"),
-                                            Value(text)}));
+                        EquipmentCustomText{m_services->records.customTextName(recordKey),
+                                            QStringLiteral("text"), Value(text)}));
             });
             m_focus = focus;
             field = focus;
@@ -530,7 +569,7 @@ void EquipmentRecordView::rebuild()
                     return;
                 self->report(std::make_shared<UpdateArticleFamilyAction>(family));
             };
-            QList<ArticleFamily> families = ArticleFamilyBox::instance().getAll().values();
+            QList<ArticleFamily> families = selectArticleFamilies(m_services->equipment);
             auto *tree = new article_family_tree::TreeView(
                     std::move(families),
                     equipment->general ? equipment->general->articleFamilyId : Value(),
@@ -538,7 +577,8 @@ void EquipmentRecordView::rebuild()
             m_family = tree;
             field = tree;
         } else if (isCommittedText(recordKey)) {
-            auto *focus = new FocusInput(recordText(*equipment, recordKey), this);
+            auto *focus
+                    = new FocusInput(recordText(m_services->records, *equipment, recordKey), this);
             focus->setLabel(m_inputs.label);
             focus->setReadOnly(readOnly);
             focus->input()->setValid(m_inputs.valid);
@@ -561,7 +601,7 @@ void EquipmentRecordView::rebuild()
             auto *plain = new BaseInput(nullptr, this);
             plain->setLabel(m_inputs.label);
             plain->setValid(m_inputs.valid);
-            plain->setInitialValue(recordText(*equipment, recordKey));
+            plain->setInitialValue(recordText(m_services->records, *equipment, recordKey));
             // The RFID code reports every change.
             plain->setReadOnly(readOnly);
             connect(plain, &BaseInput::changed, this, [this](const QString &text) {
@@ -597,7 +637,7 @@ void EquipmentRecordView::showCustomText(const Equipment &equipment, const QStri
 {
     if (!m_custom)
         return;
-    const TypeTextConfig setting = customTextSetting(key);
+    const TypeTextConfig setting = m_services->records.customTextSetting(key);
     ElementInputs in;
     in.metric = customTextElement(m_inputs.metric, setting);
     in.key = elementKey(m_inputs.metric);
@@ -629,10 +669,11 @@ void EquipmentRecordView::reportCustomText(const QString &key, const Value &repo
                 Qt::QueuedConnection);
         return;
     }
-    const QString type = customTextSetting(key).dataType;
+    const QString type = m_services->records.customTextSetting(key).dataType;
     report(std::make_shared<UpdateCustomTextAction>(
             key,
-            EquipmentCustomText{customTextName(key), type, storedCustomTextValue(type, reported)}));
+            EquipmentCustomText{m_services->records.customTextName(key), type,
+                                storedCustomTextValue(type, reported)}));
 }
 
 std::optional<QString> customTextViewCode(const QString &dataType)
@@ -748,11 +789,9 @@ QString EquipmentRecordView::pickedText(const Equipment &equipment, const QStrin
             : (g ? g->currentStatus : std::nullopt);
     if (!status)
         return QString();
-    if (m_services->statuses) {
-        for (const Status &known : getStatus(*m_services->statuses)) {
-            if (known.id == status->id)
-                return known.libelle;
-        }
+    for (const Status &known : getStatus(m_services->statuses)) {
+        if (known.id == status->id)
+            return known.libelle;
     }
     return status->libelle;
 }
@@ -773,7 +812,7 @@ QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QStri
                 m_associated.append(routine.id);
         } catch (const std::exception &) { }
         sheet->setMultiple(true);
-        const QList<Associated> offered = associatedRoutinesFor(equipment);
+        const QList<Associated> offered = m_services->equipment.associatedRoutinesOf(equipment);
         sheet->setContent([this, offered](QWidget *parent) -> QWidget * {
             auto *list = new QWidget(parent);
             auto *column = new QVBoxLayout(list);
@@ -838,8 +877,8 @@ QWidget *EquipmentRecordView::makePicker(const Equipment &equipment, const QStri
                 = status ? std::optional<qint64>(status->id) : std::nullopt;
         sheet->setContent([this, current](QWidget *parent) -> QWidget * {
             return new DropdownList(
-                    m_services->statuses ? getStatus(*m_services->statuses) : QList<Status>(),
-                    current, [this](qint64 id) { pickRecord(id); }, parent);
+                    getStatus(m_services->statuses), current, [this](qint64 id) { pickRecord(id); },
+                    parent);
         });
     }
     m_picker = sheet;

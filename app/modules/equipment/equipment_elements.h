@@ -10,6 +10,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_fields.h"
 #include "components/tree/tree_fields.h"
+#include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_survey_views.h"
 
@@ -24,6 +25,7 @@ namespace tarvik {
 class ActionSheet;
 class BaseInput;
 class EquipmentBloc;
+class EquipmentRecordTexts;
 struct EquipmentEditOutcome;
 class EquipmentSurveyBloc;
 class EquipmentSurveyRecord;
@@ -42,17 +44,22 @@ struct EquipmentElementServices
     EquipmentSurveyBloc &surveys;
     const ProcessFormulaBloc &engine;
     Timers &timers;
-    // Without one the detail cannot be opened from the form.
-    Navigator *navigator = nullptr;
-    // Without it the status records offer no status.
-    const StatusCubit *statuses = nullptr;
-    // Without it what became of a record's edit is not told.
-    Notify *notify = nullptr;
+    const StatusCubit &statuses;
+    // The texts of the records, over the boxes of the registry's store.
+    const EquipmentRecordTexts &records;
+    // noEquipmentDetail() when the host has no window: the detail then cannot be opened.
+    Navigator &navigator;
+    // What became of a record's edit is told here.
+    Notify &notify;
 
-    // None when the registry holds no equipment holders.
+    // None when the registry holds no equipment holders. Without a navigator the detail is not
+    // offered; without notices what became of an edit goes untold.
     static std::shared_ptr<EquipmentElementServices>
     from(Registry &registry, Navigator *navigator = nullptr, Notify *notify = nullptr);
 };
+
+// The navigator of a form without a window: it opens nothing, and says so once.
+Navigator &noEquipmentDetail();
 
 // The view of the process's global equipment record ("details_installations"); the tree field
 // is kEquipmentView (components/form/shared_view_codes.h).
@@ -102,6 +109,7 @@ private:
     ElementInputs m_inputs;
     Tree *m_tree = nullptr;
     QToolButton *m_detail;
+    WatchScope m_watches{this};
 };
 
 class EquipmentRecordView final : public ElementView
@@ -161,6 +169,7 @@ private:
     std::optional<QString> m_shownKey;
     std::optional<bool> m_shownReadOnly;
     bool m_built = false;
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -18,7 +18,6 @@
 #include "components/tree/tree_fields.h"
 #include "config/environment.h"
 #include "core/async.h"
-#include "core/json.h"
 #include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
@@ -26,9 +25,8 @@
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_tab_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "platform/file_dialogs.h"
-#include "repositories/authentication_repository.h"
-#include "services/hub_subscriber.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -134,7 +132,7 @@ QCoro::Task<void> EquipmentImageField::loadPicture(QString url)
     try {
         picture.loadFromData(co_await m_services.fetch(url));
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "equipment picture:" << error.what();
+        qCInfo(lcUiEquipment) << "equipment picture:" << error.what();
     }
     if (!*alive || picture.isNull())
         co_return;
@@ -170,7 +168,7 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
     try {
         picked = co_await files->openFiles(options);
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Failed to pick image:" << error.what();
+        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
         co_return;
     }
     if (!*alive || picked.isEmpty())
@@ -180,7 +178,7 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
         checkLimitSize(
                 m_services.notify, file, [] {}, [this, file] { annotate(file); });
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Failed to pick image:" << error.what();
+        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
     }
 }
 
@@ -204,7 +202,7 @@ void EquipmentImageField::annotate(const QString &file)
 // ---- EquipmentStatusField
 
 EquipmentStatusField::EquipmentStatusField(EquipmentGeneralBloc &general,
-                                           const StatusCubit *statuses, const QString &label,
+                                           const StatusCubit &statuses, const QString &label,
                                            bool initial, qint64 equipmentId,
                                            std::optional<qint64> statusId, QString shownText,
                                            bool readOnly, std::optional<QString> colour,
@@ -225,8 +223,8 @@ EquipmentStatusField::EquipmentStatusField(EquipmentGeneralBloc &general,
     }
     m_sheet->setContent([this](QWidget *parent) -> QWidget * {
         auto *list = new DropdownList(
-                m_statuses ? getStatus(*m_statuses) : QList<Status>(),
-                m_picked ? m_picked : m_statusId, [this](qint64 id) { pick(id); }, parent);
+                getStatus(m_statuses), m_picked ? m_picked : m_statusId,
+                [this](qint64 id) { pick(id); }, parent);
         m_list = list;
         return list;
     });
@@ -258,10 +256,9 @@ void EquipmentStatusField::pick(qint64 id)
 
 EquipmentGeneralView::EquipmentGeneralView(const EquipmentScreenServices &services,
                                            const Equipment &equipment, QWidget *parent)
-    : QWidget(parent), m_services(services),
+    : QWidget(parent), m_services(services), m_equipmentId(equipment.id),
       m_rights(generalFieldRights(selectMenuItems(services.authentication),
-                                  getPermission(services.permissions))),
-      m_alive(std::make_shared<bool>(true))
+                                  getPermission(services.permissions)))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -296,13 +293,8 @@ EquipmentGeneralView::EquipmentGeneralView(const EquipmentScreenServices &servic
                 rebuild();
             });
     m_services.general.add(EquipmentGeneralGetEvent{equipment.id});
-    startDetached(followHub(equipment.id), "equipment hub");
+    followHub();
     rebuild();
-}
-
-EquipmentGeneralView::~EquipmentGeneralView()
-{
-    *m_alive = false;
 }
 
 bool EquipmentGeneralView::isLoading() const
@@ -310,44 +302,19 @@ bool EquipmentGeneralView::isLoading() const
     return m_stack->currentIndex() == 0;
 }
 
-QCoro::Task<void> EquipmentGeneralView::followHub(qint64 equipmentId)
+bool EquipmentGeneralView::followsHub() const
 {
-    HubSubscriber *hub = m_services.hub;
-    AuthenticationRepository *grants = m_services.hubGrants;
-    if (!hub || !grants)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<EquipmentGeneralFollow> &follow = m_services.general.state().follow;
+    return follow && follow->equipmentId == m_equipmentId && follow->following();
+}
+
+void EquipmentGeneralView::followHub()
+{
     const QString topic = equipmentTopic(
             getSiteFromBaseUrl(m_services.apiHost).value_or(QString()),
-            readSecretCode(m_services.authentication).value_or(QString()), equipmentId);
-    try {
-        ValueMap query;
-        query.insert(MapKey(QStringLiteral("topics")), Value(ValueList{Value(topic)}));
-        co_await grants->getMecureToken(std::move(query));
-    } catch (const std::exception &error) {
-        // Without the grant the tab shows what it loaded, unpushed.
-        qCInfo(lcUi) << "equipment topic not granted:" << error.what();
-        co_return;
-    }
-    if (!*alive)
-        co_return;
-    QPointer<EquipmentGeneralView> self(this);
-    EquipmentGeneralBloc *general = &m_services.general;
-    const ReadContext context{m_services.apiHost};
-    m_hub = hub->subscribe({topic}, [self, general, context](const QByteArray &data) {
-        if (!self)
-            return;
-        try {
-            const Value json = parseJson(data);
-            if (!json.isMap())
-                return;
-            general->add(EquipmentGeneralStateUpdate{General::fromJson(json.toMap(), context),
-                                                     self.data()});
-        } catch (const std::exception &error) {
-            qCInfo(lcUi) << "pushed general data dropped:" << error.what();
-        }
-    });
-    m_followsHub = true;
+            readSecretCode(m_services.authentication).value_or(QString()), m_equipmentId);
+    m_services.general.add(EquipmentGeneralFollowEvent{m_equipmentId, topic,
+                                                       ReadContext{m_services.apiHost}, this});
 }
 
 void EquipmentGeneralView::rebuild()

@@ -8,7 +8,6 @@
 #include "models/equipment/equipment.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_tabs.h"
-#include "platform/subscription.h"
 
 #include <QHash>
 #include <QPointer>
@@ -70,7 +69,7 @@ class EquipmentStatusField final : public QWidget
 {
     Q_OBJECT
 public:
-    EquipmentStatusField(EquipmentGeneralBloc &general, const StatusCubit *statuses,
+    EquipmentStatusField(EquipmentGeneralBloc &general, const StatusCubit &statuses,
                          const QString &label, bool initial, qint64 equipmentId,
                          std::optional<qint64> statusId, QString shownText, bool readOnly,
                          std::optional<QString> colour, QWidget *parent = nullptr);
@@ -82,7 +81,7 @@ public:
 
 private:
     EquipmentGeneralBloc &m_general;
-    const StatusCubit *m_statuses;
+    const StatusCubit &m_statuses;
     bool m_initial;
     qint64 m_equipmentId;
     std::optional<qint64> m_statusId;
@@ -97,7 +96,6 @@ class EquipmentGeneralView final : public QWidget
 public:
     EquipmentGeneralView(const EquipmentScreenServices &services, const Equipment &equipment,
                          QWidget *parent = nullptr);
-    ~EquipmentGeneralView() override;
 
     // The shown fields' inputs by French label (the read-only texts).
     BaseInput *fieldOf(const QString &label) const { return m_fields.value(label); }
@@ -109,13 +107,15 @@ public:
     // The "Code article" field, null when it is not shown.
     Tree *articleTree() const { return m_articleTree; }
     bool isLoading() const;
-    bool followsHub() const { return m_followsHub; }
+    // The hub's pushes for the equipment reach the tab: the server granted its topic.
+    bool followsHub() const;
 
 private:
     void rebuild();
-    QCoro::Task<void> followHub(qint64 equipmentId);
+    void followHub();
 
     EquipmentScreenServices m_services;
+    qint64 m_equipmentId;
     QHash<QString, FieldRights> m_rights;
     QStackedWidget *m_stack;
     QVBoxLayout *m_column;
@@ -125,9 +125,6 @@ private:
     QPointer<EquipmentStatusField> m_current;
     QPointer<EquipmentImageField> m_image;
     QPointer<Tree> m_articleTree;
-    Subscription m_hub;
-    bool m_followsHub = false;
-    std::shared_ptr<bool> m_alive;
 };
 
 } // namespace tarvik

@@ -86,9 +86,8 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
 
 void AddEquipmentLog::press()
 {
-    const QList<Workflow> candidates = incidentWorkflows(
-            m_services.workflows ? getWorkflows(*m_services.workflows) : QList<Workflow>(),
-            getWorkflowIds(m_services.settings));
+    const QList<Workflow> candidates = incidentWorkflows(getWorkflows(m_services.workflows),
+                                                         getWorkflowIds(m_services.settings));
     if (candidates.isEmpty())
         return;
     if (candidates.size() == 1) {

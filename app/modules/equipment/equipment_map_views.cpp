@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_view_log.h"
 #include "theme/equipment_colours.h"
 
 #include "blocs/equipment/equipment_general_bloc.h"
@@ -6,12 +7,14 @@
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 #include "platform/geolocation.h"
+#include "platform/platform_error.h"
 #include "theme/theme.h"
 
 #include <QBuffer>
@@ -28,6 +31,38 @@
 #include <cmath>
 
 namespace tarvik {
+
+namespace {
+
+class NoMapGeolocation final : public Geolocation
+{
+public:
+    QCoro::Task<bool> isServiceEnabled() override
+    {
+        reportAbsentPart("geolocation");
+        co_return false;
+    }
+    QCoro::Task<LocationPermission> checkPermission() override
+    {
+        co_return LocationPermission::deniedForever;
+    }
+    QCoro::Task<LocationPermission> requestPermission() override
+    {
+        co_return LocationPermission::deniedForever;
+    }
+    QCoro::Task<GeoPosition> currentPosition() override
+    {
+        throw PlatformError(QStringLiteral("absent"), QStringLiteral("no location service"));
+        co_return GeoPosition{};
+    }
+};
+
+} // namespace
+
+Geolocation &noMapGeolocation()
+{
+    return absentPart<NoMapGeolocation>();
+}
 
 QList<Equipment> equipmentWithMarkers(const QList<Equipment> &list)
 {
@@ -161,14 +196,14 @@ buildEquipmentMarkers(QList<Equipment> list, std::optional<QString> fallbackColo
                 bytes = co_await fetch(apiHost + *picture);
                 fetched = true;
             } catch (const std::exception &error) {
-                qCInfo(lcUi) << "marker picture, first address:" << error.what();
+                qCInfo(lcUiEquipment) << "marker picture, first address:" << error.what();
             }
             if (!fetched) {
                 try {
                     bytes = co_await fetch(pictureAddress(apiHost, *picture));
                 } catch (const std::exception &error) {
                     // The markers built before stay.
-                    qCWarning(lcUi) << "marker picture:" << error.what();
+                    qCWarning(lcUiEquipment) << "marker picture:" << error.what();
                     co_return std::nullopt;
                 }
             }
@@ -272,7 +307,7 @@ QCoro::Task<void> EquipmentLocationImageView::load()
             m_layer = layer;
         }
     } catch (const std::exception &error) {
-        qCInfo(lcUi) << "Error loading images:" << error.what();
+        qCInfo(lcUiEquipment) << "Error loading images:" << error.what();
     }
     if (!*alive)
         co_return;
@@ -360,9 +395,7 @@ EquipmentMapView::~EquipmentMapView()
 
 QCoro::Task<void> EquipmentMapView::askPosition()
 {
-    Geolocation *geo = m_services.geolocation;
-    if (!geo)
-        co_return;
+    Geolocation *geo = &m_services.geolocation;
     const std::shared_ptr<bool> alive = m_alive;
     try {
         if (!co_await geo->isServiceEnabled())
@@ -384,7 +417,7 @@ QCoro::Task<void> EquipmentMapView::askPosition()
         rebuild();
     } catch (const std::exception &error) {
         // No position: the maps centre on their own centre.
-        qCInfo(lcUi) << "device position:" << error.what();
+        qCInfo(lcUiEquipment) << "device position:" << error.what();
     }
 }
 
@@ -570,7 +603,7 @@ QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
             marker.iconDataUrl = dataUrl(png);
     } catch (const std::exception &error) {
         // A picture that cannot be had makes no marker.
-        qCInfo(lcUi) << "equipment marker:" << error.what();
+        qCInfo(lcUiEquipment) << "equipment marker:" << error.what();
         co_return;
     }
     if (!*alive)

@@ -29,6 +29,9 @@ class Geolocation;
 class LocationBloc;
 class Navigator;
 
+// The position of a device without a location service: it has none, and says so once.
+Geolocation &noMapGeolocation();
+
 // Bytes of an address or a server path; throws when they cannot be had.
 using MapFetch = std::function<QCoro::Task<QByteArray>(QString url)>;
 
@@ -39,7 +42,7 @@ struct EquipmentMapServices
     MapServices map;
     MapFetch fetch; // none: no picture is fetched
     QString apiHost;
-    Geolocation *geolocation = nullptr;
+    Geolocation &geolocation = noMapGeolocation();
     // The colour of the company's first status, for markers without their own.
     std::optional<QString> fallbackColour;
 };

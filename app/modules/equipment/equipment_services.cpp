@@ -5,6 +5,7 @@
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "blocs/equipment/equipment_log_bloc.h"
+#include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
@@ -15,12 +16,14 @@
 #include "core/async.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "modules/equipment/equipment_view_log.h"
+#include "modules/equipment/map_page.h"
 #include "platform/geolocation.h"
 #include "platform/platform_registry.h"
-#include "repositories/authentication_repository.h"
-#include "services/hub_subscriber.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcUiEquipment, ui, equipment)
 
 EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Navigator &navigator,
                                                       Notify &notify,
@@ -37,19 +40,20 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
                               .documents = registry.get<EquipmentDocumentBloc>(),
                               .risks = registry.get<EquipmentRiskBloc>(),
                               .locations = registry.get<LocationBloc>(),
+                              .records = registry.get<EquipmentRecordTexts>(),
                               .authentication = registry.get<AuthenticationBloc>(),
                               .permissions = registry.get<PermissionBloc>(),
                               .settings = registry.get<SettingBloc>(),
                               .navigator = navigator,
                               .notify = notify,
-                              .timers = timers};
-    s.statuses = registry.peek<StatusCubit>();
-    s.hub = registry.peek<HubSubscriber>();
-    s.hubGrants = registry.peek<AuthenticationRepository>();
-    s.workflows = registry.peek<WorkflowBloc>();
+                              .timers = timers,
+                              .statuses = registry.get<StatusCubit>(),
+                              .workflows = registry.get<WorkflowBloc>(),
+                              .webViews = webViews ? *webViews : noMapWebViews(),
+                              .geolocation = platform && platform->get<Geolocation>()
+                                      ? *platform->get<Geolocation>()
+                                      : noMapGeolocation()};
     s.media = MediaPlatform::from(platform);
-    s.webViews = webViews;
-    s.geolocation = platform ? platform->get<Geolocation>() : nullptr;
     s.apiHost = std::move(apiHost);
     if (platform) {
         // The program's own client fetches the pictures and documents.
@@ -88,9 +92,13 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
     std::optional<QString> key;
     if (const std::optional<Authentication> &a = readAuthentication(authentication))
         key = a->googleMapApiKeyWeb;
-    return EquipmentMapServices{
-            locations, navigator,   MapServices{webViews, key.value_or(QString())},          fetch,
-            apiHost,   geolocation, statuses ? getFirstStatusColor(*statuses) : std::nullopt};
+    return EquipmentMapServices{locations,
+                                navigator,
+                                MapServices{webViews, key.value_or(QString())},
+                                fetch,
+                                apiHost,
+                                geolocation,
+                                getFirstStatusColor(statuses)};
 }
 
 } // namespace tarvik

@@ -2,7 +2,8 @@
 
 // What the equipment screens use: the equipment state holders, the session, the window's
 // navigator and notices, the timers of the readings' automatic save, and the machine's
-// services (web views, camera, files, position), each of which may be missing.
+// services (web views, camera, files, position); a device without web views or a position
+// gets parts that show nothing and say so once.
 
 #include "components/routes/screen_routes.h"
 #include "components/shared/media/media_platform.h"
@@ -16,15 +17,14 @@
 namespace tarvik {
 
 class AuthenticationBloc;
-class AuthenticationRepository;
 class EquipmentBloc;
 class EquipmentDocumentBloc;
 class EquipmentGeneralBloc;
 class EquipmentGeneralTabBloc;
 class EquipmentLogBloc;
+class EquipmentRecordTexts;
 class EquipmentRiskBloc;
 class EquipmentSurveyBloc;
-class HubSubscriber;
 class InAppWebViewFactory;
 class LocationBloc;
 class Navigator;
@@ -50,21 +50,22 @@ struct EquipmentScreenServices
     EquipmentDocumentBloc &documents;
     EquipmentRiskBloc &risks;
     LocationBloc &locations;
+    const EquipmentRecordTexts &records;
     const AuthenticationBloc &authentication;
     const PermissionBloc &permissions;
     const SettingBloc &settings;
     Navigator &navigator;
     Notify &notify;
     Timers &timers;
-    // Missing ones leave their part out: the statuses offered, the pushed general data, the
-    // incident's workflows, the camera and the picture files, the maps and pictures, the PDFs.
-    const StatusCubit *statuses = nullptr;
-    HubSubscriber *hub = nullptr;
-    AuthenticationRepository *hubGrants = nullptr;
-    const WorkflowBloc *workflows = nullptr;
+    // The statuses offered and the incident's workflows.
+    const StatusCubit &statuses;
+    const WorkflowBloc &workflows;
+    // The maps, and the device's position on them.
+    InAppWebViewFactory &webViews;
+    Geolocation &geolocation;
+    // Missing ones leave their part out: the camera and the picture files, the pictures, the
+    // PDFs.
     MediaPlatform media{};
-    InAppWebViewFactory *webViews = nullptr;
-    Geolocation *geolocation = nullptr;
     QString apiHost{};
     MapFetch fetch{};
     OpenPdf openPdf{};

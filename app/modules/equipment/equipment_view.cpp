@@ -231,7 +231,7 @@ void EquipmentView::takeBadge(const QString &tag)
 void EquipmentView::rebuild()
 {
     const QList<EquipmentNode> nodes = registryNodes(m_services.equipment.state().data, m_search,
-                                                     m_rfid, EquipmentRecordGetter::fromSetting());
+                                                     m_rfid, m_services.records.fromSetting());
     m_model->setNodes(nodes);
     for (const QModelIndex &index : m_model->expandedIndexes())
         m_tree->expand(index);

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/registry.h"
 #include "modules/equipment/equipment_documents.h"
+#include "modules/equipment/equipment_view_log.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -42,7 +43,7 @@ std::shared_ptr<EquipmentDocumentSource> EquipmentDocumentSource::from(Registry 
                                                          registry.get<EquipmentDocumentBloc>(),
                                                          &registry.get<AuthenticationBloc>());
     } catch (const RegistryError &e) {
-        qCInfo(lcUi) << "No equipment documents:" << e.what();
+        qCInfo(lcUiEquipment) << "No equipment documents:" << e.what();
         return nullptr;
     }
 }

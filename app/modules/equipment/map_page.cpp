@@ -2,6 +2,7 @@
 
 #include "components/core/busy_indicator.h"
 #include "components/shared/toolbar.h"
+#include "core/absent_part.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
@@ -24,6 +25,26 @@
 #include <cmath>
 
 namespace tarvik {
+
+namespace {
+
+// Never asked for a view: the map shows its message instead.
+class NoMapWebViews final : public InAppWebViewFactory
+{
+public:
+    InAppWebView *create(QWidget *) override
+    {
+        reportAbsentPart("map web views");
+        return nullptr;
+    }
+};
+
+} // namespace
+
+InAppWebViewFactory &noMapWebViews()
+{
+    return absentPart<NoMapWebViews>();
+}
 
 MapPoint mapPoint(double lat, double lng)
 {
@@ -176,7 +197,8 @@ GoogleMapView::GoogleMapView(MapServices services, QList<GoogleMapCustomMarker> 
     m_message->setWordWrap(true);
     m_stack->addWidget(m_message);
     column->addWidget(m_stack);
-    if (!m_services.webViews) {
+    if (&m_services.webViews == &noMapWebViews()) {
+        reportAbsentPart("map web views");
         m_message->setText(uiText(u"La carte ne peut pas être affichée sur cet appareil."));
         m_stack->setCurrentIndex(1);
         m_loading = false;
@@ -185,7 +207,7 @@ GoogleMapView::GoogleMapView(MapServices services, QList<GoogleMapCustomMarker> 
     build();
     if (m_page.isEmpty())
         return; // no asset: the progress stays
-    m_web = m_services.webViews->create(m_stack);
+    m_web = m_services.webViews.create(m_stack);
     m_stack->addWidget(m_web->widget());
     m_stack->setCurrentWidget(m_web->widget());
     m_overlay = new QWidget(this);

@@ -61,11 +61,13 @@ QList<GoogleMapCustomMarker> markersMatching(const QList<GoogleMapCustomMarker> 
 // The text of the map asset, empty when it cannot be read.
 QString mapAssetText();
 
-// What a map needs from outside: the web views (none: the map cannot be shown here) and the
-// session's map service key.
+// The web views of a device that has none: a map shows that it cannot be shown here.
+InAppWebViewFactory &noMapWebViews();
+
+// What a map needs from outside: the web views and the session's map service key.
 struct MapServices
 {
-    InAppWebViewFactory *webViews = nullptr;
+    InAppWebViewFactory &webViews = noMapWebViews();
     QString apiKey;
 };
 

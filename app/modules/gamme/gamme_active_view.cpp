@@ -173,12 +173,8 @@ void GammeEquipmentRelatedTable::remove(int line)
                 QString::number(self->m_element.id), self->m_modelKey, gamme::concernEntry(l),
                 self->m_columns, l.id.value_or(0)});
     };
-    if (!m_services->notify) {
-        qCInfo(lcUi) << "No notices to confirm a concerned equipment's removal";
-        return;
-    }
-    m_services->notify->showConfirmDialog(QString(), uiText(u"Voulez-vous vraiment supprimer ?"),
-                                          removeNow);
+    m_services->notify.showConfirmDialog(QString(), uiText(u"Voulez-vous vraiment supprimer ?"),
+                                         removeNow);
 }
 
 void GammeEquipmentRelatedTable::openItemSheet(int line)

@@ -1,5 +1,6 @@
 #include "modules/gamme/gamme_element_rules.h"
 
+#include "core/value_ids.h"
 #include "models/routine/gamme_pointing.h"
 #include "models/routine/gamme_value.h"
 #include "services/process/process_data_service.h"
@@ -42,15 +43,7 @@ QList<GammeModeleMetrique> shownColumns(const QList<GammeModeleMetrique> &stored
 
 std::optional<qint64> gammeTypeIdOf(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 id = value.toText().trimmed().toLongLong(&ok);
-        if (ok)
-            return id;
-    }
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::TrimmedText);
 }
 
 bool importedTypeUnlocks(const GammeState &state, const QString &modelKey,

@@ -1,5 +1,6 @@
 #include "modules/gamme/gamme_element_view.h"
 
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
@@ -7,8 +8,6 @@
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/layout/responsive.h"
-#include "core/async.h"
-#include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
@@ -16,6 +15,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_log.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "services/process/pointer/control_box_utils.h"
 
@@ -46,55 +46,6 @@ bool previousStepsValid(const ProcessFormulaState &state)
             return false;
     }
     return true;
-}
-
-QCoro::Task<void> keepSubscription(std::shared_ptr<GammeFormServices> services, qint64 elementId,
-                                   QPointer<GammeTypePicker> owner, Subscription *slot)
-{
-    Subscription s = co_await followPointedArticles(std::move(services), elementId,
-                                                    QPointer<QObject>(owner.data()));
-    if (owner)
-        *slot = std::move(s);
-}
-
-// Stock routines store every row at once, once the stock moved; reservation routines store
-// each row the server reserved. Nothing goes into a process that is no longer shown.
-QCoro::Task<void> pointAllArticlesLater(std::shared_ptr<GammeFormServices> services,
-                                        QPointer<QObject> context, ArticlePointing pointing,
-                                        ValueList rows, qint64 processId, QString firstControlId)
-{
-    if (!services->gammeRepository || !services->equipmentRepository) {
-        qCInfo(lcUi) << "Article rows are not pointed without their repositories";
-        co_return;
-    }
-    const QString modelKey = pointing.modelKey;
-    const QList<GammeModeleMetrique> columns = pointing.columns;
-    const ArticlePointAllResult r = co_await pointAllArticleRows(
-            *services->gammeRepository, *services->equipmentRepository, std::move(pointing),
-            std::move(rows));
-    const std::optional<Process> &shown = services->engine.state().process;
-    if (shown && shown->id == processId) {
-        if (r.rows) {
-            ProcessUpdateGammeDataEvent event;
-            event.context = context;
-            event.gammePhaseMetricId = firstControlId;
-            event.gammeModeleId = modelKey;
-            event.manoeuvres = *r.rows;
-            event.isPhase4 = false;
-            services->engine.add(event);
-        }
-        for (const ValueMap &row : r.reservedRows) {
-            ProcessUpdateGammeRowEvent event;
-            event.context = context;
-            event.metricId = firstControlId;
-            event.gammeModeleId = modelKey;
-            event.row = row;
-            event.columns = columns;
-            event.withLog = true;
-            services->engine.add(event);
-        }
-    }
-    applyArticleOutcome(*services, r.changedArticles, r.notice);
 }
 
 } // namespace
@@ -192,7 +143,6 @@ GammeTypePicker::~GammeTypePicker()
 {
     m_recheck.stop();
     m_commentDebounce.stop();
-    m_hub.cancel();
 }
 
 QString GammeTypePicker::modelKey() const
@@ -227,8 +177,9 @@ void GammeTypePicker::start()
     m_services->gammes.add(GammeGetGammeTypeEvent{modelId()});
     m_services->gammes.add(GammeGetGammeReleaseEvent{modelId()});
     m_services->engine.add(ProcessSyncGammeActiveEvent{QString::number(id), modelKey()});
-    startDetached(keepSubscription(m_services, id, QPointer<GammeTypePicker>(this), &m_hub),
-                  "routine element hub subscription");
+    // The articles pointed elsewhere in this element reach the equipment holder while it shows.
+    m_services->articles.add(GammeFollowPointedArticlesEvent{nextGammeArticleRequest(), id,
+                                                             QPointer<const QObject>(this)});
     if (associatedMode()) {
         QPointer<GammeTypePicker> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -467,23 +418,22 @@ void GammeTypePicker::pointAll()
     const ValueMap signers = gamme::pointedSigners(ownEntry);
     const ValueList rows
             = gamme::routineEntry(engine.rawData, firstId, key).value("manoeuvres").toList();
-    Notify *notify = m_services->notify;
+    Notify &notify = m_services->notify;
     switch (gamme::checkPointAll(m_columns, rows, times, m_phase2)) {
     case gamme::PointAllCheck::nothing:
         return;
     case gamme::PointAllCheck::refuseMissingCell:
-        if (notify)
-            notify->showMessageDialog(QString(),
-                                      uiText(u"Un item est manquant dans une colonne obligatoire"));
+        notify.showMessageDialog(QString(),
+                                 uiText(u"Un item est manquant dans une colonne obligatoire"));
         return;
     case gamme::PointAllCheck::confirm:
         break;
     }
     const std::optional<Authentication> user = m_services->authentication.state().authentication;
-    if (!notify || !user)
+    if (!user)
         return;
     QPointer<GammeTypePicker> self(this);
-    notify->showConfirmDialog(
+    notify.showConfirmDialog(
             QString(), uiText(u"Voulez-vous vraiment pointer toutes les manœuvres ?"),
             [self, rows, times, signers, user] {
                 if (!self)
@@ -521,13 +471,22 @@ void GammeTypePicker::pointAll()
 
 void GammeTypePicker::pointAllArticles(const ValueList &rows)
 {
+    // Stock routines store every row at once, once the stock moved; reservation routines store
+    // each row the server reserved. Nothing goes into a process that is no longer shown.
     const std::optional<Process> &process = m_services->engine.state().process;
     const qint64 firstId = m_first ? m_first->id : m_inputs.metric.id;
-    startDetached(pointAllArticlesLater(m_services, QPointer<QObject>(this),
-                                        articlePointing(*m_services, m_columns, m_inputs.metric.id,
-                                                        modelKey(), m_phase),
-                                        rows, process ? process->id : 0, QString::number(firstId)),
-                  "article routine point-all");
+    GammeArticlePointAllEvent event;
+    event.request = nextGammeArticleRequest();
+    event.pointing
+            = articlePointing(*m_services, m_columns, m_inputs.metric.id, modelKey(), m_phase);
+    event.rows = rows;
+    event.processId = process ? process->id : 0;
+    event.firstControlId = QString::number(firstId);
+    event.context = this;
+    qCDebug(lcUiGamme) << "Element" << m_inputs.metric.id << "points every article row, request"
+                       << event.request;
+    showPointingNotice(*m_services, event.request);
+    m_services->articles.add(std::move(event));
 }
 
 void GammeTypePicker::autoFill()

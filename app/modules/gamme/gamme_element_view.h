@@ -10,8 +10,6 @@
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
-#include "platform/subscription.h"
-
 #include <QPointer>
 #include <QTimer>
 
@@ -118,7 +116,6 @@ private:
     QTimer m_recheck;
     QTimer m_commentDebounce;
     std::optional<QString> m_pendingComment;
-    Subscription m_hub;
 };
 
 } // namespace tarvik

@@ -1,18 +1,15 @@
 #include "modules/gamme/gamme_form_services.h"
 
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
-#include "core/json.h"
 #include "core/log.h"
-#include "core/notify.h"
+#include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
-#include "repositories/authentication_repository.h"
-#include "repositories/equipment_repository.h"
-#include "repositories/gamme_repository.h"
-#include "services/hub_subscriber.h"
+#include "modules/gamme/gamme_log.h"
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
@@ -20,10 +17,19 @@
 
 namespace tarvik {
 
-gamme::CellLookups storedCellLookups(const EquipmentBloc *equipment, const StatusCubit *statuses)
+TARVIK_DEFINE_LOG(lcUiGamme, ui, gamme)
+
+CellLookupBoxes CellLookupBoxes::from(Registry &registry)
+{
+    return CellLookupBoxes{registry.get<EquipmentBox>(), registry.get<UserBox>(),
+                           registry.get<ProviderBox>(), registry.get<StatusBox>()};
+}
+
+gamme::CellLookups storedCellLookups(const CellLookupBoxes &boxes, const EquipmentBloc *equipment,
+                                     const StatusCubit *statuses)
 {
     gamme::CellLookups l;
-    for (const Equipment &e : EquipmentBox::instance().getAll().values()) {
+    for (const Equipment &e : boxes.equipment.getAll().values()) {
         // Articles are equipment records of a kind.
         if (e.type)
             l.articles.append(e);
@@ -32,11 +38,10 @@ gamme::CellLookups storedCellLookups(const EquipmentBloc *equipment, const Statu
     }
     if (equipment && !equipment->state().data.isEmpty())
         l.equipment = equipment->state().data;
-    l.users = UserBox::instance().getAll().values();
-    l.providers = ProviderBox::instance().getAll().values();
-    l.statuses = statuses && !getStatus(*statuses).isEmpty()
-            ? getStatus(*statuses)
-            : StatusBox::instance().getAll().values();
+    l.users = boxes.users.getAll().values();
+    l.providers = boxes.providers.getAll().values();
+    l.statuses = statuses && !getStatus(*statuses).isEmpty() ? getStatus(*statuses)
+                                                             : boxes.statuses.getAll().values();
     return l;
 }
 
@@ -45,72 +50,37 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
                                                            const TranslationService *translations)
 {
     try {
-        EquipmentBloc *equipment = registry.peek<EquipmentBloc>();
+        const EquipmentBloc *equipment = registry.peek<EquipmentBloc>();
         const StatusCubit *statuses = registry.peek<StatusCubit>();
-        auto services = std::make_shared<GammeFormServices>(GammeFormServices{
+        const CellLookupBoxes boxes = CellLookupBoxes::from(registry);
+        return std::make_shared<GammeFormServices>(GammeFormServices{
                 registry.get<ProcessFormulaBloc>(), registry.get<GammeBloc>(),
-                registry.get<AssocieeGammeBloc>(), registry.get<AuthenticationBloc>(), notify,
-                [equipment, statuses] { return storedCellLookups(equipment, statuses); },
-                registry.peek<HubSubscriber>(), registry.peek<AuthenticationRepository>(),
-                equipment, navigator, translations});
-        if (EquipmentRepository *repository = registry.peek<EquipmentRepository>()) {
-            services->readContext = repository->readContext();
-            services->equipmentRepository = repository;
-        }
-        services->gammeRepository = registry.peek<GammeRepository>();
-        return services;
+                registry.get<AssocieeGammeBloc>(), registry.get<AuthenticationBloc>(),
+                registry.get<GammeArticleBloc>(), partOr<QuietNotify>(notify),
+                [boxes, equipment, statuses] {
+                    return storedCellLookups(boxes, equipment, statuses);
+                },
+                navigator, translations});
     } catch (const RegistryError &e) {
-        qCWarning(lcUi) << "No routine holders for the process form:" << e.what();
+        qCWarning(lcUiGamme) << "No routine holders for the process form:" << e.what();
         return nullptr;
     }
 }
 
-QString pointedArticlesTopic(const QString &secretCode, qint64 elementId)
+void showPointingNotice(GammeFormServices &services, quint64 request)
 {
-    return QStringLiteral("/article_workflow_pointed_gamme/") + secretCode + u'/'
-            + QString::number(elementId);
-}
-
-bool applyPointedArticle(GammeFormServices &services, const QByteArray &data)
-{
-    if (!services.equipment)
-        return false;
-    try {
-        const Value json = parseJson(data);
-        if (!json.isMap())
-            return false;
-        return applyArticleGeneral(services, General::fromJson(json.toMap(), services.readContext));
-    } catch (const std::exception &e) {
-        qCInfo(lcHub) << "A pointed article message was dropped:" << e.what();
-        return false;
-    }
-}
-
-bool applyArticleGeneral(GammeFormServices &services, const General &general)
-{
-    if (!services.equipment || !general.equipmentId)
-        return false;
-    const std::optional<Equipment> stored
-            = EquipmentBox::instance().get(MapKey(*general.equipmentId));
-    if (!stored)
-        return false;
-    Equipment::Changes changes;
-    changes.general = general;
-    services.equipment->add(EquipmentSyncGammeEvent{stored->copyWith(changes)});
-    return true;
-}
-
-void applyArticleOutcome(GammeFormServices &services, const QList<General> &changedArticles,
-                         const QString &notice)
-{
-    for (const General &general : changedArticles)
-        applyArticleGeneral(services, general);
-    if (notice.isEmpty())
-        return;
-    if (services.notify)
-        services.notify->showMessageDialog(QString(), uiText(notice));
-    else
-        qCInfo(lcUi) << "Article pointing:" << notice;
+    GammeArticleBloc *articles = &services.articles;
+    Notify *notify = &services.notify;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+            articles, &StateHolderBase::changed, articles, [articles, notify, request, once] {
+                const GammeArticlePointOutcome &outcome = articles->state().pointing;
+                if (outcome.request != request || !outcome.finished())
+                    return;
+                QObject::disconnect(*once);
+                if (!outcome.notice.isEmpty())
+                    notify->showMessageDialog(QString(), uiText(outcome.notice));
+            });
 }
 
 ArticlePointing articlePointing(const GammeFormServices &services,
@@ -127,36 +97,6 @@ ArticlePointing articlePointing(const GammeFormServices &services,
     };
     p.now = QDateTime::currentDateTime();
     return p;
-}
-
-QCoro::Task<Subscription> followPointedArticles(std::shared_ptr<GammeFormServices> services,
-                                                qint64 elementId, QPointer<QObject> owner)
-{
-    if (!services || !services->hub || !services->hubGrants)
-        co_return Subscription();
-    const std::optional<Authentication> &user = services->authentication.state().authentication;
-    const std::optional<QString> secret = user ? user->companySecretCode : std::nullopt;
-    if (!secret || secret->isEmpty())
-        co_return Subscription();
-    const QString topic = pointedArticlesTopic(*secret, elementId);
-    try {
-        ValueMap query;
-        query.insert("topics", ValueList{Value(topic)});
-        co_await services->hubGrants->getMecureToken(std::move(query));
-    } catch (const std::exception &e) {
-        qCInfo(lcHub) << "Pointed articles not granted:" << e.what();
-        co_return Subscription();
-    }
-    if (!owner)
-        co_return Subscription();
-    std::weak_ptr<GammeFormServices> weak = services;
-    Subscription subscription
-            = services->hub->subscribe(QStringList{topic}, [weak, owner](const QByteArray &data) {
-                  const std::shared_ptr<GammeFormServices> s = weak.lock();
-                  if (s && owner)
-                      applyPointedArticle(*s, data);
-              });
-    co_return subscription;
 }
 
 } // namespace tarvik

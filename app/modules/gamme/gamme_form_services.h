@@ -1,17 +1,13 @@
 #pragma once
 
 // What the routine views of a process form are handed: the engine they send their events to,
-// the routine holders, the signed-in session, the notices, the hub for pointed articles and the
-// company's lists their cells name.
+// the routine holders (the article holder also follows the hub for pointed articles), the
+// signed-in session, the notices and the company's lists their cells name.
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "models/equipment/asset_fields.h"
 #include "models/routine/gamme_cells.h"
-#include "platform/subscription.h"
 #include "services/gamme/article_pointing.h"
-
-#include <QCoroTask>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -19,19 +15,31 @@
 namespace tarvik {
 
 class AssocieeGammeBloc;
-class AuthenticationRepository;
 class EquipmentBloc;
-class EquipmentRepository;
+class EquipmentBox;
+class GammeArticleBloc;
 class GammeBloc;
 struct GammeFileServices;
-class GammeRepository;
-class HubSubscriber;
 class Navigator;
 class Notify;
 class ProcessFormulaBloc;
+class ProviderBox;
 class Registry;
+class StatusBox;
 class StatusCubit;
 class TranslationService;
+class UserBox;
+
+// The stored lists the cells name, handed in like the holders' boxes.
+struct CellLookupBoxes
+{
+    const EquipmentBox &equipment;
+    const UserBox &users;
+    const ProviderBox &providers;
+    const StatusBox &statuses;
+
+    static CellLookupBoxes from(Registry &registry);
+};
 
 struct GammeFormServices
 {
@@ -39,23 +47,17 @@ struct GammeFormServices
     GammeBloc &gammes;
     AssocieeGammeBloc &associated;
     const StateHolder<AuthenticationState> &authentication;
-    // Without one, refusals and confirmations are only logged and nothing is pointed.
-    Notify *notify = nullptr;
+    // Points article rows on the server and follows the articles pointed elsewhere.
+    GammeArticleBloc &articles;
+    // A host without notices gives a QuietNotify: refusals are only logged and nothing is
+    // confirmed, so nothing is pointed.
+    Notify &notify;
     // The company's lists, read when a cell is built.
     std::function<gamme::CellLookups()> lookups = {};
-    // Pointed articles pushed by the hub go to the equipment holder; without them the element
-    // works without those pushes.
-    HubSubscriber *hub = nullptr;
-    AuthenticationRepository *hubGrants = nullptr;
-    EquipmentBloc *equipment = nullptr;
+    // None where the host has no window: a concerned equipment then offers no detail button.
     Navigator *navigator = nullptr;
+    // None: the column searches show the columns' names untranslated.
     const TranslationService *translations = nullptr;
-    // How the hub's records are read.
-    ReadContext readContext = {};
-    // Article rows move stock or book reservations through them; without them article rows
-    // are not pointed.
-    GammeRepository *gammeRepository = nullptr;
-    EquipmentRepository *equipmentRepository = nullptr;
     // The routine's attachments and row pictures; without them those cells show no picture and
     // the comment no files.
     std::shared_ptr<GammeFileServices> files = {};
@@ -69,30 +71,17 @@ struct GammeFormServices
 };
 
 // The lists of the device's store: equipment (the holder's when it has loaded them), articles,
-// users, contractors and states.
-gamme::CellLookups storedCellLookups(const EquipmentBloc *equipment, const StatusCubit *statuses);
+// users, contractors and states (the holder's when it has some).
+gamme::CellLookups storedCellLookups(const CellLookupBoxes &boxes, const EquipmentBloc *equipment,
+                                     const StatusCubit *statuses);
 
-// The topic of the articles pointed in a routine element.
-QString pointedArticlesTopic(const QString &secretCode, qint64 elementId);
-// Stores a pushed article's general data in its stored record, through the equipment holder.
-// False for data that is not a general record of a stored item.
-bool applyPointedArticle(GammeFormServices &services, const QByteArray &data);
-// Stores the new general data of an article in its stored record, through the equipment holder.
-// False for an item the device does not hold.
-bool applyArticleGeneral(GammeFormServices &services, const General &general);
-// Hands on what a confirmed article pointing brought back: the changed articles to the
-// equipment holder, then its notice (a French text, translated here), if any.
-void applyArticleOutcome(GammeFormServices &services, const QList<General> &changedArticles,
-                         const QString &notice);
+// Shows the notice of article pointing `request` once it is answered, even after the view that
+// asked has gone: the pointing goes on without it.
+void showPointingNotice(GammeFormServices &services, quint64 request);
 // What an article pointing of that routine element needs: its columns, its model, which of its
 // point columns the steps up to `phase` show first, and now.
 ArticlePointing articlePointing(const GammeFormServices &services,
                                 const QList<GammeModeleMetrique> &columns, qint64 elementId,
                                 const QString &modelKey, qint64 phase);
-
-// Asks for the topic's grant, then follows it while `owner` lives; empty without a hub, a
-// grant or a secret code.
-QCoro::Task<Subscription> followPointedArticles(std::shared_ptr<GammeFormServices> services,
-                                                qint64 elementId, QPointer<QObject> owner);
 
 } // namespace tarvik

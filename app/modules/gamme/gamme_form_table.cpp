@@ -1,11 +1,10 @@
 #include "modules/gamme/gamme_form_table.h"
 
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/layout/responsive.h"
-#include "core/async.h"
-#include "core/log.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
@@ -16,6 +15,7 @@
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_log.h"
 #include "modules/gamme/gamme_picture_cells.h"
 
 #include <QDateTime>
@@ -86,35 +86,6 @@ QLabel *cellLabel(const QString &text)
 bool isCustomText(const QString &type)
 {
     return type == u"text1" || type == u"text2" || type == u"text3" || type == u"text4";
-}
-
-// The row is stored once the server took the movement or the reservation, and only into the
-// process it was pointed in.
-QCoro::Task<void> pointArticleLater(std::shared_ptr<GammeFormServices> services,
-                                    QPointer<QObject> table, ArticlePointing pointing, ValueMap row,
-                                    bool point, qint64 processId, QString firstControlId)
-{
-    if (!services->gammeRepository || !services->equipmentRepository) {
-        qCInfo(lcUi) << "Article rows are not pointed without their repositories";
-        co_return;
-    }
-    const QString modelKey = pointing.modelKey;
-    const QList<GammeModeleMetrique> columns = pointing.columns;
-    const ArticlePointResult r
-            = co_await pointArticleRow(*services->gammeRepository, *services->equipmentRepository,
-                                       std::move(pointing), std::move(row), point);
-    const std::optional<Process> &shown = services->engine.state().process;
-    if (r.outcome == ArticlePointOutcome::done && r.row && shown && shown->id == processId) {
-        ProcessUpdateGammeRowEvent event;
-        event.context = table;
-        event.metricId = firstControlId;
-        event.gammeModeleId = modelKey;
-        event.row = *r.row;
-        event.columns = columns;
-        event.withLog = true;
-        services->engine.add(event);
-    }
-    applyArticleOutcome(*services, r.changedArticles, r.notice);
 }
 
 } // namespace
@@ -407,10 +378,8 @@ QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
             connect(stop, &QAction::toggled, this, [this, row](bool on) { setStopPoint(row, on); });
         } else if (entry == u"delete") {
             menu->addAction(QStringLiteral("🗑  ") + uiText(u"Supprimer"), this, [this, row] {
-                if (!m_services->notify)
-                    return;
                 QPointer<GammeTypeTable> self(this);
-                m_services->notify->showConfirmDialog(
+                m_services->notify.showConfirmDialog(
                         QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
                         [self, row] {
                             if (self)
@@ -568,12 +537,9 @@ void GammeTypeTable::point(const ValueMap &row)
     request.columns = m_inputs.columns;
     request.user = user;
     const gamme::PointDecision decision = gamme::decidePointing(request);
-    Notify *notify = m_services->notify;
-    const auto notice = [notify](const QString &text) {
-        if (notify)
-            notify->showMessageDialog(QString(), text);
-        else
-            qCInfo(lcUi) << "Routine pointing refused:" << text;
+    Notify &notify = m_services->notify;
+    const auto notice = [&notify](const QString &text) {
+        notify.showMessageDialog(QString(), text);
     };
     QPointer<GammeTypeTable> self(this);
     const QString rowId = gamme::rowKey(Value(row));
@@ -594,9 +560,7 @@ void GammeTypeTable::point(const ValueMap &row)
         pointArticle(storedRow(row));
         return;
     case gamme::PointAction::confirmUnpoint:
-        if (!notify)
-            return;
-        notify->showConfirmDialog(
+        notify.showConfirmDialog(
                 QString(), uiText(u"Voulez-vous vraiment dépointer cette ligne pour la modifier ?"),
                 [self, row, rowId] {
                     if (!self)
@@ -616,28 +580,28 @@ void GammeTypeTable::point(const ValueMap &row)
                 });
         return;
     case gamme::PointAction::confirmPoint:
-        if (!notify || !user)
+        if (!user)
             return;
-        notify->showConfirmDialog(QString(),
-                                  QStringLiteral("Voulez-vous vraiment pointer cette ligne ?"),
-                                  [self, row, rowId, user] {
-                                      if (!self)
-                                          return;
-                                      if (self->m_context.tellField)
-                                          self->m_context.tellField(Value(row));
-                                      ProcessPointGammeEvent event;
-                                      event.context = self.data();
-                                      event.rowId = rowId;
-                                      event.gammeModeleId = self->m_inputs.modelKey;
-                                      event.metricId = QString::number(self->m_inputs.element.id);
-                                      event.user = *user;
-                                      event.firstMetricId = self->m_context.firstControlId;
-                                      event.row = row;
-                                      event.columns = self->m_inputs.columns;
-                                      event.phaseIndex = self->m_inputs.phase;
-                                      event.processId = self->m_context.processId;
-                                      self->m_services->engine.add(event);
-                                  });
+        notify.showConfirmDialog(QString(),
+                                 QStringLiteral("Voulez-vous vraiment pointer cette ligne ?"),
+                                 [self, row, rowId, user] {
+                                     if (!self)
+                                         return;
+                                     if (self->m_context.tellField)
+                                         self->m_context.tellField(Value(row));
+                                     ProcessPointGammeEvent event;
+                                     event.context = self.data();
+                                     event.rowId = rowId;
+                                     event.gammeModeleId = self->m_inputs.modelKey;
+                                     event.metricId = QString::number(self->m_inputs.element.id);
+                                     event.user = *user;
+                                     event.firstMetricId = self->m_context.firstControlId;
+                                     event.row = row;
+                                     event.columns = self->m_inputs.columns;
+                                     event.phaseIndex = self->m_inputs.phase;
+                                     event.processId = self->m_context.processId;
+                                     self->m_services->engine.add(event);
+                                 });
         return;
     }
 }
@@ -713,32 +677,39 @@ void GammeTypeTable::pointArticle(const ValueMap &row)
     const MetricConfig config = m_inputs.element.config.value_or(MetricConfig());
     const ArticlePointing pointing = articlePointing(
             *m_services, m_inputs.columns, m_inputs.element.id, m_inputs.modelKey, m_inputs.phase);
-    Notify *notify = m_services->notify;
+    Notify &notify = m_services->notify;
     const gamme::ArticleAction action = gamme::decideArticlePoint(
             m_inputs.columns, Value(row), config.ligneDepointable.value_or(false),
             pointing.firstAppearance);
     if (action == gamme::ArticleAction::none)
         return;
     if (action == gamme::ArticleAction::refuseMissingCell) {
-        if (notify)
-            notify->showMessageDialog(QString(), uiText(gamme::kMissingCellNotice));
+        notify.showMessageDialog(QString(), uiText(gamme::kMissingCellNotice));
         return;
     }
-    if (!notify)
-        return;
     const bool point = action == gamme::ArticleAction::confirmPoint;
     const QString question = point ? gamme::kConfirmPointQuestion.toString()
                                    : uiText(gamme::kConfirmUnpointQuestion);
     QPointer<GammeTypeTable> self(this);
-    notify->showConfirmDialog(QString(), question, [self, pointing, row, point] {
+    notify.showConfirmDialog(QString(), question, [self, pointing, row, point] {
         if (!self)
             return;
-        ArticlePointing now = pointing;
-        now.now = QDateTime::currentDateTime();
-        startDetached(pointArticleLater(self->m_services, QPointer<QObject>(self.data()),
-                                        std::move(now), row, point, self->m_context.processId,
-                                        QString::number(self->m_context.firstControlId)),
-                      "article row pointing");
+        // The row is stored once the server took the movement or the reservation, and only
+        // into the process it was pointed in.
+        GammeArticlePointEvent event;
+        event.request = nextGammeArticleRequest();
+        event.pointing = pointing;
+        event.pointing.now = QDateTime::currentDateTime();
+        event.row = row;
+        event.point = point;
+        event.processId = self->m_context.processId;
+        event.firstControlId = QString::number(self->m_context.firstControlId);
+        event.context = self.data();
+        qCDebug(lcUiGamme) << "Element" << event.pointing.elementId
+                           << (point ? "points" : "unpoints") << "an article row, request"
+                           << event.request;
+        showPointingNotice(*self->m_services, event.request);
+        self->m_services->articles.add(std::move(event));
     });
 }
 

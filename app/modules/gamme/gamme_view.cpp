@@ -10,6 +10,7 @@
 #include "core/registry.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
 #include "modules/gamme/gamme_look.h"
@@ -32,13 +33,7 @@ namespace {
 
 std::optional<qint64> intArgument(const Value &v)
 {
-    if (v.isInt())
-        return v.toInt();
-    bool ok = false;
-    const qint64 n = v.toText().toLongLong(&ok);
-    if (v.isText() && ok)
-        return n;
-    return std::nullopt;
+    return idFromValue(v, IdForm::Int | IdForm::Text);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/gamme/gamme_log.h"
 #include "platform/file_dialogs.h"
 #include "theme/gamme_file_colours.h"
 
@@ -489,7 +490,7 @@ QCoro::Task<void> ImagePickerGamme::pickImage()
             co_return;
         file = chosen.first();
     } catch (const std::exception &e) {
-        qCWarning(lcUi) << "Failed to pick image:" << e.what();
+        qCWarning(lcUiGamme) << "Failed to pick image:" << e.what();
         // A failure is no success: red, not the picker's green.
         if (self)
             m_notify.showSnackBar(uiKey(u"Failed to pick image").toString(), NoticeKind::Error);
@@ -500,7 +501,7 @@ QCoro::Task<void> ImagePickerGamme::pickImage()
         checkLimitSize(
                 m_notify, file, [&refused] { refused = true; }, [] {});
     } catch (const std::exception &e) {
-        qCWarning(lcUi) << "A picked picture cannot be read:" << e.what();
+        qCWarning(lcUiGamme) << "A picked picture cannot be read:" << e.what();
         m_notify.showSnackBar(uiKey(u"Failed to pick image").toString(), NoticeKind::Error);
         co_return;
     }
@@ -558,7 +559,7 @@ QCoro::Task<void> ImageView::load(QString address, QString folder)
     try {
         file = co_await loadNetworkFile(address, folder);
     } catch (const std::exception &e) {
-        qCWarning(lcUi) << "A routine picture was not downloaded:" << e.what();
+        qCWarning(lcUiGamme) << "A routine picture was not downloaded:" << e.what();
     }
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "components/shared/image/image_utils.h"
 #include "core/log.h"
 #include "models/routine/gamme_value.h"
+#include "modules/gamme/gamme_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ QList<Fichier> routineAttachments(const ValueMap &rawData, qint64 controlId,
         try {
             out.append(Fichier::fromJson(file.toMap()));
         } catch (const std::exception &e) {
-            qCWarning(lcUi) << "A routine attachment cannot be read:" << e.what();
+            qCWarning(lcUiGamme) << "A routine attachment cannot be read:" << e.what();
         }
     }
     return out;

@@ -12,7 +12,6 @@
 #include "core/navigator.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "storages/process_boxes.h"
 
 #include <QFileInfo>
 
@@ -32,8 +31,7 @@ ProcessFlowController::ProcessFlowController(ProcessFlowParts parts,
 void ProcessFlowController::leave()
 {
     // The new rows of the routine tables go with the screen.
-    if (m_parts.routines)
-        m_parts.routines->add(GammeClearAllRowEvent{});
+    m_parts.routines.add(GammeClearAllRowEvent{});
     Navigator &navigator = m_parts.navigator;
     if (navigator.canPop()) {
         qCDebug(lcUiProcess) << "Back: the engine saves the process and closes the screen";
@@ -41,8 +39,7 @@ void ProcessFlowController::leave()
         return;
     }
     // Nothing to return to: the menu's first entry, as a fresh start.
-    const std::optional<DrawerItem> first
-            = m_parts.menu ? readFirstMenuItem(*m_parts.menu) : std::nullopt;
+    const std::optional<DrawerItem> first = readFirstMenuItem(m_parts.menu);
     if (!first) {
         qCDebug(lcUiProcess) << "Back: nothing to return to and no menu entry";
         return;
@@ -50,8 +47,7 @@ void ProcessFlowController::leave()
     const QString key = first->key;
     qCDebug(lcUiProcess) << "Back: the menu's first entry" << key;
     navigator.pushAndRemoveAll(first->route.value_or(QStringLiteral("/")), Value(first->arguments));
-    if (m_parts.drawer)
-        m_parts.drawer->add(DrawerChangeEvent{key});
+    m_parts.drawer.add(DrawerChangeEvent{key});
 }
 
 void ProcessFlowController::changeStep(int index)
@@ -72,9 +68,9 @@ void ProcessFlowController::openFirstOpenStep()
 
 void ProcessFlowController::putInLists(QList<Process> processes)
 {
-    if (m_parts.processes && !processes.isEmpty()) {
+    if (!processes.isEmpty()) {
         qCDebug(lcUiProcess) << "The lists hear of" << processes.size() << "processes";
-        m_parts.processes->add(ProcessPutEvent{std::move(processes)});
+        m_parts.processes.add(ProcessPutEvent{std::move(processes)});
     }
 }
 
@@ -84,12 +80,11 @@ void ProcessFlowController::openCreatedChild()
     if (!state.subProcessId)
         return;
     const qint64 childId = *state.subProcessId;
-    const std::optional<Process> child = ProcessBox::instance().get(MapKey(childId));
+    const std::optional<Process> child = selectStoredProcess(m_parts.processes, childId);
     if (child)
         putInLists({*child});
     // The readings that called for the child are linked to it even when it cannot be opened.
-    if (m_parts.capture)
-        m_parts.capture->add(ActivityCaptureSurveysLinkProcessEvent{childId});
+    m_parts.capture.add(ActivityCaptureSurveysLinkProcessEvent{childId});
     if (!child) {
         qCWarning(lcUiProcess) << "Created child process" << childId
                                << "not on the device: not opened";
@@ -121,7 +116,7 @@ void ProcessFlowController::onStatus(StatusEnum status)
                 qCDebug(lcUiProcess) << "Step" << state.stepIndex << "done: back to the log";
                 m_parts.navigator.pop();
             } else if (m_arguments.parentId
-                       && ProcessBox::instance().get(MapKey(*m_arguments.parentId))) {
+                       && selectStoredProcess(m_parts.processes, *m_arguments.parentId)) {
                 ProcessScreenArguments parent;
                 parent.pageId = state.pageId;
                 parent.processId = *m_arguments.parentId;

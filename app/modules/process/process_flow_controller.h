@@ -35,16 +35,16 @@ struct ProcessFlowParts
     ProcessFormulaBloc &engine;
     const StateHolder<AuthenticationState> &authentication;
     Navigator &navigator;
-    // The lists' holder, told of the processes a flow changed; without it the lists change only
-    // when the screen hands the process back.
-    ProcessBloc *processes = nullptr;
+    // The lists' holder: told of the processes a flow changed, and the device's copies of the
+    // created child and of the parent.
+    ProcessBloc &processes;
     // Links the readings that called for a created child to it.
-    ActivityCaptureBloc *capture = nullptr;
+    ActivityCaptureBloc &capture;
     // Told to drop the new rows of the routine tables when the screen is left.
-    GammeBloc *routines = nullptr;
+    GammeBloc &routines;
     // Where back goes when there is no screen to return to: the menu's first entry.
-    const MenuBloc *menu = nullptr;
-    DrawerBloc *drawer = nullptr;
+    const MenuBloc &menu;
+    DrawerBloc &drawer;
     // Fetches a step PDF to a file of this machine; without it no step PDF can show.
     std::function<QCoro::Task<QString>(QString url)> download = {};
 };

@@ -82,8 +82,8 @@ ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 step
     column->setSpacing(0);
     m_queueRebuild = oncePerTurn(this, [this] { rebuild(); });
     ProcessFormulaBloc &engine = m_services.form.engine;
-    watch(engine, this, &footerSliceOf,
-          [this](const FooterSlice &, const FooterSlice &) { m_queueRebuild(); });
+    m_watches.watch(engine, &footerSliceOf,
+                    [this](const FooterSlice &, const FooterSlice &) { m_queueRebuild(); });
     // The flows follow the engine's status from here, as the bar's own follow did.
     QPointer<ProcessFooterView> self(this);
     m_flows = std::make_unique<StepFooterController>(
@@ -91,16 +91,17 @@ ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 step
                 ProcessFormView *view = self && self->m_formOf ? self->m_formOf() : nullptr;
                 return view ? std::make_shared<ShownStepForm>(*view) : nullptr;
             });
-    connect(m_flows.get(), &StepFooterController::showMessages, this,
-            [this](const QStringList &messages) { showAlertDialog(messages); });
-    connect(m_flows.get(), &StepFooterController::showNotice, this,
-            [this](const QString &text, NoticeKind kind) {
-                m_services.notify.showSnackBar(text, kind);
-            });
-    connect(m_flows.get(), &StepFooterController::signatureRequested, this,
+    m_watches.connect(m_flows.get(), &StepFooterController::showMessages,
+                      [this](const QStringList &messages) { showAlertDialog(messages); });
+    m_watches.connect(m_flows.get(), &StepFooterController::showNotice,
+                      [this](const QString &text, NoticeKind kind) {
+                          m_services.notify.showSnackBar(text, kind);
+                      });
+    m_watches.connect(
+            m_flows.get(), &StepFooterController::signatureRequested,
             [this](const FooterSignatureRequest &request) { openSignatureDialog(request); });
-    watch(
-            m_services.form.authentication, this,
+    m_watches.watch(
+            m_services.form.authentication,
             [](const AuthenticationState &s) { return s.authentication; },
             [this](const auto &, const auto &) { m_queueRebuild(); });
     shell_cache::watch(shell_cache::offlineMode, this, [this] { m_queueRebuild(); });

@@ -5,6 +5,7 @@
 // state. What a press runs is the bar's controller's (StepFooterController); the bar shows the
 // buttons, the refusals and the signature dialog.
 
+#include "core/watch.h"
 #include "modules/process/process_footer_rules.h"
 #include "modules/process/step_footer_controller.h"
 #include "modules/process_form/process_form_view.h"
@@ -27,8 +28,8 @@ struct ProcessFooterServices
 {
     ProcessFormServices form;
     Notify &notify;
-    // The routine models of the step's routine elements; none reads as none loaded.
-    const GammeBloc *routines = nullptr;
+    // The routine models of the step's routine elements.
+    const GammeBloc &routines;
     // Opens the signature dialog, whose completion hands the signature and the action to the
     // engine; the pad dialog over the bar when none is given.
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
@@ -78,6 +79,8 @@ private:
     QList<QPushButton *> m_custom;
     // Last: the flows stop following the engine before the bar's members and children go.
     std::unique_ptr<StepFooterController> m_flows;
+    // Last: the follow of the engine and the flows' signals end before anything else goes.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -2,7 +2,6 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
-#include "blocs/authorization/authorization_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/message/message_bloc.h"
@@ -12,8 +11,10 @@
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -22,9 +23,6 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/activity_capture/activity_progress_view.h"
-#include "modules/authorization/authorization_watcher.h"
-#include "modules/chat/chat_button_view.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
@@ -110,18 +108,20 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
                                                   const TranslationService *translations)
 {
     ProcessScreenServices s{ProcessFormServices::from(registry, translations),
-                            registry.get<PermissionBloc>(), navigator, notify};
+                            registry.get<PermissionBloc>(),
+                            navigator,
+                            notify,
+                            registry.get<ProcessBloc>(),
+                            registry,
+                            registry.get<ActivityBloc>(),
+                            registry.get<ActivityCaptureBloc>(),
+                            registry.get<MessageBloc>(),
+                            registry.get<GammeBloc>(),
+                            registry.get<MenuBloc>(),
+                            registry.get<DrawerBloc>()};
     s.hub = registry.peek<HubSubscriber>();
     s.authentication = registry.peek<AuthenticationRepository>();
     s.connectivity = registry.peek<ConnectivityMonitor>();
-    s.processes = &registry.get<ProcessBloc>();
-    s.authorizations = &registry.get<AuthorizationBloc>();
-    s.routines = registry.peek<GammeBloc>();
-    s.activities = &registry.get<ActivityBloc>();
-    s.capture = &registry.get<ActivityCaptureBloc>();
-    s.messages = &registry.get<MessageBloc>();
-    s.menu = &registry.get<MenuBloc>();
-    s.drawer = &registry.get<DrawerBloc>();
     return s;
 }
 
@@ -131,17 +131,6 @@ ProcessFooterServices ProcessScreenServices::footer() const
 }
 
 // ---- the tabs of a step filled once per tab ----
-
-namespace {
-
-// A view's children flush what they hold back when they go, and the engine publishes it: the
-// view must hear nothing more once its own destructor has run.
-void stopWatching(const QObject &engine, QObject *view)
-{
-    QObject::disconnect(&engine, nullptr, view, nullptr);
-}
-
-} // namespace
 
 ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                                          QWidget *parent)
@@ -181,8 +170,8 @@ ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Met
     m_records = providerServiceTabs(selectTabs(state), getEtatEtapes(state), selectStepId(state));
     rebuildBodies();
     apply(openingTab(m_records));
-    watch(
-            m_services.engine, this,
+    m_watches.watch(
+            m_services.engine,
             [](const ProcessFormulaState &s) {
                 return TabSlice{s.tabs, getEtatEtapes(s), selectStepId(s)};
             },
@@ -261,11 +250,10 @@ void ProviderServiceTabs::showTab(int index)
 
 // ---- the shown step's body ----
 
-ProcessContentView::ProcessContentView(ProcessFormServices services,
+ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &registry,
                                        ConnectivityMonitor *connectivity, QWidget *parent,
-                                       std::optional<ProcessFooterServices> footer,
-                                       const ActivityCaptureBloc *capture)
-    : QWidget(parent), m_services(services), m_capture(capture), m_connectivity(connectivity),
+                                       std::optional<ProcessFooterServices> footer)
+    : QWidget(parent), m_services(services), m_registry(registry), m_connectivity(connectivity),
       m_column(new QVBoxLayout(this)),
       m_kept(new QLabel(uiText(u"Modifications enregistrées sur l'appareil, en attente d'envoi"),
                         this)),
@@ -300,15 +288,15 @@ ProcessContentView::ProcessContentView(ProcessFormServices services,
             m_services.users->add(UserGetEvent{*company});
     }
     m_banner->setVisible(isOffline());
-    watch(
-            m_services.engine, this, [](const ProcessFormulaState &s) { return s.workOnDevice; },
+    m_watches.watch(
+            m_services.engine, [](const ProcessFormulaState &s) { return s.workOnDevice; },
             [this](bool, bool now) { m_kept->setVisible(now); });
-    watch(m_services.engine, this, &bodyOf,
-          [this](const BodySlice &, const BodySlice &) { rebuild(); });
-    watch(m_services.engine, this, &contentLock, [this](bool, bool) { applyLock(); });
-    watch(m_services.engine, this, &showsCaptureProgress,
-          [this](bool, bool) { applyCaptureProgress(); });
-    watch(m_services.engine, this, &hidesFooter, [this](bool, bool) { applyFooterShown(); });
+    m_watches.watch(m_services.engine, &bodyOf,
+                    [this](const BodySlice &, const BodySlice &) { rebuild(); });
+    m_watches.watch(m_services.engine, &contentLock, [this](bool, bool) { applyLock(); });
+    m_watches.watch(m_services.engine, &showsCaptureProgress,
+                    [this](bool, bool) { applyCaptureProgress(); });
+    m_watches.watch(m_services.engine, &hidesFooter, [this](bool, bool) { applyFooterShown(); });
     applyCaptureProgress();
     rebuild();
 }
@@ -372,20 +360,24 @@ QList<Metric> ProcessContentView::shownElements() const
 
 void ProcessContentView::applyCaptureProgress()
 {
-    const bool shows = m_capture && showsCaptureProgress(m_services.engine.state());
+    const bool wanted = showsCaptureProgress(m_services.engine.state());
+    if (wanted && !m_progress) {
+        m_progress = m_registry.get<ScreenParts>()
+                             .part(QString::fromLatin1(kCaptureProgressPart))
+                             .make({.registry = m_registry, .parent = this});
+        if (m_progress)
+            m_column->insertWidget(m_column->indexOf(m_banner) + 1, m_progress);
+    } else if (!wanted && m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    const bool shows = wanted && m_progress;
     const ProcessScreenLook &look = processScreenLook();
     // The bar takes its own row under the banner, so that it hides no field.
     m_column->setContentsMargins(look.contentMargin,
                                  shows ? look.captureTopMargin : look.contentMargin,
                                  look.contentMargin, 0);
-    if (shows && !m_progress) {
-        m_progress = new ActivityProgressView(*m_capture, this);
-        m_column->insertWidget(m_column->indexOf(m_banner) + 1, m_progress);
-    } else if (!shows && m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
 }
 
 void ProcessContentView::applyFooterShown()
@@ -434,8 +426,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)),
-      m_content(new ProcessContentView(services.form, services.connectivity, this,
-                                       services.footer(), services.capture))
+      m_content(new ProcessContentView(services.form, services.registry, services.connectivity,
+                                       this, services.footer()))
 {
     // Its own fragment too: the steps may be shown without the screen around them.
     setLookStyle(*this, &processScreenStyle);
@@ -443,8 +435,8 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
     m_column->setSpacing(0);
     m_column->addWidget(m_content, 1);
     ProcessFormulaBloc &engine = m_services.form.engine;
-    watch(
-            engine, this,
+    m_watches.watch(
+            engine,
             [](const ProcessFormulaState &s) {
                 return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
             },
@@ -462,33 +454,36 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                              .download
                              = m_services.form.files ? m_services.form.files->download : nullptr},
             m_arguments);
-    connect(m_flow.get(), &ProcessFlowController::showPdf, this,
-            [this](const std::optional<QString> &title, const QString &file, bool finished) {
-                showPdf(title, file, finished);
-            });
-    connect(m_flow.get(), &ProcessFlowController::showMessages, this,
-            [this](const QStringList &messages) {
-                QStringList lines;
-                for (const QString &m : messages)
-                    lines.append(QStringLiteral("• ") + m);
-                m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
-            });
-    connect(m_flow.get(), &ProcessFlowController::showNotice, this,
-            [this](const QString &text, NoticeKind kind) {
-                m_services.notify.showSnackBar(text, kind);
-            });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showPdf,
+                      [this](const std::optional<QString> &title, const QString &file,
+                             bool finished) { showPdf(title, file, finished); });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showMessages,
+                      [this](const QStringList &messages) {
+                          QStringList lines;
+                          for (const QString &m : messages)
+                              lines.append(QStringLiteral("• ") + m);
+                          m_services.notify.showMessageDialog(QString(), lines.join(u'\n'));
+                      });
+    m_watches.connect(m_flow.get(), &ProcessFlowController::showNotice,
+                      [this](const QString &text, NoticeKind kind) {
+                          m_services.notify.showSnackBar(text, kind);
+                      });
     rebuildHeader();
-    if (m_services.chatAvailable && m_services.messages) {
+    if (m_services.chatAvailable) {
         QPointer<ProcessStepsView> self(this);
         // The notification channel's unread ids join the conversation's once notifications
         // are held; until then the conversation's own count.
-        m_chat = new ChatButtonView(
-                *m_services.messages, {},
-                [self] {
-                    if (self)
-                        self->openChat();
-                },
-                this);
+        m_chat = m_services.registry.get<ScreenParts>()
+                         .part(QString::fromLatin1(kChatButtonPart))
+                         .make({.registry = m_services.registry,
+                                .pressed =
+                                        [self] {
+                                            if (self)
+                                                self->openChat();
+                                        },
+                                .parent = this});
+    }
+    if (m_chat) {
         m_content->installEventFilter(this);
         placeChatButton();
     }
@@ -528,7 +523,7 @@ bool ProcessStepsView::eventFilter(QObject *watched, QEvent *event)
 
 void ProcessStepsView::openChat()
 {
-    m_services.navigator.push(QString::fromLatin1(ChatButtonView::kRoute),
+    m_services.navigator.push(QString::fromLatin1(kChatRoute),
                               Value(ValueMap{{"processId", m_arguments.processId},
                                              {"title", "Chat"},
                                              // Opened from inside: the menu is there already.
@@ -602,44 +597,38 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
     m_column->addWidget(m_progress, 1);
 
     ProcessFormulaBloc &engine = m_services.form.engine;
-    if (m_services.messages) {
-        if (const std::optional<qint64> user
-            = sessionUserId(m_services.form.authentication.state()))
-            m_services.messages->add(MessageUnreadGetEvent{m_arguments.processId, *user});
-    }
+    if (const std::optional<qint64> user = sessionUserId(m_services.form.authentication.state()))
+        m_services.messages.add(MessageUnreadGetEvent{m_arguments.processId, *user});
     // The engine starts again from its empty state, then loads the process.
     engine.add(ProcessGetOneEvent{m_arguments.processId, m_arguments.pageId});
     // What an earlier process left in the capture goes.
-    if (m_services.capture)
-        m_services.capture->add(ActivityCaptureResetEvent{});
+    m_services.capture.add(ActivityCaptureResetEvent{});
     startDetached(startHub(QPointer<ProcessModelView>(this)), "process hub subscription");
-    watch(
-            engine, this,
+    m_watches.watch(
+            engine,
             [](const ProcessFormulaState &s) {
                 return s.process ? std::optional<qint64>(s.process->id) : std::nullopt;
             },
             [this](const std::optional<qint64> &, const std::optional<qint64> &) {
                 showProcessOrProgress();
             });
-    watch(
-            engine, this, [](const ProcessFormulaState &s) { return s.rawData; },
+    m_watches.watch(
+            engine, [](const ProcessFormulaState &s) { return s.rawData; },
             [this](const ValueMap &, const ValueMap &) { scheduleAutosave(); });
     // The list shows what the engine derives from the values as they change.
-    if (m_services.processes)
-        watch(
-                engine, this,
-                [](const ProcessFormulaState &s) {
-                    return s.process ? std::optional<ValueMap>(s.process->rawDataDetail)
-                                     : std::nullopt;
-                },
-                [this](const std::optional<ValueMap> &, const std::optional<ValueMap> &now) {
-                    const std::optional<Process> &process = m_services.form.engine.state().process;
-                    if (now && process)
-                        m_services.processes->add(ProcessDetailSyncEvent{*now, process->id});
-                });
+    m_watches.watch(
+            engine,
+            [](const ProcessFormulaState &s) {
+                return s.process ? std::optional<ValueMap>(s.process->rawDataDetail) : std::nullopt;
+            },
+            [this](const std::optional<ValueMap> &, const std::optional<ValueMap> &now) {
+                const std::optional<Process> &process = m_services.form.engine.state().process;
+                if (now && process)
+                    m_services.processes.add(ProcessDetailSyncEvent{*now, process->id});
+            });
     // The activities again when the session gains the forms software.
-    watch(
-            m_services.form.authentication, this,
+    m_watches.watch(
+            m_services.form.authentication,
             [](const AuthenticationState &s) { return sessionHasForms(s); },
             [this](bool, bool) { loadActivities(); });
     showProcessOrProgress();
@@ -647,29 +636,16 @@ ProcessModelView::ProcessModelView(ProcessScreenServices services, ProcessScreen
 
 ProcessModelView::~ProcessModelView()
 {
-    stopWatching(m_services.form.engine, this);
     m_subscription.cancel();
-}
-
-ProviderServiceTabs::~ProviderServiceTabs()
-{
-    stopWatching(m_services.engine, this);
-}
-
-ProcessContentView::~ProcessContentView()
-{
-    stopWatching(m_services.engine, this);
-}
-
-ProcessStepsView::~ProcessStepsView()
-{
-    stopWatching(m_services.form.engine, this);
 }
 
 QCoro::Task<void> ProcessModelView::startHub(QPointer<ProcessModelView> self)
 {
-    if (!self->m_services.hub || !self->m_services.authentication)
+    if (!self->m_services.hub || !self->m_services.authentication) {
+        // Pushed changes of the process do not reach the open screen.
+        reportAbsentPart("process hub follow");
         co_return;
+    }
     Subscription followed = co_await followGrantedProcessChanges(
             *self->m_services.hub, *self->m_services.authentication, self->m_arguments.processId,
             self->m_services.form.engine, self.data());
@@ -685,16 +661,20 @@ void ProcessModelView::showProcessOrProgress()
     if (shows && !m_steps) {
         loadActivities();
         m_steps = new ProcessStepsView(m_services, m_arguments, this);
-        if (m_services.authorizations) {
-            // The form's decisions use the workflow's latest schemas from the next build on.
-            m_watcher = new AuthorizationWatcher(*m_services.authorizations, process->workflow,
-                                                 m_steps, this);
-            m_column->addWidget(m_watcher, 1);
-        } else {
-            m_column->addWidget(m_steps, 1);
-        }
+        // The form's decisions use the workflow's latest schemas from the next build on. The
+        // absent watch hands the steps back.
+        QWidget *shown
+                = m_services.registry.get<ScreenParts>()
+                          .part(QString::fromLatin1(kAuthorizationWatchPart))
+                          .make({.registry = m_services.registry,
+                                 .arguments = Value(ValueMap{{"workflowId", process->workflow.id}}),
+                                 .content = m_steps,
+                                 .parent = this});
+        if (shown && shown != m_steps.data())
+            m_watcher = shown;
+        m_column->addWidget(shown ? shown : m_steps.data(), 1);
     } else if (!shows && m_steps) {
-        QWidget *shown = m_watcher ? static_cast<QWidget *>(m_watcher) : m_steps;
+        QWidget *shown = m_watcher ? m_watcher.data() : m_steps.data();
         shown->hide();
         shown->deleteLater();
         m_steps = nullptr;
@@ -704,8 +684,8 @@ void ProcessModelView::showProcessOrProgress()
 
 void ProcessModelView::loadActivities()
 {
-    if (m_services.activities && sessionHasForms(m_services.form.authentication.state()))
-        m_services.activities->add(ActivityGetEvent{});
+    if (sessionHasForms(m_services.form.authentication.state()))
+        m_services.activities.add(ActivityGetEvent{});
 }
 
 void ProcessModelView::scheduleAutosave()

@@ -6,8 +6,7 @@
 // itself a while after the last change of a value, when the user may save. The engine is the
 // application's: the screen only sends it events and reads its state.
 
-#include "modules/activity_capture/activity_progress_view.h"
-#include "modules/authorization/authorization_watcher.h"
+#include "core/watch.h"
 #include "modules/process/process_flow_controller.h"
 #include "modules/process/process_footer_view.h"
 #include "modules/process/process_screen_rules.h"
@@ -30,9 +29,7 @@ namespace tarvik {
 
 class ActivityBloc;
 class ActivityCaptureBloc;
-class ChatButtonView;
 class AuthenticationRepository;
-class AuthorizationBloc;
 class DrawerBloc;
 class GammeBloc;
 class MenuBloc;
@@ -51,6 +48,24 @@ struct ProcessScreenServices
     const PermissionBloc &permissions;
     Navigator &navigator;
     Notify &notify;
+    // The lists' holder, kept in step with the display values the engine derives, and the
+    // device's copies of the processes the flows open.
+    ProcessBloc &processes;
+    // Where the widgets of other features come from (components/routes/screen_parts.h): the
+    // chat button, the capture progress and the watch over the workflow's authorisation
+    // schemas. A part no feature registered is left out.
+    Registry &registry;
+    // Told of the opened process: the activities (with the forms software), the capture left by
+    // an earlier process, the unread messages.
+    ActivityBloc &activities;
+    ActivityCaptureBloc &capture;
+    MessageBloc &messages;
+    // The routine models of the step's routine elements; told to drop the new rows of the
+    // routine tables when the screen is left.
+    GammeBloc &routines;
+    // Where the back arrow goes when there is no screen to return to: the menu's first entry.
+    const MenuBloc &menu;
+    DrawerBloc &drawer;
     // Without them the screen follows no pushed change.
     HubSubscriber *hub = nullptr;
     AuthenticationRepository *authentication = nullptr;
@@ -58,21 +73,6 @@ struct ProcessScreenServices
     ConnectivityMonitor *connectivity = nullptr;
     // The event loop's when null.
     Timers *timers = nullptr;
-    // The lists' holder, kept in step with the display values the engine derives; without it
-    // the listed copy changes only when the screen hands the process back.
-    ProcessBloc *processes = nullptr;
-    // Without it the workflow's authorisation schemas are not asked again when the form opens.
-    AuthorizationBloc *authorizations = nullptr;
-    // Also told to drop the new rows of the routine tables when the screen is left.
-    GammeBloc *routines = nullptr;
-    // Told of the opened process: the activities (with the forms software), the capture left by
-    // an earlier process, the unread messages; each may be missing.
-    ActivityBloc *activities = nullptr;
-    ActivityCaptureBloc *capture = nullptr;
-    MessageBloc *messages = nullptr;
-    // Where the back arrow goes when there is no screen to return to: the menu's first entry.
-    const MenuBloc *menu = nullptr;
-    DrawerBloc *drawer = nullptr;
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
     // The route table has the conversation screen: only then does the chat button show.
     bool chatAvailable = false;
@@ -90,7 +90,6 @@ class ProviderServiceTabs final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProviderServiceTabs() override;
     ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
                         QWidget *parent = nullptr);
 
@@ -114,6 +113,8 @@ private:
     QLabel *m_error;
     QStackedWidget *m_bodies;
     bool m_syncing = false;
+    // Last: the tab forms deliver what they hold back as they go, and the engine publishes it.
+    WatchScope m_watches{this};
 };
 
 // The body of the shown step: a note while work on the process waits on the device, the banner
@@ -122,13 +123,11 @@ class ProcessContentView final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProcessContentView() override;
-    // Without footer services the step shows no action bar; without the capture holder no
-    // capture progress shows.
-    ProcessContentView(ProcessFormServices services, ConnectivityMonitor *connectivity,
-                       QWidget *parent = nullptr,
-                       std::optional<ProcessFooterServices> footer = std::nullopt,
-                       const ActivityCaptureBloc *capture = nullptr);
+    // Without footer services the step shows no action bar. The capture progress is the part
+    // `registry` has under kCaptureProgressPart; none shows without one.
+    ProcessContentView(ProcessFormServices services, Registry &registry,
+                       ConnectivityMonitor *connectivity, QWidget *parent = nullptr,
+                       std::optional<ProcessFooterServices> footer = std::nullopt);
 
     bool isOffline() const;
     QLabel *offlineBanner() const { return m_banner; }
@@ -138,7 +137,7 @@ public:
     ProviderServiceTabs *tabs() const { return m_tabs; }
     ProcessFooterView *footer() const { return m_footer; }
     // Over a reading step with a single capture in hand; null otherwise.
-    ActivityProgressView *captureProgress() const { return m_progress; }
+    QWidget *captureProgress() const { return m_progress; }
     // The form the action bar acts on: the step's, or the shown tab's.
     ProcessFormView *shownForm() const;
     // The step shown now, rebuilt when the shown step or its elements change.
@@ -155,7 +154,7 @@ private:
     QList<Metric> shownElements() const;
 
     ProcessFormServices m_services;
-    const ActivityCaptureBloc *m_capture;
+    Registry &m_registry;
     ConnectivityMonitor *m_connectivity;
     ConnectivityResult m_status{ConnectionKind::none};
     Subscription m_changes;
@@ -167,7 +166,9 @@ private:
     QPointer<ProviderServiceTabs> m_tabs;
     std::optional<ProcessFooterServices> m_footerServices;
     QPointer<ProcessFooterView> m_footer;
-    QPointer<ActivityProgressView> m_progress;
+    QPointer<QWidget> m_progress;
+    // Last: ends the follow of the engine before the form's inputs deliver what they hold back.
+    WatchScope m_watches{this};
 };
 
 // The header with the step tabs and the back arrow over the shown step's body; follows the
@@ -177,14 +178,13 @@ class ProcessStepsView final : public QWidget
 {
     Q_OBJECT
 public:
-    ~ProcessStepsView() override;
     ProcessStepsView(const ProcessScreenServices &services, ProcessScreenArguments arguments,
                      QWidget *parent = nullptr);
 
     ProcessLayoutHeader *header() const { return m_header; }
     ProcessContentView *content() const { return m_content; }
-    // Null when the conversation screen is not there to open or no conversation is held.
-    ChatButtonView *chatButton() const { return m_chat; }
+    // Null when the conversation screen is not there to open or no chat button is registered.
+    QWidget *chatButton() const { return m_chat; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -202,10 +202,12 @@ private:
     QVBoxLayout *m_column;
     QPointer<ProcessLayoutHeader> m_header;
     ProcessContentView *m_content;
-    ChatButtonView *m_chat = nullptr;
-    // Last: the flows stop following the engine before the children go (their inputs deliver
-    // what they hold back as they go).
+    QWidget *m_chat = nullptr;
+    // The flows stop following the engine before the children go (their inputs deliver what
+    // they hold back as they go).
     std::unique_ptr<ProcessFlowController> m_flow;
+    // Last: the header's follow and the flows' signals end first.
+    WatchScope m_watches{this};
 };
 
 class ProcessModelView final : public QWidget
@@ -222,8 +224,8 @@ public:
     const ProcessScreenArguments &arguments() const { return m_arguments; }
     // Null while the engine holds no process (the progress page shows).
     ProcessStepsView *steps() const { return m_steps; }
-    // Around the steps while they show, when the screen has the authorisation holder.
-    AuthorizationWatcher *authorizationWatcher() const { return m_watcher; }
+    // Around the steps while they show, when the authorisation watch is registered.
+    QWidget *authorizationWatcher() const { return m_watcher; }
     QWidget *progressPage() const { return m_progress; }
     bool isFollowingHub() const { return m_subscription.active(); }
 
@@ -240,10 +242,12 @@ private:
     QVBoxLayout *m_column;
     QWidget *m_progress;
     QPointer<ProcessStepsView> m_steps;
-    QPointer<AuthorizationWatcher> m_watcher;
+    QPointer<QWidget> m_watcher;
     Subscription m_subscription;
     // Moves on with each value change, so that an earlier wait saves nothing.
     quint64 m_autosaveGeneration = 0;
+    // Last: the screen hears nothing of what the steps deliver as they go.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

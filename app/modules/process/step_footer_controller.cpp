@@ -5,6 +5,7 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "core/translation_service.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/routine/gamme_value.h"
 #include "modules/process/process_screen_rules.h"
@@ -20,15 +21,7 @@ bool isTrueFooterValue(const Value &v)
 
 std::optional<qint64> footerStepOrderOf(const Value &v)
 {
-    if (v.isInt())
-        return v.toInt();
-    if (v.isText()) {
-        bool ok = false;
-        const qint64 n = v.toText().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return idFromValue(v, IdForm::Int | IdForm::Text);
 }
 
 ValueMap customActionConfig(const Metric &action)
@@ -38,7 +31,7 @@ ValueMap customActionConfig(const Metric &action)
 
 } // namespace
 
-StepFooterController::StepFooterController(ProcessFormulaBloc &engine, const GammeBloc *routines,
+StepFooterController::StepFooterController(ProcessFormulaBloc &engine, const GammeBloc &routines,
                                            qint64 stepId, StepFormSource form, QObject *parent)
     : QObject(parent), m_engine(engine), m_routines(routines), m_stepId(stepId),
       m_form(std::move(form))
@@ -106,8 +99,8 @@ void StepFooterController::validateWithGamme(const std::shared_ptr<StepFormAcces
 {
     const ProcessFormulaState &state = m_engine.state();
     QMap<QString, QList<GammeModeleMetrique>> models;
-    if (m_routines && m_routines->state().data)
-        models = *m_routines->state().data;
+    if (m_routines.state().data)
+        models = *m_routines.state().data;
     const RoutineCheck check = checkRequiredRoutines(currentStepElements(state), state.groupMetrics,
                                                      state.rawData, models);
     if (!check.complete || !form) {

@@ -62,8 +62,8 @@ class StepFooterController final : public QObject
 {
     Q_OBJECT
 public:
-    // `routines`: the routine models of the step's routine elements; none reads as none loaded.
-    StepFooterController(ProcessFormulaBloc &engine, const GammeBloc *routines, qint64 stepId,
+    // `routines`: the routine models of the step's routine elements.
+    StepFooterController(ProcessFormulaBloc &engine, const GammeBloc &routines, qint64 stepId,
                          StepFormSource form, QObject *parent = nullptr);
 
     // The actions the bar offers now, while online or not.
@@ -123,7 +123,7 @@ private:
     void onStatus(StatusEnum status);
 
     ProcessFormulaBloc &m_engine;
-    const GammeBloc *m_routines;
+    const GammeBloc &m_routines;
     qint64 m_stepId;
     StepFormSource m_form;
     FooterPlan m_plan;

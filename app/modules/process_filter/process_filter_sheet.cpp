@@ -86,14 +86,14 @@ ProcessFilterSelector::ProcessFilterSelector(
     m_rows->setSpacing(processFilterLook().gap);
     column->addWidget(scrolling(inner));
     const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
-    watch(
-            m_services.filters, this,
+    m_watches.watch(
+            m_services.filters,
             [board = m_boardId](const FilterState &s) { return filterGroupsOf(s, board); },
             [queue](const QList<ProcessFilterGroup> &, const QList<ProcessFilterGroup> &) {
                 queue();
             });
-    watch(m_services.permissions, this, &getPermission,
-          [queue](const PermissionMap &, const PermissionMap &) { queue(); });
+    m_watches.watch(m_services.permissions, &getPermission,
+                    [queue](const PermissionMap &, const PermissionMap &) { queue(); });
     rebuild();
 }
 
@@ -241,8 +241,8 @@ ProcessFilterAction::ProcessFilterAction(ProcessFilterServices services, qint64 
     setAccessibleName(uiText(u"Filtres"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::clicked, this, &ProcessFilterAction::openBottomSheet);
-    watch(
-            m_services.settings, this,
+    m_watches.watch(
+            m_services.settings,
             [board = m_boardId](const UserSettingBloc &b) { return selectSavedFilterId(b, board); },
             [this](const Value &, const Value &) { refresh(); });
     refresh();

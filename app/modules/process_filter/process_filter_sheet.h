@@ -4,6 +4,7 @@
 // and the value sheet a "Workflow" group asks first. Choosing a group saves it as the user's
 // choice for the board and hands the list its filter queries.
 
+#include "core/watch.h"
 #include "models/process/tableau.h"
 #include "platform/subscription.h"
 
@@ -62,6 +63,8 @@ private:
     std::function<void(const ProcessFilterGroup &)> m_onChosen;
     QList<ProcessFilterGroup> m_listed;
     QVBoxLayout *m_rows;
+    // Last: the follows of the holders end before the rows go.
+    WatchScope m_watches{this};
 };
 
 // The value sheet of a "Workflow" group: a back button and the picker of its control element.
@@ -132,6 +135,8 @@ private:
     QueryCallback m_onQuery;
     QPointer<BottomSheet> m_sheet;
     QPointer<BottomSheet> m_valueSheet;
+    // Last: the follow of the saved filter ends before the sheets go.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -118,8 +118,7 @@ void SingleChoiceView::setInputs(const ElementInputs &inputs)
     m_inputs.valid = inputs.valid;
     m_inputs.parts = inputs.parts;
     // The choice follows what is stored; the user's tap shows at once and is stored meanwhile.
-    const bool changed = !m_seen || *m_seen != inputs.value;
-    m_seen = inputs.value;
+    const bool changed = m_seen.changed(inputs.value);
     if (changed)
         m_choice = inputs.value.isText() ? std::optional<QString>(inputs.value.toText())
                                          : std::nullopt;
@@ -187,8 +186,7 @@ void MultipleChoiceView::setInputs(const ElementInputs &inputs)
     m_inputs.metric = inputs.metric;
     m_inputs.busy = inputs.busy;
     m_inputs.parts = inputs.parts;
-    const bool changed = !m_seen || *m_seen != inputs.value;
-    m_seen = inputs.value;
+    const bool changed = m_seen.changed(inputs.value);
     if (changed)
         m_selected = multipleChoiceStart(inputs.metric,
                                          inputs.value.isList() ? inputs.value : Value(ValueList()))
@@ -265,8 +263,7 @@ void DropdownView::setInputs(const ElementInputs &inputs)
     m_options = optionsOf(inputs.metric);
     m_translations = optionTranslations(languageOf(inputs), inputs.metric);
 
-    const bool changed = !m_seen || *m_seen != inputs.value;
-    m_seen = inputs.value;
+    const bool changed = m_seen.changed(inputs.value);
     if (changed)
         m_current = inputs.value;
     ElementInputs registered = inputs;

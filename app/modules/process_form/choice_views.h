@@ -6,6 +6,7 @@
 // chosen is also stored and counts for the required check.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -45,7 +46,7 @@ protected:
 
     ElementInputs m_inputs;
     // The stored value last handed in, to tell a new one from a repeat.
-    std::optional<Value> m_seen;
+    ShownMemo<Value> m_seen;
     bool m_defaultDone = false;
     bool m_wide = false;
     QLabel *m_title;
@@ -112,7 +113,7 @@ private:
     ActionSheet *m_sheet;
     ElementInputs m_inputs;
     Value m_current;
-    std::optional<Value> m_seen;
+    ShownMemo<Value> m_seen;
     bool m_defaultDone = false;
     bool m_multiple = false;
     QStringList m_options;

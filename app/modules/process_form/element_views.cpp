@@ -72,10 +72,8 @@ void ShortTextView::setInputs(const ElementInputs &inputs)
     m_input->setValidator(requiredTextCheck(inputs.metric));
 
     const QString shown = textOrEmpty(inputs.value);
-    const std::pair<QString, bool> effect{shown, loading};
-    if (m_effect == effect)
+    if (!m_effect.changed({shown, loading}))
         return;
-    m_effect = effect;
     if (loading || m_controller->text() == shown)
         return;
     // The user's text wins over a value that arrived meanwhile.
@@ -124,10 +122,8 @@ void LongTextView::setInputs(const ElementInputs &inputs)
     m_area->setValid(inputs.valid);
     m_area->setValidator(requiredTextCheck(inputs.metric));
 
-    const std::pair<Value, bool> effect{inputs.value, inputs.loading};
-    if (m_effect == effect)
+    if (!m_effect.changed({inputs.value, inputs.loading}))
         return;
-    m_effect = effect;
     if (inputs.loading || (inputs.value.isText() && m_controller->text() == inputs.value.toText()))
         return;
     if (m_typed) {
@@ -182,10 +178,8 @@ void NumericValueView::setInputs(const ElementInputs &inputs)
     m_input->setSuffixText(config ? config->unit.value_or(QString()) : QString());
 
     const Value value(textOrEmpty(inputs.value));
-    const std::pair<Value, bool> effect{value, inputs.loading};
-    if (m_effect == effect)
+    if (!m_effect.changed({value, inputs.loading}))
         return;
-    m_effect = effect;
     if (inputs.loading || m_controller->text() == value.toText())
         return;
     if (m_typed) {
@@ -329,9 +323,7 @@ void CocheView::setInputs(const ElementInputs &inputs)
         m_inputs.onChanged = inputs.onChanged;
     registerField(inputs);
     const bool ticked = inputs.value.isBool() && inputs.value.toBool();
-    const std::tuple<QString, bool, bool> shown{inputs.label, ticked, inputs.busy};
-    if (m_shown != shown) {
-        m_shown = shown;
+    if (m_shown.changed({inputs.label, ticked, inputs.busy})) {
         delete m_tile;
         m_tile = new CheckboxTile({.label = inputs.label,
                                    .value = ticked,

@@ -5,6 +5,7 @@
 // the form. The blank spaces and the placeholder are the form kit's.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 #include "components/inputs/value_debounce.h"
 #include "components/shared/tiles.h"
 
@@ -40,7 +41,7 @@ private:
     TextController *m_controller;
     BaseInput *m_input;
     ElementInputs m_inputs;
-    std::optional<std::pair<QString, bool>> m_effect; // shown text and loading last seen
+    ShownMemo<std::pair<QString, bool>> m_effect; // shown text and loading last seen
     bool m_typed = false;
     ValueDebounce<QString> m_debounce;
 };
@@ -58,7 +59,7 @@ private:
     TextController *m_controller;
     InputArea *m_area;
     ElementInputs m_inputs;
-    std::optional<std::pair<Value, bool>> m_effect;
+    ShownMemo<std::pair<Value, bool>> m_effect;
     bool m_typed = false;
 };
 
@@ -82,7 +83,7 @@ private:
     TextController *m_controller;
     BaseInput *m_input;
     ElementInputs m_inputs;
-    std::optional<std::pair<Value, bool>> m_effect;
+    ShownMemo<std::pair<Value, bool>> m_effect;
     bool m_typed = false;
     ValueDebounce<QString> m_debounce;
 };
@@ -157,7 +158,7 @@ private:
     QPointer<CheckboxTile> m_tile;
     RequiredMessage *m_required = nullptr;
     ElementInputs m_inputs;
-    std::optional<std::tuple<QString, bool, bool>> m_shown; // label, ticked, disabled
+    ShownMemo<std::tuple<QString, bool, bool>> m_shown; // label, ticked, disabled
 };
 
 // "libelle" and "child_information": a fixed text.

@@ -21,16 +21,13 @@
 #include "core/notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/file_upload_rules.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
 #include "platform/pdf_support.h"
 #include "platform/url_launcher.h"
-#include "repositories/document_repository.h"
-#include "repositories/process_repository.h"
-#include "services/offline/process_upload_file_service.h"
-#include "storages/asset_boxes.h"
 
 #include <QDialog>
 #include <QFile>
@@ -147,6 +144,62 @@ QString fileUploadStyle(const ThemeData &theme)
     return s;
 }
 
+// What the engine answers to one fetch of a process file, noted as it publishes it: the one slot
+// of its state may hold another fetch's answer by the time the waiter resumes.
+struct FetchWait
+{
+    std::optional<FileFetch> outcome;
+    bool processLeft = false;
+    // The process showed none for a while (a reload): an answer that came meanwhile was dropped.
+    bool reloading = false;
+    bool askAgain = false;
+};
+
+// The process file's copy on this machine, fetched by the engine; throws what went wrong. The
+// engine outlives the views (it lives as long as the program), not the process it shows: once
+// another process is shown, no answer comes. A reload of the same process is no leaving, but the
+// engine drops an answer that comes while it shows none: the fetch is asked again once it is back.
+QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetchEvent event)
+{
+    const quint64 request = event.request;
+    const std::optional<qint64> asked = selectProcessId(engine.state());
+    auto wait = std::make_shared<FetchWait>();
+    ProcessFormulaBloc *source = &engine;
+    const QMetaObject::Connection noting = QObject::connect(
+            source, &StateHolderBase::changed, source, [wait, source, request, asked] {
+                const ProcessFormulaState &s = source->state();
+                const bool done = s.fetched.status == FileFetchStatus::fetched
+                        || s.fetched.status == FileFetchStatus::failed;
+                const std::optional<qint64> shown = selectProcessId(s);
+                if (s.fetched.request == request && done) {
+                    wait->outcome = s.fetched;
+                } else if (!shown) {
+                    wait->reloading = true;
+                } else if (shown != asked) {
+                    wait->processLeft = true;
+                } else if (wait->reloading) {
+                    wait->reloading = false;
+                    wait->askAgain = true;
+                }
+            });
+    source->add(event);
+    while (!wait->outcome && !wait->processLeft) {
+        if (wait->askAgain) {
+            wait->askAgain = false;
+            source->add(event);
+            continue;
+        }
+        if (!co_await nextSignal(source, &StateHolderBase::changed))
+            break;
+    }
+    QObject::disconnect(noting);
+    if (!wait->outcome)
+        throw std::runtime_error("another process was opened before its file came");
+    if (wait->outcome->status == FileFetchStatus::failed)
+        throw std::runtime_error(wait->outcome->error.toStdString());
+    co_return wait->outcome->path;
+}
+
 } // namespace
 
 // ---- services
@@ -158,17 +211,12 @@ std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registr
 {
     auto s = std::make_shared<FileElementServices>(
             FileElementServices{navigator, notify, media, nullptr, std::move(serverBase)});
-    s->processes = registry.peek<ProcessRepository>();
     s->settings = registry.peek<SettingBloc>();
-    s->documents = registry.peek<DocumentBloc>();
-    if (!s->documents) {
-        // Made here the first time: the library loads when a document button first shows.
-        try {
-            s->documents = &registry.set<DocumentBloc>(std::make_unique<DocumentBloc>(
-                    registry.get<DocumentRepository>(), DocumentBox::instance()));
-        } catch (const RegistryError &e) {
-            qCInfo(lcUi) << "No document library:" << e.what();
-        }
+    // The library loads when a document button first shows.
+    try {
+        s->documents = &registry.get<DocumentBloc>();
+    } catch (const RegistryError &e) {
+        qCInfo(lcUiProcess) << "No document library:" << e.what();
     }
     const QString host = s->apiHost();
     s->download = [host](QString url) -> QCoro::Task<QString> {
@@ -462,10 +510,12 @@ void FileUploadView::setInputs(const ElementInputs &inputs)
                          fileUploadStartsFilled(processFiles, inputs.metric.id) ? Value(true)
                                                                                 : Value(),
                          requiredValidator(isMandatory()));
-    if (m_lastProcessFiles && *m_lastProcessFiles != processFiles && isMandatory()
+    // A mandatory field left without a file of its own is emptied when the files change; the
+    // files first shown are no change.
+    const bool seenBefore = m_lastProcessFiles.last().has_value();
+    if (m_lastProcessFiles.changed(processFiles) && seenBefore && isMandatory()
         && elementFiles(processFiles, inputs.metric.id).isEmpty())
         tellField(Value());
-    m_lastProcessFiles = processFiles;
 
     m_label->setText(inputs.label);
     const bool red = isMandatory() && !inputs.valid;
@@ -611,7 +661,7 @@ void FileUploadView::addPicture(const QString &path)
                                      std::move(board), self->m_files->apiHost());
                 });
     } catch (const std::exception &e) {
-        qCWarning(lcUi) << "Picture not read:" << e.what();
+        qCWarning(lcUiProcess) << "Picture not read:" << e.what();
         m_files->notify.showSnackBar(uiText(u"L'image choisie ne peut pas être lue."),
                                      NoticeKind::Error);
     }
@@ -713,11 +763,13 @@ void FileUploadView::openFile(const ProcessFile &file)
 QCoro::Task<QString> FileUploadView::localCopy(ProcessFile file)
 {
     const QString path = filePath(file);
-    if (!m_files || !m_files->processes)
+    const ProcessFormServices *services = formServices(m_inputs);
+    if (!services)
         co_return path;
-    co_return co_await ProcessUploadFileService::loadNetwork(
-            *m_files->processes, file.id, file.metriqueId.value_or(m_inputs.metric.id), path,
-            processId());
+    ProcessFileFetchEvent event{file.id, file.metriqueId.value_or(m_inputs.metric.id), path,
+                                nextProcessRequest()};
+    QCoro::Task<QString> fetch = fetchedByEngine(services->engine, std::move(event));
+    co_return co_await fetch;
 }
 
 QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, ProcessFile file)
@@ -747,11 +799,11 @@ QCoro::Task<void> FileUploadView::openThroughLauncher(QUrl url)
 {
     UrlLauncher *launcher = m_files ? m_files->launcher : nullptr;
     if (!launcher) {
-        qCWarning(lcUi) << "No launcher on this machine: the file stays closed";
+        qCWarning(lcUiProcess) << "No launcher on this machine: the file stays closed";
         co_return;
     }
     if (!co_await launcher->launch(url))
-        qCWarning(lcUi).noquote() << "Could not launch " + url.toString();
+        qCWarning(lcUiProcess).noquote() << "Could not launch " + url.toString();
 }
 
 void FileUploadView::showViewPage(const ProcessFile &file)

@@ -7,6 +7,7 @@
 // engine's file list.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "models/process/process_parts.h"
@@ -32,7 +33,6 @@ class DocumentSource;
 class Navigator;
 class Notify;
 class ProcessFormulaBloc;
-class ProcessRepository;
 class Registry;
 class SettingBloc;
 class UrlLauncher;
@@ -54,8 +54,6 @@ struct FileElementServices
     UrlLauncher *launcher = nullptr;
     // The company server: only its addresses open in the browser, stored drawings are below it.
     QUrl serverBase;
-    // The process files' downloads; none: the file's own path is shown.
-    ProcessRepository *processes = nullptr;
     // The document library; none: no document button.
     DocumentBloc *documents = nullptr;
     // An equipment's documents, for the elements that offer them (the equipment feature's);
@@ -213,7 +211,7 @@ private:
     // Disabled, the document button, the equipment-document button.
     std::optional<std::tuple<bool, bool, bool>> m_actionsShown;
     std::optional<std::pair<QList<ProcessFile>, bool>> m_listShown; // files, disabled
-    std::optional<QList<ProcessFile>> m_lastProcessFiles;
+    ShownMemo<QList<ProcessFile>> m_lastProcessFiles;
 };
 
 } // namespace tarvik

@@ -52,6 +52,12 @@ GroupView::GroupView(StepForm &form, QWidget *parent)
     m_redraw = oncePerTurn(this, [this] { redraw(); });
 }
 
+GroupView::~GroupView()
+{
+    // While the group is whole: a nested form reports into it as it goes.
+    dropRows();
+}
+
 void GroupView::setInputs(const ElementInputs &inputs)
 {
     const bool first = !m_fieldName;
@@ -68,8 +74,8 @@ void GroupView::setInputs(const ElementInputs &inputs)
     // The working map is the group's truth while it lives; a stored map changed by someone else
     // (a rule, another device) replaces it.
     const ValueMap stored = mapOf(inputs.value);
-    const bool adopt = first || (stored != *m_seen && stored != m_local);
-    m_seen = stored;
+    const bool storedChanged = m_seen.changed(stored);
+    const bool adopt = first || (storedChanged && stored != m_local);
     if (adopt) {
         m_local = stored;
         m_selectedIds.clear();
@@ -183,9 +189,8 @@ void GroupView::report()
         m_inputs.onChanged(Value(m_local));
 }
 
-void GroupView::redraw()
+void GroupView::dropRows()
 {
-    const ProcessFormServices *services = formServices(m_inputs);
     // Nested forms deliver what they still hold before they go.
     for (const QPointer<ProcessFormView> &nested : std::as_const(m_nested)) {
         if (nested)
@@ -196,6 +201,12 @@ void GroupView::redraw()
         delete row.data();
     m_rows.clear();
     m_rowById.clear();
+}
+
+void GroupView::redraw()
+{
+    const ProcessFormServices *services = formServices(m_inputs);
+    dropRows();
 
     const QString language = choiceLanguage(services ? services->translations : nullptr);
     const std::optional<ValueMap> labels = optionTranslations(language, m_inputs.metric);

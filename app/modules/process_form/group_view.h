@@ -5,6 +5,7 @@
 // group's id: chosen option id -> option name, nested element id -> its value.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 
 #include <QList>
 #include <QMap>
@@ -24,6 +25,7 @@ class GroupView final : public ElementView
     Q_OBJECT
 public:
     explicit GroupView(StepForm &form, QWidget *parent = nullptr);
+    ~GroupView() override;
     void setInputs(const ElementInputs &inputs) override;
     void flush() override;
 
@@ -41,6 +43,7 @@ public:
 
 private:
     void redraw();
+    void dropRows();
     void nestedChanged(const ValueMap &entries);
     void report();
     const Metric *option(qint64 id) const;
@@ -48,7 +51,7 @@ private:
 
     ElementInputs m_inputs;
     ValueMap m_local;
-    std::optional<ValueMap> m_seen;
+    ShownMemo<ValueMap> m_seen;
     QList<qint64> m_selectedIds;
     bool m_multiple = false;
     int m_indent = 0;

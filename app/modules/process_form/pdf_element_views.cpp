@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
@@ -33,14 +34,14 @@ QString pdfStyle(const ThemeData &theme)
 QString textAt(const Value &entry, const char *key)
 {
     if (!entry.isMap()) {
-        qCWarning(lcUi) << "Error accessing" << key << ": the entry is no map";
+        qCWarning(lcUiProcess) << "Error accessing" << key << ": the entry is no map";
         return QString();
     }
     const Value &v = entry.toMap().value(key);
     if (v.isNull())
         return QString();
     if (!v.isText()) {
-        qCWarning(lcUi) << "Error accessing" << key << ": it is no text";
+        qCWarning(lcUiProcess) << "Error accessing" << key << ": it is no text";
         return QString();
     }
     return v.toText();
@@ -118,9 +119,8 @@ void StepPdfView::setInputs(const ElementInputs &inputs)
     const ProcessFormServices *services = formServices(inputs);
     m_files = services ? services->files.get() : nullptr;
     const QList<StepPdfEntry> entries = stepPdfEntries(inputs.value);
-    if (m_shown == entries)
+    if (!m_shown.changed(entries))
         return;
-    m_shown = entries;
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();

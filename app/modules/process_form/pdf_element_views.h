@@ -5,6 +5,7 @@
 
 #include "components/form/element_view.h"
 #include "components/form/pdf_picker.h"
+#include "components/form/shown_memo.h"
 #include "core/value.h"
 
 #include <QColor>
@@ -48,7 +49,7 @@ public:
 private:
     QVBoxLayout *m_column;
     const FileElementServices *m_files = nullptr;
-    std::optional<QList<StepPdfEntry>> m_shown;
+    ShownMemo<QList<StepPdfEntry>> m_shown;
 };
 
 // The page of one step PDF: downloaded, then shown with a close control.

@@ -42,8 +42,7 @@ void MultipleIdPickerView::setInputs(const ElementInputs &inputs)
     m_inputs.parts = inputs.parts;
     m_inputs.busy = inputs.busy || inputs.readOnly || inputs.disabled;
     // The shown choice follows what is stored.
-    if (!m_seen || *m_seen != inputs.value) {
-        m_seen = inputs.value;
+    if (m_seen.changed(inputs.value)) {
         m_chosen = chosenIdsOf(inputs.value);
     }
     registerField(inputs);
@@ -70,7 +69,7 @@ void MultipleIdPickerView::tapped(qint64 id)
     for (qint64 chosenId : std::as_const(m_chosen))
         ids.append(Value(chosenId));
     const Value value(ids);
-    m_seen = value;
+    m_seen.remember(value);
     tellField(value);
     showText();
     if (m_inputs.onChanged)

@@ -4,6 +4,7 @@
 // lists their holders have loaded. Each stores the chosen ids in the order they were ticked; the
 // list may end empty.
 
+#include "components/form/shown_memo.h"
 #include "modules/process_form/picker_views.h"
 
 namespace tarvik {
@@ -30,7 +31,7 @@ protected:
 
     ElementInputs m_inputs;
     QList<qint64> m_chosen;
-    std::optional<Value> m_seen;
+    ShownMemo<Value> m_seen;
     bool m_watching = false;
 };
 

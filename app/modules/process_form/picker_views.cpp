@@ -14,6 +14,7 @@
 #include "components/sheets/option_lists.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
 #include "modules/process_form/choice_look.h"
@@ -29,15 +30,7 @@ namespace {
 
 std::optional<qint64> idOf(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 id = value.toText().toLongLong(&ok);
-        if (ok)
-            return id;
-    }
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::Text);
 }
 
 QVBoxLayout *pickerColumn(QWidget *view)
@@ -210,8 +203,7 @@ void SupplierPickerView::setInputs(const ElementInputs &inputs)
     m_inputs.metric = inputs.metric;
     m_inputs.parts = inputs.parts;
     // The shown supplier follows what is stored.
-    if (!m_seen || *m_seen != inputs.value) {
-        m_seen = inputs.value;
+    if (m_seen.changed(inputs.value)) {
         m_chosen = idOf(inputs.value);
     }
     ElementInputs registered = inputs;
@@ -462,10 +454,8 @@ void ButtonCreateWorkflowView::refresh()
                 && getWorkflow(services->catalogs->state(), process->workflow.id).has_value();
     }
     const bool disabled = !modelLoaded || allowedModels().isEmpty();
-    const std::pair<QString, bool> shown{m_inputs.label, disabled};
-    if (m_shown == shown)
+    if (!m_shown.changed({m_inputs.label, disabled}))
         return;
-    m_shown = shown;
     delete m_button;
     m_button = workflowButton(
             m_inputs.label, disabled, [this] { press(); }, this);
@@ -555,8 +545,7 @@ void ButtonSequencingView::setInputs(const ElementInputs &inputs)
     registerField(registered);
     // The step's flag decides, whatever was typed.
     tellField(registered.value);
-    if (m_shown != inputs.label) {
-        m_shown = inputs.label;
+    if (m_shown.changed(inputs.label)) {
         delete m_button;
         m_button = workflowButton(inputs.label, true, {}, m_frame);
         m_frame->layout()->addWidget(m_button);

@@ -6,6 +6,7 @@
 // server: the engine's events do.
 
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 #include "components/shared/buttons.h"
 
 #include <QLabel>
@@ -87,7 +88,7 @@ private:
 
     ElementInputs m_inputs;
     std::optional<qint64> m_chosen;
-    std::optional<Value> m_seen;
+    ShownMemo<Value> m_seen;
     bool m_watching = false;
 };
 
@@ -136,7 +137,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<BaseButton> m_button;
     ElementInputs m_inputs;
-    std::optional<std::pair<QString, bool>> m_shown;
+    ShownMemo<std::pair<QString, bool>> m_shown;
     bool m_watching = false;
 };
 
@@ -162,7 +163,7 @@ private:
     QWidget *m_frame;
     QLabel *m_icon;
     RequiredMessage *m_required;
-    std::optional<QString> m_shown;
+    ShownMemo<QString> m_shown;
 };
 
 } // namespace tarvik

@@ -76,8 +76,8 @@ ProcessFormPage::ProcessFormPage(ProcessFormPageServices services, qint64 proces
     m_column->addWidget(m_empty, 1);
 
     ProcessFormulaBloc &engine = m_services.form.engine;
-    watch(engine, this, &headerOf,
-          [this](const FormHeaderSlice &, const FormHeaderSlice &) { rebuildHeader(); });
+    m_watches.watch(engine, &headerOf,
+                    [this](const FormHeaderSlice &, const FormHeaderSlice &) { rebuildHeader(); });
     const std::optional<Process> &open = engine.state().process;
     if (!open || open->id != processId)
         engine.add(ProcessGetOneEvent{processId, std::nullopt});

@@ -48,6 +48,8 @@ private:
     QPointer<ProcessLayoutHeader> m_header;
     ProcessFormView *m_form;
     QLabel *m_empty;
+    // Last: the form delivers what it holds as it goes, and the header must not follow then.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -131,10 +131,10 @@ ProcessFormView::ProcessFormView(ProcessFormServices services, ProcessFormInputs
     m_grid->setVerticalSpacing(look.gridGap);
     m_grid->setAlignment(Qt::AlignTop);
     m_queueRebuild = oncePerTurn(this, [this] { rebuild(); });
-    watch(m_services.engine, this, &sliceOf,
-          [this](const FormSlice &, const FormSlice &) { m_queueRebuild(); });
-    watch(
-            m_services.authentication, this,
+    m_watches.watch(m_services.engine, &sliceOf,
+                    [this](const FormSlice &, const FormSlice &) { m_queueRebuild(); });
+    m_watches.watch(
+            m_services.authentication,
             [](const AuthenticationState &s) { return s.authentication; },
             [this](const auto &, const auto &) { m_queueRebuild(); });
     rebuild();

@@ -11,6 +11,7 @@
 #include "components/form/form_parts.h"
 #include "components/signature/signature_dialog.h"
 #include "core/value.h"
+#include "core/watch.h"
 #include "models/process/metric.h"
 #include "modules/process_form/form_element_rules.h"
 #include "modules/process_form/process_form_registration.h"
@@ -154,6 +155,8 @@ private:
     std::optional<std::pair<bool, bool>> m_class; // phone, landscape
     bool m_mayEdit = false;
     bool m_mayFill = false;
+    // Last: the watches end before the members they reach.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

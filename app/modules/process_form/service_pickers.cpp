@@ -11,6 +11,7 @@
 #include "components/sheets/bottom_sheet.h"
 #include "components/tree/tree_picker.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "modules/process_form/process_form_view.h"
 #include "theme/theme.h"
@@ -64,14 +65,7 @@ ValueList servicePickerList(const Value &stored, const char *key)
 
 std::optional<qint64> servicePickerIdOf(const Value &entry)
 {
-    if (entry.isInt())
-        return entry.toInt();
-    if (entry.isMap()) {
-        const Value &id = entry.toMap().value(MapKey(QStringLiteral("id")));
-        if (id.isInt())
-            return id.toInt();
-    }
-    return std::nullopt;
+    return idFromValue(entry, IdForm::Int | IdForm::MapId);
 }
 
 QList<Node> departmentChildren(const QList<Service> &departments, std::optional<qint64> parent,
@@ -261,8 +255,7 @@ void ServicePickerView::setInputs(const ElementInputs &inputs)
     m_inputs.disabled = inputs.disabled || inputs.readOnly || inputs.busy;
     // The companies-and-departments picker keeps its own choice while it is shown; the
     // departments picker follows what is stored.
-    if (!m_seen || (!withCompanies() && *m_seen != inputs.value)) {
-        m_seen = inputs.value;
+    if ((!m_seen.last() || !withCompanies()) && m_seen.changed(inputs.value)) {
         m_selection = withCompanies()
                 ? service_picker::companyServiceSelection(inputs.value, isMultiple())
                 : service_picker::departmentSelection(inputs.value);
@@ -367,7 +360,7 @@ void ServicePickerView::closed()
     const Value value = withCompanies()
             ? service_picker::companyServiceValue(m_selection, isMultiple())
             : service_picker::departmentValue(m_selection);
-    m_seen = value;
+    m_seen.remember(value);
     tellField(value);
     if (m_inputs.onChanged)
         m_inputs.onChanged(value);

@@ -5,6 +5,7 @@
 
 #include "components/form/element_view.h"
 #include "components/form/shared_view_codes.h"
+#include "components/form/shown_memo.h"
 #include "components/tree/node.h"
 #include "models/organisation/provider.h"
 #include "models/organisation/service.h"
@@ -76,7 +77,7 @@ private:
     ActionSheet *m_sheet;
     QPointer<TreePicker> m_picker;
     Value m_selection;
-    std::optional<Value> m_seen;
+    ShownMemo<Value> m_seen;
     bool m_watching = false;
 };
 

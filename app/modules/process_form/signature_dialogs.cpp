@@ -12,6 +12,7 @@
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "modules/process_form/process_form_view.h"
 
@@ -63,14 +64,7 @@ qint64 valueOf(const ValueMap &option)
 
 std::optional<qint64> idOfEntry(const Value &entry)
 {
-    if (entry.isInt())
-        return entry.toInt();
-    if (entry.isMap()) {
-        const Value &id = entry.toMap().value("id");
-        if (id.isInt())
-            return id.toInt();
-    }
-    return std::nullopt;
+    return idFromValue(entry, IdForm::Int | IdForm::MapId);
 }
 
 std::optional<qint64> signedInCompany(const SignerDirectory &d)

@@ -14,6 +14,7 @@
 #include "core/translation_service.h"
 #include "core/utils/date_utils.h"
 #include "core/watch.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/signature_dialogs.h"
 #include "modules/process_form/signature_rules.h"
@@ -282,9 +283,8 @@ void SignaturePickerView::arrange()
     const SignatureItemLayout shape
             = showItemSignature(Responsive::isTablet(metrics) || Responsive::isLandscape(metrics),
                                 signatureCommentsAllowed(m_inputs.metric));
-    if (m_layout == shape)
+    if (!m_layout.changed(shape))
         return;
-    m_layout = shape;
     const SignatureLook &look = signatureLook();
     auto *box = static_cast<QBoxLayout *>(m_item->layout());
     while (box->count() > 0)
@@ -362,7 +362,7 @@ void SignaturePickerView::submit(const ValueMap &result)
     const std::optional<Authentication> &auth = services->authentication.state().authentication;
     if (!auth) {
         // The drawing would go nowhere without a word.
-        qCWarning(lcUi) << "A signature was drawn while nobody is signed in; not registered";
+        qCWarning(lcUiProcess) << "A signature was drawn while nobody is signed in; not registered";
         if (services->notify)
             services->notify->showSnackBar(uiText(kDrawnSignatureLost), NoticeKind::Error);
         return;

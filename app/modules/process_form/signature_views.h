@@ -6,6 +6,7 @@
 
 #include "blocs/process_form/process_formula_state.h"
 #include "components/form/element_view.h"
+#include "components/form/shown_memo.h"
 #include "models/organisation/provider_service.h"
 #include "models/process/process.h"
 #include "modules/process_form/signature_dialogs.h"
@@ -104,7 +105,7 @@ private:
     QPointer<StepSignatureDialog> m_dialog;
     QStringList m_signerTexts;
     QStringList m_commentTexts;
-    std::optional<SignatureItemLayout> m_layout;
+    ShownMemo<SignatureItemLayout> m_layout;
     bool m_watching = false;
 };
 

@@ -14,6 +14,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/process/process_log.h"
 #include "modules/process_form/process_form_registration.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
@@ -364,26 +365,26 @@ void TableElementView::setInputs(const ElementInputs &inputs)
         }
         m_rows = shared;
         const qint64 id = inputs.metric.id;
-        watch(
-                *m_rows, this, [id](const TableauState &s) { return s.row.value(id); },
+        m_watches.watch(
+                *m_rows, [id](const TableauState &s) { return s.row.value(id); },
                 [this](const TableauRow &, const TableauRow &) { refresh(); });
     }
     if (!m_watching && services && services->users) {
         m_watching = true;
-        watch(
-                *services->users, this, [](const UserState &s) { return s.companyUsers; },
+        m_watches.watch(
+                *services->users, [](const UserState &s) { return s.companyUsers; },
                 [this](const auto &, const auto &) { refresh(); });
     }
     // Contractor, department and person cells show names from these lists.
     if (!m_watchingLists && services) {
         m_watchingLists = true;
         if (services->providers)
-            watch(
-                    *services->providers, this, [](const ProviderState &s) { return s.data; },
+            m_watches.watch(
+                    *services->providers, [](const ProviderState &s) { return s.data; },
                     [this](const auto &, const auto &) { refresh(); });
         if (services->departments)
-            watch(
-                    *services->departments, this, [](const ServiceState &s) { return s.data; },
+            m_watches.watch(
+                    *services->departments, [](const ServiceState &s) { return s.data; },
                     [this](const auto &, const auto &) { refresh(); });
     }
 
@@ -513,7 +514,7 @@ bool TableElementView::updateRow(const QString &key, const ValueMap &row)
         return false;
     const std::optional<qint64> at = rowPosition(engineRows(), key);
     if (!at) {
-        qCWarning(lcUi) << "A table row edited while it was removed is not written back";
+        qCWarning(lcUiProcess) << "A table row edited while it was removed is not written back";
         return false;
     }
     services->engine.add(ProcessUpdateRowToTableauEvent{engineKey(), *at, withRowUuid(row)});
@@ -935,8 +936,8 @@ TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
     veilLine->addWidget(new BusyIndicator(look.actionWidth, m_veil), 0, Qt::AlignCenter);
     m_veil->hide();
     if (const ProcessFormServices *services = host.services()) {
-        watch(
-                services->engine, this, [](const ProcessFormulaState &s) { return s.status; },
+        m_watches.watch(
+                services->engine, [](const ProcessFormulaState &s) { return s.status; },
                 [this](StatusEnum, StatusEnum now) {
                     if (now == StatusEnum::syncing) {
                         m_veil->setGeometry(rect());

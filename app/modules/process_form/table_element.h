@@ -8,6 +8,7 @@
 
 #include "blocs/workflow/workflow_bloc.h"
 #include "components/form/element_view.h"
+#include "core/watch.h"
 #include "modules/process_form/table_element_rules.h"
 
 #include <QHash>
@@ -107,6 +108,8 @@ private:
     QList<qint64> m_askedUsers;
     bool m_watching = false;
     bool m_watchingLists = false;
+    // Last: the watches end before the rows and cells they refresh.
+    WatchScope m_watches{this};
 };
 
 // The grid: headers, the stored rows, then the input row with its add control.
@@ -233,6 +236,7 @@ private:
     QPointer<BaseButton> m_editSave;
     int m_addGeneration = 0;
     int m_editGeneration = 0;
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

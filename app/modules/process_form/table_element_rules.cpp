@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
+#include "core/value_ids.h"
 #include "modules/process_form/process_form_registration.h"
 
 #include <QHash>
@@ -35,13 +36,10 @@ bool isIdMapList(const Value &value)
     return !first.isInt() && first.isMap() && !first["id"].isNull();
 }
 
+// Numbers read back from JSON may come as whole doubles.
 std::optional<qint64> wholeId(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isDouble() && value.toDouble() == qint64(value.toDouble()))
-        return qint64(value.toDouble());
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::WholeDouble);
 }
 
 std::optional<qint64> firstId(const Value &value)

@@ -33,7 +33,6 @@
 #include "modules/process_list/process_list_look.h"
 #include "modules/process_list/process_list_model.h"
 #include "repositories/authentication_repository.h"
-#include "storages/process_boxes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,7 +76,7 @@ bool putHandedBack(ProcessBloc &processes, const Value &result)
     QList<Process> stored;
     for (const qint64 id : *ids) {
         try {
-            if (std::optional<Process> process = ProcessBox::instance().get(MapKey(id))) {
+            if (std::optional<Process> process = selectStoredProcess(processes, id)) {
                 stored.append(std::move(*process));
                 continue;
             }
@@ -276,22 +275,22 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     });
 
     const std::function<void()> queue = oncePerTurn(this, [this] { rebuild(); });
-    connect(&m_pager, &ProcessListPager::itemsChanged, this, queue);
-    connect(&m_pager, &ProcessListPager::created, this, [this](const Process &p) { open(p); });
-    watch(
-            m_services.processes, this, [](const ProcessState &s) { return s.status; },
+    m_watches.connect(&m_pager, &ProcessListPager::itemsChanged, queue);
+    m_watches.connect(&m_pager, &ProcessListPager::created, [this](const Process &p) { open(p); });
+    m_watches.watch(
+            m_services.processes, [](const ProcessState &s) { return s.status; },
             [queue](StatusEnum, StatusEnum) { queue(); });
-    watch(
-            m_services.pages, this, [](const PageState &s) { return s.data; },
+    m_watches.watch(
+            m_services.pages, [](const PageState &s) { return s.data; },
             [this, queue](const QList<Page> &, const QList<Page> &) {
                 refreshCreate();
                 queue();
             });
-    watch(m_services.permissions, this, &getPermission,
-          [this](const PermissionMap &, const PermissionMap &) { refreshCreate(); });
+    m_watches.watch(m_services.permissions, &getPermission,
+                    [this](const PermissionMap &, const PermissionMap &) { refreshCreate(); });
     if (m_services.settings)
-        watch(
-                *m_services.settings, this,
+        m_watches.watch(
+                *m_services.settings,
                 [](const SettingBloc &b) {
                     return QList<Value>{selectValueHidden(b), selectValueDisplay(b)};
                 },

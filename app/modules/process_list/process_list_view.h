@@ -5,6 +5,7 @@
 // of the loaded pages; the next page loads when the view reaches its end.
 
 #include "blocs/process_list/process_list_pager.h"
+#include "core/watch.h"
 #include "modules/process_filter/process_filter_sheet.h"
 
 #include <QPoint>
@@ -142,6 +143,8 @@ private:
     QLabel *m_emptyText;
     QString m_language;
     QPoint m_pressAt;
+    // Last: the follows of the holders and the pager end before the members and children go.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

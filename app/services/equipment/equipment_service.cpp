@@ -14,12 +14,12 @@ namespace {
 
 using Entry = std::pair<MapKey, Log>;
 
-QList<Entry> storedEntries()
+QList<Entry> storedEntries(const LogBox &logs)
 {
     QList<Entry> out;
-    const BoxView<Log> all = LogBox::instance().getAll();
+    const BoxView<Log> all = logs.getAll();
     for (const MapKey &key : all.keys()) {
-        const std::optional<Log> log = LogBox::instance().get(key);
+        const std::optional<Log> log = logs.get(key);
         if (log)
             out.append({key, *log});
     }
@@ -38,9 +38,9 @@ QString pairOf(const Log &log)
             + QString::number(log.processId.value_or(-1));
 }
 
-void removeSuperseded(const std::optional<qint64> &onlyEquipment)
+void removeSuperseded(LogBox &logs, const std::optional<qint64> &onlyEquipment)
 {
-    const QList<Entry> entries = storedEntries();
+    const QList<Entry> entries = storedEntries(logs);
     QSet<QString> onServer;
     for (const auto &[key, log] : entries) {
         if (!isTemporary(log) && log.processId)
@@ -50,21 +50,22 @@ void removeSuperseded(const std::optional<qint64> &onlyEquipment)
         if (!isTemporary(log) || (onlyEquipment && log.equipmentId != onlyEquipment))
             continue;
         if (onServer.contains(pairOf(log)))
-            LogBox::instance().remove(key);
+            logs.remove(key);
     }
 }
 
 } // namespace
 
 std::optional<Log> EquipmentService::fakeDataEquipmentLog(const General &general, qint64 processId,
-                                                          const Clock &clock)
+                                                          const Clock &clock, LogBox &logs,
+                                                          const ProcessBox &processes)
 {
-    const std::optional<Process> process = ProcessBox::instance().get(MapKey(processId));
+    const std::optional<Process> process = processes.get(MapKey(processId));
     if (!process || !general.equipmentId)
         return std::nullopt;
     std::optional<QString> colour;
     bool known = false;
-    for (const auto &[key, log] : storedEntries()) {
+    for (const auto &[key, log] : storedEntries(logs)) {
         if (log.equipmentId == general.equipmentId) {
             colour = log.color;
             known = true;
@@ -89,21 +90,36 @@ std::optional<Log> EquipmentService::fakeDataEquipmentLog(const General &general
     entry.status = process->lastStatus;
     entry.equipmentEtat = general.currentStatus;
     entry.isTemporary = true;
-    LogBox::instance().put(MapKey(QString::number(entry.id)), entry);
+    logs.put(MapKey(QString::number(entry.id)), entry);
     return entry;
+}
+
+QCoro::Task<void> EquipmentService::updateEquipmentLog(EquipmentLogRepository &logs,
+                                                       qint64 equipmentId, LogBox &box)
+{
+    QCoro::Task<QList<Log>> fetch = logs.getLogs(equipmentId);
+    const QList<Log> fetched = co_await fetch;
+    box.addAll(fetched);
+    removeSuperseded(box, equipmentId);
+}
+
+void EquipmentService::clearTempolateEquipmentLogs(LogBox &logs)
+{
+    removeSuperseded(logs, std::nullopt);
+}
+
+std::optional<Log> EquipmentService::fakeDataEquipmentLog(const General &general, qint64 processId,
+                                                          const Clock &clock)
+{
+    return fakeDataEquipmentLog(general, processId, clock, LogBox::instance(),
+                                ProcessBox::instance());
 }
 
 QCoro::Task<void> EquipmentService::updateEquipmentLog(EquipmentLogRepository &logs,
                                                        qint64 equipmentId)
 {
-    const QList<Log> fetched = co_await logs.getLogs(equipmentId);
-    LogBox::instance().addAll(fetched);
-    removeSuperseded(equipmentId);
-}
-
-void EquipmentService::clearTempolateEquipmentLogs()
-{
-    removeSuperseded(std::nullopt);
+    QCoro::Task<void> update = updateEquipmentLog(logs, equipmentId, LogBox::instance());
+    co_await update;
 }
 
 } // namespace tarvik

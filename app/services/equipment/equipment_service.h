@@ -14,6 +14,8 @@ namespace tarvik {
 
 class Clock;
 class EquipmentLogRepository;
+class LogBox;
+class ProcessBox;
 struct General;
 
 class EquipmentService
@@ -21,18 +23,25 @@ class EquipmentService
 public:
     EquipmentService() = delete;
 
-    // A temporary entry of the equipment for the stored process, kept in the box "log" under
-    // its id as text. None (nothing written) when the process is not stored, or the equipment
-    // has no stored entry yet: the journal asks the server only for an equipment without one,
-    // and a lone temporary entry would hide the server's history for good.
+    // A temporary entry of the equipment for the process stored in `processes`, kept in `logs`
+    // under its id as text. None (nothing written) when the process is not stored, or the
+    // equipment has no stored entry yet: the journal asks the server only for an equipment
+    // without one, and a lone temporary entry would hide the server's history for good.
+    static std::optional<Log> fakeDataEquipmentLog(const General &general, qint64 processId,
+                                                   const Clock &clock, LogBox &logs,
+                                                   const ProcessBox &processes);
+    // Fetches the equipment's entries and stores them in `box` under their ids; the temporary
+    // entries they stand for leave. Failures are the caller's. `box` must outlive the call.
+    static QCoro::Task<void> updateEquipmentLog(EquipmentLogRepository &logs, qint64 equipmentId,
+                                                LogBox &box);
+    // Removes every temporary entry for which `logs` holds an entry of the server for the same
+    // equipment and process. Entries still waiting for the server stay.
+    static void clearTempolateEquipmentLogs(LogBox &logs);
+
+    // The same over the boxes of the store in use, for the form engine until it holds its boxes.
     static std::optional<Log> fakeDataEquipmentLog(const General &general, qint64 processId,
                                                    const Clock &clock);
-    // Fetches the equipment's entries and stores them under their ids; the temporary entries
-    // they stand for leave. Failures are the caller's.
     static QCoro::Task<void> updateEquipmentLog(EquipmentLogRepository &logs, qint64 equipmentId);
-    // Removes every temporary entry for which the box holds an entry of the server for the same
-    // equipment and process. Entries still waiting for the server stay.
-    static void clearTempolateEquipmentLogs();
 };
 
 } // namespace tarvik

@@ -30,9 +30,12 @@ Equipment pump()
     return e;
 }
 
+// The statuses and routines of the store in use.
+const EquipmentLookups actionLookups{StatusBox::instance(), AssociatedBox::instance()};
+
 QByteArray jsonOf(const EquipmentAction &action)
 {
-    return toJson(Value(action.toJson(1234)));
+    return toJson(Value(action.toJson(1234, actionLookups)));
 }
 
 class EquipmentActionsTest : public EquipmentTest
@@ -81,29 +84,31 @@ TEST_F(EquipmentActionsTest, EachActionWritesItsKeyTimeAndValue)
 TEST_F(EquipmentActionsTest, ApplyChangesOneFieldOfACopy)
 {
     const Equipment e = pump();
-    EXPECT_EQ(UpdateNameAction("Pompe 2").apply(e).name, "Pompe 2");
-    EXPECT_EQ(UpdateNumberAction("N2").apply(e).general->number, "N2");
-    EXPECT_EQ(UpdateCodeRfidAction("AB").apply(e).general->codeRfid, "AB");
-    EXPECT_EQ(UpdateArticleAction(3).apply(e).general->articleId, 3);
-    EXPECT_EQ(UpdateCoordinateAction(Position{1.5, 2.5}).apply(e).geometry->position,
+    EXPECT_EQ(UpdateNameAction("Pompe 2").apply(e, actionLookups).name, "Pompe 2");
+    EXPECT_EQ(UpdateNumberAction("N2").apply(e, actionLookups).general->number, "N2");
+    EXPECT_EQ(UpdateCodeRfidAction("AB").apply(e, actionLookups).general->codeRfid, "AB");
+    EXPECT_EQ(UpdateArticleAction(3).apply(e, actionLookups).general->articleId, 3);
+    EXPECT_EQ(UpdateCoordinateAction(Position{1.5, 2.5}).apply(e, actionLookups).geometry->position,
               (Position{1.5, 2.5}));
-    const Equipment pinned = UpdateIconAction(9).apply(e);
+    const Equipment pinned = UpdateIconAction(9).apply(e, actionLookups);
     EXPECT_EQ(pinned.geometry->icon, QString());
     EXPECT_EQ(pinned.geometry->iconId, 9);
-    EXPECT_EQ(UpdateIconAction(5).apply(e).geometry->icon, "/icon/map/pins/pin-pylone.png");
+    EXPECT_EQ(UpdateIconAction(5).apply(e, actionLookups).geometry->icon,
+              "/icon/map/pins/pin-pylone.png");
     const EquipmentCustomText text{"Lot", "text", Value(QStringLiteral("A"))};
-    EXPECT_EQ(UpdateCustomTextAction("text3", text).apply(e).general->customText3, text);
-    EXPECT_EQ(UpdateCustomTextAction("text9", text).apply(e).general, e.general);
+    EXPECT_EQ(UpdateCustomTextAction("text3", text).apply(e, actionLookups).general->customText3,
+              text);
+    EXPECT_EQ(UpdateCustomTextAction("text9", text).apply(e, actionLookups).general, e.general);
     EXPECT_EQ(e.name, "Pompe"); // the given one is left alone
 
     // Nothing to change: without general data or geometry, and an icon outside the pins.
     Equipment bare = e;
     bare.general.reset();
     bare.geometry.reset();
-    EXPECT_EQ(UpdateNumberAction("N2").apply(bare), bare);
-    EXPECT_EQ(UpdateCoordinateAction(Position{1, 2}).apply(bare), bare);
-    EXPECT_EQ(UpdateIconAction(7).apply(e).geometry->icon, "/old.png");
-    EXPECT_EQ(UpdateIconAction(7).apply(e).geometry->iconId, 0);
+    EXPECT_EQ(UpdateNumberAction("N2").apply(bare, actionLookups), bare);
+    EXPECT_EQ(UpdateCoordinateAction(Position{1, 2}).apply(bare, actionLookups), bare);
+    EXPECT_EQ(UpdateIconAction(7).apply(e, actionLookups).geometry->icon, "/old.png");
+    EXPECT_EQ(UpdateIconAction(7).apply(e, actionLookups).geometry->iconId, 0);
 }
 
 TEST_F(EquipmentActionsTest, StatusesAndRoutinesResolveAgainstTheStore)
@@ -113,10 +118,11 @@ TEST_F(EquipmentActionsTest, StatusesAndRoutinesResolveAgainstTheStore)
     running.libelle = QStringLiteral("En service");
     StatusBox::instance().addAll({running});
     const Equipment e = pump();
-    EXPECT_EQ(UpdateStatusAction(5).apply(e).general->currentStatus, running);
-    EXPECT_EQ(UpdateInitStatusAction(5).apply(e).general->initStatus, running);
+    EXPECT_EQ(UpdateStatusAction(5).apply(e, actionLookups).general->currentStatus, running);
+    EXPECT_EQ(UpdateInitStatusAction(5).apply(e, actionLookups).general->initStatus, running);
     // An unknown status leaves the old one.
-    EXPECT_EQ(UpdateStatusAction(6).apply(e).general->currentStatus, e.general->currentStatus);
+    EXPECT_EQ(UpdateStatusAction(6).apply(e, actionLookups).general->currentStatus,
+              e.general->currentStatus);
 
     Associated routine;
     routine.id = 8;
@@ -127,7 +133,7 @@ TEST_F(EquipmentActionsTest, StatusesAndRoutinesResolveAgainstTheStore)
     EXPECT_EQ(
             jsonOf(action),
             R"({"key":"associee","timestamp":1234,"value":[{"id":8,"name":"Graissage","gammeType":"preventive"}]})");
-    const QList<GeneralGamme> applied = action.apply(e).general->gamme.toList();
+    const QList<GeneralGamme> applied = action.apply(e, actionLookups).general->gamme.toList();
     ASSERT_EQ(applied.size(), 1);
     EXPECT_EQ(applied[0].name, "Graissage");
 }
@@ -142,9 +148,10 @@ TEST_F(EquipmentActionsTest, AnEditInAProcessFormNamesTheProcessAndTheElement)
     EXPECT_EQ(action.key(), "12");
     EXPECT_EQ(jsonOf(action),
               R"({"key":"unite","timestamp":1234,"value":"kg","control":12,"process":41})");
-    EXPECT_EQ(action.apply(pump()).general->unit, "kg");
+    EXPECT_EQ(action.apply(pump(), actionLookups).general->unit, "kg");
     // The time is the one of each call.
-    EXPECT_NE(action.toJson(1)["timestamp"], action.toJson(2)["timestamp"]);
+    EXPECT_NE(action.toJson(1, actionLookups)["timestamp"],
+              action.toJson(2, actionLookups)["timestamp"]);
 }
 
 } // namespace

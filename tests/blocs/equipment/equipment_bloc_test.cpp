@@ -41,10 +41,11 @@ protected:
     }
     void makeBloc()
     {
-        bloc = std::make_unique<EquipmentBloc>(repository, EquipmentBox::instance(), clock,
+        equipment = std::make_unique<EquipmentBox>(*store);
+        bloc = std::make_unique<EquipmentBloc>(repository, *equipment, clock,
                                                [this] { ++replayRequests; });
         replay = std::make_unique<offline::OfflineReplay>();
-        replay->addQueue(kEquipmentEditOrder, makeEquipmentEditQueue(*bloc));
+        replay->addQueue(kEquipmentEditOrder, makeEquipmentEditQueue(*bloc, *equipment));
         replay->setSessionUser(3);
     }
     void dropBloc()
@@ -65,11 +66,8 @@ protected:
     }
     void settle() { runSync(bloc->idle()); }
     offline::ReplaySummary sync() { return runSync(replay->run(), 30000); }
-    void put(Equipment e)
-    {
-        runSync(EquipmentBox::instance().putAwaited(MapKey(e.id), std::move(e)));
-    }
-    std::optional<Equipment> stored(qint64 id) { return EquipmentBox::instance().get(MapKey(id)); }
+    void put(Equipment e) { runSync(equipment->putAwaited(MapKey(e.id), std::move(e))); }
+    std::optional<Equipment> stored(qint64 id) { return equipment->get(MapKey(id)); }
     QStringList queuedKeys(qint64 id)
     {
         QStringList keys;
@@ -115,6 +113,7 @@ protected:
     }
 
     EquipmentRepository repository{client};
+    std::unique_ptr<EquipmentBox> equipment;
     std::unique_ptr<EquipmentBloc> bloc;
     std::unique_ptr<offline::OfflineReplay> replay;
     std::function<std::optional<FakeAnswer>(qint64 id, int call)> fault;
@@ -223,7 +222,7 @@ TEST_F(EquipmentBlocTest, AnOnlineEditTheServerDoesNotTakeIsKeptOrShownRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        runSync(EquipmentBox::instance().putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
+        runSync(equipment->putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
         const FakeAnswer answer = c.answer;
         fault = [answer](qint64, int) {
             return answer;
@@ -246,7 +245,7 @@ TEST_F(EquipmentBlocTest, AnOnlineEditTheServerDoesNotTakeIsKeptOrShownRefused)
         }
     }
     // What was kept goes with the next replay.
-    runSync(EquipmentBox::instance().putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
+    runSync(equipment->putWithQueueAwaited(MapKey(7), node(7, "Pompe")));
     fault = [](qint64, int) {
         return FakeAnswer::json(QByteArray("{}"), 500);
     };

@@ -8,6 +8,9 @@
 #include "repositories/fichier_repository.h"
 #include "storages/asset_boxes.h"
 #include "storages/equipment_general_tab_repository.h"
+#include "support/fake_hub.h"
+#include "support/log_capture.h"
+#include "support/sign_in_setup.h"
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -16,6 +19,8 @@ namespace {
 
 const QString kStatus = QStringLiteral("/api/v2/equipement/update_general_status");
 const QString kImage = QStringLiteral("/api/v2/equipement/update_general_image");
+const QString kGrant = QStringLiteral("/api/auth/get_mercure_token");
+const QString kTopic = QStringLiteral("/acme/installations/S3CRET/7");
 
 class EquipmentGeneralBlocTest : public EquipmentTest
 {
@@ -23,9 +28,10 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
-        list = std::make_unique<EquipmentBloc>(repository, EquipmentBox::instance(), clock);
-        bloc = std::make_unique<EquipmentGeneralBloc>(repository, fichiers,
-                                                      EquipmentBox::instance(), *list);
+        equipment = std::make_unique<EquipmentBox>(*store);
+        list = std::make_unique<EquipmentBloc>(repository, *equipment, clock);
+        bloc = std::make_unique<EquipmentGeneralBloc>(repository, fichiers, *equipment, *list,
+                                                      signIn.repository, hub);
         for (qint64 id : {7, 8}) {
             server.route("GET", QStringLiteral("/api/v2/equipement/get/%1").arg(id),
                          FakeAnswer::json(QStringLiteral(R"({"id": %1, "nom": "Equipment %1",
@@ -53,10 +59,21 @@ protected:
         bloc->add(EquipmentGeneralGetEvent{id});
         settle();
     }
-    std::optional<Equipment> stored(qint64 id) { return EquipmentBox::instance().get(MapKey(id)); }
+    std::optional<Equipment> stored(qint64 id) { return equipment->get(MapKey(id)); }
+    // The follow of equipment 7's topic for `view`, once the server has answered the grant.
+    std::optional<EquipmentGeneralFollow> follow(const QObject *view)
+    {
+        bloc->add(EquipmentGeneralFollowEvent{7, kTopic, context, view});
+        settle();
+        return bloc->state().follow;
+    }
 
     EquipmentRepository repository{client};
     FichierRepository fichiers{client};
+    SignInSetup signIn{client};
+    FakeHub hub;
+    const ReadContext context{QStringLiteral("https://tarvik.example")};
+    std::unique_ptr<EquipmentBox> equipment;
     std::unique_ptr<EquipmentBloc> list;
     std::unique_ptr<EquipmentGeneralBloc> bloc;
 };
@@ -179,6 +196,79 @@ TEST_F(EquipmentGeneralBlocTest, APushReachesTheListOnlyWhileItsViewLives)
     settle();
     EXPECT_EQ(bloc->state().equipment->general->number, "gone");
     EXPECT_EQ(stored(7)->general->number, "pushed");
+}
+
+TEST_F(EquipmentGeneralBlocTest, AGrantedFollowTakesEachPushThatReadsAsGeneralData)
+{
+    load(7);
+    server.route("GET", kGrant, FakeAnswer::json(QByteArray("{}")));
+    QObject view;
+    bloc->add(EquipmentGeneralFollowEvent{7, kTopic, context, &view});
+    EXPECT_EQ(bloc->state().follow, (EquipmentGeneralFollow{7, std::nullopt}))
+            << "asking until the server answers";
+    settle();
+    EXPECT_EQ(bloc->state().follow, (EquipmentGeneralFollow{7, FollowOutcome::Following}));
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    const QList<RecordedRequest> asked = server.requestsTo(kGrant);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(QUrl::fromPercentEncoding(asked.first().rawQuery).contains(kTopic))
+            << asked.first().rawQuery.toStdString();
+
+    EXPECT_EQ(hub.push(kTopic, R"({"id": 70, "equipementId": 7, "numero": "N-1",
+                                   "imageContent": "public/p.png"})"),
+              1);
+    settle();
+    ASSERT_TRUE(bloc->state().equipment);
+    EXPECT_EQ(bloc->state().equipment->general->number, "N-1");
+    EXPECT_EQ(bloc->state().equipment->general->imageUrl, "https://tarvik.example/public/p.png");
+    EXPECT_EQ(stored(7)->general->number, "N-1") << "the list takes it while the view lives";
+
+    // What is no JSON object, or no general data, is dropped; the follow goes on.
+    LogCapture log;
+    for (const QByteArray &bad :
+         {QByteArray("{not json"), QByteArray("[1]"), QByteArray(R"({"numero": "no id"})")})
+        hub.push(kTopic, bad);
+    settle();
+    EXPECT_EQ(log.messages("tarvik.hub").size(), 3);
+    EXPECT_EQ(bloc->state().equipment->general->number, "N-1");
+    hub.push(kTopic, R"({"id": 70, "equipementId": 7, "numero": "N-2"})");
+    settle();
+    EXPECT_EQ(bloc->state().equipment->general->number, "N-2");
+}
+
+TEST_F(EquipmentGeneralBlocTest, ARefusedGrantFollowsNothingAndTheTabKeepsWhatItLoaded)
+{
+    load(7);
+    QObject view;
+    server.route("GET", kGrant, FakeAnswer::json(QByteArray(R"({"message": "no"})"), 403));
+    EXPECT_EQ(follow(&view), (EquipmentGeneralFollow{7, FollowOutcome::Refused}));
+    goOffline();
+    EXPECT_EQ(follow(&view), (EquipmentGeneralFollow{7, FollowOutcome::Refused}));
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    EXPECT_EQ(bloc->state().equipment->id, 7);
+}
+
+TEST_F(EquipmentGeneralBlocTest, TheFollowEndsWithItsView)
+{
+    load(7);
+    server.route("GET", kGrant, FakeAnswer::json(QByteArray("{}")));
+    {
+        QObject view;
+        ASSERT_TRUE(follow(&view)->following());
+        EXPECT_EQ(hub.openSubscriptions(), 1);
+    }
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    EXPECT_EQ(hub.push(kTopic, R"({"id": 70, "equipementId": 7, "numero": "late"})"), 0);
+
+    // A view gone before the grant came follows nothing.
+    auto view = std::make_unique<QObject>();
+    bloc->add(EquipmentGeneralFollowEvent{7, kTopic, context, view.get()});
+    view.reset();
+    settle();
+    EXPECT_EQ(bloc->state().follow, (EquipmentGeneralFollow{7, FollowOutcome::OwnerGone}));
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    EXPECT_FALSE(bloc->state().equipment->general->number);
 }
 
 TEST_F(EquipmentGeneralBlocTest, RemovingThePictureSendsEmptyFileAndPathFields)

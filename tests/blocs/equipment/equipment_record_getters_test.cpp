@@ -15,7 +15,36 @@ using namespace tarvik::testing;
 namespace {
 
 class RecordGettersTest : public EquipmentTest
-{ };
+{
+protected:
+    struct RecordBoxes
+    {
+        explicit RecordBoxes(Store &store)
+            : equipment(store), settings(store), suppliers(store), users(store), providers(store),
+              services(store)
+        { }
+        EquipmentBox equipment;
+        SettingBox settings;
+        SupplierBox suppliers;
+        UserBox users;
+        ProviderBox providers;
+        ServiceBox services;
+    };
+
+    void SetUp() override
+    {
+        EquipmentTest::SetUp();
+        boxes = std::make_unique<RecordBoxes>(*store);
+    }
+    EquipmentRecordBoxes records() const
+    {
+        return {boxes->equipment, boxes->settings,  boxes->suppliers,
+                boxes->users,     boxes->providers, boxes->services};
+    }
+    EquipmentRecordTexts texts() const { return EquipmentRecordTexts(records()); }
+
+    std::unique_ptr<RecordBoxes> boxes;
+};
 
 TEST_F(RecordGettersTest, EachRecordKeyGivesItsText)
 {
@@ -34,7 +63,7 @@ TEST_F(RecordGettersTest, EachRecordKeyGivesItsText)
     geo.position = Position{45.0, 4.25};
     geo.iconId = 5;
     e.geometry = geo;
-    EquipmentBox::instance().put(MapKey(qint64(50)), node(50, "Boulon"));
+    boxes->equipment.put(MapKey(qint64(50)), node(50, "Boulon"));
 
     const QList<std::pair<QString, QString>> cases{
             {"nom", "Pompe"},
@@ -50,21 +79,21 @@ TEST_F(RecordGettersTest, EachRecordKeyGivesItsText)
             {"unknown", ""},
     };
     for (const auto &[key, text] : cases)
-        EXPECT_EQ(EquipmentRecordGetter::forKey(key)->getStringOf(e), text) << key.toStdString();
-    EXPECT_EQ(EquipmentRecordGetter::forKey("numero")->getStringOf(node(1, "x")), "");
+        EXPECT_EQ(texts().forKey(key)->getStringOf(e), text) << key.toStdString();
+    EXPECT_EQ(texts().forKey("numero")->getStringOf(node(1, "x")), "");
     // Without an equipment filter setting, the name.
-    EXPECT_EQ(EquipmentRecordGetter::fromSetting()->getStringOf(e), "Pompe");
+    EXPECT_EQ(texts().fromSetting()->getStringOf(e), "Pompe");
 }
 
 TEST_F(RecordGettersTest, CustomTextsFollowTheirConfiguredType)
 {
-    Setting setting = SettingBox::instance().get();
+    Setting setting = boxes->settings.get();
     EquipmentCustomNameSetting names;
     names.typeText1 = TypeTextConfig{"personal", Value()};
     names.typeText2 = TypeTextConfig{"text", Value()};
     names.typeText3 = TypeTextConfig{"supplier", Value()};
     setting.equipmentCustomName = names;
-    SettingBox::instance().put(setting);
+    boxes->settings.put(setting);
     User a;
     a.id = 1;
     a.nom = QStringLiteral("Martin");
@@ -73,7 +102,7 @@ TEST_F(RecordGettersTest, CustomTextsFollowTheirConfiguredType)
     b.id = 2;
     b.nom = QStringLiteral("Roux");
     b.prenom = QStringLiteral("Paul");
-    UserBox::instance().addAll({a, b});
+    boxes->users.addAll({a, b});
 
     Equipment e = node(7, "Pompe");
     General g;
@@ -84,10 +113,10 @@ TEST_F(RecordGettersTest, CustomTextsFollowTheirConfiguredType)
             = EquipmentCustomText{"Lot", "select", Value(ValueList{Value(QStringLiteral("A"))})};
     g.customText3 = EquipmentCustomText{"Fournisseur", "supplier", Value(QStringLiteral("x"))};
     e.general = g;
-    EXPECT_EQ(CustomTextGetter("text1").getStringOf(e), "Martin Léa, , Roux Paul");
-    EXPECT_EQ(CustomTextGetter("text2").getStringOf(e), "");
-    EXPECT_EQ(CustomTextGetter("text3").getStringOf(e), "");
-    EXPECT_EQ(CustomTextGetter("text4").getStringOf(e), "");
+    EXPECT_EQ(CustomTextGetter("text1", records()).getStringOf(e), "Martin Léa, , Roux Paul");
+    EXPECT_EQ(CustomTextGetter("text2", records()).getStringOf(e), "");
+    EXPECT_EQ(CustomTextGetter("text3", records()).getStringOf(e), "");
+    EXPECT_EQ(CustomTextGetter("text4", records()).getStringOf(e), "");
 }
 
 } // namespace

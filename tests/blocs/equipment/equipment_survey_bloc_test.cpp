@@ -43,8 +43,7 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
-        bloc = std::make_unique<EquipmentSurveyBloc>(surveys, assets, fichiers,
-                                                     SurveyBox::instance());
+        makeBloc();
         server.route("GET", "/api/releves/get-all-values/7/Releves",
                      FakeAnswer::json(QByteArray(R"([
             {"object_propriete_id": 2, "name": "Pression", "type": 1, "equipement_id": 7, "idx": 2},
@@ -60,22 +59,33 @@ protected:
         replay.reset();
         EquipmentTest::TearDown();
     }
+    void makeBloc()
+    {
+        readings = std::make_unique<SurveyBox>(*store);
+        bloc = std::make_unique<EquipmentSurveyBloc>(surveys, assets, fichiers, *readings);
+    }
     void startReplay()
     {
         replay = std::make_unique<offline::OfflineReplay>();
-        addSurveyQueues(*replay, client);
+        equipment = std::make_unique<EquipmentBox>(*store);
+        addSurveyQueues(*replay, client, *store, *equipment);
         replay->setRetryDelays(60000, 60000);
         replay->setSessionUser(1);
     }
-    // The program stopped and started again: the store is read back from its files.
+    // The program stopped and started again: the store is read back from its files, and the
+    // readings of the equipment open again.
     void restart()
     {
+        settle();
+        bloc.reset();
         replay.reset();
         scoped.reset();
         store.reset();
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
+        makeBloc();
         startReplay();
+        load();
     }
     offline::ReplaySummary replayNow()
     {
@@ -135,6 +145,8 @@ protected:
     SurveyRepository surveys{client};
     AssetRepository assets{client};
     FichierRepository fichiers{client};
+    std::unique_ptr<SurveyBox> readings;
+    std::unique_ptr<EquipmentBox> equipment;
     std::unique_ptr<EquipmentSurveyBloc> bloc;
     std::unique_ptr<offline::OfflineReplay> replay;
 };
@@ -450,7 +462,7 @@ TEST_F(EquipmentSurveyBlocTest, ASaveAnsweredWithoutContentOrUnreadablyStaysQueu
 
 TEST_F(EquipmentSurveyBlocTest, ARefusedSaveIsListedWithItsReasonAndHoldsNoOtherReading)
 {
-    runSync(EquipmentBox::instance().putAwaited(MapKey(qint64(7)), node(7, "Pompe P2")));
+    runSync(equipment->putAwaited(MapKey(qint64(7)), node(7, "Pompe P2")));
     load();
     goOffline();
     bloc->add(SurveyChangeEvent{2, Value(qint64(500))});

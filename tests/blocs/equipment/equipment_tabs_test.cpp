@@ -32,7 +32,8 @@ TEST_F(EquipmentTabsTest, TheJournalAsksTheServerOnlyWhenNothingIsStored)
 {
     ProcessRepository processes{client};
     EquipmentLogRepository logs{client};
-    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
+    LogBox journal{*store};
+    EquipmentLogBloc bloc(logs, processes, journal, clock);
     server.route("POST", "/api/log/get",
                  FakeAnswer::json(
                          QByteArray(R"([{"id": 1, "nom": "OT-1"}, {"id": 2, "nom": "OT-2"}])")));
@@ -60,7 +61,8 @@ TEST_F(EquipmentTabsTest, AnIncidentCreatesItsProcessAndLogsIt)
 {
     ProcessRepository processes{client};
     EquipmentLogRepository logs{client};
-    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
+    LogBox journal{*store};
+    EquipmentLogBloc bloc(logs, processes, journal, clock);
     server.route("POST", "/api/log/get",
                  FakeAnswer::json(QByteArray(R"([{"id": 5, "nom": "old"}])")));
     bloc.add(EquipmentLogGetEvent{7});
@@ -96,14 +98,15 @@ TEST_F(EquipmentTabsTest, AnIncidentThatCannotReachTheServerIsReportedAsNotRecor
 {
     ProcessRepository processes{client};
     EquipmentLogRepository logs{client};
-    EquipmentLogBloc bloc(logs, processes, LogBox::instance(), clock);
+    LogBox journal{*store};
+    EquipmentLogBloc bloc(logs, processes, journal, clock);
     goOffline();
     bloc.add(EquipmentLogCreateProcessEvent{"", 7, 3, 11, "", "#0478B2", std::nullopt, false});
     settle(bloc);
     EXPECT_EQ(bloc.state().status, StatusEnum::error);
     EXPECT_TRUE(bloc.state().offline);
     EXPECT_FALSE(bloc.state().id);
-    EXPECT_TRUE(LogBox::instance().getAll().isEmpty());
+    EXPECT_TRUE(journal.getAll().isEmpty());
 
     goOnline();
     server.route("POST", "/api/log/save", FakeAnswer::json(QByteArray("{}"), 500));
@@ -117,7 +120,8 @@ TEST_F(EquipmentTabsTest, AnIncidentThatCannotReachTheServerIsReportedAsNotRecor
 TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
 {
     DocumentRepository documents{client};
-    EquipmentDocumentBloc docs(documents, DocumentBox::instance());
+    DocumentBox documentBox{*store};
+    EquipmentDocumentBloc docs(documents, documentBox);
     server.route("GET", "/api/equipement/get-documents/7/Documents",
                  FakeAnswer::json(QByteArray(
                          R"([{"id": 1, "nom": "Notice", "type": "pdf", "equipmentId": 7}])")));
@@ -136,7 +140,8 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
 
     goOnline();
     RiskRepository risks{client};
-    EquipmentRiskBloc riskBloc(risks, RiskBox::instance());
+    RiskBox riskBox{*store};
+    EquipmentRiskBloc riskBloc(risks, riskBox);
     server.route(
             "GET", "/api/equipment/setting/get-all-propriete/7/Risques",
             FakeAnswer::json(QByteArray(R"([{"id": 4, "name": "Chute", "equipment_id": 7}])")));
@@ -153,7 +158,8 @@ TEST_F(EquipmentTabsTest, StoredDocumentsAndRisksAnswerWithoutTheServer)
 TEST_F(EquipmentTabsTest, StockAndReservationsAskTheServerFirstAndTheStoreOffline)
 {
     StockRepository stock{client};
-    EquipmentStockBloc stockBloc(stock, StockBox::instance());
+    StockBox stockBox{*store};
+    EquipmentStockBloc stockBloc(stock, stockBox);
     server.route("POST", "/api/equipement_stock/get",
                  FakeAnswer::json(QByteArray(R"([{"id": 1}, {"id": 2}])")));
     stockBloc.add(EquipmentStockGetEvent{7});
@@ -170,7 +176,8 @@ TEST_F(EquipmentTabsTest, StockAndReservationsAskTheServerFirstAndTheStoreOfflin
 
     goOnline();
     SaisieRepository saisies{client};
-    EquipmentSaisieBloc saisieBloc(saisies, SaisieBox::instance());
+    SaisieBox saisieBox{*store};
+    EquipmentSaisieBloc saisieBloc(saisies, saisieBox);
     server.route(
             "GET", "/api/v2/saisie/get_saisies_reservations/7",
             FakeAnswer::json(QByteArray(

@@ -26,6 +26,13 @@ QList<qint64> ids(const QList<Equipment> &list)
     return out;
 }
 
+// What the searches match when the company names no record: the equipment's name.
+class EquipmentNameRecord final : public IRecordGetter
+{
+public:
+    QString getStringOf(const Equipment &equipment) const override { return equipment.name; }
+};
+
 const Equipment *byId(const QList<Equipment> &list, qint64 id)
 {
     for (const Equipment &e : list) {
@@ -189,14 +196,15 @@ TEST(EquipmentTree, TheTreeFilterOpensOnlyItsFirstKeptNodes)
         list.append(node(i, QStringLiteral("valve %1").arg(i), 1, i));
     list.append(node(500, "Other", 1, 999));
     const EquipmentNode root = buildTree(list)[0];
-    EquipmentTreeFilter filter("valve", EquipmentRecordGetter::forKey("nom"));
+    const auto byName = std::make_shared<EquipmentNameRecord>();
+    EquipmentTreeFilter filter("valve", byName);
     const std::optional<EquipmentNode> kept = filter.filter(root);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->children.size(), 400);
     EXPECT_TRUE(kept->expanded);
     EXPECT_TRUE(kept->children[0].expanded);
     EXPECT_FALSE(kept->children.last().expanded);
-    EXPECT_FALSE(EquipmentTreeFilter("zzz", EquipmentRecordGetter::forKey("nom")).filter(root));
+    EXPECT_FALSE(EquipmentTreeFilter("zzz", byName).filter(root));
 }
 
 } // namespace

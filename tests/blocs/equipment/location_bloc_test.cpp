@@ -21,8 +21,10 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
+        locations = std::make_unique<LocationBox>(*store);
+        converted = std::make_unique<ImageBox>(*store);
         bloc = std::make_unique<LocationBloc>(
-                repository, images, LocationBox::instance(), ImageBox::instance(),
+                repository, images, *locations, *converted,
                 QUrl(QStringLiteral("https://tarvik.example")),
                 [this](const QUrl &url) { precached.append(url.toString()); });
     }
@@ -36,6 +38,8 @@ protected:
 
     LocationRepository repository{client};
     ImageRepository images{client};
+    std::unique_ptr<LocationBox> locations;
+    std::unique_ptr<ImageBox> converted;
     std::unique_ptr<LocationBloc> bloc;
     QStringList precached;
 };

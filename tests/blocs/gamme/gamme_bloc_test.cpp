@@ -13,7 +13,9 @@ protected:
     void SetUp() override
     {
         GammeTest::SetUp();
-        bloc = std::make_unique<GammeBloc>(repository);
+        columns = std::make_unique<GammeMetricBox>(*store);
+        models = std::make_unique<GammeModeleBox>(*store);
+        bloc = std::make_unique<GammeBloc>(repository, GammeBoxes{*columns, *models});
         server.route("GET", "/api/v2/gamme-modele-metrique/get/7",
                      FakeAnswer::json(QByteArray(R"([{"id": 1, "gammeModele": {"id": 7},
                          "metrique": {"id": 1, "dataType": "short_text"}}])")));
@@ -24,6 +26,8 @@ protected:
         bloc.reset();
         GammeTest::TearDown();
     }
+    std::unique_ptr<GammeMetricBox> columns;
+    std::unique_ptr<GammeModeleBox> models;
     std::unique_ptr<GammeBloc> bloc;
 };
 

@@ -31,6 +31,15 @@
 
 namespace tarvik::testing {
 
+// The routine box classes over a test's store; made again after the store reopens.
+struct RoutineBoxes
+{
+    explicit RoutineBoxes(Store &store) : types(store), models(store), columns(store) { }
+    GammeTypeBox types;
+    GammeModeleBox models;
+    GammeMetricBox columns;
+};
+
 // drop: closed before the request is taken; lost: taken, then closed without an answer;
 // noId: taken, answered without the id asked for.
 enum class GammeFault { none, drop, status500, status400, lost, noId };

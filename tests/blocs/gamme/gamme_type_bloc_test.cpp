@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         GammeTest::SetUp();
-        bloc = std::make_unique<GammeTypeBloc>(repository, clock);
+        makeBloc();
         makeReplay();
     }
     void TearDown() override
@@ -29,6 +29,12 @@ protected:
         GammeTest::TearDown();
     }
 
+    void makeBloc()
+    {
+        boxes = std::make_unique<RoutineBoxes>(*store);
+        bloc = std::make_unique<GammeTypeBloc>(
+                repository, GammeTypeBoxes{boxes->types, boxes->models, boxes->columns}, clock);
+    }
     // The one replay with the routine type queues, telling the editor, for user 7.
     void makeReplay()
     {
@@ -46,7 +52,7 @@ protected:
             if (bloc)
                 bloc->givenUp(local);
         };
-        addGammeTypeQueues(*replay, repository, std::move(notes));
+        addGammeTypeQueues(*replay, repository, boxes->types, std::move(notes));
         // No run of its own while a test runs.
         replay->setRetryDelays(600000, 600000);
         replay->setSessionUser(7);
@@ -57,7 +63,7 @@ protected:
         replay.reset();
         bloc.reset();
         restartStore();
-        bloc = std::make_unique<GammeTypeBloc>(repository, clock);
+        makeBloc();
         makeReplay();
     }
 
@@ -129,6 +135,7 @@ protected:
         return serverTypes.value(type).value("rawData").toArray().at(row).toObject();
     }
 
+    std::unique_ptr<RoutineBoxes> boxes;
     std::unique_ptr<GammeTypeBloc> bloc;
     std::unique_ptr<offline::OfflineReplay> replay;
 };
@@ -296,7 +303,8 @@ TEST_F(GammeTypeBlocTest, OfflineCreationIsListedWhenTheEditorIsReopenedOffline)
     EXPECT_EQ(bloc->state().gammeTypes.at(0).id, kNowMs);
     EXPECT_FALSE(bloc->state().gammeTypes.at(0).isValid);
 
-    GammeTypeBloc reopened(repository, clock);
+    GammeTypeBloc reopened(repository, GammeTypeBoxes{boxes->types, boxes->models, boxes->columns},
+                           clock);
     reopened.add(GammeTypeGetEvent{kModel});
     runSync(reopened.idle());
     ASSERT_EQ(reopened.state().gammeTypes.size(), 2);
@@ -458,7 +466,7 @@ TEST_F(GammeTypeBlocTest, ReplayUnderFaultsSendsEveryRoutineTypeOnce)
         accepted.clear();
         creations = 0;
         GammeModeleBox::instance().addAll({model});
-        GammeTypeService service(clock);
+        GammeTypeService service(boxes->types, boxes->models, clock);
         service.updatedGammeType(5, type(5, {"Ouvrir", "Fermer"}));
         service.updatedGammeType(6, type(6, {"Purger"}, true));
         clock.advance(10);

@@ -149,4 +149,7 @@ TEST(ShownMemo, TellsAChangeOnceAndKeepsWhatWasShown)
     shown.forget();
     EXPECT_FALSE(shown.last());
     EXPECT_TRUE(shown.changed({QStringLiteral("a"), true}));
+    // The user's own edit, then its echo from the store.
+    shown.remember({QStringLiteral("b"), true});
+    EXPECT_FALSE(shown.changed({QStringLiteral("b"), true}));
 }

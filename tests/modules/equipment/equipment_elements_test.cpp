@@ -7,18 +7,22 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/organisation/service_bloc.h"
 #include "blocs/process_form/process_form_catalogs.h"
+#include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/form/element_view_registry.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/option_lists.h"
 #include "components/tree/tree_fields.h"
+#include "core/absent_part.h"
 #include "core/translation_service.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_element_views.h"
@@ -31,14 +35,17 @@
 #include "modules/process_form/service_pickers.h"
 #include "repositories/asset_repository.h"
 #include "repositories/organisation_repositories.h"
+#include "repositories/status_repository.h"
 #include "repositories/survey_repository.h"
 #include "repositories/user_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
+#include "support/log_capture.h"
 #include "support/settable.h"
 
 #include <QApplication>
@@ -136,7 +143,7 @@ protected:
         load(800);
         ASSERT_TRUE(state().process);
         services = std::make_shared<EquipmentElementServices>(EquipmentElementServices{
-                *equipmentBloc, *surveysBloc, *bloc, timers, &navigator, nullptr, &notify});
+                *equipmentBloc, *surveysBloc, *bloc, timers, statuses, records, navigator, notify});
         FormCatalogState lists;
         lists.suppliers = {Supplier{21, QStringLiteral("Acier Dupont")},
                            Supplier{22, QStringLiteral("Béton Martin")}};
@@ -313,6 +320,12 @@ protected:
     AssetRepository assets{client};
     std::unique_ptr<ShownEquipment> equipmentBloc;
     std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
+    // No status is known.
+    StatusRepository statusRepository{client};
+    StatusCubit statuses{statusRepository};
+    const EquipmentRecordTexts records{EquipmentRecordBoxes{
+            EquipmentBox::instance(), SettingBox::instance(), SupplierBox::instance(),
+            UserBox::instance(), ProviderBox::instance(), ServiceBox::instance()}};
     std::shared_ptr<EquipmentElementServices> services;
     const ElementViewRegistry views = [] {
         ElementViewRegistry made;
@@ -450,7 +463,7 @@ TEST_F(EquipmentElementsTest, TheAssociatedRoutinesGoOutOnceTheSheetClosesAfterA
     other.id = 62;
     other.equipmentConcern = TypedList<qint64>(QList<qint64>{8});
     AssociatedBox::instance().addAll(QList<Associated>{offered, other});
-    ASSERT_EQ(associatedRoutinesFor(pump()).size(), 1);
+    ASSERT_EQ(associatedRoutinesFor(pump(), AssociatedBox::instance()).size(), 1);
     EquipmentRecordView *routines = record("38");
     ASSERT_TRUE(routines && routines->picker());
     // A sheet closed without a change sends nothing.
@@ -541,6 +554,58 @@ TEST_F(EquipmentElementsTest, ThePickersDetailOpensTheBuiltInTabs)
     EXPECT_EQ(call.route, QString::fromLatin1(kEquipmentDetailRoute));
     EXPECT_EQ(call.value["equipmentId"].toInt(), 7);
     EXPECT_EQ(call.value["tabs"].textForm(), "builtIn");
+}
+
+TEST_F(EquipmentElementsTest, TheFamilyRegistersFromItsOwnFolderAlone)
+{
+    ElementViewRegistry alone;
+    registerEquipmentElementViews(alone);
+    Metric picker;
+    picker.dataType = QStringLiteral("equipment_picker");
+    Metric record;
+    record.dataType = QStringLiteral("details_installations");
+    EXPECT_EQ(alone.viewCode(picker), kEquipmentView.toString());
+    EXPECT_EQ(alone.viewCode(record, true), kEquipmentRecordView.toString());
+    EXPECT_EQ(alone.viewCode(record, false), kEmptySpaceView.toString())
+            << "nothing without a process";
+
+    StepForm scratch;
+    FormParts parts(alone);
+    parts.add(services);
+    const std::unique_ptr<ElementView> tree(
+            alone.make(kEquipmentView, ElementPlace::Step, scratch, parts));
+    EXPECT_TRUE(qobject_cast<EquipmentPickerView *>(tree.get()));
+    const std::unique_ptr<ElementView> shown(
+            alone.make(kEquipmentRecordView, ElementPlace::Cell, scratch, parts));
+    EXPECT_TRUE(qobject_cast<EquipmentRecordView *>(shown.get()));
+    // Without the equipment holders the form shows the placeholder.
+    const std::unique_ptr<ElementView> bare(
+            alone.make(kEquipmentView, ElementPlace::Step, scratch, FormParts(alone)));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(qobject_cast<EquipmentPickerView *>(bare.get()));
+}
+
+TEST_F(EquipmentElementsTest, WithoutAWindowThePickerOffersNoDetail)
+{
+    const auto windowless = std::make_shared<EquipmentElementServices>(
+            EquipmentElementServices{*equipmentBloc, *surveysBloc, *bloc, timers, statuses, records,
+                                     noEquipmentDetail(), notify});
+    ElementInputs in;
+    in.metric = state().process->processSteps.first().metrics.value().at(0);
+    in.key = QStringLiteral("30");
+    in.label = QStringLiteral("Équipement");
+    in.value = Value(qint64(7));
+    StepForm scratch;
+    EquipmentPickerView picker(scratch, windowless);
+    picker.setInputs(in);
+    EXPECT_TRUE(picker.detailButton()->isVisibleTo(&picker));
+    EXPECT_FALSE(picker.detailButton()->isEnabled());
+    forgetReportedAbsentParts();
+    LogCapture log;
+    picker.openDetail(7);
+    picker.openDetail(7);
+    EXPECT_EQ(log.messages("tarvik.core").size(), 1) << "said once";
+    EXPECT_TRUE(navigator.calls().isEmpty());
 }
 
 TEST_F(EquipmentElementsTest, AnotherEquipmentChosenReplacesTheRecordsField)

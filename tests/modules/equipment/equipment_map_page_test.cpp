@@ -4,8 +4,12 @@
 #include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/map_page.h"
 
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "platform/fakes/fake_web.h"
+#include "platform/geolocation.h"
+#include "platform/platform_error.h"
+#include "support/log_capture.h"
 #include "support/test_paths.h"
 #include "theme/assets.h"
 
@@ -60,7 +64,7 @@ TEST(MapPage, OnlyAMovedMarkerOrAnotherImageBuildsThePageAgain)
 {
     loadAssets(tarvik::testing::sourcePath(u"assets"));
     fakes::FakeInAppWebViewFactory webViews;
-    GoogleMapView view(MapServices{&webViews, QStringLiteral("k")},
+    GoogleMapView view(MapServices{webViews, QStringLiteral("k")},
                        {mapMarker(1, 2, QStringLiteral("A"))}, MapPoint{1, 2}, 14);
     ASSERT_FALSE(view.pageText().isEmpty());
     // Where the map service cannot be reached the page says so.
@@ -84,6 +88,24 @@ TEST(MapPage, WithoutWebViewsTheMapSaysItCannotShow)
     GoogleMapView view(MapServices{}, {}, MapPoint{}, 14);
     EXPECT_FALSE(view.message().isEmpty());
     EXPECT_FALSE(view.isLoading());
+}
+
+TEST(MapPage, AbsentWebViewsAndPositionShowNothingAndSaySoOnce)
+{
+    forgetReportedAbsentParts();
+    tarvik::testing::LogCapture log;
+    GoogleMapView first(MapServices{}, {}, MapPoint{}, 14);
+    GoogleMapView second(MapServices{}, {}, MapPoint{}, 14);
+    EXPECT_FALSE(second.message().isEmpty());
+    Geolocation &position = noMapGeolocation();
+    EXPECT_FALSE(runSync(position.isServiceEnabled()));
+    EXPECT_FALSE(runSync(position.isServiceEnabled()));
+    EXPECT_EQ(runSync(position.requestPermission()), LocationPermission::deniedForever);
+    EXPECT_THROW(runSync(position.currentPosition()), PlatformError);
+    const QStringList told = log.messages("tarvik.core");
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.at(0).contains(QStringLiteral("map web views")));
+    EXPECT_TRUE(told.at(1).contains(QStringLiteral("geolocation")));
 }
 
 TEST(MapPage, TheSearchNarrowsMarkersByTitleAndAnEmptyOneKeepsAll)

@@ -29,7 +29,9 @@
 #include "modules/equipment/equipment_tree_model.h"
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
+#include "services/hub_subscriber.h"
 #include "storages/asset_boxes.h"
+#include "support/fake_hub.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
@@ -71,6 +73,8 @@ protected:
         ShellTestSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         provideRootServices(registry, client);
+        // The general tab follows the hub: no real hub client in the test.
+        hub = &registry.set<HubSubscriber>(std::make_unique<FakeHub>());
         auth = &registry.set<AuthenticationBloc>(
                 std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
         permissions = &registry.set<PermissionBloc>(
@@ -83,9 +87,9 @@ protected:
         g.id = 20;
         g.codeRfid = QStringLiteral("TAG-77");
         pump.general = g;
-        EquipmentBox::instance().put(MapKey(qint64(1)), site);
-        EquipmentBox::instance().put(MapKey(qint64(2)), pump);
-        EquipmentBox::instance().put(MapKey(qint64(3)), node(3, "Vanne", 1));
+        registry.get<EquipmentBox>().put(MapKey(qint64(1)), site);
+        registry.get<EquipmentBox>().put(MapKey(qint64(2)), pump);
+        registry.get<EquipmentBox>().put(MapKey(qint64(3)), node(3, "Vanne", 1));
         Authentication a;
         a.idUser = 5;
         a.menuItems = QList<MenuItem>{item(10, "/mm_equipement", std::nullopt, "Équipements"),
@@ -147,6 +151,7 @@ protected:
         return *view;
     }
 
+    FakeHub *hub = nullptr;
     SettableAuthentication *auth = nullptr;
     SettablePermission *permissions = nullptr;
     SettableSetting *settings = nullptr;
@@ -172,7 +177,7 @@ TEST_F(EquipmentRegistryTest, APullOnTheTreeLoadsTheListAgain)
 {
     open();
     ASSERT_EQ(view->model().nodeCount(), 3);
-    EquipmentBox::instance().put(MapKey(qint64(4)), node(4, "Filtre", 1));
+    registry.get<EquipmentBox>().put(MapKey(qint64(4)), node(4, "Filtre", 1));
     QWidget *rows = view->tree()->viewport();
     const int armed = 20 + rows->height() / 6 + 10;
     QTest::mousePress(rows, Qt::LeftButton, {}, QPoint(100, 20));
@@ -322,7 +327,7 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabsStatusesFollowTheirRights)
 {
     open();
     EquipmentGeneralView general(services(),
-                                 EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                 registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
     general.resize(390, 800);
     general.show();
     ASSERT_TRUE(
@@ -352,11 +357,34 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabsStatusesFollowTheirRights)
     ASSERT_TRUE(QTest::qWaitFor([&] { return general.statusOf(true); }, 5000));
 }
 
+TEST_F(EquipmentRegistryTest, TheGeneralTabShowsWhatTheHubPushesWhileItLives)
+{
+    AuthenticationState signedIn = auth->state();
+    signedIn.authentication->companySecretCode = QStringLiteral("S3CRET");
+    auth->emitState(signedIn);
+    open();
+    auto general = std::make_unique<EquipmentGeneralView>(
+            services(), registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !general->isLoading() && general->followsHub(); }, 5000));
+    const QString topic = equipmentTopic(QString(), QStringLiteral("S3CRET"), 2);
+    EXPECT_EQ(hub->push(topic, R"({"id": 20, "equipementId": 2,
+                                   "currentStatus": {"id": 5, "libelle": "Arrêt"}})"),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return general->statusOf(false) && general->statusOf(false)->text() == u"Arrêt";
+            },
+            5000));
+    general.reset();
+    EXPECT_EQ(hub->openSubscriptions(), 0);
+}
+
 TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
 {
     open();
     EquipmentGeneralView general(services(),
-                                 EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                 registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
     general.resize(390, 800);
     general.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return general.image() && general.image()->deleteButton(); },
@@ -385,11 +413,11 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
     code.id = 91;
     code.serial = QStringLiteral("JT-20");
     article.general = code;
-    EquipmentBox::instance().put(MapKey(qint64(90)), article);
+    registry.get<EquipmentBox>().put(MapKey(qint64(90)), article);
     Equipment other = node(92, "Bride");
     other.type = QStringLiteral("Article");
     other.general = code;
-    EquipmentBox::instance().put(MapKey(qint64(92)), other);
+    registry.get<EquipmentBox>().put(MapKey(qint64(92)), other);
     for (const bool canEdit : {false, true}) {
         SCOPED_TRACE(canEdit);
         PermissionState p = permissions->state();
@@ -400,7 +428,7 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
         permissions->emitState(p);
         open();
         EquipmentGeneralView general(services(),
-                                     EquipmentBox::instance().get(MapKey(qint64(2))).value());
+                                     registry.get<EquipmentBox>().get(MapKey(qint64(2))).value());
         general.resize(390, 800);
         general.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !general.isLoading() && general.articleTree(); },

@@ -30,8 +30,8 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
-        surveysBloc = std::make_unique<EquipmentSurveyBloc>(surveys, assets, fichiers,
-                                                            SurveyBox::instance());
+        readings = std::make_unique<SurveyBox>(*store);
+        surveysBloc = std::make_unique<EquipmentSurveyBloc>(surveys, assets, fichiers, *readings);
         server.route("GET", "/api/releves/get-all-values/7/Releves",
                      FakeAnswer::json(QByteArray(R"([
             {"object_propriete_id": 1, "name": "Pression", "type": 1, "equipement_id": 7, "idx": 1},
@@ -95,6 +95,7 @@ protected:
     SurveyRepository surveys{client};
     AssetRepository assets{client};
     FichierRepository fichiers{client};
+    std::unique_ptr<SurveyBox> readings;
     std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
     RecordingNotify notify;
     ManualTimers timers;

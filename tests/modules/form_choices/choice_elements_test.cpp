@@ -253,6 +253,23 @@ TEST_F(ChoiceElementsTest, ASingleGroupStoresOneOptionAndItsNestedValues)
     EXPECT_FALSE(form->form().validate().errors.contains(QStringLiteral("36")));
 }
 
+TEST_F(ChoiceElementsTest, AClosedFormDeliversWhatAGroupsNestedFormHoldsBack)
+{
+    open();
+    GroupView *group = view<GroupView>("36");
+    ASSERT_NE(group, nullptr);
+    clickRow(group->rowFor(50));
+    turn();
+    ProcessFormView *nested = group->nestedFor(50);
+    ASSERT_NE(nested, nullptr);
+    auto *code = qobject_cast<ShortTextView *>(nested->viewFor(QStringLiteral("60")));
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code->input()->editor(), QStringLiteral("B2"));
+    form.reset(); // within the text's delay
+    turn();
+    EXPECT_EQ(stored("36"), (Value(ValueMap{{"50", "Oui"}, {"60", "B2"}})));
+}
+
 TEST_F(ChoiceElementsTest, GroupsNestedTwoLevelsStoreOneMapAndUntickingClearsTheirValues)
 {
     open();

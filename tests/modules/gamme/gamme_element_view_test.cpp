@@ -8,10 +8,13 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 #include "blocs/authentication/authentication_bloc.h"
+#include "blocs/equipment/equipment_bloc.h"
+#include "blocs/gamme/gamme_article_bloc.h"
 #include "blocs/gamme/gamme_bloc.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/sheets/bottom_sheet.h"
+#include "core/quiet_notify.h"
 #include "models/routine/gamme_value.h"
 #include "models/routine/routine_fixtures.h"
 #include "modules/equipment/equipment_services.h"
@@ -21,7 +24,9 @@
 #include "modules/gamme_files/gamme_file_views.h"
 #include "platform/fakes/fake_services.h"
 #include "repositories/gamme_repository.h"
+#include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -88,15 +93,25 @@ protected:
         auth.emitState(a);
         load(700);
         ASSERT_TRUE(state().process);
+        equipmentBox = std::make_unique<EquipmentBox>(*store);
+        equipmentHolder = std::make_unique<EquipmentBloc>(equipment, *equipmentBox, clock);
+        articles = std::make_unique<GammeArticleBloc>(
+                GammeArticleParts{*bloc, *equipmentHolder, *equipmentBox, auth,
+                                  ArticleRepositories{gammeRepository, equipment}});
         services = std::make_shared<GammeFormServices>(
-                GammeFormServices{*bloc, gammes, associated, auth, &notify});
+                GammeFormServices{*bloc, gammes, associated, auth, *articles, notify});
     }
     void TearDown() override
     {
         view.reset();
         turn();
         runSync(gammes.idle());
+        runSync(articles->idle());
+        runSync(equipmentHolder->idle());
         services.reset();
+        articles.reset();
+        equipmentHolder.reset();
+        equipmentBox.reset();
         ProcessFormTest::TearDown();
     }
     void turn()
@@ -104,6 +119,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             runSync(gammes.idle());
+            runSync(articles->idle());
             settle();
         }
     }
@@ -138,9 +154,12 @@ protected:
     }
 
     GammeRepository gammeRepository{client};
-    GammeBloc gammes{gammeRepository};
+    GammeBloc gammes{gammeRepository, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     AssocieeGammeBloc associated;
     StateHolder<AuthenticationState> auth;
+    std::unique_ptr<EquipmentBox> equipmentBox;
+    std::unique_ptr<EquipmentBloc> equipmentHolder;
+    std::unique_ptr<GammeArticleBloc> articles;
     StepForm form;
     std::shared_ptr<GammeFormServices> services;
     std::unique_ptr<GammeTypePicker> view;
@@ -161,6 +180,14 @@ TEST_F(GammeElementViewTest, APhaseTwoRowIsPointedOnceConfirmed)
     turn();
     EXPECT_FALSE(gamme::pointedTimes(entryOf(20)).value("1").toText().isEmpty());
     EXPECT_EQ(gamme::pointedSigners(entryOf(20)).value("1").toInt(), 12);
+}
+
+TEST_F(GammeElementViewTest, TheElementAsksTheArticleHolderToFollowItsPointedArticles)
+{
+    show(20);
+    const PointedArticlesFollow &follow = articles->state().follow;
+    EXPECT_EQ(follow.elementId, 20);
+    EXPECT_EQ(follow.status, PointedArticlesStatus::withoutHub) << "the fixture has no hub";
 }
 
 TEST_F(GammeElementViewTest, AStopPointAfterAnUnpointedRowIsRefusedWithItsNumber)
@@ -345,8 +372,6 @@ protected:
                      FakeAnswer::json(QByteArray("[]")));
         load(800);
         ASSERT_TRUE(state().process);
-        services->gammeRepository = &gammeRepository;
-        services->equipmentRepository = &equipment;
     }
     ValueList articleRows() const
     {
@@ -397,6 +422,35 @@ TEST_F(ArticleGammeElementTest, ARowWhoseStockIsRefusedStaysUnpointedWithTheNoti
     // An already pointed row is not offered again.
     element->table()->point(element->table()->rows().lines.at(1).row);
     EXPECT_EQ(notify.callsOf(RecordingNotify::Op::ConfirmDialog).size(), 1);
+}
+
+TEST_F(ArticleGammeElementTest, ARefusedRowIsToldEvenWhenTheElementWentMeanwhile)
+{
+    server.route("PUT", kStockMovement,
+                 FakeAnswer::json(QByteArray(R"({"message": "stock"})"), 400));
+    GammeTypePicker *element = show(30);
+    element->table()->point(element->table()->rows().lines.at(0).row);
+    ASSERT_TRUE(notify.confirm());
+    view.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return notify.callsOf(RecordingNotify::Op::MessageDialog).size() == 1; },
+            5000));
+    EXPECT_EQ(notify.last()->text, u"Plus assez d’article en stock");
+    turn();
+    EXPECT_TRUE(articleRows().at(0)["5"].isNull());
+}
+
+TEST_F(ArticleGammeElementTest, WithoutNoticesNoStockMovesForWantOfAConfirmation)
+{
+    server.route("PUT", kStockMovement, FakeAnswer::json(QByteArray(R"({"content": []})")));
+    services = std::make_shared<GammeFormServices>(GammeFormServices{
+            *bloc, gammes, associated, auth, *articles, absentPart<QuietNotify>()});
+    GammeTypePicker *element = show(30);
+    element->table()->point(element->table()->rows().lines.at(0).row);
+    element->pointAll();
+    turn();
+    EXPECT_EQ(stockMovements(), 0);
+    EXPECT_TRUE(articleRows().at(0)["5"].isNull());
 }
 
 // Model 9 has a picture column; row 1's picture is stored, row 2's names no picture.

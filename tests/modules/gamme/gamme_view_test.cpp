@@ -56,7 +56,9 @@ protected:
     void SetUp() override
     {
         GammeTest::SetUp();
-        bloc = std::make_unique<GammeTypeBloc>(repository, clock);
+        boxes = std::make_unique<RoutineBoxes>(*store);
+        bloc = std::make_unique<GammeTypeBloc>(
+                repository, GammeTypeBoxes{boxes->types, boxes->models, boxes->columns}, clock);
         server.route("GET", "/api/gamme/get_gamme/7",
                      FakeAnswer::json("[" + typeJson(5, "Consignation pompe", false, rows()) + ","
                                       + typeJson(6, "Vanne validée", true, rows()) + "]"));
@@ -104,6 +106,7 @@ protected:
     PermissionRepository permissionRepository{client};
     GammeSettablePermission permissions{permissionRepository};
     RecordingNotify notify;
+    std::unique_ptr<RoutineBoxes> boxes;
     std::unique_ptr<GammeTypeBloc> bloc;
     std::unique_ptr<GammeView> view;
 };

@@ -15,6 +15,7 @@
 #include "repositories/asset_repository.h"
 #include "repositories/gamme_repository.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -186,11 +187,11 @@ protected:
                 ProcessFlowParts{.engine = engine,
                                  .authentication = auth,
                                  .navigator = navigator,
-                                 .processes = &lists,
-                                 .capture = &capture,
-                                 .routines = &routines,
-                                 .menu = &menu,
-                                 .drawer = &drawer,
+                                 .processes = lists,
+                                 .capture = capture,
+                                 .routines = routines,
+                                 .menu = menu,
+                                 .drawer = drawer,
                                  .download = withDownload
                                          ? std::function<QCoro::Task<QString>(QString)>(
                                                  [answer, asked, waitFor](QString url) {
@@ -252,7 +253,8 @@ protected:
     FlowRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
                                               assetRepository, fichiers};
     GammeRepository gammeRepository{client};
-    FlowRecorder<GammeBloc> routines{gammeRepository};
+    FlowRecorder<GammeBloc> routines{
+            gammeRepository, GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
     FlowRecorder<DrawerBloc> drawer;
     StateHolder<AuthenticationState> auth;
@@ -596,9 +598,11 @@ TEST_F(ProcessFlowControllerTest, BackSavesAndClosesOrOpensTheMenusFirstEntry)
         ProcessFlowController back({.engine = engine,
                                     .authentication = auth,
                                     .navigator = screens,
-                                    .routines = &routines,
-                                    .menu = &menu,
-                                    .drawer = &drawer},
+                                    .processes = lists,
+                                    .capture = capture,
+                                    .routines = routines,
+                                    .menu = menu,
+                                    .drawer = drawer},
                                    {});
         screens.clearCalls();
         back.leave();

@@ -4,9 +4,13 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/gamme/gamme_bloc.h"
 #include "components/signature/signature_dialog.h"
+#include "core/registry.h"
 #include "modules/process/process_model_view.h"
 #include "platform/fakes/fake_services.h"
+#include "repositories/gamme_repository.h"
+#include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
@@ -128,14 +132,14 @@ protected:
         server.route("POST", "/api/mail/send_mail", FakeAnswer::json(QByteArray("{}")));
         load(kFooterProcess, 9);
         ASSERT_TRUE(state().process);
-        ProcessFooterServices footer{{*bloc, auth, nullptr}, notify};
+        ProcessFooterServices footer{{*bloc, auth, nullptr}, notify, routines};
         if (!realDialog) {
             footer.openSignature = [this](const FooterSignatureRequest &r) {
                 signatures.append(r);
             };
         }
         content = std::make_unique<ProcessContentView>(ProcessFormServices{*bloc, auth, nullptr},
-                                                       &connectivity, nullptr, footer);
+                                                       registry, &connectivity, nullptr, footer);
         content->resize(390, 800);
         turn();
         server.clearRequests();
@@ -182,6 +186,10 @@ protected:
     ValueMap served;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
+    GammeRepository gammes{client};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
+    // No part of another feature shows.
+    Registry registry;
     std::unique_ptr<ProcessContentView> content;
     QList<FooterSignatureRequest> signatures;
     // The bar opens its own pad dialog instead of recording the request.

@@ -14,9 +14,14 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/routes/screen_parts.h"
 #include "config/secure_storage.h"
+#include "core/registry.h"
+#include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/activity_capture/activity_progress_view.h"
+#include "modules/authorization/authorization_parts.h"
 #include "modules/chat/chat_button_view.h"
+#include "modules/chat/chat_parts.h"
 #include "modules/process/process_model_view.h"
 #include "modules/process_form/element_views.h"
 #include "platform/fakes/fake_services.h"
@@ -34,6 +39,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/process_boxes.h"
+#include "storages/routine_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
@@ -43,6 +49,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tarvik;
@@ -136,6 +143,10 @@ protected:
     {
         screen.reset();
         QCoreApplication::processEvents();
+        runSync(lists.idle());
+        runSync(activities.idle());
+        runSync(messages.idle());
+        runSync(capture.idle());
         ProcessFormTest::TearDown();
     }
 
@@ -155,7 +166,18 @@ protected:
 
     ProcessScreenServices services()
     {
-        ProcessScreenServices s{{*bloc, auth, nullptr}, permissions, navigator, notify};
+        ProcessScreenServices s{{*bloc, auth, nullptr},
+                                permissions,
+                                navigator,
+                                notify,
+                                lists,
+                                registry,
+                                activities,
+                                capture,
+                                messages,
+                                routines,
+                                menu,
+                                drawer};
         s.hub = &hub;
         s.authentication = &authentication;
         s.connectivity = &connectivity;
@@ -202,6 +224,21 @@ protected:
     AuthenticationRepository authentication{client, records, nullptr};
     FakeHub hub;
     fakes::FakeConnectivity connectivity;
+    ProcessBloc lists{processes, clock};
+    ActivityRepository activityRepository{client};
+    ActivityInstanceRepository instanceRepository{client};
+    ActivityBloc activities{activityRepository, instanceRepository};
+    ActivityCaptureRepository captureRepository{client};
+    AssetRepository assetRepository{client};
+    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
+    MessageRepository messageRepository{client};
+    MessageBloc messages{messageRepository, fichiers};
+    GammeRepository gammeRepository{client};
+    GammeBloc routines{gammeRepository, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
+    MenuBloc menu;
+    DrawerBloc drawer;
+    // The parts of other features the screen shows: none unless a test registers them.
+    Registry registry;
     std::unique_ptr<ProcessModelView> screen;
 };
 
@@ -428,16 +465,16 @@ TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep
 TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAskedOnOpening)
 {
     server.route("GET", "/api/v2/authorization-schemas", FakeAnswer::json(QByteArray("[]")));
-    ProcessBloc list(processes, clock);
+    ProcessBloc &list = lists;
     ProcessState listed;
     listed.data = {Process::fromJson(makeProcess({{1, true}, {2}, {3}}))};
     listed.pageId = kPage;
     list.emitState(listed);
     AuthorizationRepository schemas(client);
     AuthorizationBloc authorizations(schemas);
+    registerAuthorizationParts(registry.get<ScreenParts>());
+    registry.use(authorizations);
     ProcessScreenServices s = services();
-    s.processes = &list;
-    s.authorizations = &authorizations;
     ProcessScreenArguments a;
     a.processId = kProcessId;
     a.pageId = kPage;
@@ -461,6 +498,32 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     EXPECT_EQ(list.state().data.first().rawDataDetail.value("12"), Value("Vanne fermée"));
     screen.reset();
     runSync(list.idle());
+}
+
+TEST_F(ProcessScreenTest, WithoutTheOtherFeaturesPartsTheStepsShowAlone)
+{
+    // A reading step with one equipment chosen, where the capture progress would show.
+    const ValueList linked{
+            ValueMap{{"id", qint64(31)}, {"nom", "Équipement"}, {"dataType", "equipment_picker"}},
+            ValueMap{{"id", qint64(32)}, {"nom", "Relevés"}, {"dataType", "gamme_de_releves"}}};
+    ValueMap process = makeProcess({{1, false, ValueMap{{"isGammeDeReleves", true}}, linked}});
+    process.insert("rawData", ValueMap{{"31", qint64(5)}, {"32", qint64(9)}});
+    serve(process);
+    ProcessScreenServices s = services();
+    s.chatAvailable = true;
+    ProcessScreenArguments a;
+    a.processId = kProcessId;
+    a.pageId = kPage;
+    screen = std::make_unique<ProcessModelView>(s, a);
+    screen->resize(390, 800);
+    screen->show();
+    turn();
+    ASSERT_TRUE(screen->steps());
+    EXPECT_FALSE(screen->authorizationWatcher());
+    EXPECT_EQ(screen->steps()->parentWidget(), screen.get());
+    EXPECT_TRUE(screen->steps()->isVisible());
+    EXPECT_FALSE(screen->steps()->chatButton());
+    EXPECT_FALSE(screen->steps()->content()->captureProgress());
 }
 
 TEST_F(ProcessScreenTest, OpeningAnotherProcessShowsProgressAgain)
@@ -517,6 +580,21 @@ TEST_F(ProcessScreenTest, ClosingTheScreenCancelsAPendingAutosaveAndTheSubscript
     timers.advance(6000);
     turn();
     EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(ProcessScreenTest, TextHeldBackWhenTheScreenClosesReachesTheEngineButNotTheScreen)
+{
+    open();
+    ProcessFormView *form = screen->steps()->content()->form();
+    ASSERT_TRUE(form);
+    auto *text = qobject_cast<ShortTextView *>(form->viewFor(QStringLiteral("12")));
+    ASSERT_TRUE(text);
+    QTest::keyClicks(text->input()->editor(), QStringLiteral("fermee"));
+    ASSERT_NE(state().rawData.value("12"), Value("fermee")) << "still held back by the input";
+    timers.forgetAsked();
+    screen.reset();
+    EXPECT_EQ(state().rawData.value("12"), Value("fermee")) << "delivered as the input went";
+    EXPECT_TRUE(timers.asked().empty()) << "the closing screen heard the change";
 }
 
 TEST_F(ProcessScreenTest, APushedChangeOfTheProcessReachesTheForm)
@@ -825,6 +903,10 @@ protected:
         server.route("GET", "/api/v2/conversation", FakeAnswer::json(QByteArray("[]")));
         server.route("GET", "/api/activite/gets", FakeAnswer::json(QByteArray("[]")));
         server.route("GET", "/api/getCompanyPersonnel/12", FakeAnswer::json(QByteArray("[]")));
+        registry.use(messages);
+        registry.use(capture);
+        registerChatParts(registry.get<ScreenParts>());
+        registerActivityCaptureParts(registry.get<ScreenParts>());
     }
 
     void signIn(bool forms)
@@ -843,12 +925,6 @@ protected:
         ProcessScreenServices s = services();
         s.chatAvailable = chat;
         s.form.users = &users;
-        s.activities = &activities;
-        s.capture = &capture;
-        s.messages = &messages;
-        s.routines = &routines;
-        s.menu = &menu;
-        s.drawer = &drawer;
         ProcessScreenArguments a;
         a.processId = kProcessId;
         a.pageId = kPage;
@@ -879,18 +955,6 @@ protected:
 
     UserRepository userRepository{client};
     UserBloc users{userRepository};
-    ActivityRepository activityRepository{client};
-    ActivityInstanceRepository instanceRepository{client};
-    ActivityBloc activities{activityRepository, instanceRepository};
-    ActivityCaptureRepository captureRepository{client};
-    AssetRepository assetRepository{client};
-    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
-    MessageRepository messageRepository{client};
-    MessageBloc messages{messageRepository, fichiers};
-    GammeRepository gammeRepository{client};
-    GammeBloc routines{gammeRepository};
-    MenuBloc menu;
-    DrawerBloc drawer;
 };
 
 TEST_F(ProcessScreenHoldersTest, OpeningTellsTheHoldersOfTheProcessAndTheSession)
@@ -1010,10 +1074,12 @@ TEST_F(ProcessScreenHoldersTest, AReadingStepShowsTheCaptureProgressWhileOneEqui
     openWithHolders();
     ProcessContentView *content = screen->steps()->content();
     ASSERT_TRUE(content->captureProgress());
+    auto *progress = qobject_cast<ActivityProgressView *>(content->captureProgress());
+    ASSERT_TRUE(progress);
     ActivityCaptureState captured = capture.state();
     captured.progress = 40;
     capture.emitState(captured);
-    EXPECT_EQ(content->captureProgress()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(progress->text(), QStringLiteral("40%"));
 
     // Several equipments chosen: no single capture is in hand.
     bloc->add(ProcessValueChangeEvent{31, Value(ValueList{qint64(5), qint64(6)}), std::nullopt,
@@ -1029,7 +1095,7 @@ TEST_F(ProcessScreenHoldersTest, TheChatButtonShowsOnlyWhenTheChatCanOpenAndCoun
     screen.reset();
 
     openWithHolders(true);
-    ChatButtonView *chat = screen->steps()->chatButton();
+    auto *chat = qobject_cast<ChatButtonView *>(screen->steps()->chatButton());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->unreadCount(), 0);
     MessageState unread = messages.state();

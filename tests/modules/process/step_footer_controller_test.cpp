@@ -5,8 +5,11 @@
 
 #include "../../blocs/process_form/process_form_fixture.h"
 
+#include "blocs/gamme/gamme_bloc.h"
 #include "core/registry.h"
 #include "modules/process/step_footer_controller.h"
+#include "repositories/gamme_repository.h"
+#include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
 
 #include <QCoreApplication>
@@ -140,7 +143,7 @@ protected:
                 = runSync(engine.updateState(Process::fromJson(process), StatusEnum::success));
         engine.emitState(s);
         bar = std::make_unique<StepFooterController>(
-                engine, nullptr, 51,
+                engine, routines, 51,
                 [this]() -> std::shared_ptr<StepFormAccess> { return formShown ? form : nullptr; });
         bar->replan(false);
         QObject::connect(bar.get(), &StepFooterController::showMessages,
@@ -179,6 +182,8 @@ protected:
                                                    ProcessFormulaServices{&clock, &timers}};
     std::shared_ptr<FooterScriptedForm> form = std::make_shared<FooterScriptedForm>();
     bool formShown = true;
+    GammeRepository gammes{client};
+    GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     std::unique_ptr<StepFooterController> bar;
     QStringList events;
     QStringList told;

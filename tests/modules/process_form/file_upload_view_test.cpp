@@ -2,8 +2,6 @@
 // server: which files an element lists and counts, what its rows do, how a tapped file opens,
 // and the camera page the signature dialogs take their photo from.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
 #include "modules/equipment/equipment_documents.h"
@@ -16,10 +14,13 @@
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,51 +30,48 @@ using namespace tarvik::testing;
 namespace {
 
 // Element 61 holds two files, element 64 one; 63 is mandatory and has none.
-const char *kFileProcess = R"({
-  "id": 470, "nomCourt": "Dossier", "version": 1,
-  "processModele": {"id": 3, "libelle": "Intervention"},
-  "etapes": [
-    {"id": 40, "nom": "Pièces", "ordre": 1, "metriques": [
-      {"id": 61, "nom": "Photos", "dataType": "file_uploader", "idx": 0,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 62, "nom": "Plans", "dataType": "step_pdf", "idx": 1},
-      {"id": 63, "nom": "Pièces du client", "dataType": "file_uploader", "idx": 2,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 64, "nom": "Documents", "dataType": "file_uploader", "idx": 3,
-       "propertyValues": {"documentEquipement": true}}]}],
-  "processDetails": [
-    {"id": 90, "isValid": false, "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}],
-  "rawData": {"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
-                     {"path": "/uploads/sans-nom.pdf"}]},
-  "processFiles": [
-    {"id": 11, "stepId": 40, "metriqueId": 61,
-     "file": {"id": 111, "nom": "avant.png", "path": "/uploads/avant.png"}},
-    {"id": 14, "stepId": 40, "metriqueId": 64,
-     "file": {"id": 114, "nom": "bon.pdf", "path": "/uploads/bon.pdf"}},
-    {"id": 15, "stepId": 40, "metriqueId": 61,
-     "file": {"id": 115, "nom": "apres.png", "path": "/uploads/apres.png"}}]
-})";
+ProcessJson fileProcess()
+{
+    ProcessJson process(470, "Dossier");
+    process.with("version", 1)
+            .withJson("processDetails",
+                      R"([{"id": 90, "isValid": false,
+                           "etape": {"id": 40, "nom": "Pièces", "ordre": 1}}])")
+            .withJson("processFiles", R"([
+                {"id": 11, "stepId": 40, "metriqueId": 61,
+                 "file": {"id": 111, "nom": "avant.png", "path": "/uploads/avant.png"}},
+                {"id": 14, "stepId": 40, "metriqueId": 64,
+                 "file": {"id": 114, "nom": "bon.pdf", "path": "/uploads/bon.pdf"}},
+                {"id": 15, "stepId": 40, "metriqueId": 61,
+                 "file": {"id": 115, "nom": "apres.png", "path": "/uploads/apres.png"}}])")
+            .rawData(R"({"62": [{"name": "Plan de prévention", "path": "/uploads/plan.pdf"},
+                                {"path": "/uploads/sans-nom.pdf"}]})");
+    process.step(40, "Pièces")
+            .element(61, "Photos", "file_uploader", R"({"obligatoire": true})")
+            .element(62, "Plans", "step_pdf")
+            .element(63, "Pièces du client", "file_uploader", R"({"obligatoire": true})")
+            .element(64, "Documents", "file_uploader", R"({"documentEquipement": true})");
+    return process;
+}
 
-class FileUploadViewTest : public ProcessFormTest
+class FileUploadViewTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/470", FakeAnswer::json(QByteArray(kFileProcess)));
-        server.route("GET", "/api/etape/get_log/470/40", FakeAnswer::json(QByteArray("[]")));
+        FormFixture::SetUp();
+        fileProcess().serve(server);
         load(470);
         ASSERT_TRUE(state().process);
         files = std::make_shared<FileElementServices>(FileElementServices{
                 navigator, notify, MediaPlatform{}, &launcher, server.baseUrl()});
-        files->processes = &processes;
     }
 
     void TearDown() override
     {
         form.reset();
         runSync(equipmentDocuments.idle());
-        ProcessFormTest::TearDown();
+        FormFixture::TearDown();
     }
 
     // The company's owner may change every element; nobody signed in may change none.
@@ -84,21 +82,23 @@ protected:
         a.idCompany = 12;
         a.isOwner = true;
         a.fullName = QStringLiteral("Claire Petit");
-        AuthenticationState s = auth.state();
-        s.authentication = a;
-        auth.emitState(s);
+        signIn(a);
         AuthenticationBox::instance().put(a);
+    }
+
+    ProcessFormServices fileServices()
+    {
+        ProcessFormServices services = formServices();
+        services.notify = &notify;
+        services.files = files;
+        return services;
     }
 
     ProcessFormView &open()
     {
-        ProcessFormServices services{*bloc, auth, nullptr};
-        services.notify = &notify;
-        services.files = files;
-        form = std::make_unique<ProcessFormView>(services);
-        form->resize(390, 1600);
-        form->show();
-        return *form;
+        ProcessFormView &shown = FormFixture::open(fileServices());
+        shown.show();
+        return shown;
     }
 
     FileUploadView *element(const char *key)
@@ -114,12 +114,10 @@ protected:
         return out;
     }
 
-    StateHolder<AuthenticationState> auth;
     DocumentRepository documentRepository{client};
     EquipmentDocumentBloc equipmentDocuments{documentRepository, DocumentBox::instance()};
     fakes::FakeUrlLauncher launcher;
     std::shared_ptr<FileElementServices> files;
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace
@@ -223,9 +221,7 @@ TEST_F(FileUploadViewTest, AnEquipmentDocumentIsLinkedOnlineAndListedFromThePick
 
 TEST_F(FileUploadViewTest, ADisabledElementOffersNoChangeButStillOpensItsFiles)
 {
-    ProcessFormServices services{*bloc, auth, nullptr};
-    services.notify = &notify;
-    services.files = files;
+    ProcessFormServices services = fileServices();
     StepForm stepForm;
     FileUploadView photos(stepForm);
     ElementInputs in;
@@ -303,6 +299,63 @@ TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
             EXPECT_EQ(notify.calls().size(), notices);
         }
     }
+}
+
+// The page shows the copy the engine fetched, also when the process is reloaded meanwhile;
+// another process opened before the file came ends the ring with the reason.
+TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.route("GET", "/api/process_detail_fichiers/11/file", FakeAnswer::text(png));
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    ProcessFile file;
+    file.id = 11;
+    file.metriqueId = 61;
+    file.file
+            = Asset{111, QStringLiteral("avant.png"), QStringLiteral("/uploads/avant.png"), false};
+
+    const auto viewer = [&]() -> file_upload::FileViewerPage * {
+        QWidget *top = navigator.topScreen();
+        return top ? top->findChild<file_upload::FileViewerPage *>() : nullptr;
+    };
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::image);
+    EXPECT_NE(viewer()->file(), QStringLiteral("/uploads/avant.png")) << "a copy on this machine";
+    EXPECT_EQ(QImage(viewer()->file()).size(), QSize(4, 4));
+    EXPECT_EQ(state().fetched.fileId, 11);
+    navigator.pop();
+
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    bloc->add(ProcessGetOneEvent{470, std::nullopt});
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::image);
+    navigator.pop();
+    turn();
+    photos = element("61");
+    ASSERT_NE(photos, nullptr);
+
+    ProcessJson other(471, "Autre");
+    other.step(40, "Pièces");
+    other.serve(server);
+    photos->openFile(file);
+    ASSERT_NE(viewer(), nullptr);
+    bloc->add(ProcessGetOneEvent{471, std::nullopt});
+    ASSERT_TRUE(FakeServer::waitUntil(
+            [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
+    EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::failed);
+    EXPECT_FALSE(viewer()->errorText().isEmpty());
 }
 
 TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)

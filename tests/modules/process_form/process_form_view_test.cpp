@@ -1,8 +1,6 @@
 // The process form over the real form engine and the fake company server: the views it builds,
 // what they report, and the values that reach the server.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "components/inputs/base_input.h"
 #include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
@@ -14,6 +12,7 @@
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
 #include "modules/process_form/signature_views.h"
+#include "support/form_fixture.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -27,33 +26,33 @@ namespace {
 
 // One step holding each simple element, one element whose view comes later and an unknown code;
 // the second step is there to be switched to. Step 40 names who may fill it.
-const char *kProcess = R"({
-  "id": 700, "nomCourt": "Contrôle", "version": 2, "nomProcess": 1042,
-  "status": {"desc": "En cours"},
-  "processModele": {"id": 3, "libelle": "Contrôle"},
-  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40}],
-  "etapes": [
-    {"id": 40, "nom": "Relevés", "ordre": 1, "metriques": [
-      {"id": 7, "nom": "Titre", "dataType": "short_text", "idx": 0,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 8, "nom": "Remarques", "dataType": "long_text", "idx": 1},
-      {"id": 9, "nom": "Poids", "dataType": "numeric_value", "idx": 2,
-       "propertyValues": {"precision": "2", "unit": "kg"}},
-      {"id": 10, "nom": "Jour", "dataType": "date_field", "idx": 3},
-      {"id": 11, "nom": "Heure", "dataType": "hour_field", "idx": 4},
-      {"id": 12, "nom": "Vérifié", "dataType": "coche", "idx": 5,
-       "propertyValues": {"obligatoire": true}},
-      {"id": 13, "nom": "Consigne", "dataType": "libelle", "idx": 6,
-       "propertyValues": {"text": "Relever <b>tout</b>", "predefini": true,
-                          "predefiniSelected": "workflowNumber"}},
-      {"id": 14, "nom": "Numéro", "dataType": "workflow_number", "idx": 7},
-      {"id": 15, "nom": "Signature", "dataType": "signature_field", "idx": 8},
-      {"id": 16, "nom": "Inconnu", "dataType": "made_up", "idx": 9},
-      {"id": 17, "nom": "Caché", "dataType": "short_text", "idx": -1}]},
-    {"id": 41, "nom": "Suite", "ordre": 2, "metriques": [
-      {"id": 20, "nom": "Note", "dataType": "short_text", "idx": 0}]}],
-  "rawData": {"8": "Ancienne remarque", "9": "12.75", "14": "1042"}
-})";
+ProcessJson formProcess()
+{
+    ProcessJson process(700, "Contrôle");
+    process.with("version", 2)
+            .with("nomProcess", 1042)
+            .withJson("status", R"({"desc": "En cours"})")
+            .model(3, "Contrôle")
+            .authority(5, 40)
+            .rawData(R"({"8": "Ancienne remarque", "9": "12.75", "14": "1042"})");
+    process.step(40, "Relevés")
+            .element(7, "Titre", "short_text", R"({"obligatoire": true})")
+            .element(8, "Remarques", "long_text")
+            .element(9, "Poids", "numeric_value", R"({"precision": "2", "unit": "kg"})")
+            .element(10, "Jour", "date_field")
+            .element(11, "Heure", "hour_field")
+            .element(12, "Vérifié", "coche", R"({"obligatoire": true})")
+            .element(13, "Consigne", "libelle",
+                     R"({"text": "Relever <b>tout</b>", "predefini": true,
+                         "predefiniSelected": "workflowNumber"})")
+            .element(14, "Numéro", "workflow_number")
+            .element(15, "Signature", "signature_field")
+            .element(16, "Inconnu", "made_up")
+            .element(17, "Caché", "short_text")
+            .at(-1);
+    process.step(41, "Suite").element(20, "Note", "short_text");
+    return process;
+}
 
 Authentication user(qint64 id, bool owner = false)
 {
@@ -64,65 +63,24 @@ Authentication user(qint64 id, bool owner = false)
     return a;
 }
 
-class ProcessFormViewTest : public ProcessFormTest
+class ProcessFormViewTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/700", FakeAnswer::json(QByteArray(kProcess)));
-        for (const char *step : {"40", "41"})
-            server.route("GET", QStringLiteral("/api/etape/get_log/700/") + step,
-                         FakeAnswer::json(QByteArray("[]")));
-        server.route("PUT", "/api/v3/process/update", [](const RecordedRequest &r) {
-            ValueMap process = parseJson(QByteArray(kProcess)).toMap();
-            process.insert("rawData", parseJson(r.body).toMap().value("rawData"));
-            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
-        });
+        FormFixture::SetUp();
+        formProcess().serve(server);
         signIn(user(5));
         load(700);
         ASSERT_TRUE(state().process);
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ProcessFormTest::TearDown();
-    }
-
-    void signIn(const Authentication &a)
-    {
-        AuthenticationState s = auth.state();
-        s.authentication = a;
-        auth.emitState(s);
-    }
-
     ProcessFormView &open(ProcessFormInputs inputs = {})
     {
-        form = std::make_unique<ProcessFormView>(ProcessFormServices{*bloc, auth, nullptr},
-                                                 std::move(inputs));
-        form->resize(390, 1600);
-        return *form;
-    }
-
-    template<class View>
-    View *view(const char *key)
-    {
-        return qobject_cast<View *>(form->viewFor(QString::fromLatin1(key)));
-    }
-
-    // Lets the event loop run the queued rebuilds and the engine finish.
-    void turn()
-    {
-        QCoreApplication::processEvents();
-        settle();
-        QCoreApplication::processEvents();
+        return FormFixture::open(formServices(), kPhoneForm, std::move(inputs));
     }
 
     const ValueMap &rawData() const { return state().rawData; }
-
-    StateHolder<AuthenticationState> auth;
-    std::unique_ptr<ProcessFormView> form;
 };
 
 } // namespace
@@ -270,6 +228,20 @@ TEST_F(ProcessFormViewTest, LeavingTheStepDeliversWhatIsHeldBack)
     EXPECT_EQ(state().stepIndex, 1);
     EXPECT_NE(pageForm->viewFor(QStringLiteral("20")), nullptr);
     EXPECT_EQ(pageForm->viewFor(QStringLiteral("7")), nullptr);
+}
+
+TEST_F(ProcessFormViewTest, AClosedPageDeliversWhatItsFormHoldsBack)
+{
+    auto page = std::make_unique<ProcessFormPage>(
+            ProcessFormPageServices{{*bloc, auth, nullptr}, navigator}, 700);
+    page->resize(390, 900);
+    turn();
+    auto *title = qobject_cast<ShortTextView *>(page->form()->viewFor(QStringLiteral("7")));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title->input()->editor(), QStringLiteral("en partant"));
+    page.reset(); // within the text's delay
+    settle();
+    EXPECT_EQ(rawData().value("7"), Value("en partant"));
 }
 
 TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside)

@@ -2,14 +2,13 @@
 // rows count for a mandatory table, and both layouts over the real form engine, rows found by
 // their key after the stored list changed under them.
 
-#include "../../blocs/process_form/process_form_fixture.h"
-
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "components/sheets/action_sheet.h"
 #include "modules/process_form/people_pickers.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/user_repository.h"
+#include "support/form_fixture.h"
 #include "support/settable.h"
 
 #include "components/inputs/base_input.h"
@@ -283,86 +282,72 @@ TEST(TableElementRules, LayoutBySize)
 namespace {
 
 // Columns: a text, a choice, a fixed label. Two stored rows, a mandatory table.
-const char *kTableProcess = R"({
-  "id": 46001, "nomCourt": "Mesures", "version": 1, "nomProcess": 46001,
-  "status": {"desc": "En cours"},
-  "processModele": {"id": 3, "libelle": "Mesures"},
-  "authorities": [{"id": 1, "type": 1, "user_id": 5, "step_id": 40}],
-  "etapes": [
-    {"id": 40, "nom": "Relevés", "ordre": 1, "metriques": [
-      {"id": 30, "nom": "Mesures", "dataType": "tableau", "idx": 0,
-       "propertyValues": {"obligatoire": true, "tableau": [
-         {"id": 101, "nom": "Point", "taille": {"id": 1}, "champ": {"id": "a", "value": "",
-          "ui_control_code": "short_text",
-          "propertyValues": {}}},
-         {"id": 102, "nom": "État", "taille": {"id": 1}, "champ": {"id": "b", "value": "",
-          "ui_control_code": "select_field",
-          "propertyValues": {"options": ["Bon", "Usé"]}}},
-         {"id": 103, "nom": "Consigne", "taille": {"id": 1}, "champ": {"id": "c", "value": "",
-          "ui_control_code": "libelle",
-          "propertyValues": {"labelText": "Relever"}}}]}},
-      {"id": 31, "nom": "Vide", "dataType": "tableau", "idx": 1, "propertyValues": {}}]}],
-  "rawData": {"30": {"tableau": [{"_uuid": "row-a", "101": "A", "102": "Bon"},
-                                 {"_uuid": "row-b", "101": "B"}]}}
-})";
+ProcessJson tableProcess()
+{
+    ProcessJson process(46001, "Mesures");
+    process.with("version", 1)
+            .with("nomProcess", 46001)
+            .withJson("status", R"({"desc": "En cours"})")
+            .model(3, "Mesures")
+            .authority(5, 40)
+            .rawData(R"({"30": {"tableau": [{"_uuid": "row-a", "101": "A", "102": "Bon"},
+                                            {"_uuid": "row-b", "101": "B"}]}})");
+    process.step(40, "Relevés")
+            .element(30, "Mesures", "tableau", R"({"obligatoire": true, "tableau": [
+                {"id": 101, "nom": "Point", "taille": {"id": 1}, "champ": {"id": "a", "value": "",
+                 "ui_control_code": "short_text",
+                 "propertyValues": {}}},
+                {"id": 102, "nom": "État", "taille": {"id": 1}, "champ": {"id": "b", "value": "",
+                 "ui_control_code": "select_field",
+                 "propertyValues": {"options": ["Bon", "Usé"]}}},
+                {"id": 103, "nom": "Consigne", "taille": {"id": 1}, "champ": {"id": "c", "value": "",
+                 "ui_control_code": "libelle",
+                 "propertyValues": {"labelText": "Relever"}}}]})")
+            .element(31, "Vide", "tableau", "{}");
+    return process;
+}
 
-class TableElementTest : public ProcessFormTest
+class TableElementTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessFormTest::SetUp();
-        server.route("GET", "/api/v3/process/get/46001",
-                     FakeAnswer::json(QByteArray(kTableProcess)));
-        server.route("GET", "/api/etape/get_log/46001/40", FakeAnswer::json(QByteArray("[]")));
+        FormFixture::SetUp();
+        const ProcessJson process = tableProcess();
+        process.serve(server);
         // The server answers a save with the rows in reverse order, as a server that sorts
         // them its own way would.
-        server.route("PUT", "/api/v3/process/update", [this](const RecordedRequest &r) {
-            ValueMap process = parseJson(QByteArray(kTableProcess)).toMap();
-            ValueMap raw = parseJson(r.body).toMap().value("rawData").toMap();
-            sentRows.append(raw.value("30")["tableau"]);
-            if (reverseOnSave) {
-                ValueList rows = raw.value("30")["tableau"].toList();
-                std::reverse(rows.begin(), rows.end());
-                raw.insert("30", Value(ValueMap{{"tableau", Value(rows)}}));
-            }
-            process.insert("rawData", Value(raw));
-            return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
-        });
-        AuthenticationState s = auth.state();
+        server.route(
+                "PUT", "/api/v3/process/update",
+                [this, stored = process.value()](const RecordedRequest &r) {
+                    ValueMap process = stored;
+                    ValueMap raw = parseJson(r.body).toMap().value("rawData").toMap();
+                    sentRows.append(raw.value("30")["tableau"]);
+                    if (reverseOnSave) {
+                        ValueList rows = raw.value("30")["tableau"].toList();
+                        std::reverse(rows.begin(), rows.end());
+                        raw.insert("30", Value(ValueMap{{"tableau", Value(rows)}}));
+                    }
+                    process.insert("rawData", Value(raw));
+                    return FakeAnswer::json(toJson(Value(ValueMap{{"content", Value(process)}})));
+                });
         Authentication a;
         a.idUser = 5;
-        s.authentication = a;
-        auth.emitState(s);
+        signIn(a);
         load(46001);
         ASSERT_TRUE(state().process);
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ProcessFormTest::TearDown();
-    }
-
     TableElementView &open(QSize size)
     {
-        ProcessFormServices services{*bloc, auth, nullptr};
+        ProcessFormServices services = formServices();
         services.tableau = &rows;
         services.notify = &notify;
-        form = std::make_unique<ProcessFormView>(services);
-        form->resize(size);
-        form->show();
+        FormFixture::open(services, size).show();
         turn();
         auto *view = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("30")));
         EXPECT_NE(view, nullptr);
         return *view;
-    }
-
-    void turn()
-    {
-        QCoreApplication::processEvents();
-        settle();
-        QCoreApplication::processEvents();
     }
 
     ValueList storedTableRows() const { return storedRows(state().rawData.value("30")); }
@@ -381,9 +366,7 @@ protected:
         QTest::keyClicks(input->input()->editor(), text);
     }
 
-    StateHolder<AuthenticationState> auth;
     TableauBloc rows;
-    std::unique_ptr<ProcessFormView> form;
     QList<Value> sentRows;
     bool reverseOnSave = false;
 };

@@ -17,8 +17,10 @@ protected:
     void SetUp() override
     {
         EquipmentTest::SetUp();
-        ProcessBox::instance().put(MapKey(qint64(600)),
-                                   Process::fromJson(jsonObject(R"({"id": 600, "nomProcess": "1042",
+        journal = std::make_unique<LogBox>(*store);
+        processes = std::make_unique<ProcessBox>(*store);
+        processes->put(MapKey(qint64(600)),
+                       Process::fromJson(jsonObject(R"({"id": 600, "nomProcess": "1042",
                     "status": {"desc": "En cours", "language": {}},
                     "processModele": {"id": 3, "libelle": "Intervention"}})")));
         general.id = 300;
@@ -39,15 +41,22 @@ protected:
         return l;
     }
 
-    QList<Log> stored() const { return LogBox::instance().getAll().values(); }
+    QList<Log> stored() const { return journal->getAll().values(); }
+    std::optional<Log> fake(qint64 processId)
+    {
+        return EquipmentService::fakeDataEquipmentLog(general, processId, clock, *journal,
+                                                      *processes);
+    }
 
     General general;
+    std::unique_ptr<LogBox> journal;
+    std::unique_ptr<ProcessBox> processes;
 };
 
 TEST_F(EquipmentServiceTest, ATemporaryEntryShowsTheStateAndTheProcessBesideTheStoredOnes)
 {
-    LogBox::instance().add(serverEntry(1, 30, 500));
-    const std::optional<Log> made = EquipmentService::fakeDataEquipmentLog(general, 600, clock);
+    journal->add(serverEntry(1, 30, 500));
+    const std::optional<Log> made = fake(600);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->id, 300 + kNowMs);
     EXPECT_EQ(made->number, 1042);
@@ -57,34 +66,33 @@ TEST_F(EquipmentServiceTest, ATemporaryEntryShowsTheStateAndTheProcessBesideTheS
     EXPECT_EQ(made->status->value("desc"), Value("En cours"));
     EXPECT_TRUE(made->isTemporary.value_or(false));
     EXPECT_EQ(made->date->size(), QStringLiteral("2024-01-31 10:20:30.123456").size());
-    EXPECT_EQ(LogBox::instance().get(MapKey(QString::number(made->id))), made)
-            << "kept under its id as text";
+    EXPECT_EQ(journal->get(MapKey(QString::number(made->id))), made) << "kept under its id as text";
 }
 
 TEST_F(EquipmentServiceTest, NoEntryForAProcessNotStoredOrAnEquipmentWithoutJournal)
 {
-    LogBox::instance().add(serverEntry(1, 30, 500));
-    EXPECT_FALSE(EquipmentService::fakeDataEquipmentLog(general, 601, clock));
+    journal->add(serverEntry(1, 30, 500));
+    EXPECT_FALSE(fake(601));
     general.equipmentId = 31;
     // Its journal would never be asked of the server again.
-    EXPECT_FALSE(EquipmentService::fakeDataEquipmentLog(general, 600, clock));
+    EXPECT_FALSE(fake(600));
     EXPECT_EQ(stored().size(), 1);
 }
 
 TEST_F(EquipmentServiceTest, TheServersEntryOfTheProcessReplacesTheTemporaryOne)
 {
-    LogBox::instance().add(serverEntry(1, 30, 500));
-    LogBox::instance().add(serverEntry(2, 31, 500));
+    journal->add(serverEntry(1, 30, 500));
+    journal->add(serverEntry(2, 31, 500));
     general.equipmentId = 30;
-    ASSERT_TRUE(EquipmentService::fakeDataEquipmentLog(general, 600, clock));
+    ASSERT_TRUE(fake(600));
     general.equipmentId = 31;
-    ASSERT_TRUE(EquipmentService::fakeDataEquipmentLog(general, 600, clock));
+    ASSERT_TRUE(fake(600));
 
     server.route("POST", "/api/log/get",
                  FakeAnswer::json(QByteArray(R"([{"id": 1, "process_id": 500},
                                                  {"id": 9, "process_id": 600}])")));
     EquipmentLogRepository logs{client};
-    runSync(EquipmentService::updateEquipmentLog(logs, 30));
+    runSync(EquipmentService::updateEquipmentLog(logs, 30, *journal));
     QList<qint64> temporaryOf;
     for (const Log &l : stored()) {
         if (l.isTemporary.value_or(false))
@@ -92,10 +100,10 @@ TEST_F(EquipmentServiceTest, TheServersEntryOfTheProcessReplacesTheTemporaryOne)
     }
     EXPECT_EQ(temporaryOf, QList<qint64>{31}) << "equipment 31 waits for its own journal";
 
-    EquipmentService::clearTempolateEquipmentLogs();
+    EquipmentService::clearTempolateEquipmentLogs(*journal);
     EXPECT_EQ(stored().size(), 4) << "nothing on the server stands for equipment 31's entry yet";
-    LogBox::instance().add(serverEntry(10, 31, 600));
-    EquipmentService::clearTempolateEquipmentLogs();
+    journal->add(serverEntry(10, 31, 600));
+    EquipmentService::clearTempolateEquipmentLogs(*journal);
     for (const Log &l : stored())
         EXPECT_FALSE(l.isTemporary.value_or(false)) << l.id;
 }
