@@ -6,8 +6,10 @@
 #include "support/api_test_helpers.h"
 #include "support/fake_hub.h"
 #include "support/sign_in_setup.h"
+#include "support/test_store.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -432,6 +434,22 @@ TEST_F(ProcessFormRealtimeTest, ProcessScreenLeftCoveredDropsItsMessagesWhileAno
         EXPECT_EQ(state(), before);
         EXPECT_EQ(*stored(), *storedBefore);
     }
+}
+
+TEST_F(ProcessFormRealtimeTest, TheStoredCopyGoesToTheEnginesBoxesNotToTheStoreInUse)
+{
+    // Another store in use for the shim: the engine writes through the boxes it was given.
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    const std::unique_ptr<Store> other = openTestStore(otherDir.path());
+    {
+        ScopedBoxStore elsewhere(*other);
+        push(message("process_saved", processPayload(500)));
+    }
+    const std::optional<Process> kept = ProcessBox(*store).get(MapKey(500));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->color, "#333333");
+    EXPECT_FALSE(ProcessBox(*other).get(MapKey(500)));
 }
 
 // ---- the hub side ----
