@@ -24,6 +24,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/status_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "theme/theme.h"
@@ -121,10 +122,10 @@ struct Holders
     ProcessFormulaBloc engine{equipment, fichiers, processes,
                               navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository, boxClasses.get<SupplierBox>()};
-    PermissionBloc permissions{permissionRepository};
+    PermissionBloc permissions{permissionRepository, PermissionBox::instance()};
 
     Holders()
     {

@@ -22,6 +22,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/status_repository.h"
+#include "storages/process_boxes.h"
 
 #include <QVBoxLayout>
 
@@ -74,7 +75,7 @@ struct TableHolders
     ProcessFormulaBloc engine{equipment, fichiers, processes,
                               navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     TableauBloc rows;
 
     TableHolders()

@@ -24,6 +24,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/process_repository.h"
+#include "storages/organisation_boxes.h"
 
 #include <QGridLayout>
 
@@ -49,8 +50,8 @@ struct PickerHolders
     ProcessFormulaBloc engine{equipment, fichiers, processes,
                               navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
-    ProviderBloc providers{providerRepository};
-    ServiceBloc departments{serviceRepository};
+    ProviderBloc providers{providerRepository, ProviderBox::instance()};
+    ServiceBloc departments{serviceRepository, ServiceBox::instance()};
 
     PickerHolders()
     {

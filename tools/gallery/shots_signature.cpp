@@ -29,6 +29,7 @@
 #include "repositories/user_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/store_layout.h"
 #include "theme/theme.h"
 
@@ -92,7 +93,7 @@ struct SignatureHolders
     ProcessFormulaBloc engine{equipment, fichiers, processes,
                               navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
-    UserBloc users{userRepository};
+    UserBloc users{userRepository, UserBox::instance()};
 
     SignatureHolders()
     {
@@ -258,8 +259,8 @@ bool stepSignatureContractors(Shot &shot)
     SignatureHolders holders;
     ProviderRepository providerRepository{holders.client};
     ServiceRepository serviceRepository{holders.client};
-    ProviderBloc providers{providerRepository};
-    ServiceBloc departments{serviceRepository};
+    ProviderBloc providers{providerRepository, ProviderBox::instance()};
+    ServiceBloc departments{serviceRepository, ServiceBox::instance()};
     ProviderState contractors;
     Provider contractor;
     contractor.id = 2;
