@@ -12,6 +12,8 @@
 #include "ratio_reporter.h"
 #include "services/process/process_status_service.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/store_layout.h"
 
@@ -79,10 +81,20 @@ void BM_DecodeFromJson(benchmark::State &state)
     }
 }
 
+// The box classes over the store in use, which the run fills.
+ProcessStatusBoxes boxesInUse()
+{
+    static const WorkflowBox workflows;
+    static const UserBox users;
+    static const ProviderBox providers;
+    static const ServiceBox services;
+    return {workflows, {users, providers, services}};
+}
+
 void BM_Derived(benchmark::State &state)
 {
     static const QList<Process> processes = decode(answerJson());
-    const ProcessDisplayService services;
+    const ProcessDisplayService services(boxesInUse());
     for (auto _ : state) {
         QList<Process> shown;
         shown.reserve(processes.size());
@@ -121,7 +133,7 @@ int main(int argc, char **argv)
     PageBox::instance().addAll(pages);
 
     // Derived fields that come out empty would measure nothing.
-    const Process first = decode(answerJson()).first().derived(ProcessDisplayService());
+    const Process first = decode(answerJson()).first().derived(ProcessDisplayService(boxesInUse()));
     if (first.status.value_or(QString()).isEmpty() || first.rawDataDetail.isEmpty()) {
         std::fprintf(stderr, "the derived fields of the first process are empty\n");
         return 1;

@@ -18,6 +18,7 @@
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/process_form/process_form_view.h"
 #include "ratio_reporter.h"
 #include "repositories/equipment_repository.h"
@@ -90,7 +91,10 @@ struct Engine
     ProcessRepository processes{client};
     StillNavigator navigator;
     QuietNotify notices;
-    ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator, notices};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc bloc{equipment, fichiers, processes,
+                            navigator, notices,  ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
 };
 

@@ -12,6 +12,7 @@
 #include "config/api_client.h"
 #include "core/navigator.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element.h"
 #include "ratio_reporter.h"
@@ -92,7 +93,10 @@ struct TableEngine
     ProcessRepository processes{client};
     StillNavigator navigator;
     QuietNotify notices;
-    ProcessFormulaBloc bloc{equipment, fichiers, processes, navigator, notices};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc bloc{equipment, fichiers, processes,
+                            navigator, notices,  ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     TableauBloc rows;
 };

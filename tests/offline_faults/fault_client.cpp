@@ -54,8 +54,11 @@
 #include "services/offline/process_replay_service.h"
 #include "services/process/process_service.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/box_registry.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
@@ -173,31 +176,36 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+// The registry with the box classes over `store`.
+Registry &withBoxesOver(Registry &registry, Store &store)
+{
+    provideBoxes(registry, store);
+    return registry;
+}
+
 // No window either: the run judges the queues and the server, not the notices. The engine
 // replays through the one replay, with the queues the program registers.
 class Client
 {
 public:
-    Client()
-        : m_replays(api(), &m_replay),
-          m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
-                   ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
+    explicit Client(Store &store)
+        : m_replays(m_replay), m_engine(m_equipment, m_fichiers, m_processes, m_screens, m_notices,
+                                        ProcessFormBoxes::from(withBoxesOver(m_registry, store)),
+                                        ProcessFormulaServices{&m_clock, nullptr, &m_replays}),
           m_calls(m_engine),
           m_types(m_gammes,
-                  GammeTypeBoxes{GammeTypeBox::instance(), GammeModeleBox::instance(),
-                                 GammeMetricBox::instance()},
+                  GammeTypeBoxes{m_registry.get<GammeTypeBox>(), m_registry.get<GammeModeleBox>(),
+                                 m_registry.get<GammeMetricBox>()},
                   m_clock),
-          m_readings(m_surveys, m_assets, m_fichiers, SurveyBox::instance()),
-          m_equipmentEdits(m_equipment, EquipmentBox::instance(), m_clock)
+          m_readings(m_surveys, m_assets, m_fichiers, m_registry.get<SurveyBox>()),
+          m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock)
     {
         m_registry.use<ApiClient>(api());
         m_registry.use<ProcessFormulaBloc>(m_engine);
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
-        m_registry.use<GammeTypeBox>(GammeTypeBox::instance());
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
-        // The equipment queues read the boxes of the store in use.
-        m_registry.use<EquipmentBox>(EquipmentBox::instance());
+        // The queues read the box classes the registry serves over the run's store.
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);
@@ -511,7 +519,7 @@ int queue(const QStringList &args)
     for (qint64 i = 0; i < existing; ++i)
         storeEquipment(kFirstReadEquipment + i);
     pointAt(url, 5000);
-    Client client;
+    Client client(*store);
     for (int i = 0; i < existing; ++i)
         client.open(kFirstExistingId + i);
     client.loadRoutineTypes();
@@ -521,8 +529,16 @@ int queue(const QStringList &args)
     pointAt(unreachable(), 2000);
     for (int i = 0; i < existing; ++i)
         client.work(kFirstExistingId + i, true, files);
+    WorkflowBox workflows(*store);
+    ProcessBox processes(*store);
+    ActivityInstanceBox instances(*store);
+    EquipmentBox equipment(*store);
+    const UserBox users(*store);
+    const ProviderBox providers(*store);
+    const ServiceBox services(*store);
     for (int i = 0; i < created; ++i) {
         const std::optional<Process> made = ProcessService::createProcess(
+                {workflows, processes, instances, equipment, {users, providers, services}},
                 ValueMap{{"processModeleId", kWorkflowId},
                          {"tableauId", kBoardId},
                          {"description", QString()},
@@ -530,7 +546,7 @@ int queue(const QStringList &args)
                 std::nullopt, SystemClock(), {});
         if (!made)
             fail(QStringLiteral("no process made on the device"));
-        ProcessBox::instance().put(MapKey(made->id), *made);
+        processes.put(MapKey(made->id), *made);
         client.work(made->id, true, files);
     }
     client.workOnRoutineTypes(files);
@@ -562,7 +578,7 @@ int replay(const QStringList &args)
     if (!log.open(QIODevice::Append))
         fail(QStringLiteral("no log of the values typed"));
     const int existing = args.value(6).toInt();
-    Client client;
+    Client client(*store);
     for (int i = 0; i < rounds; ++i) {
         if (existing > 0 && int(random() % 100) < editPercent) {
             const qint64 processId = kFirstExistingId + qint64(random() % quint32(existing));

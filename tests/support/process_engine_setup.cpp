@@ -1,5 +1,7 @@
 #include "support/process_engine_setup.h"
 
+#include "storages/box_registry.h"
+
 namespace tarvik::testing {
 
 void ProcessEngineSetup::SetUp()
@@ -10,7 +12,9 @@ void ProcessEngineSetup::SetUp()
     // Every load asks for the process's risks: a company without any, unless a test says.
     server.routePrefix("GET", "/api/risque_processes/get/",
                        [](const RecordedRequest &) { return FakeAnswer::json(QByteArray("[]")); });
+    provideBoxes(boxes, *store);
     bloc = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator, notify,
+                                                ProcessFormBoxes::from(boxes),
                                                 ProcessFormulaServices{&clock, &timers});
     QObject::connect(bloc.get(), &StateHolderBase::changed,
                      [this] { published.push_back(bloc->state()); });

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/registry.h"
 #include "core/timers.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
@@ -42,6 +43,8 @@ protected:
     RecordingNotify notify;
     FixedClock clock{kNowMs};
     ManualTimers timers{&clock};
+    // The box classes the engine takes, over the test's store.
+    Registry boxes;
     std::unique_ptr<ProcessFormulaBloc> bloc;
     // Every state the engine published, in order.
     std::vector<ProcessFormulaState> published;

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/equipment/equipment_documents.h"
@@ -87,7 +88,10 @@ struct FileHolders
     DocumentRepository documentRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     std::unique_ptr<DocumentBloc> documents;
     std::unique_ptr<EquipmentBloc> equipmentBloc;

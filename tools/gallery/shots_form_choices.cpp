@@ -12,6 +12,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
@@ -24,6 +25,7 @@
 #include "repositories/status_repository.h"
 #include "repositories/workflow_repository.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "theme/theme.h"
 
@@ -115,11 +117,14 @@ struct Holders
     PermissionRepository permissionRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     StatusCubit statuses{statusRepository, StatusBox::instance()};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
-    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository, boxClasses.get<SupplierBox>()};
     PermissionBloc permissions{permissionRepository, PermissionBox::instance()};
 
     Holders()

@@ -12,6 +12,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/process_form_look.h"
@@ -69,7 +70,10 @@ struct TableHolders
     StatusRepository statusRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     StatusCubit statuses{statusRepository, StatusBox::instance()};
     TableauBloc rows;

@@ -8,6 +8,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "platform/fakes/fake_services.h"
@@ -38,7 +39,10 @@ struct GammeFileHolders
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     fakes::FakeFileDialogs files;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     Metric control;
 
     GammeFileHolders()

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/gamme/gamme_element_view.h"
@@ -147,6 +148,8 @@ struct GammeShotForm
     GammeRepository gammeRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
+    // The box classes over the store in use.
+    Registry boxClasses;
     std::unique_ptr<ProcessFormulaBloc> engine;
     std::unique_ptr<ShownGammes> gammes;
     AssocieeGammeBloc associated;
@@ -209,7 +212,7 @@ struct GammeShotForm
         }
         StatusBox::instance().addAll(statuses);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                      notify);
+                                                      notify, ProcessFormBoxes::from(boxClasses));
         gammes = std::make_unique<ShownGammes>(
                 gammeRepository,
                 GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()});

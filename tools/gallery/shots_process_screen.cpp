@@ -141,6 +141,8 @@ struct OpenProcess
     ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
+    // The box classes over the store in use.
+    Registry boxClasses;
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
@@ -181,7 +183,7 @@ struct OpenProcess
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                      notify);
+                                                      notify, ProcessFormBoxes::from(boxClasses));
         Rights all;
         all.canRead = all.canCreate = all.canEdit = all.allowMobileAccess = true;
         permissions.emitState(
@@ -204,7 +206,7 @@ struct OpenProcess
                          ValueMap{{"processId", qint64(9101)},
                                   {"stepId", qint64(9111)},
                                   {"actionType", "validated"}});
-        s.tabs = ProcessFormulaBloc::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
+        s.tabs = engine->getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
         engine->emitState(s);
         connectivity.current = {online ? ConnectionKind::wifi : ConnectionKind::none};
         ProcessScreenServices services{{*engine, auth, &shot.translations()},

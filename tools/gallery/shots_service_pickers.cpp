@@ -16,6 +16,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/service_pickers.h"
@@ -44,7 +45,10 @@ struct PickerHolders
     ServiceRepository serviceRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     ProviderBloc providers{providerRepository, ProviderBox::instance()};
     ServiceBloc departments{serviceRepository, ServiceBox::instance()};

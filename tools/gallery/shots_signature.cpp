@@ -15,6 +15,7 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/quiet_notify.h"
+#include "core/registry.h"
 #include "database/store.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/process_form/element_views.h"
@@ -87,7 +88,10 @@ struct SignatureHolders
     UserRepository userRepository{client};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
-    ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    ProcessFormulaBloc engine{equipment, fichiers, processes,
+                              navigator, notify,   ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
     UserBloc users{userRepository, UserBox::instance()};
 

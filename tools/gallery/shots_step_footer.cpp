@@ -135,6 +135,8 @@ struct FooterShotProcess
     FooterPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
+    // The box classes over the store in use.
+    Registry boxClasses;
     std::unique_ptr<ProcessFormulaBloc> engine;
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
@@ -171,7 +173,7 @@ struct FooterShotProcess
             store->openBox(entry.name, entry.kind);
         scoped = std::make_unique<ScopedBoxStore>(*store);
         engine = std::make_unique<ProcessFormulaBloc>(equipment, fichiers, processes, navigator,
-                                                      notify);
+                                                      notify, ProcessFormBoxes::from(boxClasses));
         Authentication user;
         user.idUser = 21;
         AuthenticationState s;

@@ -117,7 +117,8 @@ void registerEquipmentSteps(ShellSteps &steps)
                       [](Registry &r, offline::OfflineReplay &replay) {
                           EquipmentBox &equipment = r.get<EquipmentBox>();
                           addSurveyQueues(replay, r.get<ApiClient>(), equipment.store(), equipment);
-                          offline::addReadingImageQueue(replay, r.get<ApiClient>());
+                          offline::addReadingImageQueue(replay, r.get<ApiClient>(),
+                                                        r.get<ActivityInstanceBox>());
                       }});
     // The edits kept on the device go with the one replay, after the process queues.
     steps.queues.add({QStringLiteral("Equipment.editQueue"), kEquipmentEditOrder,

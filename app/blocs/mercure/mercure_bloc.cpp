@@ -104,8 +104,8 @@ QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadCo
         co_return;
     if (type == u"workflow") {
         // A pushed copy does not take back a step whose action still waits on the device.
-        QList<Process> pushed = offline::keepingQueuedSteps(readProcesses(content));
         ProcessBox processes(store);
+        QList<Process> pushed = offline::keepingQueuedSteps(processes, readProcesses(content));
         co_await processes.addAll(std::move(pushed));
     } else if (type == u"mode_operator") {
         co_await storeList<ModeOperatoireBox, ModeOperatoire>(store, content, type, context);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_form_catalogs.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "config/api_client.h"
@@ -12,9 +13,11 @@
 
 namespace tarvik {
 
-ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers)
-    : m_workflows(workflows), m_suppliers(suppliers)
+ProcessFormCatalogs::ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers,
+                                         SupplierBox &supplierBox)
+    : m_workflows(workflows), m_suppliers(suppliers), m_supplierBox(supplierBox)
 {
+    setPublicationLog(lcLogicProcess(), "ProcessFormCatalogs");
     auto follow = [this] {
         if (state().workflows == m_workflows.state().data)
             return;
@@ -43,16 +46,16 @@ QCoro::Task<void> ProcessFormCatalogs::loadSuppliers()
     try {
         suppliers = co_await m_suppliers.getSuppliers();
         // What the pickers offer offline.
-        SupplierBox::instance().addAll(suppliers);
+        m_supplierBox.addAll(suppliers);
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            suppliers = SupplierBox::instance().getAll().values();
+            suppliers = m_supplierBox.getAll().values();
         } else {
-            qCWarning(lcData) << "Suppliers not loaded, status" << e.status();
+            qCWarning(lcLogicProcess) << "Suppliers not loaded, status" << e.status();
             failed = true;
         }
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Suppliers not loaded:" << e.what();
+        qCWarning(lcLogicProcess) << "Suppliers not loaded:" << e.what();
         failed = true;
     }
     s = state();

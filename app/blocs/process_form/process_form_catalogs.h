@@ -14,6 +14,7 @@
 
 namespace tarvik {
 
+class SupplierBox;
 class SupplierRepository;
 class WorkflowBloc;
 struct ShellSteps;
@@ -30,8 +31,9 @@ struct FormCatalogState
 class ProcessFormCatalogs : public StateHolder<FormCatalogState>
 {
 public:
-    // Both must outlive the holder.
-    ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers);
+    // All three must outlive the holder.
+    ProcessFormCatalogs(WorkflowBloc &workflows, SupplierRepository &suppliers,
+                        SupplierBox &supplierBox);
 
     // Each ends in success (the list, from the server or the device) or error, which keeps the
     // list held. The holder must outlive the call. load() asks the workflow holder too.
@@ -41,6 +43,7 @@ public:
 private:
     WorkflowBloc &m_workflows;
     SupplierRepository &m_suppliers;
+    SupplierBox &m_supplierBox;
 };
 
 const QList<Workflow> &getWorkflows(const FormCatalogState &state);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_bloc.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_children.h"
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_files.h"
@@ -18,21 +19,45 @@
 
 #include "core/clock.h"
 #include "core/notify.h"
+#include "core/registry.h"
 #include "core/timers.h"
 #include "repositories/process_repository.h"
 #include "services/offline/process_replay_service.h"
 #include "services/offline/queue_replay.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
+#include "storages/process_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicProcess, logic, process)
+
+ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
+{
+    return {registry.get<ProcessBox>(),
+            registry.get<EquipmentBox>(),
+            registry.get<AuthenticationBox>(),
+            registry.get<UserBox>(),
+            registry.get<ProviderBox>(),
+            registry.get<StatusBox>(),
+            registry.get<LogBox>(),
+            registry.get<RiskBox>(),
+            registry.get<RiskProcessBox>(),
+            registry.get<ActivityInstanceBox>(),
+            registry.get<WorkflowBox>(),
+            registry.get<ServiceBox>()};
+}
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
 struct ProcessFormulaBloc::Areas final : ProcessFormContext
 {
     Areas(ProcessFormulaBloc &bloc, EquipmentRepository &equipment, FichierRepository &fichiers,
           ProcessRepository &processes, Navigator &navigator, Notify &notices,
-          ProcessFormulaServices services)
+          ProcessFormBoxes boxes, ProcessFormulaServices services)
         : bloc(bloc), equipment(equipment), fichiers(fichiers), processes(processes),
-          shownNavigator(navigator), notices(notices), services(services)
+          shownNavigator(navigator), notices(notices), formBoxes(boxes), services(services)
     { }
 
     const ProcessFormulaState &state() const override { return bloc.state(); }
@@ -51,6 +76,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessRepository &processRepository() override { return processes; }
     Navigator &navigator() override { return shownNavigator; }
     Notify &notify() override { return notices; }
+    const ProcessFormBoxes &boxes() const override { return formBoxes; }
     const Clock &clock() const override
     {
         static const SystemClock systemClock;
@@ -66,7 +92,8 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
         if (services.replays)
             return *services.replays;
         if (!ownReplays)
-            ownReplays = std::make_unique<ProcessReplayService>(processes.client());
+            ownReplays = std::make_unique<ProcessReplayService>(
+                    processes.client(), formBoxes.processes, formBoxes.instances);
         return *ownReplays;
     }
     void post(const std::type_info &type, std::shared_ptr<const void> event) override
@@ -84,6 +111,7 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
     ProcessRepository &processes;
     Navigator &shownNavigator;
     Notify &notices;
+    ProcessFormBoxes formBoxes;
     ProcessFormulaServices services;
     std::unique_ptr<ProcessReplayService> ownReplays;
 
@@ -107,10 +135,13 @@ struct ProcessFormulaBloc::Areas final : ProcessFormContext
 ProcessFormulaBloc::ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                                        FichierRepository &fichierRepository,
                                        ProcessRepository &processRepository, Navigator &navigator,
-                                       Notify &notify, ProcessFormulaServices services)
+                                       Notify &notify, ProcessFormBoxes boxes,
+                                       ProcessFormulaServices services)
     : m_areas(std::make_unique<Areas>(*this, equipmentRepository, fichierRepository,
-                                      processRepository, navigator, notify, services))
-{ }
+                                      processRepository, navigator, notify, boxes, services))
+{
+    setPublicationLog(lcLogicProcess(), "ProcessFormulaBloc");
+}
 
 ProcessFormulaBloc::~ProcessFormulaBloc() = default;
 
@@ -130,9 +161,9 @@ ProcessFormulaState ProcessFormulaBloc::updateProcessAndSteps(const std::optiona
 
 QList<ValueMap> ProcessFormulaBloc::getProcessMultiTabs(const std::optional<ProcessStep> &step,
                                                         const ValueMap &rawData,
-                                                        const MetricsById &elements)
+                                                        const MetricsById &elements) const
 {
-    return process_form::getProcessMultiTabs(step, rawData, elements);
+    return process_form::getProcessMultiTabs(m_areas->formBoxes.tabs(), step, rawData, elements);
 }
 
 QCoro::Task<std::optional<QList<Fichier>>>

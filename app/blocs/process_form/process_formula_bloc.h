@@ -8,6 +8,7 @@
 // risks, children, change logs, documents, pushed changes, replays) is a class of its own, in
 // its own files, that sees the state through ProcessFormContext and registers its own handlers.
 
+#include "blocs/process_form/process_form_boxes.h"
 #include "blocs/process_form/process_formula_events.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_state.h"
@@ -53,10 +54,12 @@ struct ProcessFormulaServices
 class ProcessFormulaBloc : public StateHolder<ProcessFormulaState>, public ProcessModelBloc
 {
 public:
-    // The repositories, the navigator, the notices and the services must outlive the holder.
+    // The repositories, the navigator, the notices, the boxes and the services must outlive the
+    // holder.
     ProcessFormulaBloc(EquipmentRepository &equipmentRepository,
                        FichierRepository &fichierRepository, ProcessRepository &processRepository,
-                       Navigator &navigator, Notify &notify, ProcessFormulaServices services = {});
+                       Navigator &navigator, Notify &notify, ProcessFormBoxes boxes,
+                       ProcessFormulaServices services = {});
     ~ProcessFormulaBloc() override;
 
     // Rebuilt from a process (steps, shown step and its history, element trees, value map)
@@ -70,9 +73,8 @@ public:
                                               std::optional<qint64> stepIndex = std::nullopt,
                                               std::optional<Asset> asset = std::nullopt) const;
     // The tabs of a step filled once per tab; empty without a step or for an ordinary step.
-    static QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
-                                               const ValueMap &rawData,
-                                               const MetricsById &elements);
+    QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step,
+                                        const ValueMap &rawData, const MetricsById &elements) const;
     // The files of an element on the current step of the open process; offline, the one queued
     // under `localFileId`, if any. None without an open process or when the server refused.
     QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,

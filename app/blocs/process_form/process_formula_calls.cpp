@@ -10,6 +10,9 @@
 #include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
 #include "services/offline/queue_replay.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
 
 namespace tarvik {
 
@@ -18,12 +21,13 @@ namespace {
 // The routine pictures and the equipment states pointed in routines, kept on the device.
 void addRoutineQueues(Registry &r, offline::OfflineReplay &replay)
 {
-    ProcessGammeTypeService::addImageQueue(replay, r.get<ApiClient>());
+    ProcessGammeTypeService::addImageQueue(replay, r.get<ApiClient>(), r.get<ProcessBox>());
     // The engine shows the equipment again when it is there; the stored copy is right anyway.
-    addEquipmentStateQueue(replay, r.get<ApiClient>(), [&r](const QList<qint64> &equipmentIds) {
-        if (ProcessFormulaBloc *engine = r.peek<ProcessFormulaBloc>())
-            engine->add(ProcessGammeEquipmentShownEvent{equipmentIds});
-    });
+    addEquipmentStateQueue(replay, r.get<ApiClient>(), r.get<EquipmentBox>(), r.get<LogBox>(),
+                           [&r](const QList<qint64> &equipmentIds) {
+                               if (ProcessFormulaBloc *engine = r.peek<ProcessFormulaBloc>())
+                                   engine->add(ProcessGammeEquipmentShownEvent{equipmentIds});
+                           });
 }
 
 // The form open now, if the engine has been made: made later, or gone, it is found then.
@@ -41,7 +45,8 @@ void registerProcessEngineSteps(ShellSteps &steps)
 {
     steps.queues.add({QStringLiteral("Engine.processQueues"), offline::kCreationOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
-                          offline::addProcessQueues(replay, r.get<ApiClient>());
+                          offline::addProcessQueues(replay, r.get<ApiClient>(), r.get<ProcessBox>(),
+                                                    r.get<ActivityInstanceBox>());
                           addRoutineQueues(r, replay);
                       }});
     // After every process queue: a process created offline has its server id by then, and its
@@ -52,9 +57,10 @@ void registerProcessEngineSteps(ShellSteps &steps)
     steps.queues.add({QStringLiteral("Engine.formQueues"), offline::kRiskOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           ApiClient &api = r.get<ApiClient>();
-                          offline::addRiskQueue(replay, api);
-                          offline::addSignatureQueues(replay, api, openFormView(r));
-                          offline::addFileQueue(replay, api, openFormView(r));
+                          ProcessBox &processes = r.get<ProcessBox>();
+                          offline::addRiskQueue(replay, api, processes);
+                          offline::addSignatureQueues(replay, api, processes, openFormView(r));
+                          offline::addFileQueue(replay, api, processes, openFormView(r));
                       }});
     // With process work queued the shell runs the replay through the engine
     // (ProcessEngineCalls::sync); without any it does not, and the other queues still have to go.

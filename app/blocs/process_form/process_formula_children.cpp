@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_children.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_send.h"
 #include "blocs/shell/user_service.h"
@@ -119,13 +120,13 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
                 if (captures.isList() && !captures.toList().isEmpty())
                     map.insert("defaultValue",
                                equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-                local = ProcessService::createProcess(std::move(map), UserService::getUser(),
-                                                      clock(), {});
+                local = ProcessService::createProcess(boxes().creation(), std::move(map),
+                                                      UserService::getUser(), clock(), {});
             });
     switch (sent.ending) {
     case SendEnding::refused:
-        qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                          << "not created, status" << sent.error->status();
+        qCWarning(lcLogicProcess) << "Child process of model" << event.workflowModelId
+                                  << "not created, status" << sent.error->status();
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::notKept:
@@ -135,30 +136,30 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
         co_return;
     case SendEnding::queued:
         if (!local) {
-            qCWarning(lcData) << "Child process of model" << event.workflowModelId
-                              << "not created offline: the model is not stored";
+            qCWarning(lcLogicProcess) << "Child process of model" << event.workflowModelId
+                                      << "not created offline: the model is not stored";
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
         break;
     case SendEnding::answered:
         if (!sent.answer) {
-            qCWarning(lcData) << "The server created no child process of model"
-                              << event.workflowModelId;
+            qCWarning(lcLogicProcess)
+                    << "The server created no child process of model" << event.workflowModelId;
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
         break;
     default:
-        qCWarning(lcData).noquote() << "Child process of model" << event.workflowModelId
-                                    << "not created:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote() << "Child process of model" << event.workflowModelId
+                                            << "not created:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
     const std::optional<Process> &created = sent.ending == SendEnding::queued ? local : sent.answer;
 
     const Process child = storedChild(*created, pageId, parentId);
-    ProcessBox::instance().add(child);
+    boxes().processes.add(child);
     // The form left the process meanwhile: the child exists, but is not this form's to open.
     if (openProcessId(state()) != openId)
         co_return;
@@ -201,8 +202,8 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
             = co_await sendToServer(processRepository().getParentProcesses(std::move(query)));
     QList<Process> candidates = sent.answer;
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData) << "Parent candidates of element" << elementId << "not loaded, status"
-                          << sent.error->status();
+        qCWarning(lcLogicProcess) << "Parent candidates of element" << elementId
+                                  << "not loaded, status" << sent.error->status();
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -212,7 +213,7 @@ QCoro::Task<void> ProcessFormChildren::onGetParentProcesses(const ProcessParentG
     if (sent.ending == SendEnding::unreachable) {
         if (!pageId)
             co_return;
-        candidates = ProcessAssignWorkflowService::getProcesses(element);
+        candidates = ProcessAssignWorkflowService::getProcesses(boxes().processes, element);
         // As the server does: a process is never offered as its own parent.
         candidates.removeIf([&openId](const Process &p) { return openId && p.id == *openId; });
     }
@@ -249,8 +250,8 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
 
     // Without candidates the chosen ids name no process: nothing can be sent.
     if (candidates.isEmpty()) {
-        qCWarning(lcData) << "Parents of element" << elementId
-                          << "not assigned: no candidates are loaded";
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId
+                                  << "not assigned: no candidates are loaded";
         emitState(state().copyWith(
                 {.status = StatusEnum::error, .assignedProcesses = QList<Process>()}));
         co_return;
@@ -273,8 +274,8 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
         showAssignedOffline(*open, chosen);
         co_return;
     case SendEnding::unreachable:
-        qCWarning(lcData) << "Parents of element" << elementId
-                          << "not assigned offline: no process is open";
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId
+                                  << "not assigned offline: no process is open";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::notKept:
@@ -284,13 +285,13 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::refused:
-        qCWarning(lcData) << "Parents of element" << elementId << "not assigned, status"
-                          << sent.error->status();
+        qCWarning(lcLogicProcess) << "Parents of element" << elementId << "not assigned, status"
+                                  << sent.error->status();
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     case SendEnding::unreadable:
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Parents of element" << elementId << "not assigned:" << sent.reason;
         if (openProcessId(state()) == openId)
             emitState(state().copyWith({.status = StatusEnum::error}));
@@ -299,7 +300,7 @@ QCoro::Task<void> ProcessFormChildren::onAssignProcesses(const ProcessAssignEven
     QList<Process> answer = sent.answer;
 
     if (!answer.isEmpty())
-        co_await ProcessBox::instance().addAll(answer);
+        co_await boxes().processes.addAll(answer);
     if (openProcessId(state()) != openId)
         co_return;
     std::optional<Process> updated = state().process;
@@ -324,12 +325,11 @@ void ProcessFormChildren::showAssignedOffline(const Process &sent, const QList<P
     // The newest copy of the process gets the parents: the form's while it shows it, else the
     // stored one, which saves made meanwhile may have changed.
     const bool shown = showsProcess(sent.id);
-    std::optional<Process> base
-            = shown ? state().process : ProcessBox::instance().get(MapKey(sent.id));
+    std::optional<Process> base = shown ? state().process : boxes().processes.get(MapKey(sent.id));
     if (!base)
         base = sent;
     const QList<Process> assigned = ProcessAssignWorkflowService::assignProcesses(
-            *base, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
+            boxes().processes, *base, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
     if (!shown)
         return;
     // The form shows the parent the stored copy now has, none included.

@@ -5,6 +5,7 @@
 // (files, risks, signatures, ...) is a class of its own over this interface, so a new area adds
 // its own files instead of editing the engine.
 
+#include "blocs/process_form/process_form_boxes.h"
 #include "blocs/process_form/process_formula_state.h"
 #include "core/state_holder.h"
 
@@ -77,6 +78,7 @@ public:
     virtual ProcessRepository &processRepository() = 0;
     virtual Navigator &navigator() = 0;
     virtual Notify &notify() = 0;
+    virtual const ProcessFormBoxes &boxes() const = 0;
     virtual const Clock &clock() const = 0;
     virtual Timers &timers() = 0;
     virtual ProcessReplayService &replays() = 0;
@@ -123,6 +125,7 @@ protected:
     ProcessRepository &processRepository() { return m_form.processRepository(); }
     Navigator &navigator() { return m_form.navigator(); }
     Notify &notify() { return m_form.notify(); }
+    const ProcessFormBoxes &boxes() const { return m_form.boxes(); }
     const Clock &clock() const { return m_form.clock(); }
     Timers &timers() { return m_form.timers(); }
 

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_files.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_send.h"
@@ -127,14 +128,14 @@ std::optional<qint64> ProcessFormFiles::beginFileChange(const char *what)
     emitState(state().copyWith({.status = StatusEnum::loading}));
     if (state().process)
         return state().process->id;
-    qCWarning(lcData) << "No open process to" << what;
+    qCWarning(lcLogicProcess) << "No open process to" << what;
     emitState(state().copyWith({.status = StatusEnum::error}));
     return std::nullopt;
 }
 
 void ProcessFormFiles::fileChangeFailed(qint64 processId, const char *what, const char *why)
 {
-    qCWarning(lcData) << "File of process" << processId << "not" << what << "-" << why;
+    qCWarning(lcLogicProcess) << "File of process" << processId << "not" << what << "-" << why;
     showFileStatus(processId, StatusEnum::error);
 }
 
@@ -405,7 +406,7 @@ QCoro::Task<std::optional<QList<Fichier>>> ProcessFormFiles::getProcessFichiers(
     case SendEnding::unreachable:
         break;
     default:
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Files of element" << elementId << "not loaded:" << sent.reason;
         co_return std::nullopt;
     }

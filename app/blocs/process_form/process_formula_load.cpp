@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_load.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_save.h"
@@ -132,35 +133,39 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         AsyncLock::Awaiter waitTurn = m_saves.saveTurn(processId);
         const AsyncLock::Guard turn = co_await waitTurn;
     }
+    ProcessBox &stored = boxes().processes;
     const SendOutcome<std::optional<Process>> sent = co_await sendToServer(
-            processRepository().getProcessById(processId), [&event](std::optional<Process> answer) {
+            processRepository().getProcessById(processId),
+            [&event, &stored](std::optional<Process> answer) {
                 if (!answer)
                     return answer;
                 Process::Changes withPage;
                 withPage.pageId = event.pageId ? event.pageId : answer->pageId;
                 // While step actions of the process wait on the device, the server's copy has the
                 // step before them: the device's step shows, and stays stored.
-                Process process = offline::keepingQueuedSteps(answer->copyWith(withPage));
-                ProcessBox::instance().add(process);
+                Process process = offline::keepingQueuedSteps(stored, answer->copyWith(withPage));
+                stored.add(process);
                 return std::optional<Process>(std::move(process));
             });
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData).noquote() << "Process" << processId << "not loaded:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote()
+                << "Process" << processId << "not loaded:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
     if (sent.ending == SendEnding::unreadable) {
         // An answer that cannot be read as a process: the form says so instead of loading on.
-        qCWarning(lcData).noquote() << "Process" << processId << "not read:" << sent.reason;
+        qCWarning(lcLogicProcess).noquote() << "Process" << processId << "not read:" << sent.reason;
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
     const bool fromDevice = sent.ending == SendEnding::unreachable;
     std::optional<Process> process
-            = fromDevice ? ProcessBox::instance().get(MapKey(processId)) : sent.answer;
+            = fromDevice ? boxes().processes.get(MapKey(processId)) : sent.answer;
     if (!process) {
         // Neither the server nor the store has it: say so rather than stay at the loading state.
-        qCWarning(lcData) << "Process" << processId << "is neither on the server nor stored";
+        qCWarning(lcLogicProcess) << "Process" << processId
+                                  << "is neither on the server nor stored";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -176,7 +181,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     {
         Process::Changes withSigned;
         withSigned.signatures = offline::withQueuedSignatures(
-                process->signatures.value_or(SignatureGroups()), *process);
+                boxes().users, process->signatures.value_or(SignatureGroups()), *process);
         process = process->copyWith(withSigned);
     }
 
@@ -198,7 +203,7 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
         s = co_await process_form::updateState(m_form, *process, StatusEnum::success);
     } catch (const std::exception &e) {
         // A step history that cannot be read: the form says so rather than stay empty.
-        qCWarning(lcData) << "Process" << processId << "not shown:" << e.what();
+        qCWarning(lcLogicProcess) << "Process" << processId << "not shown:" << e.what();
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -214,7 +219,8 @@ QCoro::Task<void> ProcessFormLoad::onGetProcess(const ProcessGetOneEvent &event)
     // The store may have been opened anew since the last process.
     followQueues();
     m_counted.reset();
-    QList<ValueMap> tabs = process_form::getProcessMultiTabs(s.step, s.rawData, s.groupMetrics);
+    QList<ValueMap> tabs
+            = process_form::getProcessMultiTabs(boxes().tabs(), s.step, s.rawData, s.groupMetrics);
     QMap<qint64, QList<Metric>> stepMetrics = getStepMetrics(process->processSteps, s.groupMetrics);
     emitState(s.copyWith({.stepMetrics = std::move(stepMetrics), .tabs = std::move(tabs)}));
     add(ProcessRiskGetEvent{process->id});

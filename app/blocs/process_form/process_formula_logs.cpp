@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_logs.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 
 #include "core/log.h"
@@ -214,8 +215,8 @@ QCoro::Task<void> ProcessFormLogs::onSendLogs(const ProcessLogSendingEvent &even
                 sent.append(entry);
             } catch (const std::exception &e) {
                 // Kept for the next sending.
-                qCWarning(lcData) << "A change log of process" << processId
-                                  << "was not sent:" << e.what();
+                qCWarning(lcLogicProcess)
+                        << "A change log of process" << processId << "was not sent:" << e.what();
             }
         }
         removeSentLogs(processId, sent);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_pdf.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_events.h"
 
 #include "core/json.h"
@@ -78,7 +79,7 @@ ProcessFormDocuments::generatePdf(ValueMap config, qint64 type, std::optional<Pr
     // the form shows by the time they are done.
     const ProcessFormulaState &s = state();
     if (!s.process || !s.step) {
-        qCWarning(lcData) << "No step documents without a process and a shown step";
+        qCWarning(lcLogicProcess) << "No step documents without a process and a shown step";
         co_return std::nullopt;
     }
     const qint64 processId = s.process->id;
@@ -105,8 +106,8 @@ ProcessFormDocuments::generatePdf(ValueMap config, qint64 type, std::optional<Pr
             document = co_await processRepository().generateProcessPdf(processId, stepOrder, type,
                                                                        model, tabId, signedUserId);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Step documents of process" << processId
-                          << "not generated:" << e.what();
+        qCWarning(lcLogicProcess) << "Step documents of process" << processId
+                                  << "not generated:" << e.what();
         co_return std::nullopt;
     }
 
@@ -123,8 +124,9 @@ QCoro::Task<void> ProcessFormDocuments::onSendMail(const MailSendingEvent &event
     try {
         co_await processRepository().sendMail(event.body);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Step notification of process" << event.body.value("processId").toInt()
-                          << "not sent:" << e.what();
+        qCWarning(lcLogicProcess) << "Step notification of process"
+                                  << event.body.value("processId").toInt()
+                                  << "not sent:" << e.what();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_realtime.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_trees.h"
@@ -250,7 +251,7 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
         std::optional<ProcessFormulaState> next = changedState(state(), type, event.payload);
         if (!next)
             co_return;
-        ProcessBox::instance().add(*next->process);
+        boxes().processes.add(*next->process);
         emitState(std::move(*next));
         co_return;
     }
@@ -258,7 +259,7 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
     const std::optional<Process> p = steppedProcess(state(), event.payload);
     if (!p)
         co_return;
-    ProcessBox::instance().add(*p);
+    boxes().processes.add(*p);
     if (type == u"realtime_signed") {
         // Signed elsewhere: shown as if signed here, the tab chosen included. The user's own
         // unsaved changes are still to be sent.
@@ -276,11 +277,13 @@ QCoro::Task<void> ProcessFormRealtime::onRealtimeProcess(const ProcessRealtimeEv
         next = co_await process_form::updateState(m_form, *p, status);
     } catch (const std::exception &e) {
         // A step history that cannot be read: the old step must not stay as if nothing moved.
-        qCWarning(lcData) << "Pushed step change of process" << p->id << "not shown:" << e.what();
+        qCWarning(lcLogicProcess) << "Pushed step change of process" << p->id
+                                  << "not shown:" << e.what();
     }
     // The form may have opened another process during the step history request.
     if (!showsProcess(p->id)) {
-        qCInfo(lcData) << "Pushed step change of process" << p->id << "not shown: the form left it";
+        qCInfo(lcLogicProcess) << "Pushed step change of process" << p->id
+                               << "not shown: the form left it";
         co_return;
     }
     if (!next) {

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_rebuild.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_context.h"
 #include "blocs/process_form/process_formula_trees.h"
 #include "config/api_client.h"
@@ -54,7 +55,8 @@ QCoro::Task<ProcessFormulaState> updateState(ProcessFormContext &form, Process p
     try {
         history = co_await form.processRepository().getProcessStepLogs(process.id, stepId);
     } catch (const ApiError &e) {
-        qCInfo(lcData) << "Step history of process" << process.id << "not loaded:" << e.what();
+        qCInfo(lcLogicProcess) << "Step history of process" << process.id
+                               << "not loaded:" << e.what();
     }
 
     ProcessStep::Changes shown;
@@ -103,12 +105,13 @@ ProcessFormulaState updateProcessAndSteps(const ProcessFormContext &form,
                          .asset = std::move(asset)});
 }
 
-QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step, const ValueMap &rawData,
+QList<ValueMap> getProcessMultiTabs(const StepTabBoxes &boxes,
+                                    const std::optional<ProcessStep> &step, const ValueMap &rawData,
                                     const MetricsById &elements)
 {
     if (!step)
         return {};
-    return ProcessStepMultipleService::getStepMultiple(*step, rawData, elements);
+    return ProcessStepMultipleService::getStepMultiple(boxes, *step, rawData, elements);
 }
 
 ProcessFormulaState signProcess(const ProcessFormContext &form,

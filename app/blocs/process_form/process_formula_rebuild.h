@@ -4,6 +4,7 @@
 // from a process, a process merged in, the state after signing, and the save body.
 
 #include "blocs/process_form/process_formula_state.h"
+#include "services/process/process_step_multiple_service.h"
 
 #include <QCoroTask>
 
@@ -40,7 +41,8 @@ ProcessFormulaState updateProcessAndSteps(const ProcessFormContext &form,
                                           std::optional<Asset> asset = std::nullopt);
 
 // The tabs of a step filled once per tab; empty without a step or for an ordinary step.
-QList<ValueMap> getProcessMultiTabs(const std::optional<ProcessStep> &step, const ValueMap &rawData,
+QList<ValueMap> getProcessMultiTabs(const StepTabBoxes &boxes,
+                                    const std::optional<ProcessStep> &step, const ValueMap &rawData,
                                     const MetricsById &elements);
 
 // The state after signing the step at the current index: the process merged in, the tab marked

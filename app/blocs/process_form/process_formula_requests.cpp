@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_requests.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "config/api_client.h"
 #include "core/log.h"
@@ -68,17 +69,18 @@ QCoro::Task<void> ProcessFormRequests::onOptionCheck(const ProcessOptionCheckEve
         co_await processRepository().checkOptionValidation(std::move(body));
         outcome.status = OptionCheckStatus::allowed;
     } catch (const ApiError &e) {
-        qCInfo(lcData) << "Option" << outcome.elementId << "not allowed:" << e.what();
+        qCInfo(lcLogicProcess) << "Option" << outcome.elementId << "not allowed:" << e.what();
         outcome.status = OptionCheckStatus::refused;
         outcome.messages = refusalMessages(e);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Option" << outcome.elementId << "not checked:" << e.what();
+        qCWarning(lcLogicProcess) << "Option" << outcome.elementId << "not checked:" << e.what();
         outcome.status = OptionCheckStatus::refused;
         outcome.messages = {uiText(u"La vérification de cette action n'a pas abouti.")};
     }
     // The answer belongs to the process it was asked for; another one shows nothing of it.
     if (!showsProcess(processId)) {
-        qCInfo(lcData) << "Option" << outcome.elementId << "answered after its process was left";
+        qCInfo(lcLogicProcess) << "Option" << outcome.elementId
+                               << "answered after its process was left";
         co_return;
     }
     ProcessFormulaState answered = state();
@@ -103,12 +105,13 @@ QCoro::Task<void> ProcessFormRequests::onFileFetch(const ProcessFileFetchEvent &
                 processRepository(), outcome.fileId, elementId, std::move(address), openId);
         outcome.status = FileFetchStatus::fetched;
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "Process file" << outcome.fileId << "not fetched:" << e.what();
+        qCWarning(lcLogicProcess) << "Process file" << outcome.fileId << "not fetched:" << e.what();
         outcome.status = FileFetchStatus::failed;
         outcome.error = QString::fromUtf8(e.what());
     }
     if (!showsProcess(processId)) {
-        qCInfo(lcData) << "Process file" << outcome.fileId << "fetched after its process was left";
+        qCInfo(lcLogicProcess) << "Process file" << outcome.fileId
+                               << "fetched after its process was left";
         co_return;
     }
     ProcessFormulaState answered = state();

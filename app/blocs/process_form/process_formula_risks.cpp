@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_risks.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_send.h"
 #include "config/api_client.h"
@@ -53,7 +54,7 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
     Value stepId;
     if (s.stepIndex >= 0 && s.stepIndex < s.steps.size() && s.steps.at(s.stepIndex).etape)
         stepId = Value(s.steps.at(s.stepIndex).etape->id);
-    const std::optional<Risk> model = RiskBox::instance().get(MapKey(event.riskModelId));
+    const std::optional<Risk> model = boxes().risks.get(MapKey(event.riskModelId));
     Value details;
     if (!event.modeOperatoireDetailIds.isEmpty()) {
         ValueList lines;
@@ -80,7 +81,7 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
     item.insert("ppes", Value(std::move(ppes)));
     if (!event.contractorIds.isEmpty()) {
         ValueList contractors;
-        for (const Provider &p : ProviderBox::instance().getAll().values()) {
+        for (const Provider &p : boxes().providers.getAll().values()) {
             if (event.contractorIds.contains(p.id))
                 contractors.append(Value(p.toJson()));
         }
@@ -92,13 +93,14 @@ ValueMap ProcessFormRisks::toRiskJson(const ProcessRiskCreateEvent &event) const
 QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent &event)
 {
     const qint64 processId = event.processId;
+    RiskProcessBox &stored = boxes().riskProcesses;
     const SendOutcome<QList<RiskProcess>> sent = co_await sendToServer(
-            processRepository().getProcessRisks(processId), [](QList<RiskProcess> answer) {
-                RiskProcessBox::instance().addAll(answer);
+            processRepository().getProcessRisks(processId), [&stored](QList<RiskProcess> answer) {
+                stored.addAll(answer);
                 return answer;
             });
     if (sent.ending == SendEnding::refused) {
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Risks of process" << processId << "not loaded:" << sent.reason;
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
@@ -108,7 +110,7 @@ QCoro::Task<void> ProcessFormRisks::onGetProcessRisks(const ProcessRiskGetEvent 
         sent.rethrow();
     QList<RiskProcess> risks = sent.answer;
     if (sent.ending == SendEnding::unreachable) {
-        for (const RiskProcess &r : RiskProcessBox::instance().getAll().values()) {
+        for (const RiskProcess &r : boxes().riskProcesses.getAll().values()) {
             if (r.processId == processId)
                 risks.append(r);
         }
@@ -137,7 +139,7 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
             });
     switch (sent.ending) {
     case SendEnding::refused:
-        qCWarning(lcData).noquote()
+        qCWarning(lcLogicProcess).noquote()
                 << "Risk of process" << processId.value_or(-1) << "not created:" << sent.reason;
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
@@ -151,7 +153,7 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
     case SendEnding::unreadable:
         sent.rethrow();
     case SendEnding::unreachable:
-        qCWarning(lcData) << "A risk made without an open process cannot be queued";
+        qCWarning(lcLogicProcess) << "A risk made without an open process cannot be queued";
         [[fallthrough]];
     case SendEnding::queued: {
         if (!showsProcess(processId))
@@ -181,8 +183,8 @@ QCoro::Task<void> ProcessFormRisks::onCreateProcessRisk(const ProcessRiskCreateE
             co_await processRepository().createProcessRiskDetails(std::move(body));
         } catch (const ApiError &e) {
             // The risk exists on the server: queuing it now would create it a second time.
-            qCWarning(lcData) << "Operating-mode lines of risk" << created.id
-                              << "not attached:" << e.what();
+            qCWarning(lcLogicProcess)
+                    << "Operating-mode lines of risk" << created.id << "not attached:" << e.what();
             linesAttached = false;
         }
     }

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_routines.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "config/api_client.h"
@@ -46,20 +47,20 @@ qint64 idOf(const QString &text)
     return text.toLongLong();
 }
 
-QString signedInName()
+QString signedInName(const AuthenticationBox &authentication)
 {
-    const std::optional<Authentication> user = AuthenticationBox::instance().get();
+    const std::optional<Authentication> user = authentication.get();
     return user ? user->fullName.value_or(QString()) : QString();
 }
 
 // What the row log reads of the stored application data.
-CellLookups storedLookups()
+CellLookups storedLookups(const ProcessFormBoxes &boxes)
 {
     CellLookups lookups;
-    lookups.equipment = EquipmentBox::instance().getAll().values();
-    lookups.users = UserBox::instance().getAll().values();
-    lookups.providers = ProviderBox::instance().getAll().values();
-    lookups.statuses = StatusBox::instance().getAll().values();
+    lookups.equipment = boxes.equipment.getAll().values();
+    lookups.users = boxes.users.getAll().values();
+    lookups.providers = boxes.providers.getAll().values();
+    lookups.statuses = boxes.statuses.getAll().values();
     return lookups;
 }
 
@@ -194,7 +195,7 @@ void ProcessFormRoutines::rowLog(const QPointer<QObject> &context,
             : ValueList();
     keepLog(context,
             prefix + QStringLiteral(" : ")
-                    + logGammeType(storedLookups(), columns, row, users,
+                    + logGammeType(storedLookups(boxes()), columns, row, users,
                                    clock().now().toString(kPointTime)));
 }
 
@@ -221,7 +222,7 @@ QCoro::Task<void> ProcessFormRoutines::onLog(const ProcessGammeLogEvent &event)
 QCoro::Task<void> ProcessFormRoutines::onPointGamme(const ProcessPointGammeEvent &e)
 {
     if (e.user.idUser < 0) {
-        qCWarning(lcData) << "A routine row cannot be pointed with nobody signed in";
+        qCWarning(lcLogicProcess) << "A routine row cannot be pointed with nobody signed in";
         emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
     }
@@ -320,7 +321,8 @@ QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGamm
                 try {
                     stored = co_await m_gammes.uploadImage(cell.toText());
                 } catch (const ApiError &error) {
-                    qCInfo(lcData) << "A routine picture is kept on the device:" << error.what();
+                    qCInfo(lcLogicProcess)
+                            << "A routine picture is kept on the device:" << error.what();
                 }
                 // Unsent, whatever the reason: kept on the device, sent with the process.
                 if (stored.value("id").isNull())
@@ -335,7 +337,7 @@ QCoro::Task<void> ProcessFormRoutines::onAddRowToGamme(const ProcessAddRowToGamm
             row.insert("index", qint64(rows.size() + 1));
         }
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "A routine row was not added:" << error.what();
+        qCWarning(lcLogicProcess) << "A routine row was not added:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -374,7 +376,7 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGamme
             try {
                 stored = co_await m_gammes.uploadImage(cell.toText());
             } catch (const ApiError &error) {
-                qCWarning(lcData) << "A routine picture was not sent:" << error.what();
+                qCWarning(lcLogicProcess) << "A routine picture was not sent:" << error.what();
                 refused = offline::WorkOutcome::of(error).result == offline::WorkResult::refused;
             }
             if (!showsProcess(processId))
@@ -413,7 +415,7 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeData(const ProcessUpdateGamm
     if (e.removedIndex && *e.removedIndex >= 0)
         keepLog(e.context,
                 QStringLiteral("Suppression de la ligne ") + QString::number(*e.removedIndex + 1)
-                        + QStringLiteral(" : ") + signedInName());
+                        + QStringLiteral(" : ") + signedInName(boxes().authentication));
     emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
                              e.gammeModeleId));
     co_return;
@@ -489,7 +491,7 @@ QCoro::Task<void> ProcessFormRoutines::onCommentImage(const ProcessGammeCommentI
     try {
         answer = co_await fichierRepository().uploadImage(e.file, mimeOf(e.file));
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The routine comment's picture was not sent:" << error.what();
+        qCWarning(lcLogicProcess) << "The routine comment's picture was not sent:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -536,7 +538,7 @@ ProcessFormRoutines::onCommentFichier(const ProcessGammeCommentFichierUploadEven
         const qint64 fileId = answer.isInt() ? answer.toInt() : answer.toText().toLongLong();
         stored = Fichier::fromJson((co_await fichierRepository().getFileById(fileId)).toMap());
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The routine comment's file was not sent:" << error.what();
+        qCWarning(lcLogicProcess) << "The routine comment's file was not sent:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
         co_return;
@@ -624,11 +626,11 @@ QCoro::Task<void> ProcessFormRoutines::onImportGamme(const ProcessImportGammeEve
         if (!e.label.value_or(QString()).isEmpty())
             keepLog(e.context,
                     QStringLiteral("Importation de la gamme ") + *e.label + QStringLiteral(" : ")
-                            + signedInName());
+                            + signedInName(boxes().authentication));
         emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
                                  modelKey));
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "A routine was not imported:" << error.what();
+        qCWarning(lcLogicProcess) << "A routine was not imported:" << error.what();
         if (showsProcess(processId))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -665,7 +667,8 @@ QCoro::Task<void> ProcessFormRoutines::onClearGamme(const ProcessClearGammeEvent
         co_return;
     }
     writeRows(raw, routine, modelKey, {}, {}, true);
-    keepLog(e.context, QStringLiteral("Suppression de la gamme : ") + signedInName());
+    keepLog(e.context,
+            QStringLiteral("Suppression de la gamme : ") + signedInName(boxes().authentication));
     emitState(routineChanged(state().copyWith({.status = StatusEnum::changed, .rawData = raw}),
                              modelKey));
     co_return;
@@ -689,11 +692,11 @@ void ProcessFormRoutines::applyGenerals(const QList<General> &generals)
     for (const General &general : generals) {
         if (!general.equipmentId)
             continue;
-        std::optional<Equipment> equipment = EquipmentBox::instance().get(*general.equipmentId);
+        std::optional<Equipment> equipment = boxes().equipment.get(*general.equipmentId);
         if (!equipment)
             continue;
         equipment->general = general;
-        EquipmentBox::instance().put(equipment->id, *equipment);
+        boxes().equipment.put(equipment->id, *equipment);
         showEquipment(*equipment);
     }
 }
@@ -709,7 +712,7 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentShown(const ProcessGammeEquipm
 {
     for (const qint64 id : e.equipmentIds) {
         try {
-            if (const std::optional<Equipment> equipment = EquipmentBox::instance().get(id))
+            if (const std::optional<Equipment> equipment = boxes().equipment.get(id))
                 showEquipment(*equipment);
         } catch (const std::exception &error) {
             qCWarning(lcStore) << "Equipment" << id << "cannot be shown again:" << error.what();
@@ -723,8 +726,8 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmen
     try {
         co_await EquipmentService::updateEquipmentLog(m_equipmentLogs, e.equipmentId);
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "The journal of equipment" << e.equipmentId
-                          << "was not reloaded:" << error.what();
+        qCWarning(lcLogicProcess) << "The journal of equipment" << e.equipmentId
+                                  << "was not reloaded:" << error.what();
     }
 }
 
@@ -754,18 +757,21 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentStatus(const ProcessGammeEquip
     } catch (const ApiError &error) {
         const offline::WorkOutcome outcome = offline::WorkOutcome::of(error);
         if (outcome.result == offline::WorkResult::refused) {
-            qCWarning(lcData) << "Equipment states of pointed rows refused:" << error.what();
+            qCWarning(lcLogicProcess)
+                    << "Equipment states of pointed rows refused:" << error.what();
             QString text = uiText(u"Le serveur a refusé l'état des équipements pointés");
             if (!outcome.reason.isEmpty())
                 text += QStringLiteral(" : ") + outcome.reason;
             notify().showSnackBar(text, NoticeKind::Error);
             co_return;
         }
-        qCInfo(lcData) << "Equipment states of pointed rows kept on the device:" << error.what();
+        qCInfo(lcLogicProcess) << "Equipment states of pointed rows kept on the device:"
+                               << error.what();
     } catch (const std::exception &error) {
         // The server may not have them: sent again, a state is only set once more.
-        qCWarning(lcData) << "Equipment states of pointed rows kept on the device, the answer"
-                          << "cannot be read:" << error.what();
+        qCWarning(lcLogicProcess)
+                << "Equipment states of pointed rows kept on the device, the answer"
+                << "cannot be read:" << error.what();
     }
     if (generals)
         applyGenerals(*generals);
@@ -791,14 +797,14 @@ void ProcessFormRoutines::keepStates(const ProcessGammeEquipmentStatusEvent &e)
         const Value &stateId = item["mcEtatManoeuvreId"];
         if (!equipmentId.isInt() || !stateId.isInt())
             continue;
-        std::optional<Equipment> equipment = EquipmentBox::instance().get(equipmentId.toInt());
-        const std::optional<Status> status = StatusBox::instance().get(stateId.toInt());
+        std::optional<Equipment> equipment = boxes().equipment.get(equipmentId.toInt());
+        const std::optional<Status> status = boxes().statuses.get(stateId.toInt());
         if (!equipment || !status || !equipment->general)
             continue;
         equipment->general->currentStatus = e.reset && equipment->general->initStatus
                 ? equipment->general->initStatus
                 : OutOfLine<Status>(status);
-        EquipmentBox::instance().put(equipment->id, *equipment);
+        boxes().equipment.put(equipment->id, *equipment);
         if (m_equipmentChanged)
             m_equipmentChanged(*equipment);
         // The journal shows the pointing until the server's own entry replaces it.
@@ -823,13 +829,13 @@ Box &equipmentStateBox()
 }
 
 // "État pointé de l'équipement « Pompe P1 »", several names for several.
-QString equipmentStateLabel(const QList<qint64> &equipmentIds)
+QString equipmentStateLabel(const EquipmentBox &equipmentBox, const QList<qint64> &equipmentIds)
 {
     QStringList names;
     for (const qint64 id : equipmentIds) {
         QString name;
         try {
-            if (const std::optional<Equipment> e = EquipmentBox::instance().get(id))
+            if (const std::optional<Equipment> e = equipmentBox.get(id))
                 name = e->name.trimmed();
         } catch (const std::exception &) {
             name.clear();
@@ -845,18 +851,18 @@ QString equipmentStateLabel(const QList<qint64> &equipmentIds)
 }
 
 // The server's general data of each equipment it names, stored; the ids of those stored.
-QCoro::Task<QList<qint64>> storeGenerals(QList<General> generals)
+QCoro::Task<QList<qint64>> storeGenerals(EquipmentBox &equipmentBox, QList<General> generals)
 {
     QList<qint64> stored;
     for (const General &general : generals) {
         if (!general.equipmentId)
             continue;
-        std::optional<Equipment> equipment = EquipmentBox::instance().get(*general.equipmentId);
+        std::optional<Equipment> equipment = equipmentBox.get(*general.equipmentId);
         if (!equipment)
             continue;
         const qint64 id = equipment->id;
         equipment->general = general;
-        co_await EquipmentBox::instance().putAwaited(MapKey(id), std::move(*equipment));
+        co_await equipmentBox.putAwaited(MapKey(id), std::move(*equipment));
         stored.append(id);
     }
     co_return stored;
@@ -864,13 +870,13 @@ QCoro::Task<QList<qint64>> storeGenerals(QList<General> generals)
 
 // The journal's temporary entries of a process created offline name its server id: the server's
 // own entries replace them once loaded.
-QCoro::Task<void> temporaryLogsUnder(qint64 local, qint64 server)
+QCoro::Task<void> temporaryLogsUnder(LogBox &logBox, qint64 local, qint64 server)
 {
     try {
-        Box &logs = boxStore().box(LogBox::name(), LogBox::kind());
+        Box &logs = logBox.store().box(LogBox::name(), LogBox::kind());
         const QList<MapKey> keys = logs.keys();
         for (const MapKey &key : keys) {
-            std::optional<Log> log = LogBox::instance().get(key);
+            std::optional<Log> log = logBox.get(key);
             if (!log || !log->isTemporary.value_or(false) || log->processId != local)
                 continue;
             log->processId = server;
@@ -885,8 +891,10 @@ QCoro::Task<void> temporaryLogsUnder(qint64 local, qint64 server)
 class EquipmentStateQueue final : public offline::ReplayQueue
 {
 public:
-    EquipmentStateQueue(ApiClient &api, EquipmentStatesShown shown)
-        : m_equipment(api), m_shown(std::move(shown))
+    EquipmentStateQueue(ApiClient &api, EquipmentBox &equipmentBox, LogBox &logBox,
+                        EquipmentStatesShown shown)
+        : m_equipment(api), m_equipmentBox(equipmentBox), m_logBox(logBox),
+          m_shown(std::move(shown))
     { }
 
     QString name() const override { return QString::fromLatin1(kEquipmentStateQueueBox); }
@@ -926,7 +934,7 @@ public:
                         && creations.get(MapKey(process.id)))
                         w.about.append(process);
                 }
-                w.label = equipmentStateLabel(equipment);
+                w.label = equipmentStateLabel(m_equipmentBox, equipment);
                 out.append(std::move(w));
             }
         } catch (const std::exception &e) {
@@ -953,7 +961,7 @@ public:
         const std::optional<Value> now = equipmentStateBox().find(work.key);
         if (now && *now == *stored)
             co_await equipmentStateBox().deleteKey(work.key);
-        const QList<qint64> shown = co_await storeGenerals(std::move(generals));
+        const QList<qint64> shown = co_await storeGenerals(m_equipmentBox, std::move(generals));
         if (m_shown && !shown.isEmpty()) {
             try {
                 m_shown(shown);
@@ -990,7 +998,7 @@ public:
             co_await equipmentStateBox().put(key, Value(std::move(entry)));
         }
         if (process)
-            co_await temporaryLogsUnder(local.id, server);
+            co_await temporaryLogsUnder(m_logBox, local.id, server);
     }
 
     QCoro::Task<void> discard(offline::QueuedWork work) override
@@ -1001,16 +1009,19 @@ public:
 
 private:
     EquipmentRepository m_equipment;
+    EquipmentBox &m_equipmentBox;
+    LogBox &m_logBox;
     EquipmentStatesShown m_shown;
 };
 
 } // namespace
 
 void addEquipmentStateQueue(offline::OfflineReplay &replay, ApiClient &api,
-                            EquipmentStatesShown shown)
+                            EquipmentBox &equipmentBox, LogBox &logBox, EquipmentStatesShown shown)
 {
-    replay.addQueue(offline::kEquipmentStateOrder,
-                    std::make_shared<EquipmentStateQueue>(api, std::move(shown)));
+    replay.addQueue(
+            offline::kEquipmentStateOrder,
+            std::make_shared<EquipmentStateQueue>(api, equipmentBox, logBox, std::move(shown)));
 }
 
 } // namespace tarvik

@@ -33,9 +33,9 @@ using EquipmentStatesShown = std::function<void(const QList<qint64> &equipmentId
 // Adds that queue to the one replay, after the processes it names are created. An entry is
 // about its equipment, and about its process while that is still to be created: a state refused
 // for one equipment leaves the others of the same process going. Sends through `api`, which
-// must outlive the replay; `shown` may be empty.
+// must outlive the replay, as must the boxes; `shown` may be empty.
 void addEquipmentStateQueue(offline::OfflineReplay &replay, ApiClient &api,
-                            EquipmentStatesShown shown);
+                            EquipmentBox &equipmentBox, LogBox &logBox, EquipmentStatesShown shown);
 
 // The equipment whose state a queued pointing gave: shown again, their journals reloaded.
 struct ProcessGammeEquipmentShownEvent

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_save.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_logs.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_rebuild.h"
@@ -174,14 +175,14 @@ QCoro::Task<void> ProcessFormSaves::storeAnswer(Process answer)
     if (answer.version)
         m_answeredVersions.insert(processId, *answer.version);
     // The step of a step action still queued stays the device's.
-    answer = offline::keepingQueuedSteps(std::move(answer));
+    answer = offline::keepingQueuedSteps(boxes().processes, std::move(answer));
     // An answer names no board: the stored copy keeps the one the process was opened from.
     if (!answer.pageId) {
-        if (const std::optional<Process> before = ProcessBox::instance().get(MapKey(processId)))
+        if (const std::optional<Process> before = boxes().processes.get(MapKey(processId)))
             answer.pageId = before->pageId;
     }
     try {
-        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(answer));
+        co_await boxes().processes.putAwaited(MapKey(processId), std::move(answer));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The saved process" << processId
                            << "could not be stored on the device:" << e.what();
@@ -229,8 +230,8 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         // unknown.
         const QString refusal = saved.error ? QStringLiteral("status %1").arg(saved.error->status())
                                             : saved.reason;
-        qCWarning(lcCore).noquote() << "The server refused the save of process" << processId
-                                    << "(" + refusal + "); the changes stay on the device";
+        qCWarning(lcLogicProcess).noquote() << "The server refused the save of process" << processId
+                                            << "(" + refusal + "); the changes stay on the device";
         // The changes stay in the form, in the process box and in the queue: the next save
         // that runs, or the replay, sends them with the whole value map.
         co_await keepOnDevice(std::move(body), sent, elementId, true);
@@ -283,7 +284,7 @@ ProcessFormulaState ProcessFormSaves::mergeSaved(const std::optional<Process> &a
         if (offline::hasQueuedSteps(*merged))
             merged = offline::withStepsOf(std::move(*merged), *now.process);
         merged->signatures = offline::withQueuedSignatures(
-                merged->signatures.value_or(SignatureGroups()), *merged);
+                boxes().users, merged->signatures.value_or(SignatureGroups()), *merged);
     }
     ProcessFormulaState next
             = process_form::updateProcessAndSteps(m_form, merged, StatusEnum::updated);
@@ -333,15 +334,16 @@ ProcessFormulaState ProcessFormSaves::updateLocalState(std::optional<qint64> ele
         return s;
     const QList<ProcessStep> steps
             = ProcessService::updateProcessSteps(s.process->processSteps, s.rawData);
-    const Process local = withValues(*s.process, s.rawData, steps).derived(ProcessDisplayService());
+    const Process local = withValues(*s.process, s.rawData, steps)
+                                  .derived(ProcessDisplayService(boxes().status()));
     ProcessFormulaState next
             = process_form::updateProcessAndSteps(m_form, local, StatusEnum::updated);
     ValueMap values = next.rawData;
     if (elementId) {
         const Metric *element = next.groupMetrics.find(*elementId);
         if (element && element->dataType == u"gamme_de_releves")
-            values = ProcessService::setActivityInstanceByMetricId(local.id, local.processSteps,
-                                                                   *elementId, values, {});
+            values = ProcessService::setActivityInstanceByMetricId(
+                    boxes().instances, local.id, local.processSteps, *elementId, values, {});
     }
     next.stepMetrics = getStepMetrics(local.processSteps, next.groupMetrics);
     next.process = local;
@@ -364,12 +366,12 @@ QCoro::Task<void> ProcessFormSaves::keepOnDevice(ValueMap body, ProcessFormulaSt
         local = withValues(*sent.process, sent.rawData,
                            ProcessService::updateProcessSteps(sent.process->processSteps,
                                                               sent.rawData))
-                        .derived(ProcessDisplayService());
+                        .derived(ProcessDisplayService(boxes().status()));
     }
     const MapKey key(offline::dataKey(body.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(body));
-        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(local));
+        co_await boxes().processes.putAwaited(MapKey(processId), std::move(local));
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The changes of process" << processId
                            << "could not be kept on the device:" << e.what();
@@ -417,8 +419,8 @@ void ProcessFormSaves::onSaveDue(quint64 id)
     m_pendingSaves.erase(it);
     const std::optional<Process> &open = state().process;
     if (!open || open->id != pending.processId) {
-        qCWarning(lcCore) << "Dropped the delayed save of process" << pending.processId
-                          << ": the form shows another one";
+        qCWarning(lcLogicProcess) << "Dropped the delayed save of process" << pending.processId
+                                  << ": the form shows another one";
         return;
     }
     add(ProcessUpdateEvent{true, pending.elementId});
@@ -433,8 +435,8 @@ void ProcessFormSaves::flushPendingSaves()
     QList<qint64> elements;
     for (const PendingSave &p : pending) {
         if (!open || open->id != p.processId) {
-            qCWarning(lcCore) << "Dropped the delayed save of process" << p.processId
-                              << ": the form shows another one";
+            qCWarning(lcLogicProcess) << "Dropped the delayed save of process" << p.processId
+                                      << ": the form shows another one";
             continue;
         }
         if (!elements.contains(p.elementId))

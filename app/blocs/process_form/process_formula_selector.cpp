@@ -148,12 +148,14 @@ Value selectValueByDataType(const ProcessFormulaState &state)
                                                   QStringLiteral("equipment_picker"));
 }
 
-QList<ModeOperatoire> selectModeOperatoires(const ProcessFormulaState &state)
+QList<ModeOperatoire> selectModeOperatoires(const ProviderBox &providers,
+                                            const ModeOperatoireBox &modes,
+                                            const ProcessFormulaState &state)
 {
     if (state.groupMetrics.isEmpty())
         return {};
     const bool perTab = state.step && ProcessStepMultipleService::isMultipleStep(&*state.step);
-    return ProcessDataService::getModeOperators(state.rawData, state.groupMetrics,
+    return ProcessDataService::getModeOperators(providers, modes, state.rawData, state.groupMetrics,
                                                 perTab ? state.tab : std::nullopt);
 }
 

@@ -14,7 +14,9 @@
 
 namespace tarvik {
 
+class ModeOperatoireBox;
 class ProcessFormulaBloc;
+class ProviderBox;
 
 StatusEnum getProcessStatus(const ProcessFormulaState &state);
 bool isLoading(const ProcessFormulaState &state);
@@ -49,7 +51,10 @@ const ValueMap &selectRawData(const ProcessFormulaState &state);
 Value selectValue(const ProcessFormulaState &state, const QString &key);
 // The value of the first equipment picker; null without elements.
 Value selectValueByDataType(const ProcessFormulaState &state);
-QList<ModeOperatoire> selectModeOperatoires(const ProcessFormulaState &state);
+// The stored operating modes the form names (ProcessDataService::getModeOperators).
+QList<ModeOperatoire> selectModeOperatoires(const ProviderBox &providers,
+                                            const ModeOperatoireBox &modes,
+                                            const ProcessFormulaState &state);
 std::optional<ValueMap> selectRefData(const ProcessFormulaState &state);
 std::optional<QList<Metric>> selectReferences(const ProcessFormulaState &state);
 std::optional<ValueMap> selectLastStatus(const ProcessFormulaState &state);

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_sign.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
@@ -87,7 +88,7 @@ QCoro::Task<void> ProcessFormSignatures::onProcessValidate(const ProcessValidate
             = co_await sendToServer(processRepository().validateProcess(std::move(body)));
     // Without network the check is left to the server's own checks on the replay.
     if (sent.ending == SendEnding::refused) {
-        qCInfo(lcData).noquote() << "Step validation refused:" << sent.reason;
+        qCInfo(lcLogicProcess).noquote() << "Step validation refused:" << sent.reason;
         emitState(refused(state(), *sent.error));
         co_return;
     }
@@ -167,7 +168,7 @@ QCoro::Task<void> ProcessFormSignatures::onSignProcess(const ProcessSignEvent &e
             co_await signLocalProcess(std::move(body), sent);
             co_return;
         }
-        qCInfo(lcData) << "Step signing refused:" << failure->what();
+        qCInfo(lcLogicProcess) << "Step signing refused:" << failure->what();
         emitState(refused(state(), *failure));
         co_return;
     }
@@ -185,15 +186,15 @@ QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFo
     const OfflineValidationFrame frame = shown
             ? OfflineValidationFrame{state().process, sent.tab, state().tabs}
             : OfflineValidationFrame{sent.process, sent.tab, sent.tabs};
-    const std::optional<Process> local
-            = ProcessService::validateLocally(frame, body.value("stepId").toInt());
+    const std::optional<Process> local = ProcessService::validateLocally(
+            boxes().status(), frame, body.value("stepId").toInt());
     if (shown)
         body.insert("rawData", Value(state().rawData));
     try {
         co_await process_form::putQueued(offline::kDataBox, MapKey(offline::dataKey(processId)),
                                          std::move(body));
         if (local)
-            co_await ProcessBox::instance().putAwaited(MapKey(local->id), *local);
+            co_await boxes().processes.putAwaited(MapKey(local->id), *local);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The save after signing process" << processId
                            << "could not be kept on the device:" << e.what();
@@ -212,7 +213,7 @@ QCoro::Task<void> ProcessFormSignatures::keepSignedSave(ValueMap body, ProcessFo
     if (!error.isSocketError()) {
         // Refused, or answered with nothing readable: an error that says the step is signed,
         // unless the server listed its reasons.
-        qCInfo(lcData) << "The save after signing was not accepted:" << error.what();
+        qCInfo(lcLogicProcess) << "The save after signing was not accepted:" << error.what();
         const Value reasons = error.status() == 400 && error.response()
                 ? error.response()->data["content"]
                 : Value();
@@ -236,7 +237,7 @@ QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
     auto [key, entry] = ProcessService::validationEntry(shown ? process_form::saveBody(state())
                                                               : std::move(sentBody));
     const std::optional<Process> local = ProcessService::validateLocally(
-            OfflineValidationFrame{from.process, from.tab, from.tabs},
+            boxes().status(), OfflineValidationFrame{from.process, from.tab, from.tabs},
             entry.value("stepId").toInt());
     const std::optional<ProviderService> tab = from.tab;
     // Kept as the form shows it once signed, with the values typed: until the replay has sent
@@ -251,7 +252,7 @@ QCoro::Task<void> ProcessFormSignatures::signLocalProcess(ValueMap sentBody,
     try {
         co_await process_form::putQueued(offline::kActionBox, std::move(key), std::move(entry));
         if (kept)
-            co_await ProcessBox::instance().putAwaited(MapKey(kept->id), *kept);
+            co_await boxes().processes.putAwaited(MapKey(kept->id), *kept);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The signing of process" << processId
                            << "could not be kept on the device:" << e.what();
@@ -303,8 +304,8 @@ QCoro::Task<void> ProcessFormSignatures::onAddSignature(const ProcessAddSignatur
             });
     switch (sent.ending) {
     case SendEnding::refused:
-        qCInfo(lcData).noquote() << "Signature of element" << event.elementId
-                                 << "refused:" << sent.reason;
+        qCInfo(lcLogicProcess).noquote()
+                << "Signature of element" << event.elementId << "refused:" << sent.reason;
         emitState(refused(state(), *sent.error));
         co_return;
     case SendEnding::notKept:
@@ -320,8 +321,8 @@ QCoro::Task<void> ProcessFormSignatures::onAddSignature(const ProcessAddSignatur
     const std::optional<SignatureModel> signature
             = sent.ending == SendEnding::queued ? kept : sent.answer;
     if (!signature) {
-        qCWarning(lcData) << "Signature of element" << event.elementId
-                          << "registered without an answer";
+        qCWarning(lcLogicProcess) << "Signature of element" << event.elementId
+                                  << "registered without an answer";
         co_return;
     }
     // The form may have moved to another process meanwhile: its signatures are not these.
@@ -367,8 +368,8 @@ ProcessFormSignatures::onSignatureValidateStep(const ProcessSignatureValidateSte
             });
     if (sent.ending == SendEnding::refused) {
         // The step is not signed: validating or forwarding it now would pass it unsigned.
-        qCInfo(lcData).noquote() << "Step signature of step" << event.stepId
-                                 << "refused:" << sent.reason;
+        qCInfo(lcLogicProcess).noquote()
+                << "Step signature of step" << event.stepId << "refused:" << sent.reason;
         emitState(refused(state(), *sent.error));
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_steps.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_offline.h"
 #include "blocs/process_form/process_formula_pdf.h"
 #include "blocs/process_form/process_formula_rebuild.h"
@@ -71,18 +72,18 @@ bool leftMeanwhile(const ProcessFormulaState &s, const std::optional<qint64> &ac
 {
     if (shownProcessId(s) == actedOn)
         return false;
-    qCWarning(lcCore) << "The step action of process" << actedOn.value_or(-1)
-                      << "ended after the form left it";
+    qCWarning(lcLogicProcess) << "The step action of process" << actedOn.value_or(-1)
+                              << "ended after the form left it";
     return true;
 }
 
 // The server's copy is the one the screen's opener reads from the box.
-void keepServersCopy(const std::optional<Process> &answer)
+void keepServersCopy(ProcessBox &processes, const std::optional<Process> &answer)
 {
     if (!answer)
         return;
     try {
-        ProcessBox::instance().put(MapKey(answer->id), *answer);
+        processes.put(MapKey(answer->id), *answer);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The server's copy of process" << answer->id
                            << "is not kept on the device:" << e.what();
@@ -91,10 +92,10 @@ void keepServersCopy(const std::optional<Process> &answer)
 
 // A save's answer has the server's step: while step actions of the process wait on the device,
 // the stored copy keeps the device's.
-void keepSavedCopy(const std::optional<Process> &answer)
+void keepSavedCopy(ProcessBox &processes, const std::optional<Process> &answer)
 {
     if (answer)
-        keepServersCopy(offline::keepingQueuedSteps(*answer));
+        keepServersCopy(processes, offline::keepingQueuedSteps(processes, *answer));
 }
 
 // The route result of a closed form: the id of the process the server gave back.
@@ -139,26 +140,28 @@ QCoro::Task<ProcessFormulaState> ProcessFormSteps::changeStep(ProcessFormulaStat
     if (index == s.stepIndex)
         co_return s;
     if (index < 0 || index >= s.steps.size()) {
-        qCWarning(lcCore) << "Step" << index << "is not among the" << s.steps.size()
-                          << "visible steps; the shown step stays";
+        qCWarning(lcLogicProcess) << "Step" << index << "is not among the" << s.steps.size()
+                                  << "visible steps; the shown step stays";
         co_return s;
     }
     const ProcessDetail detail = s.steps.at(index);
     if (!s.process || !detail.etape) {
-        qCWarning(lcCore) << "Step" << index << "cannot be shown without a process and its step";
+        qCWarning(lcLogicProcess) << "Step" << index
+                                  << "cannot be shown without a process and its step";
         co_return s;
     }
     const qint64 processId = s.process->id;
     const qint64 stepId = detail.etape->id;
-    QList<ValueMap> tabs
-            = process_form::getProcessMultiTabs(detail.etape, s.rawData, s.groupMetrics);
+    QList<ValueMap> tabs = process_form::getProcessMultiTabs(boxes().tabs(), detail.etape,
+                                                             s.rawData, s.groupMetrics);
 
     // The history is a help, not a condition: without it the step is shown all the same.
     std::optional<ValueList> history;
     try {
         history = co_await processRepository().getProcessStepLogs(processId, stepId);
     } catch (const std::exception &e) {
-        qCInfo(lcData) << "Step history of process" << processId << "not loaded:" << e.what();
+        qCInfo(lcLogicProcess) << "Step history of process" << processId
+                               << "not loaded:" << e.what();
     }
 
     ProcessStep::Changes shown;
@@ -236,7 +239,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
                     ? body.value("rawData").toMap().value(MapKey(QString::number(*buttonId)))
                     : Value();
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepSavedCopy(answer);
+            keepSavedCopy(boxes().processes, answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             if (Navigator &n = navigator(); n.canPop())
@@ -252,7 +255,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigateStepProcess(const ProcessStepNavig
         body.insert("actionId", buttonId ? Value(*buttonId) : Value());
         co_await moveToStep(std::move(body), *target, config, kForwardButtonType, buttonId);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The step action was not taken:" << e.what();
+        qCWarning(lcLogicProcess) << "The step action was not taken:" << e.what();
         if (!leftMeanwhile(state(), actedOn))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -305,7 +308,7 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
             const Value stamp
                     = body.value("rawData").toMap().value(MapKey(QString::number(element.id)));
             const std::optional<Process> answer = co_await processRepository().updateProcess(body);
-            keepSavedCopy(answer);
+            keepSavedCopy(boxes().processes, answer);
             if (leftMeanwhile(state(), actedOn))
                 co_return;
             ProcessFormulaState next = state().copyWith({.inputTypes = QStringList(),
@@ -320,7 +323,8 @@ QCoro::Task<void> ProcessFormSteps::onAction(const ProcessActionEvent &event)
         body.insert("etapeOrdre", *target);
         co_await moveToStep(std::move(body), *target, config, type, element.id);
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The action of element" << element.id << "was not taken:" << e.what();
+        qCWarning(lcLogicProcess) << "The action of element" << element.id
+                                  << "was not taken:" << e.what();
         if (!leftMeanwhile(state(), actedOn))
             emitState(state().copyWith({.status = StatusEnum::error}));
     }
@@ -340,7 +344,7 @@ QCoro::Task<void> ProcessFormSteps::moveToStep(ValueMap body, qint64 target,
         answer = co_await processRepository().forwardStepProcess(std::move(body));
     else
         answer = co_await processRepository().returnStepProcess(std::move(body));
-    keepServersCopy(answer);
+    keepServersCopy(boxes().processes, answer);
     if (leftMeanwhile(state(), actedOn))
         co_return;
     std::optional<Asset> document;
@@ -413,8 +417,8 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
                                     .changedMetriques = QList<ValueMap>()}));
         co_return;
     } catch (const std::exception &e) {
-        qCWarning(lcData) << "The process was not saved on leaving the form, kept on the device:"
-                          << e.what();
+        qCWarning(lcLogicProcess)
+                << "The process was not saved on leaving the form, kept on the device:" << e.what();
         failure = std::current_exception();
     }
     if (Navigator &n = navigator(); n.canPop())
@@ -430,7 +434,7 @@ QCoro::Task<void> ProcessFormSteps::onNavigate(const ProcessNavigateEvent &)
     const MapKey key(offline::dataKey(kept.value("processId").toInt()));
     try {
         co_await process_form::putQueued(offline::kDataBox, key, std::move(kept));
-        co_await ProcessBox::instance().putAwaited(MapKey(local.id), local);
+        co_await boxes().processes.putAwaited(MapKey(local.id), local);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "The process left could not be kept on the device either:"
                            << e.what();
@@ -460,14 +464,15 @@ ProcessFormSteps::onChangeStepValidated(const ProcessStepValidatedChangeEvent &e
 QCoro::Task<void> ProcessFormSteps::onRunActions(const RunActionsEvent &event)
 {
     if (!state().process) {
-        qCWarning(lcCore) << "Pointer actions arrived without an open process; none applied";
+        qCWarning(lcLogicProcess)
+                << "Pointer actions arrived without an open process; none applied";
         co_return;
     }
     emitState(state().copyWith({.status = StatusEnum::loading}));
     const Process updated = ActionRunner::runOnTheProcess(event.actions, *state().process, clock());
     emitState(state().copyWith(
             {.process = updated, .status = StatusEnum::changed, .rawData = updated.rawData}));
-    ProcessBox::instance().put(MapKey(updated.id), updated);
+    boxes().processes.put(MapKey(updated.id), updated);
 }
 
 } // namespace tarvik

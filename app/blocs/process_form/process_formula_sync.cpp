@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_sync.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_save.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
@@ -45,7 +46,8 @@ QCoro::Task<void> ProcessFormSync::onSyncProcesses(const ProcessSyncEvent &)
     // go out under the server's id, or they would queue work for a process that no longer exists.
     const qint64 local = open->id;
     const qint64 server = *created;
-    qCInfo(lcData) << "Process" << local << "created on the server as" << server << "- reopened";
+    qCInfo(lcLogicProcess) << "Process" << local << "created on the server as" << server
+                           << "- reopened";
     m_saves.renameWaiting(local, server);
     Process::Changes renamed;
     renamed.id = server;

@@ -1,5 +1,6 @@
 #include "blocs/process_form/process_formula_trees.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "core/clock.h"
 #include "core/log.h"
 
@@ -144,7 +145,7 @@ Metric parsePointer(const Metric &element, const MetricsById &elements)
         if (!target)
             return shown;
         if (seen.contains(target->id)) {
-            qCWarning(lcData).nospace()
+            qCWarning(lcLogicProcess).nospace()
                     << "the pointer chain of element " << element.id << " comes back to element "
                     << target->id << "; shown unresolved";
             return element;

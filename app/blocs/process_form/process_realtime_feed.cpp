@@ -1,10 +1,12 @@
 #include "blocs/process_form/process_realtime_feed.h"
 
+#include "blocs/process_form/process_form_log.h"
 #include "blocs/process_form/process_formula_bloc.h"
-#include "blocs/shell/feature_calls.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "repositories/authentication_repository.h"
+#include "services/granted_follow.h"
+#include "services/hub_subscriber.h"
 
 #include <QPointer>
 
@@ -17,20 +19,8 @@ ValueMap processTopicsRequest(qint64 processId)
     return ValueMap{{"topics", Value(ValueList{Value(topic)})}};
 }
 
-std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data)
+std::optional<ProcessRealtimeEvent> processRealtimeEvent(const ValueMap &fields)
 {
-    Value message;
-    try {
-        message = parseJson(data);
-    } catch (const std::exception &e) {
-        qCWarning(lcHttp) << "Process hub message is not JSON, dropped:" << e.what();
-        return std::nullopt;
-    }
-    if (!message.isMap()) {
-        qCWarning(lcHttp) << "Process hub message is not an object, dropped";
-        return std::nullopt;
-    }
-    const ValueMap &fields = message.toMap();
     // The company's messages on the same connection carry a "content", not a "payload".
     if (!fields.contains("payload"))
         return std::nullopt;
@@ -45,23 +35,47 @@ std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data)
     return event;
 }
 
+std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data)
+{
+    Value message;
+    try {
+        message = parseJson(data);
+    } catch (const std::exception &e) {
+        qCWarning(lcLogicProcess) << "Process hub message is not JSON, dropped:" << e.what();
+        return std::nullopt;
+    }
+    if (!message.isMap()) {
+        qCWarning(lcLogicProcess) << "Process hub message is not an object, dropped";
+        return std::nullopt;
+    }
+    return processRealtimeEvent(message.toMap());
+}
+
+namespace {
+
+// Hands a message's event to the engine while it lives and shows the process it is about.
+void handOnProcessEvent(const QPointer<ProcessFormulaBloc> &target, qint64 processId,
+                        std::optional<ProcessRealtimeEvent> event)
+{
+    if (!target || !event)
+        return;
+    const std::optional<Process> &open = target->state().process;
+    if (!open || open->id != processId) {
+        qCInfo(lcLogicProcess) << "Hub message about process" << processId
+                               << "dropped: the form shows another one";
+        return;
+    }
+    target->add(std::move(*event));
+}
+
+} // namespace
+
 Subscription followProcessChanges(HubSubscriber &hub, const QStringList &topics, qint64 processId,
                                   ProcessFormulaBloc &engine)
 {
     QPointer<ProcessFormulaBloc> target(&engine);
     return hub.subscribe(topics, [target, processId](const QByteArray &data) {
-        if (!target)
-            return;
-        std::optional<ProcessRealtimeEvent> event = processRealtimeEvent(data);
-        if (!event)
-            return;
-        const std::optional<Process> &open = target->state().process;
-        if (!open || open->id != processId) {
-            qCInfo(lcHttp) << "Hub message about process" << processId
-                           << "dropped: the form shows another one";
-            return;
-        }
-        target->add(std::move(*event));
+        handOnProcessEvent(target, processId, processRealtimeEvent(data));
     });
 }
 
@@ -70,17 +84,16 @@ QCoro::Task<Subscription> followGrantedProcessChanges(HubSubscriber &hub,
                                                       qint64 processId, ProcessFormulaBloc &engine,
                                                       QPointer<QObject> owner)
 {
-    QStringList topics;
-    try {
-        topics = co_await authentication.registerMecureToken(processTopicsRequest(processId));
-    } catch (const std::exception &e) {
-        qCInfo(lcHub) << "Process topics not granted:" << e.what();
-        co_return Subscription();
-    }
-    // A screen closed meanwhile follows nothing.
-    if (!owner || topics.isEmpty())
-        co_return Subscription();
-    co_return followProcessChanges(hub, topics, processId, engine);
+    QPointer<ProcessFormulaBloc> target(&engine);
+    PushedJson onJson = [target, processId](const ValueMap &message) {
+        handOnProcessEvent(target, processId, processRealtimeEvent(message));
+    };
+    QCoro::Task<GrantedFollow> asked = followGrantedTopic(
+            hub, authentication, TopicGrant::registered(processTopicsRequest(processId)),
+            std::move(onJson), QPointer<const QObject>(owner.data()),
+            QStringLiteral("Process topics"));
+    GrantedFollow follow = co_await asked;
+    co_return std::move(follow.subscription);
 }
 
 } // namespace tarvik

@@ -27,6 +27,7 @@ ValueMap processTopicsRequest(qint64 processId);
 // JSON object or has no payload (the company's messages on the same connection), and for a list
 // payload of a type that removes nothing by ids.
 std::optional<ProcessRealtimeEvent> processRealtimeEvent(const QByteArray &data);
+std::optional<ProcessRealtimeEvent> processRealtimeEvent(const ValueMap &message);
 
 // Hands the messages of `topics` to the engine while the subscription lives and the engine
 // shows the process the topics were granted for. A covered process screen keeps its

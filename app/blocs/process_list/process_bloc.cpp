@@ -11,6 +11,10 @@
 #include "repositories/process_repository.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <QHash>
@@ -73,7 +77,13 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, ProcessBox &box, const C
     setPublicationLog(lcLogicProcessList(), "ProcessBloc");
     if (!m_createOffline) {
         m_createOffline = [this](const ValueMap &creation) {
-            return ProcessService::createProcess(creation, UserService::getUser(), m_clock, {});
+            ActivityInstanceBox instances;
+            return ProcessService::createProcess({WorkflowBox(),
+                                                  m_box,
+                                                  instances,
+                                                  EquipmentBox(),
+                                                  {UserBox(), ProviderBox(), ServiceBox()}},
+                                                 creation, UserService::getUser(), m_clock, {});
         };
     }
     on<ProcessGetEvent>(&ProcessBloc::onGet);
@@ -106,7 +116,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
             co_return;
         // A process whose step actions wait on the device shows, and stays stored, at its step
         // on the device: the server's copy has the step before them.
-        answer = offline::keepingQueuedSteps(std::move(answer));
+        answer = offline::keepingQueuedSteps(m_box, std::move(answer));
         if (!answer.isEmpty()) {
             startDetached(m_box.addAll(answer), "Storing a page of processes");
             if (answer.first().totalPage.value_or(0) > 0)
@@ -282,7 +292,7 @@ QCoro::Task<void> ProcessBloc::onPut(const ProcessPutEvent &event)
         *it = std::move(merged);
     }
     // A listed copy may be older than a step action queued since.
-    working = offline::keepingQueuedSteps(std::move(working));
+    working = offline::keepingQueuedSteps(m_box, std::move(working));
     startDetached(m_box.addAll(working), "Storing the processes handed back");
     emitState(state().copyWith({.data = working, .status = StatusEnum::updated}));
     co_return;
@@ -308,7 +318,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         std::optional<Process> fetched = co_await m_repository.getProcessById(*id);
         if (!fetched)
             co_return;
-        fetched = offline::keepingQueuedSteps(std::move(*fetched));
+        fetched = offline::keepingQueuedSteps(m_box, std::move(*fetched));
         QList<Process> list = state().data;
         if (fetched->level != 0) {
             list.append(*fetched);
@@ -329,7 +339,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
             co_return;
         if (fetched->rawDataDetail.isEmpty() && payload["rawDataDetail"].isMap())
             fetched->rawDataDetail = payload["rawDataDetail"].toMap();
-        fetched = offline::keepingQueuedSteps(std::move(*fetched));
+        fetched = offline::keepingQueuedSteps(m_box, std::move(*fetched));
         QList<Process> list = state().data;
         for (Process &p : list) {
             if (p.id == *id) {
@@ -399,7 +409,7 @@ QCoro::Task<void> ProcessBloc::refreshFetched(QList<Process> fetched, qint64 boa
 {
     if (fetched.isEmpty())
         co_return;
-    fetched = offline::keepingQueuedSteps(std::move(fetched));
+    fetched = offline::keepingQueuedSteps(m_box, std::move(fetched));
     QList<Process> list = state().data;
     for (const Process &f : fetched) {
         auto it = std::find_if(list.begin(), list.end(),

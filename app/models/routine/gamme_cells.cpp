@@ -3,6 +3,7 @@
 #include "core/utils/string_utils.h"
 #include "core/utils/translation_utils.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 #include "models/routine/gamme_value.h"
 
 #include <QDateTime>
@@ -87,19 +88,6 @@ QString customTextValue(const Value &v)
     return v.isMap() ? plain(v["value"]) : QString();
 }
 
-std::optional<qint64> asInt(const Value &v)
-{
-    if (v.isInt())
-        return v.toInt();
-    if (v.isText()) {
-        bool ok = false;
-        const qint64 n = v.toText().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
 qint64 cappedSize(qint64 size)
 {
     return std::min<qint64>(size * 10, 350);
@@ -127,10 +115,10 @@ QString treePath(const QList<Equipment> &items, const Value &id, const Value &fr
     }
     if (names.isEmpty())
         return {};
-    const std::optional<qint64> hidden = asInt(from);
+    const std::optional<qint64> hidden = idFromValue(from, IdForm::Int | IdForm::Text);
     if (hidden && *hidden > 0)
         names = names.mid(std::min<qsizetype>(*hidden, names.size() - 1));
-    const std::optional<qint64> shown = asInt(to);
+    const std::optional<qint64> shown = idFromValue(to, IdForm::Int | IdForm::Text);
     if (shown && *shown >= 0 && *shown < names.size())
         names = names.mid(names.size() - *shown);
     return names.join(separator);

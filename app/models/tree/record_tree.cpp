@@ -1,5 +1,7 @@
 #include "models/tree/record_tree.h"
 
+#include "core/value_ids.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -109,21 +111,7 @@ TreeBranch familyBranch(const QList<ArticleFamily> &items, qsizetype i, qint64 l
 
 std::optional<qint64> toTreeId(const Value &value)
 {
-    if (value.isInt())
-        return value.toInt();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return qint64(d);
-        return std::nullopt;
-    }
-    if (value.isText()) {
-        bool ok = false;
-        const qint64 id = value.toText().toLongLong(&ok);
-        if (ok)
-            return id;
-    }
-    return std::nullopt;
+    return idFromValue(value, IdForm::Int | IdForm::WholeDouble | IdForm::Text);
 }
 
 QList<qint64> toTreeIds(const ValueList &values)

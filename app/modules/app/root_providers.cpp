@@ -211,8 +211,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     // The one holder behind every open process form, for the whole run.
     registry.factory<ProcessReplayService>([](Registry &r) {
-        return std::make_unique<ProcessReplayService>(r.get<ApiClient>(),
-                                                      &r.get<offline::OfflineReplay>());
+        return std::make_unique<ProcessReplayService>(r.get<offline::OfflineReplay>());
     });
     registry.factory<ProcessFormulaBloc>([](Registry &r) {
         ProcessFormulaServices services;
@@ -223,7 +222,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
         };
         return std::make_unique<ProcessFormulaBloc>(
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
-                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
+                r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(),
+                ProcessFormBoxes::from(r), services);
     });
     registry.factory<UserBloc>([](Registry &r) {
         return std::make_unique<UserBloc>(r.get<UserRepository>(), r.get<UserBox>());
@@ -236,8 +236,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
-        return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),
-                                                     r.get<SupplierRepository>());
+        return std::make_unique<ProcessFormCatalogs>(
+                r.get<WorkflowBloc>(), r.get<SupplierRepository>(), r.get<SupplierBox>());
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
         return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>(),

@@ -35,7 +35,8 @@ bool standsAtOneOf(const Process &p, const ValueList &stepIds)
 
 } // namespace
 
-QList<Process> ProcessAssignWorkflowService::getProcesses(const std::optional<Metric> &element)
+QList<Process> ProcessAssignWorkflowService::getProcesses(const ProcessBox &processes,
+                                                          const std::optional<Metric> &element)
 {
     if (!element || !element->config || !element->config->workflowId || !element->config->stepIds
         || element->config->stepIds->isEmpty())
@@ -43,7 +44,7 @@ QList<Process> ProcessAssignWorkflowService::getProcesses(const std::optional<Me
     const qint64 workflowId = *element->config->workflowId;
     const ValueList &stepIds = *element->config->stepIds;
     QList<Process> out;
-    for (const Process &p : ProcessBox::instance().getProcessList()) {
+    for (const Process &p : processes.getProcessList()) {
         if (p.workflow.id != workflowId || !p.trackId || !standsAtOneOf(p, stepIds))
             continue;
         Process::Changes c;
@@ -56,14 +57,14 @@ QList<Process> ProcessAssignWorkflowService::getProcesses(const std::optional<Me
 }
 
 QList<Process>
-ProcessAssignWorkflowService::assignProcesses(const Process &process,
+ProcessAssignWorkflowService::assignProcesses(ProcessBox &processes, const Process &process,
                                               const std::optional<QList<Process>> &parents)
 {
     if (!parents || parents->isEmpty()) {
         Process::Changes c;
         c.isForceUpdate = true;
         const Process cleared = process.copyWith(c);
-        ProcessBox::instance().put(MapKey(cleared.id), cleared);
+        processes.put(MapKey(cleared.id), cleared);
         return {cleared};
     }
     Process last = process;
@@ -71,7 +72,7 @@ ProcessAssignWorkflowService::assignProcesses(const Process &process,
         Process::Changes c;
         c.parentId = parent.id;
         last = process.copyWith(c);
-        ProcessBox::instance().put(MapKey(last.id), last);
+        processes.put(MapKey(last.id), last);
     }
     QList<Process> out = *parents;
     out.append(last);

@@ -16,13 +16,16 @@
 
 namespace tarvik {
 
+class ProcessBox;
+
 class ProcessAssignWorkflowService
 {
 public:
     // The stored processes that may become the element's parents, highest id first.
-    static QList<Process> getProcesses(const std::optional<Metric> &element);
+    static QList<Process> getProcesses(const ProcessBox &processes,
+                                       const std::optional<Metric> &element);
     // Writes the assignment into the stored process; gives what to show as assigned.
-    static QList<Process> assignProcesses(const Process &process,
+    static QList<Process> assignProcesses(ProcessBox &processes, const Process &process,
                                           const std::optional<QList<Process>> &parents);
     // Queues one assignment body under its key.
     static void queueAssignment(qint64 processId, qint64 elementId, const ValueMap &body);

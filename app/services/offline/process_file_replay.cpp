@@ -133,8 +133,8 @@ void showFileInPlace(const ReplayView &view, const QList<qint64> &processIds, qi
 class FileQueue final : public offline::ReplayQueue
 {
 public:
-    FileQueue(ApiClient &api, offline::ReplayViewSource view)
-        : m_processes(api), m_files(api), m_view(std::move(view))
+    FileQueue(ApiClient &api, ProcessBox &processes, offline::ReplayViewSource view)
+        : m_processes(api), m_files(api), m_processBox(processes), m_view(std::move(view))
     { }
 
     QString name() const override { return offline::kFileQueue; }
@@ -156,7 +156,8 @@ public:
             w.key = key;
             w.stored = value;
             w.about = offline::processWork(processes);
-            w.label = offline::processWorkLabel(fileWorkLabel(kind), processes.value(0));
+            w.label = offline::processWorkLabel(m_processBox, fileWorkLabel(kind),
+                                                processes.value(0));
             out.append(std::move(w));
         }
         return out;
@@ -354,6 +355,7 @@ private:
 
     ProcessRepository m_processes;
     FichierRepository m_files;
+    ProcessBox &m_processBox;
     offline::ReplayViewSource m_view;
 };
 
@@ -361,9 +363,10 @@ private:
 
 namespace offline {
 
-void addFileQueue(OfflineReplay &replay, ApiClient &api, ReplayViewSource view)
+void addFileQueue(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                  ReplayViewSource view)
 {
-    replay.addQueue(kFileOrder, std::make_shared<FileQueue>(api, std::move(view)));
+    replay.addQueue(kFileOrder, std::make_shared<FileQueue>(api, processes, std::move(view)));
 }
 
 } // namespace offline

@@ -41,11 +41,11 @@ std::optional<qint64> imageProcessOf(const MapKey &key)
 }
 
 // "Photo de gamme du processus « Intervention chaufferie »", or the id without a stored copy.
-QString routineImageLabel(qint64 processId)
+QString routineImageLabel(const ProcessBox &processes, qint64 processId)
 {
     QString name;
     try {
-        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(processId)))
+        if (const std::optional<Process> p = processes.get(MapKey(processId)))
             name = p->name.value_or(QString()).trimmed();
     } catch (const std::exception &) {
         name.clear();
@@ -139,7 +139,9 @@ QCoro::Task<void> queuedValuesWithImage(qint64 processId, Value local, Value ser
 class RoutineImageQueue final : public offline::ReplayQueue
 {
 public:
-    explicit RoutineImageQueue(ApiClient &api) : m_routines(api) { }
+    RoutineImageQueue(ApiClient &api, ProcessBox &processes)
+        : m_routines(api), m_processBox(processes)
+    { }
 
     QString name() const override { return QString::fromLatin1(offline::kRoutineImageBox); }
     QString title() const override { return uiText(u"Photos des gammes"); }
@@ -160,7 +162,7 @@ public:
                 QueuedWork w;
                 w.key = key;
                 w.stored = value;
-                w.label = routineImageLabel(*process);
+                w.label = routineImageLabel(m_processBox, *process);
                 w.about.append(WorkRef{offline::kProcessWork, *process});
                 out.append(std::move(w));
             }
@@ -198,7 +200,8 @@ public:
         const Value local(localKey);
         co_await recordUploaded(localKey, server);
         co_await queuedValuesWithImage(*process, local, server);
-        co_await ProcessGammeTypeService::updateProcessGammeImage(*process, localKey, answer);
+        co_await ProcessGammeTypeService::updateProcessGammeImage(m_processBox, *process, localKey,
+                                                                  answer);
         // Unless queued again meanwhile.
         const std::optional<Value> now
                 = routineImageQueueBox(offline::kRoutineImageBox).find(work.key);
@@ -234,6 +237,7 @@ public:
 
 private:
     GammeRepository m_routines;
+    ProcessBox &m_processBox;
 };
 
 } // namespace
@@ -266,9 +270,11 @@ bool ProcessGammeTypeService::withUploadedImages(ValueMap &rawData)
     return changed;
 }
 
-void ProcessGammeTypeService::addImageQueue(offline::OfflineReplay &replay, ApiClient &api)
+void ProcessGammeTypeService::addImageQueue(offline::OfflineReplay &replay, ApiClient &api,
+                                            ProcessBox &processes)
 {
-    replay.addQueue(offline::kRoutineImageOrder, std::make_shared<RoutineImageQueue>(api));
+    replay.addQueue(offline::kRoutineImageOrder,
+                    std::make_shared<RoutineImageQueue>(api, processes));
 }
 
 } // namespace tarvik

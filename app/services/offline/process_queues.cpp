@@ -70,11 +70,11 @@ WorkRef processRef(qint64 id)
 }
 
 // "Création du processus « Intervention chaufferie »", or the id when the device has no copy.
-QString labelFor(QStringView kind, qint64 processId)
+QString labelFor(const ProcessBox &processes, QStringView kind, qint64 processId)
 {
     QString name;
     try {
-        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(processId)))
+        if (const std::optional<Process> p = processes.get(MapKey(processId)))
             name = p->name.value_or(QString());
     } catch (const std::exception &) {
         name.clear();
@@ -85,11 +85,16 @@ QString labelFor(QStringView kind, qint64 processId)
     return what + QStringLiteral(" « ") + name.trimmed() + QStringLiteral(" »");
 }
 
-// What the process queues share in one run: the repository, and the processes created in it.
+// What the process queues share in one run: the repository, the boxes, and the processes created
+// in it.
 struct ProcessQueueContext
 {
-    explicit ProcessQueueContext(ApiClient &api) : repository(api) { }
+    ProcessQueueContext(ApiClient &api, ProcessBox &processes, ActivityInstanceBox &instances)
+        : repository(api), processes(processes), instances(instances)
+    { }
     ProcessRepository repository;
+    ProcessBox &processes;
+    ActivityInstanceBox &instances;
     // Server ids of the processes created in this run, with the values queued for them.
     QSet<qint64> createdHere;
 };
@@ -119,7 +124,7 @@ public:
             QueuedWork w;
             w.key = key;
             w.stored = value;
-            w.label = labelFor(u"Création du processus", key.toInt());
+            w.label = labelFor(m_context->processes, u"Création du processus", key.toInt());
             w.creates = processRef(key.toInt());
             const Value &parent = value["parentId"];
             if (parent.isInt()) {
@@ -161,7 +166,7 @@ public:
         if (!created)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
         const qint64 server = created->id;
-        co_await ProcessBox::instance().putAwaited(MapKey(server), std::move(*created));
+        co_await m_context->processes.putAwaited(MapKey(server), std::move(*created));
         entry->insert(kAcceptedAs, server);
         co_await storeEntry(kCreationBox, work.key, std::move(*entry));
         m_context->createdHere.insert(server);
@@ -184,10 +189,10 @@ public:
         if (!OfflineQueue(kCreationBox).get(key))
             co_return;
         ValueMap created;
-        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(server)))
+        if (const std::optional<Process> p = m_context->processes.get(MapKey(server)))
             created = p->rawData;
-        co_await remapInstances(local.id, std::move(created));
-        if (local.id != server && ProcessBox::instance().get(key))
+        co_await remapInstances(m_context->instances, local.id, std::move(created));
+        if (local.id != server && m_context->processes.get(key))
             co_await boxStore().box(ProcessBox::name(), ProcessBox::kind()).deleteKey(key);
         co_await eraseEntry(kCreationBox, key);
     }
@@ -196,14 +201,17 @@ public:
     {
         co_await eraseEntry(kCreationBox, work.key);
         // The process made on the device goes with it: it will never be on the server.
-        if (ProcessBox::instance().get(work.key))
-            co_await boxStore().box(ProcessBox::name(), ProcessBox::kind()).deleteKey(work.key);
+        if (m_context->processes.get(work.key))
+            co_await m_context->processes.store()
+                    .box(ProcessBox::name(), ProcessBox::kind())
+                    .deleteKey(work.key);
     }
 
 private:
     // Activity instances created offline inside the process take the ids the server gave them
     // in the created process's values.
-    static QCoro::Task<void> remapInstances(qint64 local, ValueMap created)
+    static QCoro::Task<void> remapInstances(ActivityInstanceBox &instances, qint64 local,
+                                            ValueMap created)
     {
         const auto entries = OfflineQueue(kActivityInstanceCreationBox).entries();
         for (const auto &[key, value] : entries) {
@@ -212,7 +220,7 @@ private:
                 if (!localInstance.isInt())
                     continue;
                 const std::optional<ActivityInstance> instance
-                        = ActivityInstanceBox::instance().get(MapKey(localInstance.toInt()));
+                        = instances.get(MapKey(localInstance.toInt()));
                 if (!instance || instance->processId != local)
                     continue;
                 const QString metric = QString::number(instance->metricId.value_or(0));
@@ -228,7 +236,7 @@ private:
                 ActivityInstance moved = *instance;
                 moved.id = serverInstance.toInt();
                 moved.trackId = localInstance.toInt();
-                co_await ActivityInstanceBox::instance().putAwaited(MapKey(moved.id), moved);
+                co_await instances.putAwaited(MapKey(moved.id), moved);
                 co_await eraseEntry(kActivityInstanceCreationBox, key);
 
                 if (std::optional<ValueMap> body = storedEntry(kDataBox, MapKey(local))) {
@@ -276,7 +284,8 @@ public:
             const Value &process = value["process"]["id"];
             if (process.isInt()) {
                 w.about.append(processRef(process.toInt()));
-                w.label = labelFor(u"Rattachement du processus", process.toInt());
+                w.label = labelFor(m_context->processes, u"Rattachement du processus",
+                                   process.toInt());
             } else {
                 w.label = uiText(u"Rattachement de processus");
             }
@@ -377,11 +386,11 @@ public:
             if (process.isInt())
                 w.about.append(processRef(id));
             if (type == u"validated")
-                w.label = labelFor(u"Validation de l'étape", id);
+                w.label = labelFor(m_context->processes, u"Validation de l'étape", id);
             else if (type == u"returned")
-                w.label = labelFor(u"Retour à l'étape précédente", id);
+                w.label = labelFor(m_context->processes, u"Retour à l'étape précédente", id);
             else
-                w.label = labelFor(u"Passage à l'étape suivante", id);
+                w.label = labelFor(m_context->processes, u"Passage à l'étape suivante", id);
             (type == u"validated" ? validations : moves).append(std::move(w));
         }
         return moves + validations;
@@ -417,7 +426,7 @@ public:
         }
         if (!moved)
             co_return WorkOutcome::kept(QStringLiteral("the server answered without a process"));
-        co_await ProcessBox::instance().putAwaited(MapKey(moved->id), *moved);
+        co_await m_context->processes.putAwaited(MapKey(moved->id), *moved);
         co_await eraseUnchanged(kActionBox, work.key, Value(*entry));
         co_return WorkOutcome::sent();
     }
@@ -499,7 +508,7 @@ public:
             QueuedWork w;
             w.key = key;
             w.stored = value;
-            w.label = labelFor(u"Valeurs du processus", key.toInt());
+            w.label = labelFor(m_context->processes, u"Valeurs du processus", key.toInt());
             w.about.append(processRef(key.toInt()));
             out.append(std::move(w));
         }
@@ -573,7 +582,7 @@ public:
         }
         QMap<qint64, qint64> idOf;
         for (const Process &p : answer) {
-            co_await ProcessBox::instance().putAwaited(MapKey(p.id), p);
+            co_await m_context->processes.putAwaited(MapKey(p.id), p);
             idOf.insert(p.trackId.value_or(p.id), p.id);
         }
         for (const Sent &s : sent) {
@@ -643,9 +652,10 @@ private:
 
 } // namespace
 
-void addProcessQueues(OfflineReplay &replay, ApiClient &api)
+void addProcessQueues(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                      ActivityInstanceBox &instances)
 {
-    const Context context = std::make_shared<ProcessQueueContext>(api);
+    const Context context = std::make_shared<ProcessQueueContext>(api, processes, instances);
     replay.addQueue(kCreationOrder, std::make_shared<CreationQueue>(context));
     replay.addQueue(kAssignmentOrder, std::make_shared<AssignmentQueue>(context));
     replay.addQueue(kActionOrder, std::make_shared<ActionQueue>(context));

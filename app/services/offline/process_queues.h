@@ -11,8 +11,10 @@
 #include <memory>
 
 namespace tarvik {
+class ActivityInstanceBox;
 class ApiClient;
-}
+class ProcessBox;
+} // namespace tarvik
 
 namespace tarvik::offline {
 
@@ -36,7 +38,9 @@ inline constexpr int kRoutineImageOrder = 35;
 // Equipment states pointed in routines after the processes they name are created.
 inline constexpr int kEquipmentStateOrder = 50;
 
-// Adds the four queues; they send through `api`, which must outlive the replay.
-void addProcessQueues(OfflineReplay &replay, ApiClient &api);
+// Adds the four queues; they send through `api` and keep what the server gives in the boxes,
+// which must outlive the replay.
+void addProcessQueues(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                      ActivityInstanceBox &instances);
 
 } // namespace tarvik::offline

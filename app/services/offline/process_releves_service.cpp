@@ -132,10 +132,10 @@ Box &readingImageBox()
 
 // The server's instance made of an activity instance created on the device: the one the store
 // holds with that local id as its track id.
-std::optional<qint64> serverInstanceOf(qint64 local)
+std::optional<qint64> serverInstanceOf(const ActivityInstanceBox &instances, qint64 local)
 {
     try {
-        for (const ActivityInstance &instance : ActivityInstanceBox::instance().getAll().values()) {
+        for (const ActivityInstance &instance : instances.getAll().values()) {
             if (instance.trackId == local && instance.id != local)
                 return instance.id;
         }
@@ -145,11 +145,10 @@ std::optional<qint64> serverInstanceOf(qint64 local)
     return std::nullopt;
 }
 
-std::optional<qint64> processOfInstance(qint64 instanceId)
+std::optional<qint64> processOfInstance(const ActivityInstanceBox &instances, qint64 instanceId)
 {
     try {
-        if (const std::optional<ActivityInstance> instance
-            = ActivityInstanceBox::instance().get(MapKey(instanceId)))
+        if (const std::optional<ActivityInstance> instance = instances.get(MapKey(instanceId)))
             return instance->processId;
     } catch (const std::exception &e) {
         qCWarning(lcOffline) << "Activity instance" << instanceId << "not read:" << e.what();
@@ -223,7 +222,9 @@ struct UploadFile
 class ReadingImageQueue final : public ReplayQueue
 {
 public:
-    explicit ReadingImageQueue(ApiClient &api) : m_fichiers(api) { }
+    ReadingImageQueue(ApiClient &api, ActivityInstanceBox &instances)
+        : m_fichiers(api), m_instances(instances)
+    { }
 
     QString name() const override { return QString::fromLatin1(kReadingImageBox); }
     QString title() const override { return uiText(u"Photos des relevés d'activité"); }
@@ -246,7 +247,8 @@ public:
             const Value &instance = value["activiteInstanceId"];
             if (instance.isInt()) {
                 w.about.append(WorkRef{kActivityInstanceWork, instance.toInt()});
-                if (const std::optional<qint64> process = processOfInstance(instance.toInt()))
+                if (const std::optional<qint64> process
+                    = processOfInstance(m_instances, instance.toInt()))
                     w.about.append(WorkRef{kProcessWork, *process});
             }
             out.append(std::move(w));
@@ -338,7 +340,7 @@ public:
                 moved = server;
             else if (local.kind == kProcessWork)
                 // Instances made with the process took their server ids with it.
-                moved = serverInstanceOf(instance.toInt());
+                moved = serverInstanceOf(m_instances, instance.toInt());
             if (!moved || *moved == instance.toInt())
                 continue;
             ValueMap entry = value.toMap();
@@ -370,13 +372,14 @@ private:
     }
 
     FichierRepository m_fichiers;
+    ActivityInstanceBox &m_instances;
 };
 
 } // namespace
 
-void addReadingImageQueue(OfflineReplay &replay, ApiClient &api)
+void addReadingImageQueue(OfflineReplay &replay, ApiClient &api, ActivityInstanceBox &instances)
 {
-    replay.addQueue(kReadingImageOrder, std::make_shared<ReadingImageQueue>(api));
+    replay.addQueue(kReadingImageOrder, std::make_shared<ReadingImageQueue>(api, instances));
 }
 
 } // namespace offline

@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class ActivityInstanceBox;
 class ApiClient;
 
 class ProcessRelevesService
@@ -36,8 +37,9 @@ class OfflineReplay;
 // after the equipment readings.
 inline constexpr int kReadingImageOrder = 46;
 
-// Adds the queue "relevesImageData" to the replay; it sends through `api`, which must outlive it.
-void addReadingImageQueue(OfflineReplay &replay, ApiClient &api);
+// Adds the queue "relevesImageData" to the replay; it sends through `api` and reads the instances
+// in `instances`, which must outlive it.
+void addReadingImageQueue(OfflineReplay &replay, ApiClient &api, ActivityInstanceBox &instances);
 
 } // namespace offline
 

@@ -69,14 +69,14 @@ struct ProcessReplayService::Flight
     std::optional<ProcessReplayResult> result;
 };
 
-ProcessReplayService::ProcessReplayService(ApiClient &api, offline::OfflineReplay *replay)
-    : m_replay(replay)
+ProcessReplayService::ProcessReplayService(offline::OfflineReplay &replay) : m_replay(&replay) { }
+
+ProcessReplayService::ProcessReplayService(ApiClient &api, ProcessBox &processes,
+                                           ActivityInstanceBox &instances)
 {
-    if (m_replay)
-        return;
     // On its own (tests, tools): the process queues alone, sent for whoever queued them.
     m_ownReplay = std::make_unique<offline::OfflineReplay>();
-    offline::addProcessQueues(*m_ownReplay, api);
+    offline::addProcessQueues(*m_ownReplay, api, processes, instances);
     m_ownReplay->setSessionUser(kStandAloneUser);
     m_replay = m_ownReplay.get();
 }

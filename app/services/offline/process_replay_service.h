@@ -19,7 +19,9 @@
 
 namespace tarvik {
 
+class ActivityInstanceBox;
 class ApiClient;
+class ProcessBox;
 namespace offline {
 class OfflineReplay;
 }
@@ -53,9 +55,11 @@ public:
     // The author a replay of its own sends for.
     static constexpr qint64 kStandAloneUser = 0;
 
-    // Runs `replay`, every queue of the program; without one, a replay of its own with the
-    // process queues alone, sending through `api`, which must outlive the service.
-    explicit ProcessReplayService(ApiClient &api, offline::OfflineReplay *replay = nullptr);
+    // Runs `replay`, every queue of the program, which must outlive the service.
+    explicit ProcessReplayService(offline::OfflineReplay &replay);
+    // Runs a replay of its own with the process queues alone, sending through `api` and keeping
+    // what the server gives in the boxes; all three must outlive the service.
+    ProcessReplayService(ApiClient &api, ProcessBox &processes, ActivityInstanceBox &instances);
     ~ProcessReplayService() override;
 
     // Never throws: a failure is logged and gives syncError.
@@ -75,7 +79,7 @@ private:
     void setStatus(StatusEnum status);
 
     std::unique_ptr<offline::OfflineReplay> m_ownReplay;
-    offline::OfflineReplay *m_replay;
+    offline::OfflineReplay *m_replay = nullptr;
     std::shared_ptr<Flight> m_flight;
     StatusEnum m_status = StatusEnum::unknown;
     Listeners<> m_statusListeners;

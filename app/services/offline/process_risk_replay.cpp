@@ -98,7 +98,8 @@ QCoro::Task<void> eraseSentRisks(qint64 processId, ValueList sent)
 class RiskQueue final : public offline::ReplayQueue
 {
 public:
-    explicit RiskQueue(ApiClient &api) : m_repository(api) { }
+    RiskQueue(ApiClient &api, ProcessBox &processes)
+        : m_repository(api), m_processBox(processes) { }
 
     QString name() const override { return offline::kRiskQueue; }
     QString title() const override { return uiText(u"Risques"); }
@@ -126,7 +127,7 @@ public:
             w.key = key;
             w.stored = risks;
             w.about = offline::processWork(riskProcessIds(key.toInt(), risks.toList()));
-            w.label = offline::processWorkLabel(u"Risques du processus", key.toInt());
+            w.label = offline::processWorkLabel(m_processBox, u"Risques du processus", key.toInt());
             out.append(std::move(w));
         }
         return out;
@@ -139,7 +140,7 @@ public:
             co_return WorkOutcome::gone();
         const ValueList risks = now.toList();
         if (!m_byTrackId)
-            m_byTrackId = ProcessBox::instance().groupData();
+            m_byTrackId = m_processBox.groupData();
         ValueList body = risksUnderServerIds(risks, *m_byTrackId);
         try {
             // A list, whatever it holds: an answer without one cannot be read and keeps them.
@@ -184,6 +185,7 @@ public:
 
 private:
     ProcessRepository m_repository;
+    ProcessBox &m_processBox;
     // The stored processes by trackId, read once a run.
     std::optional<QMap<qint64, Process>> m_byTrackId;
 };
@@ -192,9 +194,9 @@ private:
 
 namespace offline {
 
-void addRiskQueue(OfflineReplay &replay, ApiClient &api)
+void addRiskQueue(OfflineReplay &replay, ApiClient &api, ProcessBox &processes)
 {
-    replay.addQueue(kRiskOrder, std::make_shared<RiskQueue>(api));
+    replay.addQueue(kRiskOrder, std::make_shared<RiskQueue>(api, processes));
 }
 
 } // namespace offline

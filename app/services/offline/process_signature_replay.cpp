@@ -63,8 +63,9 @@ qint64 signatureProcess(const MapKey &key, const Value &entry)
 class SignatureQueue final : public offline::ReplayQueue
 {
 public:
-    SignatureQueue(SignatureKind kind, ApiClient &api, offline::ReplayViewSource view)
-        : m_kind(kind), m_repository(api), m_view(std::move(view))
+    SignatureQueue(SignatureKind kind, ApiClient &api, ProcessBox &processes,
+                   offline::ReplayViewSource view)
+        : m_kind(kind), m_repository(api), m_processBox(processes), m_view(std::move(view))
     { }
 
     QString name() const override
@@ -103,7 +104,8 @@ public:
             w.stored = value;
             const qint64 process = signatureProcess(key, value);
             w.about = offline::processWork({process});
-            w.label = offline::processWorkLabel(m_kind == SignatureKind::element
+            w.label = offline::processWorkLabel(m_processBox,
+                                                m_kind == SignatureKind::element
                                                         ? u"Signature d'un élément du processus"
                                                         : u"Signature d'une étape du processus",
                                                 process);
@@ -169,6 +171,7 @@ public:
 private:
     SignatureKind m_kind;
     ProcessRepository m_repository;
+    ProcessBox &m_processBox;
     offline::ReplayViewSource m_view;
 };
 
@@ -194,12 +197,14 @@ SignatureGroups ProcessSignatureService::mergeSignature(SignatureGroups groups, 
 
 namespace offline {
 
-void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ReplayViewSource view)
+void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                        ReplayViewSource view)
 {
     replay.addQueue(kElementSignatureOrder,
-                    std::make_shared<SignatureQueue>(SignatureKind::element, api, view));
-    replay.addQueue(kStepSignatureOrder,
-                    std::make_shared<SignatureQueue>(SignatureKind::step, api, std::move(view)));
+                    std::make_shared<SignatureQueue>(SignatureKind::element, api, processes, view));
+    replay.addQueue(
+            kStepSignatureOrder,
+            std::make_shared<SignatureQueue>(SignatureKind::step, api, processes, std::move(view)));
 }
 
 } // namespace offline

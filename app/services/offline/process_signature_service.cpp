@@ -131,11 +131,12 @@ ValueMap ProcessGammeTypeService::saveImageToLocal(const QString &imagePath, qin
     return out;
 }
 
-QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(qint64 processId,
+QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(ProcessBox &processes,
+                                                                   qint64 processId,
                                                                    QString localKey,
                                                                    ValueMap answer)
 {
-    std::optional<Process> p = ProcessBox::instance().get(MapKey(processId));
+    std::optional<Process> p = processes.get(MapKey(processId));
     if (!p)
         co_return;
     const Value local(localKey);
@@ -153,7 +154,7 @@ QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(qint64 proces
         }
     }
     if (changed)
-        co_await ProcessBox::instance().putAwaited(MapKey(processId), std::move(*p));
+        co_await processes.putAwaited(MapKey(processId), std::move(*p));
 }
 
 } // namespace tarvik

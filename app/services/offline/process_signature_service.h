@@ -22,6 +22,7 @@
 namespace tarvik {
 
 class ApiClient;
+class ProcessBox;
 class ProcessRepository;
 namespace offline {
 class OfflineReplay;
@@ -77,8 +78,8 @@ public:
                                      const Clock &clock);
     // After the upload of a queued image: the stored process's routine image of that local key,
     // and the routine cells of its stored values that hold the key, take the server's id.
-    static QCoro::Task<void> updateProcessGammeImage(qint64 processId, QString localKey,
-                                                     ValueMap answer);
+    static QCoro::Task<void> updateProcessGammeImage(ProcessBox &processes, qint64 processId,
+                                                     QString localKey, ValueMap answer);
     // Every routine row cell of the value map that holds the image's local key holds the
     // server's id instead; whether one did.
     static bool replaceImageInRows(ValueMap &rawData, const Value &localKey, const Value &serverId);
@@ -89,7 +90,8 @@ public:
     // The queue of those images in the one replay, ahead of the saved values: an uploaded image
     // gives its server id to the queued values of its process before they go, and an image
     // still on the device holds them back. Sends through `api`, which must outlive the replay.
-    static void addImageQueue(offline::OfflineReplay &replay, ApiClient &api);
+    static void addImageQueue(offline::OfflineReplay &replay, ApiClient &api,
+                              ProcessBox &processes);
 };
 
 } // namespace tarvik

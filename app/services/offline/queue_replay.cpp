@@ -52,11 +52,11 @@ QList<WorkRef> processWork(const QList<qint64> &ids)
     return out;
 }
 
-QString processWorkLabel(QStringView what, qint64 processId)
+QString processWorkLabel(const ProcessBox &processes, QStringView what, qint64 processId)
 {
     QString name;
     try {
-        if (const std::optional<Process> p = ProcessBox::instance().get(MapKey(processId)))
+        if (const std::optional<Process> p = processes.get(MapKey(processId)))
             name = p->name.value_or(QString()).trimmed();
     } catch (const std::exception &) {
         name.clear();

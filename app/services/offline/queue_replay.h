@@ -20,7 +20,8 @@
 
 namespace tarvik {
 class ApiClient;
-}
+class ProcessBox;
+} // namespace tarvik
 
 namespace tarvik::offline {
 
@@ -57,12 +58,15 @@ inline constexpr int kElementSignatureOrder = 60;
 inline constexpr int kStepSignatureOrder = 70;
 inline constexpr int kFileOrder = 80;
 
-// Each sends through `api`, which must outlive the replay.
-void addRiskQueue(OfflineReplay &replay, ApiClient &api);
+// Each sends through `api` and names its work after the processes in `processes`; both must
+// outlive the replay.
+void addRiskQueue(OfflineReplay &replay, ApiClient &api, ProcessBox &processes);
 // The step signatures of a validation still queued are not this queue's: the step action queue
 // sends them just before that validation.
-void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ReplayViewSource view);
-void addFileQueue(OfflineReplay &replay, ApiClient &api, ReplayViewSource view);
+void addSignatureQueues(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                        ReplayViewSource view);
+void addFileQueue(OfflineReplay &replay, ApiClient &api, ProcessBox &processes,
+                  ReplayViewSource view);
 
 // The process ids an entry may be known by: the leading number of its key and each of `fields`
 // that holds an integer.
@@ -74,7 +78,7 @@ QList<WorkRef> processWork(const QList<qint64> &ids);
 
 // What the user reads of a queued piece of a process: "Signature d'un élément du processus
 // « Intervention chaufferie »", or the id when the device has no copy of the process.
-QString processWorkLabel(QStringView what, qint64 processId);
+QString processWorkLabel(const ProcessBox &processes, QStringView what, qint64 processId);
 
 // "2500-element-31" of local process 2500 becomes "812-element-31"; any other key stays.
 QString keyUnderServerId(const QString &key, qint64 local, qint64 server);

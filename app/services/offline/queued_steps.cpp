@@ -34,13 +34,13 @@ bool namesAny(const QList<qint64> &ids, const QSet<qint64> &wanted)
 }
 
 // A queued element signature as the form shows it until the server has it.
-SignatureModel queuedSignature(const ValueMap &body, qint64 processId)
+SignatureModel queuedSignature(const UserBox &users, const ValueMap &body, qint64 processId)
 {
     SignatureModel s;
     s.id = -1;
     const Value &signer = body.value("userNominative");
     s.utilisateur.id = signer.isInt() ? signer.toInt() : 0;
-    if (const std::optional<User> known = UserBox::instance().get(MapKey(s.utilisateur.id)))
+    if (const std::optional<User> known = users.get(MapKey(s.utilisateur.id)))
         s.utilisateur = *known;
     s.processId = processId;
     if (body.value("content").isText())
@@ -58,7 +58,8 @@ SignatureModel queuedSignature(const ValueMap &body, qint64 processId)
 
 } // namespace
 
-SignatureGroups withQueuedSignatures(SignatureGroups groups, const Process &process)
+SignatureGroups withQueuedSignatures(const UserBox &users, SignatureGroups groups,
+                                     const Process &process)
 {
     const QSet<qint64> ids = namesOf(process);
     for (const auto &[key, value] : OfflineQueue(kSignatureBox).entries()) {
@@ -70,7 +71,7 @@ SignatureGroups withQueuedSignatures(SignatureGroups groups, const Process &proc
         const Value &element = body.value("metrique_id");
         if (!element.isInt())
             continue;
-        const SignatureModel shown = queuedSignature(body, process.id);
+        const SignatureModel shown = queuedSignature(users, body, process.id);
         const Value &tab = body.value("tab");
         const std::optional<QString> tabId = tab.isMap() && !tab["id"].isNull()
                 ? std::optional<QString>(tab["id"].textForm())
@@ -118,7 +119,7 @@ Process withStepsOf(Process theirs, const Process &mine)
     return theirs;
 }
 
-QList<Process> keepingQueuedSteps(QList<Process> theirs)
+QList<Process> keepingQueuedSteps(const ProcessBox &processes, QList<Process> theirs)
 {
     QSet<qint64> queued;
     try {
@@ -133,17 +134,17 @@ QList<Process> keepingQueuedSteps(QList<Process> theirs)
     for (Process &p : theirs) {
         if (!queued.intersects(namesOf(p)))
             continue;
-        const std::optional<Process> mine = ProcessBox::instance().get(MapKey(p.id));
+        const std::optional<Process> mine = processes.get(MapKey(p.id));
         if (mine)
             p = withStepsOf(std::move(p), *mine);
     }
     return theirs;
 }
 
-Process keepingQueuedSteps(Process theirs)
+Process keepingQueuedSteps(const ProcessBox &processes, Process theirs)
 {
     QList<Process> one{std::move(theirs)};
-    return keepingQueuedSteps(std::move(one)).takeFirst();
+    return keepingQueuedSteps(processes, std::move(one)).takeFirst();
 }
 
 QList<const char *> processWorkBoxes()

@@ -13,6 +13,11 @@
 
 #include <optional>
 
+namespace tarvik {
+class ProcessBox;
+class UserBox;
+} // namespace tarvik
+
 namespace tarvik::offline {
 
 // The processes with step actions queued, by every id an entry knows them by.
@@ -27,12 +32,13 @@ Process withStepsOf(Process theirs, const Process &mine);
 
 // The copy of the server's to keep: `theirs` itself, unless step actions of the process wait on
 // the device, then with the step state of the copy stored on the device (when there is one).
-Process keepingQueuedSteps(Process theirs);
-QList<Process> keepingQueuedSteps(QList<Process> theirs);
+Process keepingQueuedSteps(const ProcessBox &processes, Process theirs);
+QList<Process> keepingQueuedSteps(const ProcessBox &processes, QList<Process> theirs);
 
 // The signatures with the element signatures of the process still queued on the device: the
 // stored copy keeps no signature, and the server's lacks these.
-SignatureGroups withQueuedSignatures(SignatureGroups groups, const Process &process);
+SignatureGroups withQueuedSignatures(const UserBox &users, SignatureGroups groups,
+                                     const Process &process);
 
 // Whether any work on the process waits on the device: its creation, a save, a step action, a
 // signature, a file or a routine image, under its id or the local id it was created under.

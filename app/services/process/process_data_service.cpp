@@ -88,7 +88,8 @@ ValueList ProcessDataService::getProviderIds(const Value &value)
     return {};
 }
 
-QList<Provider> ProcessDataService::getProviders(const ValueMap &rawData,
+QList<Provider> ProcessDataService::getProviders(const ProviderBox &providers,
+                                                 const ValueMap &rawData,
                                                  const MetricsById &elements,
                                                  const std::optional<ProviderService> &tab)
 {
@@ -102,7 +103,7 @@ QList<Provider> ProcessDataService::getProviders(const ValueMap &rawData,
     QList<Provider> out;
     if (ids.isEmpty())
         return out;
-    for (const Provider &p : ProviderBox::instance().getAll().values()) {
+    for (const Provider &p : providers.getAll().values()) {
         if (ids.contains(Value(p.id)))
             out.append(p);
     }
@@ -110,7 +111,8 @@ QList<Provider> ProcessDataService::getProviders(const ValueMap &rawData,
 }
 
 QList<ModeOperatoire>
-ProcessDataService::getModeOperators(const ValueMap &rawData, const MetricsById &elements,
+ProcessDataService::getModeOperators(const ProviderBox &providers, const ModeOperatoireBox &modes,
+                                     const ValueMap &rawData, const MetricsById &elements,
                                      const std::optional<ProviderService> &tab)
 {
     const std::optional<Metric> modeElement = ProcessMetricService::getMetricByType(elements);
@@ -129,7 +131,7 @@ ProcessDataService::getModeOperators(const ValueMap &rawData, const MetricsById 
             appendItemIds(ids, own);
     } else {
         const QString modeKey = pathKey(modeElement->id);
-        for (const Provider &p : getProviders(rawData, elements, tab)) {
+        for (const Provider &p : getProviders(providers, rawData, elements, tab)) {
             const Value chosen = DataUtils::getDynamic(container, {pathKey(p.id), modeKey});
             if (chosen.isList() && !chosen.toList().isEmpty())
                 appendItemIds(ids, chosen);
@@ -138,7 +140,7 @@ ProcessDataService::getModeOperators(const ValueMap &rawData, const MetricsById 
     QList<ModeOperatoire> out;
     if (ids.isEmpty())
         return out;
-    for (const ModeOperatoire &m : ModeOperatoireBox::instance().getAll().values()) {
+    for (const ModeOperatoire &m : modes.getAll().values()) {
         if (ids.contains(Value(m.id)))
             out.append(m);
     }

@@ -18,6 +18,9 @@
 
 namespace tarvik {
 
+class ModeOperatoireBox;
+class ProviderBox;
+
 class ProcessMetricService
 {
 public:
@@ -34,9 +37,13 @@ public:
     static ValueList getValuesByDataType(const ValueMap &rawData, const MetricsById &elements);
     static ValueList getProviderIds(const Value &value);
     // The stored contractors the process names; a contractor tab names its own only.
-    static QList<Provider> getProviders(const ValueMap &rawData, const MetricsById &elements,
+    static QList<Provider> getProviders(const ProviderBox &providers, const ValueMap &rawData,
+                                        const MetricsById &elements,
                                         const std::optional<ProviderService> &tab);
-    static QList<ModeOperatoire> getModeOperators(const ValueMap &rawData,
+    // The stored operating modes of those contractors, or of the element itself without any.
+    static QList<ModeOperatoire> getModeOperators(const ProviderBox &providers,
+                                                  const ModeOperatoireBox &modes,
+                                                  const ValueMap &rawData,
                                                   const MetricsById &elements,
                                                   const std::optional<ProviderService> &tab);
     static std::optional<Equipment> getGlobalEquipment(const Process &process);

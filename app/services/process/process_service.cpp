@@ -26,10 +26,10 @@ const Metric *firstOfType(const ProcessStep &step, const char *type)
 }
 
 // Links the instance under the routine element's value, by step id.
-void linkInstance(ValueMap &values, const Metric &routine, const ProcessStep &step,
-                  const ActivityInstance &instance)
+void linkInstance(ActivityInstanceBox &instances, ValueMap &values, const Metric &routine,
+                  const ProcessStep &step, const ActivityInstance &instance)
 {
-    ActivityInstanceBox::instance().put(MapKey(instance.id), instance);
+    instances.put(MapKey(instance.id), instance);
     const MapKey key(QString::number(routine.id));
     ValueMap byStep = values.value(key).toMap();
     byStep.insert(MapKey(QString::number(step.id)), instance.id);
@@ -45,21 +45,21 @@ bool wholeNumber(const QString &text, qint64 &out)
 
 } // namespace
 
-qint64 ProcessService::maxId()
+qint64 ProcessService::maxId(const ProcessBox &processes)
 {
     qint64 max = -1;
     bool any = false;
-    for (const Process &p : ProcessBox::instance().getProcessList()) {
+    for (const Process &p : processes.getProcessList()) {
         max = any ? std::max(max, p.id) : p.id;
         any = true;
     }
     return any ? max + 1000 : 1;
 }
 
-QString ProcessService::maxNumber(qint64 workflowId)
+QString ProcessService::maxNumber(const ProcessBox &processes, qint64 workflowId)
 {
     std::optional<qint64> max;
-    for (const Process &p : ProcessBox::instance().getProcessList()) {
+    for (const Process &p : processes.getProcessList()) {
         if (p.workflow.id != workflowId)
             continue;
         qint64 n = 0;
@@ -113,8 +113,10 @@ std::optional<QString> ProcessService::getCaptureValue(const ValueList &captures
     return parts.join(QLatin1Char('/'));
 }
 
-ValueMap ProcessService::fillInputRelation(qint64 processId, const QList<ProcessStep> &steps,
-                                           const ValueMap &values, const ValueMap &map,
+ValueMap ProcessService::fillInputRelation(ActivityInstanceBox &instances,
+                                           const EquipmentBox &equipment, qint64 processId,
+                                           const QList<ProcessStep> &steps, const ValueMap &values,
+                                           const ValueMap &map,
                                            const ActivityInstanceMaker &makeInstance)
 {
     ValueMap out = values;
@@ -132,7 +134,7 @@ ValueMap ProcessService::fillInputRelation(qint64 processId, const QList<Process
                                    step.id)
                     : std::nullopt;
             if (routine && instance)
-                linkInstance(out, *routine, step, *instance);
+                linkInstance(instances, out, *routine, step, *instance);
         }
         if (hasCaptures) {
             const ValueList &captures = capturesValue.toList();
@@ -142,7 +144,7 @@ ValueMap ProcessService::fillInputRelation(qint64 processId, const QList<Process
             if (const Metric *summary = firstOfType(step, "releves_picker")) {
                 QString name;
                 if (equipmentId.isInt()) {
-                    if (const auto e = EquipmentBox::instance().get(MapKey(equipmentId.toInt())))
+                    if (const auto e = equipment.get(MapKey(equipmentId.toInt())))
                         name = e->name;
                 }
                 out.insert(MapKey(QString::number(summary->id)),
@@ -200,7 +202,8 @@ QList<ProcessStep> ProcessService::updateProcessSteps(const QList<ProcessStep> &
     return out;
 }
 
-ValueMap ProcessService::setActivityInstanceByMetricId(qint64 processId,
+ValueMap ProcessService::setActivityInstanceByMetricId(ActivityInstanceBox &instances,
+                                                       qint64 processId,
                                                        const QList<ProcessStep> &steps,
                                                        qint64 metricId, const ValueMap &values,
                                                        const ActivityInstanceMaker &makeInstance)
@@ -226,24 +229,26 @@ ValueMap ProcessService::setActivityInstanceByMetricId(qint64 processId,
                                processId, step.id)
                 : std::nullopt;
         if (routine && instance)
-            linkInstance(out, *routine, step, *instance);
+            linkInstance(instances, out, *routine, step, *instance);
         return out;
     }
     return out;
 }
 
-std::optional<Process> ProcessService::createProcess(ValueMap map, const std::optional<User> &user,
+std::optional<Process> ProcessService::createProcess(const ProcessCreationBoxes &boxes,
+                                                     ValueMap map, const std::optional<User> &user,
                                                      const Clock &clock,
                                                      const ActivityInstanceMaker &makeInstance)
 {
     const Value &modelId = map.value("processModeleId");
     if (!modelId.isInt())
         return std::nullopt;
-    const std::optional<Workflow> workflow = WorkflowBox::instance().get(MapKey(modelId.toInt()));
+    const std::optional<Workflow> workflow = boxes.workflows.get(MapKey(modelId.toInt()));
     if (!workflow)
         return std::nullopt;
-    const qint64 localId = maxId();
-    const ValueMap values = fillInputRelation(localId, workflow->etapes, {}, map, makeInstance);
+    const qint64 localId = maxId(boxes.processes);
+    const ValueMap values = fillInputRelation(boxes.instances, boxes.equipment, localId,
+                                              workflow->etapes, {}, map, makeInstance);
     const QList<ProcessStep> steps = updateProcessSteps(workflow->etapes, values);
     map.insert("processId", localId);
     map.insert(offline::kCreationKeyField, offline::newCreationKey());
@@ -252,7 +257,7 @@ std::optional<Process> ProcessService::createProcess(ValueMap map, const std::op
     Process p;
     p.id = localId;
     p.workflow = *workflow;
-    p.number = maxNumber(workflow->id);
+    p.number = maxNumber(boxes.processes, workflow->id);
     if (map.value("dateDebut").isText())
         p.startDate = map.value("dateDebut").toText();
     if (map.value("tableauId").isInt())
@@ -274,16 +279,17 @@ std::optional<Process> ProcessService::createProcess(ValueMap map, const std::op
     p.idx = 0;
     p.userCreated = user;
     p.lastUpdatedUser = user;
-    return p.derived(ProcessDisplayService());
+    return p.derived(ProcessDisplayService({boxes.workflows, boxes.tabs}));
 }
 
-std::optional<Process> ProcessService::validateProcess(const OfflineValidationFrame &frame,
+std::optional<Process> ProcessService::validateProcess(const ProcessStatusBoxes &boxes,
+                                                       const OfflineValidationFrame &frame,
                                                        ValueMap body)
 {
     auto [key, entry] = validationEntry(std::move(body));
     const qint64 stepId = entry.value("stepId").toInt();
     offline::OfflineQueue(offline::kActionBox).put(std::move(key), std::move(entry));
-    return validateLocally(frame, stepId);
+    return validateLocally(boxes, frame, stepId);
 }
 
 std::pair<MapKey, ValueMap> ProcessService::validationEntry(ValueMap body)
@@ -298,7 +304,8 @@ std::pair<MapKey, ValueMap> ProcessService::validationEntry(ValueMap body)
     return {MapKey(offline::validationKey(processId, stepId, tabId)), std::move(body)};
 }
 
-std::optional<Process> ProcessService::validateLocally(const OfflineValidationFrame &frame,
+std::optional<Process> ProcessService::validateLocally(const ProcessStatusBoxes &boxes,
+                                                       const OfflineValidationFrame &frame,
                                                        qint64 stepId)
 {
     if (!frame.process)
@@ -348,7 +355,7 @@ std::optional<Process> ProcessService::validateLocally(const OfflineValidationFr
             }
         }
     }
-    return p.copyWith(changes).derived(ProcessDisplayService());
+    return p.copyWith(changes).derived(ProcessDisplayService(boxes));
 }
 
 } // namespace tarvik

@@ -15,9 +15,9 @@ namespace {
 const QString kDefaultStatusColor = QStringLiteral("#054E72");
 const QString kClosedColor = QStringLiteral("#D8D8D8");
 
-std::optional<Workflow> storedModel(const Process &process)
+std::optional<Workflow> storedModel(const WorkflowBox &workflows, const Process &process)
 {
-    return WorkflowBox::instance().get(MapKey(process.workflow.id));
+    return workflows.get(MapKey(process.workflow.id));
 }
 
 // The provision states' labels, by state number as text.
@@ -63,9 +63,10 @@ bool flagAt(const Process &process, const Metric &element, const DataPath &scope
 
 } // namespace
 
-ProcessReturnStatus ProcessStatusService::getStatus(const Process &process)
+ProcessReturnStatus ProcessStatusService::getStatus(const ProcessStatusBoxes &boxes,
+                                                    const Process &process)
 {
-    const std::optional<Workflow> model = storedModel(process);
+    const std::optional<Workflow> model = storedModel(boxes.workflows, process);
     if (!model || model->etapes.isEmpty())
         return ProcessReturnStatus::closed();
 
@@ -80,15 +81,16 @@ ProcessReturnStatus ProcessStatusService::getStatus(const Process &process)
             validated.append(&s);
     }
     if (validated.isEmpty())
-        return getStepStatus(process, model->etapes.first());
+        return getStepStatus(boxes.tabs, process, model->etapes.first());
     if (process.processDetails.size() == validated.size())
         return ProcessReturnStatus::closed();
     const std::optional<ProcessStep> next
-            = ProcessStepCondition::getNextStep(process, *validated.last());
-    return next ? getStepStatus(process, *next) : ProcessReturnStatus::closed();
+            = ProcessStepCondition::getNextStep(boxes.workflows, process, *validated.last());
+    return next ? getStepStatus(boxes.tabs, process, *next) : ProcessReturnStatus::closed();
 }
 
-ProcessReturnStatus ProcessStatusService::getStepStatus(const Process &process,
+ProcessReturnStatus ProcessStatusService::getStepStatus(const StepTabBoxes &boxes,
+                                                        const Process &process,
                                                         const ProcessStep &step)
 {
     const ValueMap config = getStepConfig(step.config);
@@ -118,7 +120,7 @@ ProcessReturnStatus ProcessStatusService::getStepStatus(const Process &process,
         QList<TabStatus> tabStatuses;
         if (const Metric *container = firstElementOfType(step, "prestataire_container")) {
             const QList<ValueMap> tabs = ProcessStepMultipleService::getStepMultiple(
-                    step, process.rawData, groupControls(process));
+                    boxes, step, process.rawData, groupControls(process));
             for (const ValueMap &tab : tabs) {
                 const qint64 n = stateOf(process, *provision, restitution,
                                          {pathKey(container->id), tab.value("id").textForm()});
@@ -171,10 +173,11 @@ bool ProcessStatusService::isRe(const Process &process, const Metric &element,
     return flagAt(process, element, scopes, "RE");
 }
 
-QString ProcessColorService::getColorWithStatus(const Process &process,
+QString ProcessColorService::getColorWithStatus(const WorkflowBox &workflows,
+                                                const Process &process,
                                                 const ProcessReturnStatus &status)
 {
-    const std::optional<Workflow> model = storedModel(process);
+    const std::optional<Workflow> model = storedModel(workflows, process);
     if (!model)
         return kDefaultStatusColor;
     if (status.label == u"Clôturé")
@@ -193,19 +196,21 @@ QString ProcessColorService::getColorWithStatus(const Process &process,
     return kDefaultStatusColor;
 }
 
-std::optional<ProcessStep> ProcessStepCondition::getNextStep(const Process &process,
+std::optional<ProcessStep> ProcessStepCondition::getNextStep(const WorkflowBox &workflows,
+                                                             const Process &process,
                                                              const ProcessStep &step)
 {
     for (const ProcessStep &s : process.processSteps) {
-        if (s.ordre > step.ordre && !isHiddenStep(process, s))
+        if (s.ordre > step.ordre && !isHiddenStep(workflows, process, s))
             return s;
     }
     return std::nullopt;
 }
 
-bool ProcessStepCondition::isHiddenStep(const Process &process, const ProcessStep &step)
+bool ProcessStepCondition::isHiddenStep(const WorkflowBox &workflows, const Process &process,
+                                        const ProcessStep &step)
 {
-    if (!storedModel(process))
+    if (!storedModel(workflows, process))
         return false;
     const ValueMap config = getStepConfig(step.config);
     if (!config.value("display").toBool())
@@ -246,13 +251,13 @@ bool ProcessStepCondition::isHiddenStep(const Process &process, const ProcessSte
 
 ProcessReturnStatus ProcessDisplayService::getStatus(const Process &process) const
 {
-    return ProcessStatusService::getStatus(process);
+    return ProcessStatusService::getStatus(m_boxes, process);
 }
 
 QString ProcessDisplayService::getColorWithStatus(const Process &process,
                                                   const ProcessReturnStatus &status) const
 {
-    return ProcessColorService::getColorWithStatus(process, status);
+    return ProcessColorService::getColorWithStatus(m_boxes.workflows, process, status);
 }
 
 ValueMap ProcessDisplayService::mappingDetails(const Process &process) const

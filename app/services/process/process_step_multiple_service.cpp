@@ -1,5 +1,6 @@
 #include "services/process/process_step_multiple_service.h"
 
+#include "core/value_ids.h"
 #include "services/process/display_text.h"
 #include "storages/access_boxes.h"
 #include "storages/organisation_boxes.h"
@@ -40,54 +41,55 @@ Value valueAt(const ValueMap &values, const Value &elementId)
     return values.value(MapKey(elementId.textForm()));
 }
 
-QList<ValueMap> userTabValues(const ValueList &ids)
+QList<ValueMap> userTabValues(const StepTabBoxes &boxes, const ValueList &ids)
 {
     QList<ValueMap> out;
     for (const Value &id : ids) {
         const std::optional<MapKey> key = recordKey(id);
         if (!key)
             continue;
-        if (const std::optional<User> u = UserBox::instance().get(*key))
+        if (const std::optional<User> u = boxes.users.get(*key))
             out.append(tab(QStringLiteral("p%1").arg(u->id), u->id, userFullName(*u), "personal"));
     }
     return out;
 }
 
-QList<ValueMap> providerTabValues(const ValueList &ids)
+QList<ValueMap> providerTabValues(const StepTabBoxes &boxes, const ValueList &ids)
 {
     QList<ValueMap> out;
     for (const Value &id : ids) {
         const std::optional<MapKey> key = recordKey(id);
         if (!key)
             continue;
-        if (const std::optional<Provider> p = ProviderBox::instance().get(*key))
+        if (const std::optional<Provider> p = boxes.providers.get(*key))
             out.append(tab(QString::number(p->id), p->id, p->libelle, "provider"));
     }
     return out;
 }
 
-QList<ValueMap> serviceTabValues(const ValueList &ids)
+QList<ValueMap> serviceTabValues(const StepTabBoxes &boxes, const ValueList &ids)
 {
     QList<ValueMap> out;
     for (const Value &id : ids) {
         const std::optional<MapKey> key = recordKey(id);
         if (!key)
             continue;
-        if (const std::optional<Service> s = ServiceBox::instance().get(*key))
+        if (const std::optional<Service> s = boxes.services.get(*key))
             out.append(tab(QStringLiteral("s%1").arg(s->id), s->id, s->libelle, "service"));
     }
     return out;
 }
 
-QList<ValueMap> userTabs(const ValueList &elementIds, const ValueMap &values)
+QList<ValueMap> userTabs(const StepTabBoxes &boxes, const ValueList &elementIds,
+                         const ValueMap &values)
 {
     QList<ValueMap> out;
     for (const Value &elementId : elementIds) {
         const Value v = valueAt(values, elementId);
         if (v.isInt())
-            out.append(userTabValues(ValueList{v}));
+            out.append(userTabValues(boxes, ValueList{v}));
         else if (v.isList())
-            out.append(userTabValues(v.toList()));
+            out.append(userTabValues(boxes, v.toList()));
     }
     return out;
 }
@@ -124,29 +126,22 @@ ValueList chosenServiceIds(const Value &value)
     return out;
 }
 
-QList<ValueMap> providerTabs(const ValueList &elementIds, const ValueMap &values)
+QList<ValueMap> providerTabs(const StepTabBoxes &boxes, const ValueList &elementIds,
+                             const ValueMap &values)
 {
     QList<ValueMap> out;
     for (const Value &elementId : elementIds)
-        out.append(providerTabValues(providerIds(valueAt(values, elementId))));
+        out.append(providerTabValues(boxes, providerIds(valueAt(values, elementId))));
     return out;
 }
 
-QList<ValueMap> serviceTabs(const ValueList &elementIds, const ValueMap &values)
+QList<ValueMap> serviceTabs(const StepTabBoxes &boxes, const ValueList &elementIds,
+                            const ValueMap &values)
 {
     QList<ValueMap> out;
     for (const Value &elementId : elementIds)
-        out.append(serviceTabValues(chosenServiceIds(valueAt(values, elementId))));
+        out.append(serviceTabValues(boxes, chosenServiceIds(valueAt(values, elementId))));
     return out;
-}
-
-std::optional<qint64> wholeNumber(const Value &v)
-{
-    if (v.isInt())
-        return v.toInt();
-    bool ok = false;
-    const qint64 n = v.toText().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 ValueList tableValues(const ValueMap &reference, const QList<TableauConfig> &definitions,
@@ -183,14 +178,16 @@ ValueList tableValues(const ValueMap &reference, const QList<TableauConfig> &def
     return found;
 }
 
-QList<ValueMap> tableTabs(const ValueList &columns, const ValueMap &values,
-                          const MetricsById &elements)
+QList<ValueMap> tableTabs(const StepTabBoxes &boxes, const ValueList &columns,
+                          const ValueMap &values, const MetricsById &elements)
 {
     QList<ValueMap> out;
     for (const Value &ref : columns) {
         const ValueMap reference = ref.toMap();
-        const std::optional<qint64> tableId = wholeNumber(reference.value("metriqueId"));
-        const std::optional<qint64> columnId = wholeNumber(reference.value("tableauChampId"));
+        const std::optional<qint64> tableId
+                = idFromValue(reference.value("metriqueId"), IdForm::Int | IdForm::Text);
+        const std::optional<qint64> columnId
+                = idFromValue(reference.value("tableauChampId"), IdForm::Int | IdForm::Text);
         if (!tableId || !columnId)
             continue;
         QList<TableauConfig> definitions;
@@ -207,12 +204,12 @@ QList<ValueMap> tableTabs(const ValueList &columns, const ValueMap &values,
         for (const TableauConfig &d : definitions) {
             const QString &code = d.champ.uiControlCode;
             if (code == u"my_company_employee_simple_picker") {
-                out.append(userTabValues(found));
+                out.append(userTabValues(boxes, found));
             } else if (code == u"prestataire_simple_picker") {
                 if (d.champ.propertyValues.value("entreprises").toBool())
-                    out.append(providerTabValues(found));
+                    out.append(providerTabValues(boxes, found));
                 if (d.champ.propertyValues.value("services").toBool())
-                    out.append(serviceTabValues(found));
+                    out.append(serviceTabValues(boxes, found));
             }
         }
     }
@@ -242,7 +239,8 @@ bool ProcessStepMultipleService::isMultipleStep(const ProcessStep *step)
     return step && getStepConfig(step->config).value("isPrestataire").toBool();
 }
 
-QList<ValueMap> ProcessStepMultipleService::getStepMultiple(const ProcessStep &step,
+QList<ValueMap> ProcessStepMultipleService::getStepMultiple(const StepTabBoxes &boxes,
+                                                            const ProcessStep &step,
                                                             const ValueMap &values,
                                                             const MetricsById &elements)
 {
@@ -257,14 +255,14 @@ QList<ValueMap> ProcessStepMultipleService::getStepMultiple(const ProcessStep &s
         return config.value(key).toList();
     };
     if (counts("personnelControlIds"))
-        return userTabs(list("personnelControlIds"), values);
+        return userTabs(boxes, list("personnelControlIds"), values);
     if (counts("prestataireId"))
-        return providerTabs(list("prestataireId"), values)
-                + serviceTabs(list("prestataireId"), values);
+        return providerTabs(boxes, list("prestataireId"), values)
+                + serviceTabs(boxes, list("prestataireId"), values);
     if (counts("serviceControllerIds"))
-        return serviceTabs(list("serviceControllerIds"), values);
+        return serviceTabs(boxes, list("serviceControllerIds"), values);
     if (counts("tableauIds"))
-        return tableTabs(list("tableauIds"), values, elements);
+        return tableTabs(boxes, list("tableauIds"), values, elements);
     if (counts("listControl"))
         return listTabs(list("listControl"), values);
     return {};

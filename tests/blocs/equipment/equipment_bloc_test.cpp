@@ -405,7 +405,8 @@ TEST_F(EquipmentBlocTest, ARefusedEquipmentIsListedAndHoldsNoOther)
 
 TEST_F(EquipmentBlocTest, AnEditInTheFormOfAProcessCreatedOfflineGoesOutUnderItsServerId)
 {
-    offline::addProcessQueues(*replay, client);
+    offline::addProcessQueues(*replay, client, ProcessBox::instance(),
+                              ActivityInstanceBox::instance());
     runSync(box(offline::kCreationBox)
                     .put(MapKey(5000),
                          jv(R"({"processModeleId":3,"processId":5000,"tableauId":2})")));

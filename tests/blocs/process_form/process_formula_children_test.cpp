@@ -3,6 +3,7 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 
@@ -403,7 +404,7 @@ TEST_F(ProcessFormChildrenTest, AChildCreatedOfflineReachesTheServerOnceUnderIts
     server.route("POST", "/api/v3/process/create",
                  FakeAnswer::json(QByteArray(R"({"content": {"id": 901, "parentId": 77,
                      "processModele": {"id": 3, "libelle": "Intervention"}}})")));
-    ProcessReplayService replay(client);
+    ProcessReplayService replay(client, boxes.get<ProcessBox>(), boxes.get<ActivityInstanceBox>());
     const ProcessReplayResult first = runSync(replay.replay());
     const ProcessReplayResult second = runSync(replay.replay());
 

@@ -608,7 +608,7 @@ TEST_F(ProcessFormFilesTest, ARemovalOfflineIsQueuedForTheServerUnlessTheFileNev
     server.route("DELETE", kRemove + "13", FakeAnswer::json(QByteArray(R"({"content": 13})")));
     server.clearRequests();
     offline::OfflineReplay replay;
-    offline::addFileQueue(replay, client, {});
+    offline::addFileQueue(replay, client, boxes.get<ProcessBox>(), {});
     replay.setSessionUser(7);
     const offline::ReplaySummary summary = runSync(replay.run());
     EXPECT_EQ(summary.sent, 2);

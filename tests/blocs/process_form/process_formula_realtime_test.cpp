@@ -1,11 +1,18 @@
 #include "process_form_fixture.h"
 
 #include "blocs/process_form/process_realtime_feed.h"
+#include "core/json.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_hub.h"
+#include "support/sign_in_setup.h"
+#include "support/test_store.h"
+
+#include <QObject>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -429,6 +436,22 @@ TEST_F(ProcessFormRealtimeTest, ProcessScreenLeftCoveredDropsItsMessagesWhileAno
     }
 }
 
+TEST_F(ProcessFormRealtimeTest, TheStoredCopyGoesToTheEnginesBoxesNotToTheStoreInUse)
+{
+    // Another store in use for the shim: the engine writes through the boxes it was given.
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    const std::unique_ptr<Store> other = openTestStore(otherDir.path());
+    {
+        ScopedBoxStore elsewhere(*other);
+        push(message("process_saved", processPayload(500)));
+    }
+    const std::optional<Process> kept = ProcessBox(*store).get(MapKey(500));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->color, "#333333");
+    EXPECT_FALSE(ProcessBox(*other).get(MapKey(500)));
+}
+
 // ---- the hub side ----
 
 TEST_F(ProcessFormRealtimeTest, FollowingTheOpenProcessAppliesItsMessagesUntilCancelled)
@@ -455,6 +478,69 @@ TEST_F(ProcessFormRealtimeTest, FollowingTheOpenProcessAppliesItsMessagesUntilCa
     EXPECT_EQ(hub.push(topic, message("remove_process_file", "71")), 0);
     settle();
     EXPECT_EQ(fileIds(*state().process), QList<qint64>{71});
+}
+
+TEST_F(ProcessFormRealtimeTest, TheGrantedFollowAsksForTheProcessTopicsAndFollowsTheAnswer)
+{
+    const QString path = QStringLiteral("/api/auth/register_mercure_token");
+    const QString topic = QStringLiteral("/workflow_creation/500");
+    server.route("POST", path,
+                 FakeAnswer::json(QByteArray(R"({"content": ["/workflow_creation/500"]})")));
+    SignInSetup signIn(client);
+    FakeHub hub;
+    QObject screen;
+    Subscription followed
+            = runSync(followGrantedProcessChanges(hub, signIn.repository, 500, *bloc, &screen));
+
+    const QList<RecordedRequest> asked = server.requestsTo(path);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(parseJson(asked.first().body), Value(processTopicsRequest(500)));
+    ASSERT_TRUE(followed.active());
+    EXPECT_EQ(hub.push(topic, message("remove_process_file", "70")), 1);
+    // Dropped on the way, the follow goes on: not JSON, not an object.
+    hub.push(topic, "not json");
+    hub.push(topic, "[70, 71]");
+    hub.push(topic, message("remove_process_file", "71"));
+    settle();
+    EXPECT_TRUE(fileIds(*state().process).isEmpty());
+}
+
+TEST_F(ProcessFormRealtimeTest, NothingIsFollowedWhenTheGrantIsRefusedEmptyOrTheScreenLeft)
+{
+    const QString path = QStringLiteral("/api/auth/register_mercure_token");
+    struct Case
+    {
+        const char *name;
+        FakeAnswer answer;
+        bool screenLeavesDuringTheGrant;
+    };
+    const Case cases[] = {
+            {"refused", FakeAnswer::json(QByteArray(R"({"message": "no"})"), 403), false},
+            {"no topic granted", FakeAnswer::json(QByteArray(R"({"content": []})")), false},
+            {"screen left",
+             FakeAnswer::json(QByteArray(R"({"content": ["/workflow_creation/500"]})")), true},
+    };
+    SignInSetup signIn(client);
+    FakeHub hub;
+    const ProcessFormulaState before = state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("POST", path, c.answer);
+        auto screen = std::make_unique<QObject>();
+        QCoro::Task<Subscription> pending
+                = followGrantedProcessChanges(hub, signIn.repository, 500, *bloc, screen.get());
+        if (c.screenLeavesDuringTheGrant)
+            screen.reset();
+        const Subscription followed = runSync(std::move(pending));
+        EXPECT_FALSE(followed.active());
+        EXPECT_EQ(hub.openSubscriptions(), 0);
+        EXPECT_EQ(hub.push(QStringLiteral("/workflow_creation/500"),
+                           message("remove_process_file", "70")),
+                  0);
+        settle();
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_EQ(server.requestsTo(path).size(), 3);
 }
 
 TEST(ProcessRealtimeMessage, ListPayloadsPassOnlyForRemovalsByIds)

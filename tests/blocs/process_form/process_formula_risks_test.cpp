@@ -391,10 +391,10 @@ void queue(qint64 processKey, ValueList risks)
 }
 
 // The one replay with the risk queue, for user 7.
-offline::ReplaySummary replayQueuedRisks(ApiClient &client)
+offline::ReplaySummary replayQueuedRisks(ApiClient &client, ProcessBox &processes)
 {
     offline::OfflineReplay replay;
-    offline::addRiskQueue(replay, client);
+    offline::addRiskQueue(replay, client, processes);
     replay.setRetryDelays(600000, 600000);
     replay.setSessionUser(7);
     return runSync(replay.run());
@@ -444,7 +444,7 @@ TEST_F(ProcessFormRisksTest, BulkReplaySendsEachProcessOnceAndKeepsExactlyTheFai
         return ids;
     };
 
-    const offline::ReplaySummary first = replayQueuedRisks(client);
+    const offline::ReplaySummary first = replayQueuedRisks(client, boxes.get<ProcessBox>());
 
     // In the queue's order; the process created offline goes under its server id.
     EXPECT_EQ(askedFor(), (QList<qint64>{500, 501, 900, 502}));
@@ -462,7 +462,7 @@ TEST_F(ProcessFormRisksTest, BulkReplaySendsEachProcessOnceAndKeepsExactlyTheFai
     failing = false;
     taken.clear();
     server.clearRequests();
-    const offline::ReplaySummary second = replayQueuedRisks(client);
+    const offline::ReplaySummary second = replayQueuedRisks(client, boxes.get<ProcessBox>());
     EXPECT_EQ(askedFor(), (QList<qint64>{501, 502}));
     EXPECT_EQ(taken,
               (QList<QByteArray>{bodyOf({queuedRisk(3, 501)}), bodyOf({queuedRisk(5, 502)})}));
@@ -479,7 +479,7 @@ TEST_F(ProcessFormRisksTest, ARiskQueuedWhileItsProcessIsSentStaysQueued)
         ProcessRiskService::saveRiskProcess(queuedRisk(2, 500).toMap(), 500);
         return FakeAnswer::json(QByteArray("[]"));
     });
-    replayQueuedRisks(client);
+    replayQueuedRisks(client, boxes.get<ProcessBox>());
     EXPECT_EQ(riskQueue(),
               toJson(Value(ValueMap{{MapKey(qint64(500)), Value(ValueList{queuedRisk(2, 500)})}})));
 }
@@ -494,7 +494,7 @@ TEST_F(ProcessFormRisksTest, TwoBulkReplaysAtOnceSendNothingTwice)
     server.route("POST", "/api/process/bulk_risks", slow);
 
     offline::OfflineReplay replay;
-    offline::addRiskQueue(replay, client);
+    offline::addRiskQueue(replay, client, boxes.get<ProcessBox>());
     replay.setSessionUser(7);
     QCoro::Task<offline::ReplaySummary> first = replay.run();
     QCoro::Task<offline::ReplaySummary> joined = replay.run();
@@ -512,7 +512,7 @@ TEST_F(ProcessFormRisksTest, BulkReplayWithNothingQueuedSendsNothing)
 {
     storeProcesses();
     offline::removeCacheValue(offline::kRisksCacheKey);
-    EXPECT_EQ(replayQueuedRisks(client).sent, 0);
+    EXPECT_EQ(replayQueuedRisks(client, boxes.get<ProcessBox>()).sent, 0);
     EXPECT_TRUE(server.requestsTo("/api/process/bulk_risks").isEmpty());
 }
 
@@ -524,7 +524,7 @@ TEST_F(ProcessFormRisksTest, BulkReplayWithoutStoredProcessesStillSendsTheQueue)
     runSync(ProcessBox::instance().removeAll());
     server.route("POST", "/api/process/bulk_risks", FakeAnswer::json(QByteArray("[]")));
     queue(500, {queuedRisk(1, 500)});
-    replayQueuedRisks(client);
+    replayQueuedRisks(client, boxes.get<ProcessBox>());
     const QList<RecordedRequest> sent = server.requestsTo("/api/process/bulk_risks");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(parseJson(sent[0].body).toList().value(0)["risk_item"]["processId"], Value(500));

@@ -2,6 +2,8 @@
 
 #include "blocs/process_form/process_formula_bloc.h"
 #include "core/json.h"
+#include "storages/asset_boxes.h"
+#include "storages/organisation_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ TEST(ProcessFormSelectors, EmptyStateGivesNoneOrEmpty)
     EXPECT_FALSE(selectProcessAuthorities(s));
     EXPECT_FALSE(selectReferences(s));
     EXPECT_TRUE(selectValueByDataType(s).isNull());
-    EXPECT_TRUE(selectModeOperatoires(s).isEmpty());
+    EXPECT_TRUE(selectModeOperatoires(ProviderBox(), ModeOperatoireBox(), s).isEmpty());
     EXPECT_TRUE(selectParentProcesses(s, 3).isEmpty());
     EXPECT_TRUE(selectValue(s, QStringLiteral("1")).isNull());
     EXPECT_FALSE(isWorkflowsForRondAutomatic(s));

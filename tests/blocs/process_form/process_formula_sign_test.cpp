@@ -4,6 +4,7 @@
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_queues.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/log_capture.h"
@@ -1030,7 +1031,8 @@ TEST_F(ProcessFormSignTest, OnceTheReplaySentTheValidationTheServersCopyShowsAga
     server.route("PUT", "/api/v3/process/sign",
                  [this](const RecordedRequest &) { return contentOf(600, true); });
     offline::OfflineReplay replay;
-    offline::addProcessQueues(replay, client);
+    offline::addProcessQueues(replay, client, boxes.get<ProcessBox>(),
+                              boxes.get<ActivityInstanceBox>());
     replay.setSessionUser(21);
     runSync(replay.run());
     EXPECT_TRUE(offline::OfflineQueue(offline::kActionBox).isEmpty());

@@ -2,6 +2,7 @@
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "core/registry.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
@@ -87,6 +88,8 @@ protected:
     EquipmentRepository equipment{client};
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
+    // Boxes over the store in use: the reset reads none.
+    Registry boxes;
 };
 
 QCoro::Task<void> settle(ProcessFormulaBloc &bloc)
@@ -100,7 +103,8 @@ TEST_F(ProcessFormulaResetTest, ResetTwicePublishesOnceAndDropsEverything)
 {
     tarvik::testing::RecordingNavigator navigator;
     tarvik::testing::RecordingNotify notify;
-    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator, notify);
+    ProcessFormulaBloc bloc(equipment, fichiers, processes, navigator, notify,
+                            ProcessFormBoxes::from(boxes));
     bloc.emitState(loaded());
     QSignalSpy published(&bloc, &StateHolderBase::changed);
 

@@ -9,6 +9,7 @@
 #include "services/offline/process_replay_service.h"
 #include "services/offline/process_signature_service.h"
 #include "services/process/process_service.h"
+#include "storages/box_registry.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/process_queue_server.h"
@@ -93,15 +94,17 @@ public:
     {
         registry = std::make_unique<Registry>(Unprovided::Refuse);
         registry->use<ApiClient>(client);
+        provideBoxes(*registry, *store);
         replay = std::make_unique<offline::OfflineReplay>();
         replay->setRetryDelays(600000, 600000);
         ShellSteps steps;
         registerProcessEngineSteps(steps);
         steps.queues.run(*registry, *replay);
         replay->setSessionUser(7);
-        replays = std::make_unique<ProcessReplayService>(client, replay.get());
+        replays = std::make_unique<ProcessReplayService>(*replay);
         bloc = std::make_unique<ProcessFormulaBloc>(
                 equipment, fichiers, processes, navigator, notify,
+                ProcessFormBoxes::from(*registry),
                 ProcessFormulaServices{&clock, &timers, replays.get()});
         registry->use<ProcessFormulaBloc>(*bloc);
         QObject::connect(bloc.get(), &StateHolderBase::changed,
@@ -145,6 +148,7 @@ public:
     {
         WorkflowBox::instance().addAll({Workflow::fromJson(jm(kWorkflow))});
         const std::optional<Process> made = ProcessService::createProcess(
+                ProcessFormBoxes::from(*registry).creation(),
                 ValueMap{{"processModeleId", 3}, {"tableauId", 9}}, std::nullopt, clock, {});
         EXPECT_TRUE(made);
         if (!made)
@@ -158,7 +162,8 @@ public:
         OfflineValidationFrame frame;
         frame.process = state().process;
         ProcessService::validateProcess(
-                frame, ValueMap{{"id", processId}, {"processId", processId}, {"stepId", 40}});
+                ProcessFormBoxes::from(*registry).status(), frame,
+                ValueMap{{"id", processId}, {"processId", processId}, {"stepId", 40}});
     }
 
     void signOffline(qint64 processId)

@@ -9,6 +9,7 @@
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_queues.h"
 #include "services/offline/process_signature_service.h"
+#include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
@@ -231,7 +232,8 @@ TEST_F(ProcessFormRoutinesTest, OfflineStatesAreQueuedAndEachLeavesAfterItsOwnSu
     online();
     offline::OfflineReplay replay;
     QList<qint64> shown;
-    addEquipmentStateQueue(replay, client, [&shown](const QList<qint64> &ids) { shown += ids; });
+    addEquipmentStateQueue(replay, client, boxes.get<EquipmentBox>(), boxes.get<LogBox>(),
+                           [&shown](const QList<qint64> &ids) { shown += ids; });
     replay.setSessionUser(7);
     int calls = 0;
     server.route("PUT", kStates, [&calls](const RecordedRequest &) {
@@ -475,8 +477,9 @@ TEST_F(ProcessFormRoutinesTest, ValuesNamingAPictureStillOnTheDeviceWaitBehindIt
             FakeAnswer::json(QByteArray(
                     R"([{"id": 600, "processModele": {"id": 3, "libelle": "Intervention"}}])")));
     offline::OfflineReplay replay;
-    offline::addProcessQueues(replay, client);
-    ProcessGammeTypeService::addImageQueue(replay, client);
+    offline::addProcessQueues(replay, client, boxes.get<ProcessBox>(),
+                              boxes.get<ActivityInstanceBox>());
+    ProcessGammeTypeService::addImageQueue(replay, client, boxes.get<ProcessBox>());
     replay.setSessionUser(7);
     EXPECT_EQ(runSync(replay.run()).left(), 0);
     const QList<RecordedRequest> syncs = server.requestsTo("/api/v3/process/sync");

@@ -164,6 +164,8 @@ TEST(TreeIds, NumbersAndIntegerTextsGiveIds)
     EXPECT_EQ(toTreeId(Value(7.0)), 7);
     EXPECT_EQ(toTreeId(Value(QStringLiteral("12"))), 12);
     EXPECT_FALSE(toTreeId(Value(7.5)));
+    // Out of an id's range: no id, and no undefined cast on the way.
+    EXPECT_FALSE(toTreeId(Value(1e30)));
     EXPECT_FALSE(toTreeId(Value(QStringLiteral("x"))));
     EXPECT_FALSE(toTreeId(Value()));
     EXPECT_EQ(toTreeIds({Value(1), Value(QStringLiteral("a")), Value(QStringLiteral("3"))}),

@@ -309,7 +309,7 @@ protected:
     WorkflowRepository workflowRepository{client};
     SupplierRepository supplierRepository{client};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
-    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository, SupplierBox::instance()};
     UserRepository userRepository{client};
     Settable<UserBloc> users{userRepository, UserBox::instance()};
     ProviderRepository providerRepository{client};

@@ -159,7 +159,7 @@ protected:
     WorkflowRepository workflowRepository{client};
     SupplierRepository supplierRepository{client};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
-    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
+    ProcessFormCatalogs catalogs{workflowBloc, supplierRepository, SupplierBox::instance()};
     PermissionRepository permissionRepository{client};
     PermissionBloc permissions{permissionRepository, PermissionBox::instance()};
 };

@@ -8,6 +8,7 @@
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/process_list/process_bloc.h"
+#include "core/registry.h"
 #include "modules/process/process_flow_controller.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_instance_repository.h"
@@ -236,9 +237,15 @@ protected:
         return out;
     }
 
-    FlowRecorder<ProcessFormulaBloc> engine{equipment, fichiers,
-                                            processes, navigator,
-                                            notify,    ProcessFormulaServices{&clock, &timers}};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    FlowRecorder<ProcessFormulaBloc> engine{equipment,
+                                            fichiers,
+                                            processes,
+                                            navigator,
+                                            notify,
+                                            ProcessFormBoxes::from(boxClasses),
+                                            ProcessFormulaServices{&clock, &timers}};
     FlowRecorder<ProcessBloc> lists{processes, ProcessBox::instance(), clock};
     ActivityCaptureRepository captureRepository{client};
     ActivityInstanceRepository instanceRepository{client};

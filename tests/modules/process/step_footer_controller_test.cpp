@@ -6,6 +6,7 @@
 #include "../../blocs/process_form/process_form_fixture.h"
 
 #include "blocs/gamme/gamme_bloc.h"
+#include "core/registry.h"
 #include "modules/process/step_footer_controller.h"
 #include "repositories/gamme_repository.h"
 #include "storages/routine_boxes.h"
@@ -170,9 +171,15 @@ protected:
         engine.emitState(s);
     }
 
-    FooterEventRecorder<ProcessFormulaBloc> engine{
-            equipment, fichiers, processes,
-            navigator, notify,   ProcessFormulaServices{&clock, &timers}};
+    // The box classes over the store in use.
+    Registry boxClasses;
+    FooterEventRecorder<ProcessFormulaBloc> engine{equipment,
+                                                   fichiers,
+                                                   processes,
+                                                   navigator,
+                                                   notify,
+                                                   ProcessFormBoxes::from(boxClasses),
+                                                   ProcessFormulaServices{&clock, &timers}};
     std::shared_ptr<FooterScriptedForm> form = std::make_shared<FooterScriptedForm>();
     bool formShown = true;
     GammeRepository gammes{client};

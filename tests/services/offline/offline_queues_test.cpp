@@ -8,6 +8,8 @@
 #include "services/process/process_service.h"
 
 #include "../process/process_fixture.h"
+#include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include "config/api_client.h"
@@ -207,9 +209,14 @@ TEST_F(OfflineQueues, AQueueWriteThatFailsIsAnErrorItsCallerSees)
                                                                   ValueMap{{"process_id", 2500}});
              }},
             {"validation", offline::kActionBox,
-             [] {
+             [this] {
+                 const WorkflowBox workflows(*store);
+                 const UserBox users(*store);
+                 const ProviderBox providers(*store);
+                 const ServiceBox services(*store);
                  ProcessService::validateProcess(
-                         {}, ValueMap{{"id", 2500}, {"processId", 2500}, {"stepId", 40}});
+                         {workflows, {users, providers, services}}, {},
+                         ValueMap{{"id", 2500}, {"processId", 2500}, {"stepId", 40}});
              }},
             {"file removal", offline::kFileBox,
              [] {
@@ -416,21 +423,23 @@ TEST_F(OfflineQueues, ParentCandidatesAndAssignments)
 
     Metric element
             = control(31, "affectation_workflow", config(R"({"workflowId": 5, "stepIds": [3]})"));
-    const QList<Process> candidates = ProcessAssignWorkflowService::getProcesses(element);
+    ProcessBox processes(*store);
+    const QList<Process> candidates
+            = ProcessAssignWorkflowService::getProcesses(processes, element);
     ASSERT_EQ(candidates.size(), 3);
     EXPECT_EQ(candidates[0].id, 3);
     EXPECT_EQ(candidates[0].name, QStringLiteral("12 - Pompe"));
     EXPECT_EQ(candidates[1].name, QStringLiteral("12 - Pompe"));
     EXPECT_EQ(candidates[2].name, QStringLiteral("12 - "));
-    EXPECT_TRUE(ProcessAssignWorkflowService::getProcesses(std::nullopt).isEmpty());
+    EXPECT_TRUE(ProcessAssignWorkflowService::getProcesses(processes, std::nullopt).isEmpty());
 
     Process child = process(20, {});
     child.parentId = 1;
     const auto assigned = ProcessAssignWorkflowService::assignProcesses(
-            child, QList<Process>{candidates[0], candidates[1]});
+            processes, child, QList<Process>{candidates[0], candidates[1]});
     ASSERT_EQ(assigned.size(), 3);
     EXPECT_EQ(ProcessBox::instance().get(MapKey(20))->parentId, 2);
-    ProcessAssignWorkflowService::assignProcesses(child, std::nullopt);
+    ProcessAssignWorkflowService::assignProcesses(processes, child, std::nullopt);
     EXPECT_FALSE(ProcessBox::instance().get(MapKey(20))->parentId);
 
     ProcessAssignWorkflowService::queueAssignment(20, 31, jsonObject(R"({"metricId": 31})"));

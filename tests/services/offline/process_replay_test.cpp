@@ -70,6 +70,8 @@ protected:
         m_folder = folder;
     }
 
+    Store &store() { return *m_store; }
+
     // The box files as they are now: what a program killed at this moment leaves.
     void takeCrashImage()
     {
@@ -154,18 +156,22 @@ protected:
 
     ProcessReplayResult replay()
     {
-        ProcessReplayService service(client);
+        ProcessBox processes(*m_store);
+        ActivityInstanceBox instances(*m_store);
+        ProcessReplayService service(client, processes, instances);
         return runSync(service.replay(), 60000);
     }
 
     // With the signature queues as well, as the program has them.
     ProcessReplayResult replayWithSignatures()
     {
+        ProcessBox processes(*m_store);
+        ActivityInstanceBox instances(*m_store);
         offline::OfflineReplay all;
-        offline::addProcessQueues(all, client);
-        offline::addSignatureQueues(all, client, {});
+        offline::addProcessQueues(all, client, processes, instances);
+        offline::addSignatureQueues(all, client, processes, {});
         all.setSessionUser(ProcessReplayService::kStandAloneUser);
-        ProcessReplayService service(client, &all);
+        ProcessReplayService service(all);
         return runSync(service.replay(), 60000);
     }
 
@@ -505,7 +511,9 @@ TEST_F(ReplayTest, AChildWaitsForItsParentAndActionsOfAFailedProcessWait)
 TEST_F(ReplayTest, TwoReplaysAskedAtOnceSendEachCreationOnce)
 {
     queueWork();
-    ProcessReplayService service(client);
+    ProcessBox processes(store());
+    ActivityInstanceBox instances(store());
+    ProcessReplayService service(client, processes, instances);
     QList<StatusEnum> seen;
     const Subscription watching = service.onStatusChanged([&] { seen.append(service.status()); });
 

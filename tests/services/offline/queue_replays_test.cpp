@@ -1,3 +1,4 @@
+#include "core/registry.h"
 #include "services/offline/queue_replay.h"
 
 #include "config/api_client.h"
@@ -11,6 +12,7 @@
 #include "services/offline/process_signature_service.h"
 #include "services/offline/process_upload_file_service.h"
 #include "storages/abstract_box.h"
+#include "storages/box_registry.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/multipart_parts.h"
@@ -102,6 +104,7 @@ protected:
     void TearDown() override
     {
         replay.reset();
+        m_boxes.reset();
         m_use.reset();
         m_store.reset();
     }
@@ -109,15 +112,19 @@ protected:
     void openStore(const QString &folder)
     {
         replay.reset();
+        m_boxes.reset();
         m_use.reset();
         m_store.reset();
         m_store = openTestStore(folder);
         m_use = std::make_unique<ScopedBoxStore>(*m_store);
+        m_boxes = std::make_unique<Registry>(Unprovided::Refuse);
+        provideBoxes(*m_boxes, *m_store);
+        ProcessBox &processes = m_boxes->get<ProcessBox>();
         replay = std::make_unique<offline::OfflineReplay>();
-        offline::addProcessQueues(*replay, client);
-        offline::addRiskQueue(*replay, client);
-        offline::addSignatureQueues(*replay, client, [this] { return engine.view(); });
-        offline::addFileQueue(*replay, client, [this] { return engine.view(); });
+        offline::addProcessQueues(*replay, client, processes, m_boxes->get<ActivityInstanceBox>());
+        offline::addRiskQueue(*replay, client, processes);
+        offline::addSignatureQueues(*replay, client, processes, [this] { return engine.view(); });
+        offline::addFileQueue(*replay, client, processes, [this] { return engine.view(); });
         // The tests run the replay themselves.
         replay->setRetryDelays(600000, 600000);
         replay->setSessionUser(kUser);
@@ -211,6 +218,8 @@ private:
     QTemporaryDir m_files;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<ScopedBoxStore> m_use;
+    // The box classes the queues take, over the store open now.
+    std::unique_ptr<Registry> m_boxes;
 };
 
 QStringList replayKeys(const char *box)

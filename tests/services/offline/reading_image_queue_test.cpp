@@ -1,6 +1,7 @@
 // The photos of activity readings kept on the device, replayed against the fake company server
 // with the process work they depend on.
 
+#include "core/registry.h"
 #include "services/offline/process_releves_service.h"
 
 #include "config/api_client.h"
@@ -13,6 +14,7 @@
 #include "services/offline/process_queues.h"
 #include "storages/abstract_box.h"
 #include "storages/activity_boxes.h"
+#include "storages/box_registry.h"
 #include "support/api_test_helpers.h"
 #include "support/process_queue_server.h"
 #include "support/test_store.h"
@@ -43,9 +45,11 @@ protected:
         ASSERT_TRUE(server.listen());
         client.setBaseUrl(server.http.baseUrl());
         client.setTimeouts(3000, 2500);
+        provideBoxes(m_boxes, *m_store);
         replay = std::make_unique<offline::OfflineReplay>();
-        offline::addProcessQueues(*replay, client);
-        offline::addReadingImageQueue(*replay, client);
+        offline::addProcessQueues(*replay, client, m_boxes.get<ProcessBox>(),
+                                  m_boxes.get<ActivityInstanceBox>());
+        offline::addReadingImageQueue(*replay, client, m_boxes.get<ActivityInstanceBox>());
         replay->setRetryDelays(60000, 60000);
         replay->setSessionUser(1);
         routeUploads();
@@ -112,6 +116,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<ScopedBoxStore> m_use;
+    // The box classes the queues take, over the test's store.
+    Registry m_boxes;
     FixedClock m_clock{1'700'000'000'000};
 };
 

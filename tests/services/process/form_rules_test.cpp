@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tarvik;
 using namespace tarvik::testing;
 
@@ -157,17 +159,19 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
+        providerBox = std::make_unique<ProviderBox>(*store);
+        modeBox = std::make_unique<ModeOperatoireBox>(*store);
         QList<Provider> providers;
         for (qint64 id : {3, 4, 5}) {
             Provider p = withId<Provider>(id);
             p.libelle = QStringLiteral("Entreprise %1").arg(id);
             providers.append(p);
         }
-        ProviderBox::instance().addAll(providers);
+        providerBox->addAll(providers);
         QList<ModeOperatoire> modes;
         for (qint64 id : {70, 71, 72})
             modes.append(withId<ModeOperatoire>(id));
-        ModeOperatoireBox::instance().addAll(modes);
+        modeBox->addAll(modes);
     }
 
     static QList<qint64> ids(const auto &records)
@@ -177,6 +181,10 @@ protected:
             out.append(r.id);
         return out;
     }
+
+    // The boxes the lookups read, over the test's store.
+    std::unique_ptr<ProviderBox> providerBox;
+    std::unique_ptr<ModeOperatoireBox> modeBox;
 };
 
 TEST_F(ProcessDataLookups, ContractorsAreNamedOnceAndOnlyByTheirTab)
@@ -190,14 +198,16 @@ TEST_F(ProcessDataLookups, ContractorsAreNamedOnceAndOnlyByTheirTab)
             R"({"1": {"companyId": [3, 4]}, "2": 4, "3": {"companyId": ""}, "4": [5]})");
 
     EXPECT_EQ(ProcessDataService::getValuesByDataType(raw, elements), jv("[3, 4, 5]").toList());
-    EXPECT_EQ(ids(ProcessDataService::getProviders(raw, elements, std::nullopt)),
+    EXPECT_EQ(ids(ProcessDataService::getProviders(*providerBox, raw, elements, std::nullopt)),
               (QList<qint64>{3, 4, 5}));
 
     ProviderService tab;
     tab.type = QStringLiteral("provider");
     tab.targetId = 5;
-    EXPECT_EQ(ids(ProcessDataService::getProviders(raw, elements, tab)), QList<qint64>{5});
-    EXPECT_TRUE(ProcessDataService::getProviders({}, elements, std::nullopt).isEmpty());
+    EXPECT_EQ(ids(ProcessDataService::getProviders(*providerBox, raw, elements, tab)),
+              QList<qint64>{5});
+    EXPECT_TRUE(
+            ProcessDataService::getProviders(*providerBox, {}, elements, std::nullopt).isEmpty());
 }
 
 TEST_F(ProcessDataLookups, ProviderIdsOfOneValue)
@@ -226,20 +236,25 @@ TEST_F(ProcessDataLookups, OperatingModesOfTheStepOrOfTheContractorTab)
     const ValueMap raw = jsonObject(R"({"1": [3, 4], "2": [{"id": 99}],
         "3": {"3": {"2": [{"id": 70}]}, "4": {"2": [{"id": 71}, {"id": 404}]}}})");
 
-    EXPECT_EQ(ids(ProcessDataService::getModeOperators(raw, elements, std::nullopt)),
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(*providerBox, *modeBox, raw, elements,
+                                                       std::nullopt)),
               (QList<qint64>{70, 71}));
     ProviderService tab;
     tab.type = QStringLiteral("provider");
     tab.targetId = 4;
-    EXPECT_EQ(ids(ProcessDataService::getModeOperators(raw, elements, tab)), QList<qint64>{71});
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(*providerBox, *modeBox, raw, elements, tab)),
+              QList<qint64>{71});
 
     // Without a container value the mode element's own choice counts; unknown modes are left out.
     const ValueMap noContainer = jsonObject(R"({"2": [{"id": 72}, {"id": 404}]})");
-    EXPECT_EQ(ids(ProcessDataService::getModeOperators(noContainer, elements, std::nullopt)),
+    EXPECT_EQ(ids(ProcessDataService::getModeOperators(*providerBox, *modeBox, noContainer,
+                                                       elements, std::nullopt)),
               QList<qint64>{72});
 
     const MetricsById noModeElement = groupData({control(3, "prestataire_container")});
-    EXPECT_TRUE(ProcessDataService::getModeOperators(raw, noModeElement, std::nullopt).isEmpty());
+    EXPECT_TRUE(ProcessDataService::getModeOperators(*providerBox, *modeBox, raw, noModeElement,
+                                                     std::nullopt)
+                        .isEmpty());
 }
 
 TEST_F(ProcessDataLookups, GlobalEquipmentAndArticleNeedOneId)

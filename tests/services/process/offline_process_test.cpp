@@ -1,11 +1,15 @@
 #include "services/process/process_service.h"
 #include "services/process/process_validate_service.h"
 
+#include "core/registry.h"
 #include "process_fixture.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/box_registry.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +22,26 @@ namespace {
 class OfflineProcess : public StoreFixture
 {
 protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        provideBoxes(boxes, *store);
+    }
+
+    ProcessCreationBoxes creationBoxes()
+    {
+        return {boxes.get<WorkflowBox>(),
+                boxes.get<ProcessBox>(),
+                boxes.get<ActivityInstanceBox>(),
+                boxes.get<EquipmentBox>(),
+                {boxes.get<UserBox>(), boxes.get<ProviderBox>(), boxes.get<ServiceBox>()}};
+    }
+    ProcessStatusBoxes statusBoxes() { return {boxes.get<WorkflowBox>(), creationBoxes().tabs}; }
+
     // 10:59 local time.
     FixedClock m_clock{QDateTime(QDate(2025, 3, 14), QTime(10, 59))};
+    // The box classes over the test's store.
+    Registry boxes;
 };
 
 Workflow model(qint64 id)
@@ -51,8 +73,8 @@ TEST_F(OfflineProcess, FirstProcessIsQueuedUnderItsLocalId)
     WorkflowBox::instance().addAll({model(5)});
     ValueMap map = jsonObject(R"({"tableauId": 3, "processModeleId": 5, "dateDebut": "2025-03-14",
                                   "createDate": "14/03/25 08:15", "origin": ""})");
-    const std::optional<Process> p
-            = ProcessService::createProcess(map, user(7, "Dupont", "Jean"), m_clock, {});
+    const std::optional<Process> p = ProcessService::createProcess(
+            creationBoxes(), map, user(7, "Dupont", "Jean"), m_clock, {});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->id, 1);
     EXPECT_EQ(p->number, QStringLiteral("1"));
@@ -95,8 +117,9 @@ TEST_F(OfflineProcess, LocalIdAndNumberTable)
         SCOPED_TRACE(c.name);
         for (const auto &[id, wf, n] : c.stored)
             storeProcess(id, wf, n);
-        EXPECT_EQ(ProcessService::maxId(), c.id);
-        EXPECT_EQ(ProcessService::maxNumber(5), QString::fromLatin1(c.number));
+        EXPECT_EQ(ProcessService::maxId(boxes.get<ProcessBox>()), c.id);
+        EXPECT_EQ(ProcessService::maxNumber(boxes.get<ProcessBox>(), 5),
+                  QString::fromLatin1(c.number));
         for (const auto &[id, wf, n] : c.stored)
             ProcessBox::instance().remove(MapKey(id));
     }
@@ -104,8 +127,8 @@ TEST_F(OfflineProcess, LocalIdAndNumberTable)
 
 TEST_F(OfflineProcess, UnknownModelWritesNothing)
 {
-    EXPECT_FALSE(ProcessService::createProcess(jsonObject(R"({"processModeleId": 77})"),
-                                               std::nullopt, m_clock, {}));
+    EXPECT_FALSE(ProcessService::createProcess(
+            creationBoxes(), jsonObject(R"({"processModeleId": 77})"), std::nullopt, m_clock, {}));
     EXPECT_TRUE(offline::OfflineQueue(offline::kCreationBox).isEmpty());
 }
 
@@ -119,7 +142,9 @@ TEST_F(OfflineProcess, CapturesFillEquipmentAndSummary)
         {"refer_equipement_id": 5, "releve": "P", "value": 3},
         {"refer_equipement_id": 5, "releve": "E", "value": ["A", "B"]},
         {"refer_equipement_id": 5, "releve": "N", "value": ""}]})");
-    const ValueMap values = ProcessService::fillInputRelation(1, model(5).etapes, {}, map, {});
+    const ValueMap values = ProcessService::fillInputRelation(boxes.get<ActivityInstanceBox>(),
+                                                              boxes.get<EquipmentBox>(), 1,
+                                                              model(5).etapes, {}, map, {});
     EXPECT_EQ(values.value("13"), Value(5));
     EXPECT_EQ(values.value("14"), Value("Pompe: P : 3/E : A, B"));
     EXPECT_TRUE(values.value("11").isNull()); // no createDate
@@ -139,7 +164,8 @@ TEST_F(OfflineProcess, ReadingRoutineStepGetsItsInstance)
         i.activityId = a;
         return i;
     };
-    const ValueMap values = ProcessService::fillInputRelation(1, steps, {}, {}, maker);
+    const ValueMap values = ProcessService::fillInputRelation(
+            boxes.get<ActivityInstanceBox>(), boxes.get<EquipmentBox>(), 1, steps, {}, {}, maker);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0],
               std::make_tuple(qint64(8), std::optional<qint64>(50), qint64(1), qint64(40)));
@@ -224,7 +250,8 @@ TEST_F(OfflineProcess, ValidationQueuesAndMarksTheStep)
         body.insert("id", 2500);
         body.insert("stepId", c.stepId);
         body.insert("tab", c.withTab ? Value(p7.toJson()) : Value());
-        const std::optional<Process> out = ProcessService::validateProcess(frame, body);
+        const std::optional<Process> out
+                = ProcessService::validateProcess(statusBoxes(), frame, body);
         ASSERT_TRUE(out);
         const qsizetype idx = c.stepId == 40 ? 0 : 1;
         EXPECT_EQ(out->processDetails[idx].isValid, c.valid);
@@ -240,7 +267,7 @@ TEST_F(OfflineProcess, ValidationQueuesAndMarksTheStep)
     ValueMap body;
     body.insert("id", 2500);
     body.insert("stepId", 41);
-    ProcessService::validateProcess({p, std::nullopt, {}}, body);
-    ProcessService::validateProcess({std::nullopt, std::nullopt, {}}, body);
+    ProcessService::validateProcess(statusBoxes(), {p, std::nullopt, {}}, body);
+    ProcessService::validateProcess(statusBoxes(), {std::nullopt, std::nullopt, {}}, body);
     EXPECT_EQ(offline::OfflineQueue(offline::kActionBox).entries().size(), 2);
 }

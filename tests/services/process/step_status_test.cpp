@@ -1,6 +1,8 @@
+#include "core/registry.h"
 #include "services/process/process_status_service.h"
 #include "services/process/process_step_multiple_service.h"
 #include "storages/access_boxes.h"
+#include "storages/box_registry.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
@@ -20,35 +22,45 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        UserBox::instance().add(user(7, "Durand", "Marie"));
+        provideBoxes(boxes, *store);
+        boxes.get<UserBox>().add(user(7, "Durand", "Marie"));
         QList<Provider> providers;
         for (qint64 id : {3, 4, 9}) {
             Provider p = withId<Provider>(id);
             p.libelle = QStringLiteral("Entreprise %1").arg(id);
             providers.append(p);
         }
-        ProviderBox::instance().addAll(providers);
+        boxes.get<ProviderBox>().addAll(providers);
         QList<Service> services;
         for (qint64 id : {9, 3}) {
             Service s = withId<Service>(id);
             s.libelle = QStringLiteral("Service %1").arg(id);
             services.append(s);
         }
-        ServiceBox::instance().addAll(services);
+        boxes.get<ServiceBox>().addAll(services);
     }
-};
 
-// Each tab as "id|targetId|label|type".
-QStringList tabsOf(const ProcessStep &s, const char *values, const MetricsById &elements = {})
-{
-    QStringList out;
-    for (const ValueMap &t :
-         ProcessStepMultipleService::getStepMultiple(s, jsonObject(values), elements))
-        out.append(QStringList{t.value("id").textForm(), t.value("targetId").textForm(),
-                               t.value("label").textForm(), t.value("type").textForm()}
-                           .join('|'));
-    return out;
-}
+    StepTabBoxes tabBoxes()
+    {
+        return {boxes.get<UserBox>(), boxes.get<ProviderBox>(), boxes.get<ServiceBox>()};
+    }
+    ProcessStatusBoxes statusBoxes() { return {boxes.get<WorkflowBox>(), tabBoxes()}; }
+
+    // Each tab as "id|targetId|label|type".
+    QStringList tabsOf(const ProcessStep &s, const char *values, const MetricsById &elements = {})
+    {
+        QStringList out;
+        for (const ValueMap &t : ProcessStepMultipleService::getStepMultiple(
+                     tabBoxes(), s, jsonObject(values), elements))
+            out.append(QStringList{t.value("id").textForm(), t.value("targetId").textForm(),
+                                   t.value("label").textForm(), t.value("type").textForm()}
+                               .join('|'));
+        return out;
+    }
+
+    // The box classes over the test's store.
+    Registry boxes;
+};
 
 ProcessStep multiStep(const char *config)
 {
@@ -196,32 +208,36 @@ TEST_F(StepStatus, WhereTheProcessStands)
              "Clôturé"},
     };
     for (const Case &c : cases) {
-        const ProcessReturnStatus s = ProcessStatusService::getStatus(standing(c.details, c.raw));
+        const ProcessReturnStatus s
+                = ProcessStatusService::getStatus(statusBoxes(), standing(c.details, c.raw));
         EXPECT_EQ(s.id, c.number) << c.label;
         EXPECT_EQ(s.label, QString::fromUtf8(c.label));
     }
     const ProcessReturnStatus closed = ProcessStatusService::getStatus(
-            standing({record(11, true), record(12, true), record(13, true)}));
+            statusBoxes(), standing({record(11, true), record(12, true), record(13, true)}));
     EXPECT_EQ(closed, ProcessReturnStatus::closed());
 
     Process unknownModel = standing({});
     unknownModel.workflow.id = 99;
-    EXPECT_EQ(ProcessStatusService::getStatus(unknownModel), ProcessReturnStatus::closed());
-    EXPECT_EQ(ProcessColorService::getColorWithStatus(unknownModel, ProcessReturnStatus::closed()),
+    EXPECT_EQ(ProcessStatusService::getStatus(statusBoxes(), unknownModel),
+              ProcessReturnStatus::closed());
+    EXPECT_EQ(ProcessColorService::getColorWithStatus(boxes.get<WorkflowBox>(), unknownModel,
+                                                      ProcessReturnStatus::closed()),
               "#054E72");
 }
 
 TEST_F(StepStatus, OrdinaryStepCarriesItsColourAndLanguages)
 {
     const ProcessReturnStatus s = ProcessStatusService::getStepStatus(
-            standing({}),
+            tabBoxes(), standing({}),
             step(12, 2, {}, jv(R"({"color": "#112233", "language": {"en": "Two"}})")));
     EXPECT_EQ(s.id, 0);
     EXPECT_EQ(s.color, "#112233");
     EXPECT_EQ(s.ordre, 2);
     EXPECT_EQ(s.language, jsonObject(R"({"en": "Two"})"));
     EXPECT_EQ(s.tabs, std::nullopt);
-    EXPECT_EQ(ProcessStatusService::getStepStatus(standing({}), step(12, 2, {})).color, "#054E72");
+    EXPECT_EQ(ProcessStatusService::getStepStatus(tabBoxes(), standing({}), step(12, 2, {})).color,
+              "#054E72");
 }
 
 TEST_F(StepStatus, ProvisionStates)
@@ -252,7 +268,7 @@ TEST_F(StepStatus, ProvisionStates)
         Process p = standing({});
         p.rawData.insert("6", jv(c.value));
         const ProcessReturnStatus s
-                = ProcessStatusService::getStepStatus(p, step(12, 2, {provision}));
+                = ProcessStatusService::getStepStatus(tabBoxes(), p, step(12, 2, {provision}));
         EXPECT_EQ(s.id, c.number) << c.value;
         EXPECT_EQ(s.label, QString::fromUtf8(c.label)) << c.value;
         EXPECT_EQ(s.color, c.color) << c.value;
@@ -271,7 +287,7 @@ TEST_F(StepStatus, MultiTabProvisionStepShowsItsLeastAdvancedTab)
     p.rawData = jsonObject(R"({"10": [3, 4],
         "30": {"3": {"6": {"MD": true, "RE": true}}, "4": {"6": {"MD": false}}}})");
 
-    const ProcessReturnStatus status = ProcessStatusService::getStepStatus(p, s);
+    const ProcessReturnStatus status = ProcessStatusService::getStepStatus(tabBoxes(), p, s);
     EXPECT_EQ(status.id, 1);
     EXPECT_EQ(status.label, " Prêt à délivrer");
     ASSERT_TRUE(status.tabs);
@@ -352,7 +368,9 @@ TEST_F(StepStatus, ProcessColourRules)
             u.color = c.creator;
             p.userCreated = u;
         }
-        EXPECT_EQ(ProcessColorService::getColorWithStatus(p, c.status), c.expected) << c.what;
+        EXPECT_EQ(ProcessColorService::getColorWithStatus(boxes.get<WorkflowBox>(), p, c.status),
+                  c.expected)
+                << c.what;
     }
 }
 
@@ -384,13 +402,16 @@ TEST_F(StepStatus, DisplayConditions)
         Process p = standing({}, c.raw);
         p.processSteps[0].metrics->append(
                 {control(7, "checkbox_with_options"), gants, casque, control(20, "short_text")});
-        EXPECT_EQ(ProcessStepCondition::isHiddenStep(p, step(13, 3, {}, jv(c.condition))), c.hidden)
+        EXPECT_EQ(ProcessStepCondition::isHiddenStep(boxes.get<WorkflowBox>(), p,
+                                                     step(13, 3, {}, jv(c.condition))),
+                  c.hidden)
                 << c.condition << " " << c.raw;
     }
     Process unknownModel = standing({});
     unknownModel.workflow.id = 99;
     EXPECT_FALSE(ProcessStepCondition::isHiddenStep(
-            unknownModel, step(13, 3, {}, jv(R"({"display": true, "id": 99})"))));
+            boxes.get<WorkflowBox>(), unknownModel,
+            step(13, 3, {}, jv(R"({"display": true, "id": 99})"))));
 }
 
 // The list derives every process it loads; one bad date text must not fail the derivation.
@@ -401,7 +422,7 @@ TEST_F(StepStatus, DerivedProcessGetsStatusColourAndDisplayValues)
     p.rawDataDetail = jsonObject(R"({"lastDateModifyAt": ["20240101000000"]})");
 
     Process d;
-    ASSERT_NO_THROW(d = p.derived(ProcessDisplayService()));
+    ASSERT_NO_THROW(d = p.derived(ProcessDisplayService(statusBoxes())));
     EXPECT_EQ(d.status, "step 12");
     EXPECT_EQ(d.color, "#054E72");
     EXPECT_EQ(d.rawDataDetail.value("5"), Value("x"));
