@@ -295,13 +295,13 @@ void WindowNotify::showMessageDialog(const QString &title, const QString &text)
                              kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setObjectName(QString::fromLatin1(kDialogTitleName));
         heading->setAlignment(Qt::AlignCenter);
         heading->setWordWrap(true);
         body->addWidget(heading);
     }
     auto *message = new QLabel(translate(text), layer->card);
-    message->setObjectName(QStringLiteral("dialogText"));
+    message->setObjectName(QString::fromLatin1(kDialogTextName));
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -326,12 +326,12 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     column->setSpacing(kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setObjectName(QString::fromLatin1(kDialogTitleName));
         heading->setWordWrap(true);
         column->addWidget(heading);
     }
     auto *question = new QLabel(text, layer->card);
-    question->setObjectName(QStringLiteral("dialogText"));
+    question->setObjectName(QString::fromLatin1(kDialogTextName));
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     column->addWidget(question);
@@ -350,7 +350,7 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
                                               }},
                                      layer->card));
     auto *validate
-            = named("validateButton",
+            = named(kValidateButtonName,
                     new ValidateButton({.label = translate(uiKey(u"Valider").toString()).toUpper(),
                                         .width = kitLook().dialogButtonWidth,
                                         .height = kitLook().dialogButtonHeight,
@@ -436,7 +436,7 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
                                       .fontWeight = 700,
                                       .hideIcon = !icons},
                                      layer->card));
-    auto *action = named("actionButton",
+    auto *action = named(kActionButtonName,
                          new BaseButton({.label = translate(dialog.actionLabel).toUpper(),
                                          .icon = icons ? TarvikIcons::getIconData(
                                                          QStringLiteral("icon-poubelle"))

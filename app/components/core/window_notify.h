@@ -12,6 +12,11 @@ class QWidget;
 
 namespace tarvik {
 
+inline constexpr const char *kDialogTitleName = "dialogTitle";
+inline constexpr const char *kDialogTextName = "dialogText";
+inline constexpr const char *kValidateButtonName = "validateButton";
+inline constexpr const char *kActionButtonName = "actionButton";
+
 class TranslationService;
 
 // Notices and dialogs drawn inside the window, over whatever screen shows: the snack bar along

@@ -93,7 +93,7 @@ void Pdf::press()
                 },
                 list);
         *at = row;
-        row->setObjectName(QStringLiteral("documentRow"));
+        row->setObjectName(QString::fromLatin1(kDocumentRowName));
         rows->addWidget(row);
     }
     if (documents.isEmpty()) {

@@ -12,6 +12,8 @@
 
 namespace tarvik {
 
+inline constexpr const char *kDocumentRowName = "documentRow";
+
 class DocumentBloc;
 class FileDialogs;
 class RoundButton;

@@ -1,5 +1,6 @@
 #include "components/inputs/pickers.h"
 
+#include "components/core/window_notify.h"
 #include "components/kit_look.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
@@ -60,7 +61,7 @@ public:
                                                    finish(value());
                                                }},
                                       card);
-        ok->setObjectName(QStringLiteral("validateButton"));
+        ok->setObjectName(QString::fromLatin1(kValidateButtonName));
         row->addWidget(cancel);
         row->addWidget(ok);
         row->addStretch();

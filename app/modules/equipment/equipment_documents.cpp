@@ -13,6 +13,7 @@
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "theme/equipment_document_colours.h"
 
@@ -137,7 +138,7 @@ EquipmentTreePicker::EquipmentTreePicker(const EquipmentBloc &equipment,
     : QWidget(parent), m_equipment(equipment), m_selected(selected), m_onKey(std::move(onKey)),
       m_column(new QVBoxLayout(this))
 {
-    setObjectName(QStringLiteral("equipmentTreePicker"));
+    setObjectName(QString::fromLatin1(kEquipmentTreePickerName));
     m_column->setContentsMargins(0, 0, 0, 0);
     watch(
             m_equipment, this, [](const EquipmentState &s) { return s.data; },

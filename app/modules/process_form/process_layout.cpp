@@ -4,6 +4,7 @@
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/process_form_names.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -73,7 +74,7 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(look.backIndent, 0, 0, 0);
     row->setSpacing(0);
-    m_back->setProperty("kind", QStringLiteral("formBack"));
+    m_back->setProperty("kind", QString::fromLatin1(kFormBackKind));
     m_back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→")
                                                          : QStringLiteral("←"));
     m_back->setAccessibleName(uiText(u"Retour"));

@@ -8,6 +8,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/sync/process_syncing_look.h"
+#include "modules/sync/sync_names.h"
 #include "services/offline/offline_replay.h"
 #include "theme/assets.h"
 
@@ -167,7 +168,7 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
                          }},
                 content);
         leave->setObjectName(running ? QStringLiteral("processSyncingLeaveRunning")
-                                     : QStringLiteral("processSyncingLeave"));
+                                     : QString::fromLatin1(kProcessSyncingLeaveName));
         leave->hide();
         m_column->addWidget(leave, 0, Qt::AlignHCenter);
         (running ? m_leaveRunning : m_leave) = leave;

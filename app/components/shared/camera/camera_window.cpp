@@ -179,7 +179,7 @@ CameraWindow::CameraWindow(CameraService *camera, Navigator &navigator,
                                  .fill = {},
                                  .ink = look.onCard},
                                 m_controls);
-    m_shutter->setObjectName(QStringLiteral("cameraShutter"));
+    m_shutter->setObjectName(QString::fromLatin1(kCameraShutterName));
     connect(m_shutter, &QAbstractButton::clicked, this,
             [this] { startDetached(takePicture(), "take a picture"); });
     row->addWidget(m_shutter);

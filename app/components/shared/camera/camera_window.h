@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kCameraShutterName = "cameraShutter";
+
 class Navigator;
 class RoundButton;
 
