@@ -5,6 +5,7 @@
 // folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -156,14 +157,14 @@ void pointTheFirstRow()
     clickWidget(mark);
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *text = shown<QLabel>("dialogText");
+                auto *text = DialogPage::text.get<QLabel>();
                 return text && text->text() == u"Voulez-vous vraiment pointer cette ligne ?";
             },
             10000))
             << "pointing asks no confirmation";
     screenshot(QStringLiteral("gamme-point-confirm"));
-    click("validateButton");
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("dialogText") == nullptr; }, 10000))
+    DialogPage::validate.click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DialogPage::text.get() == nullptr; }, 10000))
             << "the confirmation stayed";
 
     const bool saved = QTest::qWaitFor(

@@ -8,6 +8,11 @@
 // build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
+#include "pages/media_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +35,8 @@ const QByteArray kRefused = "signature refused: process 42003 ";
 
 void closeProcess()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
@@ -75,21 +80,21 @@ void drawSignature(QWidget *pad)
 void validateWithASignature(const QString &shot)
 {
     ASSERT_TRUE(waitEnabled("footerValidate")) << "the step offers no validation";
-    clickWidget(shown("footerValidate"));
-    ASSERT_TRUE(waitShown("signaturePad", 10000)) << "the validation asked for no signature";
-    QWidget *pad = shown("signaturePad");
+    clickWidget(ProcessFormPage::validate.get());
+    ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
+    QWidget *pad = SignaturePage::pad.get();
     // The dialog's entrance: the pad has its size once shown.
     ASSERT_TRUE(QTest::qWaitFor([pad] { return pad->width() > 100 && pad->height() > 60; }, 5000));
-    ASSERT_TRUE(waitShown("signatureValidate", 5000)) << "the pad has no validation";
+    ASSERT_TRUE(SignaturePage::validate.waitShown(5000)) << "the pad has no validation";
     drawSignature(pad);
-    auto *validate = shown<QAbstractButton>("signatureValidate");
+    auto *validate = SignaturePage::validate.get<QAbstractButton>();
     ASSERT_NE(validate, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([validate] { return !validate->property("disabledLook").toBool(); },
                                 5000))
             << "the drawn signature did not enable the validation";
     screenshot(shot + QStringLiteral("-signed"));
     clickWidget(validate);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("signaturePad") == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return SignaturePage::pad.get() == nullptr; }, 10000))
             << "the dialog stayed after its validation";
 }
 
@@ -243,15 +248,15 @@ std::string shownBadges()
 void signOutOfTheDrawer()
 {
     openDrawer();
-    ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
-    click("drawerLogout");
+    ASSERT_TRUE(DrawerPage::logout.waitShown(10000)) << "the drawer has no log-out entry";
+    DrawerPage::logout.click();
 }
 
 void awaitSignIn()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the log-out did not lead to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen did not show again";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen did not show again";
 }
 
 // Signed while the company server is down, the device still on its network: the work stays on
@@ -268,7 +273,7 @@ void signWhileTheServerIsDown()
         return;
     EXPECT_TRUE(anyNoticeShows(keptNotice()))
             << "the user was not told the work stays on the device";
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000))
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000))
             << "the process does not say its work waits on the device";
     screenshot(QStringLiteral("server-down-kept"));
     EXPECT_EQ(demoLogLines(registered(42002)), 0);
@@ -288,7 +293,8 @@ void signWhileTheServerIsDown()
     QTest::qWait(2000);
     EXPECT_EQ(demoLogLines(registered(42002)), 1);
     EXPECT_EQ(demoLogLines(moved(42002, "/api/v3/process/sign")), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return shown("processKeptOnDevice") == nullptr; }, 10000))
+    EXPECT_TRUE(
+            QTest::qWaitFor([] { return ProcessFormPage::keptOnDevice.get() == nullptr; }, 10000))
             << "the process still says its work waits on the device";
     screenshot(QStringLiteral("server-up-sent"));
     if (lastRoute() == u"/processForm")
@@ -331,7 +337,7 @@ void refusedOnTheReplayThenGivenUp()
     // Signed and validated on the device before the network returns.
     ASSERT_TRUE(QTest::qWaitFor([] { return stepBadges().value(0) == u"✓"; }, kScreenTimeoutMs))
             << "the step signed offline does not show as validated: " << shownBadges();
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("refused-offline-kept"));
     goOnline();
     if (::testing::Test::HasFatalFailure())
@@ -366,7 +372,7 @@ void refusedOnTheReplayThenGivenUp()
     clickWidget(pieceAnswer(syncingPieces(true).first(), "discard"));
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *title = shown<QLabel>("dialogTitle");
+                auto *title = DialogPage::title.get<QLabel>();
                 return title
                         && title->text()
                         == inLanguage(QStringLiteral("Abandonner cette modification ?"),
@@ -375,14 +381,14 @@ void refusedOnTheReplayThenGivenUp()
             10000))
             << "giving the piece up asked no confirmation";
     screenshot(QStringLiteral("refused-discard-confirm"));
-    click("validateButton");
+    DialogPage::validate.click();
     EXPECT_TRUE(noticeShows(inLanguage(QStringLiteral("Modification abandonnée"),
                                        QStringLiteral("تم التخلي عن التعديل"))))
             << "the user was not told the piece was given up";
     ASSERT_TRUE(QTest::qWaitFor([] { return syncingPieces(true).isEmpty(); }, 10000))
             << "the given-up piece is still listed";
-    if (lastRoute() == u"/processSyncing" && waitShown("processSyncingLeave", 10000))
-        click("processSyncingLeave");
+    if (lastRoute() == u"/processSyncing" && SyncingPage::leave.waitShown(10000))
+        SyncingPage::leave.click();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() != u"/processSyncing"; }, 10000))
             << "the synchronisation screen stayed; routes: " << routesSoFar();
     // Past the replays that follow: the hub's reconnection, a retry.
@@ -410,7 +416,7 @@ void anotherUsersSessionSendsNothingOfIt()
     validateWithASignature(QStringLiteral("left-at-logout"));
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     closeProcess();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -423,12 +429,13 @@ void anotherUsersSessionSendsNothingOfIt()
     signOutOfTheDrawer();
     if (::testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(waitShown("logoutWarning", 10000)) << "the log-out with work unsent did not warn";
-    const auto *headline = shown<QLabel>("logoutWarningHeadline");
+    ASSERT_TRUE(LogoutWarningPage::box.waitShown(10000))
+            << "the log-out with work unsent did not warn";
+    const auto *headline = LogoutWarningPage::headline.get<QLabel>();
     ASSERT_NE(headline, nullptr);
     EXPECT_EQ(headline->text(), logoutHeadline(before + 2));
     screenshot(QStringLiteral("left-at-logout-warning"));
-    click("actionButton");
+    DialogPage::action.click();
     awaitSignIn();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -463,7 +470,7 @@ void validatedToTheLastStepWhileTheServerIsDown()
         return;
     const int signs = demoLogLines(moved(42002, "/api/v3/process/sign"));
     ASSERT_TRUE(waitEnabled("footerValidate")) << "the second step offers no validation";
-    clickWidget(shown("footerValidate"));
+    clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
                 const QStringList badges = stepBadges();
@@ -471,11 +478,11 @@ void validatedToTheLastStepWhileTheServerIsDown()
             },
             kScreenTimeoutMs))
             << "the second step does not show as validated: " << shownBadges();
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("last-step-reached"));
     // The last step validated, the process is done with: back to its board.
     ASSERT_TRUE(waitEnabled("footerValidate")) << "the last step offers no validation";
-    clickWidget(shown("footerValidate"));
+    clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the validated process did not close; badges " << shownBadges()
             << "; routes: " << routesSoFar();
@@ -516,7 +523,7 @@ void theAuthorsNextSessionSendsIt()
         return;
     // Nothing of this user's waits: no warning.
     QTest::qWait(500);
-    EXPECT_EQ(shown("logoutWarning"), nullptr);
+    EXPECT_EQ(LogoutWarningPage::box.get(), nullptr);
     awaitSignIn();
     if (::testing::Test::HasFatalFailure())
         return;
