@@ -8,15 +8,15 @@ namespace {
 
 void write(const Activity &activity, bool onlyWhenAbsent)
 {
+    ActivityBox &box = ActivityBox::instance();
     try {
-        ActivityBox &box = ActivityBox::instance();
         const MapKey key(activity.id);
         if (onlyWhenAbsent && box.get(key))
             return;
         box.put(key, activity);
     } catch (const std::exception &e) {
         // Never fails the server call; the store's listeners hear of it.
-        boxStore().writeReports().report(ActivityBox::name(), QStringLiteral("put"), e);
+        box.store().writeReports().report(ActivityBox::name(), QStringLiteral("put"), e);
     }
 }
 

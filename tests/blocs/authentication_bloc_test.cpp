@@ -51,7 +51,8 @@ public:
         AuthTest::SetUp();
         subscription.cancel(); // the holder listens instead
         repositoryForBloc = std::make_unique<AuthenticationRepository>(client, records, &sso);
-        bloc = std::make_unique<AuthenticationBloc>(*repositoryForBloc, clock, 0);
+        sessions = std::make_unique<AuthenticationBox>(*storeHolder);
+        bloc = std::make_unique<AuthenticationBloc>(*repositoryForBloc, *sessions, clock, 0);
         QObject::connect(bloc.get(), &StateHolderBase::changed,
                          [this] { seen.push_back(bloc->state()); });
     }
@@ -90,6 +91,7 @@ public:
     std::unique_ptr<ScopedBoxStore> scoped;
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     std::unique_ptr<AuthenticationRepository> repositoryForBloc;
+    std::unique_ptr<AuthenticationBox> sessions;
     std::unique_ptr<AuthenticationBloc> bloc;
     std::vector<AuthenticationState> seen;
 };
@@ -112,7 +114,7 @@ TEST_F(AuthenticationBlocTest, SignedInUserIsLoadedStoredAndStamped)
     EXPECT_EQ(readUserId(*bloc), 7);
     EXPECT_EQ(selectLanguageCode(*bloc), "de");
     EXPECT_EQ(bloc->state().authentication->loginTime, clock.now().toLocalTime());
-    const auto stored = AuthenticationBox::instance().get();
+    const auto stored = sessions->get();
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->loginTime.has_value());
     EXPECT_EQ(box("cache").get(MapKey(QStringLiteral("userId"))), Value(qint64(7)));
@@ -138,7 +140,7 @@ TEST_F(AuthenticationBlocTest, AnotherUserEmptiesCompanyBoxesTheSameUserKeepsThe
 
 TEST_F(AuthenticationBlocTest, OfflineSignInUsesTheStoredSession)
 {
-    AuthenticationBox::instance().put(user(7));
+    sessions->put(user(7));
     serverUnreachable();
     status(S::authenticated);
     EXPECT_EQ(bloc->state().status, S::authenticated);
@@ -146,7 +148,7 @@ TEST_F(AuthenticationBlocTest, OfflineSignInUsesTheStoredSession)
 
     status(S::unauthenticated);
     EXPECT_EQ(bloc->state().status, S::authenticated);
-    AuthenticationBox::instance().removeAll();
+    sessions->removeAll();
     status(S::unauthenticated);
     EXPECT_EQ(bloc->state(), (AuthenticationState{S::unauthenticated, Authentication::empty()}));
     status(S::authenticated);
@@ -155,7 +157,7 @@ TEST_F(AuthenticationBlocTest, OfflineSignInUsesTheStoredSession)
 
 TEST_F(AuthenticationBlocTest, FailedLogoutNeverComesBackAuthenticated)
 {
-    AuthenticationBox::instance().put(user(7));
+    sessions->put(user(7));
     server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
     status(S::authenticated);
     runSync(box("status").put(MapKey(qint64(1)), Value::fromRecord(Status{})));
@@ -167,7 +169,7 @@ TEST_F(AuthenticationBlocTest, FailedLogoutNeverComesBackAuthenticated)
     for (const AuthenticationState &s : seen)
         EXPECT_NE(s.status, S::authenticated);
     EXPECT_EQ(bloc->state(), (AuthenticationState{S::unknown, Authentication::empty()}));
-    EXPECT_FALSE(AuthenticationBox::instance().get().has_value());
+    EXPECT_FALSE(sessions->get().has_value());
     EXPECT_TRUE(FakeServer::waitUntil([&] { return box("status").isEmpty(); }));
     // What logout keeps: the general cache.
     EXPECT_TRUE(box("cache").containsKey(MapKey(QStringLiteral("userId"))));
@@ -229,7 +231,7 @@ TEST_F(AuthenticationBlocTest, MenuSelectors)
     MenuItem m3;
     m3.id = 3;
     a.menuItems = QList<MenuItem>{m1, m2, m3};
-    AuthenticationBox::instance().put(a);
+    sessions->put(a);
     serverUnreachable();
     status(S::authenticated);
     const auto grouped = groupMenuItems(*bloc);

@@ -45,7 +45,6 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
         ASSERT_TRUE(server.listen());
         pointClientAt(client, server.baseUrl());
@@ -61,19 +60,20 @@ public:
     QStringList storedKeys() const
     {
         QStringList keys;
-        for (const AuthorizationSchema &s : AuthorizationSchemaBox::instance().getAll().values())
+        for (const AuthorizationSchema &s : schemas.getAll().values())
             keys.append(s.key);
         keys.sort();
         return keys;
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Store> store = openTestStore(dir.path());
     std::unique_ptr<ScopedBoxStore> scoped;
     FakeServer server;
     ApiClient client;
     AuthorizationRepository repository{client};
-    AuthorizationBloc bloc{repository};
+    AuthorizationSchemaBox schemas{*store};
+    AuthorizationBloc bloc{repository, schemas};
     std::vector<std::optional<StatusEnum>> statuses;
 };
 
@@ -81,8 +81,7 @@ public:
 
 TEST_F(AuthorizationBlocTest, StoresTheAnswerBesideTheSchemasAlreadyStored)
 {
-    AuthorizationSchemaBox::instance().addAll(
-            {storedSchema("control::5", 3), storedSchema("control::42", 3)});
+    schemas.addAll({storedSchema("control::5", 3), storedSchema("control::42", 3)});
     server.route("GET", kPath, FakeAnswer::json(QByteArray(kTwoSchemas)));
 
     bloc.add(GetAuthorizationSchemaEvent{});
@@ -94,8 +93,7 @@ TEST_F(AuthorizationBlocTest, StoresTheAnswerBesideTheSchemasAlreadyStored)
     EXPECT_TRUE(server.lastRequest().queryItems.isEmpty());
     EXPECT_EQ(storedKeys(), (QStringList{"control::42", "control::43", "control::5"}));
     // The answer replaces what was stored under the same key.
-    EXPECT_EQ(AuthorizationSchemaBox::instance().get(MapKey("control::42"))->conditions[0].value,
-              Value(qint64(7)));
+    EXPECT_EQ(schemas.get(MapKey("control::42"))->conditions[0].value, Value(qint64(7)));
 }
 
 TEST_F(AuthorizationBlocTest, AWorkflowAsksForItsOwnSchemas)
@@ -112,8 +110,7 @@ TEST_F(AuthorizationBlocTest, AWorkflowAsksForItsOwnSchemas)
 
 TEST_F(AuthorizationBlocTest, OfflineServesEveryStoredSchema)
 {
-    AuthorizationSchemaBox::instance().addAll(
-            {storedSchema("control::5", 3), storedSchema("control::6", 4)});
+    schemas.addAll({storedSchema("control::5", 3), storedSchema("control::6", 4)});
     client.setBaseUrl(unreachableBaseUrl());
     Workflow workflow;
     workflow.id = 12;

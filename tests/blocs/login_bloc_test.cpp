@@ -5,6 +5,7 @@
 #include "platform/platform_error.h"
 #include "platform/secure_store.h"
 #include "storages/abstract_box.h"
+#include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/test_store.h"
 
@@ -24,7 +25,6 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        storeHolder = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*storeHolder);
         AuthTest::SetUp();
         server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
@@ -43,9 +43,10 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Store> storeHolder;
+    std::unique_ptr<Store> storeHolder = openTestStore(dir.path());
     std::unique_ptr<ScopedBoxStore> scoped;
-    EmailSuggestionBloc suggestions;
+    EmailSuggestionBox suggestionBox{*storeHolder};
+    EmailSuggestionBloc suggestions{suggestionBox};
     LoginBloc login{repository, records, suggestions};
 };
 
@@ -193,7 +194,10 @@ TEST(LoginBlocRecords, RecordsThatCannotBeRemovedOnLeavingTheSecondFactorAreAFai
     // Nothing here reaches a server.
     ApiClient client;
     AuthenticationRepository repository{client, records, nullptr};
-    EmailSuggestionBloc suggestions;
+    QTemporaryDir dir;
+    const std::unique_ptr<Store> store = openTestStore(dir.path());
+    EmailSuggestionBox suggestionBox{*store};
+    EmailSuggestionBloc suggestions{suggestionBox};
     LoginBloc login{repository, records, suggestions};
     login.add(LoginNavigatedEvent{true});
     login.add(LoginEventUsernameChanged{QStringLiteral("ana")});

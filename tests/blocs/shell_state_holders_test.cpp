@@ -2,11 +2,13 @@
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/user_service.h"
 #include "blocs/status/status_cubit.h"
 
 #include "config/api_client.h"
 #include "core/async.h"
+#include "database/box.h"
 #include "repositories/language_repository.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
@@ -16,6 +18,7 @@
 #include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/setting_box.h"
+#include "storages/store_layout.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/shell_test_setup.h"
@@ -54,7 +57,8 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     std::vector<StatusEnum> seen;
     QObject::connect(&bloc, &StateHolderBase::changed,
                      [&] { seen.push_back(bloc.state().status); });
@@ -65,21 +69,55 @@ TEST_F(ShellHoldersTest, PermissionsLoadStoreAndServeTheStoredCopyOffline)
     const RecordedRequest &request = server.lastRequest();
     EXPECT_EQ(request.queryValues("isEE"), QStringList{"true"});
     EXPECT_EQ(request.queryValues("softwareId"), QStringList{"4"});
-    EXPECT_EQ(PermissionBox::instance().getAll().size(), 1);
+    EXPECT_EQ(permissionBox.getAll().size(), 1);
 
     serverUnreachable();
-    PermissionBloc offline(repository);
+    PermissionBloc offline(repository, permissionBox);
     offline.add(PermissionGetEvent{technician(), 4});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);
     EXPECT_TRUE(canRead(getPermission(offline), "menu-3"));
 }
 
+// A holder keeps its lists in the boxes it was handed, not in whatever store is in use.
+TEST_F(ShellHoldersTest, HoldersKeepTheirListsInTheBoxesTheyAreGiven)
+{
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    const std::unique_ptr<Store> other = openTestStore(otherDir.path());
+    server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
+    server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
+                 FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
+    PermissionRepository permissionRepository{client};
+    PageRepository pageRepository{client};
+    PermissionBox permissionBox{*other};
+    PageBox pageBox{*other};
+    PermissionBloc permissions(permissionRepository, permissionBox);
+    PageBloc pages(pageRepository, pageBox);
+    permissions.add(PermissionGetEvent{technician(), 4});
+    pages.add(PageGetEvent{4});
+    runSync(permissions.idle());
+    runSync(pages.idle());
+    EXPECT_EQ(permissionBox.getAll().size(), 1);
+    EXPECT_EQ(pageBox.getAll().size(), 1);
+    EXPECT_TRUE(PermissionBox(*store).getAll().isEmpty());
+    EXPECT_TRUE(PageBox(*store).getAll().isEmpty());
+
+    // Offline, what they serve comes from the same boxes.
+    serverUnreachable();
+    PageBloc offline(pageRepository, pageBox);
+    offline.add(PageGetEvent{4});
+    runSync(offline.idle());
+    EXPECT_EQ(offline.state().status, StatusEnum::success);
+    EXPECT_TRUE(readPage(offline, 7).has_value());
+}
+
 TEST_F(ShellHoldersTest, PermissionServerErrorKeepsThePreviousMap)
 {
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray(kMenuThreeReadable)));
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
     server.route("GET", "/api/v2/permission/get", FakeAnswer::json(QByteArray("{}"), 500));
@@ -93,7 +131,8 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 {
     serverUnreachable();
     PermissionRepository repository{client};
-    PermissionBloc bloc(repository);
+    PermissionBox permissionBox{*store};
+    PermissionBloc bloc(repository, permissionBox);
     bloc.add(PermissionGetEvent{technician(), 4});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state(), (PermissionState{{}, StatusEnum::success}));
@@ -102,7 +141,8 @@ TEST_F(ShellHoldersTest, OfflineWithAnEmptyPermissionBoxGivesAnEmptyMapWithSucce
 TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
 {
     SettingRepository repository{client};
-    SettingBloc bloc(repository);
+    SettingBox settingBox{*store};
+    SettingBloc bloc(repository, settingBox);
     // Before any load: no scan option.
     EXPECT_TRUE(isHideAllScanOptions(bloc));
     EXPECT_EQ(searchArticleCode(bloc), "aucun");
@@ -122,14 +162,14 @@ TEST_F(ShellHoldersTest, SettingsLoadStoreFallBackAndTakeHubUpdates)
     EXPECT_FALSE(isShowDataMatrix(bloc));
     EXPECT_TRUE(checkImageSizeLimitEnabled(bloc));
     EXPECT_EQ(getWorkflowIds(bloc), (ValueList{Value(qint64(8))}));
-    EXPECT_TRUE(SettingBox::instance().get().image1000pxLargeMax);
+    EXPECT_TRUE(settingBox.get().image1000pxLargeMax);
 
     Setting pushed;
     pushed.isShowCodeRfid = true;
     bloc.add(SettingUpdateEvent{pushed});
     runSync(bloc.idle());
     EXPECT_TRUE(isShowCodeRfid(bloc));
-    EXPECT_FALSE(SettingBox::instance().get().isShowCodeRfid);
+    EXPECT_FALSE(settingBox.get().isShowCodeRfid);
 
     serverUnreachable();
     bloc.add(SettingGetEvent{4});
@@ -143,7 +183,8 @@ TEST_F(ShellHoldersTest, SettingsServerErrorGivesError)
 {
     server.route("GET", "/api/entreprise_setting/get_all", FakeAnswer::json(QByteArray("{}"), 503));
     SettingRepository repository{client};
-    SettingBloc bloc(repository);
+    SettingBox settingBox{*store};
+    SettingBloc bloc(repository, settingBox);
     bloc.add(SettingGetEvent{4});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::error);
@@ -194,7 +235,8 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
                              {"id": 10, "libelle": "a", "idx": 1, "color": "#111"},
                              {"id": 20, "libelle": "b", "idx": 2}])")));
     StatusRepository repository{client};
-    StatusCubit cubit(repository);
+    StatusBox statusBox{*store};
+    StatusCubit cubit(repository, statusBox);
     EXPECT_FALSE(getFirstStatusColor(cubit).has_value());
     runSync(cubit.getStatus(3));
     EXPECT_EQ(cubit.state().status, StatusEnum::success);
@@ -202,10 +244,10 @@ TEST_F(ShellHoldersTest, StatusesAreSortedByIndexOnlineAndInBoxOrderOffline)
     EXPECT_EQ(getFirstStatusColor(cubit), QStringLiteral("#111"));
 
     serverUnreachable();
-    StatusCubit offline(repository);
+    StatusCubit offline(repository, statusBox);
     runSync(offline.getStatus(3));
     EXPECT_EQ(offline.state().status, StatusEnum::success);
-    EXPECT_EQ(idsOf(readStatus(offline)), idsOf(StatusBox::instance().getAll().values()));
+    EXPECT_EQ(idsOf(readStatus(offline)), idsOf(statusBox.getAll().values()));
 }
 
 TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
@@ -213,7 +255,8 @@ TEST_F(ShellHoldersTest, StatusServerErrorEmptiesTheList)
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3",
                  FakeAnswer::json(QByteArray(R"([{"id": 1, "libelle": "a"}])")));
     StatusRepository repository{client};
-    StatusCubit cubit(repository);
+    StatusBox statusBox{*store};
+    StatusCubit cubit(repository, statusBox);
     runSync(cubit.getStatus(3));
     server.route("GET", "/api/mc/etat_manoeuvre_modele/get/3", FakeAnswer::text("no", 500));
     runSync(cubit.getStatus(3));
@@ -225,7 +268,8 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
     server.route("GET", "/api/v2/tableau/get_by_entreprise_logiciel",
                  FakeAnswer::json(QByteArray(R"([{"id": 7, "nom": "Permis", "workflows": []}])")));
     PageRepository repository{client};
-    PageBloc bloc(repository);
+    PageBox pageBox{*store};
+    PageBloc bloc(repository, pageBox);
     bloc.add(PageGetEvent{});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::unknown);
@@ -238,7 +282,7 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
     EXPECT_FALSE(readPage(bloc, 8).has_value());
 
     serverUnreachable();
-    PageBloc offline(repository);
+    PageBloc offline(repository, pageBox);
     offline.add(PageGetEvent{4});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);
@@ -247,14 +291,15 @@ TEST_F(ShellHoldersTest, PagesLoadWithASoftwareOnlyAndFallBackOffline)
 
 TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
 {
-    EXPECT_FALSE(UserService::getUser().has_value());
+    const AuthenticationBox sessions(*store);
+    EXPECT_FALSE(UserService::getUser(sessions).has_value());
     Authentication session = technician();
     session.firstName = QStringLiteral("Ana");
     session.lastName = QStringLiteral("Lima");
     session.fullName = QStringLiteral("Ana Lima");
     session.userColor = QStringLiteral("#123456");
-    AuthenticationBox::instance().put(session);
-    const std::optional<User> user = UserService::getUser();
+    AuthenticationBox(*store).put(session);
+    const std::optional<User> user = UserService::getUser(sessions);
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->id, 21);
     // The family name is "nom", the given name "prenom".
@@ -263,6 +308,30 @@ TEST_F(ShellHoldersTest, CurrentUserComesFromTheStoredSession)
     EXPECT_EQ(user->fullName, QStringLiteral("Ana Lima"));
     EXPECT_EQ(user->color, QStringLiteral("#123456"));
     EXPECT_FALSE(user->isSuperAdmin);
+}
+
+TEST_F(ShellHoldersTest, TheOfflineModeIsKeptAtEachChangeAndPublishedWhenItTurns)
+{
+    ShellModeBloc mode(*store);
+    Box &cache = store->box(QStringLiteral("cache"), storeBox(u"cache")->kind);
+    const MapKey key(QString::fromLatin1(ShellModeBloc::kOfflineModeKey));
+    int published = 0;
+    QObject::connect(&mode, &StateHolderBase::changed, [&] { ++published; });
+    EXPECT_FALSE(selectOfflineMode(mode));
+
+    const struct
+    {
+        bool offline;
+        int published;
+    } turns[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}};
+    for (const auto &turn : turns) {
+        mode.add(ShellOfflineModeEvent{turn.offline});
+        // Held and kept at once, as the shell reads it right after.
+        EXPECT_EQ(selectOfflineMode(mode), turn.offline);
+        EXPECT_EQ(cache.get(key), Value(turn.offline));
+        EXPECT_EQ(published, turn.published);
+    }
+    runSync(mode.idle());
 }
 
 } // namespace

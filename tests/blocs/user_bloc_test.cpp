@@ -35,7 +35,8 @@ TEST_F(UserBlocTest, ACompanyIsLoadedOnceAndServedFromTheStoreOffline)
     server.route("POST", "/api/utilisateur/entreprise",
                  FakeAnswer::json(QByteArray(R"([{"id": 41, "nom": "Roy", "prenom": "Anne"},
                                                  {"id": 42, "nom": "Dumas", "prenom": "Léa"}])")));
-    UserBloc bloc(repository);
+    UserBox userBox{*store};
+    UserBloc bloc(repository, userBox);
     // A second ask while the first is under way, and one after it, send nothing more.
     bloc.add(UserGetByCompanyEvent{12});
     bloc.add(UserGetByCompanyEvent{12});
@@ -51,7 +52,7 @@ TEST_F(UserBlocTest, ACompanyIsLoadedOnceAndServedFromTheStoreOffline)
 
     // Without network the people kept on the device come back; a refusal is an error.
     client.setBaseUrl(unreachableBaseUrl());
-    UserBloc offline(repository);
+    UserBloc offline(repository, userBox);
     offline.add(UserGetByCompanyEvent{12});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);
@@ -59,7 +60,7 @@ TEST_F(UserBlocTest, ACompanyIsLoadedOnceAndServedFromTheStoreOffline)
 
     pointClientAt(client, server.baseUrl());
     server.route("POST", "/api/utilisateur/entreprise", FakeAnswer::json(QByteArray("{}"), 500));
-    UserBloc refused(repository);
+    UserBloc refused(repository, userBox);
     refused.add(UserGetByCompanyEvent{13});
     runSync(refused.idle());
     EXPECT_EQ(refused.state().status, StatusEnum::error);
@@ -72,7 +73,8 @@ TEST_F(UserBlocTest, ThePersonnelListHoldsTheEnabledOnlineAndEveryoneKeptOffline
                  FakeAnswer::json(QByteArray(R"([{"id": 41, "nom": "Roy", "prenom": "Anne",
                                                   "enable": true},
                                                  {"id": 43, "nom": "Petit", "prenom": "Marc"}])")));
-    UserBloc bloc(repository);
+    UserBox userBox{*store};
+    UserBloc bloc(repository, userBox);
     bloc.add(UserGetEvent{12});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::success);
@@ -81,7 +83,7 @@ TEST_F(UserBlocTest, ThePersonnelListHoldsTheEnabledOnlineAndEveryoneKeptOffline
     EXPECT_EQ(userIds(bloc.state().companyUsers.value(12)), (QList<qint64>{41}));
 
     client.setBaseUrl(unreachableBaseUrl());
-    UserBloc offline(repository);
+    UserBloc offline(repository, userBox);
     offline.add(UserGetEvent{12});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);

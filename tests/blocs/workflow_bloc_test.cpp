@@ -37,7 +37,8 @@ constexpr const char *kWorkflows = R"([{"id": 3, "libelle": "Permis de feu"},
 TEST_F(WorkflowBlocTest, ModelsAreStoredSortedByLabelAndServedFromTheStoreOffline)
 {
     server.route("GET", "/api/v3/workflow/get", FakeAnswer::json(QByteArray(kWorkflows)));
-    WorkflowBloc bloc(repository, WorkflowBox::instance());
+    WorkflowBox workflowBox{*store};
+    WorkflowBloc bloc(repository, workflowBox);
     std::vector<StatusEnum> seen;
     QObject::connect(&bloc, &StateHolderBase::changed,
                      [&] { seen.push_back(bloc.state().status); });
@@ -52,7 +53,7 @@ TEST_F(WorkflowBlocTest, ModelsAreStoredSortedByLabelAndServedFromTheStoreOfflin
 
     // Without network the stored models come back, in the same order, as a success.
     client.setBaseUrl(unreachableBaseUrl());
-    WorkflowBloc offline(repository, WorkflowBox::instance());
+    WorkflowBloc offline(repository, workflowBox);
     offline.add(WorkflowGetEvent{});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);

@@ -18,6 +18,7 @@
 #include "config/api_client.h"
 #include "config/logging_hook.h"
 #include "config/secure_storage.h"
+#include "core/absent_part.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/navigator.h"
@@ -28,9 +29,11 @@
 #include "modules/access_denied/access_denied.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/routes.h"
+#include "modules/app/shell_context.h"
 #include "modules/app/speed_probe.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
+#include "platform/platform_error.h"
 #include "repositories/authentication_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/process_signature_service.h"
@@ -39,6 +42,7 @@
 #include "storages/store_layout.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/recording_steps.h"
@@ -242,18 +246,26 @@ public:
         });
     }
 
-    void startContent(TranslationService *translations = nullptr)
+    // Without the platform's services: the shell's null objects stand in for them.
+    void startContent(TranslationService *translations = nullptr, bool withPlatform = true)
     {
-        AppContentServices services{registry, navigator, records};
-        services.translations = translations;
+        AppContentServices services{
+                .registry = registry,
+                .navigator = navigator,
+                .records = records,
+                .store = *store,
+                .notify = notify,
+                .connectivity = partOr<NoConnectivityMonitor, ConnectivityMonitor>(
+                        withPlatform ? &connectivity : nullptr),
+                .deepLinks = partOr<NoDeepLinks, DeepLinkSource>(withPlatform ? &links : nullptr),
+                .speedProbe
+                = partOr<NoSpeedProbe, ConnectionSpeedProbe>(withPlatform ? &probe : nullptr),
+                .translations = translations,
+                .hubSite = QStringLiteral("tarvik_test"),
+        };
         services.onlineChanged = [this](bool online) {
             shownOnline.push_back(online);
         };
-        services.notify = &notify;
-        services.connectivity = &connectivity;
-        services.deepLinks = &links;
-        services.speedProbe = &probe;
-        services.hubSite = QStringLiteral("tarvik_test");
         content = std::make_unique<AppContent>(services);
         content->start();
     }
@@ -587,7 +599,7 @@ TEST_F(AppContentTest, QueuedProcessWorkIsReplayedByTheEngineAndItsSyncedStatusH
 {
     Box &queue = store->box(QStringLiteral("processData"), storeBox(u"processData")->kind);
     runSync(queue.put(MapKey(qint64(12)), Value(ValueMap{{"id", qint64(12)}})));
-    EXPECT_FALSE(isEmptyDataProcessToSync());
+    EXPECT_FALSE(isEmptyDataProcessToSync(*store));
     startContent();
     status(S::authenticated);
     ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
@@ -683,7 +695,7 @@ TEST_F(AppContentOverTheEngine, QueuedSignaturesAloneAreSentOnSignIn)
     server.route("POST", "/api/v2/signature/register",
                  FakeAnswer::json(QByteArray(R"({"id":900,"content":"ok","processId":12,
                      "utilisateur":{"id":7,"nom":"Dupont","prenom":"Jean"}})")));
-    ASSERT_TRUE(isEmptyDataProcessToSync());
+    ASSERT_TRUE(isEmptyDataProcessToSync(*store));
 
     startContent();
     status(S::authenticated);
@@ -770,6 +782,47 @@ TEST_F(AppContentTest, UnreadableConnectivityIsReported)
     EXPECT_EQ(notify.calls().first().text, "Couldn't check connectivity status");
     EXPECT_EQ(notify.calls().first().durationMs, 4000);
     EXPECT_EQ(content->connectivity(), ConnectivityResult{ConnectionKind::none});
+}
+
+TEST_F(AppContentTest, WithoutThePlatformsServicesTheShellSaysSoAndCountsAsOffline)
+{
+    forgetReportedAbsentParts();
+    LogCapture told;
+    startContent(nullptr, false);
+    ASSERT_TRUE(waitFor([&] { return !notify.calls().isEmpty(); }));
+    EXPECT_EQ(notify.calls().first().text, "Couldn't check connectivity status");
+    EXPECT_EQ(notify.calls().first().kind, NoticeKind::Error);
+    EXPECT_EQ(content->connectivity(), ConnectivityResult{ConnectionKind::none});
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    EXPECT_EQ(told.messages("tarvik.core"),
+              (QStringList{QStringLiteral("connectivity monitor is absent: its calls do nothing"),
+                           QStringLiteral("deep link source is absent: its calls do nothing")}));
+}
+
+// Each stands in for a native service the platform lacks: it does nothing, and the first call
+// says so.
+TEST(ShellAbsentParts, EachIsANullObjectThatSaysSoOnce)
+{
+    forgetReportedAbsentParts();
+    LogCapture told;
+    ConnectivityMonitor &connectivity = partOr<NoConnectivityMonitor, ConnectivityMonitor>(nullptr);
+    DeepLinkSource &links = partOr<NoDeepLinks, DeepLinkSource>(nullptr);
+    ConnectionSpeedProbe &probe = partOr<NoSpeedProbe, ConnectionSpeedProbe>(nullptr);
+    bool heard = false;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_THROW(runSync(connectivity.check()), PlatformError);
+        Subscription changes
+                = connectivity.onChanged([&](const ConnectivityResult &) { heard = true; });
+        Subscription opened = links.onLink([&](const QUrl &) { heard = true; });
+        EXPECT_EQ(runSync(probe.measure()), 0.0);
+    }
+    runSync(delay(5)); // a listener would hear from the event loop
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(told.messages("tarvik.core"),
+              (QStringList{
+                      QStringLiteral("connectivity monitor is absent: its calls do nothing"),
+                      QStringLiteral("deep link source is absent: its calls do nothing"),
+                      QStringLiteral("connection speed probe is absent: its calls do nothing")}));
 }
 
 TEST_F(AppContentTest, HubEventsGoToTheirStateHolders)

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "repositories/authorization_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_store.h"
 
@@ -64,7 +65,7 @@ public:
     FakeServer server;
     ApiClient client;
     AuthorizationRepository repository{client};
-    AuthorizationBloc bloc{repository};
+    AuthorizationBloc bloc{repository, AuthorizationSchemaBox::instance()};
 };
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "repositories/permission_repository.h"
 #include "services/offline/offline_replay.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -87,10 +88,10 @@ public:
     {
         ShellTestSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        auth = &registry.set<AuthenticationBloc>(
-                std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
-        permissions = &registry.set<PermissionBloc>(
-                std::make_unique<SettablePermission>(permissionRepository));
+        auth = &registry.set<AuthenticationBloc>(std::make_unique<SettableAuthentication>(
+                repository, AuthenticationBox::instance(), clock, 3600 * 1000));
+        permissions = &registry.set<PermissionBloc>(std::make_unique<SettablePermission>(
+                permissionRepository, PermissionBox::instance()));
         languages = &registry.set<LanguageBloc>(
                 std::make_unique<SettableLanguage>(languageRepository, repository));
         window.resize(390, 760);

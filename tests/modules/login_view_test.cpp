@@ -10,6 +10,7 @@
 #include "modules/app/routes.h"
 #include "modules/login/login_layout.h"
 #include "storages/abstract_box.h"
+#include "storages/messaging_boxes.h"
 #include "support/recording_notify.h"
 #include "support/test_store.h"
 
@@ -102,7 +103,6 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        storeHolder = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*storeHolder);
         AuthTest::SetUp();
         server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
@@ -159,9 +159,10 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Store> storeHolder;
+    std::unique_ptr<Store> storeHolder = openTestStore(dir.path());
     std::unique_ptr<ScopedBoxStore> scoped;
-    EmailSuggestionBloc suggestions;
+    EmailSuggestionBox suggestionBox{*storeHolder};
+    EmailSuggestionBloc suggestions{suggestionBox};
     LoginBloc login{repository, records, suggestions};
     MenuBloc menu;
     RecordingNotify notify;

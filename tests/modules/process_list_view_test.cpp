@@ -12,6 +12,7 @@
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -172,8 +173,8 @@ protected:
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};
     PermissionRepository permissionRepository{client};
-    SettablePage pages{pageRepository};
-    SettablePermission permissions{permissionRepository};
+    SettablePage pages{pageRepository, PageBox::instance()};
+    SettablePermission permissions{permissionRepository, PermissionBox::instance()};
     RecordingNavigator navigator{QStringLiteral("process")};
     RecordingNotify notify;
     std::unique_ptr<ProcessBloc> processes;

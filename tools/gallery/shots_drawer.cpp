@@ -25,6 +25,8 @@
 #include "repositories/language_repository.h"
 #include "repositories/permission_repository.h"
 #include "services/offline/offline_replay.h"
+#include "storages/access_boxes.h"
+#include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
 
 #include <QPushButton>
@@ -62,7 +64,7 @@ struct SignedIn
     SystemClock clock;
     PermissionRepository permissionRepository{client};
     LanguageRepository languageRepository{client};
-    EmailSuggestionBloc suggestions;
+    EmailSuggestionBloc suggestions{EmailSuggestionBox::instance()};
     LoginBloc login{repository, records, suggestions};
     Registry registry;
     // The shots open no other screen.
@@ -72,10 +74,10 @@ struct SignedIn
     {
         registry.use<LoginBloc>(login);
         // The status stream stays quiet for the shots' lifetime.
-        auto &auth = registry.set<AuthenticationBloc>(
-                std::make_unique<ShownAuthentication>(repository, clock, 3600 * 1000));
+        auto &auth = registry.set<AuthenticationBloc>(std::make_unique<ShownAuthentication>(
+                repository, AuthenticationBox::instance(), clock, 3600 * 1000));
         auto &permissions = registry.set<PermissionBloc>(
-                std::make_unique<ShownPermission>(permissionRepository));
+                std::make_unique<ShownPermission>(permissionRepository, PermissionBox::instance()));
         auto &languages = registry.set<LanguageBloc>(
                 std::make_unique<ShownLanguage>(languageRepository, repository));
         Authentication a;

@@ -37,6 +37,7 @@
 #include "repositories/setting_repository.h"
 #include "repositories/survey_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/sign_in_records.h"
@@ -236,10 +237,10 @@ struct Site
         registry.use<AuthenticationRepository>(authRepository);
         for (const Equipment &e : site())
             registry.get<EquipmentBox>().put(MapKey(e.id), e);
-        auth = &registry.set<AuthenticationBloc>(
-                std::make_unique<ShownAuthentication>(authRepository, clock, 3600 * 1000));
-        auto *permissions = &registry.set<PermissionBloc>(
-                std::make_unique<ShownPermission>(registry.get<PermissionRepository>()));
+        auth = &registry.set<AuthenticationBloc>(std::make_unique<ShownAuthentication>(
+                authRepository, AuthenticationBox::instance(), clock, 3600 * 1000));
+        auto *permissions = &registry.set<PermissionBloc>(std::make_unique<ShownPermission>(
+                registry.get<PermissionRepository>(), PermissionBox::instance()));
         surveys = &registry.set<EquipmentSurveyBloc>(std::make_unique<ShownSurveys>(
                 registry.get<SurveyRepository>(), registry.get<AssetRepository>(),
                 registry.get<FichierRepository>(), registry.get<SurveyBox>()));

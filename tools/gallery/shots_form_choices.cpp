@@ -23,6 +23,7 @@
 #include "repositories/process_repository.h"
 #include "repositories/status_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "theme/theme.h"
 
@@ -116,10 +117,10 @@ struct Holders
     QuietNotify notify;
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
-    PermissionBloc permissions{permissionRepository};
+    PermissionBloc permissions{permissionRepository, PermissionBox::instance()};
 
     Holders()
     {

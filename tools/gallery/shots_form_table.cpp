@@ -21,6 +21,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/status_repository.h"
+#include "storages/process_boxes.h"
 
 #include <QVBoxLayout>
 
@@ -70,7 +71,7 @@ struct TableHolders
     QuietNotify notify;
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     TableauBloc rows;
 
     TableHolders()

@@ -16,6 +16,7 @@
 #include "repositories/gamme_repository.h"
 #include "repositories/permission_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -69,7 +70,7 @@ struct Editor
                          GammeTypeBoxes{GammeTypeBox::instance(), GammeModeleBox::instance(),
                                         GammeMetricBox::instance()},
                          clock};
-    ShownPermission permissions{permissionRepository};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
 
     explicit Editor(const Shot &shot)
     {

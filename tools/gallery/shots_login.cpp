@@ -15,6 +15,7 @@
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
 
@@ -43,7 +44,7 @@ struct SignInWorld
     // No server: the shots only set the state.
     ApiClient client;
     AuthenticationRepository repository{client, records, nullptr};
-    EmailSuggestionBloc suggestions;
+    EmailSuggestionBloc suggestions{EmailSuggestionBox::instance()};
     LoginBloc login{repository, records, suggestions};
     MenuBloc menu;
 

@@ -18,6 +18,7 @@
 #include "repositories/filter_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/user_setting_repository.h"
+#include "storages/access_boxes.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -61,7 +62,7 @@ struct Filters
     PermissionRepository permissionRepository{client};
     ShownFilters filters{filterRepository};
     ShownSettings settings{settingRepository};
-    ShownPermission permissions{permissionRepository};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
 
     Filters()
     {

@@ -20,6 +20,7 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/store_layout.h"
 
@@ -101,8 +102,8 @@ struct Board
     PageRepository pageRepository{client};
     PermissionRepository permissionRepository{client};
     ShownProcesses processes{processRepository, clock};
-    ShownPages pages{pageRepository};
-    ShownPermission permissions{permissionRepository};
+    ShownPages pages{pageRepository, PageBox::instance()};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
 
     Board()

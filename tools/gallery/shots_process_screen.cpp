@@ -40,6 +40,8 @@
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -135,7 +137,7 @@ struct OpenProcess
     SystemClock clock;
     ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
-    ShownPermission permissions{permissionRepository};
+    ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;
@@ -148,7 +150,7 @@ struct OpenProcess
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     ActivityRepository activityRepository{client};
-    ActivityBloc activities{activityRepository, instances};
+    ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     GammeRepository gammes{client};
     GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;

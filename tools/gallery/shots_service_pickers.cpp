@@ -23,6 +23,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/organisation_repositories.h"
 #include "repositories/process_repository.h"
+#include "storages/organisation_boxes.h"
 
 #include <QGridLayout>
 
@@ -45,8 +46,8 @@ struct PickerHolders
     QuietNotify notify;
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
-    ProviderBloc providers{providerRepository};
-    ServiceBloc departments{serviceRepository};
+    ProviderBloc providers{providerRepository, ProviderBox::instance()};
+    ServiceBloc departments{serviceRepository, ServiceBox::instance()};
 
     PickerHolders()
     {

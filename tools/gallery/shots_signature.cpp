@@ -28,6 +28,7 @@
 #include "repositories/user_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/store_layout.h"
 #include "theme/theme.h"
 
@@ -88,7 +89,7 @@ struct SignatureHolders
     QuietNotify notify;
     ProcessFormulaBloc engine{equipment, fichiers, processes, navigator, notify};
     StateHolder<AuthenticationState> auth;
-    UserBloc users{userRepository};
+    UserBloc users{userRepository, UserBox::instance()};
 
     SignatureHolders()
     {
@@ -254,8 +255,8 @@ bool stepSignatureContractors(Shot &shot)
     SignatureHolders holders;
     ProviderRepository providerRepository{holders.client};
     ServiceRepository serviceRepository{holders.client};
-    ProviderBloc providers{providerRepository};
-    ServiceBloc departments{serviceRepository};
+    ProviderBloc providers{providerRepository, ProviderBox::instance()};
+    ServiceBloc departments{serviceRepository, ServiceBox::instance()};
     ProviderState contractors;
     Provider contractor;
     contractor.id = 2;

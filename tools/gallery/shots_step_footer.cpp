@@ -33,6 +33,8 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -129,7 +131,7 @@ struct FooterShotProcess
     SystemClock clock;
     ProcessBloc lists{processes, clock};
     PermissionRepository permissionRepository{client};
-    FooterPermission permissions{permissionRepository};
+    FooterPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};
     QuietNotify notify;
     std::unique_ptr<ProcessFormulaBloc> engine;
@@ -139,7 +141,7 @@ struct FooterShotProcess
     Registry registry;
     ActivityRepository activityRepository{client};
     ActivityInstanceRepository instances{client};
-    ActivityBloc activities{activityRepository, instances};
+    ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};
     ActivityCaptureBloc capture{captures, instances, assets, fichiers};

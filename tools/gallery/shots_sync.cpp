@@ -27,7 +27,7 @@ struct SyncScene
     ProcessSyncingView *show(Shot &shot)
     {
         auto *view = new ProcessSyncingView(
-                {menu, drawer, work.replay(), navigator, shot.notify(), &timers});
+                {menu, drawer, work.replay(), navigator, shot.notify(), timers});
         shot.setPage(view);
         return view;
     }

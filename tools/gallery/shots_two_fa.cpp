@@ -19,6 +19,8 @@
 #include "platform/memory_secure_store.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/two_fa_repository.h"
+#include "storages/access_boxes.h"
+#include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
 
 namespace tarvik::gallery {
@@ -47,10 +49,11 @@ struct CodeWorld
     AuthenticationRepository repository{client, records, nullptr};
     SystemClock clock;
     SilentTwoFa twoFaRepository{client};
-    EmailSuggestionBloc suggestions;
+    EmailSuggestionBloc suggestions{EmailSuggestionBox::instance()};
     LoginBloc login{repository, records, suggestions};
     // The status stream stays quiet for the shots' lifetime.
-    AuthenticationBloc authentication{repository, clock, 3600 * 1000};
+    AuthenticationBloc authentication{repository, AuthenticationBox::instance(), clock,
+                                      3600 * 1000};
     TwoFaBloc bloc{twoFaRepository};
     // The shots open no other screen.
     StackedNavigator navigator{RouteTable()};

@@ -1,5 +1,6 @@
 #include "blocs/activity/activity_bloc.h"
 
+#include "blocs/activity/activity_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/activity_instance_repository.h"
@@ -8,9 +9,13 @@
 
 namespace tarvik {
 
-ActivityBloc::ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances)
-    : m_activities(activities), m_instances(instances)
+TARVIK_DEFINE_LOG(lcLogicActivity, logic, activity)
+
+ActivityBloc::ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances,
+                           ActivityBox &box)
+    : m_activities(activities), m_instances(instances), m_box(box)
 {
+    setPublicationLog(lcLogicActivity(), "ActivityBloc");
     on(&ActivityBloc::onGet);
     on(&ActivityBloc::onReset);
 }
@@ -24,8 +29,7 @@ QCoro::Task<void> ActivityBloc::onGet(const ActivityGetEvent &)
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
             // Offline: the activities kept on the device.
-            emitState({StatusEnum::success, ActivityBox::instance().getAll().values(),
-                       state().activityInstance});
+            emitState({StatusEnum::success, m_box.getAll().values(), state().activityInstance});
         } else {
             qCWarning(lcData) << "Activities not loaded, status" << e.status();
             emitState({StatusEnum::error, state().data, state().activityInstance});

@@ -14,6 +14,7 @@
 
 namespace tarvik {
 
+class ActivityBox;
 class ActivityInstanceRepository;
 class ActivityRepository;
 
@@ -36,7 +37,8 @@ class ActivityBloc : public StateHolder<ActivityBlocState>
 {
 public:
     // Both must outlive the holder.
-    ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances);
+    ActivityBloc(ActivityRepository &activities, ActivityInstanceRepository &instances,
+                 ActivityBox &box);
 
 private:
     QCoro::Task<void> onGet(const ActivityGetEvent &event);
@@ -44,6 +46,7 @@ private:
 
     ActivityRepository &m_activities;
     ActivityInstanceRepository &m_instances;
+    ActivityBox &m_box;
 };
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "blocs/activity/activity_capture_bloc.h"
 
+#include "blocs/activity/activity_log.h"
 #include "core/log.h"
 #include "repositories/activity_capture_repository.h"
 
@@ -10,6 +11,7 @@ ActivityCaptureBloc::ActivityCaptureBloc(ActivityCaptureRepository &captures,
                                          AssetRepository &assets, FichierRepository &files)
     : m_captures(captures), m_instances(instances), m_assets(assets), m_files(files)
 {
+    setPublicationLog(lcLogicActivity(), "ActivityCaptureBloc");
     on(&ActivityCaptureBloc::onLinkProcess);
     on(&ActivityCaptureBloc::onResetState);
     on(&ActivityCaptureBloc::onResetEquipmentState);

@@ -10,6 +10,7 @@
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/message_repository.h"
+#include "storages/activity_boxes.h"
 
 namespace tarvik {
 
@@ -17,7 +18,8 @@ void provideActivityServices(Registry &registry)
 {
     registry.factory<ActivityBloc>([](Registry &r) {
         return std::make_unique<ActivityBloc>(r.get<ActivityRepository>(),
-                                              r.get<ActivityInstanceRepository>());
+                                              r.get<ActivityInstanceRepository>(),
+                                              r.get<ActivityBox>());
     });
     registry.factory<ActivityCaptureBloc>([](Registry &r) {
         return std::make_unique<ActivityCaptureBloc>(

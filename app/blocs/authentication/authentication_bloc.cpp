@@ -1,5 +1,6 @@
 #include "blocs/authentication/authentication_bloc.h"
 
+#include "blocs/authentication/authentication_log.h"
 #include "config/logging_hook.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -13,6 +14,8 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicAuthentication, logic, authentication)
+
 namespace {
 
 const QString kCache = QStringLiteral("cache");
@@ -22,17 +25,17 @@ AuthenticationState stateOf(AuthenticationStatus status)
     return AuthenticationState{status, Authentication::empty()};
 }
 
-Box *openBox(const QString &name)
+Box *openBox(Store &store, const QString &name)
 {
     const BoxLayoutEntry *entry = storeBox(name);
-    if (!entry || !boxStore().isOpen(name))
+    if (!entry || !store.isOpen(name))
         return nullptr;
-    return &boxStore().box(name, entry->kind);
+    return &store.box(name, entry->kind);
 }
 
-void detachWrite(QCoro::Task<void> write, const QString &box, const char *op)
+void detachWrite(Store &store, QCoro::Task<void> write, const QString &box, const char *op)
 {
-    boxStore().writeReports().detach(std::move(write), box, QString::fromLatin1(op));
+    store.writeReports().detach(std::move(write), box, QString::fromLatin1(op));
 }
 
 QCoro::Task<void> clearBox(Box &box)
@@ -54,10 +57,12 @@ AuthenticationState AuthenticationState::copyWith(std::optional<AuthenticationSt
     return s;
 }
 
-AuthenticationBloc::AuthenticationBloc(AuthenticationRepository &repository, const Clock &clock,
-                                       int firstStatusDelayMs)
-    : StateHolder(stateOf(AuthenticationStatus::unknown)), m_repository(repository), m_clock(clock)
+AuthenticationBloc::AuthenticationBloc(AuthenticationRepository &repository, AuthenticationBox &box,
+                                       const Clock &clock, int firstStatusDelayMs)
+    : StateHolder(stateOf(AuthenticationStatus::unknown)), m_repository(repository), m_box(box),
+      m_clock(clock)
 {
+    setPublicationLog(lcLogicAuthentication(), "AuthenticationBloc");
     on<AuthenticationStatusChangedEvent>(&AuthenticationBloc::onStatusChanged);
     on<AuthenticationLogoutEvent>(&AuthenticationBloc::onLogout);
     on<AuthenticationSwitchAccountEvent>(&AuthenticationBloc::onSwitchAccount);
@@ -101,10 +106,10 @@ const QStringList &AuthenticationBloc::perCompanyBoxes()
     return names;
 }
 
-void AuthenticationBloc::emptyPerCompanyBoxes()
+void AuthenticationBloc::emptyPerCompanyBoxes(Store &store)
 {
     for (const QString &name : perCompanyBoxes()) {
-        Box *box = openBox(name);
+        Box *box = openBox(store, name);
         if (!box) {
             qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
             continue;
@@ -112,24 +117,24 @@ void AuthenticationBloc::emptyPerCompanyBoxes()
         // The equipment holding queued edits are work not sent yet: the replay sends it in its
         // author's session.
         if (name == QLatin1StringView(EquipmentBox::kBoxName)) {
-            detachWrite(EquipmentBox::instance().clearKeepingQueued(), name, "clear");
+            detachWrite(store, EquipmentBox(store).clearKeepingQueued(), name, "clear");
             continue;
         }
-        detachWrite(clearBox(*box), name, "clear");
+        detachWrite(store, clearBox(*box), name, "clear");
     }
 }
 
-void AuthenticationBloc::forgetSessionCookies()
+void AuthenticationBloc::forgetSessionCookies(Store &store)
 {
     // After the server's logout answer, whose cookies the request hooks keep there too. Clearing
     // empties the file itself: the ended session's cookie is not left readable on disk.
     const QString name = QStringLiteral("session");
-    Box *box = openBox(name);
+    Box *box = openBox(store, name);
     if (!box) {
         qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
         return;
     }
-    detachWrite(clearBox(*box), name, "clear");
+    detachWrite(store, clearBox(*box), name, "clear");
 }
 
 void AuthenticationBloc::publish(AuthenticationState s)
@@ -157,7 +162,7 @@ QCoro::Task<void> AuthenticationBloc::onStatusChanged(const AuthenticationStatus
         // A logout that failed at the server must not bring the session back.
         if (m_logouts > 0)
             co_return;
-        const std::optional<Authentication> stored = AuthenticationBox::instance().get();
+        const std::optional<Authentication> stored = m_box.get();
         if (stored)
             publish(AuthenticationState{AuthenticationStatus::authenticated, *stored});
         else
@@ -176,7 +181,7 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
     try {
         user = co_await m_repository.getUser();
         if (!user)
-            user = AuthenticationBox::instance().get();
+            user = m_box.get();
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Session record not read:" << e.what();
         user.reset();
@@ -186,19 +191,22 @@ QCoro::Task<void> AuthenticationBloc::signedIn()
         co_return;
     }
 
-    Box *cache = openBox(kCache);
+    Store &store = m_box.store();
+    Box *cache = openBox(store, kCache);
     const std::optional<Value> lastUser
             = cache ? cache->find(MapKey(QStringLiteral("userId"))) : std::nullopt;
     if (!lastUser || !lastUser->isInt() || lastUser->toInt() != user->idUser) {
-        emptyPerCompanyBoxes();
+        emptyPerCompanyBoxes(store);
         if (cache)
-            detachWrite(cache->deleteKey(MapKey(QStringLiteral("lastUpdated"))), kCache, "delete");
+            detachWrite(store, cache->deleteKey(MapKey(QStringLiteral("lastUpdated"))), kCache,
+                        "delete");
     }
-    AuthenticationBox::instance().put(*user);
+    m_box.put(*user);
     if (cache) {
-        detachWrite(cache->put(MapKey(QStringLiteral("userId")), Value(user->idUser)), kCache,
-                    "put");
+        detachWrite(store, cache->put(MapKey(QStringLiteral("userId")), Value(user->idUser)),
+                    kCache, "put");
         detachWrite(
+                store,
                 cache->put(MapKey(QStringLiteral("googleMapApiKeyWeb")),
                            user->googleMapApiKeyWeb ? Value(*user->googleMapApiKeyWeb) : Value()),
                 kCache, "put");
@@ -212,11 +220,11 @@ QCoro::Task<void> AuthenticationBloc::onLogout(const AuthenticationLogoutEvent &
     ++m_logouts;
     endSessionRequests();
     // Dropped before the server answers, so that nothing meanwhile reads the old session back.
-    AuthenticationBox::instance().removeAll();
+    m_box.removeAll();
     co_await m_repository.logout();
-    AuthenticationBox::instance().removeAll();
-    emptyPerCompanyBoxes();
-    forgetSessionCookies();
+    m_box.removeAll();
+    emptyPerCompanyBoxes(m_box.store());
+    forgetSessionCookies(m_box.store());
     // The log-out's own request, and any sent while it ran, were the old session's too.
     endSessionRequests();
     emitState(stateOf(AuthenticationStatus::unknown));
@@ -279,10 +287,10 @@ AuthenticationBloc::onLanguageChanged(const AuthenticationLanguageChangedEvent &
     Authentication held = *s.authentication;
     held.languageCode = event.languageCode;
     // The stored copy of the same user only: it carries no login time.
-    std::optional<Authentication> stored = AuthenticationBox::instance().get();
+    std::optional<Authentication> stored = m_box.get();
     if (stored && stored->idUser == held.idUser) {
         stored->languageCode = event.languageCode;
-        AuthenticationBox::instance().put(*stored);
+        m_box.put(*stored);
     }
     emitState(s.copyWith(std::nullopt, std::move(held)));
     co_return;

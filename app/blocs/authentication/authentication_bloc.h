@@ -16,7 +16,9 @@
 
 namespace tarvik {
 
+class AuthenticationBox;
 class Clock;
+class Store;
 
 struct AuthenticationState
 {
@@ -85,21 +87,23 @@ struct AuthenticationLanguageChangedEvent
 class AuthenticationBloc : public StateHolder<AuthenticationState>
 {
 public:
-    // Both must outlive the holder. Listens to the repository's status stream at once;
+    // All three must outlive the holder; the boxes of `box`'s store are the ones it empties and
+    // the cache it writes. Listens to the repository's status stream at once;
     // `firstStatusDelayMs` is the stream's wait before its first status.
-    AuthenticationBloc(AuthenticationRepository &repository, const Clock &clock,
-                       int firstStatusDelayMs = 1000);
+    AuthenticationBloc(AuthenticationRepository &repository, AuthenticationBox &box,
+                       const Clock &clock, int firstStatusDelayMs = 1000);
 
     // Stops listening and ends the repository's stream.
     void close();
 
     // The boxes of one company's data, cleared when the signed-in user changes and on logout.
     static const QStringList &perCompanyBoxes();
-    // Starts the clearing of every per-company box that is open; does not wait for it.
-    static void emptyPerCompanyBoxes();
-    // Empties the box "session" (the server's cookies kept for the real-time hub), file
-    // included, at logout.
-    static void forgetSessionCookies();
+    // Starts the clearing of every per-company box of `store` that is open; does not wait for
+    // it.
+    static void emptyPerCompanyBoxes(Store &store);
+    // Empties the box "session" of `store` (the server's cookies kept for the real-time hub),
+    // file included, at logout.
+    static void forgetSessionCookies(Store &store);
 
 private:
     QCoro::Task<void> onStatusChanged(const AuthenticationStatusChangedEvent &event);
@@ -113,6 +117,7 @@ private:
     void publish(AuthenticationState s);
 
     AuthenticationRepository &m_repository;
+    AuthenticationBox &m_box;
     const Clock &m_clock;
     Subscription m_status;
     int m_logouts = 0;

@@ -1,11 +1,14 @@
 #include "blocs/authorization/authorization_bloc.h"
 
+#include "blocs/authorization/authorization_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/authorization_repository.h"
 #include "storages/access_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicAuthorization, logic, authorization)
 
 AuthorizationState AuthorizationState::copyWith(std::optional<QList<AuthorizationSchema>> newData,
                                                 std::optional<StatusEnum> newStatus) const
@@ -17,8 +20,11 @@ AuthorizationState AuthorizationState::copyWith(std::optional<QList<Authorizatio
     return s;
 }
 
-AuthorizationBloc::AuthorizationBloc(AuthorizationRepository &repository) : m_repository(repository)
+AuthorizationBloc::AuthorizationBloc(AuthorizationRepository &repository,
+                                     AuthorizationSchemaBox &box)
+    : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicAuthorization(), "AuthorizationBloc");
     on<GetAuthorizationSchemaEvent>(&AuthorizationBloc::onGetAuthorizationSchema);
     on<GetAuthorizationSchemaInWorkflow>(&AuthorizationBloc::onGetAuthorizationSchemaInProcess);
 }
@@ -40,12 +46,11 @@ QCoro::Task<void> AuthorizationBloc::load(std::optional<qint64> workflowId)
     try {
         QList<AuthorizationSchema> schemas
                 = co_await m_repository.getAuthorizationSchemas(workflowId);
-        AuthorizationSchemaBox::instance().addAll(schemas);
+        m_box.addAll(schemas);
         emitState(state().copyWith(std::move(schemas), StatusEnum::success));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(state().copyWith(AuthorizationSchemaBox::instance().getAll().values(),
-                                       StatusEnum::success));
+            emitState(state().copyWith(m_box.getAll().values(), StatusEnum::success));
         } else {
             qCWarning(lcData) << "Authorisation schemas not loaded:" << e.what();
             emitState(state().copyWith(std::nullopt, StatusEnum::error));

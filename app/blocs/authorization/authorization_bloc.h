@@ -16,6 +16,7 @@
 namespace tarvik {
 
 class AuthorizationRepository;
+class AuthorizationSchemaBox;
 
 struct AuthorizationState
 {
@@ -42,8 +43,8 @@ struct GetAuthorizationSchemaInWorkflow
 class AuthorizationBloc : public StateHolder<AuthorizationState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit AuthorizationBloc(AuthorizationRepository &repository);
+    // Both must outlive the holder.
+    AuthorizationBloc(AuthorizationRepository &repository, AuthorizationSchemaBox &box);
 
 private:
     QCoro::Task<void> onGetAuthorizationSchema(const GetAuthorizationSchemaEvent &event);
@@ -52,6 +53,7 @@ private:
     QCoro::Task<void> load(std::optional<qint64> workflowId);
 
     AuthorizationRepository &m_repository;
+    AuthorizationSchemaBox &m_box;
 };
 
 } // namespace tarvik

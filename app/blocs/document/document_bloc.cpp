@@ -1,5 +1,6 @@
 #include "blocs/document/document_bloc.h"
 
+#include "blocs/document/document_log.h"
 #include "blocs/equipment/equipment_failures.h"
 #include "repositories/document_repository.h"
 #include "storages/asset_boxes.h"
@@ -8,9 +9,12 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicDocument, logic, document)
+
 DocumentBloc::DocumentBloc(DocumentRepository &repository, DocumentBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicDocument(), "DocumentBloc");
     on<DocumentGetEvent>(&DocumentBloc::onGet);
 }
 

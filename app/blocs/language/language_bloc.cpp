@@ -1,10 +1,13 @@
 #include "blocs/language/language_bloc.h"
 
+#include "blocs/language/language_log.h"
 #include "core/log.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/language_repository.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicLanguage, logic, language)
 
 const QList<LanguageChoice> &languages()
 {
@@ -32,6 +35,7 @@ LanguageState LanguageState::copyWith(StatusEnum newStatus,
 LanguageBloc::LanguageBloc(LanguageRepository &repository, AuthenticationRepository &account)
     : m_repository(repository), m_account(account)
 {
+    setPublicationLog(lcLogicLanguage(), "LanguageBloc");
     on<LanguageGetEvent>(&LanguageBloc::onGet);
     on<LanguageChosenEvent>(&LanguageBloc::onChosen);
 }

@@ -1,5 +1,6 @@
 #include "blocs/login/login_bloc.h"
 
+#include "blocs/login/login_log.h"
 #include "config/api_client.h"
 #include "config/logger.h"
 #include "core/exception_text.h"
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicLogin, logic, login)
 
 namespace {
 
@@ -35,8 +38,9 @@ LoginFailure failureOf(std::exception_ptr error)
 
 // ---- suggestions ----
 
-EmailSuggestionBloc::EmailSuggestionBloc()
+EmailSuggestionBloc::EmailSuggestionBloc(EmailSuggestionBox &box) : m_box(box)
 {
+    setPublicationLog(lcLogicLogin(), "EmailSuggestionBloc");
     on<EmailSuggestionGetEvent>(&EmailSuggestionBloc::onGet);
     on<EmailSuggestionAddEvent>(&EmailSuggestionBloc::onAdd);
     on<EmailSuggestionDeleteEvent>(&EmailSuggestionBloc::onDelete);
@@ -44,8 +48,7 @@ EmailSuggestionBloc::EmailSuggestionBloc()
 
 void EmailSuggestionBloc::publish()
 {
-    emitState(EmailSuggestionState{EmailSuggestionBox::instance().getAll().values(),
-                                   StatusEnum::success});
+    emitState(EmailSuggestionState{m_box.getAll().values(), StatusEnum::success});
 }
 
 QCoro::Task<void> EmailSuggestionBloc::onGet(const EmailSuggestionGetEvent &)
@@ -56,20 +59,20 @@ QCoro::Task<void> EmailSuggestionBloc::onGet(const EmailSuggestionGetEvent &)
 
 QCoro::Task<void> EmailSuggestionBloc::onAdd(const EmailSuggestionAddEvent &event)
 {
-    if (EmailSuggestionBox::instance().getAll().values().contains(event.email))
+    if (m_box.getAll().values().contains(event.email))
         co_return;
-    EmailSuggestionBox::instance().add(event.email);
+    m_box.add(event.email);
     publish();
 }
 
 QCoro::Task<void> EmailSuggestionBloc::onDelete(const EmailSuggestionDeleteEvent &event)
 {
-    const auto view = EmailSuggestionBox::instance().getAll();
+    const auto view = m_box.getAll();
     const QList<MapKey> keys = view.keys();
     const QStringList values = view.values();
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (values[i] == event.email) {
-            EmailSuggestionBox::instance().remove(keys[i]);
+            m_box.remove(keys[i]);
             publish();
             co_return;
         }
@@ -82,6 +85,7 @@ LoginBloc::LoginBloc(AuthenticationRepository &repository, SignInRecords &record
                      EmailSuggestionBloc &suggestions)
     : m_repository(repository), m_records(records), m_suggestions(suggestions)
 {
+    setPublicationLog(lcLogicLogin(), "LoginBloc");
     on<LoginEventUsernameChanged>(&LoginBloc::onUsernameChanged);
     on<LoginEventPasswordChanged>(&LoginBloc::onPasswordChanged);
     on<LoginEventRememberChange>(&LoginBloc::onRememberChange);

@@ -16,6 +16,7 @@
 namespace tarvik {
 
 class AuthenticationRepository;
+class EmailSuggestionBox;
 class SignInRecords;
 
 enum class FormSubmissionStatus { initial, inProgress, success, failure, canceled };
@@ -146,13 +147,16 @@ struct EmailSuggestionDeleteEvent
 class EmailSuggestionBloc : public StateHolder<EmailSuggestionState>
 {
 public:
-    EmailSuggestionBloc();
+    // `box` must outlive the holder.
+    explicit EmailSuggestionBloc(EmailSuggestionBox &box);
 
 private:
     QCoro::Task<void> onGet(const EmailSuggestionGetEvent &event);
     QCoro::Task<void> onAdd(const EmailSuggestionAddEvent &event);
     QCoro::Task<void> onDelete(const EmailSuggestionDeleteEvent &event);
     void publish();
+
+    EmailSuggestionBox &m_box;
 };
 
 class LoginBloc : public StateHolder<LoginState>

@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/login/login_bloc.h"
+#include "blocs/menu/menu_log.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "core/log.h"
@@ -10,6 +11,8 @@
 #include "core/translation_service.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicMenu, logic, menu)
 
 MenuState MenuState::copyWith(std::optional<QList<DrawerItem>> newData, StatusEnum newStatus) const
 {
@@ -22,6 +25,7 @@ MenuState MenuState::copyWith(std::optional<QList<DrawerItem>> newData, StatusEn
 
 MenuBloc::MenuBloc()
 {
+    setPublicationLog(lcLogicMenu(), "MenuBloc");
     on<MenuAddEvent>(&MenuBloc::onAdd);
 }
 
@@ -34,6 +38,7 @@ QCoro::Task<void> MenuBloc::onAdd(const MenuAddEvent &event)
 
 DrawerBloc::DrawerBloc()
 {
+    setPublicationLog(lcLogicMenu(), "DrawerBloc");
     on<DrawerChangeEvent>(&DrawerBloc::onChange);
 }
 

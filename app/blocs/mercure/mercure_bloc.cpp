@@ -1,5 +1,6 @@
 #include "blocs/mercure/mercure_bloc.h"
 
+#include "blocs/mercure/mercure_log.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "models/activity/activity.h"
@@ -27,6 +28,8 @@
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicMercure, logic, mercure)
+
 namespace {
 
 const QString kCacheBox = QStringLiteral("cache");
@@ -50,23 +53,25 @@ QList<T> readAll(const Value &content, const QString &type, const ReadContext &c
 
 // One write of the records under their ids, awaited.
 template<class T>
-QCoro::Task<void> writeById(const QString &boxName, const BoxKind &kind, const QList<T> &records)
+QCoro::Task<void> writeById(Store &store, const QString &boxName, const BoxKind &kind,
+                            const QList<T> &records)
 {
     ValueMap entries;
     entries.reserve(records.size());
     for (const T &record : records)
         entries.insert(MapKey(record.id), Value::fromRecord(record));
-    co_await boxStore().box(boxName, kind).putAll(std::move(entries));
+    co_await store.box(boxName, kind).putAll(std::move(entries));
 }
 
 template<class Box, class T>
-QCoro::Task<void> storeList(const Value &content, const QString &type, ReadContext context)
+QCoro::Task<void> storeList(Store &store, const Value &content, const QString &type,
+                            ReadContext context)
 {
     const QList<T> records = readAll<T>(content, type, context);
     // Named: GCC 12 mishandles the temporaries of a co_await expression.
     const QString boxName = Box::name();
     const BoxKind kind = Box::kind();
-    co_await writeById<T>(boxName, kind, records);
+    co_await writeById<T>(store, boxName, kind, records);
 }
 
 QList<Process> readProcesses(const Value &content)
@@ -90,7 +95,7 @@ bool hasPushedContent(const Value &content)
 
 } // namespace
 
-QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
+QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadContext context)
 {
     const Value &typeValue = event.value("type");
     const QString type = typeValue.isText() ? typeValue.toText() : QString();
@@ -100,9 +105,10 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
     if (type == u"workflow") {
         // A pushed copy does not take back a step whose action still waits on the device.
         QList<Process> pushed = offline::keepingQueuedSteps(readProcesses(content));
-        co_await ProcessBox::instance().addAll(std::move(pushed));
+        ProcessBox processes(store);
+        co_await processes.addAll(std::move(pushed));
     } else if (type == u"mode_operator") {
-        co_await storeList<ModeOperatoireBox, ModeOperatoire>(content, type, context);
+        co_await storeList<ModeOperatoireBox, ModeOperatoire>(store, content, type, context);
     } else if (type == u"activity_instance") {
         if (!content.isMap())
             throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
@@ -110,32 +116,32 @@ QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context)
         const QList<ActivityInstance> instances = getActivityInstances(content, context);
         const QString boxName = ActivityInstanceBox::name();
         const BoxKind kind = ActivityInstanceBox::kind();
-        co_await writeById<ActivityInstance>(boxName, kind, instances);
+        co_await writeById<ActivityInstance>(store, boxName, kind, instances);
     } else if (type == u"activity_equipment") {
         const ActivityCapture capture = ActivityCapture::fromJson(answer::object(content), context);
-        co_await boxStore()
-                .box(ActivityCaptureBox::name(), ActivityCaptureBox::kind())
+        co_await store.box(ActivityCaptureBox::name(), ActivityCaptureBox::kind())
                 .put(ActivityCaptureBox::recordKey(), Value::fromRecord(capture));
     } else if (type == u"gamme") {
-        co_await storeList<GammeModeleBox, GammeModele>(content, type, context);
+        co_await storeList<GammeModeleBox, GammeModele>(store, content, type, context);
     } else if (type == u"risk" || type == u"equipment_risks") {
-        co_await storeList<RiskBox, Risk>(content, type, context);
+        co_await storeList<RiskBox, Risk>(store, content, type, context);
     } else if (type == u"equipment_releves") {
-        co_await storeList<SurveyBox, Survey>(content, type, context);
+        co_await storeList<SurveyBox, Survey>(store, content, type, context);
     } else if (type == u"equipment_documents") {
-        co_await storeList<DocumentBox, Document>(content, type, context);
+        co_await storeList<DocumentBox, Document>(store, content, type, context);
     } else if (type == u"equipment_logs") {
-        co_await storeList<LogBox, Log>(content, type, context);
+        co_await storeList<LogBox, Log>(store, content, type, context);
     } else if (type == u"equipment_locations") {
-        co_await storeList<LocationBox, Location>(content, type, context);
+        co_await storeList<LocationBox, Location>(store, content, type, context);
     } else if (type == u"user") {
-        co_await storeList<UserBox, User>(content, type, context);
+        co_await storeList<UserBox, User>(store, content, type, context);
     }
 }
 
-MercureBloc::MercureBloc(MercureRepository &repository, const Clock *clock)
-    : m_repository(repository), m_clock(clock ? *clock : systemClock())
+MercureBloc::MercureBloc(MercureRepository &repository, Store &store, const Clock &clock)
+    : m_repository(repository), m_store(store), m_clock(clock)
 {
+    setPublicationLog(lcLogicMercure(), "MercureBloc");
     on<MercureStartEvent>(&MercureBloc::onStart);
     on<MercureParseEvent>(&MercureBloc::onParse);
 }
@@ -144,7 +150,7 @@ QCoro::Task<void> MercureBloc::onStart(const MercureStartEvent &)
 {
     const quint64 completionsBefore = m_completions;
     try {
-        Box &cache = boxStore().box(kCacheBox);
+        Box &cache = m_store.box(kCacheBox);
         const Value stored = cache.get(MapKey(QString::fromLatin1(kLastUpdatedKey)));
         std::optional<qint64> lastUpdated;
         if (stored.isInt())
@@ -153,8 +159,8 @@ QCoro::Task<void> MercureBloc::onStart(const MercureStartEvent &)
             throw std::runtime_error("the stored replay time is not an integer");
         co_await m_repository.startMercure(lastUpdated);
         const qint64 now = m_clock.nowMs();
-        co_await boxStore().box(kCacheBox).put(MapKey(QString::fromLatin1(kLastUpdatedKey)),
-                                               Value(now));
+        co_await m_store.box(kCacheBox).put(MapKey(QString::fromLatin1(kLastUpdatedKey)),
+                                            Value(now));
     } catch (const std::exception &e) {
         qCWarning(lcHub) << "Replay of the pushed changes not started:" << e.what();
         emitState(MercureState{false, StatusEnum::error});
@@ -181,7 +187,7 @@ QCoro::Task<void> MercureBloc::onParse(const MercureParseEvent &event)
         }
     }
     try {
-        co_await storePushedRecords(m, m_repository.readContext());
+        co_await storePushedRecords(m_store, m, m_repository.readContext());
     } catch (const std::exception &e) {
         qCWarning(lcHub).noquote()
                 << "Pushed records of type" << (type.isText() ? type.toText() : QStringLiteral("?"))

@@ -5,6 +5,7 @@
 // pushed event the shell hands here are written into their boxes, and a "completed" event marks
 // the end of a replay.
 
+#include "core/clock.h"
 #include "core/state_holder.h"
 #include "core/status_enum.h"
 #include "core/value.h"
@@ -12,8 +13,8 @@
 
 namespace tarvik {
 
-class Clock;
 class MercureRepository;
+class Store;
 
 struct MercureState
 {
@@ -34,8 +35,9 @@ struct MercureParseEvent
 class MercureBloc : public StateHolder<MercureState>
 {
 public:
-    // Both must outlive the holder; the system clock when none is given.
-    explicit MercureBloc(MercureRepository &repository, const Clock *clock = nullptr);
+    // All three must outlive the holder; the pushed records and the replay time go into the
+    // boxes of `store`.
+    MercureBloc(MercureRepository &repository, Store &store, const Clock &clock = systemClock());
 
     // The key of the box "cache" that holds the last replay time, in milliseconds since the
     // epoch.
@@ -46,6 +48,7 @@ private:
     QCoro::Task<void> onParse(const MercureParseEvent &event);
 
     MercureRepository &m_repository;
+    Store &m_store;
     const Clock &m_clock;
     // Counts the "completed" events, so that a start whose answer comes after one does not
     // take the completed replay back to loading.
@@ -56,6 +59,6 @@ private:
 // all of them, or none when the content has the wrong shape for its type or a record is refused
 // by its reader (then it throws). Unknown types and empty contents store nothing. Completes once
 // the store has the records. The file addresses of the records are made with `context`.
-QCoro::Task<void> storePushedRecords(const ValueMap &event, ReadContext context);
+QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadContext context);
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "blocs/organisation/provider_bloc.h"
 
+#include "blocs/organisation/organisation_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/organisation_repositories.h"
@@ -7,8 +8,12 @@
 
 namespace tarvik {
 
-ProviderBloc::ProviderBloc(ProviderRepository &repository) : m_repository(repository)
+TARVIK_DEFINE_LOG(lcLogicOrganisation, logic, organisation)
+
+ProviderBloc::ProviderBloc(ProviderRepository &repository, ProviderBox &box)
+    : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicOrganisation(), "ProviderBloc");
     on(&ProviderBloc::onGetProviders);
     on(&ProviderBloc::onGetUsersById);
 }
@@ -23,10 +28,10 @@ QCoro::Task<void> ProviderBloc::onGetProviders(const ProviderGetEvent &)
         providers = co_await m_repository.getProviders();
         // An empty answer keeps the stored contractors for the next time offline.
         if (!providers->isEmpty())
-            ProviderBox::instance().addAll(*providers);
+            m_box.addAll(*providers);
     } catch (const ApiError &e) {
         if (e.isSocketError())
-            providers = ProviderBox::instance().getAll().values();
+            providers = m_box.getAll().values();
         else
             qCWarning(lcData) << "Contractors not loaded:" << e.what();
     } catch (const std::exception &e) {

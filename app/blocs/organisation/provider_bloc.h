@@ -14,6 +14,7 @@
 
 namespace tarvik {
 
+class ProviderBox;
 class ProviderRepository;
 
 struct ProviderState
@@ -40,14 +41,15 @@ struct ProviderGetUsersEvent
 class ProviderBloc : public StateHolder<ProviderState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit ProviderBloc(ProviderRepository &repository);
+    // Both must outlive the holder.
+    ProviderBloc(ProviderRepository &repository, ProviderBox &box);
 
 private:
     QCoro::Task<void> onGetProviders(const ProviderGetEvent &event);
     QCoro::Task<void> onGetUsersById(const ProviderGetUsersEvent &event);
 
     ProviderRepository &m_repository;
+    ProviderBox &m_box;
 };
 
 // The contractor of the list with that id; none when the list has none.

@@ -1,5 +1,6 @@
 #include "blocs/organisation/service_bloc.h"
 
+#include "blocs/organisation/organisation_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/organisation_repositories.h"
@@ -7,8 +8,10 @@
 
 namespace tarvik {
 
-ServiceBloc::ServiceBloc(ServiceRepository &repository) : m_repository(repository)
+ServiceBloc::ServiceBloc(ServiceRepository &repository, ServiceBox &box)
+    : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicOrganisation(), "ServiceBloc");
     on(&ServiceBloc::onGetServices);
 }
 
@@ -21,10 +24,10 @@ QCoro::Task<void> ServiceBloc::onGetServices(const ServiceGetEvent &)
     try {
         services = co_await m_repository.getServices();
         if (!services->isEmpty())
-            ServiceBox::instance().addAll(*services);
+            m_box.addAll(*services);
     } catch (const ApiError &e) {
         if (e.isSocketError())
-            services = ServiceBox::instance().getAll().values();
+            services = m_box.getAll().values();
         else
             qCWarning(lcData) << "Departments not loaded:" << e.what();
     } catch (const std::exception &e) {

@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class ServiceBox;
 class ServiceRepository;
 
 struct ServiceState
@@ -31,13 +32,14 @@ struct ServiceGetEvent
 class ServiceBloc : public StateHolder<ServiceState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit ServiceBloc(ServiceRepository &repository);
+    // Both must outlive the holder.
+    ServiceBloc(ServiceRepository &repository, ServiceBox &box);
 
 private:
     QCoro::Task<void> onGetServices(const ServiceGetEvent &event);
 
     ServiceRepository &m_repository;
+    ServiceBox &m_box;
 };
 
 // The first department of the list with that id; none when no department has it.

@@ -1,11 +1,14 @@
 #include "blocs/page/page_bloc.h"
 
+#include "blocs/page/page_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/page_repository.h"
 #include "storages/process_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicPage, logic, page)
 
 PageState PageState::copyWith(std::optional<QList<Page>> newData, StatusEnum newStatus) const
 {
@@ -16,8 +19,9 @@ PageState PageState::copyWith(std::optional<QList<Page>> newData, StatusEnum new
     return s;
 }
 
-PageBloc::PageBloc(PageRepository &repository) : m_repository(repository)
+PageBloc::PageBloc(PageRepository &repository, PageBox &box) : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicPage(), "PageBloc");
     on<PageGetEvent>(&PageBloc::onGet);
 }
 
@@ -28,11 +32,11 @@ QCoro::Task<void> PageBloc::onGet(const PageGetEvent &event)
     emitState(state().copyWith(QList<Page>{}, StatusEnum::loading));
     try {
         QList<Page> pages = co_await m_repository.getPages(event.softwareId);
-        PageBox::instance().addAll(pages);
+        m_box.addAll(pages);
         emitState(state().copyWith(std::move(pages), StatusEnum::success));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(state().copyWith(PageBox::instance().getAll().values(), StatusEnum::success));
+            emitState(state().copyWith(m_box.getAll().values(), StatusEnum::success));
         } else {
             qCWarning(lcData) << "Pages not loaded:" << e.what();
             emitState(state().copyWith(std::nullopt, StatusEnum::error));

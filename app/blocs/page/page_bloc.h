@@ -12,6 +12,7 @@
 
 namespace tarvik {
 
+class PageBox;
 class PageRepository;
 
 struct PageState
@@ -33,13 +34,14 @@ struct PageGetEvent
 class PageBloc : public StateHolder<PageState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit PageBloc(PageRepository &repository);
+    // Both must outlive the holder.
+    PageBloc(PageRepository &repository, PageBox &box);
 
 private:
     QCoro::Task<void> onGet(const PageGetEvent &event);
 
     PageRepository &m_repository;
+    PageBox &m_box;
 };
 
 // The page with that id from the loaded list; none when it is not there.

@@ -1,11 +1,14 @@
 #include "blocs/permission/permission_bloc.h"
 
+#include "blocs/permission/permission_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/permission_repository.h"
 #include "storages/access_boxes.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicPermission, logic, permission)
 
 PermissionState PermissionState::copyWith(std::optional<PermissionMap> newPermission,
                                           StatusEnum newStatus) const
@@ -17,8 +20,10 @@ PermissionState PermissionState::copyWith(std::optional<PermissionMap> newPermis
     return s;
 }
 
-PermissionBloc::PermissionBloc(PermissionRepository &repository) : m_repository(repository)
+PermissionBloc::PermissionBloc(PermissionRepository &repository, PermissionBox &box)
+    : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicPermission(), "PermissionBloc");
     on<PermissionGetEvent>(&PermissionBloc::onGet);
 }
 
@@ -30,7 +35,7 @@ QCoro::Task<void> PermissionBloc::onGet(const PermissionGetEvent &event)
         const QList<Permission> entries
                 = co_await m_repository.getPermissions(!event.authentication.eu, event.softwareId);
         PermissionMap map = buildPermission(entries, event.authentication);
-        PermissionBox::instance().addAll(entries);
+        m_box.addAll(entries);
         emitState(state().copyWith(std::move(map), StatusEnum::success));
         co_return;
     } catch (const ApiError &e) {
@@ -42,7 +47,7 @@ QCoro::Task<void> PermissionBloc::onGet(const PermissionGetEvent &event)
         offline = true;
     }
     if (offline) {
-        const QList<Permission> stored = PermissionBox::instance().getAll().values();
+        const QList<Permission> stored = m_box.getAll().values();
         emitState(state().copyWith(buildPermission(stored, event.authentication),
                                    StatusEnum::success));
     }

@@ -10,6 +10,7 @@
 
 namespace tarvik {
 
+class PermissionBox;
 class PermissionRepository;
 
 struct PermissionState
@@ -32,13 +33,14 @@ struct PermissionGetEvent
 class PermissionBloc : public StateHolder<PermissionState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit PermissionBloc(PermissionRepository &repository);
+    // Both must outlive the holder.
+    PermissionBloc(PermissionRepository &repository, PermissionBox &box);
 
 private:
     QCoro::Task<void> onGet(const PermissionGetEvent &event);
 
     PermissionRepository &m_repository;
+    PermissionBox &m_box;
 };
 
 // The map the screens check their rights against.

@@ -1,11 +1,14 @@
 #include "blocs/setting/setting_bloc.h"
 
+#include "blocs/setting/setting_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/setting_repository.h"
 #include "storages/setting_box.h"
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicSetting, logic, setting)
 
 SettingState SettingState::copyWith(std::optional<Setting> newSetting, StatusEnum newStatus) const
 {
@@ -16,8 +19,10 @@ SettingState SettingState::copyWith(std::optional<Setting> newSetting, StatusEnu
     return s;
 }
 
-SettingBloc::SettingBloc(SettingRepository &repository) : m_repository(repository)
+SettingBloc::SettingBloc(SettingRepository &repository, SettingBox &box)
+    : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicSetting(), "SettingBloc");
     on<SettingGetEvent>(&SettingBloc::onGet);
     on<SettingUpdateEvent>(&SettingBloc::onUpdate);
 }
@@ -27,11 +32,11 @@ QCoro::Task<void> SettingBloc::onGet(const SettingGetEvent &event)
     emitState(state().copyWith(std::nullopt, StatusEnum::loading));
     try {
         Setting setting = co_await m_repository.getSettings(event.softwareId);
-        SettingBox::instance().put(setting);
+        m_box.put(setting);
         emitState(state().copyWith(std::move(setting), StatusEnum::success));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(state().copyWith(SettingBox::instance().get(), StatusEnum::success));
+            emitState(state().copyWith(m_box.get(), StatusEnum::success));
         } else {
             qCWarning(lcData) << "Settings not loaded:" << e.what();
             emitState(state().copyWith(std::nullopt, StatusEnum::error));

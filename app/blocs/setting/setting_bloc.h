@@ -8,6 +8,7 @@
 
 namespace tarvik {
 
+class SettingBox;
 class SettingRepository;
 
 struct SettingState
@@ -34,14 +35,15 @@ struct SettingUpdateEvent
 class SettingBloc : public StateHolder<SettingState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit SettingBloc(SettingRepository &repository);
+    // Both must outlive the holder.
+    SettingBloc(SettingRepository &repository, SettingBox &box);
 
 private:
     QCoro::Task<void> onGet(const SettingGetEvent &event);
     QCoro::Task<void> onUpdate(const SettingUpdateEvent &event);
 
     SettingRepository &m_repository;
+    SettingBox &m_box;
 };
 
 // ---- selectors ----

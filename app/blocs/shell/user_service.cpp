@@ -6,7 +6,12 @@ namespace tarvik {
 
 std::optional<User> UserService::getUser()
 {
-    const std::optional<Authentication> session = AuthenticationBox::instance().get();
+    return getUser(AuthenticationBox::instance());
+}
+
+std::optional<User> UserService::getUser(const AuthenticationBox &box)
+{
+    const std::optional<Authentication> session = box.get();
     if (!session)
         return std::nullopt;
     User user;

@@ -8,11 +8,16 @@
 
 namespace tarvik {
 
+class AuthenticationBox;
+
 class UserService
 {
 public:
-    // From the stored session; none when nobody's session is stored. Absent names read as
-    // empty texts.
+    // From the session stored in `box`; none when nobody's session is stored. Absent names read
+    // as empty texts.
+    static std::optional<User> getUser(const AuthenticationBox &box);
+    // The same over the store in use (AuthenticationBox::instance()), for the callers that have
+    // no box of their own yet.
     static std::optional<User> getUser();
 };
 

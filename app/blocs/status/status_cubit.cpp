@@ -1,5 +1,6 @@
 #include "blocs/status/status_cubit.h"
 
+#include "blocs/status/status_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/status_repository.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicStatus, logic, status)
 
 StatusState StatusState::copyWith(std::optional<QList<Status>> newData, StatusEnum newStatus) const
 {
@@ -18,7 +21,11 @@ StatusState StatusState::copyWith(std::optional<QList<Status>> newData, StatusEn
     return s;
 }
 
-StatusCubit::StatusCubit(StatusRepository &repository) : m_repository(repository) { }
+StatusCubit::StatusCubit(StatusRepository &repository, StatusBox &box)
+    : m_repository(repository), m_box(box)
+{
+    setPublicationLog(lcLogicStatus(), "StatusCubit");
+}
 
 QCoro::Task<void> StatusCubit::getStatus(qint64 idCompany)
 {
@@ -31,12 +38,11 @@ QCoro::Task<void> StatusCubit::getStatus(qint64 idCompany)
                 return a.idx.has_value() && !b.idx.has_value();
             return *a.idx < *b.idx;
         });
-        StatusBox::instance().addAll(list);
+        m_box.addAll(list);
         emitState(state().copyWith(std::move(list), StatusEnum::success));
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
-            emitState(
-                    state().copyWith(StatusBox::instance().getAll().values(), StatusEnum::success));
+            emitState(state().copyWith(m_box.getAll().values(), StatusEnum::success));
         } else {
             qCWarning(lcData) << "Statuses not loaded:" << e.what();
             emitState(state().copyWith(QList<Status>{}, StatusEnum::error));

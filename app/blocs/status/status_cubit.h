@@ -12,6 +12,7 @@
 
 namespace tarvik {
 
+class StatusBox;
 class StatusRepository;
 
 struct StatusState
@@ -28,14 +29,15 @@ struct StatusState
 class StatusCubit : public StateHolder<StatusState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit StatusCubit(StatusRepository &repository);
+    // Both must outlive the holder.
+    StatusCubit(StatusRepository &repository, StatusBox &box);
 
     // Completes once the list is published. The holder must outlive the call.
     QCoro::Task<void> getStatus(qint64 idCompany);
 
 private:
     StatusRepository &m_repository;
+    StatusBox &m_box;
 };
 
 // ---- selectors ----

@@ -1,12 +1,16 @@
 #include "blocs/two_fa/two_fa_bloc.h"
 
+#include "blocs/two_fa/two_fa_log.h"
 #include "core/log.h"
 #include "repositories/two_fa_repository.h"
 
 namespace tarvik {
 
+TARVIK_DEFINE_LOG(lcLogicTwoFa, logic, two_fa)
+
 TwoFaBloc::TwoFaBloc(TwoFaRepository &repository) : m_repository(repository)
 {
+    setPublicationLog(lcLogicTwoFa(), "TwoFaBloc");
     on<TwoFaSaveAuthTypeEvent>(&TwoFaBloc::onSaveAuth);
     on<TwoFaSaveCodeEvent>(&TwoFaBloc::onSaveCode);
     on<TwoFaSaveRememberEvent>(&TwoFaBloc::onSaveRemember);

@@ -1,5 +1,6 @@
 #include "blocs/user/user_bloc.h"
 
+#include "blocs/user/user_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/user_repository.h"
@@ -7,8 +8,11 @@
 
 namespace tarvik {
 
-UserBloc::UserBloc(UserRepository &repository) : m_repository(repository)
+TARVIK_DEFINE_LOG(lcLogicUser, logic, user)
+
+UserBloc::UserBloc(UserRepository &repository, UserBox &box) : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicUser(), "UserBloc");
     on(&UserBloc::onGetByCompany);
     on(&UserBloc::onGetUsers);
 }
@@ -22,7 +26,7 @@ QCoro::Task<void> UserBloc::onGetUsers(const UserGetEvent &event)
     emitState(std::move(loading));
     try {
         const QList<User> users = co_await m_repository.getUsers(companyId);
-        UserBox::instance().addAll(users);
+        m_box.addAll(users);
         QList<User> enabled;
         for (const User &u : users) {
             if (u.enable.value_or(false))
@@ -39,7 +43,7 @@ QCoro::Task<void> UserBloc::onGetUsers(const UserGetEvent &event)
         if (e.isSocketError()) {
             // Offline: everyone of that company kept on the device, enabled or not.
             s.companyId = companyId;
-            for (const User &u : UserBox::instance().getAll().values()) {
+            for (const User &u : m_box.getAll().values()) {
                 if (u.companyId == companyId)
                     s.data.append(u);
             }
@@ -71,12 +75,12 @@ QCoro::Task<void> UserBloc::onGetByCompany(const UserGetByCompanyEvent &event)
     StatusEnum status = StatusEnum::success;
     try {
         users = co_await m_repository.getUsersByCompany(companyId);
-        UserBox::instance().addAll(*users);
+        m_box.addAll(*users);
     } catch (const ApiError &e) {
         if (e.isSocketError()) {
             // Offline: the people of that company kept on the device.
             QList<User> stored;
-            for (const User &u : UserBox::instance().getAll().values()) {
+            for (const User &u : m_box.getAll().values()) {
                 if (u.companyId == companyId)
                     stored.append(u);
             }

@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class UserBox;
 class UserRepository;
 
 struct UserState
@@ -44,14 +45,15 @@ struct UserGetEvent
 class UserBloc : public StateHolder<UserState>
 {
 public:
-    // `repository` must outlive the holder.
-    explicit UserBloc(UserRepository &repository);
+    // Both must outlive the holder.
+    UserBloc(UserRepository &repository, UserBox &box);
 
 private:
     QCoro::Task<void> onGetByCompany(const UserGetByCompanyEvent &event);
     QCoro::Task<void> onGetUsers(const UserGetEvent &event);
 
     UserRepository &m_repository;
+    UserBox &m_box;
     QSet<qint64> m_loading;
 };
 

@@ -1,5 +1,6 @@
 #include "blocs/workflow/workflow_bloc.h"
 
+#include "blocs/workflow/workflow_log.h"
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/workflow_repository.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace tarvik {
+
+TARVIK_DEFINE_LOG(lcLogicWorkflow, logic, workflow)
 
 WorkflowState WorkflowState::copyWith(std::optional<QList<Workflow>> newData,
                                       StatusEnum newStatus) const
@@ -22,6 +25,7 @@ WorkflowState WorkflowState::copyWith(std::optional<QList<Workflow>> newData,
 WorkflowBloc::WorkflowBloc(WorkflowRepository &repository, WorkflowBox &box)
     : m_repository(repository), m_box(box)
 {
+    setPublicationLog(lcLogicWorkflow(), "WorkflowBloc");
     on<WorkflowGetEvent>(&WorkflowBloc::onGet);
 }
 
@@ -81,6 +85,7 @@ TableauState TableauState::copyWith(std::optional<StatusEnum> newStatus,
 
 TableauBloc::TableauBloc()
 {
+    setPublicationLog(lcLogicWorkflow(), "TableauBloc");
     on<TableauAddRowEvent>(&TableauBloc::onAddRow);
     on<TableauClearRowEvent>(&TableauBloc::onClearRow);
 }

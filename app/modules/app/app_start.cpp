@@ -165,15 +165,16 @@ StartSteps StartSteps::standard(const StartContext &context)
         if (!signInSlot())
             signInSlot() = std::make_unique<SignInSide>(api, context.platform, context.variables);
         SignInSide &signIn = *signInSlot();
-        ShellServices shell;
-        shell.authentication = signIn.repository.get();
-        shell.records = &signIn.records;
-        shell.clock = &signIn.clock;
-        shell.connectivity
-                = context.platform ? context.platform->get<ConnectivityMonitor>() : nullptr;
-        shell.deepLinks = context.platform ? context.platform->get<DeepLinkSource>() : nullptr;
-        shell.speedProbe = signIn.speedProbe.get();
-        shell.hubSite = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString());
+        const ShellServices shell{
+                .signIn = ShellSignIn{*signIn.repository, signIn.records, signIn.clock},
+                .connectivity
+                = context.platform ? context.platform->get<ConnectivityMonitor>() : nullptr,
+                .deepLinks = partOr<NoDeepLinks, DeepLinkSource>(
+                        context.platform ? context.platform->get<DeepLinkSource>() : nullptr),
+                .speedProbe = *signIn.speedProbe,
+                .hubSite
+                = getSiteFromBaseUrl(Environment::instance().apiHost()).value_or(QString()),
+        };
         auto root = std::make_unique<AppView>(*context.window, api, screens, *translationSlot(),
                                               Store::shared(), shell);
         root->navigator().pushAndRemoveAll(QStringLiteral("/"));

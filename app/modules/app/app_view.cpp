@@ -54,15 +54,20 @@ AppView::AppView(QWidget &window, ApiClient &api, const ScreenServices &screens,
                             uiText(u"Enregistrement local impossible : %1").arg(box),
                             NoticeKind::Error);
             });
-    if (shell.authentication && shell.records && shell.clock) {
-        provideSignInServices(m_registry, *shell.authentication, *shell.records, *shell.clock);
-        AppContentServices services{m_registry, *m_navigator, *shell.records};
-        services.notify = m_notify;
-        services.connectivity = shell.connectivity;
-        services.deepLinks = shell.deepLinks;
-        services.translations = &translations;
-        services.speedProbe = shell.speedProbe;
-        services.hubSite = shell.hubSite;
+    if (const std::optional<ShellSignIn> &signIn = shell.signIn) {
+        provideSignInServices(m_registry, signIn->authentication, signIn->records, signIn->clock);
+        AppContentServices services{
+                .registry = m_registry,
+                .navigator = *m_navigator,
+                .records = signIn->records,
+                .store = store,
+                .notify = *m_notify,
+                .connectivity = partOr<NoConnectivityMonitor>(shell.connectivity),
+                .deepLinks = shell.deepLinks,
+                .speedProbe = shell.speedProbe,
+                .translations = &translations,
+                .hubSite = shell.hubSite,
+        };
         QPointer<QWidget> shown(&window);
         services.onlineChanged = [shown](bool online) {
             if (shown)

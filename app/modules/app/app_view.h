@@ -2,8 +2,11 @@
 
 #include "core/registry.h"
 #include "modules/app/routes.h"
+#include "modules/app/shell_context.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace tarvik {
 
@@ -11,25 +14,29 @@ class ApiClient;
 class AppContent;
 class AuthenticationRepository;
 class Clock;
-class ConnectionSpeedProbe;
-class ConnectivityMonitor;
-class DeepLinkSource;
 class SignInRecords;
 class StackedNavigator;
 class Store;
 class TranslationService;
 class WindowNotify;
 
-// The entry point's sign-in side and the native services the shell listens to. Without a
-// repository the view runs no sign-in routing.
+// The entry point's sign-in side.
+struct ShellSignIn
+{
+    AuthenticationRepository &authentication;
+    SignInRecords &records;
+    const Clock &clock;
+};
+
+// The sign-in side and the native services the shell listens to. Without a sign-in side the
+// view runs no sign-in routing.
 struct ShellServices
 {
-    AuthenticationRepository *authentication = nullptr;
-    SignInRecords *records = nullptr;
-    const Clock *clock = nullptr;
+    std::optional<ShellSignIn> signIn = std::nullopt;
+    // Also served to the screens that follow it themselves; none when the platform has none.
     ConnectivityMonitor *connectivity = nullptr;
-    DeepLinkSource *deepLinks = nullptr;
-    ConnectionSpeedProbe *speedProbe = nullptr;
+    DeepLinkSource &deepLinks = absentPart<NoDeepLinks>();
+    ConnectionSpeedProbe &speedProbe = absentPart<NoSpeedProbe>();
     // The site key of the company server's hub topic; empty for a server without one.
     QString hubSite;
 };

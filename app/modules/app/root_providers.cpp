@@ -26,6 +26,7 @@
 #include "blocs/process_list/process_list_services.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/two_fa/two_fa_bloc.h"
@@ -162,26 +163,31 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<DataRepository>(registry);
     registry.provide<EquipmentGeneralTabRepository>();
     // The box classes, over the store in use now: the program's, or the one a test put in place.
-    provideBoxes(registry, boxStore());
+    Store &store = boxStore();
+    provideBoxes(registry, store);
 
     // State holders of the shell. The sign-in ones come with provideSignInServices.
-    registry.factory<PageBloc>(
-            [](Registry &r) { return std::make_unique<PageBloc>(r.get<PageRepository>()); });
+    registry.factory<PageBloc>([](Registry &r) {
+        return std::make_unique<PageBloc>(r.get<PageRepository>(), r.get<PageBox>());
+    });
     registry.provide<DrawerBloc>();
     registry.factory<WorkflowBloc>([](Registry &r) {
-        return std::make_unique<WorkflowBloc>(r.get<WorkflowRepository>(), WorkflowBox::instance());
+        return std::make_unique<WorkflowBloc>(r.get<WorkflowRepository>(), r.get<WorkflowBox>());
     });
     registry.provide<TableauBloc>();
     registry.factory<DocumentBloc>([](Registry &r) {
         return std::make_unique<DocumentBloc>(r.get<DocumentRepository>(), r.get<DocumentBox>());
     });
     registry.factory<PermissionBloc>([](Registry &r) {
-        return std::make_unique<PermissionBloc>(r.get<PermissionRepository>());
+        return std::make_unique<PermissionBloc>(r.get<PermissionRepository>(),
+                                                r.get<PermissionBox>());
     });
-    registry.factory<SettingBloc>(
-            [](Registry &r) { return std::make_unique<SettingBloc>(r.get<SettingRepository>()); });
-    registry.factory<StatusCubit>(
-            [](Registry &r) { return std::make_unique<StatusCubit>(r.get<StatusRepository>()); });
+    registry.factory<SettingBloc>([](Registry &r) {
+        return std::make_unique<SettingBloc>(r.get<SettingRepository>(), r.get<SettingBox>());
+    });
+    registry.factory<StatusCubit>([](Registry &r) {
+        return std::make_unique<StatusCubit>(r.get<StatusRepository>(), r.get<StatusBox>());
+    });
     registry.provide<MenuBloc>();
     registry.factory<LanguageBloc>([](Registry &r) {
         return std::make_unique<LanguageBloc>(r.get<LanguageRepository>(),
@@ -189,7 +195,8 @@ void provideRootServices(Registry &registry, ApiClient &api)
     });
     registry.factory<TwoFaBloc>(
             [](Registry &r) { return std::make_unique<TwoFaBloc>(r.get<TwoFaRepository>()); });
-    registry.provide<EmailSuggestionBloc>();
+    registry.factory<ShellModeBloc>(
+            [&boxes = store](Registry &) { return std::make_unique<ShellModeBloc>(boxes); });
     // The one replay of the work kept on the device, with every feature's queues.
     registry.factory<offline::OfflineReplay>([](Registry &r) {
         auto replay = std::make_unique<offline::OfflineReplay>();
@@ -218,23 +225,27 @@ void provideRootServices(Registry &registry, ApiClient &api)
                 r.get<EquipmentRepository>(), r.get<FichierRepository>(),
                 r.get<ProcessRepository>(), r.get<Navigator>(), r.get<Notify>(), services);
     });
-    registry.factory<UserBloc>(
-            [](Registry &r) { return std::make_unique<UserBloc>(r.get<UserRepository>()); });
-    registry.factory<ProviderBloc>([](Registry &r) {
-        return std::make_unique<ProviderBloc>(r.get<ProviderRepository>());
+    registry.factory<UserBloc>([](Registry &r) {
+        return std::make_unique<UserBloc>(r.get<UserRepository>(), r.get<UserBox>());
     });
-    registry.factory<ServiceBloc>(
-            [](Registry &r) { return std::make_unique<ServiceBloc>(r.get<ServiceRepository>()); });
+    registry.factory<ProviderBloc>([](Registry &r) {
+        return std::make_unique<ProviderBloc>(r.get<ProviderRepository>(), r.get<ProviderBox>());
+    });
+    registry.factory<ServiceBloc>([](Registry &r) {
+        return std::make_unique<ServiceBloc>(r.get<ServiceRepository>(), r.get<ServiceBox>());
+    });
     // The form's workflow models and suppliers.
     registry.factory<ProcessFormCatalogs>([](Registry &r) {
         return std::make_unique<ProcessFormCatalogs>(r.get<WorkflowBloc>(),
                                                      r.get<SupplierRepository>());
     });
     registry.factory<AuthorizationBloc>([](Registry &r) {
-        return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>());
+        return std::make_unique<AuthorizationBloc>(r.get<AuthorizationRepository>(),
+                                                   r.get<AuthorizationSchemaBox>());
     });
-    registry.factory<MercureBloc>(
-            [](Registry &r) { return std::make_unique<MercureBloc>(r.get<MercureRepository>()); });
+    registry.factory<MercureBloc>([&boxes = store](Registry &r) {
+        return std::make_unique<MercureBloc>(r.get<MercureRepository>(), boxes);
+    });
 
     // What the shell runs for each feature, and what it watches of the engine and the hub.
     registry.factory<ShellSteps>([](Registry &) {
@@ -283,8 +294,12 @@ void provideSignInServices(Registry &registry, AuthenticationRepository &reposit
 {
     registry.use<AuthenticationRepository>(repository);
     registry.use<SignInRecords>(records);
-    registry.factory<AuthenticationBloc>([&repository, &clock, firstStatusDelayMs](Registry &) {
-        return std::make_unique<AuthenticationBloc>(repository, clock, firstStatusDelayMs);
+    registry.factory<AuthenticationBloc>([&repository, &clock, firstStatusDelayMs](Registry &r) {
+        return std::make_unique<AuthenticationBloc>(repository, r.get<AuthenticationBox>(), clock,
+                                                    firstStatusDelayMs);
+    });
+    registry.factory<EmailSuggestionBloc>([](Registry &r) {
+        return std::make_unique<EmailSuggestionBloc>(r.get<EmailSuggestionBox>());
     });
     registry.factory<LoginBloc>([&repository, &records](Registry &r) {
         return std::make_unique<LoginBloc>(repository, records, r.get<EmailSuggestionBloc>());

@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "database/box.h"
 #include "database/store.h"
-#include "storages/abstract_box.h"
 #include "storages/store_layout.h"
 
 namespace tarvik {
@@ -12,23 +11,23 @@ namespace {
 
 const QString kCache = QStringLiteral("cache");
 
-Box *openBox(const QString &name)
+Box *openBox(Store &store, const QString &name)
 {
     const BoxLayoutEntry *entry = storeBox(name);
-    if (!entry || !boxStore().isOpen(name))
+    if (!entry || !store.isOpen(name))
         return nullptr;
-    return &boxStore().box(name, entry->kind);
+    return &store.box(name, entry->kind);
 }
 
-std::optional<Value> cacheValue(const QString &key)
+std::optional<Value> cacheValue(Store &store, const QString &key)
 {
-    Box *cache = openBox(kCache);
+    Box *cache = openBox(store, kCache);
     return cache ? cache->find(MapKey(key)) : std::nullopt;
 }
 
-Box *openCache(const QString &key)
+Box *openCache(Store &store, const QString &key)
 {
-    Box *cache = openBox(kCache);
+    Box *cache = openBox(store, kCache);
     if (!cache)
         qCWarning(lcStore) << "The cache box is not open:" << key << "not written";
     return cache;
@@ -38,53 +37,45 @@ Box *openCache(const QString &key)
 
 namespace shell_cache {
 
-bool contains(const QString &key)
+bool contains(Store &store, const QString &key)
 {
-    const std::optional<Value> v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(store, key);
     return v && !v->isNull();
 }
 
-QString text(const QString &key)
+QString text(Store &store, const QString &key)
 {
-    const std::optional<Value> v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(store, key);
     return v && v->isText() ? v->toText() : QString();
 }
 
-std::optional<qint64> integer(const QString &key)
+std::optional<qint64> integer(Store &store, const QString &key)
 {
-    const std::optional<Value> v = cacheValue(key);
+    const std::optional<Value> v = cacheValue(store, key);
     if (v && v->isInt())
         return v->toInt();
     return std::nullopt;
 }
 
-void write(const QString &key, const Value &value)
+void write(Store &store, const QString &key, const Value &value)
 {
-    if (Box *cache = openCache(key))
-        boxStore().writeReports().detach(cache->put(MapKey(key), value), kCache,
-                                         QStringLiteral("put"));
+    if (Box *cache = openCache(store, key))
+        store.writeReports().detach(cache->put(MapKey(key), value), kCache, QStringLiteral("put"));
 }
 
-void remove(const QString &key)
+void remove(Store &store, const QString &key)
 {
-    if (Box *cache = openCache(key))
-        boxStore().writeReports().detach(cache->deleteKey(MapKey(key)), kCache,
-                                         QStringLiteral("delete"));
-}
-
-void watch(const QString &key, const QObject *context, std::function<void()> onChange)
-{
-    if (Box *cache = openBox(kCache))
-        cache->watch({MapKey(key)}, context,
-                     [onChange = std::move(onChange)](const BoxEvent &) { onChange(); });
+    if (Box *cache = openCache(store, key))
+        store.writeReports().detach(cache->deleteKey(MapKey(key)), kCache,
+                                    QStringLiteral("delete"));
 }
 
 } // namespace shell_cache
 
-bool isEmptyDataProcessToSync()
+bool isEmptyDataProcessToSync(Store &store)
 {
     for (const char *name : {"processCreation", "processData", "processAction"}) {
-        Box *box = openBox(QString::fromLatin1(name));
+        Box *box = openBox(store, QString::fromLatin1(name));
         if (!box) {
             qCWarning(lcStore) << "Queue box not open, counted as empty:" << name;
             continue;

@@ -1,39 +1,34 @@
 #pragma once
 
-// The shell's entries in the "cache" box (the pending link and chat, the offline mode) and the
-// state of the process queues.
+// The shell's entries in the "cache" box (the pending link and chat; the offline mode is
+// ShellModeBloc's) and the state of the process queues.
 
 #include "core/value.h"
 
 #include <QString>
 
-#include <functional>
-
 #include <optional>
-
-class QObject;
 
 namespace tarvik {
 
+class Store;
+
+// Each reads or writes the boxes of `store`.
 namespace shell_cache {
 inline const QString link = QStringLiteral("link");
 inline const QString navigateChat = QStringLiteral("navigateChat");
-inline const QString offlineMode = QStringLiteral("offlineMode");
 
 // True when the key holds a value other than null.
-bool contains(const QString &key);
+bool contains(Store &store, const QString &key);
 // Empty, or none, when the key holds no value of that kind.
-QString text(const QString &key);
-std::optional<qint64> integer(const QString &key);
+QString text(Store &store, const QString &key);
+std::optional<qint64> integer(Store &store, const QString &key);
 // Logged when the box is not open.
-void write(const QString &key, const Value &value);
-void remove(const QString &key);
-// Calls `onChange` at each change of the key while `context` lives; nothing while the box is
-// not open.
-void watch(const QString &key, const QObject *context, std::function<void()> onChange);
+void write(Store &store, const QString &key, const Value &value);
+void remove(Store &store, const QString &key);
 } // namespace shell_cache
 
 // True when the process creation, update and action queues hold nothing.
-bool isEmptyDataProcessToSync();
+bool isEmptyDataProcessToSync(Store &store);
 
 } // namespace tarvik

@@ -44,15 +44,15 @@ ShellLinks::ShellLinks(ShellContext &context, ShellMenu &menu, QObject *parent)
 
 void ShellLinks::start()
 {
-    if (DeepLinkSource *deepLinks = m_context.services.deepLinks)
-        m_deepLinkSubscription = deepLinks->onLink([this](const QUrl &url) { openAppLink(url); });
+    m_deepLinkSubscription
+            = m_context.services.deepLinks.onLink([this](const QUrl &url) { openAppLink(url); });
     m_context.services.registry.get<MessagingCalls>().startNotificationListeners();
 }
 
 void ShellLinks::openAfterSignIn()
 {
-    navigateDeepLink(shell_cache::text(shell_cache::link), true);
-    navigateChat(shell_cache::integer(shell_cache::navigateChat));
+    navigateDeepLink(shell_cache::text(m_context.services.store, shell_cache::link), true);
+    navigateChat(shell_cache::integer(m_context.services.store, shell_cache::navigateChat));
 }
 
 void ShellLinks::openAppLink(const QUrl &url)
@@ -64,7 +64,7 @@ void ShellLinks::openAppLink(const QUrl &url)
         return;
     }
     navigateDeepLink(link, false);
-    shell_cache::write(shell_cache::link, Value(link));
+    shell_cache::write(m_context.services.store, shell_cache::link, Value(link));
 }
 
 void ShellLinks::navigateDeepLink(const QString &link, bool afterSignIn)
@@ -74,7 +74,7 @@ void ShellLinks::navigateDeepLink(const QString &link, bool afterSignIn)
     const std::optional<ProcessLink> target = parseProcessLink(link);
     if (!target) {
         qCInfo(lcApp) << "The stored link opens no process and is dropped";
-        shell_cache::remove(shell_cache::link);
+        shell_cache::remove(m_context.services.store, shell_cache::link);
         m_context.rebuild();
         return;
     }
@@ -85,7 +85,7 @@ void ShellLinks::navigateDeepLink(const QString &link, bool afterSignIn)
             [self, afterSignIn](const Value &) {
                 if (!self)
                     return;
-                shell_cache::remove(shell_cache::link);
+                shell_cache::remove(self->m_context.services.store, shell_cache::link);
                 if (afterSignIn)
                     self->m_menu.buildBehind();
             });

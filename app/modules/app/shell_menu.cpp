@@ -34,8 +34,9 @@ bool ShellMenu::build()
     // The loads of a signed-out session stay in their holders: they build no menu.
     const bool signedIn
             = r.get<AuthenticationBloc>().state().status == AuthenticationStatus::authenticated;
-    if (signedIn && !m_context.sessionExpired && !shell_cache::contains(shell_cache::link)
-        && !shell_cache::contains(shell_cache::navigateChat) && ready
+    if (signedIn && !m_context.sessionExpired
+        && !shell_cache::contains(m_context.services.store, shell_cache::link)
+        && !shell_cache::contains(m_context.services.store, shell_cache::navigateChat) && ready
         && !r.get<LoginBloc>().state().isNavigated)
         addMenu(r, m_context.services.navigator, m_context.services.translations, true);
     return ready;

@@ -2,6 +2,7 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/shell/feature_calls.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "core/async.h"
 #include "core/json.h"
@@ -58,18 +59,16 @@ void ShellSync::tellWorkKept()
     if (m_lastKeptNoticeMs && now - m_lastKeptNoticeMs < kKeptNoticeEveryMs)
         return;
     m_lastKeptNoticeMs = now;
-    if (m_context.services.notify)
-        m_context.services.notify->showGlobalSnackBar(
-                uiText(u"Enregistré sur l'appareil : envoi au retour du réseau"), NoticeKind::Info,
-                kConnectivityNoticeMs);
+    m_context.services.notify.showGlobalSnackBar(
+            uiText(u"Enregistré sur l'appareil : envoi au retour du réseau"), NoticeKind::Info,
+            kConnectivityNoticeMs);
 }
 
 void ShellSync::start()
 {
     startDetached(initConnectivity(), "connectivity check");
-    if (ConnectivityMonitor *connectivity = m_context.services.connectivity)
-        m_connectivityChanges = connectivity->onChanged(
-                [this](const ConnectivityResult &result) { updateConnectionStatus(result); });
+    m_connectivityChanges = m_context.services.connectivity.onChanged(
+            [this](const ConnectivityResult &result) { updateConnectionStatus(result); });
 }
 
 bool ShellSync::mayReachServer() const
@@ -89,15 +88,10 @@ QString ShellSync::hubTopic() const
 QCoro::Task<void> ShellSync::initConnectivity()
 {
     QPointer<ShellSync> self(this);
-    ConnectivityMonitor *connectivity = m_context.services.connectivity;
-    if (!connectivity) {
-        qCWarning(lcApp) << "No connectivity service: the device counts as offline";
-        m_context.notifyError(uiText(u"Couldn't check connectivity status"), kConnectivityNoticeMs);
-        co_return;
-    }
+    ConnectivityMonitor &connectivity = m_context.services.connectivity;
     ConnectivityResult result;
     try {
-        result = co_await connectivity->check();
+        result = co_await connectivity.check();
     } catch (const PlatformError &e) {
         qCWarning(lcApp) << "Connectivity not read:" << e.what();
         if (self)
@@ -120,15 +114,16 @@ void ShellSync::updateConnectionStatus(const ConnectivityResult &result)
         m_context.rebuild();
         return;
     }
+    ShellModeBloc &mode = m_context.services.registry.get<ShellModeBloc>();
     if (isOnline(result)) {
-        shell_cache::write(shell_cache::offlineMode, Value(false));
+        mode.add(ShellOfflineModeEvent{false});
         syncTasks();
         if (!m_hub.active()) {
             holdConnectivity(result);
             startHub();
         }
     } else {
-        shell_cache::write(shell_cache::offlineMode, Value(true));
+        mode.add(ShellOfflineModeEvent{true});
         m_hub.cancel();
     }
     holdConnectivity(result);
@@ -157,7 +152,7 @@ void ShellSync::syncTasks()
     // a process created offline needs its server id, so with process work queued the other
     // replays follow the process replay's end: on synced through followEngineStatus, on
     // syncError (an entry refused, or the server lost) through the watch below.
-    if (isEmptyDataProcessToSync()) {
+    if (isEmptyDataProcessToSync(m_context.services.store)) {
         syncDataDepend();
     } else {
         const auto watch = std::make_shared<Subscription>();
@@ -214,8 +209,8 @@ QCoro::Task<void> ShellSync::startMercure()
     if (hasNone(m_connectivity))
         co_return;
     QPointer<ShellSync> self(this);
-    ConnectionSpeedProbe *probe = m_context.services.speedProbe;
-    const double rate = probe ? co_await probe->measure() : 0.0;
+    ConnectionSpeedProbe &probe = m_context.services.speedProbe;
+    const double rate = co_await probe.measure();
     if (!self)
         co_return;
     if (rate <= 2.0) {
@@ -271,8 +266,7 @@ void ShellSync::onHubChanged()
     if (!differs || hub.status() != StatusEnum::success || !completed)
         return;
     m_context.steps.afterHubReplay.run(m_context.services.registry);
-    if (m_context.services.notify)
-        m_context.services.notify->showSnackBar(uiText(u"Data loaded successfully"));
+    m_context.services.notify.showSnackBar(uiText(u"Data loaded successfully"));
 }
 
 } // namespace tarvik

@@ -190,9 +190,8 @@ QCoro::Task<void> SignInRouting::navigateLogin(AuthenticationState state,
             co_return;
         }
         // Opened on what this device stored: the user is told, as the loads will not refresh.
-        if (m_context.services.registry.get<AuthenticationRepository>().signedInOffline()
-            && m_context.services.notify)
-            m_context.services.notify->showGlobalSnackBar(
+        if (m_context.services.registry.get<AuthenticationRepository>().signedInOffline())
+            m_context.services.notify.showGlobalSnackBar(
                     uiText(u"Le serveur ne peut pas être joint : vous travaillez hors ligne, "
                            u"sur les données de cet appareil."),
                     NoticeKind::Info, kOfflineNoticeMs);

@@ -1,11 +1,11 @@
 #include "modules/process/process_footer_view.h"
 
 #include "blocs/process_form/process_formula_bloc.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "components/shared/buttons.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
-#include "modules/app/shell_cache.h"
 #include "modules/process/process_names.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_layout.h"
@@ -105,7 +105,9 @@ ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 step
             m_services.form.authentication,
             [](const AuthenticationState &s) { return s.authentication; },
             [this](const auto &, const auto &) { m_queueRebuild(); });
-    shell_cache::watch(shell_cache::offlineMode, this, [this] { m_queueRebuild(); });
+    if (m_services.shellMode)
+        watch(*m_services.shellMode, this, &selectOfflineMode,
+              [this](bool, bool) { m_queueRebuild(); });
     rebuild();
 }
 

@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class GammeBloc;
+class ShellModeBloc;
 class SignaturePadController;
 class Notify;
 class ProcessLayoutFooter;
@@ -33,6 +34,8 @@ struct ProcessFooterServices
     // Opens the signature dialog, whose completion hands the signature and the action to the
     // engine; the pad dialog over the bar when none is given.
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
+    // The shell's offline mode, re-planned on at each change; without it only setOffline does.
+    const ShellModeBloc *shellMode = nullptr;
 };
 
 class ProcessFooterView final : public QWidget

@@ -10,6 +10,7 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/process_form/process_realtime_feed.h"
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/shell/shell_mode_bloc.h"
 #include "blocs/user/user_bloc.h"
 #include "components/routes/screen_parts.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
@@ -123,12 +124,13 @@ ProcessScreenServices ProcessScreenServices::from(Registry &registry, Navigator 
     s.hub = registry.peek<HubSubscriber>();
     s.authentication = registry.peek<AuthenticationRepository>();
     s.connectivity = registry.peek<ConnectivityMonitor>();
+    s.shellMode = &registry.get<ShellModeBloc>();
     return s;
 }
 
 ProcessFooterServices ProcessScreenServices::footer() const
 {
-    return {form, notify, routines, openSignature};
+    return {form, notify, routines, openSignature, shellMode};
 }
 
 // ---- the tabs of a step filled once per tab ----

@@ -74,6 +74,8 @@ struct ProcessScreenServices
     // The event loop's when null.
     Timers *timers = nullptr;
     std::function<void(const FooterSignatureRequest &)> openSignature = {};
+    // The shell's offline mode, which the action bar re-plans on.
+    const ShellModeBloc *shellMode = nullptr;
     // The route table has the conversation screen: only then does the chat button show.
     bool chatAvailable = false;
 

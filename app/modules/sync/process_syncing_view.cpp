@@ -80,6 +80,12 @@ QLabel *syncingLine(const QString &text, const char *name, QWidget *parent)
 
 } // namespace
 
+Timers &syncingEventLoopTimers()
+{
+    static EventLoopTimers timers;
+    return timers;
+}
+
 ProcessSyncingServices ProcessSyncingServices::from(Registry &registry, Navigator &navigator,
                                                     Notify &notify)
 {
@@ -89,10 +95,8 @@ ProcessSyncingServices ProcessSyncingServices::from(Registry &registry, Navigato
 
 ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget *parent)
     : QWidget(parent), m_services(services),
-      m_ownTimers(services.timers ? nullptr : std::make_unique<EventLoopTimers>()),
-      m_timers(services.timers ? services.timers : m_ownTimers.get()),
       m_controller(ProcessSyncingControls{services.replay, services.menu, services.drawer,
-                                          services.navigator, services.notify, *m_timers}),
+                                          services.navigator, services.notify, services.timers}),
       m_tick(new QTimer(this))
 {
     setObjectName(QStringLiteral("page"));
@@ -178,7 +182,7 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
     connect(m_tick, &QTimer::timeout, m_pictureArea, [this] { m_pictureArea->update(); });
     QPointer<ProcessSyncingView> self(this);
-    m_timers->singleShot(kTurningLimitMs, [self] {
+    m_services.timers.singleShot(kTurningLimitMs, [self] {
         if (!self)
             return;
         self->m_turnedLong = true;

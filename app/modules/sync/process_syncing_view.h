@@ -33,6 +33,9 @@ namespace offline {
 class OfflineReplay;
 }
 
+// Qt's timers on the event loop, for the screens given no timers of their own.
+Timers &syncingEventLoopTimers();
+
 struct ProcessSyncingServices
 {
     const MenuBloc &menu;
@@ -40,8 +43,8 @@ struct ProcessSyncingServices
     offline::OfflineReplay &replay;
     Navigator &navigator;
     Notify &notify;
-    // The screen's own delays (the way out, the end of the turning); the event loop's when null.
-    Timers *timers = nullptr;
+    // The screen's own delays (the way out, the end of the turning).
+    Timers &timers = syncingEventLoopTimers();
 
     static ProcessSyncingServices from(Registry &registry, Navigator &navigator, Notify &notify);
 };
@@ -79,8 +82,6 @@ private:
     void stopTurning();
 
     ProcessSyncingServices m_services;
-    std::unique_ptr<Timers> m_ownTimers;
-    Timers *m_timers;
     ProcessSyncingController m_controller;
     QTimer *m_tick;
     qint64 m_startedMs = 0;

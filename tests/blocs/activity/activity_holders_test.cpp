@@ -56,7 +56,8 @@ TEST_F(ActivityHoldersTest, TheListComesFromTheServerOrOfflineFromTheDeviceAndKe
     server.route("GET", "/api/activite/gets",
                  FakeAnswer::json(QByteArray(R"([{"id": 3, "libelle": "Tournée vannes"},
                                                  {"id": 4, "libelle": "Relevé compteurs"}])")));
-    ActivityBloc bloc(activities, instances);
+    ActivityBox activityBox{*store};
+    ActivityBloc bloc(activities, instances, activityBox);
     ActivityBlocState held;
     held.activityInstance = instanceNumbered(71);
     bloc.emitState(held);
@@ -68,7 +69,7 @@ TEST_F(ActivityHoldersTest, TheListComesFromTheServerOrOfflineFromTheDeviceAndKe
 
     // Offline: the activities the device kept, with success.
     client.setBaseUrl(unreachableBaseUrl());
-    ActivityBloc offline(activities, instances);
+    ActivityBloc offline(activities, instances, activityBox);
     offline.add(ActivityGetEvent{});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);

@@ -448,7 +448,7 @@ TEST_F(EquipmentBlocTest, ALogoutKeepsTheEquipmentWithQueuedEditsForTheirAuthor)
     edit(std::make_shared<UpdateNameAction>("Pompe 2"));
     settle();
     replay->stampAuthors();
-    AuthenticationBloc::emptyPerCompanyBoxes();
+    AuthenticationBloc::emptyPerCompanyBoxes(*store);
     EXPECT_EQ(queuedKeys(7), QStringList{"nom"});
     EXPECT_FALSE(stored(9));
 

@@ -38,11 +38,13 @@ protected:
     {
         StoreAndServerSetup::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        bloc = std::make_unique<MercureBloc>(repository, *store, clock);
         server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     }
     void TearDown() override
     {
-        runSync(bloc.idle());
+        if (bloc)
+            runSync(bloc->idle());
         StoreAndServerSetup::TearDown();
     }
 
@@ -53,18 +55,18 @@ protected:
     }
     void start()
     {
-        bloc.add(MercureStartEvent{});
-        runSync(bloc.idle());
+        bloc->add(MercureStartEvent{});
+        runSync(bloc->idle());
     }
     void parse(const char *json)
     {
-        bloc.add(MercureParseEvent{jsonObject(json)});
-        runSync(bloc.idle());
+        bloc->add(MercureParseEvent{jsonObject(json)});
+        runSync(bloc->idle());
     }
 
     MercureRepository repository{client};
     FixedClock clock{kNowMs};
-    MercureBloc bloc{repository, &clock};
+    std::unique_ptr<MercureBloc> bloc;
 };
 
 TEST_F(MercureBlocTest, AStartAsksForTheChangesSinceTheLastReplayAndKeepsItsTime)
@@ -73,7 +75,7 @@ TEST_F(MercureBlocTest, AStartAsksForTheChangesSinceTheLastReplayAndKeepsItsTime
     ASSERT_EQ(server.requestsTo("/api/mercure/dispatch").size(), 1);
     EXPECT_EQ(server.lastRequest().rawTarget, "/api/mercure/dispatch");
     EXPECT_EQ(lastUpdated(), Value(kNowMs));
-    EXPECT_EQ(bloc.state(), (MercureState{false, StatusEnum::loading}));
+    EXPECT_EQ(bloc->state(), (MercureState{false, StatusEnum::loading}));
 
     clock.advance(5000);
     start();
@@ -87,7 +89,7 @@ TEST_F(MercureBlocTest, AFailedStartLeavesTheReplayTimeForTheNextOne)
     runSync(cache().put(MapKey(QStringLiteral("lastUpdated")), Value(qint64(77))));
     server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}"), 500));
     start();
-    EXPECT_EQ(bloc.state(), (MercureState{false, StatusEnum::error}));
+    EXPECT_EQ(bloc->state(), (MercureState{false, StatusEnum::error}));
     EXPECT_EQ(lastUpdated(), Value(qint64(77)));
 
     // A stored time that is not a number asks nothing.
@@ -95,13 +97,13 @@ TEST_F(MercureBlocTest, AFailedStartLeavesTheReplayTimeForTheNextOne)
     runSync(cache().put(MapKey(QStringLiteral("lastUpdated")), Value(QStringLiteral("soon"))));
     start();
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(bloc.state().status, StatusEnum::error);
+    EXPECT_EQ(bloc->state().status, StatusEnum::error);
 
     // A later start can succeed.
     runSync(cache().put(MapKey(QStringLiteral("lastUpdated")), Value(qint64(77))));
     server.route("GET", "/api/mercure/dispatch", FakeAnswer::json(QByteArray("{}")));
     start();
-    EXPECT_EQ(bloc.state(), (MercureState{false, StatusEnum::loading}));
+    EXPECT_EQ(bloc->state(), (MercureState{false, StatusEnum::loading}));
 }
 
 TEST_F(MercureBlocTest, OnlyACompletedEventWithContentTrueEndsTheReplay)
@@ -109,12 +111,12 @@ TEST_F(MercureBlocTest, OnlyACompletedEventWithContentTrueEndsTheReplay)
     start();
     parse(R"({"type": "completed", "content": false})");
     parse(R"({"type": "completed"})");
-    EXPECT_EQ(bloc.state(), (MercureState{false, StatusEnum::loading}));
+    EXPECT_EQ(bloc->state(), (MercureState{false, StatusEnum::loading}));
     parse(R"({"type": "completed", "content": true})");
-    EXPECT_EQ(bloc.state(), (MercureState{true, StatusEnum::success}));
+    EXPECT_EQ(bloc->state(), (MercureState{true, StatusEnum::success}));
     // The next start begins a new replay.
     start();
-    EXPECT_EQ(bloc.state(), (MercureState{false, StatusEnum::loading}));
+    EXPECT_EQ(bloc->state(), (MercureState{false, StatusEnum::loading}));
 }
 
 TEST_F(MercureBlocTest, AReplayThatEndsBeforeTheStartsAnswerStaysCompleted)
@@ -122,11 +124,11 @@ TEST_F(MercureBlocTest, AReplayThatEndsBeforeTheStartsAnswerStaysCompleted)
     FakeAnswer slow = FakeAnswer::json(QByteArray("{}"));
     slow.delayMs = 200;
     server.route("GET", "/api/mercure/dispatch", slow);
-    bloc.add(MercureStartEvent{});
+    bloc->add(MercureStartEvent{});
     ASSERT_TRUE(server.waitForRequests(1));
-    bloc.add(MercureParseEvent{jsonObject(R"({"type": "completed", "content": true})")});
-    runSync(bloc.idle());
-    EXPECT_EQ(bloc.state(), (MercureState{true, StatusEnum::success}));
+    bloc->add(MercureParseEvent{jsonObject(R"({"type": "completed", "content": true})")});
+    runSync(bloc->idle());
+    EXPECT_EQ(bloc->state(), (MercureState{true, StatusEnum::success}));
     EXPECT_EQ(lastUpdated(), Value(kNowMs));
 }
 
@@ -170,7 +172,7 @@ TEST_F(MercureBlocTest, PushedRecordsGoIntoTheirBoxesUnderTheirIds)
     ASSERT_TRUE(run);
     EXPECT_EQ(run->equipmentIds.values(), ValueList{Value(qint64(70))});
     EXPECT_TRUE(ActivityBox::instance().get(MapKey(qint64(4))));
-    EXPECT_EQ(bloc.state(), MercureState{});
+    EXPECT_EQ(bloc->state(), MercureState{});
 }
 
 TEST_F(MercureBlocTest, APushedProcessTakesItsShortNameFromItsFirstElement)
@@ -243,7 +245,7 @@ TEST_F(MercureBlocTest, AnEventOfTheWrongShapeStoresNothingAndTheNextOneIsStored
         EXPECT_TRUE(UserBox::instance().getAll().isEmpty());
         EXPECT_TRUE(ActivityInstanceBox::instance().getAll().isEmpty());
     }
-    EXPECT_EQ(bloc.state(), MercureState{});
+    EXPECT_EQ(bloc->state(), MercureState{});
     parse(R"({"type": "user", "content": [{"id": 6, "nom": "A", "prenom": "B"}]})");
     EXPECT_EQ(UserBox::instance().getAll().keys(), QList<MapKey>{MapKey(qint64(6))});
 }

@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "repositories/organisation_repositories.h"
+#include "storages/organisation_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/shell_test_setup.h"
@@ -43,8 +44,10 @@ TEST_F(OrganisationBlocsTest, ListsAreKeptForOfflineAndAnEmptyAnswerLeavesTheKep
                                                  {"id": 30, "libelle": "Acier Nord"}])")));
     server.route("GET", servicePath,
                  FakeAnswer::json(QByteArray(R"([{"id": 70, "libelle": "Maintenance"}])")));
-    ProviderBloc providerBloc(providers);
-    ServiceBloc serviceBloc(services);
+    ProviderBox providerBox{*store};
+    ServiceBox serviceBox{*store};
+    ProviderBloc providerBloc(providers, providerBox);
+    ServiceBloc serviceBloc(services, serviceBox);
     providerBloc.add(ProviderGetEvent{});
     serviceBloc.add(ServiceGetEvent{});
     runSync(providerBloc.idle());
@@ -98,7 +101,8 @@ TEST_F(OrganisationBlocsTest, AContractorsPeopleAreItsEnabledOnes)
                          R"({"0": {"id": 41, "nom": "Roy", "prenom": "Anne", "enable": true},
                              "1": {"id": 42, "nom": "Dumas", "prenom": "Léa", "enable": false},
                              "2": {"id": 43, "nom": "Bon", "prenom": "Hugo", "enable": true}})")));
-    ProviderBloc bloc(providers);
+    ProviderBox providerBox{*store};
+    ProviderBloc bloc(providers, providerBox);
     bloc.add(ProviderGetUsersEvent{30});
     runSync(bloc.idle());
     EXPECT_EQ(bloc.state().status, StatusEnum::success);

@@ -311,18 +311,18 @@ protected:
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     UserRepository userRepository{client};
-    Settable<UserBloc> users{userRepository};
+    Settable<UserBloc> users{userRepository, UserBox::instance()};
     ProviderRepository providerRepository{client};
-    Settable<ProviderBloc> providers{providerRepository};
+    Settable<ProviderBloc> providers{providerRepository, ProviderBox::instance()};
     ServiceRepository serviceRepository{client};
-    Settable<ServiceBloc> departments{serviceRepository};
+    Settable<ServiceBloc> departments{serviceRepository, ServiceBox::instance()};
     SurveyRepository surveyRepository{client};
     AssetRepository assets{client};
     std::unique_ptr<ShownEquipment> equipmentBloc;
     std::unique_ptr<EquipmentSurveyBloc> surveysBloc;
     // No status is known.
     StatusRepository statusRepository{client};
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     const EquipmentRecordTexts records{EquipmentRecordBoxes{
             EquipmentBox::instance(), SettingBox::instance(), SupplierBox::instance(),
             UserBox::instance(), ProviderBox::instance(), ServiceBox::instance()}};

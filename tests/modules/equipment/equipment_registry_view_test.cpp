@@ -30,7 +30,9 @@
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
 #include "services/hub_subscriber.h"
+#include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/setting_box.h"
 #include "support/fake_hub.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
@@ -75,12 +77,12 @@ protected:
         provideRootServices(registry, client);
         // The general tab follows the hub: no real hub client in the test.
         hub = &registry.set<HubSubscriber>(std::make_unique<FakeHub>());
-        auth = &registry.set<AuthenticationBloc>(
-                std::make_unique<SettableAuthentication>(repository, clock, 3600 * 1000));
-        permissions = &registry.set<PermissionBloc>(
-                std::make_unique<SettablePermission>(registry.get<PermissionRepository>()));
-        settings = &registry.set<SettingBloc>(
-                std::make_unique<SettableSetting>(registry.get<SettingRepository>()));
+        auth = &registry.set<AuthenticationBloc>(std::make_unique<SettableAuthentication>(
+                repository, AuthenticationBox::instance(), clock, 3600 * 1000));
+        permissions = &registry.set<PermissionBloc>(std::make_unique<SettablePermission>(
+                registry.get<PermissionRepository>(), PermissionBox::instance()));
+        settings = &registry.set<SettingBloc>(std::make_unique<SettableSetting>(
+                registry.get<SettingRepository>(), SettingBox::instance()));
         Equipment site = node(1, "Site");
         Equipment pump = node(2, "Pompe", 1);
         General g;

@@ -18,6 +18,7 @@
 #include "repositories/workflow_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/access_boxes.h"
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
@@ -154,13 +155,13 @@ protected:
     void goOffline() { client.setBaseUrl(unreachableBaseUrl()); }
 
     StatusRepository statusRepository{client};
-    StatusCubit statuses{statusRepository};
+    StatusCubit statuses{statusRepository, StatusBox::instance()};
     WorkflowRepository workflowRepository{client};
     SupplierRepository supplierRepository{client};
     WorkflowBloc workflowBloc{workflowRepository, WorkflowBox::instance()};
     ProcessFormCatalogs catalogs{workflowBloc, supplierRepository};
     PermissionRepository permissionRepository{client};
-    PermissionBloc permissions{permissionRepository};
+    PermissionBloc permissions{permissionRepository, PermissionBox::instance()};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "modules/gamme/gamme_type_table.h"
 #include "modules/gamme/gamme_view.h"
 #include "repositories/permission_repository.h"
+#include "storages/access_boxes.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
 
@@ -104,7 +105,7 @@ protected:
     }
 
     PermissionRepository permissionRepository{client};
-    GammeSettablePermission permissions{permissionRepository};
+    GammeSettablePermission permissions{permissionRepository, PermissionBox::instance()};
     RecordingNotify notify;
     std::unique_ptr<RoutineBoxes> boxes;
     std::unique_ptr<GammeTypeBloc> bloc;

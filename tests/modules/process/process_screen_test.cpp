@@ -38,6 +38,8 @@
 #include "repositories/user_repository.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
+#include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/sign_in_records.h"
@@ -217,7 +219,7 @@ protected:
     ValueMap m_served;
     StateHolder<AuthenticationState> auth;
     PermissionRepository permissionRepository{client};
-    SettablePermission permissions{permissionRepository};
+    SettablePermission permissions{permissionRepository, PermissionBox::instance()};
     MemorySecureStore secure;
     Storage storage{secure};
     SignInRecords records{storage, QStringLiteral("_TEST")};
@@ -227,7 +229,7 @@ protected:
     ProcessBloc lists{processes, clock};
     ActivityRepository activityRepository{client};
     ActivityInstanceRepository instanceRepository{client};
-    ActivityBloc activities{activityRepository, instanceRepository};
+    ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance()};
     ActivityCaptureRepository captureRepository{client};
     AssetRepository assetRepository{client};
     ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
@@ -471,7 +473,7 @@ TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAs
     listed.pageId = kPage;
     list.emitState(listed);
     AuthorizationRepository schemas(client);
-    AuthorizationBloc authorizations(schemas);
+    AuthorizationBloc authorizations(schemas, AuthorizationSchemaBox::instance());
     registerAuthorizationParts(registry.get<ScreenParts>());
     registry.use(authorizations);
     ProcessScreenServices s = services();
@@ -954,7 +956,7 @@ protected:
     }
 
     UserRepository userRepository{client};
-    UserBloc users{userRepository};
+    UserBloc users{userRepository, UserBox::instance()};
 };
 
 TEST_F(ProcessScreenHoldersTest, OpeningTellsTheHoldersOfTheProcessAndTheSession)

@@ -17,6 +17,8 @@
 #include "repositories/process_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "storages/abstract_box.h"
+#include "storages/access_boxes.h"
+#include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_navigator.h"
@@ -158,8 +160,8 @@ protected:
     PermissionRepository permissionRepository{client};
     FilterRepository filterRepository{client};
     UserSettingRepository settingRepository{client};
-    SettablePage pages{pageRepository};
-    SettablePermission permissions{permissionRepository};
+    SettablePage pages{pageRepository, PageBox::instance()};
+    SettablePermission permissions{permissionRepository, PermissionBox::instance()};
     FilterBloc filters{filterRepository};
     UserSettingBloc settings{settingRepository};
     RecordingNavigator navigator{QStringLiteral("process")};

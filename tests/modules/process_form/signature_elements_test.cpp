@@ -12,6 +12,7 @@
 #include "modules/process_form/signature_views.h"
 #include "repositories/organisation_repositories.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "support/form_fixture.h"
 
 #include <QApplication>
@@ -257,8 +258,8 @@ TEST_F(SignatureElementTest, TheChooserHeadersNameTheLoadedContractorsAndDepartm
                  FakeAnswer::json(QByteArray(R"([{"id": 70, "libelle": "Maintenance"}])")));
     ProviderRepository providerRepository(client);
     ServiceRepository serviceRepository(client);
-    ProviderBloc providers(providerRepository);
-    ServiceBloc departments(serviceRepository);
+    ProviderBloc providers(providerRepository, ProviderBox::instance());
+    ServiceBloc departments(serviceRepository, ServiceBox::instance());
     providers.add(ProviderGetEvent{});
     departments.add(ServiceGetEvent{});
     runSync(providers.idle());

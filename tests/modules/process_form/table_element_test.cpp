@@ -21,6 +21,8 @@
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element.h"
 #include "modules/process_form/table_element_rules.h"
+#include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -613,9 +615,9 @@ TEST_F(TableElementTest, ATableWithoutColumnsShowsNothing)
 TEST_F(TableElementTest, PeopleAndCompanyCellsPickSeveralIds)
 {
     UserRepository userRepository{client};
-    Settable<UserBloc> users{userRepository};
+    Settable<UserBloc> users{userRepository, UserBox::instance()};
     ProviderRepository providerRepository{client};
-    Settable<ProviderBloc> providers{providerRepository};
+    Settable<ProviderBloc> providers{providerRepository, ProviderBox::instance()};
     AuthenticationState signedIn = auth.state();
     signedIn.authentication->idCompany = 2;
     auth.emitState(signedIn);

@@ -118,7 +118,7 @@ struct SyncingScene
     {
         settleSyncing();
         view = std::make_unique<ProcessSyncingView>(
-                ProcessSyncingServices{menu, drawer, replay, navigator, notify, &timers});
+                ProcessSyncingServices{menu, drawer, replay, navigator, notify, timers});
         return *view;
     }
     // A run that holds at its first send until `release`.
