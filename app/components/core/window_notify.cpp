@@ -199,7 +199,7 @@ QFrame *WindowNotify::makeNotice(const char *objectName, const QString &text, No
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(text, frame);
-    label->setObjectName(QStringLiteral("noticeText"));
+    label->setObjectName(QString::fromLatin1(kNoticeTextName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -220,7 +220,7 @@ void WindowNotify::showNextSnackBar()
         return;
     const Pending next = m_queue.front();
     m_queue.pop_front();
-    QFrame *bar = makeNotice("snackBar", next.text, next.kind);
+    QFrame *bar = makeNotice(kSnackBarName, next.text, next.kind);
     m_snackBar = bar;
     layoutOverlays();
     bar->show();
@@ -239,7 +239,7 @@ void WindowNotify::showNextSnackBar()
 void WindowNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int durationMs)
 {
     const ThemeData &t = look();
-    QFrame *panel = makeNotice("globalSnackBar", text, kind);
+    QFrame *panel = makeNotice(kGlobalSnackBarName, text, kind);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setColor(t.noticeShadow);
     shadow->setOffset(0, -kitLook().noticeShadowOffset);
@@ -482,7 +482,7 @@ void WindowNotify::layoutOverlays()
     }
     const auto children = m_window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
-        if (child->objectName() == u"globalSnackBar") {
+        if (child->objectName() == QLatin1StringView(kGlobalSnackBarName)) {
             const int h = heightFor(child, width);
             child->setGeometry(0, bottom - h + child->property(kSlideOffset).toInt(), width, h);
         } else if (child->objectName() == u"dialogBarrier") {

@@ -13,6 +13,7 @@
 namespace tarvik {
 
 inline constexpr const char *kDocumentRowName = "documentRow";
+inline constexpr const char *kPdfOpenName = "pdfOpen";
 
 class DocumentBloc;
 class FileDialogs;

@@ -143,7 +143,7 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
     layer->setObjectName(QStringLiteral("dialogBarrier"));
     QVBoxLayout *column = cardColumn(layer->card);
     auto *calendar = new QCalendarWidget(layer->card);
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setObjectName(QString::fromLatin1(kDatePickerCalendarName));
     const QLocale locale(request.language);
     calendar->setLocale(locale);
     calendar->setFirstDayOfWeek(locale.firstDayOfWeek());
@@ -174,7 +174,7 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     auto *layer = new PickerLayer<TimeOfDay>(*anchor->window(), std::move(done));
     QVBoxLayout *column = cardColumn(layer->card);
     auto *edit = new QTimeEdit(layer->card);
-    edit->setObjectName(QStringLiteral("timePickerEdit"));
+    edit->setObjectName(QString::fromLatin1(kTimePickerEditName));
     // The field's own form, hours then minutes, read left to right in every language.
     edit->setLocale(QLocale::c());
     edit->setLayoutDirection(Qt::LeftToRight);

@@ -4,6 +4,8 @@
 
 namespace tarvik {
 
+inline constexpr const char *kDrawerRowName = "drawerRow";
+inline constexpr const char *kDrawerRowLabelName = "drawerRowLabel";
 inline constexpr const char *kNavigationDrawerName = "navigationDrawer";
 inline constexpr const char *kDrawerToggleName = "drawerToggle";
 inline constexpr const char *kDrawerUserName = "drawerName";

@@ -185,13 +185,13 @@ DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold
     : QWidget(parent), m_label(new QLabel(label, this)), m_selected(selected),
       m_fill(drawerLook(theme()).selected), m_onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("drawerRow"));
+    setObjectName(QString::fromLatin1(kDrawerRowName));
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
     const DrawerLook &look = drawerLook();
     setMinimumHeight(look.rowHeight);
     m_label->setObjectName(bold ? QStringLiteral("drawerRowBold")
-                                : QStringLiteral("drawerRowLabel"));
+                                : QString::fromLatin1(kDrawerRowLabelName));
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     alignToStart(m_label);

@@ -180,7 +180,7 @@ DocumentEquipmentListItem::DocumentEquipmentListItem(
     : QWidget(parent), m_document(std::move(document)), m_marked(marked), m_onTap(std::move(onTap)),
       m_name(new QLabel(this))
 {
-    setObjectName(QStringLiteral("equipmentDocumentRow"));
+    setObjectName(QString::fromLatin1(kEquipmentDocumentRowName));
     setProperty("documentId", m_document.id);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kDocumentRowHeight);
@@ -429,7 +429,7 @@ DocumentEquipmentActionSheet::DocumentEquipmentActionSheet(
             ? equipmentMenuItem(authentication->state()).icon
             : std::optional<QString>(QStringLiteral("icon-equipement"));
     m_button = new GlyphRoundButton(glyphOf(icon), currentTheme().touchTarget, this);
-    m_button->setObjectName(QStringLiteral("equipmentDocumentOpen"));
+    m_button->setObjectName(QString::fromLatin1(kEquipmentDocumentOpenName));
     m_button->setAccessibleName(uiText(u"Choisir un document d'équipement"));
     m_button->setToolTip(uiText(u"Choisir un document d'équipement"));
     m_button->setEnabled(!m_params.disabled && m_equipment && m_documents);

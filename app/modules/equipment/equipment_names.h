@@ -4,6 +4,10 @@
 
 namespace tarvik {
 
+inline constexpr const char *kEquipmentReadingName = "equipmentReading";
+inline constexpr const char *kEquipmentSearchRole = "equipmentSearch";
+inline constexpr const char *kEquipmentDocumentRowName = "equipmentDocumentRow";
+inline constexpr const char *kEquipmentDocumentOpenName = "equipmentDocumentOpen";
 inline constexpr const char *kEquipmentBackName = "equipmentBack";
 inline constexpr const char *kEquipmentTabsName = "equipmentTabs";
 inline constexpr const char *kEquipmentTreeName = "equipmentTree";

@@ -120,7 +120,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
                                                     }},
                             this);
     // Named by a property: the kit styles the field by its object name.
-    searchField()->setProperty("role", QStringLiteral("equipmentSearch"));
+    searchField()->setProperty("role", QString::fromLatin1(kEquipmentSearchRole));
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 

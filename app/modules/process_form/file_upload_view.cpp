@@ -400,15 +400,15 @@ void FileViewerPage::paintEvent(QPaintEvent *event)
 FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disabled, QWidget *parent)
     : QWidget(parent), m_owner(owner), m_file(std::move(file))
 {
-    setObjectName(QStringLiteral("fileRow"));
+    setObjectName(QString::fromLatin1(kFileRowName));
     setProperty("fileId", m_file.file ? QString::number(m_file.file->id) : QString());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kGap, 0, 0, 0);
     row->setSpacing(0);
     const QString text = fileName(m_file);
     auto *name = new ElidedNameButton(text, this);
-    name->setObjectName(QStringLiteral("fileName"));
-    name->setProperty("kind", QStringLiteral("fileName"));
+    name->setObjectName(QString::fromLatin1(kFileNameName));
+    name->setProperty("kind", QString::fromLatin1(kFileNameName));
     name->setFlat(true);
     name->setCursor(Qt::PointingHandCursor);
     name->setMinimumHeight(processFormLook().touchTarget);
@@ -425,7 +425,7 @@ FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disable
         m_edit = uploadGlyphButton("fileEdit", QStringLiteral("icon-modifier"), this);
         m_edit->setAccessibleName(uiText(u"Modifier"));
         m_edit->setToolTip(uiText(u"Modifier"));
-        m_delete = uploadGlyphButton("fileDelete", QStringLiteral("icon-poubelle"), this);
+        m_delete = uploadGlyphButton(kFileDeleteName, QStringLiteral("icon-poubelle"), this);
         m_delete->setAccessibleName(uiText(u"Supprimer"));
         m_delete->setToolTip(uiText(u"Supprimer"));
         row->addWidget(m_edit);

@@ -43,7 +43,7 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(look.badgeGap);
     row->setAlignment(Qt::AlignCenter);
-    m_badge->setProperty("kind", QStringLiteral("formBadge"));
+    m_badge->setProperty("kind", QString::fromLatin1(kFormBadgeKind));
     m_badge->setAlignment(Qt::AlignCenter);
     const bool validated = detail.isValid.value_or(false);
     m_badge->setText(validated ? QStringLiteral("✓") : QString::number(index + 1));

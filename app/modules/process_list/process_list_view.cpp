@@ -219,7 +219,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_stack->addWidget(m_progress);
     m_cards = new QListView;
     m_cards->setObjectName(QString::fromLatin1(kProcessCardsName));
-    m_cards->setProperty("kind", "processCards");
+    m_cards->setProperty("kind", kProcessCardsName);
     m_cards->setModel(m_model);
     m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
     m_cards->setUniformItemSizes(true);
@@ -228,7 +228,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_stack->addWidget(m_cards);
     m_table = new QTableView;
     m_table->setObjectName(QString::fromLatin1(kProcessTableName));
-    m_table->setProperty("kind", "processTable");
+    m_table->setProperty("kind", kProcessTableName);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ProcessCellDelegate(m_table));
     m_table->verticalHeader()->hide();

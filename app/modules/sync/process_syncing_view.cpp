@@ -298,7 +298,7 @@ QWidget *ProcessSyncingView::pieceCard(const SyncingPiece &piece, bool answers)
 {
     const ProcessSyncingLook &look = processSyncingLook();
     auto *card = new QFrame(m_list);
-    card->setObjectName(QStringLiteral("syncingPiece"));
+    card->setObjectName(QString::fromLatin1(kSyncingPieceName));
     card->setProperty("refused", piece.refused);
     card->setAttribute(Qt::WA_StyledBackground);
     auto *lines = new QVBoxLayout(card);
@@ -307,7 +307,7 @@ QWidget *ProcessSyncingView::pieceCard(const SyncingPiece &piece, bool answers)
     lines->setSpacing(look.cardLineGap);
     lines->addWidget(syncingLine(piece.label, "syncingPieceLabel", card));
     lines->addWidget(syncingLine(piece.title, "syncingPieceTitle", card));
-    QLabel *status = syncingLine(pieceStatusText(piece), "syncingPieceStatus", card);
+    QLabel *status = syncingLine(pieceStatusText(piece), kSyncingPieceStatusName, card);
     status->setProperty("refused", piece.refused);
     lines->addWidget(status);
     if (!piece.refused || !answers)

@@ -4,6 +4,8 @@
 
 namespace tarvik {
 
+inline constexpr const char *kSyncingPieceName = "syncingPiece";
+inline constexpr const char *kSyncingPieceStatusName = "syncingPieceStatus";
 inline constexpr const char *kProcessSyncingLeaveName = "processSyncingLeave";
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 
 namespace tarvik {
 
+inline constexpr const char *kAudioOpenName = "audioOpen";
 inline constexpr const char *kRecorderRecordName = "recorderRecord";
 inline constexpr const char *kRecorderStopName = "recorderStop";
 

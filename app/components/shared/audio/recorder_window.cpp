@@ -324,7 +324,7 @@ Audio::Audio(const MediaPlatform &media, bool disabled, RecordedFile onRecorded,
                                 .ink = look.onControl,
                                 .disabledFill = look.disabled},
                                this);
-    m_button->setObjectName(QStringLiteral("audioOpen"));
+    m_button->setObjectName(QString::fromLatin1(kAudioOpenName));
     m_button->setEnabled(!disabled);
     row->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] { showAudioPane(); });

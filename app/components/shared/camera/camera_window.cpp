@@ -502,7 +502,7 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
         button->setEnabled(!disabled());
     } else if (m_params.iconView) {
         auto *button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("cameraPlain"));
+        button->setObjectName(QString::fromLatin1(kCameraPlainName));
         button->setFlat(true);
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(0, 0, 0, 0);
@@ -520,7 +520,7 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
                                         .fill = {},
                                         .ink = look.onCard},
                                        this);
-        button->setObjectName(QStringLiteral("cameraPlain"));
+        button->setObjectName(QString::fromLatin1(kCameraPlainName));
         connect(button, &QAbstractButton::clicked, this, [this] { press(); });
         m_pressable = button;
     }

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace tarvik {
 
 inline constexpr const char *kCameraShutterName = "cameraShutter";
+inline constexpr const char *kCameraPlainName = "cameraPlain";
 
 class Navigator;
 class RoundButton;
