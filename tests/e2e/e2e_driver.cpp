@@ -2,8 +2,10 @@
 
 #include "host_run.h"
 #include "host_window.h"
+#include "pages/dialog_pages.h"
 #include "pages/drawer_pages.h"
 #include "pages/login_pages.h"
+#include "pages/process_pages.h"
 #include "platform/connectivity.h"
 #include "platform/platform_registry.h"
 #include "support/test_paths.h"
@@ -402,8 +404,8 @@ bool noticeShows(const QString &text, int timeoutMs)
                 QWidget *window = hostWindow();
                 if (!window)
                     return false;
-                for (QFrame *bar : window->findChildren<QFrame *>(QStringLiteral("snackBar"))) {
-                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                for (QFrame *bar : window->findChildren<QFrame *>(NoticePage::bar.objectName())) {
+                    const auto *label = bar->findChild<QLabel *>(NoticePage::text.objectName());
                     if (bar->isVisible() && label && label->text() == text)
                         return true;
                 }
@@ -510,7 +512,7 @@ void signInToMenu(const QString &user, const QString &password, const QString &c
 
 QAbstractItemView *processBoardList()
 {
-    for (const char *kind : {"processCards", "processTable"}) {
+    for (const char *kind : {ProcessListPage::cards.name, ProcessListPage::table.name}) {
         if (auto *view
             = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
             return view;

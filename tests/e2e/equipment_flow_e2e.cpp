@@ -52,7 +52,7 @@ QWidget *reading(int index)
 {
     QWidget *window = hostWindow();
     int seen = 0;
-    for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("equipmentReading"))) {
+    for (QWidget *w : window->findChildren<QWidget *>(EquipmentPage::reading.objectName())) {
         if (w->isVisible() && seen++ == index)
             return w;
     }
@@ -117,9 +117,9 @@ void tapField(QWidget *view)
 QWidget *treeLabel(qint64 id)
 {
     for (QWidget *w : QApplication::allWidgets()) {
-        if (w->isVisible() && w->objectName() == u"treeRow"
+        if (w->isVisible() && w->objectName() == TreePage::row.objectName()
             && w->property("nodeKey").toString() == QString::number(id))
-            return w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+            return w->findChild<QWidget *>(TreePage::label.objectName());
     }
     return nullptr;
 }
@@ -231,7 +231,7 @@ void scenario()
     ASSERT_TRUE(EquipmentPage::tree.waitShown(10000));
 
     // A search narrows the tree to the press and the branch that leads to it.
-    QWidget *search = shownWith("role", QStringLiteral("equipmentSearch"));
+    QWidget *search = shownWith("role", QString::fromLatin1(EquipmentPage::kSearchRole));
     ASSERT_NE(search, nullptr) << "the registry has no search field";
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("Presse hydraulique"));

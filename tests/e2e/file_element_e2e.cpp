@@ -160,15 +160,15 @@ QList<QWidget *> shownIn(QWidget *in, const char *name)
 QStringList listedNames()
 {
     QStringList out;
-    for (QWidget *name : shownIn(element(kFiles), "fileName"))
+    for (QWidget *name : shownIn(element(kFiles), FilePage::fileName.name))
         out.append(name->accessibleName());
     return out;
 }
 
 QWidget *rowNamed(const QString &name)
 {
-    for (QWidget *row : shownIn(element(kFiles), "fileRow")) {
-        for (QWidget *label : shownIn(row, "fileName")) {
+    for (QWidget *row : shownIn(element(kFiles), FilePage::row.name)) {
+        for (QWidget *label : shownIn(row, FilePage::fileName.name)) {
             if (label->accessibleName() == name)
                 return row;
         }
@@ -195,7 +195,7 @@ void takeAndDrawAPhoto()
 {
     QWidget *files = element(kFiles);
     ASSERT_NE(files, nullptr);
-    const QList<QWidget *> camera = shownIn(files, "cameraPlain");
+    const QList<QWidget *> camera = shownIn(files, CameraPage::plain.name);
     ASSERT_FALSE(camera.isEmpty()) << "the element has no camera button";
     clickWidget(camera.first());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -226,7 +226,7 @@ void takeAndDrawAPhoto()
 
 void linkALibraryDocument()
 {
-    const QList<QWidget *> pdf = shownIn(element(kFiles), "pdfOpen");
+    const QList<QWidget *> pdf = shownIn(element(kFiles), DocumentPickerPage::open.name);
     ASSERT_FALSE(pdf.isEmpty()) << "the element has no document button";
     ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.first()->isEnabled(); }, 20000));
     clickWidget(pdf.first());
@@ -244,9 +244,9 @@ void linkALibraryDocument()
 // The label of the visible tree row of an equipment id.
 QWidget *treeLabelOf(const QString &key)
 {
-    for (QWidget *row : shownIn(hostWindow(), "treeRow")) {
+    for (QWidget *row : shownIn(hostWindow(), TreePage::row.name)) {
         if (row->property("nodeKey").toString() == key)
-            return row->findChild<QWidget *>(QStringLiteral("treeLabel"));
+            return row->findChild<QWidget *>(TreePage::label.objectName());
     }
     return nullptr;
 }
@@ -255,14 +255,15 @@ void openTreeNode(const QString &key)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(key) != nullptr; }, 20000))
             << "no node " << key.toStdString();
-    const QList<QWidget *> arrow = shownIn(treeLabelOf(key)->parentWidget(), "treeExpander");
+    const QList<QWidget *> arrow
+            = shownIn(treeLabelOf(key)->parentWidget(), TreePage::expander.name);
     ASSERT_FALSE(arrow.isEmpty()) << key.toStdString() << " has no arrow";
     clickWidget(arrow.first());
 }
 
 void linkAnEquipmentDocument()
 {
-    const QList<QWidget *> open = shownIn(element(kFiles), "equipmentDocumentOpen");
+    const QList<QWidget *> open = shownIn(element(kFiles), EquipmentPage::documentOpen.name);
     ASSERT_FALSE(open.isEmpty()) << "the element has no equipment-document button";
     clickWidget(open.first());
     ASSERT_TRUE(EquipmentPage::treePicker.waitShown(20000)) << "the equipment sheet did not open";
@@ -279,7 +280,7 @@ void linkAnEquipmentDocument()
     clickWidget(treeLabelOf(press));
     const QString notice = QStringLiteral("Notice constructeur — Presse hydraulique PH-250");
     const auto noticeRow = [&notice]() -> QWidget * {
-        for (QWidget *r : shownIn(hostWindow(), "equipmentDocumentRow")) {
+        for (QWidget *r : shownIn(hostWindow(), EquipmentPage::documentRow.name)) {
             if (r->accessibleName() == notice)
                 return r;
         }
@@ -300,7 +301,7 @@ void linkAnEquipmentDocument()
 
 void recordAndPlayAVoiceNote()
 {
-    const QList<QWidget *> audio = shownIn(element(kFiles), "audioOpen");
+    const QList<QWidget *> audio = shownIn(element(kFiles), RecorderPage::open.name);
     ASSERT_FALSE(audio.isEmpty()) << "the element has no microphone button";
     clickWidget(audio.first());
     ASSERT_TRUE(RecorderPage::record.waitShown(20000)) << "the recorder did not open";
@@ -325,7 +326,8 @@ void recordAndPlayAVoiceNote()
             QTest::qWaitFor([] { return rowNamed(QStringLiteral("audio_mobile.mp3")); }, 20000));
     // Played from its downloaded copy, which holds what was recorded.
     const qsizetype before = g_devices->players.made.size();
-    clickWidget(shownIn(rowNamed(QStringLiteral("audio_mobile.mp3")), "fileName").first());
+    clickWidget(
+            shownIn(rowNamed(QStringLiteral("audio_mobile.mp3")), FilePage::fileName.name).first());
     ASSERT_TRUE(PlayerPage::play.waitShown(20000)) << "the player did not open";
     ASSERT_GT(g_devices->players.made.size(), before);
     tarvik::fakes::FakeAudioPlayer *player = g_devices->players.made.last();
@@ -344,7 +346,7 @@ void openAStepPdf()
 {
     QWidget *plans = element(kPlans);
     ASSERT_NE(plans, nullptr) << "the step PDFs are not shown";
-    const QList<QWidget *> rows = shownIn(plans, "stepPdfRow");
+    const QList<QWidget *> rows = shownIn(plans, FilePage::stepPdfRow.name);
     ASSERT_EQ(rows.size(), 2);
     clickWidget(rows.first());
     ASSERT_TRUE(FilePage::pdf.waitShown(30000)) << "the PDF was not shown";
@@ -361,7 +363,7 @@ void removeAFileOffline()
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;
-    const QList<QWidget *> bin = shownIn(rowNamed(name), "fileDelete");
+    const QList<QWidget *> bin = shownIn(rowNamed(name), FilePage::remove.name);
     ASSERT_FALSE(bin.isEmpty());
     clickWidget(bin.first());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(name) == nullptr; }, 20000))

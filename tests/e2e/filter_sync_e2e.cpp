@@ -4,6 +4,7 @@
 // Screenshots go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/drawer_pages.h"
 #include "pages/login_pages.h"
 #include "pages/process_pages.h"
 
@@ -26,7 +27,7 @@ QWidget *drawerEntry(const QString &text)
     QWidget *window = hostWindow();
     if (!window)
         return nullptr;
-    for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("drawerRow"))) {
+    for (QWidget *row : window->findChildren<QWidget *>(DrawerPage::row.objectName())) {
         if (!row->isVisible())
             continue;
         for (QLabel *label : row->findChildren<QLabel *>())
@@ -49,7 +50,7 @@ void openBoard(const QString &name)
 // The rows the board shows now, as cards or as a table; -1 without either.
 int shownRows()
 {
-    for (const char *kind : {"processCards", "processTable"}) {
+    for (const char *kind : {ProcessListPage::cards.name, ProcessListPage::table.name}) {
         auto *view
                 = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind)));
         if (view && view->model())

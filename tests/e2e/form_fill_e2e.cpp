@@ -131,9 +131,9 @@ void fillTheSimpleElements()
     typeInElement(QStringLiteral("9103"), QStringLiteral("12,5"));
     QDate picked;
     pickInElement<QCalendarWidget>(
-            QStringLiteral("9104"), "datePickerCalendar",
+            QStringLiteral("9104"), PickerPage::dateCalendar.name,
             [&picked](QCalendarWidget *calendar) { picked = calendar->selectedDate(); });
-    pickInElement<QTimeEdit>(QStringLiteral("9106"), "timePickerEdit",
+    pickInElement<QTimeEdit>(QStringLiteral("9106"), PickerPage::timeEdit.name,
                              [](QTimeEdit *edit) { edit->setTime(QTime(9, 30)); });
     QWidget *coche = waitElement(QStringLiteral("9107"));
     ASSERT_NE(coche, nullptr);

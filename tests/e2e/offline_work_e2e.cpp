@@ -79,7 +79,7 @@ void drawSignature(QWidget *pad)
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshot.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the step offers no validation";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
     QWidget *pad = SignaturePage::pad.get();
@@ -117,9 +117,10 @@ bool anyNoticeShows(const QString &text, int timeoutMs = 10000)
                 if (!window)
                     return false;
                 for (QFrame *bar : window->findChildren<QFrame *>()) {
-                    if (bar->objectName() != u"snackBar" && bar->objectName() != u"globalSnackBar")
+                    if (bar->objectName() != NoticePage::bar.objectName()
+                        && bar->objectName() != NoticePage::globalBar.objectName())
                         continue;
-                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                    const auto *label = bar->findChild<QLabel *>(NoticePage::text.objectName());
                     if (bar->isVisible() && label && label->text() == text)
                         return true;
                 }
@@ -166,7 +167,7 @@ QWidget *pendingRow()
 QString pendingRowText()
 {
     QWidget *row = pendingRow();
-    const auto *label = row ? row->findChild<QLabel *>(QStringLiteral("drawerRowLabel")) : nullptr;
+    const auto *label = row ? row->findChild<QLabel *>(DrawerPage::rowLabel.objectName()) : nullptr;
     return label ? label->text() : QString();
 }
 
@@ -199,7 +200,7 @@ QList<QWidget *> syncingPieces(bool refusedOnly)
 {
     QList<QWidget *> out;
     if (QWidget *window = hostWindow()) {
-        for (QFrame *card : window->findChildren<QFrame *>(QStringLiteral("syncingPiece"))) {
+        for (QFrame *card : window->findChildren<QFrame *>(SyncingPage::piece.objectName())) {
             if (card->isVisible() && (!refusedOnly || card->property("refused").toBool()))
                 out.append(card);
         }
@@ -209,7 +210,7 @@ QList<QWidget *> syncingPieces(bool refusedOnly)
 
 QString pieceStatus(QWidget *card)
 {
-    const auto *status = card->findChild<QLabel *>(QStringLiteral("syncingPieceStatus"));
+    const auto *status = card->findChild<QLabel *>(SyncingPage::pieceStatus.objectName());
     return status ? status->text() : QString();
 }
 
@@ -232,7 +233,8 @@ QStringList stepBadges()
             if (!tab->isVisible() || qstrcmp(tab->metaObject()->className(), "tarvik::TabItem"))
                 continue;
             for (const QLabel *label : tab->findChildren<QLabel *>()) {
-                if (label->property("kind").toString() == u"formBadge")
+                if (label->property("kind").toString()
+                    == QLatin1StringView(ProcessFormPage::kBadgeKind))
                     badges.append(label->text());
             }
         }
@@ -264,7 +266,7 @@ void awaitSignIn()
 void signWhileTheServerIsDown()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -327,7 +329,7 @@ void openTheSynchronisationScreen(int waiting)
 void refusedOnTheReplayThenGivenUp()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0003"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -409,7 +411,7 @@ void anotherUsersSessionSendsNothingOfIt()
     openDrawer();
     const int before = pendingCount();
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0001"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -464,12 +466,13 @@ void validatedToTheLastStepWhileTheServerIsDown()
     ASSERT_TRUE(QTest::qWaitFor([] { return stepBadges().size() == 3; }, kScreenTimeoutMs));
     EXPECT_EQ(stepBadges(),
               (QStringList{QStringLiteral("✓"), QStringLiteral("2"), QStringLiteral("3")}));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
     const int signs = demoLogLines(moved(42002, "/api/v3/process/sign"));
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the second step offers no validation";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
+            << "the second step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
@@ -481,7 +484,8 @@ void validatedToTheLastStepWhileTheServerIsDown()
     EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("last-step-reached"));
     // The last step validated, the process is done with: back to its board.
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the last step offers no validation";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
+            << "the last step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the validated process did not close; badges " << shownBadges()

@@ -29,9 +29,9 @@ QAbstractItemView *shownList(const char *kind)
 
 QAbstractItemView *boardList()
 {
-    if (QAbstractItemView *cards = shownList("processCards"))
+    if (QAbstractItemView *cards = shownList(ProcessListPage::cards.name))
         return cards;
-    return shownList("processTable");
+    return shownList(ProcessListPage::table.name);
 }
 
 int shownRows()
@@ -82,7 +82,7 @@ void scenario()
     // The first page: fifty processes at the top of the tree, with their children.
     openBoard();
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return shownList("processCards") && shownRows() >= kFirstPageRoots; },
+            [] { return shownList(ProcessListPage::cards.name) && shownRows() >= kFirstPageRoots; },
             kScreenTimeoutMs))
             << "rows shown: " << shownRows();
     const int firstPage = shownRows();
@@ -111,8 +111,9 @@ void scenario()
 
     // A wider window held sideways shows the table.
     hostWindow()->resize(1024, 768);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownList("processTable") && shownRows() > 0; },
-                                kScreenTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return shownList(ProcessListPage::table.name) && shownRows() > 0; },
+            kScreenTimeoutMs))
             << "the board did not switch to its table";
     screenshot(QStringLiteral("list-table"));
 

@@ -72,7 +72,7 @@ void drawSignature(QWidget *pad)
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshots.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the step offers no validation";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
     screenshot(shot + QStringLiteral("-footer"));
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
@@ -115,7 +115,8 @@ void signAndForwardOnline()
     EXPECT_EQ(demoLogLines(registered(42001)), 1);
 
     // The next step forwards the process past itself.
-    ASSERT_TRUE(waitEnabled("footerForward")) << "the next step offers no forward action";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::forward.name))
+            << "the next step offers no forward action";
     screenshot(QStringLiteral("signature-forward"));
     clickWidget(ProcessFormPage::forward.get());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -140,14 +141,15 @@ void refusedSignatureLeavesTheStep()
     screenshot(QStringLiteral("signature-refused-notice"));
     // Nothing went on: the step is not validated and can be signed again.
     EXPECT_EQ(demoLogLines(moved(42003, "")), 0);
-    EXPECT_TRUE(waitEnabled("footerValidate", 10000)) << "the refused step cannot be signed again";
+    EXPECT_TRUE(waitEnabled(ProcessFormPage::validate.name, 10000))
+            << "the refused step cannot be signed again";
     closeProcess();
 }
 
 void signOfflineThenReplay()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "components/core/window_notify.h"
+#include "components/inputs/pickers.h"
 #include "components/sheets/autocomplete_sheet.h"
 #include "pages/named_widget.h"
 
@@ -15,6 +16,20 @@ struct DialogPage
     // A dialog's or a picker's confirming button.
     static constexpr NamedWidget validate{kValidateButtonName};
     static constexpr NamedWidget action{kActionButtonName};
+};
+
+struct PickerPage
+{
+    static constexpr NamedWidget dateCalendar{kDatePickerCalendarName};
+    static constexpr NamedWidget timeEdit{kTimePickerEditName};
+};
+
+// The snack bars: the screen's and the window's own.
+struct NoticePage
+{
+    static constexpr NamedWidget bar{kSnackBarName};
+    static constexpr NamedWidget globalBar{kGlobalSnackBarName};
+    static constexpr NamedWidget text{kNoticeTextName};
 };
 
 struct AutocompletePage

@@ -15,6 +15,9 @@ struct DrawerPage
     static constexpr NamedWidget toggle{kDrawerToggleName};
     static constexpr NamedWidget userName{kDrawerUserName};
     static constexpr NamedWidget logout{kDrawerLogoutName};
+    // An entry of the menu, and its label.
+    static constexpr NamedWidget row{kDrawerRowName};
+    static constexpr NamedWidget rowLabel{kDrawerRowLabelName};
 
     bool waitShown(int timeoutMs = kScreenTimeoutMs) const { return drawer.waitShown(timeoutMs); }
 };

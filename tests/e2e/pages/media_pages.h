@@ -19,12 +19,16 @@ namespace tarvik::e2e {
 struct CameraPage
 {
     static constexpr NamedWidget shutter{kCameraShutterName};
+    // The file element's button that opens the camera.
+    static constexpr NamedWidget plain{kCameraPlainName};
 };
 
 struct RecorderPage
 {
     static constexpr NamedWidget record{kRecorderRecordName};
     static constexpr NamedWidget stop{kRecorderStopName};
+    // The file element's button that opens the recorder.
+    static constexpr NamedWidget open{kAudioOpenName};
 };
 
 struct PlayerPage
@@ -50,11 +54,17 @@ struct FilePage
     static constexpr NamedWidget pdf{kFileViewerPdfName};
     static constexpr NamedWidget error{kFileViewerErrorName};
     static constexpr NamedWidget player{kFilePlayerName};
+    // A file of the element: its row, its name and its bin.
+    static constexpr NamedWidget row{kFileRowName};
+    static constexpr NamedWidget fileName{kFileNameName};
+    static constexpr NamedWidget remove{kFileDeleteName};
+    static constexpr NamedWidget stepPdfRow{kStepPdfRowName};
 };
 
 struct DocumentPickerPage
 {
     static constexpr NamedWidget row{kDocumentRowName};
+    static constexpr NamedWidget open{kPdfOpenName};
 };
 
 } // namespace tarvik::e2e

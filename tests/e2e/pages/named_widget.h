@@ -21,6 +21,8 @@ struct NamedWidget
     {
         return e2e::waitShown(name, timeoutMs);
     }
+    // The name as QObject keeps it, for findChild and comparisons.
+    QString objectName() const { return QString::fromLatin1(name); }
     void click() const { e2e::click(name); }
     void type(const QString &text) const { typeInto(name, text); }
     void clear() const { clearField(name); }

@@ -21,6 +21,8 @@ struct ProcessFormPage
     static constexpr NamedWidget forward{kFooterForwardName};
     static constexpr NamedWidget validate{kFooterValidateName};
     static constexpr NamedWidget chat{kProcessChatName};
+    // The look kind of a step tab's badge.
+    static constexpr const char *kBadgeKind = kFormBadgeKind;
 
     // The header's back button: a look kind, not a name, as each form header has one.
     QWidget *backButton() const { return shownWith("kind", QString::fromLatin1(kFormBackKind)); }
@@ -43,6 +45,9 @@ struct ProcessListPage
 struct SyncingPage
 {
     static constexpr NamedWidget leave{kProcessSyncingLeaveName};
+    // A card of the work sent or kept, and its status line.
+    static constexpr NamedWidget piece{kSyncingPieceName};
+    static constexpr NamedWidget pieceStatus{kSyncingPieceStatusName};
 };
 
 } // namespace tarvik::e2e
