@@ -25,7 +25,7 @@ const QString kTableProcess = QStringLiteral("TB-2026-0001");
 constexpr qint64 kTableProcessId = 46001;
 const QString kTableElement = QStringLiteral("46101");
 
-// The shown child of that layout ("tableGrid" or "tableCards") of the table element.
+// The shown child of that layout (the grid or the cards) of the table element.
 QWidget *tableLayout(const char *name)
 {
     QWidget *table = shownWith("elementKey", kTableElement);
