@@ -15,11 +15,13 @@
 #include "storages/access_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/fake_hub.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
 #include "support/settable.h"
+#include "support/sign_in_setup.h"
 #include "support/test_store.h"
 
 #include <QJsonArray>
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarvik::testing {
 
@@ -105,7 +108,8 @@ protected:
         client.setTimeouts(5000, 5000);
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        processes = std::make_unique<ProcessBloc>(processRepository, clock);
+        processBox.emplace(*store);
+        processes = std::make_unique<ProcessBloc>(processRepository, *processBox, clock);
         server.route("GET", "/api/v2/tableau/get/12",
                      FakeAnswer::json(QByteArray(R"({"id": 12, "nom": "Chantier", "config":
                                                  {"order": {"id": "lastModifyAt"}}})")));
@@ -141,6 +145,10 @@ protected:
     {
         ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
+        if (followsHub) {
+            services.hub = &hub;
+            services.authentication = &signIn.repository;
+        }
         ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(pageId)}};
         view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
         view->resize(width, height);
@@ -169,6 +177,7 @@ protected:
     ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
+    std::optional<ProcessBox> processBox;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};
@@ -178,6 +187,10 @@ protected:
     RecordingNavigator navigator{QStringLiteral("process")};
     RecordingNotify notify;
     std::unique_ptr<ProcessBloc> processes;
+    FakeHub hub;
+    SignInSetup signIn{client};
+    // The screen is made with the hub and the grants.
+    bool followsHub = false;
     std::unique_ptr<ProcessView> view;
 };
 
@@ -660,6 +673,47 @@ TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)
     EXPECT_EQ(files[0].path, QStringLiteral("https://files.example/d/rapport.pdf"));
     EXPECT_EQ(files[1].name, QStringLiteral("PDF"));
     EXPECT_TRUE(files[1].path.isEmpty());
+}
+
+TEST_F(ProcessListViewTest, ABoardFollowsItsWorkflowsOnceGrantedUntilTheScreenCloses)
+{
+    const QString topicsPath = QStringLiteral("/api/auth/register_mercure_token");
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    server.route("POST", topicsPath,
+                 FakeAnswer::json(QByteArray(R"({"content": ["/workflow/7"]})")));
+    followsHub = true;
+    open();
+    ASSERT_TRUE(FakeServer::waitUntil([this] { return hub.openSubscriptions() == 1; }));
+    const QList<RecordedRequest> asked = server.requestsTo(topicsPath);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().body, R"({"topics":[{"topic":"/workflow","workflowId":7}]})");
+    ASSERT_EQ(view->model().rowCount(), 3);
+
+    LogCapture log;
+    EXPECT_EQ(hub.push(QStringLiteral("/workflow/7"), "{not json"), 1);
+    hub.push(QStringLiteral("/workflow/7"),
+             R"({"type": "realtime_deleted", "payload": {"deletedIds": [2]}})");
+    settle();
+    EXPECT_EQ(view->model().rowCount(), 2) << "the pushed change reaches the list";
+    EXPECT_EQ(log.messages("tarvik.hub").size(), 1) << "the bad data is dropped with a line";
+
+    view.reset();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+}
+
+TEST_F(ProcessListViewTest, ABoardWhoseTopicsAreRefusedStillListsItsProcesses)
+{
+    const QString topicsPath = QStringLiteral("/api/auth/register_mercure_token");
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    server.route("POST", topicsPath, FakeAnswer::json(QByteArray("{}"), 403));
+    followsHub = true;
+    LogCapture log;
+    open();
+    ASSERT_TRUE(FakeServer::waitUntil([&log] { return !log.messages("tarvik.hub").isEmpty(); }));
+    EXPECT_TRUE(log.messages("tarvik.hub").first().contains(u"Board topics not granted"))
+            << log.messages("tarvik.hub").first().toStdString();
+    EXPECT_EQ(hub.openSubscriptions(), 0);
+    EXPECT_EQ(view->model().rowCount(), 3);
 }
 
 } // namespace tarvik::testing

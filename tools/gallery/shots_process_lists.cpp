@@ -101,7 +101,7 @@ struct Board
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};
     PermissionRepository permissionRepository{client};
-    ShownProcesses processes{processRepository, clock};
+    ShownProcesses processes{processRepository, ProcessBox::instance(), clock};
     ShownPages pages{pageRepository, PageBox::instance()};
     ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};

@@ -42,6 +42,7 @@
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
+#include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -135,7 +136,7 @@ struct OpenProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     SystemClock clock;
-    ProcessBloc lists{processes, clock};
+    ProcessBloc lists{processes, ProcessBox::instance(), clock};
     PermissionRepository permissionRepository{client};
     ShownPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};

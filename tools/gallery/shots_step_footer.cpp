@@ -35,6 +35,7 @@
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
+#include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 #include "storages/store_layout.h"
 
@@ -129,7 +130,7 @@ struct FooterShotProcess
     FichierRepository fichiers{client};
     ProcessRepository processes{client};
     SystemClock clock;
-    ProcessBloc lists{processes, clock};
+    ProcessBloc lists{processes, ProcessBox::instance(), clock};
     PermissionRepository permissionRepository{client};
     FooterPermission permissions{permissionRepository, PermissionBox::instance()};
     StackedNavigator navigator{RouteTable()};

@@ -65,9 +65,10 @@ bool operator==(const ProcessState &a, const ProcessState &b)
             && a.workflowIds == b.workflowIds && a.totalPage == b.totalPage && a.offset == b.offset;
 }
 
-ProcessBloc::ProcessBloc(ProcessRepository &repository, const Clock &clock,
+ProcessBloc::ProcessBloc(ProcessRepository &repository, ProcessBox &box, const Clock &clock,
                          OfflineCreator createOffline)
-    : m_repository(repository), m_clock(clock), m_createOffline(std::move(createOffline))
+    : m_repository(repository), m_box(box), m_clock(clock),
+      m_createOffline(std::move(createOffline))
 {
     setPublicationLog(lcLogicProcessList(), "ProcessBloc");
     if (!m_createOffline) {
@@ -107,7 +108,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         // on the device: the server's copy has the step before them.
         answer = offline::keepingQueuedSteps(std::move(answer));
         if (!answer.isEmpty()) {
-            startDetached(ProcessBox().addAll(answer), "Storing a page of processes");
+            startDetached(m_box.addAll(answer), "Storing a page of processes");
             if (answer.first().totalPage.value_or(0) > 0)
                 totalPage = *answer.first().totalPage;
         }
@@ -135,7 +136,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         }
         QList<Process> stored;
         if (event.workflowIds) {
-            for (const Process &p : ProcessBox().getProcessList())
+            for (const Process &p : m_box.getProcessList())
                 if (event.workflowIds->contains(p.workflow.id))
                     stored.append(p);
         }
@@ -213,7 +214,7 @@ QCoro::Task<void> ProcessBloc::onCreate(const ProcessCreateEvent &event)
             co_return;
         }
         created->pageId = event.pageId ? event.pageId : state().pageId;
-        ProcessBox().add(*created);
+        m_box.add(*created);
         publishCreated(std::move(*created));
     } catch (const ApiError &e) {
         if (!e.isSocketError()) {
@@ -228,7 +229,7 @@ QCoro::Task<void> ProcessBloc::onCreate(const ProcessCreateEvent &event)
             emitState(state().copyWith({.status = StatusEnum::error}));
             co_return;
         }
-        ProcessBox().put(MapKey(offline->id), *offline);
+        m_box.put(MapKey(offline->id), *offline);
         publishCreated(*offline);
     } catch (const std::exception &e) {
         qCWarning(lcData) << "Process not created:" << e.what();
@@ -282,7 +283,7 @@ QCoro::Task<void> ProcessBloc::onPut(const ProcessPutEvent &event)
     }
     // A listed copy may be older than a step action queued since.
     working = offline::keepingQueuedSteps(std::move(working));
-    startDetached(ProcessBox().addAll(working), "Storing the processes handed back");
+    startDetached(m_box.addAll(working), "Storing the processes handed back");
     emitState(state().copyWith({.data = working, .status = StatusEnum::updated}));
     co_return;
 }
@@ -315,7 +316,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         } else {
             list.prepend(*fetched);
         }
-        ProcessBox().add(*fetched);
+        m_box.add(*fetched);
         emitState(state().copyWith(
                 {.data = list, .process = *fetched, .status = StatusEnum::refreshed}));
     } else if (type == QLatin1String("realtime_updated")) {
@@ -340,7 +341,7 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
                 p = std::move(placed);
             }
         }
-        ProcessBox().add(*fetched);
+        m_box.add(*fetched);
         emitState(state().copyWith(
                 {.data = list, .process = *fetched, .status = StatusEnum::refreshed}));
     } else if (type == QLatin1String("realtime_deleted")) {
@@ -354,9 +355,8 @@ QCoro::Task<void> ProcessBloc::onRefresh(const ProcessRefreshEvent &event)
         for (const Process &p : state().data)
             if (!deleted.contains(p.id))
                 list.append(p);
-        ProcessBox box;
         for (qint64 id : deleted)
-            box.remove(MapKey(id));
+            m_box.remove(MapKey(id));
         emitState(state().copyWith(
                 {.data = list, .status = StatusEnum::removed, .deletedIds = deleted}));
     } else if (type == QLatin1String("realtime_duplicated")) {
@@ -411,7 +411,7 @@ QCoro::Task<void> ProcessBloc::refreshFetched(QList<Process> fetched, qint64 boa
     }
     orderProcesses(list, boardId);
     const QList<Process> tree = buildProcessTree(std::move(list));
-    startDetached(ProcessBox().addAll(fetched), "Storing refreshed processes");
+    startDetached(m_box.addAll(fetched), "Storing refreshed processes");
     emitState(state().copyWith({.data = tree, .status = StatusEnum::refreshed}));
 }
 
@@ -419,7 +419,7 @@ QCoro::Task<void> ProcessBloc::onRunActions(const ProcessRunActions &event)
 {
     // The actions reach every stored process, but only the listed ones that changed are
     // published: the list must not take in the processes of other boards.
-    const QList<Process> before = ProcessBox().getProcessList();
+    const QList<Process> before = m_box.getProcessList();
     const QList<Process> after = ActionRunner::runOnProcesses(event.actions, before);
     QHash<qint64, Process> changed;
     QList<Process> toStore;
@@ -430,7 +430,7 @@ QCoro::Task<void> ProcessBloc::onRunActions(const ProcessRunActions &event)
         toStore.append(after[i]);
     }
     if (!toStore.isEmpty())
-        startDetached(ProcessBox().addAll(toStore), "Storing processes changed by actions");
+        startDetached(m_box.addAll(toStore), "Storing processes changed by actions");
     QList<Process> list = state().data;
     for (Process &p : list) {
         const auto it = changed.constFind(p.id);
@@ -503,7 +503,7 @@ QCoro::Task<void> ProcessBloc::onDuplicate(const ProcessDuplicateEvent &event)
 
 std::optional<Process> ProcessBloc::storedProcess(qint64 id) const
 {
-    return ProcessBox().get(MapKey(id));
+    return m_box.get(MapKey(id));
 }
 
 std::optional<Process> selectProcessById(const ProcessBloc &bloc, qint64 id)

@@ -18,6 +18,7 @@
 
 namespace tarvik {
 
+class ProcessBox;
 class ProcessRepository;
 
 struct ProcessState
@@ -114,7 +115,7 @@ public:
     using OfflineCreator = std::function<std::optional<Process>(const ValueMap &creation)>;
 
     // All must outlive the holder. Without `createOffline`, the process service makes it.
-    ProcessBloc(ProcessRepository &repository, const Clock &clock,
+    ProcessBloc(ProcessRepository &repository, ProcessBox &box, const Clock &clock,
                 OfflineCreator createOffline = {});
 
     // The creation map of `_onCreateProcess`, in the server's key order.
@@ -139,6 +140,7 @@ private:
     void publishCreated(Process process);
 
     ProcessRepository &m_repository;
+    ProcessBox &m_box;
     const Clock &m_clock;
     // The latest list load: an overtaken one (another board opened meanwhile) publishes nothing.
     quint64 m_getSerial = 0;

@@ -11,6 +11,7 @@
 #include "models/access/permission_rules.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/tableau_repository.h"
+#include "services/granted_follow.h"
 
 #include <QHash>
 
@@ -105,30 +106,18 @@ QCoro::Task<void> ProcessListPager::subscribe(QPointer<ProcessListPager> self,
     }
     ValueMap body;
     body.insert("topics", topics);
-    QStringList granted;
-    try {
-        granted = co_await self->m_authentication->registerMecureToken(std::move(body));
-    } catch (const std::exception &e) {
-        // The list then simply shows no pushed change.
-        qCInfo(lcHub) << "Board topics not granted:" << e.what();
-        co_return;
-    }
-    if (!self || granted.isEmpty())
-        co_return;
     QPointer<ProcessBloc> target(&self->m_processes);
-    self->m_subscription = self->m_hub->subscribe(granted, [target](const QByteArray &data) {
-        if (!target)
-            return;
-        Value message;
-        try {
-            message = parseJson(data);
-        } catch (const std::exception &e) {
-            qCWarning(lcHub) << "Board hub message is not JSON, dropped:" << e.what();
-            return;
-        }
-        if (message.isMap())
-            target->add(ProcessRefreshEvent{message.toMap()});
-    });
+    // A refused grant leaves the list without pushed changes; the follow logs why.
+    QCoro::Task<GrantedFollow> asked = followGrantedTopic(
+            *self->m_hub, *self->m_authentication, TopicGrant::registered(std::move(body)),
+            [target](const ValueMap &message) {
+                if (target)
+                    target->add(ProcessRefreshEvent{message});
+            },
+            QPointer<const QObject>(self.data()), QStringLiteral("Board topics"));
+    GrantedFollow follow = co_await asked;
+    if (self && follow.following())
+        self->m_subscription = std::move(follow.subscription);
 }
 
 void ProcessListPager::nextPage()

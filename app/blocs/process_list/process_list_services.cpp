@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/process_repository.h"
+#include "storages/process_boxes.h"
 
 #include <memory>
 
@@ -12,7 +13,8 @@ namespace tarvik {
 void provideProcessListServices(Registry &registry)
 {
     registry.factory<ProcessBloc>([](Registry &r) {
-        return std::make_unique<ProcessBloc>(r.get<ProcessRepository>(), systemClock());
+        return std::make_unique<ProcessBloc>(r.get<ProcessRepository>(), r.get<ProcessBox>(),
+                                             systemClock());
     });
 }
 

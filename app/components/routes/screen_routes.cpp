@@ -49,4 +49,40 @@ Value ProcessScreenArguments::toValue() const
     return Value(std::move(map));
 }
 
+const QList<QPair<QString, QString>> &equipmentDetailProperties()
+{
+    static const QList<QPair<QString, QString>> table{
+            {"nom", "/mm_equipement"},
+            {"image", "/mm_equipement/general/image"},
+            {"text1", "/mm_equipement/general/text1"},
+            {"text2", "/mm_equipement/general/text2"},
+            {"text3", "/mm_equipement/general/text3"},
+            {"text4", "/mm_equipement/general/text4"},
+            {"numero", "/mm_equipement/general/number"},
+            {"code_rfid", "/mm_equipement/general/code-rfid"},
+            {"article", "/mm_equipement/general/code-article"},
+            {"unite", "/mm_equipement/general/units"},
+            {"coordonnees", "/mm_equipement/general/contact-detail"},
+            {"icone", "/mm_equipement/general/icon"},
+            {"associee", "/mm_equipement/general/gamme-associate"},
+            {"commentaires", "/mm_equipement/general/comment"},
+            {"etat_initial", "/mm_equipement/general/etat-initial"},
+            {"etat_en_cours", "/mm_equipement/general/etat-current"},
+            {"releves", "/mm_equipement/releves"},
+            {"codeArticle", "/mm_equipement/general/code-article"},
+            {"delaisReappro", "/mm_equipement/general/reorder-time"},
+            {"coutUnitaire", "/mm_equipement/general/unit-cost"},
+    };
+    return table;
+}
+
+std::optional<QString> equipmentDetailProperty(const QString &recordKey)
+{
+    for (const auto &[key, path] : equipmentDetailProperties()) {
+        if (key == recordKey)
+            return path;
+    }
+    return std::nullopt;
+}
+
 } // namespace tarvik

@@ -5,6 +5,8 @@
 
 #include "core/value.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,10 @@ inline constexpr const char *kProcessScreenRoute = "/processForm";
 // The detail page of one equipment: {"equipmentId", "tabs": "registry" (with "menuId") or
 // "builtIn", "firstTab"}.
 inline constexpr const char *kEquipmentDetailRoute = "/mm_equipement/detail";
+// The record key of a process form's equipment field -> its permission path under the detail's
+// "/mm_equipement" entries, which decide whether the field is shown.
+const QList<QPair<QString, QString>> &equipmentDetailProperties();
+std::optional<QString> equipmentDetailProperty(const QString &recordKey);
 // The conversation screen of a process: {"processId", "title", "flag"}.
 inline constexpr const char *kChatRoute = "/chatV2";
 

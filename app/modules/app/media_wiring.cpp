@@ -3,7 +3,9 @@
 #include "blocs/setting/setting_bloc.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_platform.h"
+#include "core/absent_part.h"
 #include "core/async.h"
+#include "core/quiet_notify.h"
 #include "modules/equipment/installation_view.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme_files/gamme_file_views.h"
@@ -23,8 +25,8 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
     // The file elements that ask for it offer an equipment's documents.
     form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
-    if (!form.notify)
-        form.notify = &notify;
+    if (&form.notify.get() == &absentPart<QuietNotify>())
+        form.notify = notify;
     if (GammeFormServices *gamme = form.parts.find<GammeFormServices>()) {
         // A routine's concerned equipment opens the equipment's detail.
         gamme->navigator = &navigator;

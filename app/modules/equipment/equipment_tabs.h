@@ -4,6 +4,7 @@
 // record fields to their permission paths under "/mm_equipement". Plain functions, so the gate
 // is tested without a window.
 
+#include "components/routes/screen_routes.h" // equipmentDetailProperty, the way there
 #include "models/access/menu_item.h"
 #include "models/access/permission_rules.h"
 #include "models/equipment/naming_settings.h" // recordOfSlug, the way back
@@ -19,10 +20,6 @@ namespace tarvik {
 // The six tabs the detail shows when it is opened from outside the registry (a process form, a
 // routine, the risk picker), with negative ids.
 const QList<MenuItem> &builtInEquipmentTabs();
-
-// The record key of a process form's equipment field -> its permission path.
-const QList<QPair<QString, QString>> &equipmentDetailProperties();
-std::optional<QString> equipmentDetailProperty(const QString &recordKey);
 
 struct EquipmentTabGate
 {

@@ -2,7 +2,6 @@
 
 #include "blocs/activity/activity_capture_selector.h"
 #include "blocs/process_form/process_formula_selector.h"
-#include "modules/equipment/equipment_tabs.h"
 
 namespace tarvik {
 

@@ -77,7 +77,7 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
                                  registry.peek<ProcessFormCatalogs>(),
                                  registry.peek<PermissionBloc>(),
                                  users,
-                                 registry.peek<Notify>()};
+                                 partOr<QuietNotify>(registry.peek<Notify>())};
     try {
         services.tableau = &registry.get<TableauBloc>();
     } catch (const RegistryError &) {
@@ -94,7 +94,7 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
     if (!navigator)
         navigator = registry.peek<Navigator>();
     services.parts = registry.get<ElementViewRegistry>().makeParts(
-            {registry, navigator, services.notify, translations});
+            {registry, navigator, &services.notify.get(), translations});
     return services;
 }
 

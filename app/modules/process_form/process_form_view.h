@@ -10,6 +10,8 @@
 #include "components/form/element_view.h"
 #include "components/form/form_parts.h"
 #include "components/signature/signature_dialog.h"
+#include "core/absent_part.h"
+#include "core/quiet_notify.h"
 #include "core/value.h"
 #include "core/watch.h"
 #include "models/process/metric.h"
@@ -49,26 +51,29 @@ struct ProcessFormServices
     ProcessFormulaBloc &engine;
     // The signed-in session.
     const StateHolder<AuthenticationState> &authentication;
+    // None: the program's current translations, else French.
     const TranslationService *translations = nullptr;
     // The company's lists and the user's rights, for the pickers and workflow buttons; without
     // them those show empty lists and stay disabled.
     const StatusCubit *statuses = nullptr;
     const ProcessFormCatalogs *catalogs = nullptr;
     const PermissionBloc *permissions = nullptr;
-    // The signature elements' signer lists, notices and camera; without them the choosers
-    // offer nobody, failures are only logged and no photo can be taken.
+    // The signature elements' signer lists and camera; without them the choosers offer nobody
+    // and no photo can be taken.
     UserBloc *users = nullptr;
-    Notify *notify = nullptr;
+    // Without the window's notices, failures are only logged.
+    std::reference_wrapper<Notify> notify = absentPart<QuietNotify>();
     PhotoSource takePhoto = {};
     // The rows being composed in the table elements; without it each table keeps its own.
     TableauBloc *tableau = nullptr;
     // The file and PDF elements' pages, media and downloads; without them those elements list
     // their files and open nothing.
     std::shared_ptr<FileElementServices> files = {};
-    // The names of the contractors and departments the signer choosers group people under.
+    // The names of the contractors and departments the signer choosers group people under;
+    // without them the tables' contractor and department cells name nothing.
     const ProviderBloc *providers = nullptr;
     const ServiceBloc *departments = nullptr;
-    // The equipment a table's equipment cells name.
+    // The equipment a table's equipment cells name; without it they name nothing.
     const EquipmentBloc *equipment = nullptr;
     // Which view draws each element, and the parts the other features' views take (made by the
     // features that registered them); the process form's own views alone unless the creator

@@ -14,7 +14,8 @@ namespace tarvik {
 
 SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent)
 {
-    return {services.engine, services.authentication, parent, services.notify, services.takePhoto};
+    return {services.engine, services.authentication, parent, &services.notify.get(),
+            services.takePhoto};
 }
 
 bool isSignatureCheck(const std::optional<ValueMap> &settings)

@@ -363,8 +363,7 @@ void SignaturePickerView::submit(const ValueMap &result)
     if (!auth) {
         // The drawing would go nowhere without a word.
         qCWarning(lcUiProcess) << "A signature was drawn while nobody is signed in; not registered";
-        if (services->notify)
-            services->notify->showSnackBar(uiText(kDrawnSignatureLost), NoticeKind::Error);
+        services->notify.get().showSnackBar(uiText(kDrawnSignatureLost), NoticeKind::Error);
         return;
     }
     const bool nominatif

@@ -580,7 +580,7 @@ const ProcessFormServices *TableElementView::services() const
 Notify *TableElementView::notify() const
 {
     const ProcessFormServices *services = formServices(m_inputs);
-    return services ? services->notify : nullptr;
+    return services ? &services->notify.get() : nullptr;
 }
 
 void TableElementView::askUsersOf(qint64 companyId)

@@ -50,6 +50,7 @@ struct ProcessViewServices
     // Without them the list shows no pushed change.
     HubSubscriber *hub = nullptr;
     AuthenticationRepository *authentication = nullptr;
+    // None: the names are shown in French.
     const TranslationService *translations = nullptr;
     int debounceMs = 1000;
     // Without them the list has no filter button and starts unfiltered.

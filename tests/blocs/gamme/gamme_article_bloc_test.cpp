@@ -39,7 +39,7 @@ const char *kArticleRoutines = R"({"id": 800, "nomCourt": "Sortie de stock",
 
 const QString kStock = QStringLiteral("/api/v2/article_quantity/update");
 const QString kReserve = QStringLiteral("/api/v2/article_saisie/create");
-const QString kGrant = QStringLiteral("/api/auth/get_mercure_token");
+const QString kArticleGrant = QStringLiteral("/api/auth/get_mercure_token");
 const QByteArray kStockTaken = R"({"content": [
     {"id": 300, "equipementId": 3, "quantityInStock": 11}]})";
 
@@ -263,7 +263,7 @@ const QString kPointedTopic = QStringLiteral("/article_workflow_pointed_gamme/ac
 TEST_F(GammeArticleBlocTest,
        AGrantedFollowHandsThePushedArticlesToTheEquipmentHolderWhileItsOwnerLives)
 {
-    server.route("GET", kGrant, FakeAnswer::json(QByteArray("{}")));
+    server.route("GET", kArticleGrant, FakeAnswer::json(QByteArray("{}")));
     auto owner = std::make_unique<QObject>();
     articles->add(GammeFollowPointedArticlesEvent{nextGammeArticleRequest(), 30,
                                                   QPointer<const QObject>(owner.get())});
@@ -271,7 +271,7 @@ TEST_F(GammeArticleBlocTest,
     const PointedArticlesFollow &follow = articles->state().follow;
     EXPECT_EQ(follow.status, PointedArticlesStatus::following);
     EXPECT_EQ(follow.topic, kPointedTopic);
-    ASSERT_EQ(server.requestsTo(kGrant).size(), 1);
+    ASSERT_EQ(server.requestsTo(kArticleGrant).size(), 1);
     EXPECT_EQ(articles->follows(), 1);
 
     // A record that is no object, and one of an item the device does not hold, change nothing.
@@ -310,7 +310,7 @@ TEST_F(GammeArticleBlocTest, AFollowThatCannotStartSaysWhy)
         SCOPED_TRACE(c.name);
         articles = make(c.withHub);
         if (c.grant)
-            server.route("GET", kGrant, *c.grant);
+            server.route("GET", kArticleGrant, *c.grant);
         else
             client.setBaseUrl(unreachableBaseUrl());
         auto owner = std::make_unique<QObject>();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarvik::testing {
 
@@ -97,7 +98,8 @@ protected:
         client.setTimeouts(5000, 5000);
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        bloc = std::make_unique<ProcessBloc>(repository, clock);
+        processBox.emplace(*store);
+        bloc = std::make_unique<ProcessBloc>(repository, *processBox, clock);
     }
     void TearDown() override
     {
@@ -130,6 +132,7 @@ protected:
     ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
+    std::optional<ProcessBox> processBox;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
     ProcessRepository repository{client};
     std::unique_ptr<ProcessBloc> bloc;
@@ -182,7 +185,7 @@ TEST_F(ProcessBlocTest, ALoadOvertakenByAnotherBoardsPublishesNothing)
 
 TEST_F(ProcessBlocTest, WithoutNetworkTheStoredProcessesOfThePagesWorkflowsShowAsAnError)
 {
-    runSync(ProcessBox().addAll({stored(1, 7), stored(2, 7), stored(3, 99)}));
+    runSync(processBox->addAll({stored(1, 7), stored(2, 7), stored(3, 99)}));
     goOffline();
     StatusLog log(*bloc);
     load(pageEvent(12));
@@ -233,7 +236,7 @@ TEST_F(ProcessBlocTest, CreationSendsTheCreationMapAndPutsTheProcessFirst)
     ASSERT_TRUE(bloc->state().process);
     EXPECT_EQ(bloc->state().process->pageId, 12);
     EXPECT_EQ(ids(bloc->state().data), (QList<qint64>{40, 1}));
-    EXPECT_TRUE(ProcessBox().get(MapKey(40)));
+    EXPECT_TRUE(processBox->get(MapKey(40)));
 }
 
 TEST_F(ProcessBlocTest, CreationEndsInAnErrorWhenTheServerAnswersNothing)
@@ -265,7 +268,7 @@ TEST_F(ProcessBlocTest, CreationOfflineMakesTheProcessOnTheDevice)
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state().status, StatusEnum::created);
     ASSERT_TRUE(bloc->state().process);
-    EXPECT_TRUE(ProcessBox().get(MapKey(bloc->state().process->id)));
+    EXPECT_TRUE(processBox->get(MapKey(bloc->state().process->id)));
 
     // A model that is not stored cannot be made offline.
     bloc->add(ProcessCreateEvent{.description = std::nullopt, .processModeleId = 8});
@@ -358,7 +361,7 @@ TEST_F(ProcessBlocTest, HubMessagesAddChangeAndRemoveListedProcesses)
     EXPECT_EQ(bloc->state().status, StatusEnum::removed);
     EXPECT_EQ(ids(bloc->state().data), (QList<qint64>{1, 51}));
     EXPECT_EQ(bloc->state().deletedIds, (QList<qint64>{50, 2}));
-    EXPECT_FALSE(ProcessBox().get(MapKey(50)));
+    EXPECT_FALSE(processBox->get(MapKey(50)));
 
     const ProcessState before = bloc->state();
     push(R"({"type": "something_else", "payload": {"id": 1}})");
@@ -370,14 +373,14 @@ TEST_F(ProcessBlocTest, ActionsChangeTheStoreButOnlyListedProcessesReachTheList)
     server.route("POST", "/api/v3/process/get", FakeAnswer::json(listJson({processJson(1)})));
     load(pageEvent(12));
     const Process otherBoard = stored(70, 99);
-    runSync(ProcessBox().addAll({otherBoard}));
+    runSync(processBox->addAll({otherBoard}));
 
     ActionList actions{std::make_shared<RecordingAction>(otherBoard)};
     bloc->add(ProcessRunActions{actions});
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
     EXPECT_EQ(ids(bloc->state().data), (QList<qint64>{1})) << "another board's process";
-    EXPECT_EQ(ProcessBox().get(MapKey(70))->rawData.value("9").toText(),
+    EXPECT_EQ(processBox->get(MapKey(70))->rawData.value("9").toText(),
               QStringLiteral("set by an action"));
 
     actions = {std::make_shared<RecordingAction>(bloc->state().data.first())};
@@ -398,7 +401,7 @@ TEST_F(ProcessBlocTest, AProcessWhoseStepActionWaitsShowsAndKeepsItsStepOnTheDev
     Process device = Process::fromJson(jsonObject(serverCopy.constData()));
     device.processDetails[0].isValid = true;
     device.status = QStringLiteral("Clôture");
-    ProcessBox().put(MapKey(1), device);
+    processBox->put(MapKey(1), device);
     const MapKey queued(offline::validationKey(1, 40, std::nullopt));
     offline::OfflineQueue(offline::kActionBox)
             .put(queued,
@@ -411,7 +414,7 @@ TEST_F(ProcessBlocTest, AProcessWhoseStepActionWaitsShowsAndKeepsItsStepOnTheDev
 
     auto atStep = [this](bool valid, const char *status) {
         const std::optional<Process> listed = selectProcessById(*bloc, 1);
-        const std::optional<Process> kept = ProcessBox().get(MapKey(1));
+        const std::optional<Process> kept = processBox->get(MapKey(1));
         ASSERT_TRUE(listed && kept);
         for (const Process *p : {&*listed, &*kept}) {
             ASSERT_EQ(p->processDetails.size(), 1);

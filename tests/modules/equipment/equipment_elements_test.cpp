@@ -182,7 +182,7 @@ protected:
                                     .authentication = auth,
                                     .catalogs = &catalogs,
                                     .users = &users,
-                                    .notify = &notify,
+                                    .notify = notify,
                                     .providers = &providers,
                                     .departments = &departments,
                                     .equipment = equipmentBloc.get(),

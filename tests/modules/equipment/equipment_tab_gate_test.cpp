@@ -151,15 +151,6 @@ TEST(EquipmentTabGateEntries, ABuiltInTabWithoutASessionEntryIsHidden)
     EXPECT_EQ(slugs(gate), without(kAll, "/mm_equipement/journal"));
 }
 
-TEST(EquipmentDetailProperties, RecordKeysAndTheWayBack)
-{
-    EXPECT_EQ(equipmentDetailProperty("image"), "/mm_equipement/general/image");
-    EXPECT_EQ(recordOfSlug("/mm_equipement/general/image"), "icone");
-    EXPECT_EQ(equipmentDetailProperty("codeArticle"), equipmentDetailProperty("article"));
-    EXPECT_EQ(recordOfSlug("/mm_equipement/general/code-article"), "article");
-    EXPECT_EQ(recordOfSlug("/mm_equipement/releves"), std::nullopt);
-}
-
 TEST(EquipmentGeneralRights, FieldsUnderTheGeneralEntryOnly)
 {
     const QHash<QString, FieldRights> r

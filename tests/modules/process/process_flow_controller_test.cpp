@@ -239,7 +239,7 @@ protected:
     FlowRecorder<ProcessFormulaBloc> engine{equipment, fichiers,
                                             processes, navigator,
                                             notify,    ProcessFormulaServices{&clock, &timers}};
-    FlowRecorder<ProcessBloc> lists{processes, clock};
+    FlowRecorder<ProcessBloc> lists{processes, ProcessBox::instance(), clock};
     ActivityCaptureRepository captureRepository{client};
     ActivityInstanceRepository instanceRepository{client};
     AssetRepository assetRepository{client};

@@ -226,7 +226,7 @@ protected:
     AuthenticationRepository authentication{client, records, nullptr};
     FakeHub hub;
     fakes::FakeConnectivity connectivity;
-    ProcessBloc lists{processes, clock};
+    ProcessBloc lists{processes, ProcessBox::instance(), clock};
     ActivityRepository activityRepository{client};
     ActivityInstanceRepository instanceRepository{client};
     ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance()};

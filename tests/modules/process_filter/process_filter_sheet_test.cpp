@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarvik::testing {
 
 namespace {
@@ -72,7 +74,8 @@ protected:
         pointClientAt(client, server.baseUrl());
         store = openTestStore(dir.path());
         scoped = std::make_unique<ScopedBoxStore>(*store);
-        processes = std::make_unique<ProcessBloc>(processRepository, clock);
+        processBox.emplace(*store);
+        processes = std::make_unique<ProcessBloc>(processRepository, *processBox, clock);
         server.route("GET", "/api/v2/tableau/get/12",
                      FakeAnswer::json(QByteArray(R"({"id": 12, "nom": "Chantier", "config":
                                                  {"order": {"id": "lastModifyAt"}}})")));
@@ -154,6 +157,7 @@ protected:
     ApiClient client;
     std::unique_ptr<Store> store;
     std::unique_ptr<ScopedBoxStore> scoped;
+    std::optional<ProcessBox> processBox;
     FixedClock clock{QDateTime(QDate(2025, 3, 14), QTime(9, 26))};
     ProcessRepository processRepository{client};
     PageRepository pageRepository{client};

@@ -89,7 +89,7 @@ protected:
     ProcessFormServices fileServices()
     {
         ProcessFormServices services = formServices();
-        services.notify = &notify;
+        services.notify = notify;
         services.files = files;
         return services;
     }

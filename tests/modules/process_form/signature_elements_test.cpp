@@ -123,7 +123,7 @@ protected:
     ProcessFormView &open()
     {
         ProcessFormServices services = formServices();
-        services.notify = &notify;
+        services.notify = notify;
         ProcessFormView &shown = FormFixture::open(services);
         shown.show();
         return shown;

@@ -344,7 +344,7 @@ protected:
     {
         ProcessFormServices services = formServices();
         services.tableau = &rows;
-        services.notify = &notify;
+        services.notify = notify;
         FormFixture::open(services, size).show();
         turn();
         auto *view = qobject_cast<TableElementView *>(form->viewFor(QStringLiteral("30")));
