@@ -2,6 +2,10 @@
 
 #include "host_run.h"
 #include "host_window.h"
+#include "pages/dialog_pages.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
+#include "pages/process_pages.h"
 #include "platform/connectivity.h"
 #include "platform/platform_registry.h"
 #include "support/test_paths.h"
@@ -400,8 +404,8 @@ bool noticeShows(const QString &text, int timeoutMs)
                 QWidget *window = hostWindow();
                 if (!window)
                     return false;
-                for (QFrame *bar : window->findChildren<QFrame *>(QStringLiteral("snackBar"))) {
-                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                for (QFrame *bar : window->findChildren<QFrame *>(NoticePage::bar.objectName())) {
+                    const auto *label = bar->findChild<QLabel *>(NoticePage::text.objectName());
                     if (bar->isVisible() && label && label->text() == text)
                         return true;
                 }
@@ -465,17 +469,17 @@ bool menuOpened()
 
 void signInWith(const QString &user, const QString &password)
 {
-    clearField("loginEmail");
-    typeInto("loginEmail", user);
-    clearField("loginPassword");
-    typeInto("loginPassword", password);
-    click("loginSubmit");
+    LoginPage::email.clear();
+    LoginPage::email.type(user);
+    LoginPage::password.clear();
+    LoginPage::password.type(password);
+    LoginPage::submit.click();
 }
 
 void signInInTheRunsLanguage(const QString &user)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     signInWith(user, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
@@ -491,24 +495,24 @@ void signInInTheRunsLanguage(const QString &user)
 void signInToMenu(const QString &user, const QString &password, const QString &code)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     signInWith(user, password);
     // Either the menu opens, or the second factor is asked for first.
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return !isSignInRoute(lastRoute()) || shown("twoFaCode") != nullptr; },
+            [] { return !isSignInRoute(lastRoute()) || TwoFaPage::code.get() != nullptr; },
             kScreenTimeoutMs))
             << "no menu and no second factor; routes: " << routesSoFar();
-    if (shown("twoFaCode")) {
-        typeInto("twoFaCode", code);
-        click("twoFaSubmit");
+    if (TwoFaPage::code.get()) {
+        TwoFaPage::code.type(code);
+        TwoFaPage::submit.click();
     }
     ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: " << routesSoFar();
 }
 
 QAbstractItemView *processBoardList()
 {
-    for (const char *kind : {"processCards", "processTable"}) {
+    for (const char *kind : {ProcessListPage::cards.name, ProcessListPage::table.name}) {
         if (auto *view
             = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind))))
             return view;
@@ -549,11 +553,11 @@ void openBoardProcess(const char *board, const QString &number)
 
 void openDrawer()
 {
-    if (shown("navigationDrawer"))
+    if (DrawerPage::drawer.get())
         return;
-    ASSERT_TRUE(waitShown("drawerToggle", 10000)) << "no navigation drawer";
-    click("drawerToggle");
-    ASSERT_TRUE(waitShown("navigationDrawer", 10000)) << "the drawer did not open";
+    ASSERT_TRUE(DrawerPage::toggle.waitShown(10000)) << "no navigation drawer";
+    DrawerPage::toggle.click();
+    ASSERT_TRUE(DrawerPage::drawer.waitShown(10000)) << "the drawer did not open";
 }
 
 void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch)
@@ -561,12 +565,12 @@ void switchLanguageInTheDrawer(const QString &code, bool waitForSwitch)
     QWidget *row = shownWith("rowKind", QStringLiteral("language"));
     ASSERT_NE(row, nullptr) << "the drawer has no language entry";
     QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
-    ASSERT_TRUE(waitShown("languagePicker", 10000)) << "the language picker did not open";
+    ASSERT_TRUE(LanguagePickerPage::picker.waitShown(10000)) << "the language picker did not open";
     ASSERT_TRUE(QTest::qWaitFor([&code] { return shownWith("code", code) != nullptr; }, 10000))
             << "the language picker does not offer " << code.toStdString();
     QWidget *tile = shownWith("code", code);
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
-    click("languageValidate");
+    LanguagePickerPage::validate.click();
     if (!waitForSwitch)
         return;
     const Qt::LayoutDirection direction = code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;

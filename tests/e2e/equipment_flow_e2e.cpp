@@ -6,6 +6,9 @@
 // the build's e2e-shots folder.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
+#include "pages/equipment_pages.h"
+#include "pages/login_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,7 @@ QWidget *reading(int index)
 {
     QWidget *window = hostWindow();
     int seen = 0;
-    for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("equipmentReading"))) {
+    for (QWidget *w : window->findChildren<QWidget *>(EquipmentPage::reading.objectName())) {
         if (w->isVisible() && seen++ == index)
             return w;
     }
@@ -69,7 +72,7 @@ void typeReading(int index, const QString &text)
 
 void showTab(const QString &name)
 {
-    auto *tabs = shown<QTabBar>("equipmentTabs");
+    auto *tabs = EquipmentPage::tabs.get<QTabBar>();
     ASSERT_NE(tabs, nullptr) << "the detail shows no tabs";
     for (int i = 0; i < tabs->count(); ++i) {
         if (tabs->tabText(i) == name) {
@@ -114,9 +117,9 @@ void tapField(QWidget *view)
 QWidget *treeLabel(qint64 id)
 {
     for (QWidget *w : QApplication::allWidgets()) {
-        if (w->isVisible() && w->objectName() == u"treeRow"
+        if (w->isVisible() && w->objectName() == TreePage::row.objectName()
             && w->property("nodeKey").toString() == QString::number(id))
-            return w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+            return w->findChild<QWidget *>(TreePage::label.objectName());
     }
     return nullptr;
 }
@@ -139,7 +142,7 @@ void pickAndEditInAProcessForm()
     tapField(picker);
     QWidget *search = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-            [&search] { return (search = shown("autocompleteSheet")) != nullptr; }, 10000))
+            [&search] { return (search = AutocompletePage::sheet.get()) != nullptr; }, 10000))
             << "the equipment tree's sheet did not open";
     QWidget *editor = editorOf(search);
     ASSERT_NE(editor, nullptr);
@@ -154,7 +157,7 @@ void pickAndEditInAProcessForm()
     ASSERT_NE(label, nullptr);
     screenshot(QStringLiteral("equipment-form-tree"));
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, label->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("autocompleteSheet") == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return AutocompletePage::sheet.get() == nullptr; }, 10000))
             << "the sheet stayed open after an equipment was chosen";
 
     // The record element follows the equipment chosen.
@@ -185,18 +188,18 @@ void pickAndEditInAProcessForm()
     screenshot(QStringLiteral("equipment-form-edited"));
 
     // The detail opens from the picker, on the built-in tabs.
-    ASSERT_TRUE(waitShown("equipmentDetailButton", 10000)) << "the picker has no detail button";
-    click("equipmentDetailButton");
+    ASSERT_TRUE(EquipmentPage::detailButton.waitShown(10000)) << "the picker has no detail button";
+    EquipmentPage::detailButton.click();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement/detail"; }, 10000))
             << "the detail did not open from the form; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("equipmentTitle", 10000));
+    ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
     screenshot(QStringLiteral("equipment-form-detail"));
 }
 
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     // A phone first.
     hostWindow()->resize(390, 844);
@@ -210,7 +213,7 @@ void scenario()
     QTreeView *tree = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&tree] {
-                tree = shown<QTreeView>("equipmentTree");
+                tree = EquipmentPage::tree.get<QTreeView>();
                 return tree && tree->model()->rowCount() > 0;
             },
             kScreenTimeoutMs))
@@ -218,17 +221,17 @@ void scenario()
     screenshot(QStringLiteral("equipment-registry"));
 
     // The map tab beside the tree, then the tree again.
-    auto *registryTabs = shown<QTabBar>("equipmentTabs");
+    auto *registryTabs = EquipmentPage::tabs.get<QTabBar>();
     ASSERT_NE(registryTabs, nullptr) << "the registry has no tabs";
     ASSERT_EQ(registryTabs->count(), 2);
     registryTabs->setCurrentIndex(1);
-    ASSERT_TRUE(waitShown("equipmentMapTab", 10000)) << "the map tab did not show";
+    ASSERT_TRUE(EquipmentPage::mapTab.waitShown(10000)) << "the map tab did not show";
     screenshot(QStringLiteral("equipment-map"));
     registryTabs->setCurrentIndex(0);
-    ASSERT_TRUE(waitShown("equipmentTree", 10000));
+    ASSERT_TRUE(EquipmentPage::tree.waitShown(10000));
 
     // A search narrows the tree to the press and the branch that leads to it.
-    QWidget *search = shownWith("role", QStringLiteral("equipmentSearch"));
+    QWidget *search = shownWith("role", QString::fromLatin1(EquipmentPage::kSearchRole));
     ASSERT_NE(search, nullptr) << "the registry has no search field";
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("Presse hydraulique"));
@@ -248,14 +251,14 @@ void scenario()
                       tree->visualRect(press).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement/detail"; }, 10000))
             << "the detail did not open; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("equipmentTitle", 10000));
-    EXPECT_TRUE(shown<QLabel>("equipmentTitle")->text().startsWith(u"Presse hydraulique"));
+    ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
+    EXPECT_TRUE(EquipmentPage::title.get<QLabel>()->text().startsWith(u"Presse hydraulique"));
     screenshot(QStringLiteral("equipment-detail"));
 
     // A reading saved online, 2.5 s after the change.
     showTab(inLanguage(QStringLiteral("Relevés"), QStringLiteral("القراءات")));
     // The incident button lies under the readings.
-    EXPECT_TRUE(waitShown("equipmentIncident", 10000));
+    EXPECT_TRUE(EquipmentPage::incident.waitShown(10000));
     const QByteArray save = "PUT /api/v3/equipment_survey/update";
     const int savesBefore = demoLogLines(save);
     typeReading(0, QStringLiteral("42"));
@@ -266,7 +269,7 @@ void scenario()
     // Offline: a change made just before the detail closes is kept for the replay.
     run().server->stop();
     typeReading(1, QStringLiteral("61"));
-    click("equipmentBack");
+    EquipmentPage::back.click();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement"; }, 10000))
             << "the detail did not close; routes: " << routesSoFar();
     screenshot(QStringLiteral("equipment-offline"));
@@ -279,7 +282,7 @@ void scenario()
     openRegistry();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the ended session did not lead to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail"));
+    ASSERT_TRUE(LoginPage::email.waitShown());
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu after signing in again; routes: " << routesSoFar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(replay) > replaysBefore; }, 30000))

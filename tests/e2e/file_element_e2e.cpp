@@ -6,6 +6,8 @@
 // host's plug-ins; everything else is the program's own.
 
 #include "e2e_driver.h"
+#include "pages/equipment_pages.h"
+#include "pages/media_pages.h"
 
 #include "platform/audio_recorder.h"
 #include "platform/fakes/fake_media.h"
@@ -158,15 +160,15 @@ QList<QWidget *> shownIn(QWidget *in, const char *name)
 QStringList listedNames()
 {
     QStringList out;
-    for (QWidget *name : shownIn(element(kFiles), "fileName"))
+    for (QWidget *name : shownIn(element(kFiles), FilePage::fileName.name))
         out.append(name->accessibleName());
     return out;
 }
 
 QWidget *rowNamed(const QString &name)
 {
-    for (QWidget *row : shownIn(element(kFiles), "fileRow")) {
-        for (QWidget *label : shownIn(row, "fileName")) {
+    for (QWidget *row : shownIn(element(kFiles), FilePage::row.name)) {
+        for (QWidget *label : shownIn(row, FilePage::fileName.name)) {
             if (label->accessibleName() == name)
                 return row;
         }
@@ -176,8 +178,8 @@ QWidget *rowNamed(const QString &name)
 
 void drawAStroke()
 {
-    ASSERT_TRUE(waitShown("drawingSurface")) << "the drawing board never opened";
-    QWidget *surface = shown("drawingSurface");
+    ASSERT_TRUE(DrawingPage::surface.waitShown()) << "the drawing board never opened";
+    QWidget *surface = DrawingPage::surface.get();
     ASSERT_TRUE(QTest::qWaitFor([surface] { return surface->width() > 100; }, 10000));
     // The photo is read in the background; a stroke drawn before would have no page.
     QTest::qWait(1500);
@@ -193,22 +195,22 @@ void takeAndDrawAPhoto()
 {
     QWidget *files = element(kFiles);
     ASSERT_NE(files, nullptr);
-    const QList<QWidget *> camera = shownIn(files, "cameraPlain");
+    const QList<QWidget *> camera = shownIn(files, CameraPage::plain.name);
     ASSERT_FALSE(camera.isEmpty()) << "the element has no camera button";
     clickWidget(camera.first());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *shutter = shown<QAbstractButton>("cameraShutter");
+                auto *shutter = CameraPage::shutter.get<QAbstractButton>();
                 return shutter && shutter->isEnabled();
             },
             20000))
             << "the camera page never got ready";
     screenshot(QStringLiteral("file-camera"));
-    clickWidget(shown("cameraShutter"));
+    clickWidget(CameraPage::shutter.get());
     drawAStroke();
     screenshot(QStringLiteral("file-drawing"));
     const QByteArray uploaded = "file uploaded: process 47201 element 47101 type 1 ";
-    clickWidget(shown("drawingValidate"));
+    clickWidget(DrawingPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(uploaded) == 1; }, 30000))
             << "the drawn photo never reached the server";
     // The source picture went first, then the merged PNG with the stroke's tracks.
@@ -224,13 +226,13 @@ void takeAndDrawAPhoto()
 
 void linkALibraryDocument()
 {
-    const QList<QWidget *> pdf = shownIn(element(kFiles), "pdfOpen");
+    const QList<QWidget *> pdf = shownIn(element(kFiles), DocumentPickerPage::open.name);
     ASSERT_FALSE(pdf.isEmpty()) << "the element has no document button";
     ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.first()->isEnabled(); }, 20000));
     clickWidget(pdf.first());
-    ASSERT_TRUE(waitShown("documentRow", 20000)) << "the library sheet did not open";
+    ASSERT_TRUE(DocumentPickerPage::row.waitShown(20000)) << "the library sheet did not open";
     screenshot(QStringLiteral("file-library"));
-    clickWidget(shown("documentRow"));
+    clickWidget(DocumentPickerPage::row.get());
     ASSERT_TRUE(
             QTest::qWaitFor([] { return demoLogLines("file linked: document 47511") == 1; }, 30000))
             << "the document was never linked";
@@ -242,9 +244,9 @@ void linkALibraryDocument()
 // The label of the visible tree row of an equipment id.
 QWidget *treeLabelOf(const QString &key)
 {
-    for (QWidget *row : shownIn(hostWindow(), "treeRow")) {
+    for (QWidget *row : shownIn(hostWindow(), TreePage::row.name)) {
         if (row->property("nodeKey").toString() == key)
-            return row->findChild<QWidget *>(QStringLiteral("treeLabel"));
+            return row->findChild<QWidget *>(TreePage::label.objectName());
     }
     return nullptr;
 }
@@ -253,17 +255,18 @@ void openTreeNode(const QString &key)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return treeLabelOf(key) != nullptr; }, 20000))
             << "no node " << key.toStdString();
-    const QList<QWidget *> arrow = shownIn(treeLabelOf(key)->parentWidget(), "treeExpander");
+    const QList<QWidget *> arrow
+            = shownIn(treeLabelOf(key)->parentWidget(), TreePage::expander.name);
     ASSERT_FALSE(arrow.isEmpty()) << key.toStdString() << " has no arrow";
     clickWidget(arrow.first());
 }
 
 void linkAnEquipmentDocument()
 {
-    const QList<QWidget *> open = shownIn(element(kFiles), "equipmentDocumentOpen");
+    const QList<QWidget *> open = shownIn(element(kFiles), EquipmentPage::documentOpen.name);
     ASSERT_FALSE(open.isEmpty()) << "the element has no equipment-document button";
     clickWidget(open.first());
-    ASSERT_TRUE(waitShown("equipmentTreePicker", 20000)) << "the equipment sheet did not open";
+    ASSERT_TRUE(EquipmentPage::treePicker.waitShown(20000)) << "the equipment sheet did not open";
     // The press (5) sits in the factory's (1) machining workshop (2); its label picks it.
     openTreeNode(QStringLiteral("1"));
     if (::testing::Test::HasFatalFailure())
@@ -277,7 +280,7 @@ void linkAnEquipmentDocument()
     clickWidget(treeLabelOf(press));
     const QString notice = QStringLiteral("Notice constructeur — Presse hydraulique PH-250");
     const auto noticeRow = [&notice]() -> QWidget * {
-        for (QWidget *r : shownIn(hostWindow(), "equipmentDocumentRow")) {
+        for (QWidget *r : shownIn(hostWindow(), EquipmentPage::documentRow.name)) {
             if (r->accessibleName() == notice)
                 return r;
         }
@@ -293,27 +296,27 @@ void linkAnEquipmentDocument()
             << "the equipment document was never linked";
     ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().contains(QStringLiteral("doc-1.pdf")); },
                                 20000));
-    EXPECT_EQ(shown("equipmentTreePicker"), nullptr) << "the sheet stayed open";
+    EXPECT_EQ(EquipmentPage::treePicker.get(), nullptr) << "the sheet stayed open";
 }
 
 void recordAndPlayAVoiceNote()
 {
-    const QList<QWidget *> audio = shownIn(element(kFiles), "audioOpen");
+    const QList<QWidget *> audio = shownIn(element(kFiles), RecorderPage::open.name);
     ASSERT_FALSE(audio.isEmpty()) << "the element has no microphone button";
     clickWidget(audio.first());
-    ASSERT_TRUE(waitShown("recorderRecord", 20000)) << "the recorder did not open";
+    ASSERT_TRUE(RecorderPage::record.waitShown(20000)) << "the recorder did not open";
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return shown<QAbstractButton>("recorderRecord")->isEnabled(); }, 10000));
-    clickWidget(shown("recorderRecord"));
+            [] { return RecorderPage::record.get<QAbstractButton>()->isEnabled(); }, 10000));
+    clickWidget(RecorderPage::record.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *stop = shown<QAbstractButton>("recorderStop");
+                auto *stop = RecorderPage::stop.get<QAbstractButton>();
                 return stop && stop->isEnabled();
             },
             10000));
     QTest::qWait(300);
     screenshot(QStringLiteral("file-recording"));
-    clickWidget(shown("recorderStop"));
+    clickWidget(RecorderPage::stop.get());
     const QByteArray expected = "file uploaded: process 47201 element 47101 type 5 name "
                                 "audio_mobile.mp3 part blob bytes "
             + QByteArray::number(kWavBytes);
@@ -323,17 +326,18 @@ void recordAndPlayAVoiceNote()
             QTest::qWaitFor([] { return rowNamed(QStringLiteral("audio_mobile.mp3")); }, 20000));
     // Played from its downloaded copy, which holds what was recorded.
     const qsizetype before = g_devices->players.made.size();
-    clickWidget(shownIn(rowNamed(QStringLiteral("audio_mobile.mp3")), "fileName").first());
-    ASSERT_TRUE(waitShown("playerPlay", 20000)) << "the player did not open";
+    clickWidget(
+            shownIn(rowNamed(QStringLiteral("audio_mobile.mp3")), FilePage::fileName.name).first());
+    ASSERT_TRUE(PlayerPage::play.waitShown(20000)) << "the player did not open";
     ASSERT_GT(g_devices->players.made.size(), before);
     tarvik::fakes::FakeAudioPlayer *player = g_devices->players.made.last();
-    clickWidget(shown("playerPlay"));
+    clickWidget(PlayerPage::play.get());
     ASSERT_TRUE(QTest::qWaitFor([player] { return player->playing; }, 10000));
     QFile played(player->source);
     ASSERT_TRUE(played.open(QIODevice::ReadOnly)) << player->source.toStdString();
     EXPECT_EQ(played.readAll(), oneSecondOfWav());
     screenshot(QStringLiteral("file-player"));
-    QWidget *popup = shown("filePlayer");
+    QWidget *popup = FilePage::player.get();
     ASSERT_NE(popup, nullptr);
     popup->close();
 }
@@ -342,14 +346,14 @@ void openAStepPdf()
 {
     QWidget *plans = element(kPlans);
     ASSERT_NE(plans, nullptr) << "the step PDFs are not shown";
-    const QList<QWidget *> rows = shownIn(plans, "stepPdfRow");
+    const QList<QWidget *> rows = shownIn(plans, FilePage::stepPdfRow.name);
     ASSERT_EQ(rows.size(), 2);
     clickWidget(rows.first());
-    ASSERT_TRUE(waitShown("fileViewerPdf", 30000)) << "the PDF was not shown";
-    EXPECT_EQ(shown("fileViewerError"), nullptr);
+    ASSERT_TRUE(FilePage::pdf.waitShown(30000)) << "the PDF was not shown";
+    EXPECT_EQ(FilePage::error.get(), nullptr);
     screenshot(QStringLiteral("file-step-pdf"));
-    clickWidget(shown("filePageClose"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("fileViewerPdf") == nullptr; }, 10000));
+    clickWidget(FilePage::close.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return FilePage::pdf.get() == nullptr; }, 10000));
 }
 
 void removeAFileOffline()
@@ -359,7 +363,7 @@ void removeAFileOffline()
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;
-    const QList<QWidget *> bin = shownIn(rowNamed(name), "fileDelete");
+    const QList<QWidget *> bin = shownIn(rowNamed(name), FilePage::remove.name);
     ASSERT_FALSE(bin.isEmpty());
     clickWidget(bin.first());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(name) == nullptr; }, 20000))

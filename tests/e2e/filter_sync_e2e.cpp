@@ -4,6 +4,9 @@
 // Screenshots go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,7 @@ QWidget *drawerEntry(const QString &text)
     QWidget *window = hostWindow();
     if (!window)
         return nullptr;
-    for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("drawerRow"))) {
+    for (QWidget *row : window->findChildren<QWidget *>(DrawerPage::row.objectName())) {
         if (!row->isVisible())
             continue;
         for (QLabel *label : row->findChildren<QLabel *>())
@@ -47,7 +50,7 @@ void openBoard(const QString &name)
 // The rows the board shows now, as cards or as a table; -1 without either.
 int shownRows()
 {
-    for (const char *kind : {"processCards", "processTable"}) {
+    for (const char *kind : {ProcessListPage::cards.name, ProcessListPage::table.name}) {
         auto *view
                 = qobject_cast<QAbstractItemView *>(shownWith("kind", QString::fromLatin1(kind)));
         if (view && view->model())
@@ -63,14 +66,14 @@ bool rowsBecome(int count)
 
 bool filterActive()
 {
-    QWidget *button = shown("processFilterButton");
+    QWidget *button = ProcessListPage::filterButton.get();
     return button && button->property("active").toBool();
 }
 
 void chooseGroup(const QString &id)
 {
-    ASSERT_TRUE(waitShown("processFilterButton", 20000)) << "the board has no filter button";
-    click("processFilterButton");
+    ASSERT_TRUE(ProcessListPage::filterButton.waitShown(20000)) << "the board has no filter button";
+    ProcessListPage::filterButton.click();
     ASSERT_TRUE(QTest::qWaitFor([&id] { return shownWith("filterGroup", id) != nullptr; }, 20000))
             << "the filter sheet does not list group " << id.toStdString();
     ASSERT_TRUE(waitUntilStill(shownWith("filterGroup", id))) << "the filter sheet never settled";
@@ -80,7 +83,7 @@ void chooseGroup(const QString &id)
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
@@ -105,7 +108,7 @@ void scenario()
     ASSERT_TRUE(rowsBecome(5)) << "rows shown: " << shownRows();
 
     // And a search on top of the group: one of the two leaks is of high priority.
-    typeInto("searchField", QStringLiteral("fuite"));
+    ProcessListPage::search.type(QStringLiteral("fuite"));
     ASSERT_TRUE(rowsBecome(1)) << "rows shown: " << shownRows();
     screenshot(QStringLiteral("filter-search"));
 

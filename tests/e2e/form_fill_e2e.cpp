@@ -6,6 +6,8 @@
 // intervention. Screenshots go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +76,8 @@ QWidget *optionIn(QWidget *view, const QString &key)
 // Leaves the open process by its back button, for the board it was opened from.
 void closeProcess()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
@@ -103,7 +105,7 @@ void pickInElement(const QString &key, const char *pickerName,
     tapEditor(fields.first());
     ASSERT_TRUE(waitShown(pickerName, 10000)) << "no picker for " << key.toStdString();
     set(shown<Picker>(pickerName));
-    click("validateButton");
+    DialogPage::validate.click();
     ASSERT_TRUE(QTest::qWaitFor([pickerName] { return shown(pickerName) == nullptr; }, 10000));
 }
 
@@ -129,9 +131,9 @@ void fillTheSimpleElements()
     typeInElement(QStringLiteral("9103"), QStringLiteral("12,5"));
     QDate picked;
     pickInElement<QCalendarWidget>(
-            QStringLiteral("9104"), "datePickerCalendar",
+            QStringLiteral("9104"), PickerPage::dateCalendar.name,
             [&picked](QCalendarWidget *calendar) { picked = calendar->selectedDate(); });
-    pickInElement<QTimeEdit>(QStringLiteral("9106"), "timePickerEdit",
+    pickInElement<QTimeEdit>(QStringLiteral("9106"), PickerPage::timeEdit.name,
                              [](QTimeEdit *edit) { edit->setTime(QTime(9, 30)); });
     QWidget *coche = waitElement(QStringLiteral("9107"));
     ASSERT_NE(coche, nullptr);

@@ -5,6 +5,8 @@
 // folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
+#include "pages/form_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ int shownLines(const QString &element)
         return 0;
     int lines = 0;
     for (QWidget *w : view->findChildren<QWidget *>())
-        if (w->isVisible() && w->objectName().startsWith(u"gammeLine_"))
+        if (w->isVisible() && w->objectName().startsWith(QLatin1StringView(GammePage::kLinePrefix)))
             ++lines;
     return lines;
 }
@@ -80,22 +82,21 @@ std::string savedText(const QString &element)
 
 void seeTheTable()
 {
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] { return inElement(kRows, QStringLiteral("gammeLine_4")) != nullptr; },
-            kScreenTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([] { return inElement(kRows, GammePage::lineName(4)) != nullptr; },
+                                kScreenTimeoutMs))
             << "the routine table never showed its four rows";
-    auto *first = inElement(kRows, QStringLiteral("gammeLine_1"));
+    auto *first = inElement(kRows, GammePage::lineName(1));
     ASSERT_NE(first, nullptr);
     bool named = false;
     for (QLabel *l : first->findChildren<QLabel *>())
         named = named || l->text() == u"Prévenir le chef d'atelier";
     EXPECT_TRUE(named) << "the first row does not show its operation";
     // Phase 1 offers a line for a new row; the pointing element marks its unpointed rows.
-    EXPECT_NE(inElement(kRows, QStringLiteral("gammeNewRow")), nullptr);
-    EXPECT_EQ(inElement(kRows, QStringLiteral("gammePoint")), nullptr)
+    EXPECT_NE(inElement(kRows, GammePage::newRow.objectName()), nullptr);
+    EXPECT_EQ(inElement(kRows, GammePage::point.objectName()), nullptr)
             << "rows are pointed in phase 1";
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return inElement(kPointing, QStringLiteral("gammePoint")) != nullptr; },
+            [] { return inElement(kPointing, GammePage::point.objectName()) != nullptr; },
             kScreenTimeoutMs))
             << "the pointing element shows no row to point";
     screenshot(QStringLiteral("gamme-table"));
@@ -103,7 +104,7 @@ void seeTheTable()
 
 void addARow()
 {
-    QWidget *newRow = inElement(kRows, QStringLiteral("gammeNewRow"));
+    QWidget *newRow = inElement(kRows, GammePage::newRow.objectName());
     ASSERT_NE(newRow, nullptr);
     QLineEdit *operation = nullptr;
     for (QLineEdit *e : newRow->findChildren<QLineEdit *>())
@@ -113,7 +114,7 @@ void addARow()
     bringIntoView(operation);
     operation->setFocus(Qt::OtherFocusReason);
     typeText(operation, QStringLiteral("Consigner la vanne V3"));
-    auto *add = newRow->findChild<QToolButton *>(QStringLiteral("gammeFormAddRow"));
+    auto *add = newRow->findChild<QToolButton *>(GammePage::addRow.objectName());
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([add] { return add->property("ready").toBool(); }, 5000))
             << "the add button stays off with a filled mandatory cell";
@@ -145,10 +146,10 @@ void addARow()
 
 void pointTheFirstRow()
 {
-    QWidget *line = inElement(kPointing, QStringLiteral("gammeLine_1"));
+    QWidget *line = inElement(kPointing, GammePage::lineName(1));
     ASSERT_NE(line, nullptr) << "the pointing element does not show the first row";
     QToolButton *mark = nullptr;
-    for (QToolButton *b : line->findChildren<QToolButton *>(QStringLiteral("gammePoint")))
+    for (QToolButton *b : line->findChildren<QToolButton *>(GammePage::point.objectName()))
         if (b->isVisible())
             mark = b;
     ASSERT_NE(mark, nullptr) << "the first row has no pointing mark";
@@ -156,14 +157,14 @@ void pointTheFirstRow()
     clickWidget(mark);
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *text = shown<QLabel>("dialogText");
+                auto *text = DialogPage::text.get<QLabel>();
                 return text && text->text() == u"Voulez-vous vraiment pointer cette ligne ?";
             },
             10000))
             << "pointing asks no confirmation";
     screenshot(QStringLiteral("gamme-point-confirm"));
-    click("validateButton");
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("dialogText") == nullptr; }, 10000))
+    DialogPage::validate.click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DialogPage::text.get() == nullptr; }, 10000))
             << "the confirmation stayed";
 
     const bool saved = QTest::qWaitFor(
@@ -184,15 +185,15 @@ void pointTheFirstRow()
     // The row is no longer offered for pointing, the others are.
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                QWidget *l = inElement(kPointing, QStringLiteral("gammeLine_1"));
-                return l && !l->findChild<QToolButton *>(QStringLiteral("gammePoint"));
+                QWidget *l = inElement(kPointing, GammePage::lineName(1));
+                return l && !l->findChild<QToolButton *>(GammePage::point.objectName());
             },
             10000))
             << "the pointed row still shows its mark";
-    QWidget *second = inElement(kPointing, QStringLiteral("gammeLine_2"));
+    QWidget *second = inElement(kPointing, GammePage::lineName(2));
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second->findChild<QToolButton *>(QStringLiteral("gammePoint")), nullptr);
-    bringIntoView(inElement(kPointing, QStringLiteral("gammeLine_1")));
+    EXPECT_NE(second->findChild<QToolButton *>(GammePage::point.objectName()), nullptr);
+    bringIntoView(inElement(kPointing, GammePage::lineName(1)));
     screenshot(QStringLiteral("gamme-pointed"));
 }
 

@@ -7,6 +7,8 @@
 // go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ namespace {
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     screenshot(QStringLiteral("login"));
 
@@ -30,9 +32,9 @@ void scenario()
     ASSERT_TRUE(noticeShows(wrongPasswordText()))
             << "no refusal notice in " << language().toStdString();
     screenshot(QStringLiteral("login-refused"));
-    ASSERT_NE(shown<QLineEdit>("loginEmail"), nullptr);
-    EXPECT_EQ(shown<QLineEdit>("loginEmail")->text(), kUser);
-    EXPECT_TRUE(shown<QLineEdit>("loginPassword")->text().isEmpty());
+    ASSERT_NE(LoginPage::email.get<QLineEdit>(), nullptr);
+    EXPECT_EQ(LoginPage::email.get<QLineEdit>()->text(), kUser);
+    EXPECT_TRUE(LoginPage::password.get<QLineEdit>()->text().isEmpty());
 
     // A first user without a second factor reaches the menu.
     signInWith(kFirstUser, kPassword);
@@ -40,8 +42,8 @@ void scenario()
     openDrawer();
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                return shown<QLabel>("drawerName")
-                        && shown<QLabel>("drawerName")->text() == u"Karim Benali";
+                return DrawerPage::userName.get<QLabel>()
+                        && DrawerPage::userName.get<QLabel>()->text() == u"Karim Benali";
             },
             10000));
 
@@ -50,7 +52,7 @@ void scenario()
     switchLanguageInTheDrawer(QStringLiteral("fr"), false);
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the ended session did not lead to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail"));
+    ASSERT_TRUE(LoginPage::email.waitShown());
 
     // Another user signs in with their own password and code.
     signInWith(kUser, kPassword);
@@ -58,11 +60,11 @@ void scenario()
     // The user has a second factor by SMS: the shell asks for the code.
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/twoFa"; }, kScreenTimeoutMs))
             << "the second factor was not asked for; routes: " << routesSoFar();
-    if (!QTest::qWaitFor([] { return shown("twoFaCode") != nullptr; }, 3000))
+    if (!QTest::qWaitFor([] { return TwoFaPage::code.get() != nullptr; }, 3000))
         GTEST_SKIP() << "no second-factor screen (no widget \"twoFaCode\" on route /twoFa)";
     screenshot(QStringLiteral("twofa"));
-    typeInto("twoFaCode", kCode);
-    click("twoFaSubmit");
+    TwoFaPage::code.type(kCode);
+    TwoFaPage::submit.click();
 
     // The menu is built and its first entry opened, in the second user's session.
     ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: " << routesSoFar();
@@ -77,29 +79,29 @@ void scenario()
     openDrawer();
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                return shown<QLabel>("drawerName")
-                        && shown<QLabel>("drawerName")->text() == u"Julien Marchetti";
+                return DrawerPage::userName.get<QLabel>()
+                        && DrawerPage::userName.get<QLabel>()->text() == u"Julien Marchetti";
             },
             10000))
             << "the second user's session is not the one open";
-    ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
+    ASSERT_TRUE(DrawerPage::logout.waitShown(10000)) << "the drawer has no log-out entry";
     if (language() != u"fr") {
         switchLanguageInTheDrawer(language());
         openDrawer();
-        ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer did not come back";
+        ASSERT_TRUE(DrawerPage::logout.waitShown(10000)) << "the drawer did not come back";
     }
     screenshot(QStringLiteral("drawer"));
-    click("drawerLogout");
+    DrawerPage::logout.click();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the log-out did not lead back to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen did not show again";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen did not show again";
 
     // The server is down: a stranger's credentials with "Rester connecté" ticked on this
     // trusted device open nothing, and the notice says why.
     run().server->stop();
-    ASSERT_TRUE(waitShown("loginRememberBox", 10000)) << "the device is not trusted";
-    click("loginRememberBox");
+    ASSERT_TRUE(LoginPage::rememberBox.waitShown(10000)) << "the device is not trusted";
+    LoginPage::rememberBox.click();
     signInWith(QStringLiteral("intrus@example.org"), QStringLiteral("devine"));
     ASSERT_TRUE(noticeShows(unreachableText(), 20000)) << "no unreachable notice";
     screenshot(QStringLiteral("login-offline"));

@@ -8,6 +8,11 @@
 // build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/dialog_pages.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
+#include "pages/media_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +35,8 @@ const QByteArray kRefused = "signature refused: process 42003 ";
 
 void closeProcess()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
@@ -74,22 +79,22 @@ void drawSignature(QWidget *pad)
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshot.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the step offers no validation";
-    clickWidget(shown("footerValidate"));
-    ASSERT_TRUE(waitShown("signaturePad", 10000)) << "the validation asked for no signature";
-    QWidget *pad = shown("signaturePad");
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
+    clickWidget(ProcessFormPage::validate.get());
+    ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
+    QWidget *pad = SignaturePage::pad.get();
     // The dialog's entrance: the pad has its size once shown.
     ASSERT_TRUE(QTest::qWaitFor([pad] { return pad->width() > 100 && pad->height() > 60; }, 5000));
-    ASSERT_TRUE(waitShown("signatureValidate", 5000)) << "the pad has no validation";
+    ASSERT_TRUE(SignaturePage::validate.waitShown(5000)) << "the pad has no validation";
     drawSignature(pad);
-    auto *validate = shown<QAbstractButton>("signatureValidate");
+    auto *validate = SignaturePage::validate.get<QAbstractButton>();
     ASSERT_NE(validate, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([validate] { return !validate->property("disabledLook").toBool(); },
                                 5000))
             << "the drawn signature did not enable the validation";
     screenshot(shot + QStringLiteral("-signed"));
     clickWidget(validate);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("signaturePad") == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return SignaturePage::pad.get() == nullptr; }, 10000))
             << "the dialog stayed after its validation";
 }
 
@@ -112,9 +117,10 @@ bool anyNoticeShows(const QString &text, int timeoutMs = 10000)
                 if (!window)
                     return false;
                 for (QFrame *bar : window->findChildren<QFrame *>()) {
-                    if (bar->objectName() != u"snackBar" && bar->objectName() != u"globalSnackBar")
+                    if (bar->objectName() != NoticePage::bar.objectName()
+                        && bar->objectName() != NoticePage::globalBar.objectName())
                         continue;
-                    const auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+                    const auto *label = bar->findChild<QLabel *>(NoticePage::text.objectName());
                     if (bar->isVisible() && label && label->text() == text)
                         return true;
                 }
@@ -161,7 +167,7 @@ QWidget *pendingRow()
 QString pendingRowText()
 {
     QWidget *row = pendingRow();
-    const auto *label = row ? row->findChild<QLabel *>(QStringLiteral("drawerRowLabel")) : nullptr;
+    const auto *label = row ? row->findChild<QLabel *>(DrawerPage::rowLabel.objectName()) : nullptr;
     return label ? label->text() : QString();
 }
 
@@ -194,7 +200,7 @@ QList<QWidget *> syncingPieces(bool refusedOnly)
 {
     QList<QWidget *> out;
     if (QWidget *window = hostWindow()) {
-        for (QFrame *card : window->findChildren<QFrame *>(QStringLiteral("syncingPiece"))) {
+        for (QFrame *card : window->findChildren<QFrame *>(SyncingPage::piece.objectName())) {
             if (card->isVisible() && (!refusedOnly || card->property("refused").toBool()))
                 out.append(card);
         }
@@ -204,7 +210,7 @@ QList<QWidget *> syncingPieces(bool refusedOnly)
 
 QString pieceStatus(QWidget *card)
 {
-    const auto *status = card->findChild<QLabel *>(QStringLiteral("syncingPieceStatus"));
+    const auto *status = card->findChild<QLabel *>(SyncingPage::pieceStatus.objectName());
     return status ? status->text() : QString();
 }
 
@@ -227,7 +233,8 @@ QStringList stepBadges()
             if (!tab->isVisible() || qstrcmp(tab->metaObject()->className(), "tarvik::TabItem"))
                 continue;
             for (const QLabel *label : tab->findChildren<QLabel *>()) {
-                if (label->property("kind").toString() == u"formBadge")
+                if (label->property("kind").toString()
+                    == QLatin1StringView(ProcessFormPage::kBadgeKind))
                     badges.append(label->text());
             }
         }
@@ -243,15 +250,15 @@ std::string shownBadges()
 void signOutOfTheDrawer()
 {
     openDrawer();
-    ASSERT_TRUE(waitShown("drawerLogout", 10000)) << "the drawer has no log-out entry";
-    click("drawerLogout");
+    ASSERT_TRUE(DrawerPage::logout.waitShown(10000)) << "the drawer has no log-out entry";
+    DrawerPage::logout.click();
 }
 
 void awaitSignIn()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << "the log-out did not lead to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen did not show again";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen did not show again";
 }
 
 // Signed while the company server is down, the device still on its network: the work stays on
@@ -259,7 +266,7 @@ void awaitSignIn()
 void signWhileTheServerIsDown()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -268,7 +275,7 @@ void signWhileTheServerIsDown()
         return;
     EXPECT_TRUE(anyNoticeShows(keptNotice()))
             << "the user was not told the work stays on the device";
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000))
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000))
             << "the process does not say its work waits on the device";
     screenshot(QStringLiteral("server-down-kept"));
     EXPECT_EQ(demoLogLines(registered(42002)), 0);
@@ -288,7 +295,8 @@ void signWhileTheServerIsDown()
     QTest::qWait(2000);
     EXPECT_EQ(demoLogLines(registered(42002)), 1);
     EXPECT_EQ(demoLogLines(moved(42002, "/api/v3/process/sign")), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return shown("processKeptOnDevice") == nullptr; }, 10000))
+    EXPECT_TRUE(
+            QTest::qWaitFor([] { return ProcessFormPage::keptOnDevice.get() == nullptr; }, 10000))
             << "the process still says its work waits on the device";
     screenshot(QStringLiteral("server-up-sent"));
     if (lastRoute() == u"/processForm")
@@ -321,7 +329,7 @@ void openTheSynchronisationScreen(int waiting)
 void refusedOnTheReplayThenGivenUp()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0003"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -331,7 +339,7 @@ void refusedOnTheReplayThenGivenUp()
     // Signed and validated on the device before the network returns.
     ASSERT_TRUE(QTest::qWaitFor([] { return stepBadges().value(0) == u"✓"; }, kScreenTimeoutMs))
             << "the step signed offline does not show as validated: " << shownBadges();
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("refused-offline-kept"));
     goOnline();
     if (::testing::Test::HasFatalFailure())
@@ -366,7 +374,7 @@ void refusedOnTheReplayThenGivenUp()
     clickWidget(pieceAnswer(syncingPieces(true).first(), "discard"));
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                auto *title = shown<QLabel>("dialogTitle");
+                auto *title = DialogPage::title.get<QLabel>();
                 return title
                         && title->text()
                         == inLanguage(QStringLiteral("Abandonner cette modification ?"),
@@ -375,14 +383,14 @@ void refusedOnTheReplayThenGivenUp()
             10000))
             << "giving the piece up asked no confirmation";
     screenshot(QStringLiteral("refused-discard-confirm"));
-    click("validateButton");
+    DialogPage::validate.click();
     EXPECT_TRUE(noticeShows(inLanguage(QStringLiteral("Modification abandonnée"),
                                        QStringLiteral("تم التخلي عن التعديل"))))
             << "the user was not told the piece was given up";
     ASSERT_TRUE(QTest::qWaitFor([] { return syncingPieces(true).isEmpty(); }, 10000))
             << "the given-up piece is still listed";
-    if (lastRoute() == u"/processSyncing" && waitShown("processSyncingLeave", 10000))
-        click("processSyncingLeave");
+    if (lastRoute() == u"/processSyncing" && SyncingPage::leave.waitShown(10000))
+        SyncingPage::leave.click();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() != u"/processSyncing"; }, 10000))
             << "the synchronisation screen stayed; routes: " << routesSoFar();
     // Past the replays that follow: the hub's reconnection, a retry.
@@ -403,14 +411,14 @@ void anotherUsersSessionSendsNothingOfIt()
     openDrawer();
     const int before = pendingCount();
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0001"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
     validateWithASignature(QStringLiteral("left-at-logout"));
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     closeProcess();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -423,12 +431,13 @@ void anotherUsersSessionSendsNothingOfIt()
     signOutOfTheDrawer();
     if (::testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(waitShown("logoutWarning", 10000)) << "the log-out with work unsent did not warn";
-    const auto *headline = shown<QLabel>("logoutWarningHeadline");
+    ASSERT_TRUE(LogoutWarningPage::box.waitShown(10000))
+            << "the log-out with work unsent did not warn";
+    const auto *headline = LogoutWarningPage::headline.get<QLabel>();
     ASSERT_NE(headline, nullptr);
     EXPECT_EQ(headline->text(), logoutHeadline(before + 2));
     screenshot(QStringLiteral("left-at-logout-warning"));
-    click("actionButton");
+    DialogPage::action.click();
     awaitSignIn();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -457,13 +466,14 @@ void validatedToTheLastStepWhileTheServerIsDown()
     ASSERT_TRUE(QTest::qWaitFor([] { return stepBadges().size() == 3; }, kScreenTimeoutMs));
     EXPECT_EQ(stepBadges(),
               (QStringList{QStringLiteral("✓"), QStringLiteral("2"), QStringLiteral("3")}));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
     const int signs = demoLogLines(moved(42002, "/api/v3/process/sign"));
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the second step offers no validation";
-    clickWidget(shown("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
+            << "the second step offers no validation";
+    clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
                 const QStringList badges = stepBadges();
@@ -471,11 +481,12 @@ void validatedToTheLastStepWhileTheServerIsDown()
             },
             kScreenTimeoutMs))
             << "the second step does not show as validated: " << shownBadges();
-    EXPECT_TRUE(waitShown("processKeptOnDevice", 10000));
+    EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("last-step-reached"));
     // The last step validated, the process is done with: back to its board.
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the last step offers no validation";
-    clickWidget(shown("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
+            << "the last step offers no validation";
+    clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the validated process did not close; badges " << shownBadges()
             << "; routes: " << routesSoFar();
@@ -516,7 +527,7 @@ void theAuthorsNextSessionSendsIt()
         return;
     // Nothing of this user's waits: no warning.
     QTest::qWait(500);
-    EXPECT_EQ(shown("logoutWarning"), nullptr);
+    EXPECT_EQ(LogoutWarningPage::box.get(), nullptr);
     awaitSignIn();
     if (::testing::Test::HasFatalFailure())
         return;

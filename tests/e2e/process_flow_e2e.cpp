@@ -6,6 +6,8 @@
 // the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/login_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +60,9 @@ QWidget *shownEditHolding(const QString &prefix)
 // The board's list, as cards or as a table.
 QAbstractItemView *boardList()
 {
-    if (auto *cards = shown<QAbstractItemView>("processCards"))
+    if (auto *cards = ProcessListPage::cards.get<QAbstractItemView>())
         return cards;
-    return shown<QAbstractItemView>("processTable");
+    return ProcessListPage::table.get<QAbstractItemView>();
 }
 
 QModelIndex rowOf(QAbstractItemView *view, const QString &number)
@@ -79,7 +81,7 @@ QModelIndex rowOf(QAbstractItemView *view, const QString &number)
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     signInWith(kOwner, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu entry was opened; routes: " << routesSoFar();
@@ -109,16 +111,16 @@ void scenario()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, 10000))
             << "the process did not open; routes: " << routesSoFar();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown<QTabBar>("processTabs") != nullptr; },
+    ASSERT_TRUE(QTest::qWaitFor([] { return ProcessFormPage::tabs.get<QTabBar>() != nullptr; },
                                 kScreenTimeoutMs))
             << "the step filled per work station did not show its stations";
     ASSERT_EQ(stepTabs().size(), 3);
-    QTabBar *stations = shown<QTabBar>("processTabs");
+    QTabBar *stations = ProcessFormPage::tabs.get<QTabBar>();
     ASSERT_EQ(stations->count(), 3);
     // The first station is finished: the second one shows.
     EXPECT_EQ(stations->currentIndex(), 1);
     // This version has no conversation screen: no chat button leads to it.
-    EXPECT_EQ(shown<QWidget>("processChat"), nullptr);
+    EXPECT_EQ(ProcessFormPage::chat.get<QWidget>(), nullptr);
     screenshot(QStringLiteral("process-stations"));
     QTest::mouseClick(stations, Qt::LeftButton, {}, stations->tabRect(2).center());
     ASSERT_TRUE(QTest::qWaitFor([stations] { return stations->currentIndex() == 2; }, 5000));
@@ -143,7 +145,8 @@ void scenario()
     // A value typed on a station of the open step reaches the server by the form's own save
     // (the first step is validated, so its fields are read-only).
     clickWidget(stepTabs().at(1));
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown<QTabBar>("processTabs") != nullptr; }, 10000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return ProcessFormPage::tabs.get<QTabBar>() != nullptr; }, 10000));
     QWidget *field = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&field] {

@@ -5,6 +5,8 @@
 // offline creation once. Screenshots go to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/login_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +29,9 @@ QAbstractItemView *shownList(const char *kind)
 
 QAbstractItemView *boardList()
 {
-    if (QAbstractItemView *cards = shownList("processCards"))
+    if (QAbstractItemView *cards = shownList(ProcessListPage::cards.name))
         return cards;
-    return shownList("processTable");
+    return shownList(ProcessListPage::table.name);
 }
 
 int shownRows()
@@ -52,14 +54,12 @@ void openBoard()
 // brings the board back.
 void createFromTheBoard(const QString &shot)
 {
-    click("processCreate");
+    ProcessListPage::create.click();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/processForm"; }, kScreenTimeoutMs))
             << "the new process did not open; routes: " << routesSoFar();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; },
-                                kScreenTimeoutMs))
-            << "the new process shows no steps";
+    ASSERT_TRUE(ProcessFormPage{}.waitBack()) << "the new process shows no steps";
     screenshot(shot);
-    clickWidget(shownWith("kind", "formBack"));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
@@ -69,7 +69,7 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
     // A phone held upright: the board shows cards.
     hostWindow()->resize(390, 844);
-    ASSERT_TRUE(waitShown("loginEmail")) << "the sign-in screen never showed";
+    ASSERT_TRUE(LoginPage::email.waitShown()) << "the sign-in screen never showed";
     ASSERT_TRUE(attachRoutes());
     signInWith(kFirstUser, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu; routes: " << routesSoFar();
@@ -82,7 +82,7 @@ void scenario()
     // The first page: fifty processes at the top of the tree, with their children.
     openBoard();
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return shownList("processCards") && shownRows() >= kFirstPageRoots; },
+            [] { return shownList(ProcessListPage::cards.name) && shownRows() >= kFirstPageRoots; },
             kScreenTimeoutMs))
             << "rows shown: " << shownRows();
     const int firstPage = shownRows();
@@ -101,18 +101,19 @@ void scenario()
     screenshot(QStringLiteral("list-second-page"));
 
     // A search by number narrows the board to that round.
-    typeInto("searchField", QStringLiteral("RS-2026-0150"));
+    ProcessListPage::search.type(QStringLiteral("RS-2026-0150"));
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows() == 1; }, kScreenTimeoutMs))
             << "rows shown: " << shownRows();
     screenshot(QStringLiteral("list-search"));
-    clearField("searchField");
+    ProcessListPage::search.clear();
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows() >= kFirstPageRoots; }, kScreenTimeoutMs))
             << "the search did not clear; rows shown: " << shownRows();
 
     // A wider window held sideways shows the table.
     hostWindow()->resize(1024, 768);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownList("processTable") && shownRows() > 0; },
-                                kScreenTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return shownList(ProcessListPage::table.name) && shownRows() > 0; },
+            kScreenTimeoutMs))
             << "the board did not switch to its table";
     screenshot(QStringLiteral("list-table"));
 

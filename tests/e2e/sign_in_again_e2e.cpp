@@ -4,6 +4,9 @@
 // an opened process's steps) reads in that language and direction.
 
 #include "e2e_driver.h"
+#include "pages/drawer_pages.h"
+#include "pages/login_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +44,15 @@ QStringList stepNames()
 
 void closeProcess()
 {
-    ASSERT_NE(shownWith("kind", "formBack"), nullptr);
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_NE(ProcessFormPage{}.backButton(), nullptr);
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
 
 QString logoutText()
 {
-    auto *logout = shown<QPushButton>("drawerLogout");
+    auto *logout = DrawerPage::logout.get<QPushButton>();
     return logout ? logout->text() : QString();
 }
 
@@ -59,7 +62,7 @@ QStringList seenInThisSession(const QString &shot)
 {
     EXPECT_EQ(QGuiApplication::layoutDirection(), runDirection());
     openDrawer();
-    QWidget *drawer = shown("navigationDrawer");
+    QWidget *drawer = DrawerPage::drawer.get();
     EXPECT_TRUE(drawer && drawer->layoutDirection() == runDirection());
     // The drawer relabels itself on the turn after a switch.
     const QString logout
@@ -80,7 +83,7 @@ void signInAgain(const char *after)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"login"; }, kScreenTimeoutMs))
             << after << " did not lead to sign-in; routes: " << routesSoFar();
-    ASSERT_TRUE(waitShown("loginEmail"));
+    ASSERT_TRUE(LoginPage::email.waitShown());
     signInWith(kOwner, kPassword);
     ASSERT_TRUE(menuOpened()) << "no menu after " << after << "; routes: " << routesSoFar();
 }
@@ -94,7 +97,7 @@ void signInAgainScenario()
     ASSERT_FALSE(::testing::Test::HasFailure());
 
     openDrawer();
-    click("drawerLogout");
+    DrawerPage::logout.click();
     signInAgain("the log-out");
     EXPECT_EQ(seenInThisSession(QStringLiteral("after-sign-out")), steps);
 

@@ -6,6 +6,8 @@
 // e2e-shots folder, per language.
 
 #include "e2e_driver.h"
+#include "pages/media_pages.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,8 @@ const char *const kBoard = "page-42001";
 
 void closeProcess()
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the process did not close; routes: " << routesSoFar();
 }
@@ -70,23 +72,23 @@ void drawSignature(QWidget *pad)
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshots.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled("footerValidate")) << "the step offers no validation";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
     screenshot(shot + QStringLiteral("-footer"));
-    clickWidget(shown("footerValidate"));
-    ASSERT_TRUE(waitShown("signaturePad", 10000)) << "the validation asked for no signature";
-    QWidget *pad = shown("signaturePad");
+    clickWidget(ProcessFormPage::validate.get());
+    ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
+    QWidget *pad = SignaturePage::pad.get();
     // The dialog's entrance: the pad has its size once shown.
     ASSERT_TRUE(QTest::qWaitFor([pad] { return pad->width() > 100 && pad->height() > 60; }, 5000));
     screenshot(shot + QStringLiteral("-pad"));
     drawSignature(pad);
-    auto *validate = shown<QAbstractButton>("signatureValidate");
+    auto *validate = SignaturePage::validate.get<QAbstractButton>();
     ASSERT_NE(validate, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([validate] { return !validate->property("disabledLook").toBool(); },
                                 5000))
             << "the drawn signature did not enable the validation";
     screenshot(shot + QStringLiteral("-signed"));
     clickWidget(validate);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shown("signaturePad") == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return SignaturePage::pad.get() == nullptr; }, 10000))
             << "the dialog stayed after its validation";
 }
 
@@ -113,9 +115,10 @@ void signAndForwardOnline()
     EXPECT_EQ(demoLogLines(registered(42001)), 1);
 
     // The next step forwards the process past itself.
-    ASSERT_TRUE(waitEnabled("footerForward")) << "the next step offers no forward action";
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::forward.name))
+            << "the next step offers no forward action";
     screenshot(QStringLiteral("signature-forward"));
-    clickWidget(shown("footerForward"));
+    clickWidget(ProcessFormPage::forward.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] { return demoLogLines(moved(42001, "/api/v3/process/forward_step")) == 1; },
             kScreenTimeoutMs))
@@ -138,14 +141,15 @@ void refusedSignatureLeavesTheStep()
     screenshot(QStringLiteral("signature-refused-notice"));
     // Nothing went on: the step is not validated and can be signed again.
     EXPECT_EQ(demoLogLines(moved(42003, "")), 0);
-    EXPECT_TRUE(waitEnabled("footerValidate", 10000)) << "the refused step cannot be signed again";
+    EXPECT_TRUE(waitEnabled(ProcessFormPage::validate.name, 10000))
+            << "the refused step cannot be signed again";
     closeProcess();
 }
 
 void signOfflineThenReplay()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled("footerValidate"));
+    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;

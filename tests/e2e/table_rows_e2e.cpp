@@ -6,6 +6,7 @@
 // language.
 
 #include "e2e_driver.h"
+#include "pages/form_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ const QString kTableProcess = QStringLiteral("TB-2026-0001");
 constexpr qint64 kTableProcessId = 46001;
 const QString kTableElement = QStringLiteral("46101");
 
-// The shown child of that layout ("tableGrid" or "tableCards") of the table element.
+// The shown child of that layout (the grid or the cards) of the table element.
 QWidget *tableLayout(const char *name)
 {
     QWidget *table = shownWith("elementKey", kTableElement);
@@ -69,16 +70,16 @@ std::string savedTableText()
 
 void addARowInTheGrid(QString &uuid)
 {
-    ASSERT_TRUE(
-            QTest::qWaitFor([] { return tableLayout("tableGrid") != nullptr; }, kScreenTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([] { return tableLayout(TablePage::grid.name) != nullptr; },
+                                kScreenTimeoutMs))
             << "the table shows no grid in a wide window";
-    QWidget *grid = tableLayout("tableGrid");
+    QWidget *grid = tableLayout(TablePage::grid.name);
     screenshot(QStringLiteral("table-grid-before"));
     const QList<QWidget *> editors = shownEditors(grid);
     ASSERT_GE(editors.size(), 2) << "the input row has no text cells";
     typeInEditor(editors.at(0), QStringLiteral("Vanne V2"));
     typeInEditor(editors.at(1), QStringLiteral("4,1"));
-    auto *add = grid->findChild<QToolButton *>(QStringLiteral("tableAdd"));
+    auto *add = grid->findChild<QToolButton *>(TablePage::add.objectName());
     ASSERT_NE(add, nullptr) << "the input row has no add control";
     clickWidget(add);
 
@@ -91,7 +92,8 @@ void addARowInTheGrid(QString &uuid)
             kScreenTimeoutMs);
     ASSERT_TRUE(saved) << "the added row never reached the server; last save: " << savedTableText();
     // Applying a row is no synchronisation: the form stays where the user works.
-    EXPECT_NE(tableLayout("tableGrid"), nullptr) << "the form went away after a row was added";
+    EXPECT_NE(tableLayout(TablePage::grid.name), nullptr)
+            << "the form went away after a row was added";
     screenshot(QStringLiteral("table-grid-added"));
     const QJsonObject added = savedTableRows().at(1).toObject();
     EXPECT_EQ(added.value("46202").toString(), QStringLiteral("4,1"));
@@ -108,17 +110,19 @@ void editTheRowInItsCard(const QString &uuid)
     const QSize wide = window->size();
     window->resize(400, 820);
     const bool cardsShown
-            = QTest::qWaitFor([] { return tableLayout("tableCards") != nullptr; }, 20000);
+            = QTest::qWaitFor([] { return tableLayout(TablePage::cards.name) != nullptr; }, 20000);
     if (!cardsShown)
         screenshot(QStringLiteral("table-no-cards"));
     ASSERT_TRUE(cardsShown) << "the table shows no cards in a phone-sized window";
-    QWidget *cards = tableLayout("tableCards");
+    QWidget *cards = tableLayout(TablePage::cards.name);
     QList<QToolButton *> edits;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 edits.clear();
                 for (QToolButton *b : cards->findChildren<QToolButton *>())
-                    if (b->isVisible() && b->property("kind").toString() == u"tableEdit")
+                    if (b->isVisible()
+                        && b->property("kind").toString()
+                                == QLatin1StringView(TablePage::kEditKind))
                         edits.append(b);
                 return edits.size() == 2;
             },
@@ -131,7 +135,7 @@ void editTheRowInItsCard(const QString &uuid)
             << "the edit form did not open";
     typeInEditor(editors.at(0), QStringLiteral("Vanne V2 bis"));
     screenshot(QStringLiteral("table-card-editing"));
-    auto *save = cards->findChild<QWidget *>(QStringLiteral("tableEditSave"));
+    auto *save = cards->findChild<QWidget *>(TablePage::editSave.objectName());
     ASSERT_NE(save, nullptr) << "the edit form has no save button";
     clickWidget(save);
 
@@ -150,7 +154,7 @@ void editTheRowInItsCard(const QString &uuid)
     screenshot(QStringLiteral("table-card-saved"));
 
     // With rows, the first press opens the add form, the second adds what it holds.
-    auto *add = cards->findChild<QWidget *>(QStringLiteral("tableCardsAdd"));
+    auto *add = cards->findChild<QWidget *>(TablePage::cardsAdd.objectName());
     ASSERT_NE(add, nullptr) << "the cards have no add button";
     clickWidget(add);
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editors = shownEditors(cards)).size() >= 2; }, 10000))
@@ -174,7 +178,9 @@ void editTheRowInItsCard(const QString &uuid)
             [&] {
                 int shownCards = 0;
                 for (QWidget *w : cards->findChildren<QWidget *>())
-                    if (w->isVisible() && w->property("kind").toString() == u"tableCard")
+                    if (w->isVisible()
+                        && w->property("kind").toString()
+                                == QLatin1StringView(TablePage::kCardKind))
                         ++shownCards;
                 return shownCards == 3;
             },

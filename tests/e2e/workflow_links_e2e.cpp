@@ -7,6 +7,7 @@
 // language.
 
 #include "e2e_driver.h"
+#include "pages/process_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,8 @@ void linkTheIntervention()
                        << savedText(kIntervention);
     EXPECT_EQ(lastRoute(), QStringLiteral("/processForm")) << routesSoFar();
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the intervention did not close; routes: " << routesSoFar();
 
@@ -198,8 +199,8 @@ void linkTheIntervention()
     screenshot(QStringLiteral("links-repair-opened"));
 
     // Back from the repair: to the board, the repair saved.
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the repair did not close; routes: " << routesSoFar();
 }
@@ -227,8 +228,8 @@ void linkOffline()
     bringIntoView(QStringLiteral("920119"));
     screenshot(QStringLiteral("links-offline-picked"));
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWith("kind", "formBack") != nullptr; }, 10000));
-    clickWidget(shownWith("kind", "formBack"));
+    ASSERT_TRUE(ProcessFormPage{}.waitBack(10000));
+    ProcessFormPage{}.back();
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the intervention did not close offline; routes: " << routesSoFar();
     EXPECT_EQ(demoLogLines(assigned), 0) << "the server was unplugged";

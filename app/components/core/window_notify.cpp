@@ -199,7 +199,7 @@ QFrame *WindowNotify::makeNotice(const char *objectName, const QString &text, No
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(text, frame);
-    label->setObjectName(QStringLiteral("noticeText"));
+    label->setObjectName(QString::fromLatin1(kNoticeTextName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -220,7 +220,7 @@ void WindowNotify::showNextSnackBar()
         return;
     const Pending next = m_queue.front();
     m_queue.pop_front();
-    QFrame *bar = makeNotice("snackBar", next.text, next.kind);
+    QFrame *bar = makeNotice(kSnackBarName, next.text, next.kind);
     m_snackBar = bar;
     layoutOverlays();
     bar->show();
@@ -239,7 +239,7 @@ void WindowNotify::showNextSnackBar()
 void WindowNotify::showGlobalSnackBar(const QString &text, NoticeKind kind, int durationMs)
 {
     const ThemeData &t = look();
-    QFrame *panel = makeNotice("globalSnackBar", text, kind);
+    QFrame *panel = makeNotice(kGlobalSnackBarName, text, kind);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setColor(t.noticeShadow);
     shadow->setOffset(0, -kitLook().noticeShadowOffset);
@@ -295,13 +295,13 @@ void WindowNotify::showMessageDialog(const QString &title, const QString &text)
                              kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setObjectName(QString::fromLatin1(kDialogTitleName));
         heading->setAlignment(Qt::AlignCenter);
         heading->setWordWrap(true);
         body->addWidget(heading);
     }
     auto *message = new QLabel(translate(text), layer->card);
-    message->setObjectName(QStringLiteral("dialogText"));
+    message->setObjectName(QString::fromLatin1(kDialogTextName));
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -326,12 +326,12 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
     column->setSpacing(kitLook().dialogMargin);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, layer->card);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setObjectName(QString::fromLatin1(kDialogTitleName));
         heading->setWordWrap(true);
         column->addWidget(heading);
     }
     auto *question = new QLabel(text, layer->card);
-    question->setObjectName(QStringLiteral("dialogText"));
+    question->setObjectName(QString::fromLatin1(kDialogTextName));
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     column->addWidget(question);
@@ -350,7 +350,7 @@ void WindowNotify::showConfirmDialog(const QString &title, const QString &text,
                                               }},
                                      layer->card));
     auto *validate
-            = named("validateButton",
+            = named(kValidateButtonName,
                     new ValidateButton({.label = translate(uiKey(u"Valider").toString()).toUpper(),
                                         .width = kitLook().dialogButtonWidth,
                                         .height = kitLook().dialogButtonHeight,
@@ -436,7 +436,7 @@ void WindowNotify::showActionDialog(ActionDialog dialog, std::function<void()> o
                                       .fontWeight = 700,
                                       .hideIcon = !icons},
                                      layer->card));
-    auto *action = named("actionButton",
+    auto *action = named(kActionButtonName,
                          new BaseButton({.label = translate(dialog.actionLabel).toUpper(),
                                          .icon = icons ? TarvikIcons::getIconData(
                                                          QStringLiteral("icon-poubelle"))
@@ -482,7 +482,7 @@ void WindowNotify::layoutOverlays()
     }
     const auto children = m_window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
-        if (child->objectName() == u"globalSnackBar") {
+        if (child->objectName() == QLatin1StringView(kGlobalSnackBarName)) {
             const int h = heightFor(child, width);
             child->setGeometry(0, bottom - h + child->property(kSlideOffset).toInt(), width, h);
         } else if (child->objectName() == u"dialogBarrier") {

@@ -12,6 +12,14 @@ class QWidget;
 
 namespace tarvik {
 
+inline constexpr const char *kDialogTitleName = "dialogTitle";
+inline constexpr const char *kDialogTextName = "dialogText";
+inline constexpr const char *kValidateButtonName = "validateButton";
+inline constexpr const char *kActionButtonName = "actionButton";
+inline constexpr const char *kSnackBarName = "snackBar";
+inline constexpr const char *kGlobalSnackBarName = "globalSnackBar";
+inline constexpr const char *kNoticeTextName = "noticeText";
+
 class TranslationService;
 
 // Notices and dialogs drawn inside the window, over whatever screen shows: the snack bar along

@@ -39,7 +39,7 @@ Pdf::Pdf(Params params, DocumentBloc *documents, FileDialogs *files, QWidget *pa
              .ink = look.onControl,
              .disabledFill = look.disabled},
             this);
-    m_button->setObjectName(QStringLiteral("pdfOpen"));
+    m_button->setObjectName(QString::fromLatin1(kPdfOpenName));
     m_button->setAccessibleName(m_params.fromDevice ? uiText(u"Choisir un PDF")
                                                     : uiText(u"Choisir un document"));
     m_button->setEnabled(!m_params.disabled
@@ -93,7 +93,7 @@ void Pdf::press()
                 },
                 list);
         *at = row;
-        row->setObjectName(QStringLiteral("documentRow"));
+        row->setObjectName(QString::fromLatin1(kDocumentRowName));
         rows->addWidget(row);
     }
     if (documents.isEmpty()) {

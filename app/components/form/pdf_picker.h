@@ -12,6 +12,9 @@
 
 namespace tarvik {
 
+inline constexpr const char *kDocumentRowName = "documentRow";
+inline constexpr const char *kPdfOpenName = "pdfOpen";
+
 class DocumentBloc;
 class FileDialogs;
 class RoundButton;

@@ -1,5 +1,6 @@
 #include "components/inputs/pickers.h"
 
+#include "components/core/window_notify.h"
 #include "components/kit_look.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
@@ -60,7 +61,7 @@ public:
                                                    finish(value());
                                                }},
                                       card);
-        ok->setObjectName(QStringLiteral("validateButton"));
+        ok->setObjectName(QString::fromLatin1(kValidateButtonName));
         row->addWidget(cancel);
         row->addWidget(ok);
         row->addStretch();
@@ -142,7 +143,7 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
     layer->setObjectName(QStringLiteral("dialogBarrier"));
     QVBoxLayout *column = cardColumn(layer->card);
     auto *calendar = new QCalendarWidget(layer->card);
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setObjectName(QString::fromLatin1(kDatePickerCalendarName));
     const QLocale locale(request.language);
     calendar->setLocale(locale);
     calendar->setFirstDayOfWeek(locale.firstDayOfWeek());
@@ -173,7 +174,7 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     auto *layer = new PickerLayer<TimeOfDay>(*anchor->window(), std::move(done));
     QVBoxLayout *column = cardColumn(layer->card);
     auto *edit = new QTimeEdit(layer->card);
-    edit->setObjectName(QStringLiteral("timePickerEdit"));
+    edit->setObjectName(QString::fromLatin1(kTimePickerEditName));
     // The field's own form, hours then minutes, read left to right in every language.
     edit->setLocale(QLocale::c());
     edit->setLayoutDirection(Qt::LeftToRight);

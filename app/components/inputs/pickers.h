@@ -15,6 +15,9 @@
 
 namespace tarvik {
 
+inline constexpr const char *kDatePickerCalendarName = "datePickerCalendar";
+inline constexpr const char *kTimePickerEditName = "timePickerEdit";
+
 class BaseInput;
 class KitGlyph;
 class TextController;

@@ -15,7 +15,7 @@ SearchInput::SearchInput(const QString &hint, QWidget *leading, QWidget *trailin
 {
     setObjectName(QStringLiteral("searchInput"));
     setFixedHeight(kitLook().searchHeight);
-    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setObjectName(QString::fromLatin1(kSearchFieldName));
     m_field->setPlaceholderText(hint);
     m_field->setFrame(false);
     auto *row = new QHBoxLayout(this);

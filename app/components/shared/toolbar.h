@@ -8,6 +8,8 @@ class QLineEdit;
 
 namespace tarvik {
 
+inline constexpr const char *kSearchFieldName = "searchField";
+
 // A search field 45 high: the leading view, the text, the trailing view, on a filled, rounded box.
 class SearchInput : public QFrame
 {

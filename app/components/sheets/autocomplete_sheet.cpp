@@ -20,7 +20,7 @@ AutocompleteSheet::AutocompleteSheet(Builder builder, TextController *controller
       m_clear(new KitGlyph(KitGlyph::Shape::Cancel, "muted")), m_searchRow(new QHBoxLayout),
       m_column(new QVBoxLayout(this))
 {
-    setObjectName(QStringLiteral("autocompleteSheet"));
+    setObjectName(QString::fromLatin1(kAutocompleteSheetName));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_searchRow->setContentsMargins(kitLook().sheetMargin, kitLook().sheetMargin,

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kAutocompleteSheetName = "autocompleteSheet";
+
 class BaseInput;
 class KitGlyph;
 class TextController;

@@ -430,7 +430,7 @@ SignatureDialog::SignatureDialog(QWidget &window, SignaturePadController &contro
                       self->validate();
               });
     m_clear->button()->setObjectName(QStringLiteral("signatureClear"));
-    m_validate->button()->setObjectName(QStringLiteral("signatureValidate"));
+    m_validate->button()->setObjectName(QString::fromLatin1(kSignatureValidateName));
     auto *bar = new BottomSignatureView(
             controller, m_clear, m_validate, nullptr, m_camera,
             [this](bool hasStrokes) {

@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kSignatureValidateName = "signatureValidate";
+
 class LinesLabel;
 class SignaturePad;
 class SignaturePadController;

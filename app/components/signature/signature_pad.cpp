@@ -142,7 +142,7 @@ QByteArray SignaturePadController::toPngBytes() const
 SignaturePad::SignaturePad(SignaturePadController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller)
 {
-    setObjectName(QStringLiteral("signaturePad"));
+    setObjectName(QString::fromLatin1(kSignaturePadName));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_StaticContents);
     setCursor(Qt::CrossCursor);

@@ -16,6 +16,8 @@ class QTouchEvent;
 
 namespace tarvik {
 
+inline constexpr const char *kSignaturePadName = "signaturePad";
+
 class SignaturePadController final : public QObject
 {
     Q_OBJECT

@@ -221,7 +221,7 @@ public:
     TreeExpander(QWidget *parent, std::function<void()> onTap)
         : QWidget(parent), m_onTap(std::move(onTap)), m_turn(new QVariantAnimation(this))
     {
-        setObjectName(QStringLiteral("treeExpander"));
+        setObjectName(QString::fromLatin1(kTreeExpanderName));
         m_turn->setStartValue(0.0);
         m_turn->setEndValue(90.0);
         connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -300,7 +300,7 @@ public:
     TreeLabelArea(QWidget *parent, std::function<void()> onTap)
         : QWidget(parent), m_onTap(std::move(onTap))
     {
-        setObjectName(QStringLiteral("treeLabel"));
+        setObjectName(QString::fromLatin1(kTreeLabelName));
     }
 
 protected:
@@ -322,7 +322,7 @@ class TreeRow final : public QWidget
 public:
     explicit TreeRow(QWidget *parent) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("treeRow"));
+        setObjectName(QString::fromLatin1(kTreeRowName));
     }
     void setFill(std::optional<QColor> fill)
     {

@@ -18,6 +18,10 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kTreeRowName = "treeRow";
+inline constexpr const char *kTreeLabelName = "treeLabel";
+inline constexpr const char *kTreeExpanderName = "treeExpander";
+
 struct ThemeData;
 
 enum class ExpanderPosition { Start };

@@ -31,7 +31,7 @@ ChatButtonView::ChatButtonView(const MessageBloc &messages, QList<qint64> unread
     : QAbstractButton(parent), m_messages(messages), m_unread(std::move(unread)),
       m_busy(new BusyIndicator(kBadge - 4, this))
 {
-    setObjectName(QStringLiteral("processChat"));
+    setObjectName(QString::fromLatin1(kProcessChatName));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSize, kSize);
     setToolTip(uiText(u"Discussion"));

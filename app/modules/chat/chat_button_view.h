@@ -12,6 +12,8 @@
 
 namespace tarvik {
 
+inline constexpr const char *kProcessChatName = "processChat";
+
 class BusyIndicator;
 class MessageBloc;
 

@@ -127,7 +127,7 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
                                std::function<void(const QString &code)> onChosen, QWidget *parent)
     : QWidget(parent), m_chosen(current)
 {
-    setObjectName(QStringLiteral("languagePicker"));
+    setObjectName(QString::fromLatin1(kLanguagePickerName));
     const DrawerLook &look = drawerLook();
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("languageList"));
@@ -160,7 +160,7 @@ LanguagePicker::LanguagePicker(const LanguageBloc &languages, const QString &cur
                                                      onChosen(m_chosen);
                                              }},
                                     this);
-    m_validate->setObjectName(QStringLiteral("languageValidate"));
+    m_validate->setObjectName(QString::fromLatin1(kLanguageValidateName));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -15,6 +15,9 @@ class QVariantAnimation;
 
 namespace tarvik {
 
+inline constexpr const char *kLanguagePickerName = "languagePicker";
+inline constexpr const char *kLanguageValidateName = "languageValidate";
+
 class AuthenticationBloc;
 class LanguageBloc;
 class ValidateButton;

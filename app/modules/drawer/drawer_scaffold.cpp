@@ -4,6 +4,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
+#include "modules/drawer/drawer_names.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ namespace tarvik {
 DrawerToggle::DrawerToggle(QWidget *parent)
     : QAbstractButton(parent), m_colour(drawerLook(theme()).onBar)
 {
-    setObjectName(QStringLiteral("drawerToggle"));
+    setObjectName(QString::fromLatin1(kDrawerToggleName));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Menu"));
     setFocusPolicy(Qt::TabFocus);

@@ -15,6 +15,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/drawer/drawer_look.h"
+#include "modules/drawer/drawer_names.h"
 #include "modules/drawer/drawer_panels.h"
 #include "modules/drawer/logout_warning.h"
 #include "services/offline/offline_replay.h"
@@ -81,7 +82,7 @@ DrawerBar::DrawerBar(const AuthenticationBloc &authentication, std::function<voi
         logo->setPixmap(picture);
 
     m_name = new QLabel(this);
-    m_name->setObjectName(QStringLiteral("drawerName"));
+    m_name->setObjectName(QString::fromLatin1(kDrawerUserName));
     m_company = new QLabel(this);
     m_company->setObjectName(QStringLiteral("drawerCompany"));
     for (QLabel *label : {m_name, m_company}) {
@@ -184,13 +185,13 @@ DrawerRow::DrawerRow(QChar glyph, const QString &label, bool selected, bool bold
     : QWidget(parent), m_label(new QLabel(label, this)), m_selected(selected),
       m_fill(drawerLook(theme()).selected), m_onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("drawerRow"));
+    setObjectName(QString::fromLatin1(kDrawerRowName));
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
     const DrawerLook &look = drawerLook();
     setMinimumHeight(look.rowHeight);
     m_label->setObjectName(bold ? QStringLiteral("drawerRowBold")
-                                : QStringLiteral("drawerRowLabel"));
+                                : QString::fromLatin1(kDrawerRowLabelName));
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     alignToStart(m_label);
@@ -278,7 +279,7 @@ QString DrawerContext::language() const
 
 DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent), m_context(context)
 {
-    setObjectName(QStringLiteral("navigationDrawer"));
+    setObjectName(QString::fromLatin1(kNavigationDrawerName));
     setAttribute(Qt::WA_StyledBackground);
     const DrawerLook &look = drawerLook();
     m_bar = new DrawerBar(m_context.authentication, {}, this);
@@ -294,7 +295,7 @@ DrawerView::DrawerView(DrawerContext context, QWidget *parent) : QFrame(parent),
     new QVBoxLayout(m_list);
 
     m_logout = new QPushButton(m_context.text(uiKey(u"Déconnexion")), this);
-    m_logout->setObjectName(QStringLiteral("drawerLogout"));
+    m_logout->setObjectName(QString::fromLatin1(kDrawerLogoutName));
     m_logout->setCursor(Qt::PointingHandCursor);
     m_logout->setFixedWidth(look.logoutWidth);
     connect(m_logout, &QPushButton::clicked, this, &DrawerView::logout);

@@ -26,13 +26,13 @@ void logoutAfterWarning(Notify &notify, const offline::OfflineReplay &replay,
     dialog.content = [headline = warning->headline,
                       detail = warning->detail](QWidget *parent) -> QWidget * {
         auto *box = new QWidget(parent);
-        box->setObjectName(QStringLiteral("logoutWarning"));
+        box->setObjectName(QString::fromLatin1(kLogoutWarningName));
         // Over the window, outside the drawer: the drawer's look is set here too.
         setLookStyle(*box, &drawerStyle);
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(drawerLook().warningGap);
-        for (const auto &[text, name] : {std::pair{headline, "logoutWarningHeadline"},
+        for (const auto &[text, name] : {std::pair{headline, kLogoutWarningHeadlineName},
                                          std::pair{detail, "logoutWarningDetail"}}) {
             auto *label = new QLabel(text, box);
             label->setObjectName(QString::fromLatin1(name));

@@ -7,6 +7,9 @@
 
 namespace tarvik {
 
+inline constexpr const char *kLogoutWarningName = "logoutWarning";
+inline constexpr const char *kLogoutWarningHeadlineName = "logoutWarningHeadline";
+
 class Notify;
 
 namespace offline {

@@ -14,6 +14,7 @@
 #include "modules/equipment/equipment_incident.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "theme/theme.h"
@@ -46,7 +47,7 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, look.sideInset, 0);
     auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("equipmentBack"));
+    back->setObjectName(QString::fromLatin1(kEquipmentBackName));
     back->setProperty("kind", QStringLiteral("equipmentAction"));
     back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
     back->setAccessibleName(uiText(u"Retour"));
@@ -54,7 +55,7 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     barRow->addWidget(back);
     // A name that happens to be a known text shows translated.
     m_title = new QLabel(uiText(m_equipment.name), bar);
-    m_title->setObjectName(QStringLiteral("equipmentTitle"));
+    m_title->setObjectName(QString::fromLatin1(kEquipmentTitleName));
     barRow->addWidget(m_title);
     barRow->addStretch(1);
     column->addWidget(bar);
@@ -66,7 +67,7 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     tabLine->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabBar(tabRow);
     tabLine->addWidget(m_tabs, 1);
-    m_tabs->setObjectName(QStringLiteral("equipmentTabs"));
+    m_tabs->setObjectName(QString::fromLatin1(kEquipmentTabsName));
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);

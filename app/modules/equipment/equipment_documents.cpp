@@ -13,6 +13,7 @@
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
 #include "core/watch.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "theme/equipment_document_colours.h"
 
@@ -137,7 +138,7 @@ EquipmentTreePicker::EquipmentTreePicker(const EquipmentBloc &equipment,
     : QWidget(parent), m_equipment(equipment), m_selected(selected), m_onKey(std::move(onKey)),
       m_column(new QVBoxLayout(this))
 {
-    setObjectName(QStringLiteral("equipmentTreePicker"));
+    setObjectName(QString::fromLatin1(kEquipmentTreePickerName));
     m_column->setContentsMargins(0, 0, 0, 0);
     watch(
             m_equipment, this, [](const EquipmentState &s) { return s.data; },
@@ -179,7 +180,7 @@ DocumentEquipmentListItem::DocumentEquipmentListItem(
     : QWidget(parent), m_document(std::move(document)), m_marked(marked), m_onTap(std::move(onTap)),
       m_name(new QLabel(this))
 {
-    setObjectName(QStringLiteral("equipmentDocumentRow"));
+    setObjectName(QString::fromLatin1(kEquipmentDocumentRowName));
     setProperty("documentId", m_document.id);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kDocumentRowHeight);
@@ -428,7 +429,7 @@ DocumentEquipmentActionSheet::DocumentEquipmentActionSheet(
             ? equipmentMenuItem(authentication->state()).icon
             : std::optional<QString>(QStringLiteral("icon-equipement"));
     m_button = new GlyphRoundButton(glyphOf(icon), currentTheme().touchTarget, this);
-    m_button->setObjectName(QStringLiteral("equipmentDocumentOpen"));
+    m_button->setObjectName(QString::fromLatin1(kEquipmentDocumentOpenName));
     m_button->setAccessibleName(uiText(u"Choisir un document d'équipement"));
     m_button->setToolTip(uiText(u"Choisir un document d'équipement"));
     m_button->setEnabled(!m_params.disabled && m_equipment && m_documents);

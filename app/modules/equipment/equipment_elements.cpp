@@ -28,6 +28,7 @@
 #include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_services.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_view_log.h"
@@ -156,7 +157,7 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_detail = new QToolButton(this);
-    m_detail->setObjectName(QStringLiteral("equipmentDetailButton"));
+    m_detail->setObjectName(QString::fromLatin1(kEquipmentDetailButtonName));
     m_detail->setProperty("kind", QStringLiteral("equipmentAction"));
     m_detail->setText(QStringLiteral("ⓘ"));
     m_detail->setToolTip(uiText(u"Fiche équipement"));

@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_incident.h"
+#include "modules/equipment/equipment_names.h"
 #include "theme/equipment_colours.h"
 
 #include "blocs/authentication/authentication_bloc.h"
@@ -40,7 +41,7 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                                  QWidget *parent)
     : QWidget(parent), m_services(services), m_equipment(std::move(equipment))
 {
-    setObjectName(QStringLiteral("equipmentIncident"));
+    setObjectName(QString::fromLatin1(kEquipmentIncidentName));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_button = new IncidentButton(IncidentButton::Params{.label = uiText(u"INCIDENT"),

@@ -1,4 +1,5 @@
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_view_log.h"
 #include "theme/equipment_colours.h"
 
@@ -345,7 +346,7 @@ void EquipmentLocationImageView::paintEvent(QPaintEvent *)
 EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_alive(std::make_shared<bool>(true))
 {
-    setObjectName(QStringLiteral("equipmentMapTab"));
+    setObjectName(QString::fromLatin1(kEquipmentMapTabName));
     const EquipmentLook &look = equipmentLook();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_names.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -145,7 +146,7 @@ QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
         return label;
     }
     auto *input = new BaseInput(nullptr, this);
-    input->setObjectName(QStringLiteral("equipmentReading"));
+    input->setObjectName(QString::fromLatin1(kEquipmentReadingName));
     input->setProperty("readingId", reading.id);
     input->setLabel(reading.name);
     input->setInitialValue(surveyValueText(reading.value));

@@ -18,6 +18,7 @@
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_tree_model.h"
 #include "theme/theme.h"
 
@@ -103,7 +104,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
         m_scan->setAccessibleName(m_scan->toolTip());
     }
     m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("equipmentTabs"));
+    m_tabs->setObjectName(QString::fromLatin1(kEquipmentTabsName));
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
@@ -119,7 +120,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
                                                     }},
                             this);
     // Named by a property: the kit styles the field by its object name.
-    searchField()->setProperty("role", QStringLiteral("equipmentSearch"));
+    searchField()->setProperty("role", QString::fromLatin1(kEquipmentSearchRole));
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 
@@ -127,7 +128,7 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_stack = new QStackedWidget(m_pages);
     m_pages->addWidget(m_stack);
     m_tree = new QTreeView(m_stack);
-    m_tree->setObjectName(QStringLiteral("equipmentTree"));
+    m_tree->setObjectName(QString::fromLatin1(kEquipmentTreeName));
     m_tree->setProperty("kind", QStringLiteral("equipmentTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);

@@ -7,6 +7,7 @@
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_names.h"
 #include "platform/in_app_web_view.h"
 #include "platform/subscription.h"
 #include "theme/assets.h"
@@ -285,7 +286,7 @@ GoogleMapFullscreen::GoogleMapFullscreen(MapServices services, Navigator &naviga
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("equipmentBack"));
+    back->setObjectName(QString::fromLatin1(kEquipmentBackName));
     back->setProperty("kind", QStringLiteral("equipmentAction"));
     back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
     back->setAccessibleName(uiText(u"Retour"));

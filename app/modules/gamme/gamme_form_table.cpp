@@ -16,6 +16,7 @@
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
 #include "modules/gamme/gamme_log.h"
+#include "modules/gamme/gamme_names.h"
 #include "modules/gamme/gamme_picture_cells.h"
 
 #include <QDateTime>
@@ -262,7 +263,7 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
 {
     const GammeFormLook &look = gammeFormLook();
     auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("gammeLine_") + gamme::rowKey(Value(l.row)));
+    row->setObjectName(QString::fromLatin1(kGammeLinePrefix) + gamme::rowKey(Value(l.row)));
     row->setMinimumHeight(look.rowHeight);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -320,7 +321,7 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
             auto *mark = new QToolButton;
             mark->setProperty("kind", QStringLiteral("gammeMark"));
             mark->setProperty("pointable", l.pointable);
-            mark->setObjectName(QStringLiteral("gammePoint"));
+            mark->setObjectName(QString::fromLatin1(kGammePointName));
             mark->setText(QStringLiteral("✓"));
             mark->setAccessibleName(uiText(u"Pointer"));
             connect(mark, &QToolButton::clicked, this, [this, rowCopy] { point(rowCopy); });
@@ -460,7 +461,7 @@ void GammeTypeTable::rebuildNewRow()
     const gamme::CellLookups lookups
             = m_services->lookups ? m_services->lookups() : gamme::CellLookups();
     m_newRow = new QWidget(this);
-    m_newRow->setObjectName(QStringLiteral("gammeNewRow"));
+    m_newRow->setObjectName(QString::fromLatin1(kGammeNewRowName));
     m_newRow->setMinimumHeight(gammeFormLook().rowHeight);
     auto *layout = new QHBoxLayout(m_newRow);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -477,7 +478,7 @@ void GammeTypeTable::rebuildNewRow()
     }
     auto *add = new QToolButton;
     add->setProperty("kind", QStringLiteral("gammeAdd"));
-    add->setObjectName(QStringLiteral("gammeFormAddRow"));
+    add->setObjectName(QString::fromLatin1(kGammeFormAddRowName));
     add->setText(QStringLiteral("+"));
     add->setAccessibleName(uiText(u"Ajouter"));
     add->setFixedWidth(kLastCellWidth);

@@ -187,7 +187,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_username = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-mail")),
                                 uiText(u"Mail"), false, m_form);
     m_username->setObjectName(QStringLiteral("loginEmailField"));
-    m_username->lineEdit()->setObjectName(QStringLiteral("loginEmail"));
+    m_username->lineEdit()->setObjectName(QString::fromLatin1(kLoginEmailName));
     m_username->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase
                                                 | Qt::ImhNoPredictiveText);
     // The name of an attempt that failed stays for the next one.
@@ -208,7 +208,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
     m_password = new LoginInput(TarvikIcons::getIconData(QStringLiteral("icon-cadenas")),
                                 uiText(u"Mot de passe"), true, m_form);
     m_password->setObjectName(QStringLiteral("loginPasswordField"));
-    m_password->lineEdit()->setObjectName(QStringLiteral("loginPassword"));
+    m_password->lineEdit()->setObjectName(QString::fromLatin1(kLoginPasswordName));
     column->addWidget(m_password);
 
     m_remember = new QWidget(m_form);
@@ -225,7 +225,7 @@ LoginView::LoginView(LoginViewServices services, QWidget *parent)
                                            submit();
                                        }},
                               m_form);
-    m_button->setObjectName(QStringLiteral("loginSubmit"));
+    m_button->setObjectName(QString::fromLatin1(kLoginSubmitName));
     m_busy = new BusyIndicator(look.busySize, m_button);
     m_busy->hide();
     column->addWidget(m_button);
@@ -450,7 +450,7 @@ void LoginView::showRemember(DeviceTrust trust)
                                               m_services.login.add(LoginEventRememberChange{value});
                                           }},
                                  m_remember);
-    box->setObjectName(QStringLiteral("loginRememberBox"));
+    box->setObjectName(QString::fromLatin1(kLoginRememberBoxName));
     // Centred at the width of its label, which would otherwise shrink to nothing.
     const LoginLook &look = loginLook();
     box->setMinimumWidth(box->label()->fontMetrics().horizontalAdvance(box->label()->text())

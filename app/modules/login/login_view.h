@@ -22,6 +22,11 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kLoginEmailName = "loginEmail";
+inline constexpr const char *kLoginPasswordName = "loginPassword";
+inline constexpr const char *kLoginSubmitName = "loginSubmit";
+inline constexpr const char *kLoginRememberBoxName = "loginRememberBox";
+
 class BaseButton;
 class BusyIndicator;
 class EmailSuggestionBloc;

@@ -6,6 +6,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/process/process_names.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_layout.h"
 #include "modules/process_form/signature_rules.h"
@@ -184,7 +185,7 @@ void ProcessFooterView::rebuild()
                                                  },
                                          // The kit's cross says "cancel": not what these do.
                                          .hideIcon = true});
-        button->setObjectName(QStringLiteral("footerForward"));
+        button->setObjectName(QString::fromLatin1(kFooterForwardName));
         if (!column)
             button->setMinimumWidth(look.footerRowWidth);
         m_forward = button;
@@ -204,7 +205,7 @@ void ProcessFooterView::rebuild()
                                                if (self)
                                                    self->pressValidate();
                                            }});
-        button->setObjectName(QStringLiteral("footerValidate"));
+        button->setObjectName(QString::fromLatin1(kFooterValidateName));
         if (!column)
             button->setMinimumWidth(look.footerRowWidth);
         m_validate = button;

@@ -24,6 +24,7 @@
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "modules/process/process_names.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_layout.h"
@@ -151,7 +152,7 @@ ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Met
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.tabGap);
-    m_bar->setObjectName(QStringLiteral("processTabs"));
+    m_bar->setObjectName(QString::fromLatin1(kProcessTabsName));
     m_bar->setExpanding(false);
     m_bar->setUsesScrollButtons(true);
     m_bar->setDrawBase(false);
@@ -267,7 +268,7 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
     m_column->setSpacing(look.contentMargin);
-    m_kept->setObjectName(QStringLiteral("processKeptOnDevice"));
+    m_kept->setObjectName(QString::fromLatin1(kProcessKeptOnDeviceName));
     m_kept->setWordWrap(true);
     m_kept->setVisible(m_services.engine.state().workOnDevice);
     m_column->addWidget(m_kept);

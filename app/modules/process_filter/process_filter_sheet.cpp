@@ -15,6 +15,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/process_filter/process_filter_look.h"
+#include "modules/process_filter/process_filter_names.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -234,7 +235,7 @@ ProcessFilterAction::ProcessFilterAction(ProcessFilterServices services, qint64 
     : QToolButton(parent), m_services(services), m_boardId(boardId), m_board(std::move(board)),
       m_onQuery(std::move(onQuery))
 {
-    setObjectName(QStringLiteral("processFilterButton"));
+    setObjectName(QString::fromLatin1(kProcessFilterButtonName));
     setLookStyle(*this, &processFilterStyle);
     setFont(QFont(TarvikIcons::fontFamily()));
     setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-filtre"))));

@@ -11,6 +11,7 @@
 #include "components/shared/audio/recorder_window.h"
 #include "components/shared/camera/camera_window.h"
 #include "components/shared/custom_paint/drawing_board.h"
+#include "components/shared/file_viewer/file_viewer_page.h"
 #include "components/shared/gallery/gallery.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/media/media_buttons.h"
@@ -25,6 +26,7 @@
 #include "modules/process_form/file_upload_rules.h"
 #include "modules/process_form/pdf_element_views.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/process_form_names.h"
 #include "modules/process_form/process_form_view.h"
 #include "platform/pdf_support.h"
 #include "platform/url_launcher.h"
@@ -278,7 +280,7 @@ ClosablePage::ClosablePage(Navigator &navigator, QWidget *body, QWidget *parent)
     row->setContentsMargins(kGap, 0, kGap, 0);
     row->addStretch(1);
     m_close->setParent(bar);
-    m_close->setObjectName(QStringLiteral("filePageClose"));
+    m_close->setObjectName(QString::fromLatin1(kFilePageCloseName));
     m_close->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-fermer"))));
     m_close->setAccessibleName(uiText(u"Fermer"));
     m_close->setToolTip(uiText(u"Fermer"));
@@ -305,7 +307,7 @@ FileViewerPage::FileViewerPage(Obtain obtain, QString extension, PdfSupport *pdf
     auto *column = fileColumn(this);
     column->addStretch(1);
     column->addWidget(m_busy, 0, Qt::AlignCenter);
-    m_error->setObjectName(QStringLiteral("fileViewerError"));
+    m_error->setObjectName(QString::fromLatin1(kFileViewerErrorName));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->hide();
@@ -357,7 +359,7 @@ void FileViewerPage::present(const QString &file)
             return;
         }
         m_viewer = m_pdf->createViewer(this);
-        m_viewer->widget()->setObjectName(QStringLiteral("fileViewerPdf"));
+        m_viewer->widget()->setObjectName(QString::fromLatin1(kFileViewerPdfName));
         if (!m_viewer->open(file)) {
             m_phase = Phase::failed;
             m_busy->hide();
@@ -398,15 +400,15 @@ void FileViewerPage::paintEvent(QPaintEvent *event)
 FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disabled, QWidget *parent)
     : QWidget(parent), m_owner(owner), m_file(std::move(file))
 {
-    setObjectName(QStringLiteral("fileRow"));
+    setObjectName(QString::fromLatin1(kFileRowName));
     setProperty("fileId", m_file.file ? QString::number(m_file.file->id) : QString());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kGap, 0, 0, 0);
     row->setSpacing(0);
     const QString text = fileName(m_file);
     auto *name = new ElidedNameButton(text, this);
-    name->setObjectName(QStringLiteral("fileName"));
-    name->setProperty("kind", QStringLiteral("fileName"));
+    name->setObjectName(QString::fromLatin1(kFileNameName));
+    name->setProperty("kind", QString::fromLatin1(kFileNameName));
     name->setFlat(true);
     name->setCursor(Qt::PointingHandCursor);
     name->setMinimumHeight(processFormLook().touchTarget);
@@ -423,7 +425,7 @@ FileListItem::FileListItem(FileUploadView &owner, ProcessFile file, bool disable
         m_edit = uploadGlyphButton("fileEdit", QStringLiteral("icon-modifier"), this);
         m_edit->setAccessibleName(uiText(u"Modifier"));
         m_edit->setToolTip(uiText(u"Modifier"));
-        m_delete = uploadGlyphButton("fileDelete", QStringLiteral("icon-poubelle"), this);
+        m_delete = uploadGlyphButton(kFileDeleteName, QStringLiteral("icon-poubelle"), this);
         m_delete->setAccessibleName(uiText(u"Supprimer"));
         m_delete->setToolTip(uiText(u"Supprimer"));
         row->addWidget(m_edit);
@@ -787,7 +789,7 @@ QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, Proces
     if (!self)
         co_return;
     auto *dialog = new QDialog(self->window(), Qt::Popup);
-    dialog->setObjectName(QStringLiteral("filePlayer"));
+    dialog->setObjectName(QString::fromLatin1(kFilePlayerName));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     setLookStyle(*dialog, &mediaStyle);
     auto *column = fileColumn(dialog);

@@ -7,6 +7,7 @@
 #include "modules/process/process_log.h"
 #include "modules/process_form/file_upload_view.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/process_form_names.h"
 #include "modules/process_form/process_form_view.h"
 
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ public:
                QWidget *parent)
         : QWidget(parent), m_entry(std::move(entry)), m_onOpen(std::move(onOpen))
     {
-        setObjectName(QStringLiteral("stepPdfRow"));
+        setObjectName(QString::fromLatin1(kStepPdfRowName));
         setProperty("path", m_entry.path);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_entry.name);

@@ -4,6 +4,7 @@
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
 #include "modules/process_form/process_form_look.h"
+#include "modules/process_form/process_form_names.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(look.badgeGap);
     row->setAlignment(Qt::AlignCenter);
-    m_badge->setProperty("kind", QStringLiteral("formBadge"));
+    m_badge->setProperty("kind", QString::fromLatin1(kFormBadgeKind));
     m_badge->setAlignment(Qt::AlignCenter);
     const bool validated = detail.isValid.value_or(false);
     m_badge->setText(validated ? QStringLiteral("✓") : QString::number(index + 1));
@@ -73,7 +74,7 @@ ProcessLayoutHeader::ProcessLayoutHeader(QList<TabItem *> tabs, bool loading, in
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(look.backIndent, 0, 0, 0);
     row->setSpacing(0);
-    m_back->setProperty("kind", QStringLiteral("formBack"));
+    m_back->setProperty("kind", QString::fromLatin1(kFormBackKind));
     m_back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→")
                                                          : QStringLiteral("←"));
     m_back->setAccessibleName(uiText(u"Retour"));

@@ -378,7 +378,7 @@ StepSignatureDialog::StepSignatureDialog(QWidget &window, SignaturePadController
             },
             cssColour(signatureLook().validateStep));
     m_clear->button()->setObjectName(QStringLiteral("signatureClear"));
-    m_validate->button()->setObjectName(QStringLiteral("signatureValidate"));
+    m_validate->button()->setObjectName(QString::fromLatin1(kSignatureValidateName));
     auto *bar = new BottomSignatureView(
             controller, m_clear, m_validate, m_chooser, m_camera,
             [this](bool hasStrokes) {

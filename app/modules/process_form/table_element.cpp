@@ -15,6 +15,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/process/process_log.h"
+#include "modules/process_form/process_form_names.h"
 #include "modules/process_form/process_form_registration.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/table_element_look.h"
@@ -633,7 +634,7 @@ TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
     : QWidget(parent), m_host(host), m_scroll(new TableGridScroll(this)), m_sheet(new QWidget),
       m_grid(new QGridLayout(m_sheet)), m_body(new TableGridBody(m_sheet))
 {
-    setObjectName(QStringLiteral("tableGrid"));
+    setObjectName(QString::fromLatin1(kTableGridName));
     tableColumn(this)->addWidget(m_scroll);
     m_scroll->setWidget(m_sheet);
     m_scroll->setWidgetResizable(true);
@@ -716,7 +717,7 @@ void TableauLandscape::makeInputRow()
         m_inputs.append(cell);
     }
     m_add = glyphButton("tableAddIcon", "icon-plus", m_sheet);
-    m_add->setObjectName(QStringLiteral("tableAdd"));
+    m_add->setObjectName(QString::fromLatin1(kTableAddName));
     m_add->setToolTip(uiText(u"Ajouter"));
     connect(m_add, &QToolButton::clicked, this, &TableauLandscape::pressAdd);
 }
@@ -910,8 +911,8 @@ TableauPortrait::TableauPortrait(TableElementView &host, QWidget *parent)
               m_buttonRow)),
       m_veil(new QWidget(this))
 {
-    setObjectName(QStringLiteral("tableCards"));
-    m_addButton->setObjectName(QStringLiteral("tableCardsAdd"));
+    setObjectName(QString::fromLatin1(kTableCardsName));
+    m_addButton->setObjectName(QString::fromLatin1(kTableCardsAddName));
     const TableElementLook &look = tableElementLook();
     QVBoxLayout *outer = tableColumn(this);
     m_label->setProperty("kind", QStringLiteral("tableLabel"));
@@ -1020,7 +1021,7 @@ void TableauPortrait::showCard(Card &card, const ValueMap &row)
     card.row = row;
     if (!card.frame) {
         card.frame = new QFrame(this);
-        card.frame->setProperty("kind", QStringLiteral("tableCard"));
+        card.frame->setProperty("kind", QString::fromLatin1(kTableCardKind));
         auto *line = new QHBoxLayout(card.frame);
         line->setContentsMargins(look.cardPadding, look.cardPadding / 2, look.cardPadding / 2,
                                  look.cardPadding / 2);
@@ -1031,7 +1032,7 @@ void TableauPortrait::showCard(Card &card, const ValueMap &row)
         actions->setSpacing(look.lineGap);
         card.remove = glyphButton("tableDelete", "icon-poubelle", card.frame);
         card.remove->setToolTip(uiText(u"Supprimer"));
-        card.edit = glyphButton("tableEdit", "icon-modifier", card.frame);
+        card.edit = glyphButton(kTableEditKind, "icon-modifier", card.frame);
         card.edit->setToolTip(uiText(u"Modifier"));
         actions->addWidget(card.remove);
         actions->addWidget(card.edit);
@@ -1187,7 +1188,7 @@ void TableauPortrait::openEdit(const QString &key)
                                            saveEdit();
                                        }},
             m_editForm);
-    m_editSave->setObjectName(QStringLiteral("tableEditSave"));
+    m_editSave->setObjectName(QString::fromLatin1(kTableEditSaveName));
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, tableElementLook().formInset, 0, tableElementLook().formInset);
     line->addStretch();

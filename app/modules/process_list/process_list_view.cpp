@@ -32,6 +32,7 @@
 #include "modules/process_list/process_list_delegates.h"
 #include "modules/process_list/process_list_look.h"
 #include "modules/process_list/process_list_model.h"
+#include "modules/process_list/process_list_names.h"
 #include "repositories/authentication_repository.h"
 
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
         header->addWidget(m_filter);
     }
     m_create = new QToolButton;
-    m_create->setObjectName(QStringLiteral("processCreate"));
+    m_create->setObjectName(QString::fromLatin1(kProcessCreateName));
     m_create->setText(QStringLiteral("+"));
     m_create->setAccessibleName(uiText(u"Nouveau workflow"));
     connect(m_create, &QToolButton::clicked, this, &ProcessView::pressCreate);
@@ -217,8 +218,8 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
     m_cards = new QListView;
-    m_cards->setObjectName(QStringLiteral("processCards"));
-    m_cards->setProperty("kind", "processCards");
+    m_cards->setObjectName(QString::fromLatin1(kProcessCardsName));
+    m_cards->setProperty("kind", kProcessCardsName);
     m_cards->setModel(m_model);
     m_cards->setItemDelegate(new ProcessCardDelegate(m_cards));
     m_cards->setUniformItemSizes(true);
@@ -226,8 +227,8 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_cards);
     m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("processTable"));
-    m_table->setProperty("kind", "processTable");
+    m_table->setObjectName(QString::fromLatin1(kProcessTableName));
+    m_table->setProperty("kind", kProcessTableName);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ProcessCellDelegate(m_table));
     m_table->verticalHeader()->hide();

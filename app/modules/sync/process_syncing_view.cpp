@@ -8,6 +8,7 @@
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/sync/process_syncing_look.h"
+#include "modules/sync/sync_names.h"
 #include "services/offline/offline_replay.h"
 #include "theme/assets.h"
 
@@ -171,7 +172,7 @@ ProcessSyncingView::ProcessSyncingView(ProcessSyncingServices services, QWidget 
                          }},
                 content);
         leave->setObjectName(running ? QStringLiteral("processSyncingLeaveRunning")
-                                     : QStringLiteral("processSyncingLeave"));
+                                     : QString::fromLatin1(kProcessSyncingLeaveName));
         leave->hide();
         m_column->addWidget(leave, 0, Qt::AlignHCenter);
         (running ? m_leaveRunning : m_leave) = leave;
@@ -297,7 +298,7 @@ QWidget *ProcessSyncingView::pieceCard(const SyncingPiece &piece, bool answers)
 {
     const ProcessSyncingLook &look = processSyncingLook();
     auto *card = new QFrame(m_list);
-    card->setObjectName(QStringLiteral("syncingPiece"));
+    card->setObjectName(QString::fromLatin1(kSyncingPieceName));
     card->setProperty("refused", piece.refused);
     card->setAttribute(Qt::WA_StyledBackground);
     auto *lines = new QVBoxLayout(card);
@@ -306,7 +307,7 @@ QWidget *ProcessSyncingView::pieceCard(const SyncingPiece &piece, bool answers)
     lines->setSpacing(look.cardLineGap);
     lines->addWidget(syncingLine(piece.label, "syncingPieceLabel", card));
     lines->addWidget(syncingLine(piece.title, "syncingPieceTitle", card));
-    QLabel *status = syncingLine(pieceStatusText(piece), "syncingPieceStatus", card);
+    QLabel *status = syncingLine(pieceStatusText(piece), kSyncingPieceStatusName, card);
     status->setProperty("refused", piece.refused);
     lines->addWidget(status);
     if (!piece.refused || !answers)

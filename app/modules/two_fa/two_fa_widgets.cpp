@@ -11,6 +11,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "modules/two_fa/two_fa_look.h"
+#include "modules/two_fa/two_fa_names.h"
 #include "theme/assets.h"
 
 #include <QEvent>
@@ -41,7 +42,7 @@ OtpInput::OtpInput(TextController &controller, QWidget *parent)
       m_border(twoFaLook(theme()).cellBorder), m_active(twoFaLook().cellActive),
       m_text(twoFaLook(theme()).cellText)
 {
-    setObjectName(QStringLiteral("twoFaCode"));
+    setObjectName(QString::fromLatin1(kTwoFaCodeName));
     // A code is a number: its first digit is on the left in every language.
     setLayoutDirection(Qt::LeftToRight);
     setMaxLength(kCells);
@@ -277,7 +278,7 @@ OutlineButton *makeBtnValid(std::function<void()> onPressed, QWidget *parent)
     auto *button = new OutlineButton(uiText(u"VALIDER"),
                                      TarvikIcons::getIconData(QStringLiteral("icon-valider")),
                                      twoFaLook(theme()).valid, std::move(onPressed), parent);
-    button->setObjectName(QStringLiteral("twoFaSubmit"));
+    button->setObjectName(QString::fromLatin1(kTwoFaSubmitName));
     return button;
 }
 

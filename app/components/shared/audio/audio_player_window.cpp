@@ -55,7 +55,7 @@ AudioPlayerWindow::AudioPlayerWindow(AudioPlayerFactory *players, QString path, 
                                     .ink = look.onControl,
                                     .disabledFill = look.disabled};
     m_play = new RoundButton(round, rowHolder);
-    m_play->setObjectName(QStringLiteral("playerPlay"));
+    m_play->setObjectName(QString::fromLatin1(kPlayerPlayName));
     connect(m_play, &QAbstractButton::clicked, this, [this] {
         if (m_player && m_player->isPlaying())
             pause();

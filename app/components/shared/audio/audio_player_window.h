@@ -16,6 +16,8 @@ class QSlider;
 
 namespace tarvik {
 
+inline constexpr const char *kPlayerPlayName = "playerPlay";
+
 class AudioPlayer;
 class AudioPlayerFactory;
 class RoundButton;

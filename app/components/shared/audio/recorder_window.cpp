@@ -2,6 +2,7 @@
 
 #include "components/layout/responsive.h"
 #include "components/shared/audio/audio_player_window.h"
+#include "components/shared/audio/recorder_names.h"
 #include "components/shared/audio/recorder_window_controller.h"
 #include "components/shared/media/media_buttons.h"
 #include "components/shared/media/media_look.h"
@@ -86,7 +87,7 @@ RecorderWindow::RecorderWindow(const MediaPlatform &media, RecordedFile onStop,
                                 .fill = look.record,
                                 .ink = look.onControl},
                                m_card);
-    m_record->setObjectName(QStringLiteral("recorderRecord"));
+    m_record->setObjectName(QString::fromLatin1(kRecorderRecordName));
     m_pause = new RoundButton({.glyph = MediaGlyph::pause,
                                .diameter = look.controlGlyph + 2 * look.spacing + 4,
                                .glyphSize = look.controlGlyph,
@@ -100,7 +101,7 @@ RecorderWindow::RecorderWindow(const MediaPlatform &media, RecordedFile onStop,
                               .fill = look.control,
                               .ink = look.stopGlyph},
                              m_card);
-    m_stop->setObjectName(QStringLiteral("recorderStop"));
+    m_stop->setObjectName(QString::fromLatin1(kRecorderStopName));
     m_elapsed = elapsedLabel(look.elapsedSize, m_card);
     m_elapsed->setObjectName(QStringLiteral("recorderElapsed"));
     m_note = noteLabel(m_card);
@@ -323,7 +324,7 @@ Audio::Audio(const MediaPlatform &media, bool disabled, RecordedFile onRecorded,
                                 .ink = look.onControl,
                                 .disabledFill = look.disabled},
                                this);
-    m_button->setObjectName(QStringLiteral("audioOpen"));
+    m_button->setObjectName(QString::fromLatin1(kAudioOpenName));
     m_button->setEnabled(!disabled);
     row->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] { showAudioPane(); });

@@ -179,7 +179,7 @@ CameraWindow::CameraWindow(CameraService *camera, Navigator &navigator,
                                  .fill = {},
                                  .ink = look.onCard},
                                 m_controls);
-    m_shutter->setObjectName(QStringLiteral("cameraShutter"));
+    m_shutter->setObjectName(QString::fromLatin1(kCameraShutterName));
     connect(m_shutter, &QAbstractButton::clicked, this,
             [this] { startDetached(takePicture(), "take a picture"); });
     row->addWidget(m_shutter);
@@ -502,7 +502,7 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
         button->setEnabled(!disabled());
     } else if (m_params.iconView) {
         auto *button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("cameraPlain"));
+        button->setObjectName(QString::fromLatin1(kCameraPlainName));
         button->setFlat(true);
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(0, 0, 0, 0);
@@ -520,7 +520,7 @@ CameraCus::CameraCus(Services services, Params params, QWidget *parent)
                                         .fill = {},
                                         .ink = look.onCard},
                                        this);
-        button->setObjectName(QStringLiteral("cameraPlain"));
+        button->setObjectName(QString::fromLatin1(kCameraPlainName));
         connect(button, &QAbstractButton::clicked, this, [this] { press(); });
         m_pressable = button;
     }

@@ -21,6 +21,9 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+inline constexpr const char *kCameraShutterName = "cameraShutter";
+inline constexpr const char *kCameraPlainName = "cameraPlain";
+
 class Navigator;
 class RoundButton;
 

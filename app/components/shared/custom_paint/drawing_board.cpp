@@ -189,7 +189,7 @@ void DrawingColorBar::restyle()
 
 DrawingSurface::DrawingSurface(DrawingBoard &board) : QWidget(&board), m_board(board)
 {
-    setObjectName(QStringLiteral("drawingSurface"));
+    setObjectName(QString::fromLatin1(kDrawingSurfaceName));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -345,7 +345,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     m_validate = new QPushButton(uiText(u"Valider").toUpper() + QLatin1String("  ")
                                          + TarvikIcons::getIconData(QStringLiteral("icon-valider")),
                                  m_body);
-    m_validate->setObjectName(QStringLiteral("drawingValidate"));
+    m_validate->setObjectName(QString::fromLatin1(kDrawingValidateName));
     m_validate->setMinimumHeight(kBarButton);
     m_validate->setStyleSheet(QStringLiteral("#drawingValidate { background: %1; color: %2; "
                                              "border-radius: %3px; padding: 0 %4px; "

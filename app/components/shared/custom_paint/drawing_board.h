@@ -26,6 +26,9 @@ class QSlider;
 
 namespace tarvik {
 
+inline constexpr const char *kDrawingSurfaceName = "drawingSurface";
+inline constexpr const char *kDrawingValidateName = "drawingValidate";
+
 class Navigator;
 class Notify;
 

@@ -41,7 +41,7 @@ FileViewerPage::FileViewerPage(Params params, QWidget *parent)
     setLookStyle(*this, &mediaStyle);
     auto *column = new QVBoxLayout(this);
     column->addWidget(m_busy, 0, Qt::AlignCenter);
-    m_error->setObjectName(QStringLiteral("fileViewerError"));
+    m_error->setObjectName(QString::fromLatin1(kFileViewerErrorName));
     m_error->setProperty("kind", QStringLiteral("mediaError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);

@@ -15,6 +15,8 @@ class QLabel;
 
 namespace tarvik {
 
+inline constexpr const char *kFileViewerErrorName = "fileViewerError";
+
 class BusyIndicator;
 
 namespace viewers {
