@@ -202,8 +202,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
         body.insert("version", *version);
     const MapKey queueKey(offline::dataKey(processId));
     // What waits in the queue now is sent with this body: the form shows the queued values.
-    const std::optional<ValueMap> queuedBefore
-            = offline::OfflineQueue(offline::kDataBox).get(queueKey);
+    std::optional<ValueMap> queuedBefore = offline::OfflineQueue(offline::kDataBox).get(queueKey);
 
     // Built before a routine picture it names was uploaded: it goes with the picture's id.
     if (ValueMap raw = body.value("rawData").toMap();
@@ -217,7 +216,7 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     }
 
     const process_form::SendOutcome<std::optional<Process>> saved
-            = co_await process_form::sendToServer(sendSave(processId, body));
+            = co_await process_form::sendToServer(sendSave(processId, body, queuedBefore));
     // An answer without the process (an empty 200 among them) does not say the server took the
     // values: they stay on the device, and the replay sends them again, as it does its own.
     if (saved.ending == process_form::SendEnding::unreachable
@@ -253,10 +252,24 @@ QCoro::Task<std::optional<qint64>> ProcessFormSaves::saveOnce(ProcessFormulaStat
     co_return answeredVersion;
 }
 
-QCoro::Task<std::optional<Process>> ProcessFormSaves::sendSave(qint64 processId, ValueMap &body)
+QCoro::Task<std::optional<Process>> ProcessFormSaves::sendSave(qint64 processId, ValueMap &body,
+                                                               std::optional<ValueMap> &queued)
 {
     // A copy: a failed read keeps the body as the form built it.
     body = co_await withServersNewer(processId, body);
+    // Older values wait in the queue: it takes these before they leave, so that a device stopped
+    // while the save is under way replays them, never the older ones over what the server took.
+    if (queued) {
+        try {
+            const MapKey key(offline::dataKey(processId));
+            co_await process_form::putQueued(offline::kDataBox, key, body);
+            // As the store holds it, for the removal once the server has it.
+            queued = offline::OfflineQueue(offline::kDataBox).get(key);
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "The values of process" << processId
+                               << "could not be queued before their save:" << e.what();
+        }
+    }
     co_return co_await processRepository().updateProcess(body);
 }
 

@@ -43,7 +43,9 @@ public:
     // device's copy, with the values the server holds newer. Throws what the server's read threw.
     QCoro::Task<ValueMap> withServersNewer(qint64 processId, ValueMap body);
     // The save as it goes out: `body` becomes the one sent, with the server's newer values.
-    QCoro::Task<std::optional<Process>> sendSave(qint64 processId, ValueMap &body);
+    // `queued`: the values waiting in the queue, which the body replaces there before it leaves.
+    QCoro::Task<std::optional<Process>> sendSave(qint64 processId, ValueMap &body,
+                                                 std::optional<ValueMap> &queued);
     // The turn of a save of the process: every save of one process (the form's own, the one on
     // leaving, the one after a signing, a step action's) waits for the one under way, so that
     // an older body never lands last. Name the awaiter, and hold the guard it gives until the

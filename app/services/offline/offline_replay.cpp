@@ -619,7 +619,9 @@ void OfflineReplay::scan()
             const auto before = m_seen.constFind(name);
             if (before == m_seen.cend() || *before != print) {
                 differs = true;
-                if (m_scanned && !m_running)
+                // New work: the user hears of it once. A change of work already waiting (the
+                // form's save takes the queued values with it) is told by what already shows it.
+                if (m_scanned && !m_running && before == m_seen.cend())
                     kept = true;
             }
             if (m_user && !authorOf(queue, work.key)) {

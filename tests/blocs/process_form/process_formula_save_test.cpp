@@ -429,6 +429,33 @@ TEST_F(ProcessFormSaveTest, OfflineTheProcessIsStoredAndTheLastBodyWaitsInTheQue
     EXPECT_TRUE(notify.calls().isEmpty());
 }
 
+TEST_F(ProcessFormSaveTest, AnOnlineSaveReplacesTheQueuedValuesBeforeItLeaves)
+{
+    load(500);
+    client.setBaseUrl(unreachableBaseUrl());
+    change(11, ValueList{qint64(5)}, "article_picker");
+    wait(500);
+    const offline::OfflineQueue queue(offline::kDataBox);
+    const MapKey key(offline::dataKey(500));
+    ASSERT_TRUE(queue.get(key));
+
+    // Back online, the server slow to answer: a device stopped while the save is under way
+    // replays the newer value, not the older one over what the server may have taken.
+    client.setBaseUrl(server.baseUrl());
+    echoSaves(300);
+    change(11, ValueList{qint64(6)}, "article_picker");
+    timers.advance(500);
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return saves().size() == 1; }));
+    const std::optional<ValueMap> during = queue.get(key);
+    ASSERT_TRUE(during);
+    EXPECT_EQ(during->value("rawData")["11"], Value(ValueList{qint64(6)}));
+
+    // The server took it: nothing waits.
+    runSync(bloc->idle());
+    EXPECT_EQ(bloc->state().status, StatusEnum::updated);
+    EXPECT_FALSE(queue.get(key));
+}
+
 TEST_F(ProcessFormSaveTest, ARefusedSaveIsShownAsRefusedAndKeepsTheChanges)
 {
     load(500);

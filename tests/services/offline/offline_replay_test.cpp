@@ -300,6 +300,10 @@ TEST_F(OfflineReplayTest, WorkQueuedOutsideARunIsToldOnce)
     work.get()->queue(1, 10);
     settle();
     EXPECT_EQ(kept.size(), 1);
+    // Work already waiting that changes (a save takes the queued values with it) is no new work.
+    work.get()->queue(1, 11);
+    settle();
+    EXPECT_EQ(kept.size(), 1);
     runOnce();
     settle();
     // The replay's own removal is no new work.
