@@ -53,7 +53,7 @@ ActivityInstanceRepository::parseActivityInstances(const Value &body, const Read
             const Activity activity
                     = Activity::fromJson(activityJson).copyWith(TypedList<Survey>(surveys), ids);
             instance = instance.copyWith({.equipmentIds = ids});
-            storeActivity(activity);
+            storeActivity(m_activities, activity);
         }
         out.append(std::move(instance));
     }

@@ -9,6 +9,7 @@
 
 namespace tarvik {
 
+class ActivityBox;
 class ApiClient;
 
 // The readings and equipment ids listed under an activity's "equipements"; an equipment without
@@ -19,7 +20,10 @@ void readActivityEquipments(const ValueMap &activity, const ReadContext &context
 class ActivityInstanceRepository
 {
 public:
-    explicit ActivityInstanceRepository(ApiClient &api) : m_api(api) { }
+    // Both must outlive the repository.
+    ActivityInstanceRepository(ApiClient &api, ActivityBox &activities)
+        : m_api(api), m_activities(activities)
+    { }
     QCoro::Task<QList<ActivityInstance>> getActivityInstances();
     // Fails when the answer holds no run.
     QCoro::Task<ActivityInstance> getActivityInstance(qint64 instanceId);
@@ -33,13 +37,13 @@ public:
 
     // The runs of an answer {"instances": [...], "activites": {"<activity id>": {...}}}, each with
     // the equipment ids of its activity; the activities found are stored.
-    static QList<ActivityInstance> parseActivityInstances(const Value &body,
-                                                          const ReadContext &context);
+    QList<ActivityInstance> parseActivityInstances(const Value &body, const ReadContext &context);
     // The server's ratio (0 to 1) as a percentage, halves away from zero.
     static int progressPercent(double ratio);
 
 private:
     ApiClient &m_api;
+    ActivityBox &m_activities;
 };
 
 } // namespace tarvik

@@ -8,13 +8,14 @@ namespace tarvik {
 
 namespace {
 
-QCoro::Task<Activity> writeActivity(ApiClient &api, QString path, ValueMap fields)
+QCoro::Task<Activity> writeActivity(ApiClient &api, ActivityBox &activities, QString path,
+                                    ValueMap fields)
 {
     QCoro::Task<ApiResponse> call = api.post(path, Value(std::move(fields)));
     const ApiResponse response = co_await call;
     const Activity activity
             = Activity::fromJson(answer::object(answer::wrapped(response.data, "content")));
-    storeActivity(activity);
+    storeActivity(activities, activity);
     co_return activity;
 }
 
@@ -27,18 +28,20 @@ QCoro::Task<QList<Activity>> ActivityRepository::getActivities()
     const QList<Activity> activities
             = answer::readList<Activity>(response.data, &Activity::fromJson);
     for (const Activity &activity : activities)
-        storeActivityIfAbsent(activity);
+        storeActivityIfAbsent(m_activities, activity);
     co_return activities;
 }
 
 QCoro::Task<Activity> ActivityRepository::createActivity(ValueMap fields)
 {
-    return writeActivity(m_api, QStringLiteral("/api/activite/create"), std::move(fields));
+    return writeActivity(m_api, m_activities, QStringLiteral("/api/activite/create"),
+                         std::move(fields));
 }
 
 QCoro::Task<Activity> ActivityRepository::updateActivity(ValueMap fields)
 {
-    return writeActivity(m_api, QStringLiteral("/api/activite/update"), std::move(fields));
+    return writeActivity(m_api, m_activities, QStringLiteral("/api/activite/update"),
+                         std::move(fields));
 }
 
 QCoro::Task<QList<Survey>> ActivityRepository::getActivityPropertyByEquipment(qint64 equipmentId)

@@ -11,12 +11,16 @@
 
 namespace tarvik {
 
+class ActivityBox;
 class ApiClient;
 
 class ActivityRepository
 {
 public:
-    explicit ActivityRepository(ApiClient &api) : m_api(api) { }
+    // Both must outlive the repository.
+    ActivityRepository(ApiClient &api, ActivityBox &activities)
+        : m_api(api), m_activities(activities)
+    { }
     // Stores the activities the box does not hold yet; a stored one may carry readings and
     // equipments that this plain list lacks.
     QCoro::Task<QList<Activity>> getActivities();
@@ -31,6 +35,7 @@ public:
 
 private:
     ApiClient &m_api;
+    ActivityBox &m_activities;
 };
 
 } // namespace tarvik

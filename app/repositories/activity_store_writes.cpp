@@ -6,9 +6,8 @@ namespace tarvik {
 
 namespace {
 
-void write(const Activity &activity, bool onlyWhenAbsent)
+void write(ActivityBox &box, const Activity &activity, bool onlyWhenAbsent)
 {
-    ActivityBox &box = ActivityBox::instance();
     try {
         const MapKey key(activity.id);
         if (onlyWhenAbsent && box.get(key))
@@ -22,14 +21,14 @@ void write(const Activity &activity, bool onlyWhenAbsent)
 
 } // namespace
 
-void storeActivity(const Activity &activity)
+void storeActivity(ActivityBox &box, const Activity &activity)
 {
-    write(activity, false);
+    write(box, activity, false);
 }
 
-void storeActivityIfAbsent(const Activity &activity)
+void storeActivityIfAbsent(ActivityBox &box, const Activity &activity)
 {
-    write(activity, true);
+    write(box, activity, true);
 }
 
 } // namespace tarvik

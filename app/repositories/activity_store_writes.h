@@ -8,9 +8,11 @@
 
 namespace tarvik {
 
+class ActivityBox;
+
 // Replaces any stored record of the activity's id.
-void storeActivity(const Activity &activity);
+void storeActivity(ActivityBox &box, const Activity &activity);
 // Leaves an activity already stored (perhaps enriched with readings) untouched.
-void storeActivityIfAbsent(const Activity &activity);
+void storeActivityIfAbsent(ActivityBox &box, const Activity &activity);
 
 } // namespace tarvik

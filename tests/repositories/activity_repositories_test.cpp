@@ -6,6 +6,7 @@
 
 #include "server_request_cases.h"
 #include "storages/abstract_box.h"
+#include "storages/activity_boxes.h"
 #include "support/test_store.h"
 
 #include <QSignalSpy>
@@ -63,16 +64,16 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              "/api/equipment/setting/get-all-propriete/8/Releves",
              jsonAnswer("[" + kSurvey + R"(,{"object_propriete_id":32},{"name":null}])"),
              [this] {
-                 const auto surveys
-                         = runSync(ActivityRepository(client).getActivityPropertyByEquipment(8));
+                 const auto surveys = runSync(ActivityRepository(client, ActivityBox::instance())
+                                                      .getActivityPropertyByEquipment(8));
                  ASSERT_EQ(surveys.size(), 1);
                  EXPECT_EQ(surveys[0].id, 31);
              },
              "/api/equipment/setting/get-all-propriete/8/Releves"},
             {"new reading", "POST", "/api/equipment/releves/add-new", jsonAnswer(kSurvey),
              [this] {
-                 EXPECT_EQ(runSync(ActivityRepository(client).addActivityPropertyEquipment(
-                                           {{"a", 1}}))
+                 EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance())
+                                           .addActivityPropertyEquipment({{"a", 1}}))
                                    .id,
                            31);
              },
@@ -80,8 +81,8 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"updated reading", "POST", "/api/equipment/releves/update",
              jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}"),
              [this] {
-                 const auto s
-                         = runSync(ActivityRepository(client).updateActivityPropertyEquipment({}));
+                 const auto s = runSync(ActivityRepository(client, ActivityBox::instance())
+                                                .updateActivityPropertyEquipment({}));
                  ASSERT_TRUE(s);
                  EXPECT_EQ(s->name, "Pressure");
              },
@@ -89,7 +90,9 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
             {"one run", "GET", "/api/activite_instance/get/3",
              jsonAnswer(R"({"instances":[{"id":3,"activite_id":4}]})"),
              [this] {
-                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).getActivityInstance(3)).id,
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                           .getActivityInstance(3))
+                                   .id,
                            3);
              },
              "/api/activite_instance/get/3"},
@@ -97,8 +100,8 @@ TEST_F(ActivityRepositoriesTest, SendsExactRequestsAndMapsAnswers)
              jsonAnswer("[]"),
              [this] {
                  const ValueMap fields{{"id", 3}, {"etat", "done"}};
-                 EXPECT_EQ(runSync(ActivityInstanceRepository(client).terminateActivityInstance(
-                                   fields)),
+                 EXPECT_EQ(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                           .terminateActivityInstance(fields)),
                            fields);
              },
              "/api/v3/activite_instance/terminate", R"({"id":3,"etat":"done"})"},
@@ -199,7 +202,8 @@ TEST_F(ActivityRepositoriesTest, InstancesCarryTheirActivityEquipmentsAndStoreTh
                      R"({"id":11},)"
                      R"({"id":12,"properties":[{"object_propriete_id":32,"name":"b"},)"
                      R"({"object_propriete_id":33,"name":"c"}]}]}}})"));
-    const auto instances = runSync(ActivityInstanceRepository(client).getActivityInstances());
+    const auto instances = runSync(
+            ActivityInstanceRepository(client, ActivityBox::instance()).getActivityInstances());
     ASSERT_EQ(instances.size(), 3);
     const ValueList ids{10, 11, 12};
     EXPECT_EQ(instances[0].equipmentIds.values(), ids);
@@ -225,12 +229,15 @@ TEST_F(ActivityRepositoriesTest, EmptyInstanceAnswersGiveNoInstances)
           QByteArray(R"({"instances":[],"activites":{"4":{"id":4}}})")}) {
         SCOPED_TRACE(body.constData());
         route("GET", "/api/v3/activite_instance/gets", jsonAnswer(body));
-        EXPECT_TRUE(runSync(ActivityInstanceRepository(client).getActivityInstances()).isEmpty());
+        EXPECT_TRUE(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                    .getActivityInstances())
+                            .isEmpty());
     }
     EXPECT_TRUE(activityBox().isEmpty());
 
     route("GET", "/api/activite_instance/get/3", jsonAnswer("{}"));
-    EXPECT_THROW(runSync(ActivityInstanceRepository(client).getActivityInstance(3)),
+    EXPECT_THROW(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                 .getActivityInstance(3)),
                  AnswerShapeError);
 }
 
@@ -239,18 +246,22 @@ TEST_F(ActivityRepositoriesTest, ActivityListKeepsStoredActivitiesWhileWritesRep
     storeActivity(4, QStringLiteral("enriched locally"));
     route("GET", "/api/activite/gets",
           jsonAnswer(R"([{"id":4,"libelle":"from list"},{"id":5,"libelle":"new"}])"));
-    EXPECT_EQ(runSync(ActivityRepository(client).getActivities()).size(), 2);
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance()).getActivities()).size(),
+              2);
     EXPECT_EQ(stored(4)->name, "enriched locally");
     EXPECT_EQ(stored(5)->name, "new");
 
     route("POST", "/api/activite/create",
           jsonAnswer(R"({"content":{"id":4,"libelle":"created"}})"));
-    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({{"libelle", "created"}})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance())
+                              .createActivity({{"libelle", "created"}}))
+                      .id,
+              4);
     EXPECT_EQ(stored(4)->name, "created");
 
     route("POST", "/api/activite/update",
           jsonAnswer(R"({"content":{"id":4,"libelle":"updated"}})"));
-    runSync(ActivityRepository(client).updateActivity({}));
+    runSync(ActivityRepository(client, ActivityBox::instance()).updateActivity({}));
     EXPECT_EQ(stored(4)->name, "updated");
 }
 
@@ -261,9 +272,11 @@ TEST_F(ActivityRepositoriesTest, ServerAnswersAndTheWriteIsReportedWhenTheBoxFai
     route("POST", "/api/activite/create", jsonAnswer(R"({"content":{"id":4}})"));
 
     activityBox().close(); // the file write fails
-    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance()).createActivity({})).id,
+              4);
     store->closeAll(); // the box is not even open
-    EXPECT_EQ(runSync(ActivityRepository(client).createActivity({})).id, 4);
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance()).createActivity({})).id,
+              4);
 
     ASSERT_EQ(reports.count(), 2);
     for (const QList<QVariant> &args : reports)
@@ -291,7 +304,8 @@ TEST_F(ActivityRepositoriesTest, CreatedInstanceGetsItsTrackingId)
         SCOPED_TRACE(c.name);
         route("POST", "/api/activite_instance/create", jsonAnswer(c.answer));
         const ActivityInstance created
-                = runSync(ActivityInstanceRepository(client).createActivityInstance(c.request));
+                = runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                  .createActivityInstance(c.request));
         EXPECT_EQ(created.id, 7);
         EXPECT_EQ(created.trackId, c.trackId);
     }
@@ -312,22 +326,26 @@ TEST_F(ActivityRepositoriesTest, ProgressIsARoundedPercentageOfStatus200Only)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);
         route("POST", "/api/activite_instance/get_progression_ratio", c.answer);
-        EXPECT_EQ(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
+        EXPECT_EQ(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                  .updateActivityInstance({})),
                   c.percent);
     }
     route("POST", "/api/activite_instance/get_progression_ratio", jsonAnswer(R"("half")"));
-    EXPECT_THROW(runSync(ActivityInstanceRepository(client).updateActivityInstance({})),
+    EXPECT_THROW(runSync(ActivityInstanceRepository(client, ActivityBox::instance())
+                                 .updateActivityInstance({})),
                  AnswerShapeError);
 }
 
 TEST_F(ActivityRepositoriesTest, StatusAndBodyRulesOfTheWrites)
 {
     route("POST", "/api/equipment/releves/update", jsonAnswer("{}"));
-    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance())
+                              .updateActivityPropertyEquipment({})),
               std::nullopt);
     route("POST", "/api/equipment/releves/update",
           jsonAnswer(R"({"savedPropertie":)" + kSurvey + "}", 201));
-    EXPECT_EQ(runSync(ActivityRepository(client).updateActivityPropertyEquipment({})),
+    EXPECT_EQ(runSync(ActivityRepository(client, ActivityBox::instance())
+                              .updateActivityPropertyEquipment({})),
               std::nullopt);
 
     route("POST", "/api/activite_equipement/create", FakeAnswer::empty(200));

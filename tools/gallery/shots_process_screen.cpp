@@ -147,12 +147,12 @@ struct OpenProcess
     StateHolder<AuthenticationState> auth;
     fakes::FakeConnectivity connectivity;
     ActivityCaptureRepository captures{client};
-    ActivityInstanceRepository instances{client};
+    ActivityInstanceRepository instances{client, ActivityBox::instance()};
     AssetRepository assets{client};
     ActivityCaptureBloc capture{captures, instances, assets, fichiers};
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
-    ActivityRepository activityRepository{client};
+    ActivityRepository activityRepository{client, ActivityBox::instance()};
     ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     GammeRepository gammes{client};
     GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};

@@ -142,8 +142,8 @@ struct FooterShotProcess
     fakes::FakeConnectivity connectivity;
     // What the screen is told of; no part of another feature shows.
     Registry registry;
-    ActivityRepository activityRepository{client};
-    ActivityInstanceRepository instances{client};
+    ActivityRepository activityRepository{client, ActivityBox::instance()};
+    ActivityInstanceRepository instances{client, ActivityBox::instance()};
     ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};

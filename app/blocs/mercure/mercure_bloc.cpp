@@ -113,7 +113,9 @@ QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadCo
         if (!content.isMap())
             throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
                                    "object");
-        const QList<ActivityInstance> instances = getActivityInstances(content, context);
+        ActivityBox activities(store);
+        const QList<ActivityInstance> instances
+                = getActivityInstances(activities, content, context);
         const QString boxName = ActivityInstanceBox::name();
         const BoxKind kind = ActivityInstanceBox::kind();
         co_await writeById<ActivityInstance>(store, boxName, kind, instances);

@@ -11,6 +11,7 @@ namespace tarvik {
 
 class ActivityInstanceBox;
 class AuthenticationBox;
+class AuthorizationSchemaBox;
 class EquipmentBox;
 class LogBox;
 class ProcessBox;
@@ -37,6 +38,7 @@ struct ProcessFormBoxes
     ActivityInstanceBox &instances;
     WorkflowBox &workflows;
     ServiceBox &services;
+    AuthorizationSchemaBox &schemas;
 
     // The boxes a step's tabs and a process's status read.
     StepTabBoxes tabs() const { return {users, providers, services}; }

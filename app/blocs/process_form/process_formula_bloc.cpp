@@ -47,7 +47,8 @@ ProcessFormBoxes ProcessFormBoxes::from(Registry &registry)
             registry.get<RiskProcessBox>(),
             registry.get<ActivityInstanceBox>(),
             registry.get<WorkflowBox>(),
-            registry.get<ServiceBox>()};
+            registry.get<ServiceBox>(),
+            registry.get<AuthorizationSchemaBox>()};
 }
 
 // The engine as its areas see it, and the areas, each registering its own handlers.
@@ -170,6 +171,11 @@ QCoro::Task<std::optional<QList<Fichier>>>
 ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
 {
     return m_areas->files.getProcessFichiers(elementId, localFileId);
+}
+
+const ProcessFormBoxes &ProcessFormulaBloc::boxes() const
+{
+    return m_areas->formBoxes;
 }
 
 offline::ReplayView ProcessFormulaBloc::replayView()

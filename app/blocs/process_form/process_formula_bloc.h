@@ -79,6 +79,8 @@ public:
     // under `localFileId`, if any. None without an open process or when the server refused.
     QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,
                                                                   qint64 localFileId);
+    // The boxes the engine reads and writes, for the views that read the store beside it.
+    const ProcessFormBoxes &boxes() const;
     // The open process as the replay's signature and file queues show what they sent in it.
     offline::ReplayView replayView();
 

@@ -121,7 +121,8 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
                     map.insert("defaultValue",
                                equipmentDefault(captures.toList().first()["refer_equipement_id"]));
                 local = ProcessService::createProcess(boxes().creation(), std::move(map),
-                                                      UserService::getUser(), clock(), {});
+                                                      UserService::getUser(boxes().authentication),
+                                                      clock(), {});
             });
     switch (sent.ending) {
     case SendEnding::refused:

@@ -724,7 +724,9 @@ QCoro::Task<void> ProcessFormRoutines::onEquipmentShown(const ProcessGammeEquipm
 QCoro::Task<void> ProcessFormRoutines::onEquipmentLog(const ProcessGammeEquipmentLogEvent &e)
 {
     try {
-        co_await EquipmentService::updateEquipmentLog(m_equipmentLogs, e.equipmentId);
+        QCoro::Task<void> update = EquipmentService::updateEquipmentLog(
+                m_equipmentLogs, e.equipmentId, boxes().logs);
+        co_await update;
     } catch (const std::exception &error) {
         qCWarning(lcLogicProcess) << "The journal of equipment" << e.equipmentId
                                   << "was not reloaded:" << error.what();
@@ -810,7 +812,8 @@ void ProcessFormRoutines::keepStates(const ProcessGammeEquipmentStatusEvent &e)
         // The journal shows the pointing until the server's own entry replaces it.
         if (e.processId) {
             try {
-                EquipmentService::fakeDataEquipmentLog(*equipment->general, *e.processId, clock());
+                EquipmentService::fakeDataEquipmentLog(*equipment->general, *e.processId, clock(),
+                                                       boxes().logs, boxes().processes);
             } catch (const std::exception &error) {
                 qCWarning(lcStore) << "No temporary journal entry for equipment" << equipment->id
                                    << ":" << error.what();

@@ -71,19 +71,23 @@ bool operator==(const ProcessState &a, const ProcessState &b)
 
 ProcessBloc::ProcessBloc(ProcessRepository &repository, ProcessBox &box, const Clock &clock,
                          OfflineCreator createOffline)
-    : m_repository(repository), m_box(box), m_clock(clock),
+    : m_repository(repository), m_box(box), m_pages(box.store()), m_clock(clock),
       m_createOffline(std::move(createOffline))
 {
     setPublicationLog(lcLogicProcessList(), "ProcessBloc");
     if (!m_createOffline) {
         m_createOffline = [this](const ValueMap &creation) {
-            ActivityInstanceBox instances;
-            return ProcessService::createProcess({WorkflowBox(),
-                                                  m_box,
-                                                  instances,
-                                                  EquipmentBox(),
-                                                  {UserBox(), ProviderBox(), ServiceBox()}},
-                                                 creation, UserService::getUser(), m_clock, {});
+            // The boxes of the store the holder's process box uses.
+            Store &store = m_box.store();
+            const WorkflowBox workflows(store);
+            ActivityInstanceBox instances(store);
+            const EquipmentBox equipment(store);
+            const UserBox users(store);
+            const ProviderBox providers(store);
+            const ServiceBox services(store);
+            return ProcessService::createProcess(
+                    {workflows, m_box, instances, equipment, {users, providers, services}},
+                    creation, UserService::getUser(AuthenticationBox(store)), m_clock, {});
         };
     }
     on<ProcessGetEvent>(&ProcessBloc::onGet);
@@ -125,7 +129,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
         // Without a page id (another workflow of the page shown) the answer is ordered for the
         // page the state holds.
         const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
-        orderProcesses(answer, orderPage);
+        orderProcesses(m_pages, answer, orderPage);
         const QList<Process> tree = buildProcessTree(std::move(answer));
         const qint64 offset = query.offset + countRoots(tree);
         emitState(state().copyWith({.data = tree,
@@ -151,7 +155,7 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
                     stored.append(p);
         }
         const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
-        orderProcesses(stored, orderPage);
+        orderProcesses(m_pages, stored, orderPage);
         const QList<Process> first = buildProcessTree(std::move(stored));
         const QList<Process> second = buildProcessTree(first);
         emitState(state().copyWith({.data = second,
@@ -419,7 +423,7 @@ QCoro::Task<void> ProcessBloc::refreshFetched(QList<Process> fetched, qint64 boa
         else
             list.append(f);
     }
-    orderProcesses(list, boardId);
+    orderProcesses(m_pages, list, boardId);
     const QList<Process> tree = buildProcessTree(std::move(list));
     startDetached(m_box.addAll(fetched), "Storing refreshed processes");
     emitState(state().copyWith({.data = tree, .status = StatusEnum::refreshed}));

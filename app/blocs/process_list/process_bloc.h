@@ -10,6 +10,7 @@
 #include "core/status_enum.h"
 #include "models/process/process.h"
 #include "services/process/pointer/pointer_strategies.h"
+#include "storages/process_boxes.h"
 
 #include <QList>
 
@@ -18,7 +19,6 @@
 
 namespace tarvik {
 
-class ProcessBox;
 class ProcessRepository;
 
 struct ProcessState
@@ -123,6 +123,7 @@ public:
     // The copy of process `id` this holder keeps on the device, listed or not; none when the
     // device holds none. Throws when the store cannot read it.
     std::optional<Process> storedProcess(qint64 id) const;
+    const PageBox &pages() const { return m_pages; }
 
 private:
     QCoro::Task<void> onGet(const ProcessGetEvent &event);
@@ -141,6 +142,8 @@ private:
 
     ProcessRepository &m_repository;
     ProcessBox &m_box;
+    // The board pages that order the lists, over the process box's store.
+    PageBox m_pages;
     const Clock &m_clock;
     // The latest list load: an overtaken one (another board opened meanwhile) publishes nothing.
     quint64 m_getSerial = 0;

@@ -256,7 +256,7 @@ void ProcessListPager::onState()
         changed = true;
     }
     if (s.status == StatusEnum::updated || s.status == StatusEnum::refreshed) {
-        m_shown = mergeProcesses(m_shown, s.data, s.pageId);
+        m_shown = mergeProcesses(m_processes.pages(), m_shown, s.data, s.pageId);
         changed = true;
     }
     // A load from the start that this list did not ask for (a duplication reloads the page)

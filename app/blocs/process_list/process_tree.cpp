@@ -122,20 +122,21 @@ QList<Expanded> expand(const QList<Process> &processes)
 
 } // namespace
 
-std::optional<TableauOrderConfig> getOrderBy(qint64 pageId)
+std::optional<TableauOrderConfig> getOrderBy(const PageBox &pages, qint64 pageId)
 {
-    const std::optional<Page> page = PageBox().get(MapKey(pageId));
+    const std::optional<Page> page = pages.get(MapKey(pageId));
     if (!page || !page->config)
         return std::nullopt;
     return page->config->order;
 }
 
-QList<Process> orderProcesses(QList<Process> &processes, std::optional<qint64> pageId)
+QList<Process> orderProcesses(const PageBox &pages, QList<Process> &processes,
+                              std::optional<qint64> pageId)
 {
     if (processes.isEmpty())
         return {};
     const std::optional<TableauOrderConfig> order
-            = pageId ? getOrderBy(*pageId) : std::optional<TableauOrderConfig>();
+            = pageId ? getOrderBy(pages, *pageId) : std::optional<TableauOrderConfig>();
     if (order && order->id != QLatin1String("lastModifyAt"))
         return processes;
     // Parsed once: a sort compares each time stamp many times.
@@ -384,8 +385,8 @@ QList<Process> buildProcessTree(QList<Process> &&processes)
     return movePlaced(source, placed);
 }
 
-QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process> &incoming,
-                              std::optional<qint64> pageId)
+QList<Process> mergeProcesses(const PageBox &pages, const QList<Process> &current,
+                              const QList<Process> &incoming, std::optional<qint64> pageId)
 {
     if (current.isEmpty())
         return incoming;
@@ -402,7 +403,7 @@ QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process
             }
         }
     }
-    orderProcesses(merged, pageId);
+    orderProcesses(pages, merged, pageId);
     return buildProcessTree(std::move(merged));
 }
 

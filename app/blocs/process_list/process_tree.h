@@ -13,13 +13,16 @@
 
 namespace tarvik {
 
+class PageBox;
+
 // The order setting of the stored board page; none when the page, its configuration or its
 // order is missing.
-std::optional<TableauOrderConfig> getOrderBy(qint64 pageId);
+std::optional<TableauOrderConfig> getOrderBy(const PageBox &pages, qint64 pageId);
 
 // The processes ordered for the page: the server's order when the page orders by another column
 // than "lastModifyAt", else the latest modified first (the list is sorted in place).
-QList<Process> orderProcesses(QList<Process> &processes, std::optional<qint64> pageId);
+QList<Process> orderProcesses(const PageBox &pages, QList<Process> &processes,
+                              std::optional<qint64> pageId);
 
 // The expanded and keyed copies that the tree is built from: one copy per parent entry, keyed
 // by the ids of its path from a root. A process that only a cycle of parent links reaches is
@@ -33,8 +36,8 @@ QList<Process> buildProcessTree(const QList<Process> &processes);
 QList<Process> buildProcessTree(QList<Process> &&processes);
 
 // The union by id (a later copy wins and keeps the first position), ordered and built again.
-QList<Process> mergeProcesses(const QList<Process> &current, const QList<Process> &incoming,
-                              std::optional<qint64> pageId);
+QList<Process> mergeProcesses(const PageBox &pages, const QList<Process> &current,
+                              const QList<Process> &incoming, std::optional<qint64> pageId);
 
 // The number of roots (`level` 0) of a built tree.
 qint64 countRoots(const QList<Process> &tree);

@@ -4,11 +4,6 @@
 
 namespace tarvik {
 
-std::optional<User> UserService::getUser()
-{
-    return getUser(AuthenticationBox::instance());
-}
-
 std::optional<User> UserService::getUser(const AuthenticationBox &box)
 {
     const std::optional<Authentication> session = box.get();

@@ -16,9 +16,6 @@ public:
     // From the session stored in `box`; none when nobody's session is stored. Absent names read
     // as empty texts.
     static std::optional<User> getUser(const AuthenticationBox &box);
-    // The same over the store in use (AuthenticationBox::instance()), for the callers that have
-    // no box of their own yet.
-    static std::optional<User> getUser();
 };
 
 } // namespace tarvik

@@ -149,8 +149,13 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<WorkflowRepository>(registry);
     provideRepository<AssetRepository>(registry);
     provideRepository<FichierRepository>(registry);
-    provideRepository<ActivityRepository>(registry);
-    provideRepository<ActivityInstanceRepository>(registry);
+    registry.factory<ActivityRepository>([](Registry &r) {
+        return std::make_unique<ActivityRepository>(r.get<ApiClient>(), r.get<ActivityBox>());
+    });
+    registry.factory<ActivityInstanceRepository>([](Registry &r) {
+        return std::make_unique<ActivityInstanceRepository>(r.get<ApiClient>(),
+                                                            r.get<ActivityBox>());
+    });
     provideRepository<ActivityCaptureRepository>(registry);
     provideRepository<ActivityPlanningRepository>(registry);
     provideRepository<PageRepository>(registry);

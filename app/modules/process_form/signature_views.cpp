@@ -123,13 +123,15 @@ SignatureItemLayout showItemSignature(bool tabletOrLandscape, bool commentsAllow
 }
 
 SignatureElementInputs signatureElementInputs(const ElementInputs &inputs,
-                                              const ProcessFormulaState &state)
+                                              const ProcessFormulaState &state,
+                                              const AuthorizationBoxes &boxes)
 {
     SignatureElementInputs out;
     if (state.process) {
         out.signatures = state.process->signatures.value_or(SignatureGroups());
         out.processId = state.process->id;
-        out.authorized = Authorization(*state.process, {}, state.tab).forControl(inputs.metric);
+        out.authorized
+                = Authorization(*state.process, {}, state.tab).forControl(boxes, inputs.metric);
     }
     out.stepLocked = inputs.formLock;
     out.tab = state.tab;
@@ -216,7 +218,9 @@ void SignaturePickerView::setInputs(const ElementInputs &inputs)
     m_inputs.values = nullptr;
     const ProcessFormServices *services = formServices(inputs);
     if (services) {
-        m_signature = signatureElementInputs(inputs, services->engine.state());
+        const ProcessFormBoxes &boxes = services->engine.boxes();
+        m_signature = signatureElementInputs(inputs, services->engine.state(),
+                                             {boxes.authentication, boxes.schemas});
     } else {
         m_signature = SignatureElementInputs();
         m_signature.stepLocked = inputs.formLock;

@@ -140,8 +140,11 @@ private:
     QLabel *m_text;
 };
 
+struct AuthorizationBoxes;
+
 // The signature element's reading of the engine and the form for one build.
 SignatureElementInputs signatureElementInputs(const ElementInputs &inputs,
-                                              const ProcessFormulaState &state);
+                                              const ProcessFormulaState &state,
+                                              const AuthorizationBoxes &boxes);
 
 } // namespace tarvik

@@ -40,11 +40,12 @@ PushedActivityInstances readPushedActivityInstances(const Value &payload,
     return out;
 }
 
-QList<ActivityInstance> getActivityInstances(const Value &payload, const ReadContext &context)
+QList<ActivityInstance> getActivityInstances(ActivityBox &activities, const Value &payload,
+                                             const ReadContext &context)
 {
     PushedActivityInstances read = readPushedActivityInstances(payload, context);
     for (const Activity &activity : read.activities)
-        storeActivity(activity);
+        storeActivity(activities, activity);
     return std::move(read.instances);
 }
 

@@ -6,6 +6,8 @@
 
 namespace tarvik {
 
+class ActivityBox;
+
 struct PushedActivityInstances
 {
     // In payload order, each with the equipment ids of its activity when the payload has it.
@@ -23,6 +25,7 @@ PushedActivityInstances readPushedActivityInstances(const Value &payload,
 // `getActivityInstances`: the runs of the payload; the activities it carries are stored in the
 // box "activity" (each replacing the one of its id). Nothing is stored when the payload cannot
 // be read whole.
-QList<ActivityInstance> getActivityInstances(const Value &payload, const ReadContext &context);
+QList<ActivityInstance> getActivityInstances(ActivityBox &activities, const Value &payload,
+                                             const ReadContext &context);
 
 } // namespace tarvik

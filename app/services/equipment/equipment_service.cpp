@@ -108,18 +108,4 @@ void EquipmentService::clearTempolateEquipmentLogs(LogBox &logs)
     removeSuperseded(logs, std::nullopt);
 }
 
-std::optional<Log> EquipmentService::fakeDataEquipmentLog(const General &general, qint64 processId,
-                                                          const Clock &clock)
-{
-    return fakeDataEquipmentLog(general, processId, clock, LogBox::instance(),
-                                ProcessBox::instance());
-}
-
-QCoro::Task<void> EquipmentService::updateEquipmentLog(EquipmentLogRepository &logs,
-                                                       qint64 equipmentId)
-{
-    QCoro::Task<void> update = updateEquipmentLog(logs, equipmentId, LogBox::instance());
-    co_await update;
-}
-
 } // namespace tarvik

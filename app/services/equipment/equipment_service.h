@@ -37,11 +37,6 @@ public:
     // Removes every temporary entry for which `logs` holds an entry of the server for the same
     // equipment and process. Entries still waiting for the server stay.
     static void clearTempolateEquipmentLogs(LogBox &logs);
-
-    // The same over the boxes of the store in use, for the form engine until it holds its boxes.
-    static std::optional<Log> fakeDataEquipmentLog(const General &general, qint64 processId,
-                                                   const Clock &clock);
-    static QCoro::Task<void> updateEquipmentLog(EquipmentLogRepository &logs, qint64 equipmentId);
 };
 
 } // namespace tarvik

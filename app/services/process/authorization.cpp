@@ -136,24 +136,23 @@ bool ControlStrategy::verify(const AuthorizationContext &context) const
             || isSameUser(context, *element, value);
 }
 
-std::optional<Authorizer> Authorization::user()
+std::optional<Authorizer> Authorization::user(const AuthenticationBox &sessions)
 {
-    std::optional<Authentication> session = AuthenticationBox::instance().get();
+    std::optional<Authentication> session = sessions.get();
     if (!session)
         return std::nullopt;
     return Authorizer{std::move(*session)};
 }
 
-bool Authorization::forControl(const Metric &element) const
+bool Authorization::forControl(const AuthorizationBoxes &boxes, const Metric &element) const
 {
-    return forSchemaKey(SchemaKeyCreator::forControl(element));
+    return forSchemaKey(boxes, SchemaKeyCreator::forControl(element));
 }
 
-bool Authorization::forSchemaKey(const QString &key) const
+bool Authorization::forSchemaKey(const AuthorizationBoxes &boxes, const QString &key) const
 {
-    const std::optional<AuthorizationSchema> schema
-            = AuthorizationSchemaBox::instance().get(MapKey(key));
-    const std::optional<Authorizer> authorizer = user();
+    const std::optional<AuthorizationSchema> schema = boxes.schemas.get(MapKey(key));
+    const std::optional<Authorizer> authorizer = user(boxes.sessions);
     if (!authorizer)
         return false;
     if (authorizer->session.isOwner.value_or(false) || !schema)

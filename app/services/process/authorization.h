@@ -17,6 +17,16 @@
 
 namespace tarvik {
 
+class AuthenticationBox;
+class AuthorizationSchemaBox;
+
+// The stored session and the schemas the questions read.
+struct AuthorizationBoxes
+{
+    const AuthenticationBox &sessions;
+    const AuthorizationSchemaBox &schemas;
+};
+
 class SchemaKeyCreator
 {
 public:
@@ -120,11 +130,11 @@ public:
         : m_process(std::move(process)), m_valuePath(std::move(valuePath)), m_tab(std::move(tab))
     { }
 
-    bool forControl(const Metric &element) const;
+    bool forControl(const AuthorizationBoxes &boxes, const Metric &element) const;
     // Refused when nobody is signed in.
-    bool forSchemaKey(const QString &key) const;
+    bool forSchemaKey(const AuthorizationBoxes &boxes, const QString &key) const;
     // The stored session, none when nobody is signed in.
-    static std::optional<Authorizer> user();
+    static std::optional<Authorizer> user(const AuthenticationBox &sessions);
 
     // The decision over a given schema and user, without the store.
     bool decide(const Authorizer &user, const AuthorizationSchema &schema) const;

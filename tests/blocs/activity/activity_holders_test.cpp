@@ -34,8 +34,8 @@ public:
         return out;
     }
 
-    ActivityRepository activities{client};
-    ActivityInstanceRepository instances{client};
+    ActivityRepository activities{client, ActivityBox::instance()};
+    ActivityInstanceRepository instances{client, ActivityBox::instance()};
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};
     FichierRepository files{client};

@@ -110,7 +110,7 @@ TEST(ProcessTree, WithoutAnOrderSettingTheLatestModifiedComesFirst)
     QList<Process> list = {make(1, {}, {}, 0, "2024-01-01T10:00:00Z"),
                            make(2, {}, {}, 0, "2024-03-01T10:00:00Z"),
                            make(4, {}, {}, 0, "2024-02-01T10:00:00Z")};
-    orderProcesses(list, std::nullopt);
+    orderProcesses(PageBox::instance(), list, std::nullopt);
     QStringList ids;
     for (const Process &p : list)
         ids.append(QString::number(p.id));
@@ -128,26 +128,30 @@ TEST(ProcessTree, APageOrderedByAnotherColumnKeepsTheServersOrder)
     PageConfig config;
     config.order = TableauOrderConfig{QStringLiteral("processNumber"), QStringLiteral("order_asc")};
     page.config = config;
-    PageBox().addAll({page});
+    PageBox pages(*store);
+    pages.addAll({page});
 
     QList<Process> list = {make(1, {}, {}, 0, "2024-01-01T10:00:00Z"),
                            make(2, {}, {}, 0, "2024-03-01T10:00:00Z")};
-    orderProcesses(list, 4);
+    orderProcesses(pages, list, 4);
     EXPECT_EQ(list.first().id, 1);
-    orderProcesses(list, 5); // a page that is not stored orders by the last change
+    orderProcesses(pages, list, 5); // a page that is not stored orders by the last change
     EXPECT_EQ(list.first().id, 2);
 }
 
 TEST(ProcessTree, MergingShowsTheUpdatedCopyUnderEveryParent)
 {
-    EXPECT_EQ(shape(mergeProcesses({}, {make(2, 1)}, std::nullopt)).toStdString(), "?@0")
+    EXPECT_EQ(shape(mergeProcesses(PageBox::instance(), {}, {make(2, 1)}, std::nullopt))
+                      .toStdString(),
+              "?@0")
             << "into an empty list the incoming one is returned as it came";
 
     const QList<Process> current
             = buildProcessTree({make(1), make(2), make(3, std::nullopt, ValueList{1, 2})});
     Process updated = make(3, std::nullopt, ValueList{1, 2});
     updated.number = QStringLiteral("P-3 v2");
-    const QList<Process> merged = mergeProcesses(current, {updated}, std::nullopt);
+    const QList<Process> merged
+            = mergeProcesses(PageBox::instance(), current, {updated}, std::nullopt);
     EXPECT_EQ(shape(merged).toStdString(), "1@0 1-3@1 2@0 2-3@1");
     for (const Process &p : merged) {
         if (p.id == 3) {
@@ -162,7 +166,8 @@ TEST(ProcessTree, AChildMergedWithItsParentsPageGoesUnderIt)
     const QList<Process> first = buildProcessTree({make(1)});
     const QList<Process> second = buildProcessTree({make(2, 1)});
     ASSERT_EQ(countRoots(second), 1);
-    EXPECT_EQ(shape(mergeProcesses(first, second, std::nullopt)).toStdString(), "1@0 1-2@1");
+    EXPECT_EQ(shape(mergeProcesses(PageBox::instance(), first, second, std::nullopt)).toStdString(),
+              "1@0 1-2@1");
 }
 
 } // namespace tarvik::testing

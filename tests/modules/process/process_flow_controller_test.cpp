@@ -14,6 +14,7 @@
 #include "repositories/activity_instance_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/gamme_repository.h"
+#include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 
@@ -248,7 +249,7 @@ protected:
                                             ProcessFormulaServices{&clock, &timers}};
     FlowRecorder<ProcessBloc> lists{processes, ProcessBox::instance(), clock};
     ActivityCaptureRepository captureRepository{client};
-    ActivityInstanceRepository instanceRepository{client};
+    ActivityInstanceRepository instanceRepository{client, ActivityBox::instance()};
     AssetRepository assetRepository{client};
     FlowRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
                                               assetRepository, fichiers};

@@ -227,8 +227,8 @@ protected:
     FakeHub hub;
     fakes::FakeConnectivity connectivity;
     ProcessBloc lists{processes, ProcessBox::instance(), clock};
-    ActivityRepository activityRepository{client};
-    ActivityInstanceRepository instanceRepository{client};
+    ActivityRepository activityRepository{client, ActivityBox::instance()};
+    ActivityInstanceRepository instanceRepository{client, ActivityBox::instance()};
     ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance()};
     ActivityCaptureRepository captureRepository{client};
     AssetRepository assetRepository{client};

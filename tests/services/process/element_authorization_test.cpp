@@ -126,18 +126,20 @@ TEST_F(ElementAuthorizationStore, StoredSchemaAndSession)
 {
     const Authorization frame(formProcess());
     const Metric element = withId<Metric>(42);
+    const AuthorizationBoxes boxes{AuthenticationBox::instance(),
+                                   AuthorizationSchemaBox::instance()};
 
     // Nobody signed in: refused, with or without a schema.
-    EXPECT_FALSE(frame.forControl(element));
+    EXPECT_FALSE(frame.forControl(boxes, element));
     AuthorizationSchemaBox::instance().addAll({schema({cond(1, "user", 8)})});
-    EXPECT_FALSE(frame.forControl(element));
+    EXPECT_FALSE(frame.forControl(boxes, element));
 
     AuthenticationBox::instance().put(session());
-    EXPECT_FALSE(frame.forControl(element));
-    EXPECT_TRUE(frame.forControl(withId<Metric>(43))); // no schema
+    EXPECT_FALSE(frame.forControl(boxes, element));
+    EXPECT_TRUE(frame.forControl(boxes, withId<Metric>(43))); // no schema
     // Looked up exactly as built.
-    EXPECT_TRUE(frame.forSchemaKey(QStringLiteral("Control::42")));
+    EXPECT_TRUE(frame.forSchemaKey(boxes, QStringLiteral("Control::42")));
 
     AuthorizationSchemaBox::instance().addAll({schema({cond(1, "user", 7)})});
-    EXPECT_TRUE(frame.forControl(element));
+    EXPECT_TRUE(frame.forControl(boxes, element));
 }
