@@ -75,9 +75,10 @@ def write(root, path, includes):
     target.write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
-def plant(root, files, allowed=ALLOWED):
+def plant(root, files, allowed=ALLOWED, box_files=()):
     layers = json.loads((SOURCE / "docs" / "layers.json").read_text(encoding="utf-8"))
     layers["allowed_feature_includes"] = allowed
+    layers["box_instances_allowed"] = {"folder": "storages", "files": list(box_files)}
     (root / "docs").mkdir()
     (root / "docs" / "layers.json").write_text(json.dumps(layers), encoding="utf-8")
     for path, includes in files.items():
@@ -152,6 +153,25 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(f"allowed include {entry} no longer occurs", errors)
                 if what.startswith("an upward"):
                     self.assertIn(f"{path}:3: services/ includes blocs/, a higher layer", errors)
+
+    def test_a_box_reached_through_its_instance_fails_outside_the_box_classes(self):
+        plant(self.root, CLEAN, box_files=["app/services/sync.cpp", "app/blocs/process/old.cpp"])
+        (self.root / "app/blocs/process/process_bloc.cpp").write_text(
+            "#pragma once\n\n    auto p = ProcessBox::instance().get(key);\n"
+            "// ProcessBox::instance() in a comment is no use\n", encoding="utf-8")
+        (self.root / "app/storages/process_boxes.cpp").write_text(
+            "ProcessBox &ProcessBox::instance() { return box; }\n", encoding="utf-8")
+        (self.root / "app/services/sync.cpp").write_text(
+            "return Box::instance().get(id);\n", encoding="utf-8")
+        (self.root / "app/blocs/process/old.cpp").write_text("// taken off\n", encoding="utf-8")
+        status, errors = run_checker(self.root)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("app/blocs/process/process_bloc.cpp:3: a box through its program-wide "
+                      "instance", errors)
+        self.assertNotIn("process_bloc.cpp:4", errors)
+        self.assertNotIn("app/storages/", errors)
+        self.assertNotIn("app/services/sync.cpp", errors)
+        self.assertIn("app/blocs/process/old.cpp no longer reaches a box's instance", errors)
 
 
 if __name__ == "__main__":
