@@ -253,8 +253,6 @@ void ProcessFooterView::openSignatureDialog(FooterSignatureRequest request)
     if (!m_pad)
         m_pad = new SignaturePadController(this);
     SignatureContext context = signatureContextOf(m_services.form, this);
-    if (!context.notify)
-        context.notify = &m_services.notify;
     const ActionSignature &sig = request.signature;
     openSignature(request.action, context, *m_pad, request.form, sig.stepPropertyId, sig.camera,
                   sig.commitmentEnabled, request.processId, sig.commitmentText, request.stepId,

@@ -14,7 +14,7 @@ namespace tarvik {
 
 SignatureContext signatureContextOf(const ProcessFormServices &services, QWidget *parent)
 {
-    return {services.engine, services.authentication, parent, &services.notify.get(),
+    return {services.engine, services.authentication, parent, services.notify.get(),
             services.takePhoto};
 }
 
@@ -74,10 +74,8 @@ void addSignatureValid(const QString &action, const SignatureContext &context, S
     const std::optional<Authentication> &auth = context.authentication.state().authentication;
     if (!auth) {
         // The drawing would be lost without a word.
-        if (context.notify)
-            context.notify->showSnackBar(
-                    uiText(u"Signature non enregistrée : aucune session connectée"),
-                    NoticeKind::Error);
+        context.notify.showSnackBar(uiText(u"Signature non enregistrée : aucune session connectée"),
+                                    NoticeKind::Error);
         return;
     }
     ProcessSignatureValidateStepEvent event;

@@ -33,10 +33,10 @@ struct SignatureContext
 {
     ProcessFormulaBloc &engine;
     const StateHolder<AuthenticationState> &authentication;
-    // The dialog lies over this widget's window.
+    // The dialog lies over this widget's window; none: it stands alone.
     QWidget *parent = nullptr;
-    // Tells the user why a drawn signature goes nowhere; without it nothing is shown.
-    Notify *notify = nullptr;
+    // Tells the user why a drawn signature goes nowhere.
+    Notify &notify;
     PhotoSource takePhoto = {};
 
     SignatureDialogContext dialog() const { return {parent, takePhoto}; }

@@ -378,7 +378,7 @@ TEST_F(SignatureElementTest, AStepActionSignatureIsRegisteredThenTheActionRuns)
     StepForm &stepForm = form->form();
     ASSERT_TRUE(stepForm.validate().values.value("31").isBool());
     SignaturePadController pad;
-    SignatureContext context{*bloc, auth, form.get(), &notify};
+    SignatureContext context{*bloc, auth, form.get(), notify};
     openSignature(QStringLiteral("valid"), context, pad, &stepForm, 61, false, false, 800,
                   QString(), 40, 1, state().stepMetrics);
     auto *dialog = qobject_cast<SignatureDialog *>(SignatureDialogFrame::openOver(form.get()));
