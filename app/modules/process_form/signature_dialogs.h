@@ -24,11 +24,13 @@ class SignaturePadController;
 class TextController;
 class TranslationService;
 
-// Where the choosers find people and the names of companies and departments. Without the user
-// holder the choosers offer nobody; without a name lookup the headers are blank.
+// Where the choosers find people and the names of companies and departments. Without a name
+// lookup the headers are blank.
 struct SignerDirectory
 {
+    // None: the choosers offer nobody and load nobody.
     UserBloc *users = nullptr;
+    // None: no company counts as the signed-in one.
     const StateHolder<AuthenticationState> *authentication = nullptr;
     std::function<QString(qint64)> providerName = {};
     std::function<QString(qint64)> serviceName = {};
@@ -46,8 +48,10 @@ SignerDirectory signerDirectoryOf(const ProcessFormServices &services);
 
 struct StepSignatureContext
 {
+    // The dialog lies over its window; none: no dialog opens.
     QWidget *parent = nullptr;
     PhotoSource takePhoto = {};
+    // None: the commitment's name is shown as stored.
     const TranslationService *translations = nullptr;
     SignerDirectory signers = {};
 };
