@@ -19,9 +19,11 @@ class TranslationService;
 
 struct StartContext
 {
-    // The host's top-level window; its layout takes the root view.
+    // The host's top-level window; its layout takes the root view. Set before the steps run and
+    // none only between runs, as the program keeps one context from start to stop.
     QWidget *window = nullptr;
-    // The native services; may lack any of them.
+    // The native services; may lack any of them. None: every step takes its fallback (values
+    // kept for the run, no web views, no connectivity watch, no deep links).
     PlatformRegistry *platform = nullptr;
     // Holds "i18n".
     QString assetsDir;
