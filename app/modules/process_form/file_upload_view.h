@@ -59,7 +59,8 @@ struct FileElementServices
     // An equipment's documents, for the elements that offer them (the equipment feature's);
     // none: those elements offer no such button.
     std::shared_ptr<const DocumentSource> equipmentDocuments = {};
-    // The company's settings ("dpiImage" asks to scale large pictures down).
+    // The company's settings ("dpiImage" asks to scale large pictures down); none: pictures keep
+    // their size.
     const SettingBloc *settings = nullptr;
     // A step PDF's download (the drawing board's file cache in the program).
     std::function<QCoro::Task<QString>(QString url)> download = {};
