@@ -38,7 +38,9 @@ struct GammeFileServices
     ProcessFormulaBloc &engine;
     Navigator &navigator;
     Notify &notify;
+    // None: picking a picture fails with a notice.
     FileDialogs *files = nullptr;
+    // None: a PDF shows the viewer's error text instead of its pages.
     PdfSupport *pdf = nullptr;
     PictureResize resize = {};
     // The company setting that scales picked pictures to 1000 pixels.
