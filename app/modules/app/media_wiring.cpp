@@ -22,7 +22,7 @@ void wireFormMedia(ProcessFormServices &form, Registry &registry, const Platform
     const MediaPlatform media = MediaPlatform::from(platform);
     form.takePhoto = cameraPhotoSource(media.camera, navigator);
     form.files = FileElementServices::from(registry, media, navigator, notify, apiHost);
-    form.files->launcher = platform ? platform->get<UrlLauncher>() : nullptr;
+    form.files->launcher = partOr<NoUrlLauncher>(platform ? platform->get<UrlLauncher>() : nullptr);
     // The file elements that ask for it offer an equipment's documents.
     form.files->equipmentDocuments = EquipmentDocumentSource::from(registry);
     if (&form.notify.get() == &absentPart<QuietNotify>())

@@ -206,6 +206,18 @@ QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetc
 
 // ---- services
 
+QCoro::Task<bool> NoUrlLauncher::canLaunch(QUrl)
+{
+    reportAbsentPart("url launcher");
+    co_return false;
+}
+
+QCoro::Task<bool> NoUrlLauncher::launch(QUrl)
+{
+    reportAbsentPart("url launcher");
+    co_return false;
+}
+
 std::shared_ptr<FileElementServices> FileElementServices::from(Registry &registry,
                                                                const MediaPlatform &media,
                                                                Navigator &navigator, Notify &notify,
@@ -799,12 +811,11 @@ QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, Proces
 
 QCoro::Task<void> FileUploadView::openThroughLauncher(QUrl url)
 {
-    UrlLauncher *launcher = m_files ? m_files->launcher : nullptr;
-    if (!launcher) {
+    if (!m_files) {
         qCWarning(lcUiProcess) << "No launcher on this machine: the file stays closed";
         co_return;
     }
-    if (!co_await launcher->launch(url))
+    if (!co_await m_files->launcher.get().launch(url))
         qCWarning(lcUiProcess).noquote() << "Could not launch " + url.toString();
 }
 

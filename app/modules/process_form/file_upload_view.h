@@ -10,7 +10,9 @@
 #include "components/form/shown_memo.h"
 #include "components/shared/media/media_platform.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
+#include "core/absent_part.h"
 #include "models/process/process_parts.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -35,7 +37,14 @@ class Notify;
 class ProcessFormulaBloc;
 class Registry;
 class SettingBloc;
-class UrlLauncher;
+
+// A machine without a launcher: the addresses and files it would open stay closed.
+class NoUrlLauncher final : public UrlLauncher
+{
+public:
+    QCoro::Task<bool> canLaunch(QUrl url) override;
+    QCoro::Task<bool> launch(QUrl url) override;
+};
 
 // What the file and PDF elements need beyond the form's holders: the machine's media services,
 // the pages they open and the downloads.
@@ -43,15 +52,15 @@ struct FileElementServices
 {
     FileElementServices(Navigator &navigator, Notify &notify, MediaPlatform media = {},
                         UrlLauncher *launcher = nullptr, QUrl serverBase = {})
-        : navigator(navigator), notify(notify), media(std::move(media)), launcher(launcher),
-          serverBase(std::move(serverBase))
+        : navigator(navigator), notify(notify), media(std::move(media)),
+          launcher(partOr<NoUrlLauncher>(launcher)), serverBase(std::move(serverBase))
     { }
 
     Navigator &navigator;
     Notify &notify;
     MediaPlatform media;
-    // Opens the addresses and files the app does not show itself; none: they stay closed.
-    UrlLauncher *launcher = nullptr;
+    // Opens the addresses and files the app does not show itself.
+    std::reference_wrapper<UrlLauncher> launcher;
     // The company server: only its addresses open in the browser, stored drawings are below it.
     QUrl serverBase;
     // The document library; none: no document button.
