@@ -33,7 +33,7 @@ struct SignatureContext
 {
     ProcessFormulaBloc &engine;
     const StateHolder<AuthenticationState> &authentication;
-    // The dialog lies over this widget's window; none: it stands alone.
+    // The dialog lies over this widget's window; none: no dialog opens.
     QWidget *parent = nullptr;
     // Tells the user why a drawn signature goes nowhere.
     Notify &notify;
