@@ -905,9 +905,10 @@ TEST_F(AppContentTest, AStoredProcessLinkOpensAfterSignInAndTheMenuComesOnceItCl
                         Value("https://tarvik.example/app/synthese/123?tableauId=7")));
     startContent();
     status(S::authenticated);
-    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/processModel"; }));
+    // The process screen's own route, with the board it is opened from.
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/processForm"; }));
     EXPECT_EQ(navigator.currentArguments(),
-              Value(ValueMap{{"tableauId", qint64(7)}, {"processId", qint64(123)}}));
+              Value(ValueMap{{"processId", qint64(123)}, {"pageId", qint64(7)}}));
     ASSERT_TRUE(waitFor([&] {
         return registry.get<PermissionBloc>().state().status == StatusEnum::success
                 && registry.get<PageBloc>().state().status == StatusEnum::success;

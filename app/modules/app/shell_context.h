@@ -29,7 +29,6 @@ inline const QString accessDenied = QStringLiteral("/accessDenied");
 inline const QString twoFa = QStringLiteral("/twoFa");
 inline const QString twoFaPhone = QStringLiteral("/twoFaPhone");
 inline const QString authLogin = QStringLiteral("/authLogin");
-inline const QString processModel = QStringLiteral("/processModel");
 inline const QString processSyncing = QStringLiteral("/processSyncing");
 inline const QString chat = QStringLiteral("/chatV2");
 } // namespace shell_routes

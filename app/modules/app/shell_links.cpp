@@ -1,6 +1,7 @@
 #include "modules/app/shell_links.h"
 
 #include "blocs/shell/feature_calls.h"
+#include "components/routes/screen_routes.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -79,16 +80,18 @@ void ShellLinks::navigateDeepLink(const QString &link, bool afterSignIn)
         return;
     }
     QPointer<ShellLinks> self(this);
-    m_context.services.navigator.pushThen(
-            shell_routes::processModel,
-            Value(ValueMap{{"tableauId", target->boardId}, {"processId", target->processId}}),
-            [self, afterSignIn](const Value &) {
-                if (!self)
-                    return;
-                shell_cache::remove(self->m_context.services.store, shell_cache::link);
-                if (afterSignIn)
-                    self->m_menu.buildBehind();
-            });
+    ProcessScreenArguments arguments;
+    arguments.processId = target->processId;
+    arguments.pageId = target->boardId;
+    m_context.services.navigator.pushThen(QString::fromLatin1(kProcessScreenRoute),
+                                          arguments.toValue(), [self, afterSignIn](const Value &) {
+                                              if (!self)
+                                                  return;
+                                              shell_cache::remove(self->m_context.services.store,
+                                                                  shell_cache::link);
+                                              if (afterSignIn)
+                                                  self->m_menu.buildBehind();
+                                          });
 }
 
 void ShellLinks::navigateChat(std::optional<qint64> processId)
