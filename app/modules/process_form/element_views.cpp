@@ -148,6 +148,11 @@ NumericValueView::NumericValueView(StepForm &form, QWidget *parent)
     m_input->setKeyboard(BaseInput::Keyboard::Number);
     connect(m_input, &BaseInput::changed, this, &NumericValueView::onEdited);
     connect(m_input, &BaseInput::tappedOutside, this, &NumericValueView::normalize);
+    // A tap on another field or a button takes the focus before any tap is seen.
+    connect(m_input, &BaseInput::focusChanged, this, [this](bool focused) {
+        if (!focused)
+            normalize();
+    });
 }
 
 std::optional<int> NumericValueView::precision() const

@@ -244,7 +244,7 @@ TEST_F(ProcessFormViewTest, AClosedPageDeliversWhatItsFormHoldsBack)
     EXPECT_EQ(rawData().value("7"), Value("en partant"));
 }
 
-TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside)
+TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutsideOrLeavingIt)
 {
     open();
     NumericValueView *weight = view<NumericValueView>("9");
@@ -264,6 +264,16 @@ TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutside
     weight->flush();
     settle();
     EXPECT_EQ(rawData().value("9"), Value("7.50"));
+
+    // Leaving for another field or a button rounds it too.
+    weight->input()->lineEditor()->clear();
+    QTest::keyClicks(weight->input()->editor(), QStringLiteral("12,5"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(weight->input()->lineEditor(), &out);
+    EXPECT_EQ(weight->input()->text(), QStringLiteral("12,50"));
+    weight->flush();
+    settle();
+    EXPECT_EQ(rawData().value("9"), Value("12.50"));
 }
 
 TEST_F(ProcessFormViewTest, AnUnusablePrecisionLeavesWholeNumbersOnly)
