@@ -9,6 +9,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 
 namespace tarvik::gamme {
 
@@ -166,7 +167,8 @@ QWidget *articleEditor(const CellEditorArgs &args, const CellLookups &lookups, Q
         }
         auto *edit = new QLineEdit(text, parent);
         edit->setProperty("kind", QStringLiteral("gammeInput"));
-        edit->setValidator(new QIntValidator(edit));
+        // A quantity taken or reserved is never below zero.
+        edit->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), edit));
         edit->setReadOnly(args.readOnly);
         auto onChange = args.onChange;
         QObject::connect(edit, &QLineEdit::textEdited, edit, [onChange](const QString &t) {

@@ -4,7 +4,12 @@
 
 #include "modules/gamme/gamme_element_rules.h"
 
+#include "modules/gamme/gamme_cell_editors.h"
+
 #include "models/routine/routine_fixtures.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,4 +282,30 @@ TEST(GammeElementRules, CompletenessOfARequiredRoutine)
     // Without a recorded failed validation the element's own flag decides.
     EXPECT_TRUE(gamme::isGammeValid(element, false, 2, rows, one, {}, true));
     EXPECT_TRUE(gamme::isGammeValid(element, true, 2, rows, {}, recorded, false));
+}
+
+TEST(GammeCellEditors, AnArticleQuantityTakesNoSign)
+{
+    GammeMetric article;
+    article.id = 1;
+    article.dataType = QStringLiteral("article");
+    GammeMetric quantity;
+    quantity.id = 5;
+    quantity.dataType = QStringLiteral("quantity");
+    gamme::CellEditorArgs args;
+    args.mode = gamme::CellEditorMode::article;
+    args.column = quantity;
+    args.columns = {article, quantity};
+    QList<Value> handed;
+    args.onChange = [&handed](const Value &v) {
+        handed.append(v);
+    };
+    const std::unique_ptr<QWidget> editor(gamme::makeCellEditor(args, gamme::CellLookups{}));
+    auto *line = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(line, nullptr);
+    // A reservation of -5 would count as complete and be sent.
+    QTest::keyClicks(line, QStringLiteral("-5"));
+    EXPECT_EQ(line->text(), QStringLiteral("5"));
+    ASSERT_FALSE(handed.isEmpty());
+    EXPECT_EQ(handed.last(), Value(qint64(5)));
 }
