@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 
 #include <cmath>
-#include <numbers>
 
 using namespace tarvik::e2e;
 
@@ -41,52 +40,17 @@ void closeProcess()
             << "the process did not close; routes: " << routesSoFar();
 }
 
-QAbstractButton *enabledButton(const char *name)
-{
-    auto *button = shown<QAbstractButton>(name);
-    return button && button->isEnabled() ? button : nullptr;
-}
-
-bool waitEnabled(const char *name, int timeoutMs = kScreenTimeoutMs)
-{
-    return QTest::qWaitFor([name] { return enabledButton(name) != nullptr; }, timeoutMs);
-}
-
-void sendMouse(QWidget *pad, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(pad, &event);
-}
-
-// Two strokes across the pad, as a hand signs: a wave, then an underline.
-void drawSignature(QWidget *pad)
-{
-    const QSizeF size = pad->size();
-    const auto stroke = [&](const std::function<QPointF(double)> &along) {
-        sendMouse(pad, QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i <= 24; ++i)
-            sendMouse(pad, QEvent::MouseMove, along(i / 24.0), Qt::NoButton, Qt::LeftButton);
-        sendMouse(pad, QEvent::MouseButtonRelease, along(1), Qt::LeftButton, Qt::NoButton);
-    };
-    stroke([&](double t) {
-        return QPointF(size.width() * (0.15 + 0.7 * t),
-                       size.height() * (0.45 + 0.2 * std::sin(t * 4 * std::numbers::pi)));
-    });
-    stroke([&](double t) { return QPointF(size.width() * (0.2 + 0.6 * t), size.height() * 0.75); });
-}
-
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshot.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled()) << "the step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
     QWidget *pad = SignaturePage::pad.get();
     // The dialog's entrance: the pad has its size once shown.
     ASSERT_TRUE(QTest::qWaitFor([pad] { return pad->width() > 100 && pad->height() > 60; }, 5000));
     ASSERT_TRUE(SignaturePage::validate.waitShown(5000)) << "the pad has no validation";
-    drawSignature(pad);
+    SignaturePage::draw(pad);
     auto *validate = SignaturePage::validate.get<QAbstractButton>();
     ASSERT_NE(validate, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([validate] { return !validate->property("disabledLook").toBool(); },
@@ -266,7 +230,7 @@ void awaitSignIn()
 void signWhileTheServerIsDown()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled());
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -329,7 +293,7 @@ void openTheSynchronisationScreen(int waiting)
 void refusedOnTheReplayThenGivenUp()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0003"));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled());
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -411,7 +375,7 @@ void anotherUsersSessionSendsNothingOfIt()
     openDrawer();
     const int before = pendingCount();
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0001"));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled());
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
@@ -466,13 +430,12 @@ void validatedToTheLastStepWhileTheServerIsDown()
     ASSERT_TRUE(QTest::qWaitFor([] { return stepBadges().size() == 3; }, kScreenTimeoutMs));
     EXPECT_EQ(stepBadges(),
               (QStringList{QStringLiteral("✓"), QStringLiteral("2"), QStringLiteral("3")}));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled());
     serverDown();
     if (::testing::Test::HasFatalFailure())
         return;
     const int signs = demoLogLines(moved(42002, "/api/v3/process/sign"));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
-            << "the second step offers no validation";
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled()) << "the second step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
@@ -484,8 +447,7 @@ void validatedToTheLastStepWhileTheServerIsDown()
     EXPECT_TRUE(ProcessFormPage::keptOnDevice.waitShown(10000));
     screenshot(QStringLiteral("last-step-reached"));
     // The last step validated, the process is done with: back to its board.
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name))
-            << "the last step offers no validation";
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled()) << "the last step offers no validation";
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"process"; }, kScreenTimeoutMs))
             << "the validated process did not close; badges " << shownBadges()

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 
 #include <cmath>
-#include <numbers>
 
 using namespace tarvik::e2e;
 
@@ -34,45 +33,10 @@ void closeProcess()
             << "the process did not close; routes: " << routesSoFar();
 }
 
-QAbstractButton *enabledButton(const char *name)
-{
-    auto *button = shown<QAbstractButton>(name);
-    return button && button->isEnabled() ? button : nullptr;
-}
-
-bool waitEnabled(const char *name, int timeoutMs = kScreenTimeoutMs)
-{
-    return QTest::qWaitFor([name] { return enabledButton(name) != nullptr; }, timeoutMs);
-}
-
-void sendMouse(QWidget *pad, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(pad, &event);
-}
-
-// Two strokes across the pad, as a hand signs: a wave, then an underline.
-void drawSignature(QWidget *pad)
-{
-    const QSizeF size = pad->size();
-    const auto stroke = [&](const std::function<QPointF(double)> &along) {
-        sendMouse(pad, QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i <= 24; ++i)
-            sendMouse(pad, QEvent::MouseMove, along(i / 24.0), Qt::NoButton, Qt::LeftButton);
-        sendMouse(pad, QEvent::MouseButtonRelease, along(1), Qt::LeftButton, Qt::NoButton);
-    };
-    stroke([&](double t) {
-        return QPointF(size.width() * (0.15 + 0.7 * t),
-                       size.height() * (0.45 + 0.2 * std::sin(t * 4 * std::numbers::pi)));
-    });
-    stroke([&](double t) { return QPointF(size.width() * (0.2 + 0.6 * t), size.height() * 0.75); });
-}
-
 // Validates the step from its footer and signs it on the pad; `shot` names the screenshots.
 void validateWithASignature(const QString &shot)
 {
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name)) << "the step offers no validation";
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled()) << "the step offers no validation";
     screenshot(shot + QStringLiteral("-footer"));
     clickWidget(ProcessFormPage::validate.get());
     ASSERT_TRUE(SignaturePage::pad.waitShown(10000)) << "the validation asked for no signature";
@@ -80,7 +44,7 @@ void validateWithASignature(const QString &shot)
     // The dialog's entrance: the pad has its size once shown.
     ASSERT_TRUE(QTest::qWaitFor([pad] { return pad->width() > 100 && pad->height() > 60; }, 5000));
     screenshot(shot + QStringLiteral("-pad"));
-    drawSignature(pad);
+    SignaturePage::draw(pad);
     auto *validate = SignaturePage::validate.get<QAbstractButton>();
     ASSERT_NE(validate, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([validate] { return !validate->property("disabledLook").toBool(); },
@@ -115,8 +79,7 @@ void signAndForwardOnline()
     EXPECT_EQ(demoLogLines(registered(42001)), 1);
 
     // The next step forwards the process past itself.
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::forward.name))
-            << "the next step offers no forward action";
+    ASSERT_TRUE(ProcessFormPage::forward.waitEnabled()) << "the next step offers no forward action";
     screenshot(QStringLiteral("signature-forward"));
     clickWidget(ProcessFormPage::forward.get());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -141,7 +104,7 @@ void refusedSignatureLeavesTheStep()
     screenshot(QStringLiteral("signature-refused-notice"));
     // Nothing went on: the step is not validated and can be signed again.
     EXPECT_EQ(demoLogLines(moved(42003, "")), 0);
-    EXPECT_TRUE(waitEnabled(ProcessFormPage::validate.name, 10000))
+    EXPECT_TRUE(ProcessFormPage::validate.waitEnabled(10000))
             << "the refused step cannot be signed again";
     closeProcess();
 }
@@ -149,7 +112,7 @@ void refusedSignatureLeavesTheStep()
 void signOfflineThenReplay()
 {
     openBoardProcess(kBoard, QStringLiteral("CE-2026-0002"));
-    ASSERT_TRUE(waitEnabled(ProcessFormPage::validate.name));
+    ASSERT_TRUE(ProcessFormPage::validate.waitEnabled());
     goOffline();
     if (::testing::Test::HasFatalFailure())
         return;

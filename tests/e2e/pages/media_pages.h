@@ -14,6 +14,13 @@
 #include "modules/process_form/process_form_names.h"
 #include "pages/named_widget.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
 namespace tarvik::e2e {
 
 struct CameraPage
@@ -46,6 +53,30 @@ struct SignaturePage
 {
     static constexpr NamedWidget pad{kSignaturePadName};
     static constexpr NamedWidget validate{kSignatureValidateName};
+
+    // Two strokes across the pad, as a hand signs: a wave, then an underline.
+    static void draw(QWidget *onPad)
+    {
+        const QSizeF size = onPad->size();
+        const auto send = [onPad](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, onPad->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(onPad, &event);
+        };
+        const auto stroke = [&](const std::function<QPointF(double)> &along) {
+            send(QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
+            for (int i = 1; i <= 24; ++i)
+                send(QEvent::MouseMove, along(i / 24.0), Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, along(1), Qt::LeftButton, Qt::NoButton);
+        };
+        stroke([&](double t) {
+            return QPointF(size.width() * (0.15 + 0.7 * t),
+                           size.height() * (0.45 + 0.2 * std::sin(t * 4 * std::numbers::pi)));
+        });
+        stroke([&](double t) {
+            return QPointF(size.width() * (0.2 + 0.6 * t), size.height() * 0.75);
+        });
+    }
 };
 
 struct FilePage

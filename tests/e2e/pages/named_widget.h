@@ -5,6 +5,8 @@
 
 #include "e2e_driver.h"
 
+#include <QAbstractButton>
+
 namespace tarvik::e2e {
 
 struct NamedWidget
@@ -20,6 +22,16 @@ struct NamedWidget
     bool waitShown(int timeoutMs = kScreenTimeoutMs) const
     {
         return e2e::waitShown(name, timeoutMs);
+    }
+    // Whether the widget, a button, is shown and can be pressed within the time.
+    bool waitEnabled(int timeoutMs = kScreenTimeoutMs) const
+    {
+        return QTest::qWaitFor(
+                [this] {
+                    auto *button = get<QAbstractButton>();
+                    return button && button->isEnabled();
+                },
+                timeoutMs);
     }
     // The name as QObject keeps it, for findChild and comparisons.
     QString objectName() const { return QString::fromLatin1(name); }
