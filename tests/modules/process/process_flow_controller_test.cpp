@@ -18,6 +18,8 @@
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
 
+#include "support/event_recorder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -32,23 +34,6 @@ constexpr qint64 kFlowProcess = 9401;
 constexpr qint64 kFlowParent = 9400;
 constexpr qint64 kFlowChild = 9402;
 constexpr qint64 kFlowPage = 12;
-
-// A holder that writes the events of the given types into `log` instead of running them.
-template<class Holder>
-struct FlowRecorder : Holder
-{
-    using Holder::Holder;
-
-    template<class Event>
-    void record(QStringList &log, std::function<QString(const Event &)> describe)
-    {
-        this->template on<Event>(std::function<QCoro::Task<void>(const Event &)>(
-                [&log, describe](const Event &event) -> QCoro::Task<void> {
-                    log.append(describe(event));
-                    co_return;
-                }));
-    }
-};
 
 // Answers once `gate` is free, when there is one.
 QCoro::Task<QString> flowTestDownload(QString url, QString answer, QStringList *asked,
@@ -240,24 +225,24 @@ protected:
 
     // The box classes over the store in use.
     Registry boxClasses;
-    FlowRecorder<ProcessFormulaBloc> engine{equipment,
-                                            fichiers,
-                                            processes,
-                                            navigator,
-                                            notify,
-                                            ProcessFormBoxes::from(boxClasses),
-                                            ProcessFormulaServices{&clock, &timers}};
-    FlowRecorder<ProcessBloc> lists{processes, ProcessBox::instance(), clock};
+    EventRecorder<ProcessFormulaBloc> engine{equipment,
+                                             fichiers,
+                                             processes,
+                                             navigator,
+                                             notify,
+                                             ProcessFormBoxes::from(boxClasses),
+                                             ProcessFormulaServices{&clock, &timers}};
+    EventRecorder<ProcessBloc> lists{processes, ProcessBox::instance(), clock};
     ActivityCaptureRepository captureRepository{client};
     ActivityInstanceRepository instanceRepository{client, ActivityBox::instance()};
     AssetRepository assetRepository{client};
-    FlowRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
-                                              assetRepository, fichiers};
+    EventRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
+                                               assetRepository, fichiers};
     GammeRepository gammeRepository{client};
-    FlowRecorder<GammeBloc> routines{
+    EventRecorder<GammeBloc> routines{
             gammeRepository, GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;
-    FlowRecorder<DrawerBloc> drawer;
+    EventRecorder<DrawerBloc> drawer;
     StateHolder<AuthenticationState> auth;
     std::unique_ptr<ProcessFlowController> flow;
     QStringList events;

@@ -11,6 +11,7 @@
 #include "repositories/gamme_repository.h"
 #include "storages/routine_boxes.h"
 #include "support/api_test_helpers.h"
+#include "support/event_recorder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,23 +22,6 @@ using namespace tarvik::testing;
 namespace {
 
 constexpr qint64 kFlowFooterProcess = 9501;
-
-// A holder that writes the events of the given types into `log` instead of running them.
-template<class Holder>
-struct FooterEventRecorder : Holder
-{
-    using Holder::Holder;
-
-    template<class Event>
-    void record(QStringList &log, std::function<QString(const Event &)> describe)
-    {
-        this->template on<Event>(std::function<QCoro::Task<void>(const Event &)>(
-                [&log, describe](const Event &event) -> QCoro::Task<void> {
-                    log.append(describe(event));
-                    co_return;
-                }));
-    }
-};
 
 // The step's form as the bar reaches it: what each validation answers, and what it was asked.
 struct FooterScriptedForm final : StepFormAccess
@@ -173,13 +157,13 @@ protected:
 
     // The box classes over the store in use.
     Registry boxClasses;
-    FooterEventRecorder<ProcessFormulaBloc> engine{equipment,
-                                                   fichiers,
-                                                   processes,
-                                                   navigator,
-                                                   notify,
-                                                   ProcessFormBoxes::from(boxClasses),
-                                                   ProcessFormulaServices{&clock, &timers}};
+    EventRecorder<ProcessFormulaBloc> engine{equipment,
+                                             fichiers,
+                                             processes,
+                                             navigator,
+                                             notify,
+                                             ProcessFormBoxes::from(boxClasses),
+                                             ProcessFormulaServices{&clock, &timers}};
     std::shared_ptr<FooterScriptedForm> form = std::make_shared<FooterScriptedForm>();
     bool formShown = true;
     GammeRepository gammes{client};
