@@ -57,13 +57,20 @@ UserSettingBloc::UserSettingBloc(UserSettingRepository &repository) : m_reposito
 
 QCoro::Task<void> UserSettingBloc::onGet(const GetUserSettingEvent &)
 {
-    emitState(UserSettingState{state().data, StatusEnum::loading});
+    UserSettingState loading = state();
+    loading.status = StatusEnum::loading;
+    emitState(std::move(loading));
     try {
         ValueMap settings = co_await m_repository.getAllSettings();
-        emitState(UserSettingState{std::move(settings), StatusEnum::success});
+        UserSettingState loaded = state();
+        loaded.data = std::move(settings);
+        loaded.status = StatusEnum::success;
+        emitState(std::move(loaded));
     } catch (const std::exception &e) {
         qCWarning(lcData) << "User settings not loaded:" << e.what();
-        emitState(UserSettingState{state().data, StatusEnum::error});
+        UserSettingState failed = state();
+        failed.status = StatusEnum::error;
+        emitState(std::move(failed));
     }
 }
 
@@ -73,11 +80,13 @@ QCoro::Task<void> UserSettingBloc::onUpdateFilter(const UpdateUserSettingFilterE
     const Value &held = state().data.value("process_filter");
     const bool heldFilters = held.isMap() && !held.toMap().isEmpty();
     ValueMap filters = heldFilters ? held.toMap() : ValueMap{};
+    const std::optional<Value> before
+            = filters.contains(board) ? std::optional<Value>(filters.value(board)) : std::nullopt;
     filters.insert(board, Value(event.value));
     UserSettingState pending = state();
     pending.status = StatusEnum::loading;
-    // Boards already saved take the new choice at once, whatever the server answers; a first
-    // choice enters the settings once the server has it.
+    // Boards already saved take the new choice at once; a first choice enters the settings once
+    // the server has it.
     if (heldFilters)
         pending.data.insert("process_filter", Value(filters));
     emitState(pending);
@@ -96,6 +105,22 @@ QCoro::Task<void> UserSettingBloc::onUpdateFilter(const UpdateUserSettingFilterE
                           << "not saved:" << e.what();
         UserSettingState failed = state();
         failed.status = StatusEnum::error;
+        // Unsent for want of a network, the choice stays on the device for this session; one
+        // the server refused gives way to the choice it holds.
+        const auto *api = dynamic_cast<const ApiError *>(&e);
+        if (!api || !api->isSocketError()) {
+            if (heldFilters) {
+                ValueMap restored = failed.data.value("process_filter").isMap()
+                        ? failed.data.value("process_filter").toMap()
+                        : ValueMap{};
+                if (before)
+                    restored.insert(board, *before);
+                else
+                    restored.remove(board);
+                failed.data.insert("process_filter", Value(std::move(restored)));
+            }
+            ++failed.refusedFilterChoices;
+        }
         emitState(std::move(failed));
     }
 }

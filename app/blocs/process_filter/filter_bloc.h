@@ -52,6 +52,8 @@ struct UserSettingState
 {
     ValueMap data;
     StatusEnum status = StatusEnum::unknown;
+    // Filter choices the server refused: each one put the board's saved choice back.
+    int refusedFilterChoices = 0;
 
     friend bool operator==(const UserSettingState &, const UserSettingState &) = default;
 };

@@ -3,6 +3,7 @@
 #include "blocs/equipment/equipment_tree.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/translation_utils.h"
+#include "services/process/mapping/process_mapping_service.h"
 
 #include <algorithm>
 
@@ -27,7 +28,10 @@ QString typeOf(const Metric &column)
 
 ValueMap processDisplayValues(const Process &process)
 {
-    ValueMap out = process.rawDataDetail;
+    // A server that sends the values only in "rawData" leaves the map empty: the texts are then
+    // mapped here from the values, as the form maps them.
+    ValueMap out = process.rawDataDetail.isEmpty() ? ProcessMappingService::mappingDetails(process)
+                                                   : process.rawDataDetail;
     out.insert("processNumber", process.number);
     out.insert("nomWorkflow", process.workflow.libelle);
     out.insert("etat",

@@ -14,7 +14,8 @@
 
 namespace tarvik {
 
-// A copy of `rawDataDetail` with the ten fixed entries ("processNumber", "nomWorkflow", "etat",
+// A copy of `rawDataDetail` (mapped from `rawData` when the server sent it empty) with the ten
+// fixed entries ("processNumber", "nomWorkflow", "etat",
 // "lastModifyBy", "lastTimeModifyAt", "lastDateModifyAt", "lastValidateBy", "lastValidateAt",
 // "createdBy", "icone") written over it.
 ValueMap processDisplayValues(const Process &process);

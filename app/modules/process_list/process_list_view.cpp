@@ -205,6 +205,23 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                     m_pager.setFilterQueries(withoutSortEntry(queries));
                 });
         header->addWidget(m_filter);
+        // The settings may arrive after the list opened, and a refused choice goes back to the
+        // saved one: the list follows the board's saved filter.
+        m_watches.watch(
+                m_services.filter->settings,
+                [board](const UserSettingBloc &b) { return selectDefaultFilterQuery(b, board); },
+                [this](const std::optional<ValueList> &, const std::optional<ValueList> &now) {
+                    m_pager.setFilterQueries(withoutSortEntry(now.value_or(ValueList{})));
+                });
+        m_watches.watch(
+                m_services.filter->settings,
+                [](const UserSettingState &s) { return s.refusedFilterChoices; },
+                [this](int, int) {
+                    m_services.notify.showSnackBar(
+                            uiText(u"Le filtre choisi n'a pas été enregistré : le filtre "
+                                   u"précédent reste appliqué."),
+                            NoticeKind::Error);
+                });
     }
     m_create = new QToolButton;
     m_create->setObjectName(QString::fromLatin1(kProcessCreateName));

@@ -115,26 +115,43 @@ TEST_F(ProcessFilterBlocTest, AChoiceIsSavedUnderItsBoard)
     EXPECT_EQ(toJson(selectSavedFilterId(settings, 14)), "3");
 }
 
-TEST_F(ProcessFilterBlocTest, AFailedSaveKeepsTheChoiceOnlyWhereBoardsWereSaved)
+TEST_F(ProcessFilterBlocTest, ARefusedChoiceGivesWayToTheSavedOneAndAnUnsentOneStays)
 {
-    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}"), 500));
     const ValueList choice{jsonValue(R"({"id":3,"libelle":"Ouverts"})")};
-
-    // Nothing saved yet: the choice enters only once the server has it.
-    settings.add(UpdateUserSettingFilterEvent{14, choice});
-    runSync(settings.idle());
-    EXPECT_EQ(settings.state().status, StatusEnum::error);
-    EXPECT_EQ(filtersOf(settings), "null");
-
-    // Boards already saved: the new choice stays in the run, whatever the server says.
-    server.route("GET", "/api/utilisateur/settings",
-                 FakeAnswer::json(QByteArray(R"({"process_filter":{"15":[{"id":1}]}})")));
-    settings.add(GetUserSettingEvent{});
-    runSync(settings.idle());
-    settings.add(UpdateUserSettingFilterEvent{14, choice});
-    runSync(settings.idle());
-    EXPECT_EQ(settings.state().status, StatusEnum::error);
-    EXPECT_EQ(filtersOf(settings), R"({"15":[{"id":1}],"14":[{"id":3,"libelle":"Ouverts"}]})");
+    struct Case
+    {
+        const char *saved; // the settings' "process_filter" before the choice
+        bool reachable;
+        const char *after;
+        int refusals;
+    };
+    const Case cases[] = {
+            // Nothing saved yet: the choice enters only once the server has it.
+            {"null", true, "null", 1},
+            {R"({"15":[{"id":1}]})", true, R"({"15":[{"id":1}]})", 1},
+            {R"({"14":[{"id":1}]})", true, R"({"14":[{"id":1}]})", 1},
+            // Without a network the choice stays on the device.
+            {R"({"14":[{"id":1}]})", false, R"({"14":[{"id":3,"libelle":"Ouverts"}]})", 0},
+    };
+    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}"), 403));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.saved) + (c.reachable ? "" : ", unreachable"));
+        ApiClient caseClient;
+        pointClientAt(caseClient, server.baseUrl());
+        UserSettingRepository repository{caseClient};
+        UserSettingBloc bloc{repository};
+        server.route("GET", "/api/utilisateur/settings",
+                     FakeAnswer::json(QByteArray(R"({"process_filter":)") + c.saved + "}"));
+        bloc.add(GetUserSettingEvent{});
+        runSync(bloc.idle());
+        if (!c.reachable)
+            pointClientAt(caseClient, unreachableBaseUrl());
+        bloc.add(UpdateUserSettingFilterEvent{14, choice});
+        runSync(bloc.idle());
+        EXPECT_EQ(bloc.state().status, StatusEnum::error);
+        EXPECT_EQ(filtersOf(bloc), c.after);
+        EXPECT_EQ(bloc.state().refusedFilterChoices, c.refusals);
+    }
 }
 
 } // namespace tarvik::testing

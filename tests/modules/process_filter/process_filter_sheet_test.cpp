@@ -244,4 +244,32 @@ TEST_F(ProcessFilterSheetTest, AWorkflowGroupAsksForItsValueFirst)
     EXPECT_TRUE(view->filterButton()->isActive());
 }
 
+TEST_F(ProcessFilterSheetTest, SettingsArrivingLateApplyTheSavedFilterAndARefusedChoiceGoesBack)
+{
+    // The list opens before the user's settings are in: unfiltered, then with the saved group.
+    open();
+    EXPECT_EQ(lastListBody(), R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"}]})");
+    loadSettings(R"({"process_filter": {"12": [{"id": 3, "libelle": "Ouverts", "value":
+                    [{"id": 1, "name": "État", "workflowId": 7, "key": "etat", "value": "Ouvert"}]}]}})");
+    settle(100);
+    EXPECT_EQ(lastListBody(),
+              R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"},{"7-etat":"Ouvert"}]})");
+    EXPECT_TRUE(view->filterButton()->isActive());
+
+    // The server refuses the next choice: the saved group is back, on the button and the list.
+    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}"), 403));
+    view->filterButton()->openBottomSheet();
+    settle(400);
+    ASSERT_NE(row("Tout"), nullptr);
+    QTest::mouseClick(row("Tout"), Qt::LeftButton);
+    settle(400);
+    EXPECT_TRUE(view->filterButton()->isActive());
+    EXPECT_EQ(lastListBody(),
+              R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"},{"7-etat":"Ouvert"}]})");
+    ASSERT_FALSE(notify.snackBarTexts().isEmpty());
+    EXPECT_TRUE(notify.snackBarTexts().last().contains(u"pas été enregistré"))
+            << notify.snackBarTexts().last().toStdString();
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+}
+
 } // namespace tarvik::testing
