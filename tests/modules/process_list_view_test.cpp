@@ -6,6 +6,7 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/translation_service.h"
 #include "models/access/permission_rules.h"
 #include "modules/process_list/process_columns.h"
 #include "modules/process_list/process_list_model.h"
@@ -22,11 +23,13 @@
 #include "support/recording_notify.h"
 #include "support/settable.h"
 #include "support/sign_in_setup.h"
+#include "support/test_paths.h"
 #include "support/test_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTableView>
@@ -145,6 +148,7 @@ protected:
     {
         ProcessViewServices services{*processes, pages, permissions, navigator, notify, client};
         services.debounceMs = 20;
+        services.translations = translations;
         if (followsHub) {
             services.hub = &hub;
             services.authentication = &signIn.repository;
@@ -191,6 +195,7 @@ protected:
     SignInSetup signIn{client};
     // The screen is made with the hub and the grants.
     bool followsHub = false;
+    const TranslationService *translations = nullptr;
     std::unique_ptr<ProcessView> view;
 };
 
@@ -517,6 +522,24 @@ TEST_F(ProcessListViewTest, ALandscapeWindowShowsTheTable)
     EXPECT_EQ(view->table()->model()->rowCount(), 4);
 }
 
+TEST_F(ProcessListViewTest, ALanguageChosenWhileTheBoardIsShownReachesItsTexts)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    TranslationService service{sourcePath(u"assets"), QStringLiteral("fr")};
+    setCurrentTranslations(&service);
+    const std::unique_ptr<void, void (*)(void *)> restore(
+            &service, [](void *) { setCurrentTranslations(nullptr); });
+    translations = &service;
+    open();
+    auto *field = view->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Rechercher"));
+    service.setLanguage(QStringLiteral("ar"));
+    settle();
+    EXPECT_EQ(field->placeholderText(), service.tr(QStringLiteral("Rechercher")));
+    EXPECT_NE(field->placeholderText(), QStringLiteral("Rechercher"));
+}
+
 TEST(ProcessColumns, TableWidthsShareTheFreeWidthAndSurviveColumnsWithoutSize)
 {
     auto column = [](std::optional<qint64> taille) {
@@ -629,6 +652,33 @@ TEST(ProcessCells, TheStatusIsTranslatedWithTheLanguagesOfTheServersStatusMap)
         EXPECT_EQ(cellText(m, p, processDisplayValues(p), QString::fromLatin1(c.language)), c.shown)
                 << c.language;
     }
+}
+
+TEST(ProcessCells, EmptyDisplayValuesAreMappedFromTheValuesAndSentOnesAreShownAsSent)
+{
+    Metric text;
+    text.id = 21;
+    text.dataType = QStringLiteral("short_text");
+    Metric date;
+    date.id = 22;
+    date.dataType = QStringLiteral("date_field");
+    ProcessStep step;
+    step.metrics = QList<Metric>{text, date};
+    Process p;
+    p.workflow.id = 7;
+    p.processSteps = {step};
+    p.rawData = ValueMap{{"21", Value("Atelier 3")}, {"22", Value("11/12/26")}};
+    const auto shown = [&p](qint64 element) {
+        Metric column;
+        column.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"id", Value(element)}})}};
+        return cellText(column, p, processDisplayValues(p), QStringLiteral("fr"));
+    };
+    EXPECT_EQ(shown(21), QStringLiteral("Atelier 3"));
+    EXPECT_EQ(shown(22), QStringLiteral("11/12/26"));
+    // What the server sent is shown as it is, also where it leaves an element out.
+    p.rawDataDetail = ValueMap{{"21", Value("Atelier C")}};
+    EXPECT_EQ(shown(21), QStringLiteral("Atelier C"));
+    EXPECT_EQ(shown(22), QString());
 }
 
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)

@@ -314,6 +314,20 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                 },
                 [queue](const QList<Value> &, const QList<Value> &) { queue(); });
 
+    // A language chosen in the drawer reaches the board already on screen.
+    if (m_services.translations)
+        m_watches.connect(m_services.translations, &TranslationService::languageChanged,
+                          [this, queue] {
+                              m_language = getLocale(*m_services.translations);
+                              if (m_language.isEmpty())
+                                  m_language = QStringLiteral("fr");
+                              m_pager.setLanguage(m_language);
+                              m_search->field()->setPlaceholderText(uiText(u"Rechercher"));
+                              m_create->setAccessibleName(uiText(u"Nouveau workflow"));
+                              if (m_filter)
+                                  m_filter->setAccessibleName(uiText(u"Filtres"));
+                              queue();
+                          });
     if (m_services.hub && m_services.authentication)
         m_pager.followHub(*m_services.hub, *m_services.authentication);
     m_pager.setPhone(Responsive::isMobile(Responsive::metricsOf(*this)));
