@@ -540,6 +540,57 @@ TEST_F(ProcessListViewTest, ALanguageChosenWhileTheBoardIsShownReachesItsTexts)
     EXPECT_NE(field->placeholderText(), QStringLiteral("Rechercher"));
 }
 
+TEST_F(ProcessListViewTest, AnEmptyBoardSaysSoAndAFailedLoadOffersToTryAgain)
+{
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(QByteArray("[]")));
+    open();
+    ASSERT_EQ(view->shownPage(), 3);
+    EXPECT_EQ(view->emptyText()->text(), QStringLiteral("Aucun résultat"));
+    EXPECT_FALSE(view->retryButton()->isVisibleTo(view.get()));
+
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 500));
+    view->pager().refresh();
+    settle();
+    ASSERT_EQ(view->shownPage(), 3);
+    EXPECT_TRUE(view->emptyText()->text().contains(u"n'a pas pu être chargée"))
+            << view->emptyText()->text().toStdString();
+    ASSERT_TRUE(view->retryButton()->isVisibleTo(view.get()));
+
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
+    const qsizetype before = listRequests().size();
+    QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(listRequests().size(), before + 1);
+    EXPECT_EQ(view->model().rowCount(), 2);
+    EXPECT_EQ(view->shownPage(), 1);
+}
+
+TEST(ProcessListRows, AChildOfAWorkflowTheBoardDoesNotShowSaysWhatItIs)
+{
+    Metric number;
+    number.defaultColumn = QStringLiteral("processNumber");
+    number.workflowMetric
+            = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("processNumber")}})}};
+    Metric objet;
+    objet.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"id", Value(21)}})}};
+    Process own;
+    own.id = 1;
+    own.workflow.id = 7;
+    own.number = QStringLiteral("RS-1");
+    Process child;
+    child.id = 2;
+    child.workflow.id = 9;
+    child.workflow.libelle = QStringLiteral("Réparation");
+    child.number = QStringLiteral("RP-4");
+    child.level = 1;
+    ProcessListModel model;
+    model.setColumns({number, objet});
+    model.setProcesses({own, child}, QStringLiteral("fr"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("RS-1"));
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("RP-4 · Réparation"));
+    EXPECT_EQ(model.index(1, 1).data().toString(), QString());
+}
+
 TEST(ProcessColumns, TableWidthsShareTheFreeWidthAndSurviveColumnsWithoutSize)
 {
     auto column = [](std::optional<qint64> taille) {

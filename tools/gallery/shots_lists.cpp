@@ -170,6 +170,8 @@ bool placeholders(Shot &shot)
     column->addWidget(new NoneItemText);
     column->addSpacing(24);
     column->addWidget(new DataNotAvailable);
+    column->addSpacing(24);
+    column->addWidget(new ScreenComingLater);
     column->addStretch(1);
     shot.setPage(page);
     return shot.capture(QStringLiteral("lists-placeholders"));

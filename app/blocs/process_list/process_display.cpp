@@ -117,6 +117,14 @@ QString cellText(const Metric &column, const Process &process, const ValueMap &d
     return text;
 }
 
+QString foreignRowText(const Process &process)
+{
+    const QString name = process.workflow.libelle;
+    if (process.number.isEmpty())
+        return name;
+    return name.isEmpty() ? process.number : process.number + QStringLiteral(" · ") + name;
+}
+
 QString withEquipmentPath(const QString &text, const Metric &column, const Process &process,
                           const ValueMap &display, const EquipmentPathCut &cut, bool table)
 {

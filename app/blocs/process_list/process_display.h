@@ -36,6 +36,10 @@ std::optional<QString> columnKey(const Metric &column, const Process &process);
 QString cellText(const Metric &column, const Process &process, const ValueMap &display,
                  const QString &language);
 
+// What a row shows of a process whose workflow fills none of the board's columns: its number
+// and its workflow's name.
+QString foreignRowText(const Process &process);
+
 // The user's equipment display settings: how much of an equipment path a cell shows.
 struct EquipmentPathCut
 {

@@ -124,4 +124,12 @@ DataNotAvailable::DataNotAvailable(QWidget *parent) : QLabel(parent)
     setWordWrap(true);
 }
 
+ScreenComingLater::ScreenComingLater(QWidget *parent) : QLabel(parent)
+{
+    followLanguage(this, uiKey(u"Cet écran arrivera dans une prochaine version de l'application."));
+    setObjectName(QStringLiteral("screenComingLater"));
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+}
+
 } // namespace tarvik

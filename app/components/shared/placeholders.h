@@ -51,4 +51,14 @@ public:
     explicit DataNotAvailable(QWidget *parent = nullptr);
 };
 
+// Stands in for a screen this version does not have yet, saying it comes later: an empty data
+// message would read as a fault of the server.
+class ScreenComingLater : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenComingLater(QWidget *parent = nullptr);
+};
+
 } // namespace tarvik

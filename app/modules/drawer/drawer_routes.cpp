@@ -22,7 +22,7 @@ void registerMenuRoutes(RouteTable &table, const ScreenServices &services)
             return new DrawerScaffold(
                     DrawerContext::from(*services.registry, *services.navigator, *services.notify,
                                         services.interfaceLanguage, services.translations),
-                    new DataNotAvailable);
+                    new ScreenComingLater);
         });
     }
     // The routes below take their stand-in's place with their screens:

@@ -513,7 +513,7 @@ void DrawerView::openPanel(const UserOption &option)
         auto *panel
                 = new LeftPanel(*self, [authentication](std::function<void()> close) -> QWidget * {
                       // The panels' own screens come with their features.
-                      return new ItemView(*authentication, new DataNotAvailable, std::move(close));
+                      return new ItemView(*authentication, new ScreenComingLater, std::move(close));
                   });
         panel->setProperty("option", option.name);
     });

@@ -25,6 +25,7 @@ ProcessListLook makeProcessListLook(const ThemeData &t)
     l.iconMinSize = 18;
     l.pdfGlyphSize = 28;
     l.touchTarget = t.touchTarget;
+    l.retryWidth = 220;
     l.text = t.textStrong;
     l.heading = t.accentText;
     l.divider = t.line;
@@ -42,7 +43,10 @@ QString processListStyle(const ThemeData &t)
                           "QTableView[kind=\"processTable\"] { gridline-color: %3; }"
                           "QHeaderView::section { background: %1; color: %4; border: none;"
                           " font-weight: bold; padding: 0 %5px; }"
-                          "QLabel#processListError { color: %6; }"
+                          "QLabel#processListError { color: %2; }"
+                          "QLabel#processListError[failed=\"true\"] { color: %6; }"
+                          "QToolButton#processFilterName { color: %7; border: none;"
+                          " font-weight: bold; min-height: %9px; padding: 0 %5px; }"
                           "QToolButton#processCreate { color: %7; font-size: %8px; border: none;"
                           " min-width: %9px; min-height: %9px; }")
             .arg(l.cardFill.name(), l.text.name(), l.divider.name(), l.heading.name())

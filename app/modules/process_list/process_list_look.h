@@ -31,6 +31,7 @@ struct ProcessListLook
     int iconMinSize = 0;
     int pdfGlyphSize = 0;
     int touchTarget = 0;
+    int retryWidth = 0;
 
     QColor text;
     QColor heading;

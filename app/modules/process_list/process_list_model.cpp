@@ -4,6 +4,8 @@
 #include "components/core/tarvik_icons.h"
 #include "core/utils/translation_utils.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 ProcessListModel::ProcessListModel(QObject *parent) : QAbstractTableModel(parent) { }
@@ -80,6 +82,19 @@ const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
         }
         row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
                                            display, m_cut, m_table));
+    }
+    // A child of a workflow the board does not show has no entry in any column: its number and
+    // workflow name say what it is, instead of a blank row.
+    const bool foreign = !m_columns.isEmpty()
+            && std::none_of(m_columns.cbegin(), m_columns.cend(),
+                            [&p](const Metric &c) { return columnKey(c, p).has_value(); });
+    if (foreign) {
+        for (qsizetype c = 0; c < m_columns.size(); ++c) {
+            if (isIconColumn(m_columns.at(c)) || isPdfColumn(m_columns.at(c)))
+                continue;
+            row.texts[c] = foreignRowText(p);
+            break;
+        }
     }
     if (p.color && !p.color->isEmpty()) {
         QString hex = *p.color;

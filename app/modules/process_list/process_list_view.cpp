@@ -205,6 +205,17 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                     m_pager.setFilterQueries(withoutSortEntry(queries));
                 });
         header->addWidget(m_filter);
+        m_filterName = new QToolButton;
+        m_filterName->setObjectName(QString::fromLatin1(kProcessFilterNameName));
+        m_filterName->setCursor(Qt::PointingHandCursor);
+        connect(m_filterName, &QToolButton::clicked, m_filter,
+                &ProcessFilterAction::openBottomSheet);
+        header->addWidget(m_filterName);
+        m_watches.watch(
+                m_services.filter->settings,
+                [board](const UserSettingBloc &b) { return selectSavedFilterId(b, board); },
+                [this, board](const Value &, const Value &) { showFilterName(board); });
+        showFilterName(board);
         // The settings may arrive after the list opened, and a refused choice goes back to the
         // saved one: the list follows the board's saved filter.
         m_watches.watch(
@@ -267,6 +278,8 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyColumn->addWidget(m_emptyText);
+    m_retry = makeRetryButton();
+    emptyColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
@@ -326,6 +339,13 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                               m_create->setAccessibleName(uiText(u"Nouveau workflow"));
                               if (m_filter)
                                   m_filter->setAccessibleName(uiText(u"Filtres"));
+                              QWidget *retry = makeRetryButton();
+                              retry->setVisible(m_retry->isVisibleTo(m_empty));
+                              delete m_empty->layout()->replaceWidget(m_retry, retry);
+                              delete m_retry;
+                              m_retry = retry;
+                              if (m_pager.arguments().pageId)
+                                  showFilterName(*m_pager.arguments().pageId);
                               queue();
                           });
     if (m_services.hub && m_services.authentication)
@@ -366,10 +386,14 @@ void ProcessView::rebuild()
         return;
     }
     if (items.isEmpty()) {
-        m_emptyText->setText(ours && s.status == StatusEnum::error
-                                     ? uiText(u"Données non disponibles")
-                                     : QString());
-        m_emptyText->setVisible(!m_emptyText->text().isEmpty());
+        const bool failed = ours && s.status == StatusEnum::error;
+        m_emptyText->setProperty("failed", failed);
+        m_emptyText->style()->unpolish(m_emptyText);
+        m_emptyText->style()->polish(m_emptyText);
+        m_emptyText->setText(failed ? uiText(u"La liste n'a pas pu être chargée. Vérifiez la "
+                                             u"connexion puis réessayez.")
+                                    : uiText(u"Aucun résultat"));
+        m_retry->setVisible(failed);
         m_stack->setCurrentWidget(m_empty);
         return;
     }
@@ -390,6 +414,35 @@ void ProcessView::rebuild()
     m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
     if (!portrait)
         applyWidths();
+}
+
+QWidget *ProcessView::makeRetryButton()
+{
+    BaseButton::Params retry;
+    retry.label = uiText(u"Réessayer");
+    retry.width = processListLook().retryWidth;
+    retry.onPressed = [this] {
+        m_pager.refresh();
+    };
+    auto *button = new BaseButton(retry);
+    button->setObjectName(QString::fromLatin1(kProcessRetryName));
+    return button;
+}
+
+void ProcessView::showFilterName(qint64 board)
+{
+    if (!m_filterName || !m_services.filter)
+        return;
+    const UserSettingBloc &settings = m_services.filter->settings;
+    const std::optional<ProcessFilterGroup> group
+            = isActiveFilterId(selectSavedFilterId(settings, board))
+            ? savedFilterGroup(settings.state().data, board)
+            : std::nullopt;
+    m_filterName->setText(group ? group->libelle : QString());
+    m_filterName->setToolTip(group ? uiText(u"Filtre appliqué") + QStringLiteral(" : ")
+                                             + group->libelle
+                                   : QString());
+    m_filterName->setVisible(group && !group->libelle.isEmpty());
 }
 
 void ProcessView::applyWidths()

@@ -102,6 +102,10 @@ public:
     QToolButton *createButton() const { return m_create; }
     // Null without filter services or a board.
     ProcessFilterAction *filterButton() const { return m_filter; }
+    // The active filter group's name (hidden without one), and the list error's retry button.
+    QToolButton *filterName() const { return m_filterName; }
+    QWidget *retryButton() const { return m_retry; }
+    QLabel *emptyText() const { return m_emptyText; }
     // The page shown: 0 progress, 1 cards, 2 table, 3 empty.
     int shownPage() const;
     // Opens the process the row shows.
@@ -123,6 +127,8 @@ private:
     void rebuild();
     void refreshCreate();
     void applyWidths();
+    void showFilterName(qint64 board);
+    QWidget *makeRetryButton();
     void scrolled(int value, int maximum);
     void open(const Process &process);
     // The PDF column at the view's point, when the row there has files: opens them and says so.
@@ -136,12 +142,14 @@ private:
     SearchInput *m_search;
     QToolButton *m_create;
     ProcessFilterAction *m_filter = nullptr;
+    QToolButton *m_filterName = nullptr;
     QStackedWidget *m_stack;
     Progress *m_progress;
     QListView *m_cards;
     QTableView *m_table;
     QWidget *m_empty;
     QLabel *m_emptyText;
+    QWidget *m_retry;
     QString m_language;
     QPoint m_pressAt;
     // Last: the follows of the holders and the pager end before the members and children go.

@@ -183,6 +183,9 @@ TEST_F(ProcessFilterSheetTest, TheSavedFilterIsKeptAndTheAllGroupClearsIt)
     EXPECT_TRUE(view->filterButton()->isActive());
     EXPECT_EQ(lastListBody(),
               R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"},{"7-etat":"Ouvert"}]})");
+    ASSERT_NE(view->filterName(), nullptr);
+    EXPECT_TRUE(view->filterName()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->filterName()->text(), QStringLiteral("Ouverts")) << "the active group's name";
 
     QTest::mouseClick(view->filterButton(), Qt::LeftButton);
     settle(400);
@@ -198,6 +201,7 @@ TEST_F(ProcessFilterSheetTest, TheSavedFilterIsKeptAndTheAllGroupClearsIt)
     EXPECT_EQ(lastListBody(), R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"}]})")
             << "the sort order once, the pager's own";
     EXPECT_FALSE(view->filterButton()->isActive());
+    EXPECT_FALSE(view->filterName()->isVisibleTo(view.get()));
     EXPECT_EQ(toJson(settings.state().data.value("process_filter")["12"].toList().value(0)["id"]),
               "\"tout\"");
 }
