@@ -2,10 +2,13 @@
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/equipment/equipment_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/process_filter/filter_query.h"
 #include "blocs/process_filter/filter_values.h"
+#include "blocs/user/user_bloc.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
 #include "components/sheets/bottom_sheet.h"
@@ -60,14 +63,103 @@ QScrollArea *scrolling(QWidget *inner)
     return area;
 }
 
+// The client company's own departments under `parent`, keyed by `prefix` and the id.
+QList<Node> filterDepartmentNodes(const QList<Service> &departments, std::optional<qint64> parent,
+                                  const QString &prefix, QSet<qint64> &seen)
+{
+    QList<Node> out;
+    for (const Service &s : departments) {
+        if (s.createdForEeByClient || s.parentId != parent || seen.contains(s.id))
+            continue;
+        seen.insert(s.id);
+        Node node;
+        node.key = prefix + QString::number(s.id);
+        node.label = s.libelle;
+        node.expanded = s.expanded.value_or(false);
+        node.children = filterDepartmentNodes(departments, s.id, prefix, seen);
+        out.append(std::move(node));
+    }
+    return out;
+}
+
+QList<Node> filterDepartmentTree(const ServiceBloc *departments, const QString &prefix)
+{
+    QSet<qint64> seen;
+    return departments
+            ? filterDepartmentNodes(departments->state().data, std::nullopt, prefix, seen)
+            : QList<Node>{};
+}
+
+QList<Node> filterProviderNodes(const ProviderBloc *providers, const QString &prefix)
+{
+    QList<Node> out;
+    if (!providers)
+        return out;
+    for (const Provider &p : providers->state().data) {
+        Node node;
+        node.key = prefix + QString::number(p.id);
+        node.label = p.libelle;
+        out.append(std::move(node));
+    }
+    return out;
+}
+
+QList<Node> filterUserNodes(const UserBloc *users)
+{
+    QList<Node> out;
+    if (!users)
+        return out;
+    for (const User &u : users->state().data) {
+        Node node;
+        node.key = QString::number(u.id);
+        node.label = (u.prenom + QLatin1Char(' ') + u.nom).trimmed();
+        out.append(std::move(node));
+    }
+    return out;
+}
+
+// A list picker's keys as the ids they stand for: one id, a list of ids, or nothing.
+Value filterIdsOf(const Value &reported)
+{
+    const auto id = [](const Value &key) {
+        bool ok = false;
+        const qint64 n = key.textForm().toLongLong(&ok);
+        return ok ? Value(n) : Value();
+    };
+    if (reported.isList()) {
+        ValueList out;
+        for (const Value &key : reported.toList())
+            if (const Value n = id(key); !n.isNull())
+                out.append(n);
+        return out;
+    }
+    return reported.isNull() ? Value() : id(reported);
+}
+
+// The kit's tree picker over the nodes, or its empty picture without any.
+QWidget *treeOrNone(const QList<Node> &nodes, bool multiple,
+                    std::function<void(const Value &)> onValue)
+{
+    if (nodes.isEmpty())
+        return new NoneItem;
+    TreePicker::Options options;
+    options.isMultiple = multiple;
+    options.onChanged = std::move(onValue);
+    return new TreePicker(nodes, Value(), std::move(options), currentTheme());
+}
+
 } // namespace
 
 ProcessFilterServices ProcessFilterServices::from(Registry &registry)
 {
-    return ProcessFilterServices{registry.get<FilterBloc>(), registry.get<UserSettingBloc>(),
-                                 registry.get<PermissionBloc>(),
-                                 registry.peek<AuthenticationBloc>(),
-                                 registry.peek<EquipmentBloc>()};
+    ProcessFilterServices services{registry.get<FilterBloc>(), registry.get<UserSettingBloc>(),
+                                   registry.get<PermissionBloc>(),
+                                   registry.peek<AuthenticationBloc>(),
+                                   registry.peek<EquipmentBloc>()};
+    services.providers = registry.peek<ProviderBloc>();
+    services.departments = registry.peek<ServiceBloc>();
+    services.users = registry.peek<UserBloc>();
+    return services;
 }
 
 // ---- the group list ----
@@ -169,7 +261,7 @@ void ChoiceOptionSelector::choose(int index)
 }
 
 ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup &group,
-                                                       const EquipmentBloc *equipment,
+                                                       const FilterValueSources &sources,
                                                        std::function<void(const Value &)> onValue,
                                                        QWidget *parent)
     : QWidget(parent)
@@ -200,24 +292,34 @@ ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup 
         m_picker = new ChoiceOptionSelector(filterValueOptions(group.control), onValue);
         break;
     case FilterValuePicker::equipment: {
-        const QList<Equipment> items = equipment ? equipment->state().data : QList<Equipment>{};
-        const QList<Node> nodes = equipment::buildTree(items, currentTheme());
-        if (nodes.isEmpty()) {
-            m_picker = new NoneItem;
-            break;
-        }
-        TreePicker::Options options;
-        options.isMultiple = multiple;
-        options.onChanged = onValue;
-        m_picker = new TreePicker(nodes, Value(), std::move(options), currentTheme());
+        const QList<Equipment> items
+                = sources.equipment ? sources.equipment->state().data : QList<Equipment>{};
+        m_picker = treeOrNone(equipment::buildTree(items, currentTheme()), multiple, onValue);
         break;
     }
-    case FilterValuePicker::providerService:
+    case FilterValuePicker::providerService: {
+        QList<Node> nodes = filterProviderNodes(sources.providers, QStringLiteral("prestataire_"));
+        nodes += filterDepartmentTree(sources.departments, QStringLiteral("service_"));
+        m_picker = treeOrNone(nodes, multiple, [onValue](const Value &reported) {
+            onValue(providerServiceValue(reported));
+        });
+        break;
+    }
     case FilterValuePicker::provider:
+        m_picker = treeOrNone(filterProviderNodes(sources.providers, QString()), multiple,
+                              [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
+        break;
     case FilterValuePicker::service:
+        m_picker = treeOrNone(
+                filterDepartmentTree(sources.departments, QString()), multiple,
+                [onValue](const Value &reported) { onValue(serviceSelectorValue(reported)); });
+        break;
     case FilterValuePicker::user:
+        m_picker = treeOrNone(filterUserNodes(sources.users), multiple,
+                              [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
+        break;
     case FilterValuePicker::article:
-        // Their reference lists are not held by this build: the kit's empty picture.
+        // No holder of this build keeps the articles: the kit's empty picture.
         m_picker = new NoneItem;
         break;
     }
@@ -290,7 +392,7 @@ void ProcessFilterAction::choose(const ProcessFilterGroup &group)
         return;
     }
     auto kept = std::make_shared<Value>();
-    auto *content = new ProcessFilterWorkflowValue(group, m_services.equipment,
+    auto *content = new ProcessFilterWorkflowValue(group, m_services.sources(),
                                                    [kept](const Value &value) { *kept = value; });
     QWidget *over = m_sheet ? static_cast<QWidget *>(m_sheet->content()) : this;
     sizeSheet(*content, *this);

@@ -24,8 +24,20 @@ class BottomSheet;
 class EquipmentBloc;
 class FilterBloc;
 class PermissionBloc;
+class ProviderBloc;
 class Registry;
+class ServiceBloc;
+class UserBloc;
 class UserSettingBloc;
+
+// The reference lists the value pickers show; a list without its holder shows empty.
+struct FilterValueSources
+{
+    const EquipmentBloc *equipment = nullptr;
+    const ProviderBloc *providers = nullptr;
+    const ServiceBloc *departments = nullptr;
+    const UserBloc *users = nullptr;
+};
 
 struct ProcessFilterServices
 {
@@ -36,7 +48,12 @@ struct ProcessFilterServices
     const AuthenticationBloc *authentication = nullptr;
     // The equipment picker's list; without it that picker is empty.
     const EquipmentBloc *equipment = nullptr;
+    // The contractors, departments and people pickers' lists.
+    const ProviderBloc *providers = nullptr;
+    const ServiceBloc *departments = nullptr;
+    const UserBloc *users = nullptr;
 
+    FilterValueSources sources() const { return {equipment, providers, departments, users}; }
     static ProcessFilterServices from(Registry &registry);
 };
 
@@ -73,7 +90,7 @@ class ProcessFilterWorkflowValue final : public QWidget
     Q_OBJECT
 
 public:
-    ProcessFilterWorkflowValue(const ProcessFilterGroup &group, const EquipmentBloc *equipment,
+    ProcessFilterWorkflowValue(const ProcessFilterGroup &group, const FilterValueSources &sources,
                                std::function<void(const Value &)> onValue,
                                QWidget *parent = nullptr);
 

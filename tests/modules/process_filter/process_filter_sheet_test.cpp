@@ -1,9 +1,12 @@
 #include "modules/process_filter/process_filter_sheet.h"
 
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/user/user_bloc.h"
 #include "components/sheets/bottom_sheet.h"
 #include "config/api_client.h"
 #include "core/async.h"
@@ -12,12 +15,15 @@
 #include "models/access/permission_rules.h"
 #include "modules/process_list/process_list_view.h"
 #include "repositories/filter_repository.h"
+#include "repositories/organisation_repositories.h"
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
+#include "repositories/user_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -274,6 +280,78 @@ TEST_F(ProcessFilterSheetTest, SettingsArrivingLateApplyTheSavedFilterAndARefuse
     EXPECT_TRUE(notify.snackBarTexts().last().contains(u"pas été enregistré"))
             << notify.snackBarTexts().last().toStdString();
     EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+}
+
+TEST_F(ProcessFilterSheetTest, TheValuePickersShowTheHeldListsAndReportTheirIds)
+{
+    ProviderRepository providerRepository{client};
+    ServiceRepository serviceRepository{client};
+    UserRepository userRepository{client};
+    ProviderBox providerBox{*store};
+    ServiceBox serviceBox{*store};
+    UserBox userBox{*store};
+    Settable<ProviderBloc> providers{providerRepository, providerBox};
+    Settable<ServiceBloc> departments{serviceRepository, serviceBox};
+    Settable<UserBloc> users{userRepository, userBox};
+    ProviderState providerState;
+    providerState.data = {Provider::fromJson(jsonObject(R"({"id": 4, "libelle": "Forgerand"})"))};
+    providers.emitState(providerState);
+    ServiceState serviceState;
+    serviceState.data = {Service::fromJson(jsonObject(R"({"id": 8, "libelle": "Maintenance"})")),
+                         Service::fromJson(jsonObject(R"({"id": 9, "libelle": "Chez un prestataire",
+                                             "created_for_ee_by_client": 4})"))};
+    departments.emitState(serviceState);
+    UserState userState;
+    userState.data
+            = {User::fromJson(jsonObject(R"({"id": 12, "nom": "Benali", "prenom": "Karim"})"))};
+    users.emitState(userState);
+    const FilterValueSources sources{nullptr, &providers, &departments, &users};
+
+    struct Case
+    {
+        const char *type;
+        const char *config;
+        QStringList keys; // the rows shown
+        QString tapped;
+        const char *reported;
+    };
+    const QList<Case> cases = {
+            {"prestataire_simple_picker",
+             R"({"entreprises": true, "services": true})",
+             {"prestataire_4", "service_8"},
+             "service_8",
+             R"({"companyId":[],"serviceId":[{"id":8}]})"},
+            {"prestataire_simple_picker", R"({"entreprises": true})", {"4"}, "4", "4"},
+            {"service_picker", "{}", {"8"}, "8", R"([{"id":"8"}])"},
+            {"my_company_employee_simple_picker", "{}", {"12"}, "12", "12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        ProcessFilterGroup group;
+        group.type = QStringLiteral("Workflow");
+        group.control = Metric::fromJson(
+                jsonObject(QStringLiteral(R"({"id": 70, "type": "%1", "config": %2})")
+                                   .arg(QLatin1String(c.type), QLatin1String(c.config))
+                                   .toUtf8()
+                                   .constData()));
+        Value reported;
+        ProcessFilterWorkflowValue sheet(group, sources,
+                                         [&reported](const Value &v) { reported = v; });
+        sheet.resize(390, 600);
+        sheet.show();
+        QStringList keys;
+        QWidget *tapped = nullptr;
+        for (QWidget *w : sheet.findChildren<QWidget *>(QStringLiteral("treeRow"))) {
+            const QString key = w->property("nodeKey").toString();
+            keys.append(key);
+            if (key == c.tapped)
+                tapped = w->findChild<QWidget *>(QStringLiteral("treeLabel"));
+        }
+        EXPECT_EQ(keys, c.keys);
+        ASSERT_NE(tapped, nullptr);
+        QTest::mouseClick(tapped, Qt::LeftButton, {}, QPoint(5, tapped->height() / 2));
+        EXPECT_EQ(toJson(reported), QByteArray(c.reported));
+    }
 }
 
 } // namespace tarvik::testing
