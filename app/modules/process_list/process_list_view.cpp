@@ -272,7 +272,8 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    emptyColumn->addWidget(new NoneItem, 0, Qt::AlignHCenter);
+    m_nothing = new NoneItem;
+    emptyColumn->addWidget(m_nothing, 0, Qt::AlignHCenter);
     m_emptyText = new QLabel;
     m_emptyText->setObjectName(QStringLiteral("processListError"));
     m_emptyText->setAlignment(Qt::AlignCenter);
@@ -394,6 +395,8 @@ void ProcessView::rebuild()
                                              u"connexion puis réessayez.")
                                     : uiText(u"Aucun résultat"));
         m_retry->setVisible(failed);
+        // The magnifier stands for an empty result, not for a failure.
+        m_nothing->setVisible(!failed);
         m_stack->setCurrentWidget(m_empty);
         return;
     }

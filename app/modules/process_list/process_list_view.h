@@ -148,6 +148,7 @@ private:
     QListView *m_cards;
     QTableView *m_table;
     QWidget *m_empty;
+    QWidget *m_nothing;
     QLabel *m_emptyText;
     QWidget *m_retry;
     QString m_language;
