@@ -3,6 +3,8 @@
 #include "gallery.h"
 
 #include "blocs/menu/menu_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
 #include "components/sheets/action_sheet.h"
@@ -16,9 +18,11 @@
 #include "modules/process_filter/process_action_sheet.h"
 #include "modules/process_filter/process_filter_sheet.h"
 #include "repositories/filter_repository.h"
+#include "repositories/organisation_repositories.h"
 #include "repositories/permission_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "storages/access_boxes.h"
+#include "storages/organisation_boxes.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -43,6 +47,16 @@ struct ShownPermission : PermissionBloc
     using PermissionBloc::emitState;
     using PermissionBloc::PermissionBloc;
 };
+struct ShownProviders : ProviderBloc
+{
+    using ProviderBloc::emitState;
+    using ProviderBloc::ProviderBloc;
+};
+struct ShownDepartments : ServiceBloc
+{
+    using ServiceBloc::emitState;
+    using ServiceBloc::ServiceBloc;
+};
 
 const char *const kGroups = R"([
   {"id": 3, "libelle": "Permis ouverts", "tableau": 4},
@@ -51,7 +65,12 @@ const char *const kGroups = R"([
    "control": {"id": 4002, "type": "radio_field",
                "config": {"options": ["Atelier nord", "Magasin central", "Chaufferie"]}},
    "value": [{"id": 1, "name": "Zone", "workflowId": 4, "key": "4002", "type": "Workflow",
-              "value": "zone"}]}])";
+              "value": "zone"}]},
+  {"id": 6, "libelle": "Par intervenant", "tableau": 4, "type": "Workflow",
+   "control": {"id": 4005, "type": "prestataire_multiple_picker",
+               "config": {"entreprises": true, "services": true, "multipleSelection": true}},
+   "value": [{"id": 2, "name": "Intervenant", "workflowId": 4, "key": "4005",
+              "type": "Workflow", "value": "intervenant"}]}])";
 
 // Every network call fails at once: the shots show held states only.
 struct Filters
@@ -63,6 +82,10 @@ struct Filters
     ShownFilters filters{filterRepository};
     ShownSettings settings{settingRepository};
     ShownPermission permissions{permissionRepository, PermissionBox::instance()};
+    ProviderRepository providerRepository{client};
+    ServiceRepository serviceRepository{client};
+    ShownProviders providers{providerRepository, ProviderBox::instance()};
+    ShownDepartments departments{serviceRepository, ServiceBox::instance()};
 
     Filters()
     {
@@ -88,9 +111,28 @@ struct Filters
         all.canRead = all.allowMobileAccess = true;
         permissions.emitState(
                 PermissionState{PermissionMap{{kOwnerPermissionKey, all}}, StatusEnum::success});
+        ProviderState held;
+        for (const char *name : {"Techniserv Sud", "Rhône Levage"})
+            held.data.append(Provider::fromJson(
+                    ValueMap{{"id", Value(qint64(held.data.size() + 1))}, {"libelle", name}}));
+        held.status = StatusEnum::success;
+        providers.emitState(held);
+        ServiceState own;
+        own.data = {Service::fromJson(ValueMap{{"id", 10}, {"libelle", "Maintenance"}}),
+                    Service::fromJson(
+                            ValueMap{{"id", 11}, {"libelle", "Électricité"}, {"parentId", 10}}),
+                    Service::fromJson(ValueMap{{"id", 12}, {"libelle", "Production"}})};
+        own.status = StatusEnum::success;
+        departments.emitState(own);
     }
 
-    ProcessFilterServices services() { return {filters, settings, permissions, nullptr, nullptr}; }
+    ProcessFilterServices services()
+    {
+        ProcessFilterServices out{filters, settings, permissions, nullptr, nullptr};
+        out.providers = &providers;
+        out.departments = &departments;
+        return out;
+    }
 };
 
 QWidget *buttonPage(ProcessFilterAction *&button, Filters &f)
@@ -127,6 +169,19 @@ bool filterSheets(Shot &shot)
     button->choose(byZone);
     Shot::settle(400);
     ok &= shot.capture(QStringLiteral("process-filter-value-sheet"));
+    if (BottomSheet *values = button->valueSheet())
+        values->close();
+    Shot::settle(400);
+    button->openBottomSheet();
+    f.filters.emitState(f.filters.state());
+    Shot::settle(400);
+    ProcessFilterGroup byWorker;
+    for (const ProcessFilterGroup &g : f.filters.state().data)
+        if (g.id == Value(6))
+            byWorker = g;
+    button->choose(byWorker);
+    Shot::settle(400);
+    ok &= shot.capture(QStringLiteral("process-filter-value-contractors"));
     if (BottomSheet *values = button->valueSheet())
         values->close();
     Shot::settle(400);
