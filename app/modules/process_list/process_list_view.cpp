@@ -227,7 +227,11 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
         m_watches.watch(
                 m_services.filter->settings,
                 [](const UserSettingState &s) { return s.refusedFilterChoices; },
-                [this](int, int) {
+                [this, board](int, int) {
+                    // A first choice refused changes no saved one: the list goes back by hand.
+                    m_pager.setFilterQueries(withoutSortEntry(
+                            selectDefaultFilterQuery(m_services.filter->settings, board)
+                                    .value_or(ValueList{})));
                     m_services.notify.showSnackBar(
                             uiText(u"Le filtre choisi n'a pas été enregistré : le filtre "
                                    u"précédent reste appliqué."),

@@ -282,6 +282,21 @@ TEST_F(ProcessFilterSheetTest, SettingsArrivingLateApplyTheSavedFilterAndARefuse
     EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
 }
 
+TEST_F(ProcessFilterSheetTest, AFirstChoiceTheServerRefusesLeavesTheListUnfiltered)
+{
+    loadSettings("{}");
+    open();
+    server.route("POST", "/api/utilisateur/save_setting", FakeAnswer::json(QByteArray("{}"), 403));
+    view->filterButton()->openBottomSheet();
+    settle(400);
+    ASSERT_NE(row("Ouverts"), nullptr);
+    QTest::mouseClick(row("Ouverts"), Qt::LeftButton);
+    settle(400);
+    EXPECT_FALSE(view->filterButton()->isActive());
+    EXPECT_EQ(lastListBody(), R"({"filterQueries":[{"tabcol-lastModifyAt":"order_desc"}]})");
+    EXPECT_EQ(notify.last() ? notify.last()->kind : NoticeKind::Success, NoticeKind::Error);
+}
+
 TEST_F(ProcessFilterSheetTest, TheValuePickersShowTheHeldListsAndReportTheirIds)
 {
     ProviderRepository providerRepository{client};
