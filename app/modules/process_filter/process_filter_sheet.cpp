@@ -264,7 +264,9 @@ ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup 
                                                        const FilterValueSources &sources,
                                                        std::function<void(const Value &)> onValue,
                                                        QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_sources(sources), m_kind(filterValuePickerOf(group.control)),
+      m_multiple(filterValueIsMultiple(group.controlJson)),
+      m_options(filterValueOptions(group.control)), m_onValue(std::move(onValue))
 {
     setProperty("kind", QStringLiteral("filterSheet"));
     setLookStyle(*this, &processFilterStyle);
@@ -284,49 +286,90 @@ ProcessFilterWorkflowValue::ProcessFilterWorkflowValue(const ProcessFilterGroup 
     });
     column->addWidget(m_back, 0, Qt::AlignLeading);
 
-    const bool multiple = filterValueIsMultiple(group.controlJson);
-    switch (filterValuePickerOf(group.control)) {
-    case FilterValuePicker::none:
-        break;
-    case FilterValuePicker::choice:
-        m_picker = new ChoiceOptionSelector(filterValueOptions(group.control), onValue);
-        break;
-    case FilterValuePicker::equipment: {
-        const QList<Equipment> items
-                = sources.equipment ? sources.equipment->state().data : QList<Equipment>{};
-        m_picker = treeOrNone(equipment::buildTree(items, currentTheme()), multiple, onValue);
-        break;
-    }
-    case FilterValuePicker::providerService: {
-        QList<Node> nodes = filterProviderNodes(sources.providers, QStringLiteral("prestataire_"));
-        nodes += filterDepartmentTree(sources.departments, QStringLiteral("service_"));
-        m_picker = treeOrNone(nodes, multiple, [onValue](const Value &reported) {
-            onValue(providerServiceValue(reported));
-        });
-        break;
-    }
-    case FilterValuePicker::provider:
-        m_picker = treeOrNone(filterProviderNodes(sources.providers, QString()), multiple,
-                              [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
-        break;
-    case FilterValuePicker::service:
-        m_picker = treeOrNone(
-                filterDepartmentTree(sources.departments, QString()), multiple,
-                [onValue](const Value &reported) { onValue(serviceSelectorValue(reported)); });
-        break;
-    case FilterValuePicker::user:
-        m_picker = treeOrNone(filterUserNodes(sources.users), multiple,
-                              [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
-        break;
-    case FilterValuePicker::article:
-        // No holder of this build keeps the articles: the kit's empty picture.
-        m_picker = new NoneItem;
-        break;
-    }
+    m_column = column;
+    m_picker = makePicker();
     if (m_picker)
         column->addWidget(m_picker, 1);
     else
         column->addStretch();
+    // The lists may arrive while the sheet is open: the picker follows its holder.
+    const std::function<void()> queue = oncePerTurn(this, [this] { refreshPicker(); });
+    switch (m_kind) {
+    case FilterValuePicker::equipment:
+        if (m_sources.equipment)
+            m_watches.watch(
+                    *m_sources.equipment, [](const EquipmentState &st) { return st.data; },
+                    [queue](const QList<Equipment> &, const QList<Equipment> &) { queue(); });
+        break;
+    case FilterValuePicker::providerService:
+    case FilterValuePicker::provider:
+    case FilterValuePicker::service:
+        if (m_sources.providers && m_kind != FilterValuePicker::service)
+            m_watches.watch(
+                    *m_sources.providers, [](const ProviderState &st) { return st.data; },
+                    [queue](const QList<Provider> &, const QList<Provider> &) { queue(); });
+        if (m_sources.departments && m_kind != FilterValuePicker::provider)
+            m_watches.watch(
+                    *m_sources.departments, [](const ServiceState &st) { return st.data; },
+                    [queue](const QList<Service> &, const QList<Service> &) { queue(); });
+        break;
+    case FilterValuePicker::user:
+        if (m_sources.users)
+            m_watches.watch(
+                    *m_sources.users, [](const UserState &st) { return st.data; },
+                    [queue](const QList<User> &, const QList<User> &) { queue(); });
+        break;
+    default:
+        break;
+    }
+}
+
+QWidget *ProcessFilterWorkflowValue::makePicker() const
+{
+    const std::function<void(const Value &)> &onValue = m_onValue;
+    switch (m_kind) {
+    case FilterValuePicker::none:
+        return nullptr;
+    case FilterValuePicker::choice:
+        return new ChoiceOptionSelector(m_options, onValue);
+    case FilterValuePicker::equipment: {
+        const QList<Equipment> items
+                = m_sources.equipment ? m_sources.equipment->state().data : QList<Equipment>{};
+        return treeOrNone(equipment::buildTree(items, currentTheme()), m_multiple, onValue);
+    }
+    case FilterValuePicker::providerService: {
+        QList<Node> nodes
+                = filterProviderNodes(m_sources.providers, QStringLiteral("prestataire_"));
+        nodes += filterDepartmentTree(m_sources.departments, QStringLiteral("service_"));
+        return treeOrNone(nodes, m_multiple, [onValue](const Value &reported) {
+            onValue(providerServiceValue(reported));
+        });
+    }
+    case FilterValuePicker::provider:
+        return treeOrNone(filterProviderNodes(m_sources.providers, QString()), m_multiple,
+                          [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
+    case FilterValuePicker::service:
+        return treeOrNone(
+                filterDepartmentTree(m_sources.departments, QString()), m_multiple,
+                [onValue](const Value &reported) { onValue(serviceSelectorValue(reported)); });
+    case FilterValuePicker::user:
+        return treeOrNone(filterUserNodes(m_sources.users), m_multiple,
+                          [onValue](const Value &reported) { onValue(filterIdsOf(reported)); });
+    case FilterValuePicker::article:
+        // No holder of this build keeps the articles: the kit's empty picture.
+        return new NoneItem;
+    }
+    return nullptr;
+}
+
+void ProcessFilterWorkflowValue::refreshPicker()
+{
+    QWidget *picker = makePicker();
+    if (!picker || !m_picker)
+        return;
+    delete m_column->replaceWidget(m_picker, picker);
+    m_picker->deleteLater();
+    m_picker = picker;
 }
 
 // ---- the button ----

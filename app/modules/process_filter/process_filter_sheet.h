@@ -4,6 +4,7 @@
 // and the value sheet a "Workflow" group asks first. Choosing a group saves it as the user's
 // choice for the board and hands the list its filter queries.
 
+#include "blocs/process_filter/filter_values.h"
 #include "core/watch.h"
 #include "models/process/tableau.h"
 #include "platform/subscription.h"
@@ -99,8 +100,19 @@ public:
     QWidget *picker() const { return m_picker; }
 
 private:
+    QWidget *makePicker() const;
+    void refreshPicker();
+
+    FilterValueSources m_sources;
+    FilterValuePicker m_kind;
+    bool m_multiple;
+    QStringList m_options;
+    std::function<void(const Value &)> m_onValue;
     QToolButton *m_back;
+    QVBoxLayout *m_column = nullptr;
     QWidget *m_picker = nullptr;
+    // Last: the follows of the lists end before the picker goes.
+    WatchScope m_watches{this};
 };
 
 // The options of a choice element, one row each; a tap chooses the option and reports it.

@@ -7,7 +7,9 @@
 #include "blocs/process_filter/filter_bloc.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/shared/placeholders.h"
 #include "components/sheets/bottom_sheet.h"
+#include "components/tree/tree_picker.h"
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -367,6 +369,25 @@ TEST_F(ProcessFilterSheetTest, TheValuePickersShowTheHeldListsAndReportTheirIds)
         QTest::mouseClick(tapped, Qt::LeftButton, {}, QPoint(5, tapped->height() / 2));
         EXPECT_EQ(toJson(reported), QByteArray(c.reported));
     }
+}
+
+TEST_F(ProcessFilterSheetTest, AValuePickerOpenBeforeItsListArrivesShowsItOnceIn)
+{
+    UserRepository userRepository{client};
+    UserBox userBox{*store};
+    Settable<UserBloc> users{userRepository, userBox};
+    ProcessFilterGroup group;
+    group.type = QStringLiteral("Workflow");
+    group.control = Metric::fromJson(
+            jsonObject(R"({"id": 70, "type": "my_company_employee_simple_picker"})"));
+    ProcessFilterWorkflowValue sheet(group, FilterValueSources{nullptr, nullptr, nullptr, &users},
+                                     [](const Value &) {});
+    EXPECT_NE(qobject_cast<NoneItem *>(sheet.picker()), nullptr);
+    UserState held;
+    held.data = {User::fromJson(jsonObject(R"({"id": 12, "nom": "Benali", "prenom": "Karim"})"))};
+    users.emitState(held);
+    QCoreApplication::processEvents();
+    EXPECT_NE(qobject_cast<TreePicker *>(sheet.picker()), nullptr);
 }
 
 } // namespace tarvik::testing
