@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -524,7 +525,7 @@ TEST_F(ProcessListViewTest, ALandscapeWindowShowsTheTable)
 
 TEST_F(ProcessListViewTest, ALanguageChosenWhileTheBoardIsShownReachesItsTexts)
 {
-    server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 3)));
+    server.route("POST", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 500));
     TranslationService service{sourcePath(u"assets"), QStringLiteral("fr")};
     setCurrentTranslations(&service);
     const std::unique_ptr<void, void (*)(void *)> restore(
@@ -534,10 +535,31 @@ TEST_F(ProcessListViewTest, ALanguageChosenWhileTheBoardIsShownReachesItsTexts)
     auto *field = view->findChild<QLineEdit *>();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Rechercher"));
+    // A window shown during the switch would take the focus from the screen on top.
+    struct WindowsShown : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (event->type() == QEvent::Show && w && w->isWindow())
+                ++count;
+            return false;
+        }
+    } windows;
+    qApp->installEventFilter(&windows);
     service.setLanguage(QStringLiteral("ar"));
     settle();
+    qApp->removeEventFilter(&windows);
+    EXPECT_EQ(windows.count, 0);
     EXPECT_EQ(field->placeholderText(), service.tr(QStringLiteral("Rechercher")));
     EXPECT_NE(field->placeholderText(), QStringLiteral("Rechercher"));
+    // The failed load's retry button speaks the new language, in its place on the screen.
+    auto *retry = qobject_cast<QPushButton *>(view->retryButton());
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->window(), view.get()) << "not a window of its own";
+    EXPECT_TRUE(retry->isVisibleTo(view.get()));
+    EXPECT_EQ(retry->text(), service.tr(QStringLiteral("Réessayer")));
 }
 
 TEST_F(ProcessListViewTest, AnEmptyBoardSaysSoAndAFailedLoadOffersToTryAgain)

@@ -344,9 +344,12 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
                               m_create->setAccessibleName(uiText(u"Nouveau workflow"));
                               if (m_filter)
                                   m_filter->setAccessibleName(uiText(u"Filtres"));
+                              // Into the layout first: a button shown without a parent
+                              // would open a window of its own.
                               QWidget *retry = makeRetryButton();
-                              retry->setVisible(m_retry->isVisibleTo(m_empty));
+                              const bool shown = m_retry->isVisibleTo(m_empty);
                               delete m_empty->layout()->replaceWidget(m_retry, retry);
+                              retry->setVisible(shown);
                               delete m_retry;
                               m_retry = retry;
                               if (m_pager.arguments().pageId)
