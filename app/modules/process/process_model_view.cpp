@@ -219,6 +219,8 @@ void ProviderServiceTabs::rebuildBodies()
         inputs.elements = m_formElements;
         inputs.values = tabValues(rawData, m_container, tab.id);
         inputs.tabId = tab.id;
+        if (m_container)
+            inputs.valuePath = {QString::number(m_container->id), tab.id};
         // Without a container the engine keeps nothing typed on a tab.
         inputs.lock = tab.isValid || !m_container;
         m_bodies->addWidget(scrolled(new ProcessFormView(m_services, std::move(inputs)), this));

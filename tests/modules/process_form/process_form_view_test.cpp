@@ -1,6 +1,7 @@
 // The process form over the real form engine and the fake company server: the views it builds,
 // what they report, and the values that reach the server.
 
+#include "blocs/process_list/process_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
@@ -12,6 +13,8 @@
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
 #include "modules/process_form/signature_views.h"
+#include "services/process/data_utils.h"
+#include "storages/process_boxes.h"
 #include "support/form_fixture.h"
 #include "support/test_paths.h"
 
@@ -399,4 +402,70 @@ TEST_F(ProcessFormViewTest, FilledElementsReachTheServerThroughTheEngine)
     EXPECT_EQ(sent.value("10"), Value("05/01/24"));
     EXPECT_EQ(sent.value("11"), Value("09:05"));
     EXPECT_EQ(sent.value("12"), Value(true));
+}
+
+namespace {
+
+// Element 15 shows element 8 through a pointer; 50 holds the tabs' values of a multi-tab step.
+ProcessJson pointerProcess()
+{
+    ProcessJson process(701, "Pointeur");
+    process.model(3, "Contrôle")
+            .authority(5, 40)
+            .withJson("references", R"([{"id": 8, "nom": "Équipement", "dataType": "short_text"}])")
+            .rawData(R"({"8": "Pompe A", "50": {"p7": {"8": "Pompe T"}}})");
+    process.step(40, "Relevés")
+            .element(8, "Équipement", "short_text")
+            .element(15, "Rappel", "pointer_field", R"({"targetId": 8, "isEditable": true})");
+    return process;
+}
+
+} // namespace
+
+TEST_F(ProcessFormViewTest, APointerElementShowsItsTargetAndWritesThroughToTheEngineAndTheBoards)
+{
+    pointerProcess().serve(server);
+    load(701);
+    ASSERT_TRUE(state().process);
+    ProcessBloc boards(processes, boxes.get<ProcessBox>(), clock);
+    boards.add(ProcessPutEvent{{*state().process}});
+    runSync(boards.idle());
+    ASSERT_EQ(boards.state().data.size(), 1);
+
+    struct Case
+    {
+        const char *name;
+        ProcessFormInputs inputs;
+        const char *key;
+        DataPath written; // where the target's new value lands
+        const char *shown;
+    };
+    const QList<Case> cases{
+            {"on the step", {}, "15-8", {"8"}, "Pompe A"},
+            {"on a tab",
+             {.values = ValueMap{}, .tabId = QStringLiteral("p7"), .valuePath = {"50", "p7"}},
+             "p7-15-8",
+             {"50", "p7", "8"},
+             "Pompe T"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessFormServices services = formServices();
+        services.processes = &boards;
+        ProcessFormInputs inputs = c.inputs;
+        inputs.elements = state().metrics;
+        FormFixture::open(services, kPhoneForm, inputs);
+        ShortTextView *pointer = view<ShortTextView>(c.key);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_EQ(pointer->input()->text(), QString::fromUtf8(c.shown));
+
+        form->changeValue(15, Value("Pompe B"));
+        settle();
+        runSync(boards.idle());
+        EXPECT_EQ(DataUtils::get(state().rawData, c.written), Value("Pompe B"));
+        ASSERT_EQ(boards.state().data.size(), 1);
+        EXPECT_EQ(DataUtils::get(boards.state().data.first().rawData, c.written), Value("Pompe B"))
+                << "the boards hear of it";
+        form.reset();
+    }
 }
