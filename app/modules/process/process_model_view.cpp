@@ -15,6 +15,7 @@
 #include "components/routes/screen_parts.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
+#include "components/shared/tiles.h"
 #include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -31,6 +32,7 @@
 #include "repositories/authentication_repository.h"
 #include "services/hub_subscriber.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -265,7 +267,7 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
                           this)),
-      m_footerServices(std::move(footer))
+      m_closed(new QLabel(this)), m_footerServices(std::move(footer))
 {
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
@@ -277,6 +279,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
     m_banner->setObjectName(QStringLiteral("processOfflineBanner"));
     m_banner->setWordWrap(true);
     m_column->addWidget(m_banner);
+    m_closed->setObjectName(QString::fromLatin1(kStepClosedNoteName));
+    m_closed->setWordWrap(true);
+    m_column->addWidget(m_closed);
+    showClosedNote();
     if (m_connectivity) {
         startDetached(initConnectivityOf(QPointer<ProcessContentView>(this)),
                       "process connectivity");
@@ -296,8 +302,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
     m_watches.watch(
             m_services.engine, [](const ProcessFormulaState &s) { return s.workOnDevice; },
             [this](bool, bool now) { m_kept->setVisible(now); });
-    m_watches.watch(m_services.engine, &bodyOf,
-                    [this](const BodySlice &, const BodySlice &) { rebuild(); });
+    m_watches.watch(m_services.engine, &bodyOf, [this](const BodySlice &, const BodySlice &) {
+        rebuild();
+        showClosedNote();
+    });
     m_watches.watch(m_services.engine, &contentLock, [this](bool, bool) { applyLock(); });
     m_watches.watch(m_services.engine, &showsCaptureProgress,
                     [this](bool, bool) { applyCaptureProgress(); });
@@ -350,6 +358,21 @@ void ProcessContentView::applyLock()
 {
     if (m_form)
         m_form->setLock(contentLock(m_services.engine.state()));
+    showClosedNote();
+}
+
+void ProcessContentView::showClosedNote()
+{
+    const ProcessFormulaState &state = m_services.engine.state();
+    // A multi-tab step locks each tab on its own.
+    const bool closed = state.step && !isMultiTabStep(state.step) && contentLock(state);
+    m_closed->setVisible(closed);
+    if (!closed)
+        return;
+    m_closed->setText(isShownStepValidated(state)
+                              ? uiText(u"Étape non modifiable : elle est déjà validée.")
+                              : uiText(u"Étape non modifiable : une étape précédente n'est pas "
+                                       u"encore validée."));
 }
 
 QList<Metric> ProcessContentView::shownElements() const
@@ -430,7 +453,7 @@ void ProcessContentView::rebuild()
 ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
-      m_column(new QVBoxLayout(this)),
+      m_column(new QVBoxLayout(this)), m_title(new ElidedLabel(QString(), this)),
       m_content(new ProcessContentView(services.form, services.registry, services.connectivity,
                                        this, services.footer()))
 {
@@ -438,8 +461,26 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
     setLookStyle(*this, &processScreenStyle);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    // A strip in the header's colour, so that number, name and steps read as one bar.
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("processTitleBar"));
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    auto *titleRow = new QHBoxLayout(titleBar);
+    const ProcessScreenLook &look = processScreenLook();
+    titleRow->setContentsMargins(look.sidePadding, 0, look.sidePadding, look.titlePadding);
+    m_title->setParent(titleBar);
+    m_title->setObjectName(QString::fromLatin1(kProcessTitleName));
+    titleRow->addWidget(m_title);
+    m_column->addWidget(titleBar);
     m_column->addWidget(m_content, 1);
     ProcessFormulaBloc &engine = m_services.form.engine;
+    m_watches.watch(
+            engine,
+            [](const ProcessFormulaState &s) {
+                return s.process ? processTitle(*s.process) : QString();
+            },
+            [this](const QString &, const QString &now) { showTitle(now); });
+    showTitle(engine.state().process ? processTitle(*engine.state().process) : QString());
     m_watches.watch(
             engine,
             [](const ProcessFormulaState &s) {
@@ -533,6 +574,15 @@ void ProcessStepsView::openChat()
                                              {"title", "Chat"},
                                              // Opened from inside: the menu is there already.
                                              {"flag", true}}));
+}
+
+void ProcessStepsView::showTitle(const QString &title)
+{
+    m_title->setText(title);
+    // The whole line when it is cut.
+    m_title->setToolTip(title);
+    m_title->setAccessibleName(title);
+    m_title->parentWidget()->setVisible(!title.isEmpty());
 }
 
 void ProcessStepsView::rebuildHeader()

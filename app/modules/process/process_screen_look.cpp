@@ -29,6 +29,15 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
     l.tabText = t.textStrong;
     l.finishedTabText = t.textFaint;
     l.tabMark = t.positive;
+    l.actionFill = t.primary;
+    l.onAction = t.onPrimary;
+    l.reasonText = t.textStrong;
+    l.titlePadding = t.spaceS;
+    l.titleFontSize = t.fontM;
+    l.titleFill = t.primary;
+    l.onTitle = t.onPrimary;
+    l.noteFill = t.noticeInfo;
+    l.onNote = t.onNotice;
     return l;
 }
 
@@ -60,6 +69,19 @@ QString processScreenStyle(const ThemeData &theme)
                  .arg(l.tabPadding)
                  .arg(l.tabFontSize)
                  .arg(cssColour(l.tabText));
+    s += QStringLiteral("QWidget#processTitleBar { background: %1; }\n"
+                        "QLabel#processTitle { background: transparent; color: %2; "
+                        "font-size: %3px; font-weight: 600; }\n")
+                 .arg(cssColour(l.titleFill), cssColour(l.onTitle))
+                 .arg(l.titleFontSize);
+    s += QStringLiteral("QLabel#footerReason { color: %1; font-size: %2px; }\n")
+                 .arg(cssColour(l.reasonText))
+                 .arg(l.bannerFontSize);
+    s += QStringLiteral("QLabel#stepClosedNote { background: %1; color: %2; padding: %3px; "
+                        "font-size: %4px; }\n")
+                 .arg(cssColour(l.noteFill), cssColour(l.onNote))
+                 .arg(l.bannerPadding)
+                 .arg(l.bannerFontSize);
     return s;
 }
 

@@ -330,6 +330,7 @@ void SignaturePickerView::press()
     const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !m_button->isEnabled())
         return;
+    m_checking = true;
     services->engine.add(ProcessValidateEvent{true});
     services->engine.add(ProcessAddSignatureMetricIdEvent{m_inputs.metric.id});
 }
@@ -337,7 +338,24 @@ void SignaturePickerView::press()
 void SignaturePickerView::statusChanged(StatusEnum now)
 {
     const ProcessFormServices *services = formServices(m_inputs);
-    if (!services || m_signature.stepLocked || now != StatusEnum::validated)
+    if (!services || now == StatusEnum::loading)
+        return;
+    const bool checked = std::exchange(m_checking, false);
+    if (checked && now == StatusEnum::error) {
+        // The server's own messages are listed by the steps view; a refusal without any (a
+        // missing address, a server fault) would otherwise leave the tap without a word.
+        const std::optional<Value> &errors = services->engine.state().errors;
+        if (!errors || !errors->isList() || errors->toList().isEmpty()) {
+            qCInfo(lcUiProcess) << "The step check before signing element" << m_inputs.metric.id
+                                << "was refused";
+            services->notify.get().showSnackBar(
+                    uiText(u"La signature ne peut pas commencer : le serveur n'a pas accepté la "
+                           u"vérification de l'étape. Réessayez plus tard."),
+                    NoticeKind::Error);
+        }
+        return;
+    }
+    if (m_signature.stepLocked || now != StatusEnum::validated)
         return;
     if (services->engine.state().currentSignatureMetricId != m_inputs.metric.id)
         return;

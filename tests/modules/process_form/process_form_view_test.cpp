@@ -110,7 +110,7 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
               QStringLiteral("Ancienne remarque"));
     EXPECT_EQ(view<NumericValueView>("9")->input()->text(), QStringLiteral("12,75"));
     EXPECT_EQ(view<WorkflowNumberView>("14")->input()->text(), QStringLiteral("1042"));
-    EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N° 1042"));
+    EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N°\u200E 1042"));
     EXPECT_TRUE(view<LabelView>("13")->text()->text().contains(QStringLiteral("<b>tout</b>")));
     EXPECT_EQ(view<LabelView>("13")->text()->textFormat(), Qt::RichText) << "shown formatted";
 }
