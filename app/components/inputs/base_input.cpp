@@ -363,6 +363,22 @@ LineEditor::LineEditor(QWidget *parent)
     setTextMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
+    followLayoutDirection();
+}
+
+void LineEditor::followLayoutDirection()
+{
+    // A line edit aligns by its text's own direction: a Latin value would stick to the left of
+    // an Arabic form. The text starts at the field's start edge, whatever its script.
+    setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                 | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+void LineEditor::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followLayoutDirection();
 }
 
 void LineEditor::setTapOnly(bool tapOnly)

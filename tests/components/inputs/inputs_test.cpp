@@ -236,6 +236,25 @@ TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
     }
 }
 
+TEST_F(InputsTest, ALatinValueOfAOneLineFieldStartsAtTheLayoutsStartEdge)
+{
+    auto *input = add(new BaseInput(BaseInput::Lines::One, nullptr, nullptr));
+    input->setInitialValue(QStringLiteral("P-1042"));
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        QWidget *editor = input->lineEditor();
+        const auto [first, last] = inkColumns(*editor);
+        ASSERT_LE(first, last) << "no text drawn";
+        const int half = editor->width() / 2;
+        if (direction == Qt::RightToLeft)
+            EXPECT_GT(first, half) << "drawn from " << first << " in " << editor->width();
+        else
+            EXPECT_LT(last, half) << "drawn up to " << last << " in " << editor->width();
+    }
+}
+
 TEST_F(InputsTest, EachParagraphOfAFieldReadsInItsScriptAndStartsAtTheLayoutsStartEdge)
 {
     auto *area = add(new InputArea);

@@ -115,13 +115,13 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
     EXPECT_EQ(view<LabelView>("13")->text()->textFormat(), Qt::RichText) << "shown formatted";
 }
 
-// Each element of the demo's form-elements workflow, which holds every type, gets the view its
-// code names: drawn where a step draws it, else the placeholder, as for a view whose feature
-// handed the form no part (the equipment and routine views here).
-TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
+namespace {
+
+// Every element of the demo's form-elements workflow, which holds every type, keyed in order.
+QList<Metric> demoElements()
 {
     QFile file(sourcePath(u"tools/fake-server/demo/form_elements.json"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const Value demo = parseJson(file.readAll());
     QList<Metric> elements;
     for (const Value &w : demo["workflows"].toList()) {
@@ -134,6 +134,18 @@ TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
             }
         }
     }
+    return elements;
+}
+
+} // namespace
+
+// Each element of the demo's form-elements workflow gets the view its code names: drawn where a
+// step draws it, else the placeholder, as for a view whose feature handed the form no part (the
+// equipment and routine views here).
+TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
+{
+    const QList<Metric> elements = demoElements();
+    ASSERT_FALSE(elements.isEmpty());
     ElementViewRegistry views;
     registerFeatureElementViews(views);
     form = std::make_unique<ProcessFormView>(
@@ -153,6 +165,33 @@ TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
         const bool placeholder = qobject_cast<PlaceholderView *>(view) != nullptr;
         EXPECT_EQ(placeholder, !views.offers(code, ElementPlace::Step) || needPart.contains(code));
     }
+}
+
+// In an Arabic form the French labels, titles and lines of every element start at the right edge,
+// as the fields' own labels do: a wrapped label otherwise aligns by its text's direction.
+TEST_F(ProcessFormViewTest, EveryWrappedTextOfARightToLeftFormStartsAtTheRight)
+{
+    ElementViewRegistry views;
+    registerFeatureElementViews(views);
+    form = std::make_unique<ProcessFormView>(
+            ProcessFormServices{.engine = *bloc, .authentication = auth, .parts = FormParts(views)},
+            ProcessFormInputs{.elements = demoElements()});
+    form->resize(1024, 1600);
+    form->setLayoutDirection(Qt::RightToLeft);
+    form->show();
+    turn();
+    QStringList left;
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (!label->wordWrap() || label->text().isEmpty() || label->isHidden())
+            continue;
+        // The file element's title is its own view's to mend.
+        if (label->parentWidget()->objectName() == u"fileUpload")
+            continue;
+        const Qt::Alignment align = label->alignment();
+        if (!(align & Qt::AlignAbsolute) || !(align & Qt::AlignRight))
+            left.append(label->text());
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u" | ").toStdString();
 }
 
 TEST(LabelView, ATextWithoutMarkupLooksAsItDidAsRichText)
