@@ -139,7 +139,11 @@ QColor InputBox::outlineColor() const
         return m_errorColor;
     if (!m_valid)
         return m_invalid;
-    return m_readOnly ? QColor(Qt::transparent) : m_border;
+    if (!m_readOnly)
+        return m_border;
+    QColor none = m_border;
+    none.setAlpha(0);
+    return none;
 }
 
 qreal InputBox::outlineWidth() const
@@ -164,7 +168,7 @@ QColor InputBox::shownFill() const
     const auto mix = [&](float under, float over) {
         return under + (over - under) * float(wash.alphaF());
     };
-    QColor fill = m_fill.isValid() ? m_fill : QColor(Qt::white);
+    const QColor fill = m_fill.isValid() ? m_fill : palette().color(QPalette::Base);
     return QColor::fromRgbF(mix(fill.redF(), wash.redF()), mix(fill.greenF(), wash.greenF()),
                             mix(fill.blueF(), wash.blueF()), fill.alphaF());
 }

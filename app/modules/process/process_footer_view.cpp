@@ -262,16 +262,26 @@ void ProcessFooterView::rebuild()
     }
 
     // While the spinner stands in for the buttons the bar keeps their height: the page above
-    // would otherwise jump up and back at every action.
+    // would otherwise jump up and back at every action. A bar that showed no button stays as
+    // it was, without a spinner.
     int keptHeight = 0;
-    if (plan.loading && m_footer && m_footer->isVisible())
+    bool spinner = plan.loading;
+    if (plan.loading && m_footer && m_footer->isVisible()) {
         keptHeight = m_footer->spinner() ? m_footer->minimumHeight() : m_footer->height();
+        spinner = m_buttonsShown;
+    }
+    if (!plan.loading)
+        m_buttonsShown = m_validate || m_forward || !m_custom.isEmpty();
     // The old bar may hold the button being pressed: it goes once the press is over.
     if (m_footer) {
         m_footer->hide();
         m_footer->deleteLater();
     }
-    m_footer = new ProcessLayoutFooter(views, plan.loading, column, this);
+    if (plan.loading && !spinner) {
+        qDeleteAll(views);
+        views.clear();
+    }
+    m_footer = new ProcessLayoutFooter(views, spinner, column, this);
     if (keptHeight > 0)
         m_footer->setMinimumHeight(keptHeight);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_footer);

@@ -81,6 +81,8 @@ private:
     std::optional<bool> m_column;
     QPointer<ProcessLayoutFooter> m_footer;
     QLabel *m_reason = nullptr;
+    // The last bar built outside a busy spell held buttons.
+    bool m_buttonsShown = true;
     QPointer<QPushButton> m_validate;
     QPointer<QPushButton> m_forward;
     QList<QPushButton *> m_custom;

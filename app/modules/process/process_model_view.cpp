@@ -54,12 +54,11 @@ QWidget *scrolled(QWidget *content, QWidget *parent)
     return scroll;
 }
 
-// What the header shows.
+// What the header's tabs are made of; the loading flag only locks them.
 struct HeaderSlice
 {
     QList<ProcessDetail> details;
     qint64 stepIndex = 0;
-    bool loading = false;
 
     friend bool operator==(const HeaderSlice &, const HeaderSlice &) = default;
 };
@@ -484,9 +483,15 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
     m_watches.watch(
             engine,
             [](const ProcessFormulaState &s) {
-                return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
+                return HeaderSlice{s.steps, s.stepIndex};
             },
             [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
+    // A new header for every busy spell would leave its row empty for a turn, and the page
+    // would jump by its height.
+    m_watches.watch(engine, &isLoading, [this](bool, bool now) {
+        if (m_header)
+            m_header->setLoading(now);
+    });
     // The flows follow the engine's status from here, after the header.
     m_flow = std::make_unique<ProcessFlowController>(
             ProcessFlowParts{.engine = engine,
@@ -617,6 +622,9 @@ void ProcessStepsView::rebuildHeader()
     }
     m_header = header;
     m_column->insertWidget(0, header);
+    // Now, not at the next turn: the row is never left empty.
+    if (isVisible())
+        header->show();
 }
 
 void ProcessStepsView::showPdf(const std::optional<QString> &title, const QString &file,

@@ -501,6 +501,23 @@ TEST_F(ProcessScreenTest, TheHeaderNamesTheProcessAndAClosedStepSaysWhy)
     }
 }
 
+// A busy spell locks the step tabs of the header on screen; a new header would leave its row
+// empty for a turn and the page would jump by its height.
+TEST_F(ProcessScreenTest, ABusySpellKeepsTheHeaderAndLocksItsTabs)
+{
+    ProcessModelView &view = open();
+    ASSERT_TRUE(view.steps() && view.steps()->header());
+    const QPointer<ProcessLayoutHeader> header = view.steps()->header();
+    ProcessFormulaState busy = state();
+    busy.status = StatusEnum::loading;
+    bloc->emitState(busy);
+    turn();
+    EXPECT_EQ(view.steps()->header(), header.data());
+    header->tabs().at(0)->tapped(0);
+    turn();
+    EXPECT_EQ(state().stepIndex, 1) << "a tab tapped while busy";
+}
+
 TEST(ProcessScreenRules, TheTitleTakesTheNumberAndTheShortNameOrTheWorkflowsName)
 {
     struct Case
