@@ -34,10 +34,12 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
     l.reasonText = t.textStrong;
     l.titlePadding = t.spaceS;
     l.titleFontSize = t.fontM;
+    l.noteRadius = t.radiusS;
     l.titleFill = t.primary;
     l.onTitle = t.onPrimary;
-    l.noteFill = t.noticeInfo;
-    l.onNote = t.onNotice;
+    l.noteFill = t.infoCardFill;
+    l.noteBorder = t.infoCardBorder;
+    l.onNote = t.textStrong;
     return l;
 }
 
@@ -78,10 +80,12 @@ QString processScreenStyle(const ThemeData &theme)
                  .arg(cssColour(l.reasonText))
                  .arg(l.bannerFontSize);
     s += QStringLiteral("QLabel#stepClosedNote { background: %1; color: %2; padding: %3px; "
-                        "font-size: %4px; }\n")
+                        "font-size: %4px; border: 1px solid %5; border-radius: %6px; }\n")
                  .arg(cssColour(l.noteFill), cssColour(l.onNote))
                  .arg(l.bannerPadding)
-                 .arg(l.bannerFontSize);
+                 .arg(l.bannerFontSize)
+                 .arg(cssColour(l.noteBorder))
+                 .arg(l.noteRadius);
     return s;
 }
 

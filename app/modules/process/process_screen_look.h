@@ -34,6 +34,7 @@ struct ProcessScreenLook
     // The process's number and name under the step tabs.
     int titlePadding = 0;
     int titleFontSize = 0;
+    int noteRadius = 0;
 
     QColor bannerFill;
     QColor onBanner;
@@ -54,6 +55,7 @@ struct ProcessScreenLook
     QColor onTitle;
     // The note that the shown step can no longer be changed.
     QColor noteFill;
+    QColor noteBorder;
     QColor onNote;
 };
 
