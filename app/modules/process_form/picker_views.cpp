@@ -377,8 +377,9 @@ BaseButton *workflowButton(const QString &label, bool disabled, std::function<vo
                                    .height = choiceLook().buttonHeight,
                                    .disabled = disabled,
                                    .fontWeight = 400,
-                                   .onPressed = std::move(pressed),
-                                   .kind = QStringLiteral("neutral")},
+                                   // The primary colour: grey is the look of a button that
+                                   // cannot run.
+                                   .onPressed = std::move(pressed)},
                                   parent);
     return button;
 }
