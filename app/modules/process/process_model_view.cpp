@@ -364,14 +364,19 @@ void ProcessContentView::showClosedNote()
 {
     const ProcessFormulaState &state = m_services.engine.state();
     // A multi-tab step locks each tab on its own.
-    const bool closed = state.step && !isMultiTabStep(state.step) && contentLock(state);
-    m_closed->setVisible(closed);
-    if (!closed)
-        return;
-    m_closed->setText(isShownStepValidated(state)
-                              ? uiText(u"Étape non modifiable : elle est déjà validée.")
-                              : uiText(u"Étape non modifiable : une étape précédente n'est pas "
-                                       u"encore validée."));
+    const bool shown = state.step && state.process && !isMultiTabStep(state.step);
+    const bool locked = shown && contentLock(state);
+    // Nobody named for the step: every element is disabled, whatever the lock.
+    const bool notNamed = shown && !locked && m_form && !m_form->mayEdit() && !m_form->mayFill();
+    m_closed->setVisible(locked || notNamed);
+    if (notNamed)
+        m_closed->setText(
+                uiText(u"Étape non modifiable : vous n'avez pas le droit de la remplir."));
+    else if (locked)
+        m_closed->setText(isShownStepValidated(state)
+                                  ? uiText(u"Étape non modifiable : elle est déjà validée.")
+                                  : uiText(u"Étape non modifiable : une étape précédente n'est "
+                                           u"pas encore validée."));
 }
 
 QList<Metric> ProcessContentView::shownElements() const
@@ -429,6 +434,7 @@ void ProcessContentView::rebuild()
     } else {
         m_form = new ProcessFormView(m_services,
                                      {.elements = std::move(elements), .lock = contentLock(state)});
+        connect(m_form, &ProcessFormView::rebuilt, this, &ProcessContentView::showClosedNote);
         m_body = scrolled(m_form, this);
     }
     m_column->addWidget(m_body, 1);
@@ -445,6 +451,7 @@ void ProcessContentView::rebuild()
         m_column->addWidget(m_footer);
         applyFooterShown();
     }
+    showClosedNote();
 }
 
 // ---- the steps ----

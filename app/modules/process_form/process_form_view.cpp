@@ -329,6 +329,7 @@ void ProcessFormView::rebuild()
             column = 0;
         }
     }
+    Q_EMIT rebuilt();
 }
 
 void ProcessFormView::changeValue(qint64 elementId, const Value &value, bool isGroup)

@@ -148,6 +148,10 @@ public:
     // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
     void rebuild();
 
+Q_SIGNALS:
+    // After each build: the rights may have changed with it.
+    void rebuilt();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -518,6 +518,25 @@ TEST_F(ProcessScreenTest, ABusySpellKeepsTheHeaderAndLocksItsTabs)
     EXPECT_EQ(state().stepIndex, 1) << "a tab tapped while busy";
 }
 
+TEST_F(ProcessScreenTest, AStepThatNamesAnotherUserSaysSo)
+{
+    ValueMap process = makeProcess({{1, true}, {2}, {3}});
+    process.insert("authorities",
+                   ValueList{ValueMap{{"id", 1}, {"type", 1}, {"user_id", 99}, {"step_id", 42}}});
+    serve(process);
+    Authentication someone;
+    someone.idUser = 5;
+    auth.emitState({AuthenticationStatus::authenticated, someone});
+    ProcessModelView &view = open();
+    ASSERT_EQ(state().stepIndex, 1);
+    ASSERT_TRUE(view.steps()->content()->form());
+    ASSERT_FALSE(view.steps()->content()->form()->mayFill());
+    QLabel *note = view.steps()->content()->closedStepNote();
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Étape non modifiable : vous n'avez pas le droit de la remplir."));
+}
+
 TEST(ProcessScreenRules, TheTitleTakesTheNumberAndTheShortNameOrTheWorkflowsName)
 {
     struct Case
