@@ -361,7 +361,6 @@ public:
     // A field that opens something on a tap: no cursor, no selection, no typing, but the look of
     // a field (it takes a tap), not the read-only one.
     void setTapOnly(bool tapOnly);
-    bool isTapOnly() const { return m_tapOnly; }
 
     // Runs the validator now and shows its message; true when there is none.
     bool validate();
