@@ -52,7 +52,7 @@ struct ActionDialog
     bool hideBtnActionIcon = false;
     // Without a header there is no title and no close control.
     bool hideHeader = false;
-    QString title = uiKey(u"Confirm").toString(); // French
+    QString title = uiKey(u"Confirmer").toString(); // French
 };
 
 class Notify

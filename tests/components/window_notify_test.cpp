@@ -289,7 +289,7 @@ TEST_F(WindowNotifyTest, TheActionDialogRunsTheActionFirstAndCancelRunsNothing)
     QWidget *layer = dialog();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->findChild<QLabel *>(QStringLiteral("titledDialogTitle"))->text(),
-              QStringLiteral("CONFIRM"));
+              QStringLiteral("CONFIRMER"));
     QPushButton *action = button("actionButton");
     QPushButton *cancel = button("actionCancelButton");
     EXPECT_EQ(labelOf(action), QStringLiteral("SUPPRIMER"));

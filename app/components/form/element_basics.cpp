@@ -1,5 +1,7 @@
 #include "components/form/element_basics.h"
 
+#include "core/translation_service.h"
+
 namespace tarvik {
 
 QString elementKey(const Metric &element)
@@ -10,6 +12,13 @@ QString elementKey(const Metric &element)
 bool isMultiple(const Metric &element)
 {
     return element.config && element.config->multiple.value_or(false);
+}
+
+QString joinedValues(const QStringList &values)
+{
+    const TranslationService *translations = currentTranslations();
+    const bool rightToLeft = translations && translations->isRightToLeft();
+    return values.join(rightToLeft ? QStringLiteral("\u060C ") : QStringLiteral(", "));
 }
 
 } // namespace tarvik

@@ -5,6 +5,7 @@
 #include "models/process/metric.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvik {
 
@@ -12,5 +13,8 @@ namespace tarvik {
 QString elementKey(const Metric &element);
 // Whether the element takes several values ("multipleSelection").
 bool isMultiple(const Metric &element);
+// Several values on one line, with the comma of the interface's language: the Arabic one in a
+// right to left interface, where a Latin ", " reads as out of place.
+QString joinedValues(const QStringList &values);
 
 } // namespace tarvik

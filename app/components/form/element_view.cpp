@@ -1,5 +1,6 @@
 #include "components/form/element_view.h"
 
+#include "components/inputs/base_input.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -109,12 +110,13 @@ void SpaceView::setLandscape(bool landscape)
 }
 
 PlaceholderView::PlaceholderView(QStringView viewCode, StepForm &form, QWidget *parent)
-    : ElementView(viewCode, form, parent), m_name(new QLabel(this))
+    : ElementView(viewCode, form, parent), m_name(new LeadingLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *note = new QLabel(uiText(u"Cet élément s'affichera dans une prochaine version"), this);
+    auto *note
+            = new LeadingLabel(uiText(u"Cet élément s'affichera dans une prochaine version"), this);
     note->setProperty("kind", QStringLiteral("formPlaceholder"));
     note->setWordWrap(true);
     m_name->setWordWrap(true);

@@ -123,28 +123,54 @@ void InputBox::setFillOverride(const QColor &c)
     m_fillOverride = c;
     update();
 }
+void InputBox::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    update();
+}
 
 QColor InputBox::outlineColor() const
 {
     if (m_look == Look::Disabled)
         return m_disabled;
-    if (m_focused)
+    if (m_focused && !m_readOnly)
         return m_focus;
     if (m_error)
         return m_errorColor;
-    if (m_look == Look::Area)
+    if (!m_valid)
+        return m_invalid;
+    if (!m_readOnly)
         return m_border;
-    return m_valid ? m_border : m_invalid;
+    QColor none = m_border;
+    none.setAlpha(0);
+    return none;
 }
 
 qreal InputBox::outlineWidth() const
 {
-    if (m_focused && m_look != Look::Disabled)
+    if (m_focused && !m_readOnly && m_look != Look::Disabled)
         return kitLook().inputFocusBorderWidth;
     if (m_error || m_look == Look::Area)
         return kitLook().inputFocusBorderWidth;
     return m_valid || m_look == Look::Disabled ? kitLook().inputBorderWidth
                                                : kitLook().inputInvalidBorderWidth;
+}
+
+QColor InputBox::shownFill() const
+{
+    if (m_fillOverride.isValid())
+        return m_fillOverride;
+    if (!m_readOnly || m_look == Look::Disabled)
+        return m_fill;
+    // A faint wash of the muted grey over the field's own fill: the text keeps its contrast.
+    QColor wash = m_disabled;
+    wash.setAlphaF(0.10f);
+    const auto mix = [&](float under, float over) {
+        return under + (over - under) * float(wash.alphaF());
+    };
+    const QColor fill = m_fill.isValid() ? m_fill : palette().color(QPalette::Base);
+    return QColor::fromRgbF(mix(fill.redF(), wash.redF()), mix(fill.greenF(), wash.greenF()),
+                            mix(fill.blueF(), wash.blueF()), fill.alphaF());
 }
 
 void InputBox::paintEvent(QPaintEvent *)
@@ -153,8 +179,9 @@ void InputBox::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = outlineWidth();
     const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    p.setPen(QPen(outlineColor(), w));
-    p.setBrush(m_fillOverride.isValid() ? m_fillOverride : m_fill);
+    const QColor outline = outlineColor();
+    p.setPen(outline.alpha() == 0 ? QPen(Qt::NoPen) : QPen(outline, w));
+    p.setBrush(shownFill());
     const qreal radius = kitLook().inputRadius;
     p.drawRoundedRect(box, radius, radius);
 }
@@ -340,6 +367,22 @@ LineEditor::LineEditor(QWidget *parent)
     setTextMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
+    followLayoutDirection();
+}
+
+void LineEditor::followLayoutDirection()
+{
+    // A line edit aligns by its text's own direction: a Latin value would stick to the left of
+    // an Arabic form. The text starts at the field's start edge, whatever its script.
+    setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                 | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+void LineEditor::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followLayoutDirection();
 }
 
 void LineEditor::setTapOnly(bool tapOnly)
@@ -705,10 +748,17 @@ void BaseInput::setInitialValue(const QString &text)
 void BaseInput::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+void BaseInput::applyReadOnly()
+{
+    const bool locked = m_readOnly || m_tapOnly;
     if (m_line)
-        m_line->setReadOnly(readOnly);
+        m_line->setReadOnly(locked);
     else
-        m_wrap->setReadOnly(readOnly);
+        m_wrap->setReadOnly(locked);
+    m_box->setReadOnly(m_readOnly && !m_tapOnly);
 }
 
 void BaseInput::setMaxLines(std::optional<int> lines)
@@ -760,7 +810,8 @@ void BaseInput::setTextColor(const QColor &color)
 
 void BaseInput::setTapOnly(bool tapOnly)
 {
-    setReadOnly(tapOnly || m_readOnly);
+    m_tapOnly = tapOnly;
+    applyReadOnly();
     if (m_line)
         m_line->setTapOnly(tapOnly);
     else

@@ -22,7 +22,9 @@ namespace tarvik {
 
 class TextController;
 
-// The rounded field box; it paints its own outline, whose colours come from the style sheet.
+// The rounded field box; it paints its own outline, whose colours come from the style sheet. A
+// read-only box drops the outline and the focus ring and takes a faint tint, so that a value
+// that cannot be changed does not look like a field waiting for typing.
 class InputBox final : public QFrame
 {
     Q_OBJECT
@@ -61,10 +63,15 @@ public:
     void setHasError(bool error);
     // Replaces the style sheet's fill; an invalid colour goes back to it.
     void setFillOverride(const QColor &c);
+    // An error or an invalid value still shows its red outline.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
 
-    // The outline as drawn now.
+    // The outline as drawn now; transparent when none is drawn.
     QColor outlineColor() const;
     qreal outlineWidth() const;
+    // The fill as drawn now.
+    QColor shownFill() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -75,6 +82,7 @@ private:
     bool m_valid = true;
     bool m_focused = false;
     bool m_error = false;
+    bool m_readOnly = false;
 };
 
 // What both editors do with the mouse when they only take taps: a press and a release inside
@@ -223,8 +231,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void followLayoutDirection();
+
     TapGesture m_tap;
 };
 
@@ -336,6 +347,7 @@ public:
     void setSuffixText(const QString &text);
     // The start text, when the input made its own controller.
     void setInitialValue(const QString &text);
+    // Takes the read-only look too (see InputBox); the text can still be selected.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     // A one-line input stays on one line whatever the limit.
@@ -346,7 +358,8 @@ public:
     bool isValid() const { return m_valid; }
     void setFormatters(QList<Formatter> formatters);
     void setTextColor(const QColor &color);
-    // A read-only field that opens something on a tap: no cursor, no selection.
+    // A field that opens something on a tap: no cursor, no selection, no typing, but the look of
+    // a field (it takes a tap), not the read-only one.
     void setTapOnly(bool tapOnly);
 
     // Runs the validator now and shows its message; true when there is none.
@@ -384,6 +397,7 @@ private:
     void onEdited();
     void refreshLabel();
     void runValidator();
+    void applyReadOnly();
 
     TextController *m_controller;
     QVBoxLayout *m_column;
@@ -408,6 +422,7 @@ private:
     QString m_shown;
     bool m_valid = true;
     bool m_readOnly = false;
+    bool m_tapOnly = false;
     bool m_keepLabelLine = false;
     bool m_interacted = false;
     bool m_updating = false;

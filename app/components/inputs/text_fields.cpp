@@ -147,11 +147,13 @@ void InputArea::setMaxLines(std::optional<int> lines)
 void InputArea::setReadOnly(bool readOnly)
 {
     m_editor->setReadOnly(readOnly);
+    m_box->setReadOnly(readOnly);
 }
 
 void InputArea::setValid(bool valid)
 {
     m_label->setState(valid ? "valid" : "invalid");
+    m_box->setValid(valid);
 }
 
 void InputArea::setValidator(Validator validator)

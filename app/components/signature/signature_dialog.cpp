@@ -235,7 +235,7 @@ SignatureDialogFrame::SignatureDialogFrame(QWidget &window, SignaturePadControll
 
     auto *header = new QHBoxLayout();
     // Not translated: the same word in every language.
-    auto *title = new QLabel(QStringLiteral("SIGNATURE"), m_card);
+    auto *title = new QLabel(uiText(u"SIGNATURE"), m_card);
     title->setObjectName(QStringLiteral("signatureTitle"));
     m_close = new QToolButton(m_card);
     m_close->setObjectName(QStringLiteral("signatureClose"));

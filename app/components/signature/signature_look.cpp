@@ -47,8 +47,9 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.itemRowGap = 30;
     l.elementLabel = t.textStrong;
     l.elementInvalid = t.inputInvalid;
-    l.buttonFill = t.subtleFill;
-    l.onButton = t.textStrong;
+    l.buttonFill = t.primary;
+    l.onButton = t.onPrimary;
+    l.buttonDisabledFill = t.subtleFill;
     l.buttonDisabledText = t.textFaint;
     l.boxBorder = t.onSurface;
     l.signerText = t.textStrong;
@@ -97,11 +98,12 @@ QString signatureElementStyle(const ThemeData &theme)
                  .arg(cssColour(l.elementInvalid));
     s += QStringLiteral("QPushButton[kind=\"signatureButton\"] { background: %1; color: %2; "
                         "font-size: %3px; border: none; border-radius: 4px; min-height: %4px; }\n"
-                        "QPushButton[kind=\"signatureButton\"]:disabled { color: %5; }\n")
+                        "QPushButton[kind=\"signatureButton\"]:disabled { background: %6; "
+                        "color: %5; }\n")
                  .arg(cssColour(l.buttonFill), cssColour(l.onButton))
                  .arg(l.buttonFontSize)
                  .arg(l.buttonHeight)
-                 .arg(cssColour(l.buttonDisabledText));
+                 .arg(cssColour(l.buttonDisabledText), cssColour(l.buttonDisabledFill));
     s += QStringLiteral("QLabel[kind=\"signatureSigners\"], QLabel[kind=\"signatureComment\"] "
                         "{ color: %1; }\n")
                  .arg(cssColour(l.signerText));

@@ -50,8 +50,10 @@ struct SignatureLook
     int itemRowGap = 0; // side by side
     QColor elementLabel;
     QColor elementInvalid;
+    // The signature element's button: the primary colour while it signs, grey once it cannot.
     QColor buttonFill;
     QColor onButton;
+    QColor buttonDisabledFill;
     QColor buttonDisabledText;
     QColor boxBorder;
     QColor signerText;

@@ -146,6 +146,14 @@ FooterPlan footerPlan(const ProcessFormulaState &state, const FooterInputs &inpu
     const bool usable
             = allValidated && stepValid && !checkMultipleStepCompelete(state) && inputs.mayValidate;
     plan.validateDisabled = !usable || (inputs.offline && !validateOffline);
+    if (!inputs.mayValidate)
+        plan.validateBlock = ValidateBlock::earlierSteps;
+    else if (checkMultipleStepCompelete(state))
+        plan.validateBlock = ValidateBlock::tabDone;
+    else if (!allValidated || !stepValid)
+        plan.validateBlock = ValidateBlock::incomplete;
+    else if (inputs.offline && !validateOffline)
+        plan.validateBlock = ValidateBlock::offline;
 
     const FooterActionElements elements = footerActionElements(state.process);
     plan.customActions = selectNewActionMetrics(state, inputs.stepId);

@@ -48,6 +48,15 @@ struct FooterInputs
     bool offline = false;
 };
 
+// Why the validate action cannot run, the first that holds.
+enum class ValidateBlock {
+    none,
+    offline, // the step is validated with the network only
+    earlierSteps, // a step before it is not validated
+    tabDone, // the shown tab is validated already
+    incomplete, // an element of the step is not complete or not validated
+};
+
 struct FooterPlan
 {
     bool loading = false;
@@ -62,6 +71,7 @@ struct FooterPlan
     bool showValidate = false;
     std::optional<qint64> forwardElementId;
     bool validateDisabled = true;
+    ValidateBlock validateBlock = ValidateBlock::none;
 
     friend bool operator==(const FooterPlan &, const FooterPlan &) = default;
 };

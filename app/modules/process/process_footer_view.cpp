@@ -58,6 +58,23 @@ private:
     ProcessFormView &m_view;
 };
 
+QString validateBlockText(ValidateBlock block)
+{
+    switch (block) {
+    case ValidateBlock::none:
+        break;
+    case ValidateBlock::offline:
+        return uiText(u"Hors ligne : cette étape se valide avec le réseau.");
+    case ValidateBlock::earlierSteps:
+        return uiText(u"Validez d'abord les étapes précédentes.");
+    case ValidateBlock::tabDone:
+        return uiText(u"Cet onglet est déjà validé.");
+    case ValidateBlock::incomplete:
+        return uiText(u"L'étape n'est pas complète : des éléments restent à remplir ou à valider.");
+    }
+    return {};
+}
+
 QWidget *gap(bool column)
 {
     const ProcessScreenLook &look = processScreenLook();
@@ -81,6 +98,13 @@ ProcessFooterView::ProcessFooterView(ProcessFooterServices services, qint64 step
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("footerReason"));
+    m_reason->setWordWrap(true);
+    m_reason->hide();
+    const ProcessScreenLook &screen = processScreenLook();
+    m_reason->setContentsMargins(screen.sidePadding, 0, screen.sidePadding, screen.bannerPadding);
+    column->addWidget(m_reason);
     m_queueRebuild = oncePerTurn(this, [this] { rebuild(); });
     ProcessFormulaBloc &engine = m_services.form.engine;
     m_watches.watch(engine, &footerSliceOf,
@@ -135,6 +159,14 @@ void ProcessFooterView::rebuild()
     QPointer<ProcessFooterView> self(this);
 
     QList<QWidget *> views;
+    QStringList reasons;
+    // A validated step takes no action any more: that, not a right, is why.
+    const bool stepDone = plan.stepRecord && plan.stepRecord->isValid.value_or(false);
+    const auto addReason = [&reasons, stepDone](const QString &reason) {
+        const QString shown = stepDone ? uiText(u"Cette étape est déjà validée.") : reason;
+        if (!shown.isEmpty() && !reasons.contains(shown))
+            reasons.append(shown);
+    };
     m_custom.clear();
     if (plan.showCustom) {
         auto *box = new QWidget;
@@ -150,6 +182,11 @@ void ProcessFooterView::rebuild()
             const bool permission = !stepValid
                     && footerActionPermission(state, auth, plan.stepRecord, footer::kCustomType,
                                               true, action.id);
+            if (m_offline)
+                addReason(uiText(u"Hors ligne : les actions de l'étape demandent le réseau."));
+            else if (!permission)
+                addReason(uiText(u"Vous n'avez pas le droit de lancer les actions de cette "
+                                 u"étape."));
             auto *button = new ReturnButton({.label = customActionLabel(translations, action),
                                              .height = look.footerButtonHeight,
                                              .disabled = m_offline || !permission,
@@ -158,6 +195,8 @@ void ProcessFooterView::rebuild()
                                                          if (self)
                                                              self->pressCustom(action);
                                                      },
+                                             .textColour = look.onAction,
+                                             .background = look.actionFill,
                                              .hideIcon = true},
                                             box);
             button->setObjectName(QStringLiteral("footerCustom-%1").arg(action.id));
@@ -174,6 +213,10 @@ void ProcessFooterView::rebuild()
     if (plan.showForward) {
         const bool permission
                 = footerActionPermission(state, auth, plan.stepRecord, footer::kForwardType, true);
+        if (m_offline)
+            addReason(uiText(u"Hors ligne : les actions de l'étape demandent le réseau."));
+        else if (!permission)
+            addReason(uiText(u"Vous n'avez pas le droit de lancer les actions de cette étape."));
         auto *button = new ReturnButton({.label = forwardLabel(translations, optionConfig(state)),
                                          .width = width,
                                          .height = look.footerButtonHeight,
@@ -183,6 +226,8 @@ void ProcessFooterView::rebuild()
                                                      if (self)
                                                          self->pressForward();
                                                  },
+                                         .textColour = look.onAction,
+                                         .background = look.actionFill,
                                          // The kit's cross says "cancel": not what these do.
                                          .hideIcon = true});
         button->setObjectName(QString::fromLatin1(kFooterForwardName));
@@ -197,6 +242,10 @@ void ProcessFooterView::rebuild()
     if (plan.showValidate) {
         const bool permission = footerActionPermission(state, auth, plan.stepRecord,
                                                        footer::kValidateType, false);
+        if (!permission)
+            addReason(uiText(u"Vous n'avez pas le droit de valider cette étape."));
+        else if (plan.validateDisabled)
+            addReason(validateBlockText(plan.validateBlock));
         auto *button = new ValidateButton({.label = validateLabel(translations, plan.stepRecord),
                                            .width = width,
                                            .height = look.footerButtonHeight,
@@ -212,13 +261,35 @@ void ProcessFooterView::rebuild()
         views.append(button);
     }
 
+    // While the spinner stands in for the buttons the bar keeps their height: the page above
+    // would otherwise jump up and back at every action. A bar that showed no button stays as
+    // it was, without a spinner.
+    int keptHeight = 0;
+    bool spinner = plan.loading;
+    if (plan.loading && m_footer && m_footer->isVisible()) {
+        keptHeight = m_footer->spinner() ? m_footer->minimumHeight() : m_footer->height();
+        spinner = m_buttonsShown;
+    }
+    if (!plan.loading)
+        m_buttonsShown = m_validate || m_forward || !m_custom.isEmpty();
     // The old bar may hold the button being pressed: it goes once the press is over.
     if (m_footer) {
         m_footer->hide();
         m_footer->deleteLater();
     }
-    m_footer = new ProcessLayoutFooter(views, plan.loading, column, this);
-    layout()->addWidget(m_footer);
+    if (plan.loading && !spinner) {
+        qDeleteAll(views);
+        views.clear();
+    }
+    m_footer = new ProcessLayoutFooter(views, spinner, column, this);
+    if (keptHeight > 0)
+        m_footer->setMinimumHeight(keptHeight);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_footer);
+    // While busy the reasons stay as they were, and so does the bar's height.
+    if (!plan.loading) {
+        m_reason->setText(reasons.join(u'\n'));
+        m_reason->setVisible(!reasons.isEmpty());
+    }
     if (plan.loading) {
         m_validate = nullptr;
         m_forward = nullptr;

@@ -10,6 +10,7 @@
 #include "modules/process/step_footer_controller.h"
 #include "modules/process_form/process_form_view.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -54,6 +55,8 @@ public:
     QPushButton *forwardButton() const { return m_forward; }
     const QList<QPushButton *> &customButtons() const { return m_custom; }
     ProcessLayoutFooter *layoutFooter() const { return m_footer; }
+    // Why the bar's disabled buttons cannot run, one line each; hidden when they all can.
+    QLabel *reasonLine() const { return m_reason; }
     // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
     void rebuild();
 
@@ -77,6 +80,9 @@ private:
     std::function<void()> m_queueRebuild;
     std::optional<bool> m_column;
     QPointer<ProcessLayoutFooter> m_footer;
+    QLabel *m_reason = nullptr;
+    // The last bar built outside a busy spell held buttons.
+    bool m_buttonsShown = true;
     QPointer<QPushButton> m_validate;
     QPointer<QPushButton> m_forward;
     QList<QPushButton *> m_custom;

@@ -15,6 +15,7 @@
 #include "components/routes/screen_parts.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "components/shared/progress.h"
+#include "components/shared/tiles.h"
 #include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -31,6 +32,7 @@
 #include "repositories/authentication_repository.h"
 #include "services/hub_subscriber.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -52,12 +54,11 @@ QWidget *scrolled(QWidget *content, QWidget *parent)
     return scroll;
 }
 
-// What the header shows.
+// What the header's tabs are made of; the loading flag only locks them.
 struct HeaderSlice
 {
     QList<ProcessDetail> details;
     qint64 stepIndex = 0;
-    bool loading = false;
 
     friend bool operator==(const HeaderSlice &, const HeaderSlice &) = default;
 };
@@ -219,6 +220,8 @@ void ProviderServiceTabs::rebuildBodies()
         inputs.elements = m_formElements;
         inputs.values = tabValues(rawData, m_container, tab.id);
         inputs.tabId = tab.id;
+        if (m_container)
+            inputs.valuePath = {QString::number(m_container->id), tab.id};
         // Without a container the engine keeps nothing typed on a tab.
         inputs.lock = tab.isValid || !m_container;
         m_bodies->addWidget(scrolled(new ProcessFormView(m_services, std::move(inputs)), this));
@@ -263,7 +266,7 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
                                  u"partent au retour du réseau."),
                           this)),
-      m_footerServices(std::move(footer))
+      m_closed(new QLabel(this)), m_footerServices(std::move(footer))
 {
     const ProcessScreenLook &look = processScreenLook();
     m_column->setContentsMargins(look.contentMargin, look.contentMargin, look.contentMargin, 0);
@@ -275,6 +278,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
     m_banner->setObjectName(QStringLiteral("processOfflineBanner"));
     m_banner->setWordWrap(true);
     m_column->addWidget(m_banner);
+    m_closed->setObjectName(QString::fromLatin1(kStepClosedNoteName));
+    m_closed->setWordWrap(true);
+    m_column->addWidget(m_closed);
+    showClosedNote();
     if (m_connectivity) {
         startDetached(initConnectivityOf(QPointer<ProcessContentView>(this)),
                       "process connectivity");
@@ -294,8 +301,10 @@ ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &r
     m_watches.watch(
             m_services.engine, [](const ProcessFormulaState &s) { return s.workOnDevice; },
             [this](bool, bool now) { m_kept->setVisible(now); });
-    m_watches.watch(m_services.engine, &bodyOf,
-                    [this](const BodySlice &, const BodySlice &) { rebuild(); });
+    m_watches.watch(m_services.engine, &bodyOf, [this](const BodySlice &, const BodySlice &) {
+        rebuild();
+        showClosedNote();
+    });
     m_watches.watch(m_services.engine, &contentLock, [this](bool, bool) { applyLock(); });
     m_watches.watch(m_services.engine, &showsCaptureProgress,
                     [this](bool, bool) { applyCaptureProgress(); });
@@ -348,6 +357,26 @@ void ProcessContentView::applyLock()
 {
     if (m_form)
         m_form->setLock(contentLock(m_services.engine.state()));
+    showClosedNote();
+}
+
+void ProcessContentView::showClosedNote()
+{
+    const ProcessFormulaState &state = m_services.engine.state();
+    // A multi-tab step locks each tab on its own.
+    const bool shown = state.step && state.process && !isMultiTabStep(state.step);
+    const bool locked = shown && contentLock(state);
+    // Nobody named for the step: every element is disabled, whatever the lock.
+    const bool notNamed = shown && !locked && m_form && !m_form->mayEdit() && !m_form->mayFill();
+    m_closed->setVisible(locked || notNamed);
+    if (notNamed)
+        m_closed->setText(
+                uiText(u"Étape non modifiable : vous n'avez pas le droit de la remplir."));
+    else if (locked)
+        m_closed->setText(isShownStepValidated(state)
+                                  ? uiText(u"Étape non modifiable : elle est déjà validée.")
+                                  : uiText(u"Étape non modifiable : une étape précédente n'est "
+                                           u"pas encore validée."));
 }
 
 QList<Metric> ProcessContentView::shownElements() const
@@ -405,6 +434,7 @@ void ProcessContentView::rebuild()
     } else {
         m_form = new ProcessFormView(m_services,
                                      {.elements = std::move(elements), .lock = contentLock(state)});
+        connect(m_form, &ProcessFormView::rebuilt, this, &ProcessContentView::showClosedNote);
         m_body = scrolled(m_form, this);
     }
     m_column->addWidget(m_body, 1);
@@ -421,6 +451,7 @@ void ProcessContentView::rebuild()
         m_column->addWidget(m_footer);
         applyFooterShown();
     }
+    showClosedNote();
 }
 
 // ---- the steps ----
@@ -428,7 +459,7 @@ void ProcessContentView::rebuild()
 ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
-      m_column(new QVBoxLayout(this)),
+      m_column(new QVBoxLayout(this)), m_title(new ElidedLabel(QString(), this)),
       m_content(new ProcessContentView(services.form, services.registry, services.connectivity,
                                        this, services.footer()))
 {
@@ -436,14 +467,38 @@ ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
     setLookStyle(*this, &processScreenStyle);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    // A strip in the header's colour, so that number, name and steps read as one bar.
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("processTitleBar"));
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    auto *titleRow = new QHBoxLayout(titleBar);
+    const ProcessScreenLook &look = processScreenLook();
+    titleRow->setContentsMargins(look.sidePadding, 0, look.sidePadding, look.titlePadding);
+    m_title->setParent(titleBar);
+    m_title->setObjectName(QString::fromLatin1(kProcessTitleName));
+    titleRow->addWidget(m_title);
+    m_column->addWidget(titleBar);
     m_column->addWidget(m_content, 1);
     ProcessFormulaBloc &engine = m_services.form.engine;
     m_watches.watch(
             engine,
             [](const ProcessFormulaState &s) {
-                return HeaderSlice{s.steps, s.stepIndex, isLoading(s)};
+                return s.process ? processTitle(*s.process) : QString();
+            },
+            [this](const QString &, const QString &now) { showTitle(now); });
+    showTitle(engine.state().process ? processTitle(*engine.state().process) : QString());
+    m_watches.watch(
+            engine,
+            [](const ProcessFormulaState &s) {
+                return HeaderSlice{s.steps, s.stepIndex};
             },
             [this](const HeaderSlice &, const HeaderSlice &) { rebuildHeader(); });
+    // A new header for every busy spell would leave its row empty for a turn, and the page
+    // would jump by its height.
+    m_watches.watch(engine, &isLoading, [this](bool, bool now) {
+        if (m_header)
+            m_header->setLoading(now);
+    });
     // The flows follow the engine's status from here, after the header.
     m_flow = std::make_unique<ProcessFlowController>(
             ProcessFlowParts{.engine = engine,
@@ -533,6 +588,15 @@ void ProcessStepsView::openChat()
                                              {"flag", true}}));
 }
 
+void ProcessStepsView::showTitle(const QString &title)
+{
+    m_title->setText(title);
+    // The whole line when it is cut.
+    m_title->setToolTip(title);
+    m_title->setAccessibleName(title);
+    m_title->parentWidget()->setVisible(!title.isEmpty());
+}
+
 void ProcessStepsView::rebuildHeader()
 {
     const ProcessFormulaState &state = m_services.form.engine.state();
@@ -565,6 +629,9 @@ void ProcessStepsView::rebuildHeader()
     }
     m_header = header;
     m_column->insertWidget(0, header);
+    // Now, not at the next turn: the row is never left empty.
+    if (isVisible())
+        header->show();
 }
 
 void ProcessStepsView::showPdf(const std::optional<QString> &title, const QString &file,

@@ -135,6 +135,8 @@ public:
     QLabel *offlineBanner() const { return m_banner; }
     // Shown while work on the process waits on the device.
     QLabel *keptOnDeviceNote() const { return m_kept; }
+    // Why the shown step takes no changes; hidden while it takes them.
+    QLabel *closedStepNote() const { return m_closed; }
     ProcessFormView *form() const { return m_form; }
     ProviderServiceTabs *tabs() const { return m_tabs; }
     ProcessFooterView *footer() const { return m_footer; }
@@ -150,6 +152,7 @@ private:
     static QCoro::Task<void> initConnectivityOf(QPointer<ProcessContentView> self);
     void updateConnectionStatus(const ConnectivityResult &result);
     void applyLock();
+    void showClosedNote();
     void applyCaptureProgress();
     void applyFooterShown();
     // The shown step's elements that the user's equipment-record rights let through.
@@ -163,6 +166,7 @@ private:
     QVBoxLayout *m_column;
     QLabel *m_kept;
     QLabel *m_banner;
+    QLabel *m_closed;
     QPointer<QWidget> m_body;
     QPointer<ProcessFormView> m_form;
     QPointer<ProviderServiceTabs> m_tabs;
@@ -184,6 +188,8 @@ public:
                      QWidget *parent = nullptr);
 
     ProcessLayoutHeader *header() const { return m_header; }
+    // The process's number and short name under the step tabs.
+    QLabel *title() const { return m_title; }
     ProcessContentView *content() const { return m_content; }
     // Null when the conversation screen is not there to open or no chat button is registered.
     QWidget *chatButton() const { return m_chat; }
@@ -196,6 +202,7 @@ private:
     void placeChatButton();
     void openChat();
     void rebuildHeader();
+    void showTitle(const QString &title);
     // The step PDF the flows fetched, in the PDF viewer.
     void showPdf(const std::optional<QString> &title, const QString &file, bool finished);
 
@@ -203,6 +210,7 @@ private:
     ProcessScreenArguments m_arguments;
     QVBoxLayout *m_column;
     QPointer<ProcessLayoutHeader> m_header;
+    QLabel *m_title;
     ProcessContentView *m_content;
     QWidget *m_chat = nullptr;
     // The flows stop following the engine before the children go (their inputs deliver what

@@ -6,6 +6,8 @@ namespace tarvik {
 
 inline constexpr const char *kProcessTabsName = "processTabs";
 inline constexpr const char *kProcessKeptOnDeviceName = "processKeptOnDevice";
+inline constexpr const char *kProcessTitleName = "processTitle";
+inline constexpr const char *kStepClosedNoteName = "stepClosedNote";
 inline constexpr const char *kFooterForwardName = "footerForward";
 inline constexpr const char *kFooterValidateName = "footerValidate";
 

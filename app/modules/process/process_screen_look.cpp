@@ -29,6 +29,17 @@ ProcessScreenLook makeProcessScreenLook(const ThemeData &t)
     l.tabText = t.textStrong;
     l.finishedTabText = t.textFaint;
     l.tabMark = t.positive;
+    l.actionFill = t.primary;
+    l.onAction = t.onPrimary;
+    l.reasonText = t.textStrong;
+    l.titlePadding = t.spaceS;
+    l.titleFontSize = t.fontM;
+    l.noteRadius = t.radiusS;
+    l.titleFill = t.primary;
+    l.onTitle = t.onPrimary;
+    l.noteFill = t.infoCardFill;
+    l.noteBorder = t.infoCardBorder;
+    l.onNote = t.textStrong;
     return l;
 }
 
@@ -60,6 +71,21 @@ QString processScreenStyle(const ThemeData &theme)
                  .arg(l.tabPadding)
                  .arg(l.tabFontSize)
                  .arg(cssColour(l.tabText));
+    s += QStringLiteral("QWidget#processTitleBar { background: %1; }\n"
+                        "QLabel#processTitle { background: transparent; color: %2; "
+                        "font-size: %3px; font-weight: 600; }\n")
+                 .arg(cssColour(l.titleFill), cssColour(l.onTitle))
+                 .arg(l.titleFontSize);
+    s += QStringLiteral("QLabel#footerReason { color: %1; font-size: %2px; }\n")
+                 .arg(cssColour(l.reasonText))
+                 .arg(l.bannerFontSize);
+    s += QStringLiteral("QLabel#stepClosedNote { background: %1; color: %2; padding: %3px; "
+                        "font-size: %4px; border: 1px solid %5; border-radius: %6px; }\n")
+                 .arg(cssColour(l.noteFill), cssColour(l.onNote))
+                 .arg(l.bannerPadding)
+                 .arg(l.bannerFontSize)
+                 .arg(cssColour(l.noteBorder))
+                 .arg(l.noteRadius);
     return s;
 }
 

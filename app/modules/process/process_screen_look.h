@@ -31,6 +31,10 @@ struct ProcessScreenLook
     int footerRowGap = 0;
     int footerRowWidth = 0;
     int footerButtonHeight = 0;
+    // The process's number and name under the step tabs.
+    int titlePadding = 0;
+    int titleFontSize = 0;
+    int noteRadius = 0;
 
     QColor bannerFill;
     QColor onBanner;
@@ -41,6 +45,18 @@ struct ProcessScreenLook
     QColor tabText;
     QColor finishedTabText;
     QColor tabMark;
+    // The step's forward and custom actions: an enabled action never looks grey, the kit's
+    // disabled grey is kept for those that cannot run.
+    QColor actionFill;
+    QColor onAction;
+    // Why an action of the bar cannot run.
+    QColor reasonText;
+    QColor titleFill;
+    QColor onTitle;
+    // The note that the shown step can no longer be changed.
+    QColor noteFill;
+    QColor noteBorder;
+    QColor onNote;
 };
 
 ProcessScreenLook makeProcessScreenLook(const ThemeData &theme);

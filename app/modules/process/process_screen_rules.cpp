@@ -2,6 +2,7 @@
 
 #include "blocs/activity/activity_capture_selector.h"
 #include "blocs/process_form/process_formula_selector.h"
+#include "modules/process_form/form_element_rules.h"
 
 namespace tarvik {
 
@@ -233,6 +234,19 @@ std::optional<Metric> containerElement(const QList<Metric> &elements)
             return m;
     }
     return std::nullopt;
+}
+
+QString processTitle(const Process &process)
+{
+    QStringList parts;
+    const QString number = process.number.trimmed();
+    if (!number.isEmpty())
+        parts.append(processNumberText(number));
+    const QString name = process.name.value_or(QString()).trimmed();
+    const QString shown = name.isEmpty() ? process.workflow.libelle.trimmed() : name;
+    if (!shown.isEmpty())
+        parts.append(shown);
+    return parts.join(QStringLiteral(" · "));
 }
 
 ValueMap tabValues(const ValueMap &rawData, const std::optional<Metric> &container,

@@ -11,6 +11,7 @@
 #include "models/access/permission_rules.h"
 #include "models/organisation/provider_service.h"
 #include "models/process/metric.h"
+#include "models/process/process.h"
 #include "models/process/process_step.h"
 
 #include <QList>
@@ -67,6 +68,10 @@ QList<Metric> getAvailableMetrics(const QList<Metric> &elements, const Permissio
 // The capture progress shows over the step: its configuration says "isGammeDeReleves" and the
 // process has a single capture in hand.
 bool showsCaptureProgress(const ProcessFormulaState &state);
+
+// What tells one open process from another above its steps: its number and its short name (the
+// workflow's name when it has none); empty when it has neither.
+QString processTitle(const Process &process);
 
 // The tab records of a multi-tab step: one per descriptor, in order; finished when the step
 // states hold "<step id>@<tab id>".

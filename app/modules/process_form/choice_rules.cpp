@@ -1,5 +1,6 @@
 #include "modules/process_form/choice_rules.h"
 
+#include "components/form/element_basics.h"
 #include "components/sheets/option_lists.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
@@ -134,7 +135,7 @@ QString dropdownText(const Value &value, const QStringList &options,
             if (held.contains(o))
                 labels.append(optionLabel(translations, o));
         }
-        return labels.join(QStringLiteral(", "));
+        return joinedValues(labels);
     }
     const QString text = textOf(value);
     return options.contains(text) ? optionLabel(translations, text) : QString();

@@ -1,5 +1,6 @@
 #include "modules/process_form/choice_views.h"
 
+#include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/layout/responsive.h"
 #include "components/shared/tiles.h"
@@ -39,8 +40,9 @@ void setFlag(QWidget *widget, const char *name, bool on)
 // ---- ChoiceFrame
 
 ChoiceFrame::ChoiceFrame(QStringView viewCode, StepForm &form, QWidget *parent)
-    : ElementView(viewCode, form, parent), m_title(new QLabel(this)), m_body(new QWidget(this)),
-      m_grid(new QGridLayout(m_body)), m_required(new RequiredMessage(this))
+    : ElementView(viewCode, form, parent), m_title(new LeadingLabel(this)),
+      m_body(new QWidget(this)), m_grid(new QGridLayout(m_body)),
+      m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
     const ChoiceLook &look = choiceLook();

@@ -283,6 +283,11 @@ QString libelleText(const TranslationService *translations, const Metric &elemen
     return translatedElementText(translations, text, languageOf(element));
 }
 
+QString processNumberText(const QString &number)
+{
+    return QStringLiteral("N°\u200E ") + number;
+}
+
 QString predefinedLine(const Metric &element, const std::optional<QString> &processStatus,
                        const std::optional<QString> &processNumber, bool hasProcess)
 {
@@ -293,7 +298,7 @@ QString predefinedLine(const Metric &element, const std::optional<QString> &proc
     if (selected == u"workflowStatus")
         return hasProcess ? processStatus.value_or(QString()) : QString();
     if (selected == u"workflowNumber")
-        return QStringLiteral("N° ") + (hasProcess ? processNumber.value_or(QString()) : QString());
+        return processNumberText(hasProcess ? processNumber.value_or(QString()) : QString());
     return QString();
 }
 

@@ -94,6 +94,9 @@ int labelFontSize(const Metric &element);
 // The text of a "libelle" element, translated.
 QString libelleText(const TranslationService *translations, const Metric &element);
 // The grey line under a label: the process's status or number, or "".
+// "N°" and a process number. The mark after "N°" keeps the sign after its letter in a right to
+// left line too ("°N" otherwise).
+QString processNumberText(const QString &number);
 QString predefinedLine(const Metric &element, const std::optional<QString> &processStatus,
                        const std::optional<QString> &processNumber, bool hasProcess);
 

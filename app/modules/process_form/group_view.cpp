@@ -1,5 +1,6 @@
 #include "modules/process_form/group_view.h"
 
+#include "components/inputs/base_input.h"
 #include "components/shared/tiles.h"
 #include "components/sheets/option_lists.h"
 #include "core/watch.h"
@@ -34,8 +35,8 @@ Value idList(const QList<qint64> &ids)
 } // namespace
 
 GroupView::GroupView(StepForm &form, QWidget *parent)
-    : ElementView(kGroupView, form, parent), m_items(new QVBoxLayout), m_title(new QLabel(this)),
-      m_required(new RequiredMessage(this))
+    : ElementView(kGroupView, form, parent), m_items(new QVBoxLayout),
+      m_title(new LeadingLabel(this)), m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &choiceStyle);
     const ChoiceLook &look = choiceLook();

@@ -6,6 +6,7 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/status/status_cubit.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/element_basics.h"
 #include "components/inputs/text_controller.h"
 #include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
@@ -176,7 +177,7 @@ void IdPickerView::showText()
         if (picked.contains(e.id))
             labels.append(e.label);
     }
-    m_text->setText(labels.join(QStringLiteral(", ")));
+    m_text->setText(joinedValues(labels));
     if (m_rows) {
         for (CheckMarkRow *row : m_rows->findChildren<CheckMarkRow *>())
             row->setChecked(picked.contains(row->key().toLongLong()));
@@ -376,8 +377,9 @@ BaseButton *workflowButton(const QString &label, bool disabled, std::function<vo
                                    .height = choiceLook().buttonHeight,
                                    .disabled = disabled,
                                    .fontWeight = 400,
-                                   .onPressed = std::move(pressed),
-                                   .kind = QStringLiteral("neutral")},
+                                   // The primary colour: grey is the look of a button that
+                                   // cannot run.
+                                   .onPressed = std::move(pressed)},
                                   parent);
     return button;
 }

@@ -8,6 +8,7 @@
 #include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
+#include "blocs/process_list/process_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
@@ -89,6 +90,11 @@ ProcessFormServices ProcessFormServices::from(Registry &registry,
         services.equipment = &registry.get<EquipmentBloc>();
     } catch (const RegistryError &) {
         services.equipment = nullptr;
+    }
+    try {
+        services.processes = &registry.get<ProcessBloc>();
+    } catch (const RegistryError &) {
+        services.processes = nullptr;
     }
     // The parts open screens through the root navigator unless the host names its own.
     if (!navigator)
@@ -205,7 +211,12 @@ ElementInputs ProcessFormView::inputsFor(const Metric &m, const ProcessFormulaSt
     in.metric = m;
     in.key = elementKey(m);
     if (m.origin && state.process) {
-        in.value = GetterStrategyFactory::create(*state.process, m)->getValue();
+        // The pointer element itself knows where its value lives, not the element it shows.
+        std::unique_ptr<GetterStrategy> getter
+                = GetterStrategyFactory::create(*state.process, *m.origin);
+        in.value = m_inputs.valuePath.isEmpty()
+                ? getter->getValue()
+                : StepMultiGetter(m_inputs.valuePath, std::move(getter)).getValue();
     } else {
         in.value = storedValue(values, m, in.key);
     }
@@ -318,6 +329,7 @@ void ProcessFormView::rebuild()
             column = 0;
         }
     }
+    Q_EMIT rebuilt();
 }
 
 void ProcessFormView::changeValue(qint64 elementId, const Value &value, bool isGroup)
@@ -335,9 +347,16 @@ void ProcessFormView::changeValue(qint64 elementId, const Value &value, bool isG
     }
     if (element && element->origin) {
         if (const std::optional<Process> &process = m_services.engine.state().process) {
-            const ActionList actions
-                    = UpdaterFactory::create(*process, *element)->getUpdateActions(value);
+            std::unique_ptr<UpdaterStrategy> updater
+                    = UpdaterFactory::create(*process, *element->origin);
+            const ActionList actions = m_inputs.valuePath.isEmpty()
+                    ? updater->getUpdateActions(value)
+                    : InStepMultiUpdater(m_inputs.valuePath, std::move(updater))
+                              .getUpdateActions(value);
             m_services.engine.add(RunActionsEvent{actions});
+            // The boards show the element the pointer writes into too.
+            if (m_services.processes)
+                m_services.processes->add(ProcessRunActions{actions});
         }
     }
     if (m_inputs.onGroupChange) {

@@ -36,6 +36,7 @@ struct FileElementServices;
 class Navigator;
 class Notify;
 class PermissionBloc;
+class ProcessBloc;
 class ProcessFormCatalogs;
 class ProcessFormulaBloc;
 class ProviderBloc;
@@ -75,6 +76,9 @@ struct ProcessFormServices
     const ServiceBloc *departments = nullptr;
     // The equipment a table's equipment cells name; without it they name nothing.
     const EquipmentBloc *equipment = nullptr;
+    // The boards' processes, which hear of what a pointer element writes through; without it
+    // only the open process does.
+    ProcessBloc *processes = nullptr;
     // Which view draws each element, and the parts the other features' views take (made by the
     // features that registered them); the process form's own views alone unless the creator
     // hands the registry's.
@@ -103,6 +107,9 @@ struct ProcessFormInputs
     // None: the engine's value map.
     std::optional<ValueMap> values = {};
     std::optional<QString> tabId = {};
+    // On a tab: the container element's id, then the tab id; where the tab's values sit in the
+    // process, for the pointer elements that read and write through.
+    QStringList valuePath = {};
     // The step is validated, or an earlier step is not.
     bool lock = false;
     // A group's sub-form reports its changes here instead of to the engine.
@@ -140,6 +147,10 @@ public:
     bool isLocked() const { return m_inputs.lock; }
     // Rebuilds now; changes of the engine rebuild once per turn of the event loop.
     void rebuild();
+
+Q_SIGNALS:
+    // After each build: the rights may have changed with it.
+    void rebuilt();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

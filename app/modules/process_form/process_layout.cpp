@@ -1,6 +1,7 @@
 #include "modules/process_form/process_layout.h"
 
 #include "components/core/busy_indicator.h"
+#include "components/shared/tiles.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
 #include "modules/process_form/process_form_look.h"
@@ -33,7 +34,8 @@ QString stepName(const ProcessDetail &detail, const TranslationService *translat
 
 TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationService *translations,
                  QWidget *parent)
-    : QWidget(parent), m_index(index), m_badge(new QLabel(this)), m_name(new QLabel(this))
+    : QWidget(parent), m_index(index), m_badge(new QLabel(this)),
+      m_name(new ElidedLabel(QString(), this))
 {
     const ProcessFormLook &look = processFormLook();
     setFixedHeight(qMax(look.tabHeight, look.touchTarget));
@@ -48,6 +50,8 @@ TabItem::TabItem(int index, const ProcessDetail &detail, const TranslationServic
     const bool validated = detail.isValid.value_or(false);
     m_badge->setText(validated ? QStringLiteral("✓") : QString::number(index + 1));
     m_name->setText(stepName(detail, translations));
+    // Its whole width unless the header caps it, then cut with an ellipsis.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // The name may hide on a narrow header: the tab still says it.
     setAccessibleName(m_name->text());
     row->addWidget(m_badge);
@@ -128,10 +132,22 @@ void ProcessLayoutHeader::showCurrent()
             tab->name()->show();
             whole += tab->sizeHint().width() + look.gridGap;
         }
-        const bool compact = whole > m_scroll->viewport()->width();
+        const int room = m_scroll->viewport()->width();
+        const bool compact = whole > room;
+        // The shown step's name takes what the other tabs, down to their number, leave; a
+        // longer name ends in an ellipsis rather than at the header's edge.
+        int others = 2 * look.badgeGap;
         for (TabItem *tab : std::as_const(m_tabs)) {
             tab->name()->setVisible(!compact || tab->index() == m_current);
             tab->setToolTip(tab->name()->text());
+            const int badge = tab->badge()->sizeHint().width();
+            others += tab->index() == m_current ? badge + look.badgeGap
+                                                : qMax(tab->minimumWidth(), badge);
+        }
+        others += look.gridGap * qMax(0, int(m_tabs.size()) - 1);
+        for (TabItem *tab : std::as_const(m_tabs)) {
+            const bool capped = compact && tab->index() == m_current;
+            tab->name()->setMaximumWidth(capped ? qMax(0, room - others) : QWIDGETSIZE_MAX);
         }
         m_bar->adjustSize();
         for (TabItem *tab : std::as_const(m_tabs))

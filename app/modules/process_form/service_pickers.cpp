@@ -3,6 +3,7 @@
 #include "blocs/organisation/provider_bloc.h"
 #include "blocs/organisation/service_bloc.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/element_basics.h"
 #include "components/inputs/text_controller.h"
 #include "components/kit_look.h"
 #include "components/shared/placeholders.h"
@@ -192,7 +193,7 @@ QString companyServiceText(const Value &selection, const QList<Provider> &compan
     }
     std::sort(companyLabels.begin(), companyLabels.end());
     std::sort(paths.begin(), paths.end());
-    return (companyLabels + paths).join(QStringLiteral(", "));
+    return joinedValues(companyLabels + paths);
 }
 
 Value departmentSelection(const Value &stored)
@@ -227,7 +228,7 @@ QString departmentText(const Value &selection, const QList<Service> &departments
     QStringList paths;
     for (const QString &key : servicePickerKeys(selection))
         paths.append(departmentPath(departments, key.toLongLong()));
-    return paths.join(QStringLiteral(", "));
+    return joinedValues(paths);
 }
 
 } // namespace service_picker

@@ -4,6 +4,7 @@
 #include "blocs/process_form/process_formula_selector.h"
 #include "blocs/user/user_bloc.h"
 #include "components/core/tarvik_icons.h"
+#include "components/form/element_basics.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/layout/responsive.h"
@@ -96,11 +97,10 @@ QStringList signatureUsers(const QList<SignatureModel> &list, bool showDate)
 {
     QStringList out;
     for (const SignatureModel &s : list) {
-        QString line = fullNameOf(s.utilisateur);
+        QStringList line{fullNameOf(s.utilisateur)};
         if (showDate && s.signature && s.signature->timestamp)
-            line += QStringLiteral(", ")
-                    + formatISODate(*s.signature->timestamp, QStringLiteral("dd/MM/yy HH:mm"));
-        out.append(line);
+            line.append(formatISODate(*s.signature->timestamp, QStringLiteral("dd/MM/yy HH:mm")));
+        out.append(joinedValues(line));
     }
     return out;
 }
@@ -153,7 +153,7 @@ SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
     : ElementView(kSignaturePickerView, form, parent),
       m_pad(std::make_unique<SignaturePadController>()), m_commentText(new TextController(this)),
       m_comment(new BaseInput(m_commentText, this)), m_button(new QPushButton(this)),
-      m_label(new QLabel(this)), m_item(new QWidget(this)), m_signers(new QLabel(this)),
+      m_label(new LeadingLabel(this)), m_item(new QWidget(this)), m_signers(new QLabel(this)),
       m_required(new RequiredMessage(this))
 {
     setLookStyle(*this, &signatureElementStyle);
@@ -274,7 +274,7 @@ void SignaturePickerView::showLists()
         delete item;
     }
     for (const QString &line : comments) {
-        auto *label = new QLabel(line, m_commentColumn->parentWidget());
+        auto *label = new LeadingLabel(line, m_commentColumn->parentWidget());
         label->setProperty("kind", QStringLiteral("signatureComment"));
         label->setWordWrap(true);
         m_commentColumn->addWidget(label);
@@ -330,6 +330,7 @@ void SignaturePickerView::press()
     const ProcessFormServices *services = formServices(m_inputs);
     if (!services || !m_button->isEnabled())
         return;
+    m_checking = true;
     services->engine.add(ProcessValidateEvent{true});
     services->engine.add(ProcessAddSignatureMetricIdEvent{m_inputs.metric.id});
 }
@@ -337,7 +338,24 @@ void SignaturePickerView::press()
 void SignaturePickerView::statusChanged(StatusEnum now)
 {
     const ProcessFormServices *services = formServices(m_inputs);
-    if (!services || m_signature.stepLocked || now != StatusEnum::validated)
+    if (!services || now == StatusEnum::loading)
+        return;
+    const bool checked = std::exchange(m_checking, false);
+    if (checked && now == StatusEnum::error) {
+        // The server's own messages are listed by the steps view; a refusal without any (a
+        // missing address, a server fault) would otherwise leave the tap without a word.
+        const std::optional<Value> &errors = services->engine.state().errors;
+        if (!errors || !errors->isList() || errors->toList().isEmpty()) {
+            qCInfo(lcUiProcess) << "The step check before signing element" << m_inputs.metric.id
+                                << "was refused";
+            services->notify.get().showSnackBar(
+                    uiText(u"La signature ne peut pas commencer : le serveur n'a pas accepté la "
+                           u"vérification de l'étape. Réessayez plus tard."),
+                    NoticeKind::Error);
+        }
+        return;
+    }
+    if (m_signature.stepLocked || now != StatusEnum::validated)
         return;
     if (services->engine.state().currentSignatureMetricId != m_inputs.metric.id)
         return;
@@ -436,12 +454,12 @@ QString signatoryNames(const Metric &element, const SignatureGroups &signatures)
     QStringList names;
     for (const SignatureModel &s : signatures.value(QString::number(*element.config->targetId)))
         names.append(fullNameOf(s.utilisateur));
-    return names.join(QStringLiteral(", "));
+    return joinedValues(names);
 }
 
 SignatoryView::SignatoryView(StepForm &form, QWidget *parent)
-    : ElementView(kSignatoryView, form, parent), m_label(new QLabel(this)),
-      m_names(new QLabel(this))
+    : ElementView(kSignatoryView, form, parent), m_label(new LeadingLabel(this)),
+      m_names(new LeadingLabel(this))
 {
     setLookStyle(*this, &signatureElementStyle);
     QVBoxLayout *layout = signatureColumn(this);
@@ -477,7 +495,7 @@ QString validatedByName(const Value &value)
 }
 
 ValidateByView::ValidateByView(StepForm &form, QWidget *parent)
-    : ElementView(kValidateByView, form, parent), m_text(new QLabel(this))
+    : ElementView(kValidateByView, form, parent), m_text(new LeadingLabel(this))
 {
     signatureColumn(this)->addWidget(m_text);
     m_text->setWordWrap(true);

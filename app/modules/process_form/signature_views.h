@@ -107,6 +107,8 @@ private:
     QStringList m_commentTexts;
     ShownMemo<SignatureItemLayout> m_layout;
     bool m_watching = false;
+    // The check this view asked for before its dialog: its refusal is said here.
+    bool m_checking = false;
 };
 
 // "signatory": the signers of the element the configuration's "targetId" names, all tabs.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,6 +96,90 @@ TEST_F(InputsTest, LabelAndOutlineShowValidityAndFocus)
 
 namespace {
 
+double relativeLuminance(const QColor &c)
+{
+    const auto channel = [](float v) {
+        return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// Text over a fill, the text's own transparency laid over the fill first.
+double contrastOver(QColor text, const QColor &fill)
+{
+    const float a = text.alphaF();
+    text = QColor::fromRgbF(text.redF() * a + fill.redF() * (1 - a),
+                            text.greenF() * a + fill.greenF() * (1 - a),
+                            text.blueF() * a + fill.blueF() * (1 - a));
+    const double l1 = relativeLuminance(text), l2 = relativeLuminance(fill);
+    return (qMax(l1, l2) + 0.05) / (qMin(l1, l2) + 0.05);
+}
+
+} // namespace
+
+TEST_F(InputsTest, AReadOnlyFieldDropsTheOutlineAndTheFocusRingAndKeepsItsTextReadable)
+{
+    const ThemeData &t = theme();
+    struct Case
+    {
+        const char *name;
+        BaseInput::Lines lines;
+    };
+    for (const Case &c :
+         {Case{"one line", BaseInput::Lines::One}, Case{"wrapping", BaseInput::Lines::Wrap}}) {
+        SCOPED_TRACE(c.name);
+        auto *input = add(new BaseInput(c.lines, nullptr, nullptr));
+        input->setInitialValue(QStringLiteral("Pompe 12"));
+        input->setReadOnly(true);
+        EXPECT_EQ(input->box()->outlineColor().alpha(), 0);
+        input->editor()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input->editor()->hasFocus(); }));
+        EXPECT_EQ(input->box()->outlineColor().alpha(), 0) << "no focus ring";
+        QTest::keyClicks(input->editor(), QStringLiteral("x"));
+        EXPECT_EQ(input->text(), QStringLiteral("Pompe 12"));
+        EXPECT_GE(contrastOver(input->editor()->palette().color(QPalette::Text),
+                               input->box()->shownFill()),
+                  4.5);
+        EXPECT_NE(input->box()->shownFill(), t.inputFill) << "not the look of an empty field";
+
+        // An invalid value says so even where it cannot be changed.
+        input->setValid(false);
+        EXPECT_EQ(input->box()->outlineColor(), t.inputInvalid);
+        input->setValid(true);
+
+        input->setReadOnly(false);
+        EXPECT_EQ(input->box()->outlineColor(), t.primary);
+        EXPECT_EQ(input->box()->shownFill(), t.inputFill);
+        delete input;
+    }
+}
+
+TEST_F(InputsTest, ATapOnlyFieldKeepsTheLookOfAFieldAndItsOwnReadOnlyFlag)
+{
+    auto *input = add(new BaseInput(BaseInput::Lines::One, nullptr, nullptr));
+    input->setTapOnly(true);
+    EXPECT_FALSE(input->isReadOnly());
+    EXPECT_EQ(input->box()->outlineColor(), theme().inputBorder);
+    EXPECT_TRUE(input->lineEditor()->isReadOnly()) << "takes no typing";
+    input->setTapOnly(false);
+    EXPECT_FALSE(input->lineEditor()->isReadOnly()) << "typing again once no longer tap-only";
+}
+
+TEST_F(InputsTest, ALongTextAreaShowsInvalidAndReadOnlyOnItsOutline)
+{
+    const ThemeData &t = theme();
+    auto *area = add(new InputArea);
+    EXPECT_EQ(area->box()->outlineColor(), t.inputAreaBorder);
+    area->setValid(false);
+    EXPECT_EQ(area->box()->outlineColor(), t.inputInvalid);
+    area->setValid(true);
+    area->setReadOnly(true);
+    EXPECT_EQ(area->box()->outlineColor().alpha(), 0);
+    EXPECT_TRUE(area->editor()->isReadOnly());
+}
+
+namespace {
+
 // Where the text of a label is drawn: the first and last columns that differ from its
 // background (the colour most of it has).
 std::pair<int, int> inkColumns(QWidget &label)
@@ -147,6 +233,25 @@ TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
             else
                 EXPECT_LT(last, half) << "drawn up to " << last << " in " << label->width();
         }
+    }
+}
+
+TEST_F(InputsTest, ALatinValueOfAOneLineFieldStartsAtTheLayoutsStartEdge)
+{
+    auto *input = add(new BaseInput(BaseInput::Lines::One, nullptr, nullptr));
+    input->setInitialValue(QStringLiteral("P-1042"));
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        QWidget *editor = input->lineEditor();
+        const auto [first, last] = inkColumns(*editor);
+        ASSERT_LE(first, last) << "no text drawn";
+        const int half = editor->width() / 2;
+        if (direction == Qt::RightToLeft)
+            EXPECT_GT(first, half) << "drawn from " << first << " in " << editor->width();
+        else
+            EXPECT_LT(last, half) << "drawn up to " << last << " in " << editor->width();
     }
 }
 

@@ -7,12 +7,14 @@
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/bottom_sheet.h"
 #include "components/sheets/option_lists.h"
+#include "core/translation_service.h"
 #include "modules/process_form/choice_rules.h"
 #include "modules/process_form/choice_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/group_view.h"
 #include "modules/process_form/process_form_view.h"
 #include "support/form_fixture.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QTest>
@@ -219,6 +221,14 @@ TEST_F(ChoiceElementsTest, RulesOfTheSelect)
     EXPECT_EQ(dropdownText(Value(ValueList{"Cour", "Hall Nord", "Ailleurs"}), options, std::nullopt,
                            true),
               QStringLiteral("Hall Nord, Cour"));
+    {
+        // Right to left, the values are set apart with the Arabic comma.
+        const TranslationService arabic(sourcePath(u"assets"), QStringLiteral("ar"));
+        setCurrentTranslations(&arabic);
+        EXPECT_EQ(dropdownText(Value(ValueList{"Cour", "Hall Nord"}), options, std::nullopt, true),
+                  QStringLiteral("Hall Nord\u060C Cour"));
+        setCurrentTranslations(nullptr);
+    }
     EXPECT_EQ(dropdownText(Value("Ailleurs"), options, std::nullopt, false), QString());
     // A single list tapped on its only tick holds the empty text; a multiple one drops it.
     EXPECT_EQ(DropdownOptionList::afterTap({"Cour"}, "Cour", false), QStringList{QString()});

@@ -218,10 +218,26 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
         int forward = 1;
         int custom = 1;
         bool spinner = false;
+        // What the line under the bar says; none: it is hidden.
+        std::optional<QString> reason = std::nullopt;
     };
+    const QString offlineActions
+            = QStringLiteral("Hors ligne : les actions de l'étape demandent le "
+                             "réseau.");
+    const QString incomplete = QStringLiteral(
+            "L'étape n'est pas complète : des éléments restent à remplir ou à valider.");
     const QList<Case> cases{
             {"an open step, online"},
-            {"offline: nothing the server must run", {}, {}, true, 0, 0, 0},
+            {"offline: nothing the server must run",
+             {},
+             {},
+             true,
+             0,
+             0,
+             0,
+             false,
+             offlineActions + u'\n'
+                     + QStringLiteral("Hors ligne : cette étape se valide avec le réseau.")},
             {"offline, the step validates on the device",
              [](ValueMap &p) {
                  firstRecordStep(p).insert("config", ValueMap{{"isMobileValiderOffline", true}});
@@ -230,26 +246,38 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
              true,
              1,
              0,
-             0},
+             0,
+             false,
+             offlineActions},
             {"a reading element reports itself incomplete",
              {},
              [](ProcessFormulaState &s) { s.stepValidated.insert(99, false); },
              false,
-             0},
+             0,
+             1,
+             1,
+             false,
+             incomplete},
             {"an element of the step reported invalid",
              {},
              [](ProcessFormulaState &s) {
                  s.validity = StepValidity{{51, {{61, false}}}};
              },
              false,
-             0},
+             0,
+             1,
+             1,
+             false,
+             incomplete},
             {"the step is validated already",
              {},
              [](ProcessFormulaState &s) { s.steps[0].isValid = true; },
              false,
              0,
              0,
-             0},
+             0,
+             false,
+             QStringLiteral("Cette étape est déjà validée.")},
             {"the selected tab of a multi-tab step is finished",
              {},
              [](ProcessFormulaState &s) {
@@ -260,7 +288,11 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
                  s.tab = tab;
              },
              false,
-             0},
+             0,
+             1,
+             1,
+             false,
+             QStringLiteral("Cet onglet est déjà validé.")},
             {"a forward rule names another user",
              [](ValueMap &p) {
                  p.insert("authorities",
@@ -270,7 +302,9 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
              false,
              1,
              0,
-             1},
+             1,
+             false,
+             QStringLiteral("Vous n'avez pas le droit de lancer les actions de cette étape.")},
             {"a validate rule of the step names another user",
              [](ValueMap &p) {
                  p.insert("authorities",
@@ -281,7 +315,9 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
              false,
              0,
              1,
-             1},
+             1,
+             false,
+             QStringLiteral("Vous n'avez pas le droit de valider cette étape.")},
             {"no validate element in the process",
              [](ValueMap &p) { firstStepElements(p).removeAt(1); },
              {},
@@ -341,8 +377,36 @@ TEST_F(ProcessFooterTest, OffersTheActionsTheStepAndTheUsersRightsAllow)
         EXPECT_EQ(buttonState(footer().forwardButton()), c.forward);
         EXPECT_EQ(buttonState(footer().customButtons().value(0)), c.custom);
         EXPECT_EQ(footer().layoutFooter()->spinner() != nullptr, c.spinner);
+        QLabel *reason = footer().reasonLine();
+        EXPECT_EQ(reason->isVisibleTo(&footer()), c.reason.has_value());
+        if (c.reason) {
+            EXPECT_EQ(reason->text(), *c.reason);
+        }
         content.reset();
     }
+}
+
+// The buttons stand one under the other on a phone: a spinner in their place alone would pull
+// the page down and back at every action.
+TEST_F(ProcessFooterTest, WhileBusyTheBarKeepsTheHeightOfItsButtons)
+{
+    open(footerProcess());
+    content->show();
+    turn();
+    const int shown = footer().layoutFooter()->height();
+    ASSERT_GT(shown, footer().layoutFooter()->sizeHint().height() / 2);
+    ProcessFormulaState busy = state();
+    const StatusEnum before = busy.status;
+    busy.status = StatusEnum::loading;
+    bloc->emitState(busy);
+    turn();
+    ASSERT_TRUE(footer().layoutFooter()->spinner());
+    EXPECT_EQ(footer().layoutFooter()->height(), shown);
+    busy.status = before;
+    bloc->emitState(busy);
+    turn();
+    EXPECT_FALSE(footer().layoutFooter()->spinner());
+    EXPECT_EQ(footer().layoutFooter()->height(), shown);
 }
 
 TEST_F(ProcessFooterTest, AGapStandsForAForwardTargetWhoseActionIsHidden)

@@ -464,6 +464,105 @@ TEST_F(ProcessScreenTest, ShowsProgressUntilLoadedThenOpensAfterTheValidatedStep
     EXPECT_TRUE(view.steps()->content()->form()->isLocked());
 }
 
+TEST_F(ProcessScreenTest, TheHeaderNamesTheProcessAndAClosedStepSaysWhy)
+{
+    ValueMap process = makeProcess({{1, true}, {2}, {3}});
+    process.insert("nomProcess", qint64(1042));
+    // The device names a process after its first element's value.
+    process.insert("rawData", ValueMap{{"11", "Vanne V12"}});
+    serve(process);
+    ProcessModelView &view = open();
+    ASSERT_TRUE(view.steps());
+    EXPECT_EQ(view.steps()->title()->text(), QStringLiteral("N°\u200E 1042 · Vanne V12"));
+    EXPECT_TRUE(view.steps()->title()->isVisibleTo(&view));
+
+    struct Case
+    {
+        int tab;
+        std::optional<QString> note; // none: no note
+    };
+    const Case cases[] = {
+            {1, std::nullopt},
+            {2,
+             QStringLiteral("Étape non modifiable : une étape précédente n'est pas encore "
+                            "validée.")},
+            {0, QStringLiteral("Étape non modifiable : elle est déjà validée.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        view.steps()->header()->tabs().at(c.tab)->tapped(c.tab);
+        turn();
+        ASSERT_EQ(state().stepIndex, c.tab);
+        QLabel *note = view.steps()->content()->closedStepNote();
+        EXPECT_EQ(note->isVisibleTo(&view), c.note.has_value());
+        if (c.note) {
+            EXPECT_EQ(note->text(), *c.note);
+        }
+    }
+}
+
+// A busy spell locks the step tabs of the header on screen; a new header would leave its row
+// empty for a turn and the page would jump by its height.
+TEST_F(ProcessScreenTest, ABusySpellKeepsTheHeaderAndLocksItsTabs)
+{
+    ProcessModelView &view = open();
+    ASSERT_TRUE(view.steps() && view.steps()->header());
+    const QPointer<ProcessLayoutHeader> header = view.steps()->header();
+    ProcessFormulaState busy = state();
+    busy.status = StatusEnum::loading;
+    bloc->emitState(busy);
+    turn();
+    EXPECT_EQ(view.steps()->header(), header.data());
+    header->tabs().at(0)->tapped(0);
+    turn();
+    EXPECT_EQ(state().stepIndex, 1) << "a tab tapped while busy";
+}
+
+TEST_F(ProcessScreenTest, AStepThatNamesAnotherUserSaysSo)
+{
+    ValueMap process = makeProcess({{1, true}, {2}, {3}});
+    process.insert("authorities",
+                   ValueList{ValueMap{{"id", 1}, {"type", 1}, {"user_id", 99}, {"step_id", 42}}});
+    serve(process);
+    Authentication someone;
+    someone.idUser = 5;
+    auth.emitState({AuthenticationStatus::authenticated, someone});
+    ProcessModelView &view = open();
+    ASSERT_EQ(state().stepIndex, 1);
+    ASSERT_TRUE(view.steps()->content()->form());
+    ASSERT_FALSE(view.steps()->content()->form()->mayFill());
+    QLabel *note = view.steps()->content()->closedStepNote();
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Étape non modifiable : vous n'avez pas le droit de la remplir."));
+}
+
+TEST(ProcessScreenRules, TheTitleTakesTheNumberAndTheShortNameOrTheWorkflowsName)
+{
+    struct Case
+    {
+        const char *number;
+        std::optional<QString> name;
+        const char *workflow;
+        QString title;
+    };
+    const Case cases[] = {
+            {"1042", QStringLiteral("Vanne"), "Intervention",
+             QStringLiteral("N°\u200E 1042 · Vanne")},
+            {"1042", QStringLiteral("  "), "Intervention",
+             QStringLiteral("N°\u200E 1042 · Intervention")},
+            {"", std::nullopt, "Intervention", QStringLiteral("Intervention")},
+            {"", std::nullopt, "", QString()},
+    };
+    for (const Case &c : cases) {
+        Process p;
+        p.number = QString::fromLatin1(c.number);
+        p.name = c.name;
+        p.workflow.libelle = QString::fromLatin1(c.workflow);
+        EXPECT_EQ(processTitle(p), c.title) << c.number << " " << c.workflow;
+    }
+}
+
 TEST_F(ProcessScreenTest, TheListedCopyFollowsTheDerivedValuesAndTheSchemasAreAskedOnOpening)
 {
     server.route("GET", "/api/v2/authorization-schemas", FakeAnswer::json(QByteArray("[]")));

@@ -6,7 +6,9 @@
 #include "support/test_paths.h"
 
 #include <QFile>
+#include <QFont>
 #include <QSet>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -382,9 +384,9 @@ TEST(FormLabels, FontSizeAndPredefinedLine)
     const Metric number = ofType(QStringLiteral("child_information"),
                                  R"({"predefini": true, "predefiniSelected": "workflowNumber"})");
     EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), false),
-              QStringLiteral("N° "));
+              QStringLiteral("N°\u200E "));
     EXPECT_EQ(predefinedLine(number, std::nullopt, QStringLiteral("42"), true),
-              QStringLiteral("N° 42"));
+              QStringLiteral("N°\u200E 42"));
     const Metric status = ofType(QStringLiteral("libelle"),
                                  R"({"predefini": true, "predefiniSelected": "workflowStatus"})");
     EXPECT_EQ(predefinedLine(status, QStringLiteral("En cours"), std::nullopt, true),
@@ -416,5 +418,25 @@ TEST(FormElementDispatch, TheDemoWorkflowHoldsEveryKind)
         if (view == u"nothing" || view == u"empty_space")
             continue;
         EXPECT_TRUE(seen.contains(view)) << c.view;
+    }
+}
+
+// Laid out right to left, as in an Arabic form, the sign stays after its letter: "N°", not "°N"
+// (the line of a process without its number yet, or a number the line ends with).
+TEST(FormLabels, TheNumberSignReadsTheSameRightToLeft)
+{
+    for (const QString &number : {QString(), QStringLiteral("1042")}) {
+        SCOPED_TRACE(number.toStdString());
+        QTextLayout layout(processNumberText(number), QFont());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        // The letter's leading edge is left of the sign's.
+        EXPECT_LT(line.cursorToX(0), line.cursorToX(1));
+        EXPECT_LT(line.cursorToX(1), line.cursorToX(2));
     }
 }

@@ -1,6 +1,7 @@
 // The process form over the real form engine and the fake company server: the views it builds,
 // what they report, and the values that reach the server.
 
+#include "blocs/process_list/process_bloc.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/pickers.h"
 #include "components/inputs/text_controller.h"
@@ -12,6 +13,8 @@
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
 #include "modules/process_form/signature_views.h"
+#include "services/process/data_utils.h"
+#include "storages/process_boxes.h"
 #include "support/form_fixture.h"
 #include "support/test_paths.h"
 
@@ -107,18 +110,18 @@ TEST_F(ProcessFormViewTest, EveryElementGetsItsViewAndTheOthersAPlaceholderOrASp
               QStringLiteral("Ancienne remarque"));
     EXPECT_EQ(view<NumericValueView>("9")->input()->text(), QStringLiteral("12,75"));
     EXPECT_EQ(view<WorkflowNumberView>("14")->input()->text(), QStringLiteral("1042"));
-    EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N° 1042"));
+    EXPECT_EQ(view<LabelView>("13")->line()->text(), QStringLiteral("N°\u200E 1042"));
     EXPECT_TRUE(view<LabelView>("13")->text()->text().contains(QStringLiteral("<b>tout</b>")));
     EXPECT_EQ(view<LabelView>("13")->text()->textFormat(), Qt::RichText) << "shown formatted";
 }
 
-// Each element of the demo's form-elements workflow, which holds every type, gets the view its
-// code names: drawn where a step draws it, else the placeholder, as for a view whose feature
-// handed the form no part (the equipment and routine views here).
-TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
+namespace {
+
+// Every element of the demo's form-elements workflow, which holds every type, keyed in order.
+QList<Metric> demoElements()
 {
     QFile file(sourcePath(u"tools/fake-server/demo/form_elements.json"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const Value demo = parseJson(file.readAll());
     QList<Metric> elements;
     for (const Value &w : demo["workflows"].toList()) {
@@ -131,6 +134,18 @@ TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
             }
         }
     }
+    return elements;
+}
+
+} // namespace
+
+// Each element of the demo's form-elements workflow gets the view its code names: drawn where a
+// step draws it, else the placeholder, as for a view whose feature handed the form no part (the
+// equipment and routine views here).
+TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
+{
+    const QList<Metric> elements = demoElements();
+    ASSERT_FALSE(elements.isEmpty());
     ElementViewRegistry views;
     registerFeatureElementViews(views);
     form = std::make_unique<ProcessFormView>(
@@ -150,6 +165,33 @@ TEST_F(ProcessFormViewTest, EveryTypeBuildsTheViewItsCodeNames)
         const bool placeholder = qobject_cast<PlaceholderView *>(view) != nullptr;
         EXPECT_EQ(placeholder, !views.offers(code, ElementPlace::Step) || needPart.contains(code));
     }
+}
+
+// In an Arabic form the French labels, titles and lines of every element start at the right edge,
+// as the fields' own labels do: a wrapped label otherwise aligns by its text's direction.
+TEST_F(ProcessFormViewTest, EveryWrappedTextOfARightToLeftFormStartsAtTheRight)
+{
+    ElementViewRegistry views;
+    registerFeatureElementViews(views);
+    form = std::make_unique<ProcessFormView>(
+            ProcessFormServices{.engine = *bloc, .authentication = auth, .parts = FormParts(views)},
+            ProcessFormInputs{.elements = demoElements()});
+    form->resize(1024, 1600);
+    form->setLayoutDirection(Qt::RightToLeft);
+    form->show();
+    turn();
+    QStringList left;
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (!label->wordWrap() || label->text().isEmpty() || label->isHidden())
+            continue;
+        // The file element's title is its own view's to mend.
+        if (label->parentWidget()->objectName() == u"fileUpload")
+            continue;
+        const Qt::Alignment align = label->alignment();
+        if (!(align & Qt::AlignAbsolute) || !(align & Qt::AlignRight))
+            left.append(label->text());
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u" | ").toStdString();
 }
 
 TEST(LabelView, ATextWithoutMarkupLooksAsItDidAsRichText)
@@ -399,4 +441,70 @@ TEST_F(ProcessFormViewTest, FilledElementsReachTheServerThroughTheEngine)
     EXPECT_EQ(sent.value("10"), Value("05/01/24"));
     EXPECT_EQ(sent.value("11"), Value("09:05"));
     EXPECT_EQ(sent.value("12"), Value(true));
+}
+
+namespace {
+
+// Element 15 shows element 8 through a pointer; 50 holds the tabs' values of a multi-tab step.
+ProcessJson pointerProcess()
+{
+    ProcessJson process(701, "Pointeur");
+    process.model(3, "Contrôle")
+            .authority(5, 40)
+            .withJson("references", R"([{"id": 8, "nom": "Équipement", "dataType": "short_text"}])")
+            .rawData(R"({"8": "Pompe A", "50": {"p7": {"8": "Pompe T"}}})");
+    process.step(40, "Relevés")
+            .element(8, "Équipement", "short_text")
+            .element(15, "Rappel", "pointer_field", R"({"targetId": 8, "isEditable": true})");
+    return process;
+}
+
+} // namespace
+
+TEST_F(ProcessFormViewTest, APointerElementShowsItsTargetAndWritesThroughToTheEngineAndTheBoards)
+{
+    pointerProcess().serve(server);
+    load(701);
+    ASSERT_TRUE(state().process);
+    ProcessBloc boards(processes, boxes.get<ProcessBox>(), clock);
+    boards.add(ProcessPutEvent{{*state().process}});
+    runSync(boards.idle());
+    ASSERT_EQ(boards.state().data.size(), 1);
+
+    struct Case
+    {
+        const char *name;
+        ProcessFormInputs inputs;
+        const char *key;
+        DataPath written; // where the target's new value lands
+        const char *shown;
+    };
+    const QList<Case> cases{
+            {"on the step", {}, "15-8", {"8"}, "Pompe A"},
+            {"on a tab",
+             {.values = ValueMap{}, .tabId = QStringLiteral("p7"), .valuePath = {"50", "p7"}},
+             "p7-15-8",
+             {"50", "p7", "8"},
+             "Pompe T"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessFormServices services = formServices();
+        services.processes = &boards;
+        ProcessFormInputs inputs = c.inputs;
+        inputs.elements = state().metrics;
+        FormFixture::open(services, kPhoneForm, inputs);
+        ShortTextView *pointer = view<ShortTextView>(c.key);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_EQ(pointer->input()->text(), QString::fromUtf8(c.shown));
+
+        form->changeValue(15, Value("Pompe B"));
+        settle();
+        runSync(boards.idle());
+        EXPECT_EQ(DataUtils::get(state().rawData, c.written), Value("Pompe B"));
+        ASSERT_EQ(boards.state().data.size(), 1);
+        EXPECT_EQ(DataUtils::get(boards.state().data.first().rawData, c.written), Value("Pompe B"))
+                << "the boards hear of it";
+        form.reset();
+    }
 }

@@ -87,6 +87,33 @@ TEST(ProcessLayout, ANarrowHeaderNamesOnlyTheShownStepAndAWideOneNamesEvery)
         EXPECT_TRUE(tab->name()->isVisible());
 }
 
+TEST(ProcessLayout, AShownStepNameTooLongForAPhoneEndsInAnEllipsisInsideTheHeader)
+{
+    ProcessDetail detail;
+    detail.isValid = false;
+    ProcessStep step;
+    step.nom = QStringLiteral("Contrôle des équipements de protection individuelle");
+    detail.etape = step;
+    ProcessLayoutHeader header(
+            {new TabItem(0, detail), new TabItem(1, detail), new TabItem(2, detail)}, false, 1, {},
+            {});
+    header.resize(300, 48);
+    header.show();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    TabItem *shown = header.tabs().at(1);
+    ASSERT_TRUE(shown->name()->isVisible());
+    const QWidget *viewport = shown->parentWidget()->parentWidget();
+    const QRect inViewport(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+    EXPECT_GE(inViewport.left(), 0);
+    EXPECT_LE(inViewport.right(), viewport->width()) << "the shown tab stays inside the header";
+    const QLabel *label = shown->name();
+    EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << "cut, with an ellipsis";
+    EXPECT_GT(label->width(), 0);
+}
+
 TEST(ProcessLayout, ALoadingFooterShowsOnlyItsSpinner)
 {
     ProcessLayoutFooter busy({new QPushButton(QStringLiteral("Valider"))}, true, false);

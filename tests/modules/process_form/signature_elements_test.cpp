@@ -354,6 +354,43 @@ TEST_F(SignatureElementTest, ARefusedValidationOpensNoDialogUntilTheNextValidati
     EXPECT_NE(openDialog(), nullptr) << "still the element that asked";
 }
 
+TEST_F(SignatureElementTest, ARefusedCheckWithoutMessagesIsSaidOnScreen)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        const char *answer;
+        bool said; // else the server's messages are listed elsewhere
+    };
+    const Case cases[] = {
+            {"no such address", 404, "{}", true},
+            {"server fault", 500, "{}", true},
+            {"refused with messages", 400, R"({"content": ["Remarque"]})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notify.clear();
+        server.route("POST", "/api/v3/process/validate",
+                     FakeAnswer::json(QByteArray(c.answer), c.status));
+        open();
+        QTest::mouseClick(view<SignaturePickerView>("31")->button(), Qt::LeftButton);
+        turn();
+        EXPECT_EQ(state().status, StatusEnum::error);
+        EXPECT_EQ(openDialog(), nullptr);
+        const QStringList said = notify.snackBarTexts();
+        EXPECT_EQ(said.size(), c.said ? 1 : 0) << said.join(u'|').toStdString();
+        if (c.said && !said.isEmpty()) {
+            EXPECT_TRUE(said.first().startsWith(u"La signature ne peut pas commencer"));
+        }
+        // A later refusal this view did not ask for is not its to say.
+        server.route("POST", "/api/v3/process/validate", FakeAnswer::json(QByteArray("{}"), 500));
+        bloc->add(ProcessValidateEvent{false});
+        turn();
+        EXPECT_EQ(notify.snackBarTexts().size(), said.size());
+    }
+}
+
 TEST_F(SignatureElementTest, ASignatureDrawnWithoutASessionIsNotDroppedSilently)
 {
     open();
