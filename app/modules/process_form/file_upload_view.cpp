@@ -161,6 +161,12 @@ struct FetchWait
 // engine outlives the views (it lives as long as the program), not the process it shows: once
 // another process is shown, no answer comes. A reload of the same process is no leaving, but the
 // engine drops an answer that comes while it shows none: the fetch is asked again once it is back.
+ProcessFormulaBloc *engineOf(const ElementInputs &inputs)
+{
+    const ProcessFormServices *services = formServices(inputs);
+    return services ? &services->engine : nullptr;
+}
+
 QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetchEvent event)
 {
     const quint64 request = event.request;
@@ -666,10 +672,9 @@ void FileUploadView::addPicture(const QString &path)
                     board.type = QStringLiteral("image");
                     board.trackKindKey = QStringLiteral("type");
                     board.onSaveWithFile = [self](DrawingSaved saved) -> QCoro::Task<void> {
-                        if (self)
-                            self->uploadDrawing(saved.workingFile, saved.document,
-                                                saved.mergedFile.value_or(QString()));
-                        co_return;
+                        const QPointer<FileUploadView> view = self;
+                        QCoro::Task<void> sending = uploadDrawing(view, std::move(saved));
+                        co_await std::move(sending);
                     };
                     openDrawingBoard(self->m_files->navigator, self->m_files->notify,
                                      std::move(board), self->m_files->apiHost());
@@ -681,20 +686,26 @@ void FileUploadView::addPicture(const QString &path)
     }
 }
 
-void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &document,
-                                   const QString &mergedFile)
+QCoro::Task<void> FileUploadView::uploadDrawing(QPointer<FileUploadView> self, DrawingSaved saved)
 {
-    const ProcessFormServices *services = formServices(m_inputs);
-    if (!services)
-        return;
-    tellField(Value(true));
+    ProcessFormulaBloc *engine = self ? engineOf(self->m_inputs) : nullptr;
+    if (!engine)
+        throw DrawingSaveRefused(
+                uiText(u"Le formulaire est fermé : la photo n'a pas été envoyée."));
     ValueMap data;
     for (const char *key : {"titre", "tracks", "description"}) {
-        if (document.contains(key))
-            data.insert(key, document.value(key));
+        if (saved.document.contains(key))
+            data.insert(key, saved.document.value(key));
     }
-    services->engine.add(ProcessFichierUploadEvent{workingFile, mergedFile, m_inputs.metric.id,
-                                                   data, file_upload::kPhotoUpload});
+    // The board stays open with the drawing until the engine took it.
+    QCoro::Task<FileChangeOutcome> sending = engine->uploadFichier(
+            ProcessFichierUploadEvent{saved.workingFile, saved.mergedFile.value_or(QString()),
+                                      self->m_inputs.metric.id, data, file_upload::kPhotoUpload});
+    const FileChangeOutcome outcome = co_await std::move(sending);
+    if (!outcome.done)
+        throw DrawingSaveRefused(outcome.error);
+    if (self)
+        self->tellField(Value(true));
 }
 
 void FileUploadView::addRecording(const QString &path)
@@ -936,12 +947,16 @@ void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList>
 {
     const QPointer<FileUploadView> self(this);
     DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
-        if (self && formServices(self->m_inputs))
-            formServices(self->m_inputs)
-                    ->engine.add(ProcessFichierUpdateEvent{file, saved.workingFile,
-                                                           saved.mergedFile.value_or(QString()),
-                                                           saved.document});
-        co_return;
+        ProcessFormulaBloc *engine = self ? engineOf(self->m_inputs) : nullptr;
+        if (!engine)
+            throw DrawingSaveRefused(
+                    uiText(u"Le formulaire est fermé : le dessin n'a pas été enregistré."));
+        // The board stays open with the drawing until the engine took it.
+        QCoro::Task<FileChangeOutcome> sending = engine->updateFichier(ProcessFichierUpdateEvent{
+                file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
+        const FileChangeOutcome outcome = co_await std::move(sending);
+        if (!outcome.done)
+            throw DrawingSaveRefused(outcome.error);
     };
     DrawingBoardInputs board{.tracks = std::move(tracks),
                              .file = background,

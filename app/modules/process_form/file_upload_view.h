@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace tarvik {
 
 class DocumentBloc;
+struct DrawingSaved;
 class DocumentSource;
 class Navigator;
 class Notify;
@@ -188,8 +189,6 @@ public:
 
     // What the buttons and rows do, for the row views and tests.
     void addPicture(const QString &path);
-    void uploadDrawing(const QString &workingFile, const ValueMap &document,
-                       const QString &mergedFile);
     void addRecording(const QString &path);
     void linkDocument(qint64 fileId);
     void linkEquipmentDocument(qint64 fileId);
@@ -205,6 +204,8 @@ private:
     QCoro::Task<QString> localCopy(ProcessFile file);
     static QCoro::Task<void> playFile(QPointer<FileUploadView> self, ProcessFile file);
     static QCoro::Task<void> editDrawing(QPointer<FileUploadView> self, ProcessFile file);
+    // Sends a new drawn photo; throws what failed, so that the board keeps the drawing.
+    static QCoro::Task<void> uploadDrawing(QPointer<FileUploadView> self, DrawingSaved saved);
     void openBoard(const ProcessFile &file, std::optional<ValueList> tracks,
                    std::optional<QString> name, std::optional<QString> background);
     void showViewPage(const ProcessFile &file);

@@ -4,6 +4,7 @@
 
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
+#include "components/shared/custom_paint/drawing_board.h"
 #include "modules/equipment/equipment_documents.h"
 #include "modules/equipment/installation_view.h"
 #include "modules/process_form/file_upload_view.h"
@@ -356,6 +357,58 @@ TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
             [&] { return viewer()->phase() != file_upload::FileViewerPage::Phase::waiting; }));
     EXPECT_EQ(viewer()->phase(), file_upload::FileViewerPage::Phase::failed);
     EXPECT_FALSE(viewer()->errorText().isEmpty());
+}
+
+TEST_F(FileUploadViewTest, ADrawingTheServerRefusesStaysOnTheBoardWithWhatFailed)
+{
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.route("GET", "/api/process_detail_fichiers/11/file", FakeAnswer::text(png));
+    server.route("POST", "/api/process_detail_fichier/update",
+                 FakeAnswer::json(QByteArray(R"({"message": "Fichier inconnu."})"), 400));
+    signInOwner();
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    file_upload::FileListItem *before = nullptr;
+    for (file_upload::FileListItem *item : photos->items()) {
+        if (item->file().id == 11)
+            before = item;
+    }
+    ASSERT_NE(before, nullptr);
+    QTest::mouseClick(before->editButton(), Qt::LeftButton);
+    const auto board = [&] {
+        return qobject_cast<DrawingBoard *>(navigator.topScreen());
+    };
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return board() && board()->isLoaded(); }));
+    board()->resize(400, 500);
+    board()->show();
+    QWidget *surface = board()->surface();
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(surface, QPoint(15, 15));
+    QTest::mouseMove(surface, QPoint(120, 60));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(120, 60));
+    ASSERT_EQ(board()->model().pageList().size(), 1);
+
+    board()->save();
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !board()->isSaving(); }));
+    EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/update").size(), 1);
+    // The drawing is still there, with what failed in the user's words.
+    ASSERT_NE(board(), nullptr);
+    EXPECT_EQ(board()->model().pageList().size(), 1);
+    EXPECT_EQ(board()->errorText(),
+              "Le dessin n'a pas été enregistré. Le serveur a refusé la demande.");
+    EXPECT_EQ(notify.snackBarTexts().last(), board()->errorText());
+
+    server.route("POST", "/api/process_detail_fichier/update",
+                 FakeAnswer::json(QByteArray(R"({"id": 11})")));
+    board()->save();
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !board(); }));
+    EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/update").size(), 2);
 }
 
 TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)

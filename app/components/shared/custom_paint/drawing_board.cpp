@@ -678,7 +678,9 @@ QCoro::Task<void> DrawingBoard::runSave(QPointer<DrawingBoard> self)
         break;
     case DrawingSaveResult::fail:
         // The drawing stays on the board: the user saves again or leaves.
-        self->m_saveError = uiText(u"Le dessin n'a pas pu être enregistré. Réessayez.");
+        self->m_saveError = outcome.userText.isEmpty()
+                ? uiText(u"Le dessin n'a pas pu être enregistré. Réessayez.")
+                : outcome.userText;
         self->m_services.notify.showSnackBar(self->m_saveError, NoticeKind::Error);
         break;
     }
