@@ -48,6 +48,8 @@ namespace tarvik {
 namespace {
 
 constexpr int kGap = 10;
+constexpr QStringView kFileNotShownText
+        = uiKey(u"Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le.");
 constexpr int kHeadBytes = 16;
 
 QVBoxLayout *fileColumn(QWidget *view)
@@ -347,14 +349,16 @@ QCoro::Task<void> FileViewerPage::produce(QPointer<FileViewerPage> self, Obtain 
         if (obtain)
             file = co_await obtain();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        // The reason is the program's: the log keeps it, the page says what failed.
+        qCWarning(lcUiProcess) << "Viewed file not obtained:" << e.what();
+        failure = uiText(kFileNotShownText);
     }
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
         self->m_phase = Phase::failed;
         self->m_busy->hide();
-        self->m_error->setText(QStringLiteral("Error: ") + failure);
+        self->m_error->setText(failure);
         self->m_error->show();
         Q_EMIT self->settled();
         co_return;
@@ -381,7 +385,8 @@ void FileViewerPage::present(const QString &file)
         if (!m_viewer->open(file)) {
             m_phase = Phase::failed;
             m_busy->hide();
-            m_error->setText(QStringLiteral("Error: ") + m_viewer->errorText());
+            const QString why = m_viewer->errorText();
+            m_error->setText(why.isEmpty() ? uiText(u"Le document ne peut pas être ouvert") : why);
             m_error->show();
             return;
         }
@@ -592,8 +597,15 @@ void FileUploadView::rebuildActions()
         camera->pressable()->setAccessibleName(uiText(u"Prendre une photo"));
         row->addWidget(camera);
     }
+    const auto onFailure = [self](const QString &text) {
+        if (self && self->m_files)
+            self->m_files->notify.showSnackBar(text, NoticeKind::Error);
+    };
     auto *gallery = new Gallery(media.files, resizer,
-                                {.disabled = disabled, .resize = resize, .onPicture = onPicture},
+                                {.disabled = disabled,
+                                 .resize = resize,
+                                 .onPicture = onPicture,
+                                 .onFailure = onFailure},
                                 m_actions);
     gallery->setObjectName(QStringLiteral("fileGallery"));
     gallery->button()->setAccessibleName(uiText(u"Choisir une image"));
@@ -778,11 +790,7 @@ void FileUploadView::openFile(const ProcessFile &file)
     case FileOpenKind::Refused:
         break;
     }
-    const QString text = fileOpenRefusalText(decision.refusal);
-    if (decision.refusal == FileOpenRefusal::CannotOpen)
-        m_files->notify.showSnackBar(text, NoticeKind::Error, 4000);
-    else
-        m_files->notify.showSnackBar(uiText(text), NoticeKind::Error);
+    m_files->notify.showSnackBar(fileOpenRefusalText(decision.refusal), NoticeKind::Error);
 }
 
 QCoro::Task<QString> FileUploadView::localCopy(ProcessFile file)
@@ -804,9 +812,12 @@ QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, Proces
     try {
         local = co_await self->localCopy(file);
     } catch (const std::exception &e) {
+        qCWarning(lcUiProcess) << "Recording not fetched:" << e.what();
         if (self)
             self->m_files->notify.showSnackBar(
-                    QStringLiteral("Error: ") + QString::fromUtf8(e.what()), NoticeKind::Error);
+                    uiText(u"L'enregistrement n'a pas pu être téléchargé. Vérifiez la connexion "
+                           u"et réessayez."),
+                    NoticeKind::Error);
         co_return;
     }
     if (!self)
@@ -856,7 +867,7 @@ void FileUploadView::editFile(const ProcessFile &file)
     const QString path = filePath(file);
     const QString mime = mimeOf(path);
     if (isQueuedOnly(file) && mime == u"application/pdf") {
-        m_files->notify.showSnackBar(QStringLiteral("Can not open"), NoticeKind::Error, 4000);
+        m_files->notify.showSnackBar(uiText(kQueuedDocumentText), NoticeKind::Error);
         return;
     }
     if (mime.startsWith(u"audio/") || mime.startsWith(u"video/")) {
@@ -933,9 +944,12 @@ QCoro::Task<void> FileUploadView::editDrawing(QPointer<FileUploadView> self, Pro
     try {
         local = co_await self->localCopy(file);
     } catch (const std::exception &e) {
+        qCWarning(lcUiProcess) << "File to draw on not fetched:" << e.what();
         if (self)
             self->m_files->notify.showSnackBar(
-                    QStringLiteral("Error: ") + QString::fromUtf8(e.what()), NoticeKind::Error);
+                    uiText(u"Le fichier n'a pas pu être téléchargé : le dessin ne peut pas "
+                           u"s'ouvrir. Vérifiez la connexion et réessayez."),
+                    NoticeKind::Error);
         co_return;
     }
     if (self)

@@ -109,8 +109,8 @@ private:
 };
 
 // Shows one file once `obtain` has given its local copy: a PDF in the PDF viewer, anything else
-// as a picture fitted to the page; a progress ring meanwhile, "Error: " and the reason when the
-// copy cannot be had.
+// as a picture fitted to the page; a progress ring meanwhile, and what failed when the copy
+// cannot be had.
 class FileViewerPage final : public QWidget
 {
     Q_OBJECT

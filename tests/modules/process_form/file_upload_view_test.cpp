@@ -272,7 +272,8 @@ TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
              nullptr},
             {"https://autre.example/run.sh", false, nullptr, std::nullopt,
              "Ce fichier n'est pas sur le serveur de l'entreprise : il n'est pas ouvert."},
-            {"/tmp/queued.pdf", true, nullptr, std::nullopt, "Can not open"},
+            {"/tmp/queued.pdf", true, nullptr, std::nullopt,
+             "Ce document s'ouvrira une fois envoyé au serveur."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);

@@ -604,7 +604,7 @@ void DrawingBoard::refresh()
 void DrawingBoard::updatePageBar()
 {
     m_pageField->setText(QString::number(m_model.currentPage + 1));
-    m_pageOf->setText(QStringLiteral(" of %1").arg(m_pageCount));
+    m_pageOf->setText(uiText(u"sur %1").arg(m_pageCount));
 }
 
 void DrawingBoard::showError(const QString &text)
