@@ -1,3 +1,4 @@
+#include "components/core/tarvik_icons.h"
 #include "components/shared/custom_paint/crop_image_window.h"
 #include "components/shared/custom_paint/drawing_board.h"
 #include "core/async.h"
@@ -9,9 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -289,4 +292,40 @@ TEST(CropImage, CropWritesANewPngFileAndBackGivesNothing)
     QCoreApplication::processEvents();
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+TEST(DrawingBoard, TheBackAndPageArrowsPointTheReadingWayInBothDirections)
+{
+    QTemporaryDir dir;
+    const QString photo = boardPhoto(dir);
+    const auto glyph = [](const char *icon) {
+        return QString(TarvikIcons::getIconData(QString::fromLatin1(icon)));
+    };
+    const auto arrowOf = [](QWidget &page, const char *name) {
+        for (QPushButton *b : page.findChildren<QPushButton *>()) {
+            if (b->accessibleName() == QString::fromUtf8(name))
+                return b->text();
+        }
+        return QString();
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        const QString back = glyph(rtl ? "icon-fleche-droite" : "icon-fleche-gauche");
+        const QString onward = glyph(rtl ? "icon-fleche-gauche" : "icon-fleche-droite");
+        RecordingNavigator navigator("process");
+        RecordingNotify notify;
+        DrawingBoard board(DrawingBoardServices{navigator, notify, "http://127.0.0.1:9", dir.path(),
+                                                dir.path()},
+                           DrawingBoardInputs{.file = photo});
+        EXPECT_EQ(arrowOf(board, "Retour"), back);
+        EXPECT_EQ(arrowOf(board, "Page précédente"), back);
+        EXPECT_EQ(arrowOf(board, "Page suivante"), onward);
+        CropImageWindow::cropImage(navigator, photo, dir.path(), [](std::optional<QString>) {});
+        ASSERT_NE(navigator.topScreen(), nullptr);
+        EXPECT_EQ(arrowOf(*navigator.topScreen(), "Retour"), back);
+        navigator.pop();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -4,6 +4,7 @@
 #include "components/shared/custom_paint/crop_image_window.h"
 #include "components/shared/custom_paint/drawing_render.h"
 #include "components/shared/image/image_utils.h"
+#include "components/shared/media/media_look.h"
 #include "config/environment.h"
 #include "core/async.h"
 #include "core/exception_text.h"
@@ -292,7 +293,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(t.spaceXs, 0, t.spaceXs, 0);
     row->setSpacing(0);
-    auto *back = glyphButton("icon-fleche-gauche", uiText(u"Retour"), bar);
+    auto *back = glyphButton(backArrowIcon(), uiText(u"Retour"), bar);
     connect(back, &QPushButton::clicked, this, [this] { m_services.navigator.pop(); });
     row->addWidget(back);
     row->addStretch(1);
@@ -383,7 +384,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     auto *pages = new QHBoxLayout(m_pageBar);
     pages->setContentsMargins(0, 0, t.spaceXs, 0);
     pages->setSpacing(0);
-    auto *previous = glyphButton("icon-fleche-gauche", uiText(u"Page précédente"), m_pageBar);
+    auto *previous = glyphButton(backArrowIcon(), uiText(u"Page précédente"), m_pageBar);
     connect(previous, &QPushButton::clicked, this, [this] { goToPage(m_model.currentPage - 1); });
     pages->addWidget(previous);
     m_pageField = new QLineEdit(m_pageBar);
@@ -403,7 +404,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     pages->addWidget(m_pageField);
     m_pageOf = new QLabel(m_pageBar);
     pages->addWidget(m_pageOf);
-    auto *next = glyphButton("icon-fleche-droite", uiText(u"Page suivante"), m_pageBar);
+    auto *next = glyphButton(forwardArrowIcon(), uiText(u"Page suivante"), m_pageBar);
     connect(next, &QPushButton::clicked, this, [this] { goToPage(m_model.currentPage + 1); });
     pages->addWidget(next);
     m_pageBar->hide();
