@@ -9,11 +9,13 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -125,6 +127,66 @@ private:
     bool m_finished = false;
 };
 
+// The time field of the dialog. Digits fill the hours, then the minutes: two digits, or one that
+// no second digit could follow ("7"), complete a part and move on, so that "0745" reads 07:45.
+class TimeTypingEdit final : public QTimeEdit
+{
+public:
+    using QTimeEdit::QTimeEdit;
+
+    // One step of a part, wrapping around (23 → 00).
+    void stepSection(Section section, int steps)
+    {
+        m_digits.clear();
+        const QTime t = time();
+        if (section == HourSection)
+            setTime(QTime((t.hour() + steps + 24) % 24, t.minute()));
+        else
+            setTime(QTime(t.hour(), (t.minute() + steps + 60) % 60));
+        setCurrentSection(section);
+        setSelectedSection(section);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString typed = event->text();
+        if (typed.size() != 1 || !typed.front().isDigit()) {
+            m_digits.clear();
+            QTimeEdit::keyPressEvent(event);
+            return;
+        }
+        const bool hours = currentSection() != MinuteSection;
+        const int most = hours ? 23 : 59;
+        m_digits += typed;
+        if (m_digits.toInt() > most)
+            m_digits = typed;
+        const int value = m_digits.toInt();
+        const QTime t = time();
+        setTime(hours ? QTime(value, t.minute()) : QTime(t.hour(), value));
+        const bool complete = m_digits.size() == 2 || value * 10 > most;
+        if (complete)
+            m_digits.clear();
+        const Section shown = hours && !complete ? HourSection : MinuteSection;
+        setCurrentSection(shown);
+        setSelectedSection(shown);
+        event->accept();
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_digits.clear();
+        QTimeEdit::focusInEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_digits.clear();
+        QTimeEdit::mousePressEvent(event);
+    }
+
+private:
+    QString m_digits;
+};
+
 QVBoxLayout *cardColumn(QFrame *card)
 {
     const int margin = kitLook().dialogMargin;
@@ -163,6 +225,21 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
         header.setBackground(days->palette().base());
         calendar->setHeaderTextFormat(header);
     }
+    // Days out of reach are struck through in a faint ink, so that none of them looks pickable.
+    const auto markOutOfReach = [calendar](int year, int month) {
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat unreachable;
+        unreachable.setForeground(theme().textFaint);
+        unreachable.setFontStrikeOut(true);
+        const QDate shown(year, month, 1);
+        // The grid shows six weeks around the month.
+        for (QDate d = shown.addDays(-7); d <= shown.addDays(6 * 7 + 7); d = d.addDays(1)) {
+            if (d < calendar->minimumDate() || d > calendar->maximumDate())
+                calendar->setDateTextFormat(d, unreachable);
+        }
+    };
+    markOutOfReach(calendar->yearShown(), calendar->monthShown());
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, markOutOfReach);
     layer->addButtons(column, [calendar] { return calendar->selectedDate(); });
     layer->open();
     calendar->setFocus();
@@ -173,7 +250,7 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
 {
     auto *layer = new PickerLayer<TimeOfDay>(*anchor->window(), std::move(done));
     QVBoxLayout *column = cardColumn(layer->card);
-    auto *edit = new QTimeEdit(layer->card);
+    auto *edit = new TimeTypingEdit(layer->card);
     edit->setObjectName(QString::fromLatin1(kTimePickerEditName));
     // The field's own form, hours then minutes, read left to right in every language.
     edit->setLocale(QLocale::c());
@@ -181,16 +258,53 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setTime(QTime(request.initial.hour, request.initial.minute));
     edit->setAlignment(Qt::AlignCenter);
-    // Typed, or stepped with the wheel and the arrow keys; the small arrows are too small to touch.
+    edit->setWrapping(true);
+    // The spin box's own arrows are too small to touch: the steppers above and below do it.
     edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    edit->setMinimumWidth(kitLook().dialogButtonWidth * 2);
-    column->addWidget(edit, 0, Qt::AlignHCenter);
+    const int target = theme().touchTarget;
+    QFont digits = edit->font();
+    digits.setPixelSize(target * 2 / 3);
+    edit->setFont(digits);
+    edit->setFixedSize(3 * target, target + target / 3);
+    // A stepper over and under each half of the time, in the time's own left-to-right order.
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    const auto stepper = [&](int row, int col, const char *name, const QString &label, bool up,
+                             QTimeEdit::Section section) {
+        auto *button = new QToolButton(layer->card);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setProperty("kind", QStringLiteral("timeStepper"));
+        button->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        button->setAccessibleName(label);
+        button->setToolTip(label);
+        button->setFixedSize(target, target);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button, &QToolButton::clicked, edit,
+                         [edit, section, up] { edit->stepSection(section, up ? 1 : -1); });
+        grid->addWidget(button, row, col, Qt::AlignCenter);
+    };
+    stepper(0, 0, kTimePickerHourUpName, uiText(u"Une heure de plus"), true,
+            QTimeEdit::HourSection);
+    stepper(0, 2, kTimePickerMinuteUpName, uiText(u"Une minute de plus"), true,
+            QTimeEdit::MinuteSection);
+    grid->addWidget(edit, 1, 0, 1, 3, Qt::AlignCenter);
+    stepper(2, 0, kTimePickerHourDownName, uiText(u"Une heure de moins"), false,
+            QTimeEdit::HourSection);
+    stepper(2, 2, kTimePickerMinuteDownName, uiText(u"Une minute de moins"), false,
+            QTimeEdit::MinuteSection);
+    auto *holder = new QWidget(layer->card);
+    holder->setLayoutDirection(Qt::LeftToRight);
+    holder->setLayout(grid);
+    column->addWidget(holder, 0, Qt::AlignHCenter);
     layer->addButtons(column, [edit] {
         const QTime time = edit->time();
         return TimeOfDay{time.hour(), time.minute()};
     });
     layer->open();
     edit->setFocus();
+    edit->setCurrentSection(QTimeEdit::HourSection);
+    edit->setSelectedSection(QTimeEdit::HourSection);
 }
 
 } // namespace tarvik

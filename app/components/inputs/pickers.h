@@ -17,6 +17,10 @@ namespace tarvik {
 
 inline constexpr const char *kDatePickerCalendarName = "datePickerCalendar";
 inline constexpr const char *kTimePickerEditName = "timePickerEdit";
+inline constexpr const char *kTimePickerHourUpName = "timePickerHourUp";
+inline constexpr const char *kTimePickerHourDownName = "timePickerHourDown";
+inline constexpr const char *kTimePickerMinuteUpName = "timePickerMinuteUp";
+inline constexpr const char *kTimePickerMinuteDownName = "timePickerMinuteDown";
 
 class BaseInput;
 class KitGlyph;
