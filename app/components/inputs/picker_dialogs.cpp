@@ -12,7 +12,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -29,8 +32,10 @@ class PickerLayer final : public QWidget
 public:
     using Done = std::function<void(std::optional<T>)>;
 
-    PickerLayer(QWidget &window, Done done)
-        : QWidget(&window), card(new QFrame(this)), m_done(std::move(done))
+    // `outside` is the answer of a tap beside the card: none (a cancel) unless given.
+    PickerLayer(QWidget &window, Done done, std::function<std::optional<T>()> outside = {})
+        : QWidget(&window), card(new QFrame(this)), m_done(std::move(done)),
+          m_outside(std::move(outside))
     {
         setObjectName(QStringLiteral("dialogBarrier"));
         setAttribute(Qt::WA_StyledBackground);
@@ -88,7 +93,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         if (!card->geometry().contains(event->position().toPoint()))
-            finish(std::nullopt);
+            finish(m_outside ? m_outside() : std::nullopt);
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -108,6 +113,8 @@ private:
         box.moveCenter(rect().center());
         card->setGeometry(box);
     }
+
+public:
     void finish(std::optional<T> answer)
     {
         if (m_finished)
@@ -124,6 +131,7 @@ public:
 
 private:
     Done m_done;
+    std::function<std::optional<T>()> m_outside;
     bool m_finished = false;
 };
 
@@ -305,6 +313,35 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
     edit->setFocus();
     edit->setCurrentSection(QTimeEdit::HourSection);
     edit->setSelectedSection(QTimeEdit::HourSection);
+}
+
+void showTextEntryDialog(QWidget *anchor, const TextEntryRequest &request,
+                         std::function<void(std::optional<QString>)> done)
+{
+    auto *field = new QLineEdit;
+    const QPointer<QLineEdit> typed(field);
+    // A tap beside the card keeps what was typed, as a tap outside a field does.
+    auto *layer = new PickerLayer<QString>(*anchor->window(), std::move(done), [typed] {
+        return typed ? std::optional<QString>(typed->text()) : std::nullopt;
+    });
+    QVBoxLayout *column = cardColumn(layer->card);
+    auto *title = new QLabel(request.title, layer->card);
+    title->setObjectName(QStringLiteral("titledDialogTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    field->setParent(layer->card);
+    field->setObjectName(QString::fromLatin1(kTextEntryFieldName));
+    field->setText(request.initial);
+    field->setPlaceholderText(request.hint);
+    field->setMinimumHeight(theme().touchTarget);
+    field->setMinimumWidth(kitLook().dialogButtonWidth * 2 + kitLook().dialogButtonGap);
+    column->addWidget(field);
+    QObject::connect(field, &QLineEdit::returnPressed, layer,
+                     [layer, typed] { layer->finish(typed ? typed->text() : QString()); });
+    layer->addButtons(column, [typed] { return typed ? typed->text() : QString(); });
+    layer->open();
+    field->setFocus();
+    field->selectAll();
 }
 
 } // namespace tarvik

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -328,4 +329,61 @@ TEST(DrawingBoard, TheBackAndPageArrowsPointTheReadingWayInBothDirections)
         navigator.pop();
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST(DrawingBoard, TheTextToolAsksInTheWindowsOwnDialogWithOkAndCancel)
+{
+    QTemporaryDir dir;
+    RecordingNavigator navigator("process");
+    RecordingNotify notify;
+    DrawingBoard board(
+            DrawingBoardServices{navigator, notify, "http://127.0.0.1:9", dir.path(), dir.path()},
+            DrawingBoardInputs{.file = boardPhoto(dir)});
+    board.resize(400, 500);
+    board.show();
+    waitSettled(board);
+    ASSERT_TRUE(board.isLoaded());
+    const auto shownNamed = [&board](const char *name) -> QWidget * {
+        for (QWidget *w : board.findChildren<QWidget *>(QString::fromLatin1(name))) {
+            if (w->isVisible())
+                return w;
+        }
+        return nullptr;
+    };
+    const auto texts = [&board] {
+        QStringList out;
+        for (const DrawingObject &o : board.model().pageList()) {
+            if (o.isText())
+                out.append(o.text);
+        }
+        return out;
+    };
+    auto *colours = board.findChild<DrawingColorBar *>();
+    ASSERT_NE(colours, nullptr);
+    QPushButton *textTool = colours->items().at(7);
+
+    // OK gives the typed text.
+    QTest::mouseClick(textTool, Qt::LeftButton);
+    auto *field = qobject_cast<QLineEdit *>(shownNamed("textEntryField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Fuite");
+    QTest::mouseClick(shownNamed("validateButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNamed("textEntryField"), nullptr);
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
+
+    // Cancel on a new text takes it away; on a text being edited keeps it as it was.
+    QTest::mouseClick(textTool, Qt::LeftButton);
+    ASSERT_NE(shownNamed("returnButton"), nullptr);
+    QTest::mouseClick(shownNamed("returnButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
+    QTest::mouseClick(board.surface(), Qt::LeftButton, {}, QPoint(5, 5));
+    field = qobject_cast<QLineEdit *>(shownNamed("textEntryField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "Fuite");
+    QTest::keyClicks(field, "Autre");
+    QTest::mouseClick(shownNamed("returnButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
 }

@@ -1,6 +1,7 @@
 #include "components/shared/custom_paint/drawing_board.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/inputs/pickers.h"
 #include "components/shared/custom_paint/crop_image_window.h"
 #include "components/shared/custom_paint/drawing_render.h"
 #include "components/shared/image/image_utils.h"
@@ -616,24 +617,18 @@ void DrawingBoard::showError(const QString &text)
 
 void DrawingBoard::showTextPanel()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("drawingTextPanel"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *field = new QLineEdit(m_model.editedText(), dialog);
-    field->setObjectName(QStringLiteral("drawingTextField"));
-    field->setMinimumHeight(kBarButton);
-    layout->addWidget(field);
-    connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
     QPointer<DrawingBoard> self(this);
-    connect(dialog, &QDialog::finished, this, [self, field](int) {
-        if (!self)
-            return;
-        self->m_model.applyText(field->text());
-        self->refresh();
-    });
-    dialog->open();
-    field->setFocus();
+    // Cancel keeps the text as it was; a text just added and left empty goes.
+    showTextEntryDialog(this,
+                        {.title = uiText(u"Texte sur le dessin"),
+                         .initial = m_model.editedText(),
+                         .hint = uiText(u"Saisissez le texte")},
+                        [self](std::optional<QString> text) {
+                            if (!self)
+                                return;
+                            self->m_model.applyText(text.value_or(self->m_model.editedText()));
+                            self->refresh();
+                        });
 }
 
 void DrawingBoard::save()
