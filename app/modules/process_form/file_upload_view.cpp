@@ -88,6 +88,24 @@ QString mimeOf(const QString &path)
     return type.isValid() && !type.isDefault() ? type.name() : QString();
 }
 
+// An add button with its caption under it: a round glyph alone does not say what it adds.
+QWidget *captioned(QWidget *action, const QString &caption, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    cell->setObjectName(QStringLiteral("fileAction"));
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    action->setParent(cell);
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    auto *label = new QLabel(caption, cell);
+    label->setObjectName(QString::fromLatin1(kFileActionCaptionName));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    cell->setMinimumWidth(processFormLook().touchTarget);
+    return cell;
+}
+
 QToolButton *uploadGlyphButton(const char *name, const QString &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -142,6 +160,8 @@ QString fileUploadStyle(const ThemeData &theme)
                  .arg(cssColour(theme.surface), cssColour(theme.onSurface),
                       TarvikIcons::fontFamily());
     s += QStringLiteral("QLabel#fileViewerError { color: %1; }\n").arg(cssColour(media.error));
+    s += QStringLiteral("QLabel#%1 { color: %2; font-size: 12px; }\n")
+                 .arg(QString::fromLatin1(kFileActionCaptionName), cssColour(theme.textStrong));
     // The pages paint the theme's surface, so their texts keep their contrast in both themes.
     s += QStringLiteral("QWidget#filePage, QWidget#fileViewerPage { background: %1; }\n")
                  .arg(cssColour(theme.surface));
@@ -595,7 +615,7 @@ void FileUploadView::rebuildActions()
                 m_actions);
         camera->pressable()->setEnabled(!disabled);
         camera->pressable()->setAccessibleName(uiText(u"Prendre une photo"));
-        row->addWidget(camera);
+        row->addWidget(captioned(camera, uiText(u"Photo"), m_actions));
     }
     const auto onFailure = [self](const QString &text) {
         if (self && self->m_files)
@@ -609,14 +629,14 @@ void FileUploadView::rebuildActions()
                                 m_actions);
     gallery->setObjectName(QStringLiteral("fileGallery"));
     gallery->button()->setAccessibleName(uiText(u"Choisir une image"));
-    row->addWidget(gallery);
+    row->addWidget(captioned(gallery, uiText(u"Galerie"), m_actions));
     auto *audio = new Audio(media, disabled, [self](const QString &path) {
         if (self)
             self->addRecording(path);
     });
     audio->setParent(m_actions);
     audio->button()->setAccessibleName(uiText(u"Enregistrer un message vocal"));
-    row->addWidget(audio);
+    row->addWidget(captioned(audio, uiText(u"Vocal"), m_actions));
     if (documents) {
         auto *pdf = new Pdf({.disabled = disabled,
                              .fromDevice = false,
@@ -626,7 +646,7 @@ void FileUploadView::rebuildActions()
                                              self->linkDocument(fileId);
                                      }},
                             m_files->documents, m_files->media.files, m_actions);
-        row->addWidget(pdf);
+        row->addWidget(captioned(pdf, uiText(u"Bibliothèque"), m_actions));
     }
     if (equipmentDocuments && m_files->equipmentDocuments) {
         QWidget *installation = m_files->equipmentDocuments->makePicker(
@@ -636,7 +656,7 @@ void FileUploadView::rebuildActions()
                         self->linkEquipmentDocument(fileId);
                 },
                 m_actions);
-        row->addWidget(installation);
+        row->addWidget(captioned(installation, uiText(u"Équipement"), m_actions));
     }
     row->addStretch(1);
 }

@@ -30,6 +30,9 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+// The caption under each add button of a file element.
+inline constexpr const char *kFileActionCaptionName = "fileActionCaption";
+
 class DocumentBloc;
 struct DrawingSaved;
 class DocumentSource;

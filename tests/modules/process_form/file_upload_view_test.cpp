@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -410,6 +411,28 @@ TEST_F(FileUploadViewTest, ADrawingTheServerRefusesStaysOnTheBoardWithWhatFailed
     board()->save();
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !board(); }));
     EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/update").size(), 2);
+}
+
+TEST_F(FileUploadViewTest, EveryAddButtonIsAFullTargetWithItsCaption)
+{
+    signInOwner();
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    QStringList captions;
+    for (QLabel *caption : photos->actions()->findChildren<QLabel *>(kFileActionCaptionName)) {
+        captions.append(caption->text());
+        QWidget *cell = caption->parentWidget();
+        QList<QAbstractButton *> buttons = cell->findChildren<QAbstractButton *>();
+        ASSERT_FALSE(buttons.isEmpty()) << caption->text().toStdString();
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisibleTo(cell))
+                continue;
+            EXPECT_GE(button->width(), 48) << caption->text().toStdString();
+            EXPECT_GE(button->height(), 48) << caption->text().toStdString();
+        }
+    }
+    EXPECT_EQ(captions.mid(0, 3), (QStringList{"Photo", "Galerie", "Vocal"}));
 }
 
 TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
