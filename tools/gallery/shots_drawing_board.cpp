@@ -10,9 +10,11 @@
 #include "modules/app/stacked_navigator.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtPdf/QPdfDocument>
 
@@ -134,12 +136,13 @@ bool boardShots(Shot &shot)
     ok &= shot.capture(QStringLiteral("drawing-pdf-page"));
 
     // The merged results as the server receives them.
-    auto *merged = new QWidget;
+    // A picture of its own: the page's style sheet paints over a palette brush.
+    auto *merged = new QLabel;
     merged->setObjectName(QStringLiteral("page"));
+    merged->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QImage photoResult
             = QImage::fromData(*toPngBytes(photoMarks, 900, 1200, *photo.file), "PNG");
     const QImage layer = drawingLayer(pdfBoard->model().pageList(), 1.0, page);
-    merged->setAutoFillBackground(true);
     shot.setPage(merged);
     {
         const QSize size = shot.window().size();
@@ -156,9 +159,7 @@ bool boardShots(Shot &shot)
         p.drawImage(pageBox, document.render(0, pageShown));
         p.drawImage(pageBox, layer);
         p.end();
-        QPalette palette = merged->palette();
-        palette.setBrush(QPalette::Window, QBrush(canvas));
-        merged->setPalette(palette);
+        merged->setPixmap(QPixmap::fromImage(canvas));
     }
     ok &= shot.capture(QStringLiteral("drawing-merged"));
 
