@@ -1066,10 +1066,11 @@ void TableauLandscape::place()
 
 void TableauLandscape::placeInputRow()
 {
+    // Aligned on their fields: the time picker keeps its label row even without a label.
     for (qsizetype c = 0; c < m_inputs.size(); ++c)
-        m_grid->addWidget(m_inputs.at(c), 2, int(c) + 1, Qt::AlignTop);
+        m_grid->addWidget(m_inputs.at(c), 2, int(c) + 1, Qt::AlignBottom);
     if (m_controls)
-        m_grid->addWidget(m_controls, 2, 0, Qt::AlignTop | Qt::AlignLeading);
+        m_grid->addWidget(m_controls, 2, 0, Qt::AlignBottom | Qt::AlignLeading);
 }
 
 QStringList TableauLandscape::rowTexts(const QString &key) const
