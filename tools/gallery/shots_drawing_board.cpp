@@ -7,8 +7,10 @@
 #include "components/shared/custom_paint/drawing_board.h"
 #include "components/shared/custom_paint/drawing_render.h"
 #include "core/drawing/drawing_objects.h"
+#include "core/translation_service.h"
 #include "modules/app/stacked_navigator.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPageSize>
@@ -102,8 +104,10 @@ bool boardShots(Shot &shot)
     StackedNavigator navigator{RouteTable()};
     DrawingBoardInputs photo;
     photo.file = galleryPhoto(dir);
+    // As the file element says a drawing the server refused.
     photo.onSaveWithFile = [](DrawingSaved) -> QCoro::Task<void> {
-        throw std::runtime_error("refused by the gallery");
+        throw DrawingSaveRefused(uiText(u"Le dessin n'a pas été enregistré.") + QLatin1Char(' ')
+                                 + uiText(u"Le serveur a refusé la demande."));
         co_return;
     };
     auto *board = new DrawingBoard(
@@ -120,6 +124,17 @@ bool boardShots(Shot &shot)
     for (int i = 0; i < 20 && board->isSaving(); ++i)
         Shot::settle(20);
     ok &= shot.capture(QStringLiteral("drawing-save-failed"));
+    // The text tool asks in the window's own dialog.
+    if (auto *colours = board->findChild<DrawingColorBar *>()) {
+        colours->items().at(7)->click();
+        Shot::settle();
+        ok &= shot.capture(QStringLiteral("drawing-text-dialog"));
+        for (QWidget *w : board->findChildren<QWidget *>(QStringLiteral("returnButton"))) {
+            if (auto *cancel = qobject_cast<QAbstractButton *>(w); cancel && cancel->isVisible())
+                cancel->click();
+        }
+        Shot::settle();
+    }
     // The next page replaces the board: its marks are taken first.
     const DrawingObjects photoMarks = board->model().pageList();
 

@@ -332,8 +332,14 @@ void showTextEntryDialog(QWidget *anchor, const TextEntryRequest &request,
     field->setParent(layer->card);
     field->setObjectName(QString::fromLatin1(kTextEntryFieldName));
     field->setText(request.initial);
-    field->setPlaceholderText(request.hint);
     field->setMinimumHeight(theme().touchTarget);
+    const ThemeData &t = theme();
+    field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid "
+                           "%3; border-radius: %4px; padding: 0 %5px; }")
+                    .arg(cssColour(t.inputFill), cssColour(t.inputText), cssColour(t.inputBorder))
+                    .arg(kitLook().inputRadius)
+                    .arg(kitLook().inputPadding));
     field->setMinimumWidth(kitLook().dialogButtonWidth * 2 + kitLook().dialogButtonGap);
     column->addWidget(field);
     QObject::connect(field, &QLineEdit::returnPressed, layer,

@@ -38,12 +38,11 @@ struct DatePickRequest
     friend bool operator==(const DatePickRequest &, const DatePickRequest &) = default;
 };
 
-// What the text dialog is opened with: its title, the text it starts with and a hint when empty.
+// What the text dialog is opened with: its title and the text it starts with.
 struct TextEntryRequest
 {
     QString title;
     QString initial;
-    QString hint;
 };
 
 struct TimePickRequest

@@ -620,9 +620,7 @@ void DrawingBoard::showTextPanel()
     QPointer<DrawingBoard> self(this);
     // Cancel keeps the text as it was; a text just added and left empty goes.
     showTextEntryDialog(this,
-                        {.title = uiText(u"Texte sur le dessin"),
-                         .initial = m_model.editedText(),
-                         .hint = uiText(u"Saisissez le texte")},
+                        {.title = uiText(u"Texte sur le dessin"), .initial = m_model.editedText()},
                         [self](std::optional<QString> text) {
                             if (!self)
                                 return;
