@@ -1,5 +1,6 @@
 #include "components/inputs/pickers.h"
 
+#include "components/core/tarvik_icons.h"
 #include "components/core/window_notify.h"
 #include "components/kit_look.h"
 #include "components/shared/buttons.h"
@@ -282,7 +283,14 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
         auto *button = new QToolButton(layer->card);
         button->setObjectName(QString::fromLatin1(name));
         button->setProperty("kind", QStringLiteral("timeStepper"));
-        button->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        button->setText(QString(TarvikIcons::getIconData(up ? QStringLiteral("icon-plus")
+                                                            : QStringLiteral("icon-moins"))));
+        button->setStyleSheet(QStringLiteral("QToolButton { font-family: '%1'; font-size: 22px; "
+                                             "color: %2; background: transparent; border: 1px "
+                                             "solid %3; border-radius: %4px; }")
+                                      .arg(TarvikIcons::fontFamily(), cssColour(theme().primary),
+                                           cssColour(theme().inputBorder))
+                                      .arg(kitLook().inputRadius));
         button->setAccessibleName(label);
         button->setToolTip(label);
         button->setFixedSize(target, target);
