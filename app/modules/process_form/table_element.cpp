@@ -101,8 +101,8 @@ void confirmRowRemoval(const TableElementView &host, std::function<void()> confi
         return;
     }
     ActionDialog dialog;
-    dialog.title = QStringLiteral("Supprimer");
-    dialog.actionLabel = QStringLiteral("Supprimer");
+    dialog.title = uiKey(u"Supprimer").toString();
+    dialog.actionLabel = uiKey(u"Supprimer").toString();
     dialog.content = [](QWidget *parent) -> QWidget * {
         auto *text = new QLabel(uiText(u"Voulez-vous vraiment supprimer la ligne ?"), parent);
         text->setAlignment(Qt::AlignCenter);

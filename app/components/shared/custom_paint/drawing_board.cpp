@@ -302,7 +302,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     m_slider->setRange(1, 40);
     m_slider->setValue(5);
     m_slider->setMinimumHeight(kBarButton);
-    m_slider->setAccessibleName(QStringLiteral("stroke width"));
+    m_slider->setAccessibleName(uiText(u"Épaisseur du trait"));
     connect(m_slider, &QSlider::valueChanged, this,
             [this](int value) { m_model.strokeWidth = value; });
     row->addWidget(m_slider, 2);
