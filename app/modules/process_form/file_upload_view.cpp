@@ -179,16 +179,17 @@ struct FetchWait
     bool askAgain = false;
 };
 
-// The process file's copy on this machine, fetched by the engine; throws what went wrong. The
-// engine outlives the views (it lives as long as the program), not the process it shows: once
-// another process is shown, no answer comes. A reload of the same process is no leaving, but the
-// engine drops an answer that comes while it shows none: the fetch is asked again once it is back.
+// The form's engine; none outside a process form.
 ProcessFormulaBloc *engineOf(const ElementInputs &inputs)
 {
     const ProcessFormServices *services = formServices(inputs);
     return services ? &services->engine : nullptr;
 }
 
+// The process file's copy on this machine, fetched by the engine; throws what went wrong. The
+// engine outlives the views (it lives as long as the program), not the process it shows: once
+// another process is shown, no answer comes. A reload of the same process is no leaving, but the
+// engine drops an answer that comes while it shows none: the fetch is asked again once it is back.
 QCoro::Task<QString> fetchedByEngine(ProcessFormulaBloc &engine, ProcessFileFetchEvent event)
 {
     const quint64 request = event.request;
