@@ -376,6 +376,9 @@ QCoro::Task<void> FileViewerPage::produce(QPointer<FileViewerPage> self, Obtain 
     }
     if (!self)
         co_return;
+    // No file (the element that asked for it is gone): the page says so rather than spin.
+    if (failure.isEmpty() && file.isEmpty())
+        failure = uiText(u"Aucun fichier à afficher.");
     if (!failure.isEmpty()) {
         self->m_phase = Phase::failed;
         self->m_busy->hide();
@@ -384,9 +387,7 @@ QCoro::Task<void> FileViewerPage::produce(QPointer<FileViewerPage> self, Obtain 
         Q_EMIT self->settled();
         co_return;
     }
-    // No file: the ring stays, as the page has nothing to show.
-    if (!file.isEmpty())
-        self->present(file);
+    self->present(file);
     Q_EMIT self->settled();
 }
 
@@ -421,8 +422,15 @@ void FileViewerPage::present(const QString &file)
         return;
     }
     m_image = QImage(file);
-    m_phase = Phase::image;
     m_busy->hide();
+    if (m_image.isNull()) {
+        qCWarning(lcUiProcess) << "Viewed file is no picture:" << file;
+        m_phase = Phase::failed;
+        m_error->setText(uiText(u"Ce fichier n'est pas une image lisible."));
+        m_error->show();
+        return;
+    }
+    m_phase = Phase::image;
     update();
 }
 

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -453,6 +454,43 @@ TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
     EXPECT_EQ(stepPdfEntries(odd),
               (QList<StepPdfEntry>{
                       {QString(), "/a.pdf"}, {QString(), QString()}, {QString(), QString()}}));
+}
+
+TEST(FileElementViewer, APageWithNothingToShowSaysWhatFailedInsteadOfSpinning)
+{
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath(QStringLiteral("note.png"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain text");
+    }
+    struct Case
+    {
+        const char *name;
+        file_upload::FileViewerPage::Obtain obtain;
+        QString said;
+    };
+    const Case cases[] = {
+            {"no file", []() -> QCoro::Task<QString> { co_return QString(); },
+             "Aucun fichier à afficher."},
+            {"no picture", [notAPicture]() -> QCoro::Task<QString> { co_return notAPicture; },
+             "Ce fichier n'est pas une image lisible."},
+            {"fetch failed",
+             []() -> QCoro::Task<QString> {
+                 throw std::runtime_error("socket closed");
+                 co_return QString();
+             },
+             "Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file_upload::FileViewerPage page(c.obtain, QStringLiteral(".png"), nullptr);
+        ASSERT_TRUE(FakeServer::waitUntil(
+                [&] { return page.phase() != file_upload::FileViewerPage::Phase::waiting; }));
+        EXPECT_EQ(page.phase(), file_upload::FileViewerPage::Phase::failed);
+        EXPECT_EQ(page.errorText(), c.said);
+    }
 }
 
 TEST(FileElementCamera, TheSignaturePhotoComesFromTheCameraPageOverWhichTheDialogSteppedAside)
