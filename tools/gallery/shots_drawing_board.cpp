@@ -7,12 +7,16 @@
 #include "components/shared/custom_paint/drawing_board.h"
 #include "components/shared/custom_paint/drawing_render.h"
 #include "core/drawing/drawing_objects.h"
+#include "core/translation_service.h"
 #include "modules/app/stacked_navigator.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtPdf/QPdfDocument>
 
@@ -100,8 +104,10 @@ bool boardShots(Shot &shot)
     StackedNavigator navigator{RouteTable()};
     DrawingBoardInputs photo;
     photo.file = galleryPhoto(dir);
+    // As the file element says a drawing the server refused.
     photo.onSaveWithFile = [](DrawingSaved) -> QCoro::Task<void> {
-        throw std::runtime_error("refused by the gallery");
+        throw DrawingSaveRefused(uiText(u"Le dessin n'a pas été enregistré.") + QLatin1Char(' ')
+                                 + uiText(u"Le serveur a refusé la demande."));
         co_return;
     };
     auto *board = new DrawingBoard(
@@ -118,6 +124,17 @@ bool boardShots(Shot &shot)
     for (int i = 0; i < 20 && board->isSaving(); ++i)
         Shot::settle(20);
     ok &= shot.capture(QStringLiteral("drawing-save-failed"));
+    // The text tool asks in the window's own dialog.
+    if (auto *colours = board->findChild<DrawingColorBar *>()) {
+        colours->items().at(7)->click();
+        Shot::settle();
+        ok &= shot.capture(QStringLiteral("drawing-text-dialog"));
+        for (QWidget *w : board->findChildren<QWidget *>(QStringLiteral("returnButton"))) {
+            if (auto *cancel = qobject_cast<QAbstractButton *>(w); cancel && cancel->isVisible())
+                cancel->click();
+        }
+        Shot::settle();
+    }
     // The next page replaces the board: its marks are taken first.
     const DrawingObjects photoMarks = board->model().pageList();
 
@@ -134,12 +151,13 @@ bool boardShots(Shot &shot)
     ok &= shot.capture(QStringLiteral("drawing-pdf-page"));
 
     // The merged results as the server receives them.
-    auto *merged = new QWidget;
+    // A picture of its own: the page's style sheet paints over a palette brush.
+    auto *merged = new QLabel;
     merged->setObjectName(QStringLiteral("page"));
+    merged->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QImage photoResult
             = QImage::fromData(*toPngBytes(photoMarks, 900, 1200, *photo.file), "PNG");
     const QImage layer = drawingLayer(pdfBoard->model().pageList(), 1.0, page);
-    merged->setAutoFillBackground(true);
     shot.setPage(merged);
     {
         const QSize size = shot.window().size();
@@ -156,9 +174,7 @@ bool boardShots(Shot &shot)
         p.drawImage(pageBox, document.render(0, pageShown));
         p.drawImage(pageBox, layer);
         p.end();
-        QPalette palette = merged->palette();
-        palette.setBrush(QPalette::Window, QBrush(canvas));
-        merged->setPalette(palette);
+        merged->setPixmap(QPixmap::fromImage(canvas));
     }
     ok &= shot.capture(QStringLiteral("drawing-merged"));
 

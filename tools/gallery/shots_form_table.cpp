@@ -44,8 +44,8 @@ Metric tableSample()
         {"id": 3, "nom": "État", "taille": {"id": 1}, "config": {"language": {"ar": "الحالة"}},
          "champ": {"id": "3", "ui_control_code": "select_field", "value": "",
          "propertyValues": {"options": ["Conforme", "À reprendre"]}}},
-        {"id": 4, "nom": "Date", "taille": {"id": 1}, "config": {"language": {"ar": "التاريخ"}},
-         "champ": {"id": "4", "ui_control_code": "date_field", "value": "",
+        {"id": 4, "nom": "Heure", "taille": {"id": 1}, "config": {"language": {"ar": "الساعة"}},
+         "champ": {"id": "4", "ui_control_code": "hour_field", "value": "",
          "propertyValues": {}}},
         {"id": 5, "nom": "Équipement", "taille": {"id": 1}, "config": {"language":
          {"ar": "الحالة التشغيلية"}}, "champ": {"id": "5", "ui_control_code": "etat_picker",
@@ -55,8 +55,8 @@ Metric tableSample()
 Value tableRowsSample()
 {
     return parseJson(QByteArray(R"({"tableau": [
-      {"_uuid": "a1", "1": "Vanne V1", "2": "3.2", "3": "Conforme", "4": "15/12/26", "5": 1},
-      {"_uuid": "a2", "1": "Purgeur P4", "2": "0.8", "3": "À reprendre", "4": "15/12/26",
+      {"_uuid": "a1", "1": "Vanne V1", "2": "3.2", "3": "Conforme", "4": "07:45", "5": 1},
+      {"_uuid": "a2", "1": "Purgeur P4", "2": "0.8", "3": "À reprendre", "4": "08:10",
        "5": 2}]})"));
 }
 

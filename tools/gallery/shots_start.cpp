@@ -5,6 +5,7 @@
 
 #include "components/core/tarvik_icons.h"
 #include "components/layout/side_panel.h"
+#include "components/shared/placeholders.h"
 #include "core/translation_service.h"
 #include "modules/access_denied/access_denied.h"
 #include "modules/app/stacked_navigator.h"
@@ -32,8 +33,13 @@ bool splash(Shot &shot)
 
 bool notAvailable(Shot &shot)
 {
-    StackedNavigator *navigator = routedPage(shot, shot.services());
-    navigator->pushAndRemoveAll(QStringLiteral("/processSyncing"));
+    // The body a menu entry shows until its own screen takes its place (the syncing route this
+    // shot used to open is a screen of its own now).
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(new DataNotAvailable(page), 1);
+    shot.setPage(page);
     return shot.capture(QStringLiteral("screen-not-available"));
 }
 

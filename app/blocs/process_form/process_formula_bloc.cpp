@@ -173,6 +173,16 @@ ProcessFormulaBloc::getProcessFichiers(qint64 elementId, qint64 localFileId)
     return m_areas->files.getProcessFichiers(elementId, localFileId);
 }
 
+QCoro::Task<FileChangeOutcome> ProcessFormulaBloc::uploadFichier(ProcessFichierUploadEvent event)
+{
+    return m_areas->files.uploadFichier(std::move(event));
+}
+
+QCoro::Task<FileChangeOutcome> ProcessFormulaBloc::updateFichier(ProcessFichierUpdateEvent event)
+{
+    return m_areas->files.updateFichier(std::move(event));
+}
+
 const ProcessFormBoxes &ProcessFormulaBloc::boxes() const
 {
     return m_areas->formBoxes;

@@ -10,6 +10,7 @@
 
 #include "blocs/process_form/process_form_boxes.h"
 #include "blocs/process_form/process_formula_events.h"
+#include "blocs/process_form/process_formula_files.h"
 #include "blocs/process_form/process_formula_rebuild.h"
 #include "blocs/process_form/process_formula_state.h"
 #include "core/state_holder.h"
@@ -79,6 +80,10 @@ public:
     // under `localFileId`, if any. None without an open process or when the server refused.
     QCoro::Task<std::optional<QList<Fichier>>> getProcessFichiers(qint64 elementId,
                                                                   qint64 localFileId);
+    // A picture or a drawing sent (or kept for the replay) as its event does, for a screen that
+    // waits: the outcome says what failed instead of a notice.
+    QCoro::Task<FileChangeOutcome> uploadFichier(ProcessFichierUploadEvent event);
+    QCoro::Task<FileChangeOutcome> updateFichier(ProcessFichierUpdateEvent event);
     // The boxes the engine reads and writes, for the views that read the store beside it.
     const ProcessFormBoxes &boxes() const;
     // The open process as the replay's signature and file queues show what they sent in it.

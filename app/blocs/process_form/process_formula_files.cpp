@@ -9,6 +9,8 @@
 #include "config/api_client.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/notify.h"
+#include "core/translation_service.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
 #include "services/offline/offline_files.h"
@@ -75,6 +77,22 @@ std::optional<UpdatedRecording> updatedRecording(const Value &answer)
     return UpdatedRecording{a.value("id"), Asset::fromJson(offline::uploadedFileRecord(a))};
 }
 
+// What failed, then why, each a sentence in the user's language.
+QString fileFailureText(const QString &action, const QString &why)
+{
+    return action + QLatin1Char(' ') + why;
+}
+
+FileChangeOutcome noProcessFailure(const QString &action)
+{
+    return {false, fileFailureText(action, uiText(u"Aucun processus n'est ouvert."))};
+}
+
+QString unreadableAnswer(const QString &action)
+{
+    return fileFailureText(action, uiText(u"La réponse du serveur n'a pas pu être lue."));
+}
+
 } // namespace
 
 using process_form::SendEnding;
@@ -133,26 +151,72 @@ std::optional<qint64> ProcessFormFiles::beginFileChange(const char *what)
     return std::nullopt;
 }
 
-void ProcessFormFiles::fileChangeFailed(qint64 processId, const char *what, const char *why)
+FileChangeOutcome ProcessFormFiles::fileChangeFailed(qint64 processId, const char *what,
+                                                     const char *why, const QString &said)
 {
     qCWarning(lcLogicProcess) << "File of process" << processId << "not" << what << "-" << why;
     showFileStatus(processId, StatusEnum::error);
+    return {false, said};
 }
 
-void ProcessFormFiles::sendFailed(qint64 processId, const char *what, SendEnding ending,
-                                  const QString &reason)
+FileChangeOutcome ProcessFormFiles::sendFailed(qint64 processId, const char *what,
+                                               const QString &action, SendEnding ending,
+                                               const QString &reason)
 {
-    fileChangeFailed(processId, ending == SendEnding::notKept ? "kept on the device" : what,
-                     qPrintable(reason));
+    const bool notKept = ending == SendEnding::notKept;
+    const QString why = ending == SendEnding::refused ? uiText(u"Le serveur a refusé la demande.")
+            : notKept ? uiText(u"L'appareil n'a pas pu garder la modification pour "
+                               u"l'envoyer plus tard.")
+                      : uiText(u"La réponse du serveur n'a pas pu être lue.");
+    return fileChangeFailed(processId, notKept ? "kept on the device" : what, qPrintable(reason),
+                            fileFailureText(action, why));
+}
+
+void ProcessFormFiles::tell(const FileChangeOutcome &outcome)
+{
+    if (!outcome.done && !outcome.error.isEmpty())
+        notify().showSnackBar(outcome.error, NoticeKind::Error);
 }
 
 QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEvent &event)
 {
+    QCoro::Task<FileChangeOutcome> sending = uploadFichier(event);
+    tell(co_await std::move(sending));
+}
+
+QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEvent &event)
+{
+    QCoro::Task<FileChangeOutcome> sending = updateFichier(event);
+    tell(co_await std::move(sending));
+}
+
+QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event)
+{
+    QCoro::Task<FileChangeOutcome> sending = updateRecorder(event);
+    tell(co_await std::move(sending));
+}
+
+QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &event)
+{
+    QCoro::Task<FileChangeOutcome> sending = linkFile(event);
+    tell(co_await std::move(sending));
+}
+
+QCoro::Task<void> ProcessFormFiles::onRemoveFile(const ProcessFileRemoveEvent &event)
+{
+    QCoro::Task<FileChangeOutcome> sending = removeFile(event);
+    tell(co_await std::move(sending));
+}
+
+QCoro::Task<FileChangeOutcome> ProcessFormFiles::uploadFichier(ProcessFichierUploadEvent upload)
+{
+    const QString action = upload.uploadType == ProcessUploadFileService::kRecordingUpload
+            ? uiText(u"L'enregistrement n'a pas été envoyé.")
+            : uiText(u"La photo n'a pas été envoyée.");
     const std::optional<qint64> open = beginFileChange("upload a file to");
     if (!open)
-        co_return;
+        co_return noProcessFailure(action);
     const qint64 processId = *open;
-    const ProcessFichierUploadEvent upload = event;
 
     QString extension = offline::mimeSubtype(upload.file);
     extension.replace(QStringLiteral("mp4"), QStringLiteral("mp3"));
@@ -191,19 +255,17 @@ QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEv
             });
     if (sent.ending == SendEnding::queued) {
         showFiles(processId, std::move(kept));
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     }
-    if (sent.ending != SendEnding::answered) {
-        sendFailed(processId, "uploaded", sent.ending, sent.reason);
-        co_return;
-    }
+    if (sent.ending != SendEnding::answered)
+        co_return sendFailed(processId, "uploaded", action, sent.ending, sent.reason);
     if (!sent.answer) {
         // Answered without content: nothing new to show.
         showFileStatus(processId, StatusEnum::success);
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     }
     if (!showsProcess(processId))
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     const ProcessFile &file = *sent.answer;
     QList<ProcessFile> files = state().process->processFiles;
     const bool known = std::any_of(files.cbegin(), files.cend(),
@@ -211,15 +273,16 @@ QCoro::Task<void> ProcessFormFiles::onUploadFichier(const ProcessFichierUploadEv
     if (!known)
         files.prepend(file);
     showFiles(processId, std::move(files));
+    co_return FileChangeOutcome{true, {}};
 }
 
-QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEvent &event)
+QCoro::Task<FileChangeOutcome> ProcessFormFiles::updateFichier(ProcessFichierUpdateEvent update)
 {
+    const QString action = uiText(u"Le dessin n'a pas été enregistré.");
     const std::optional<qint64> open = beginFileChange("update a drawing of");
     if (!open)
-        co_return;
+        co_return noProcessFailure(action);
     const qint64 processId = *open;
-    const ProcessFichierUpdateEvent update = event;
     const ProcessFile &file = update.processFile;
 
     ValueMap map;
@@ -254,22 +317,22 @@ QCoro::Task<void> ProcessFormFiles::onUpdateFichier(const ProcessFichierUpdateEv
             });
     if (sent.ending == SendEnding::queued) {
         showFiles(processId, std::move(kept));
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     }
-    if (sent.ending != SendEnding::answered) {
-        sendFailed(processId, "updated", sent.ending, sent.reason);
-        co_return;
-    }
+    if (sent.ending != SendEnding::answered)
+        co_return sendFailed(processId, "updated", action, sent.ending, sent.reason);
     showFileStatus(processId, StatusEnum::success);
+    co_return FileChangeOutcome{true, {}};
 }
 
-QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event)
+QCoro::Task<FileChangeOutcome>
+ProcessFormFiles::updateRecorder(ProcessFichierUpdateRecorderEvent update)
 {
+    const QString action = uiText(u"L'enregistrement n'a pas été envoyé.");
     const std::optional<qint64> open = beginFileChange("update a recording of");
     if (!open)
-        co_return;
+        co_return noProcessFailure(action);
     const qint64 processId = *open;
-    const ProcessFichierUpdateRecorderEvent update = event;
     const ProcessFile &file = update.processFile;
 
     ValueMap map;
@@ -286,18 +349,16 @@ QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateR
                                    });
     if (sent.ending == SendEnding::queued) {
         showFileStatus(processId, StatusEnum::success);
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     }
-    if (sent.ending != SendEnding::answered) {
-        sendFailed(processId, "updated", sent.ending, sent.reason);
-        co_return;
-    }
-    if (!sent.answer) {
-        fileChangeFailed(processId, "updated", "the server answered without the recording");
-        co_return;
-    }
+    if (sent.ending != SendEnding::answered)
+        co_return sendFailed(processId, "updated", action, sent.ending, sent.reason);
+    if (!sent.answer)
+        co_return fileChangeFailed(processId, "updated",
+                                   "the server answered without the recording",
+                                   unreadableAnswer(action));
     if (!showsProcess(processId))
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     const UpdatedRecording &recording = *sent.answer;
     QList<ProcessFile> files = state().process->processFiles;
     for (ProcessFile &f : files) {
@@ -305,15 +366,16 @@ QCoro::Task<void> ProcessFormFiles::onUpdateRecorder(const ProcessFichierUpdateR
             f = f.copyWidth(recording.asset);
     }
     showFiles(processId, std::move(files));
+    co_return FileChangeOutcome{true, {}};
 }
 
-QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &event)
+QCoro::Task<FileChangeOutcome> ProcessFormFiles::linkFile(ProcessFileUploadEvent link)
 {
+    const QString action = uiText(u"Le document n'a pas été joint.");
     const std::optional<qint64> open = beginFileChange("link a document to");
     if (!open)
-        co_return;
+        co_return noProcessFailure(action);
     const qint64 processId = *open;
-    const ProcessFileUploadEvent link = event;
 
     ValueMap fields;
     fields.insert("processId", processId);
@@ -337,46 +399,44 @@ QCoro::Task<void> ProcessFormFiles::onUploadFile(const ProcessFileUploadEvent &e
             });
     if (sent.ending == SendEnding::queued) {
         showFiles(processId, std::move(kept));
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     }
-    if (sent.ending == SendEnding::unreachable) {
-        fileChangeFailed(processId, "linked", "offline without the document's file");
-        co_return;
-    }
-    if (sent.ending != SendEnding::answered) {
-        sendFailed(processId, "linked", sent.ending, sent.reason);
-        co_return;
-    }
-    if (!sent.answer) {
-        fileChangeFailed(processId, "linked", "the server answered without the file");
-        co_return;
-    }
+    if (sent.ending == SendEnding::unreachable)
+        co_return fileChangeFailed(
+                processId, "linked", "offline without the document's file",
+                fileFailureText(action,
+                                uiText(u"Une connexion réseau est nécessaire pour cette action.")));
+    if (sent.ending != SendEnding::answered)
+        co_return sendFailed(processId, "linked", action, sent.ending, sent.reason);
+    if (!sent.answer)
+        co_return fileChangeFailed(processId, "linked", "the server answered without the file",
+                                   unreadableAnswer(action));
     if (!showsProcess(processId))
-        co_return;
+        co_return FileChangeOutcome{true, {}};
     QList<ProcessFile> files = state().process->processFiles;
     files.prepend(*sent.answer);
     showFiles(processId, std::move(files));
+    co_return FileChangeOutcome{true, {}};
 }
 
-QCoro::Task<void> ProcessFormFiles::onRemoveFile(const ProcessFileRemoveEvent &event)
+QCoro::Task<FileChangeOutcome> ProcessFormFiles::removeFile(ProcessFileRemoveEvent removal)
 {
+    const QString action = uiText(u"Le fichier n'a pas été supprimé.");
     const std::optional<qint64> open = beginFileChange("remove a file of");
     if (!open)
-        co_return;
+        co_return noProcessFailure(action);
     const qint64 processId = *open;
-    const ProcessFileRemoveEvent removal = event;
     // Offline, the server hears of it on the next file replay.
     const SendOutcome<std::optional<qint64>> sent = co_await sendOrQueue(
             processRepository().removeFileProcess(removal.processFileId), offline::kFileBox, [&] {
                 ProcessUploadFileService::saveLocalRemoval(removal.processFileId, processId,
                                                            removal.elementId);
             });
-    if (sent.ending != SendEnding::answered && sent.ending != SendEnding::queued) {
-        sendFailed(processId, "removed", sent.ending, sent.reason);
-        co_return;
-    }
+    if (sent.ending != SendEnding::answered && sent.ending != SendEnding::queued)
+        co_return sendFailed(processId, "removed", action, sent.ending, sent.reason);
     if (showsProcess(processId))
         showFiles(processId, withoutFile(state().process->processFiles, removal.processFileId));
+    co_return FileChangeOutcome{true, {}};
 }
 
 QCoro::Task<std::optional<QList<Fichier>>> ProcessFormFiles::getProcessFichiers(qint64 elementId,

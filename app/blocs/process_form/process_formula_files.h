@@ -19,10 +19,25 @@ namespace process_form {
 enum class SendEnding : quint8;
 }
 
+// How a change of a file ended, for a screen that waits for it (the drawing board stays open
+// with its drawing when it failed).
+struct FileChangeOutcome
+{
+    // Sent, or kept on the device for the replay.
+    bool done = false;
+    // What failed and why, in the user's language; empty when done.
+    QString error;
+};
+
 class ProcessFormFiles final : public ProcessFormArea
 {
 public:
     explicit ProcessFormFiles(ProcessFormContext &form);
+
+    // What the events of the same name do, for a screen that waits for the outcome. A handler
+    // shows the outcome's error as a notice; these leave it to the caller.
+    QCoro::Task<FileChangeOutcome> uploadFichier(ProcessFichierUploadEvent event);
+    QCoro::Task<FileChangeOutcome> updateFichier(ProcessFichierUpdateEvent event);
 
     // The files of an element on the current step of the open process; offline, the one queued
     // under `localFileId`, if any. None without an open process or when the server refused.
@@ -35,6 +50,11 @@ private:
     QCoro::Task<void> onUpdateFichier(const ProcessFichierUpdateEvent &event);
     QCoro::Task<void> onUpdateRecorder(const ProcessFichierUpdateRecorderEvent &event);
     QCoro::Task<void> onRemoveFile(const ProcessFileRemoveEvent &event);
+    QCoro::Task<FileChangeOutcome> updateRecorder(ProcessFichierUpdateRecorderEvent event);
+    QCoro::Task<FileChangeOutcome> linkFile(ProcessFileUploadEvent event);
+    QCoro::Task<FileChangeOutcome> removeFile(ProcessFileRemoveEvent event);
+    // The failure notice of a change made through an event.
+    void tell(const FileChangeOutcome &outcome);
     // Shows loading; the open process's id, or none (and error) when no process is open.
     std::optional<qint64> beginFileChange(const char *what);
     qint64 fileStepId() const;
@@ -43,10 +63,12 @@ private:
     // Each publishes only while that process is open.
     void showFiles(qint64 processId, QList<ProcessFile> files);
     void showFileStatus(qint64 processId, StatusEnum status);
-    void fileChangeFailed(qint64 processId, const char *what, const char *why);
-    // A change neither sent nor kept on the device (notKept) fails with the reason.
-    void sendFailed(qint64 processId, const char *what, process_form::SendEnding ending,
-                    const QString &reason);
+    // Logs `why`, shows the error status and gives `said` (the user's words) as the outcome.
+    FileChangeOutcome fileChangeFailed(qint64 processId, const char *what, const char *why,
+                                       const QString &said);
+    // A change the server refused or the device could not keep (notKept) fails with the reason.
+    FileChangeOutcome sendFailed(qint64 processId, const char *what, const QString &action,
+                                 process_form::SendEnding ending, const QString &reason);
 };
 
 } // namespace tarvik

@@ -17,6 +17,11 @@ namespace tarvik {
 
 inline constexpr const char *kDatePickerCalendarName = "datePickerCalendar";
 inline constexpr const char *kTimePickerEditName = "timePickerEdit";
+inline constexpr const char *kTextEntryFieldName = "textEntryField";
+inline constexpr const char *kTimePickerHourUpName = "timePickerHourUp";
+inline constexpr const char *kTimePickerHourDownName = "timePickerHourDown";
+inline constexpr const char *kTimePickerMinuteUpName = "timePickerMinuteUp";
+inline constexpr const char *kTimePickerMinuteDownName = "timePickerMinuteDown";
 
 class BaseInput;
 class KitGlyph;
@@ -31,6 +36,13 @@ struct DatePickRequest
     QString language; // of its texts and of the names of days and months
 
     friend bool operator==(const DatePickRequest &, const DatePickRequest &) = default;
+};
+
+// What the text dialog is opened with: its title and the text it starts with.
+struct TextEntryRequest
+{
+    QString title;
+    QString initial;
 };
 
 struct TimePickRequest
@@ -157,5 +169,9 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
                           std::function<void(std::optional<QDate>)> done);
 void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
                           std::function<void(std::optional<TimeOfDay>)> done);
+// The window's text dialog: its OK, the Enter key and a tap beside the card give the text;
+// Cancel and Escape give none.
+void showTextEntryDialog(QWidget *anchor, const TextEntryRequest &request,
+                         std::function<void(std::optional<QString>)> done);
 
 } // namespace tarvik

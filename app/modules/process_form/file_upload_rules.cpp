@@ -173,16 +173,16 @@ QString fileOpenRefusalText(FileOpenRefusal refusal)
     case FileOpenRefusal::None:
         return QString();
     case FileOpenRefusal::CannotOpen:
-        return QStringLiteral("Can not open");
+        return uiText(kQueuedDocumentText);
     case FileOpenRefusal::NoAddress:
-        return QStringLiteral("Ce fichier n'a pas d'adresse : il ne peut pas être ouvert.");
+        return uiText(u"Ce fichier n'a pas d'adresse : il ne peut pas être ouvert.");
     case FileOpenRefusal::NotOnServer:
-        return QStringLiteral("Ce fichier n'est pas sur le serveur de l'entreprise : il n'est pas "
-                              "ouvert.");
+        return uiText(u"Ce fichier n'est pas sur le serveur de l'entreprise : il n'est pas "
+                      u"ouvert.");
     case FileOpenRefusal::UnsafeScheme:
-        return QStringLiteral("Cette adresse ne peut pas être ouverte.");
+        return uiText(u"Cette adresse ne peut pas être ouverte.");
     case FileOpenRefusal::UnsafeType:
-        return QStringLiteral("Ce type de fichier ne peut pas être ouvert sur cet appareil.");
+        return uiText(u"Ce type de fichier ne peut pas être ouvert sur cet appareil.");
     }
     return QString();
 }

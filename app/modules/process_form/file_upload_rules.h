@@ -4,6 +4,7 @@
 // whether its form field starts filled, and how a tapped file may be opened. Pure functions, so
 // the rules are tested without a window.
 
+#include "core/translation_service.h"
 #include "models/process/process_parts.h"
 
 #include <QByteArray>
@@ -68,8 +69,11 @@ struct FileOpenInput
 // is a known document or media type.
 FileOpenDecision fileOpenDecision(const FileOpenInput &file, const QUrl &serverBase);
 
-// The text shown for a refusal: "Can not open" as the app always said it, the others are
-// translation keys of the app's French catalogue.
+// A document linked while offline is the library's: it opens once the link reached the server.
+inline constexpr QStringView kQueuedDocumentText
+        = uiKey(u"Ce document s'ouvrira une fois envoyé au serveur.");
+
+// The text shown for a refusal, in the user's language.
 QString fileOpenRefusalText(FileOpenRefusal refusal);
 
 } // namespace tarvik

@@ -48,6 +48,8 @@ namespace tarvik {
 namespace {
 
 constexpr int kGap = 10;
+constexpr QStringView kFileNotShownText
+        = uiKey(u"Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le.");
 constexpr int kHeadBytes = 16;
 
 QVBoxLayout *fileColumn(QWidget *view)
@@ -84,6 +86,24 @@ QString mimeOf(const QString &path)
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     return type.isValid() && !type.isDefault() ? type.name() : QString();
+}
+
+// An add button with its caption under it: a round glyph alone does not say what it adds.
+QWidget *captioned(QWidget *action, const QString &caption, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    cell->setObjectName(QStringLiteral("fileAction"));
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    action->setParent(cell);
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    auto *label = new QLabel(caption, cell);
+    label->setObjectName(QString::fromLatin1(kFileActionCaptionName));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    cell->setMinimumWidth(processFormLook().touchTarget);
+    return cell;
 }
 
 QToolButton *uploadGlyphButton(const char *name, const QString &icon, QWidget *parent)
@@ -140,6 +160,8 @@ QString fileUploadStyle(const ThemeData &theme)
                  .arg(cssColour(theme.surface), cssColour(theme.onSurface),
                       TarvikIcons::fontFamily());
     s += QStringLiteral("QLabel#fileViewerError { color: %1; }\n").arg(cssColour(media.error));
+    s += QStringLiteral("QLabel#%1 { color: %2; font-size: 12px; }\n")
+                 .arg(QString::fromLatin1(kFileActionCaptionName), cssColour(theme.textStrong));
     // The pages paint the theme's surface, so their texts keep their contrast in both themes.
     s += QStringLiteral("QWidget#filePage, QWidget#fileViewerPage { background: %1; }\n")
                  .arg(cssColour(theme.surface));
@@ -156,6 +178,13 @@ struct FetchWait
     bool reloading = false;
     bool askAgain = false;
 };
+
+// The form's engine; none outside a process form.
+ProcessFormulaBloc *engineOf(const ElementInputs &inputs)
+{
+    const ProcessFormServices *services = formServices(inputs);
+    return services ? &services->engine : nullptr;
+}
 
 // The process file's copy on this machine, fetched by the engine; throws what went wrong. The
 // engine outlives the views (it lives as long as the program), not the process it shows: once
@@ -341,21 +370,24 @@ QCoro::Task<void> FileViewerPage::produce(QPointer<FileViewerPage> self, Obtain 
         if (obtain)
             file = co_await obtain();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        // The reason is the program's: the log keeps it, the page says what failed.
+        qCWarning(lcUiProcess) << "Viewed file not obtained:" << e.what();
+        failure = uiText(kFileNotShownText);
     }
     if (!self)
         co_return;
+    // No file (the element that asked for it is gone): the page says so rather than spin.
+    if (failure.isEmpty() && file.isEmpty())
+        failure = uiText(u"Aucun fichier à afficher.");
     if (!failure.isEmpty()) {
         self->m_phase = Phase::failed;
         self->m_busy->hide();
-        self->m_error->setText(QStringLiteral("Error: ") + failure);
+        self->m_error->setText(failure);
         self->m_error->show();
         Q_EMIT self->settled();
         co_return;
     }
-    // No file: the ring stays, as the page has nothing to show.
-    if (!file.isEmpty())
-        self->present(file);
+    self->present(file);
     Q_EMIT self->settled();
 }
 
@@ -375,7 +407,8 @@ void FileViewerPage::present(const QString &file)
         if (!m_viewer->open(file)) {
             m_phase = Phase::failed;
             m_busy->hide();
-            m_error->setText(QStringLiteral("Error: ") + m_viewer->errorText());
+            const QString why = m_viewer->errorText();
+            m_error->setText(why.isEmpty() ? uiText(u"Le document ne peut pas être ouvert") : why);
             m_error->show();
             return;
         }
@@ -389,8 +422,15 @@ void FileViewerPage::present(const QString &file)
         return;
     }
     m_image = QImage(file);
-    m_phase = Phase::image;
     m_busy->hide();
+    if (m_image.isNull()) {
+        qCWarning(lcUiProcess) << "Viewed file is no picture:" << file;
+        m_phase = Phase::failed;
+        m_error->setText(uiText(u"Ce fichier n'est pas une image lisible."));
+        m_error->show();
+        return;
+    }
+    m_phase = Phase::image;
     update();
 }
 
@@ -584,21 +624,28 @@ void FileUploadView::rebuildActions()
                 m_actions);
         camera->pressable()->setEnabled(!disabled);
         camera->pressable()->setAccessibleName(uiText(u"Prendre une photo"));
-        row->addWidget(camera);
+        row->addWidget(captioned(camera, uiText(u"Photo"), m_actions));
     }
+    const auto onFailure = [self](const QString &text) {
+        if (self && self->m_files)
+            self->m_files->notify.showSnackBar(text, NoticeKind::Error);
+    };
     auto *gallery = new Gallery(media.files, resizer,
-                                {.disabled = disabled, .resize = resize, .onPicture = onPicture},
+                                {.disabled = disabled,
+                                 .resize = resize,
+                                 .onPicture = onPicture,
+                                 .onFailure = onFailure},
                                 m_actions);
     gallery->setObjectName(QStringLiteral("fileGallery"));
     gallery->button()->setAccessibleName(uiText(u"Choisir une image"));
-    row->addWidget(gallery);
+    row->addWidget(captioned(gallery, uiText(u"Galerie"), m_actions));
     auto *audio = new Audio(media, disabled, [self](const QString &path) {
         if (self)
             self->addRecording(path);
     });
     audio->setParent(m_actions);
     audio->button()->setAccessibleName(uiText(u"Enregistrer un message vocal"));
-    row->addWidget(audio);
+    row->addWidget(captioned(audio, uiText(u"Vocal"), m_actions));
     if (documents) {
         auto *pdf = new Pdf({.disabled = disabled,
                              .fromDevice = false,
@@ -608,7 +655,7 @@ void FileUploadView::rebuildActions()
                                              self->linkDocument(fileId);
                                      }},
                             m_files->documents, m_files->media.files, m_actions);
-        row->addWidget(pdf);
+        row->addWidget(captioned(pdf, uiText(u"Bibliothèque"), m_actions));
     }
     if (equipmentDocuments && m_files->equipmentDocuments) {
         QWidget *installation = m_files->equipmentDocuments->makePicker(
@@ -618,7 +665,7 @@ void FileUploadView::rebuildActions()
                         self->linkEquipmentDocument(fileId);
                 },
                 m_actions);
-        row->addWidget(installation);
+        row->addWidget(captioned(installation, uiText(u"Équipement"), m_actions));
     }
     row->addStretch(1);
 }
@@ -666,10 +713,9 @@ void FileUploadView::addPicture(const QString &path)
                     board.type = QStringLiteral("image");
                     board.trackKindKey = QStringLiteral("type");
                     board.onSaveWithFile = [self](DrawingSaved saved) -> QCoro::Task<void> {
-                        if (self)
-                            self->uploadDrawing(saved.workingFile, saved.document,
-                                                saved.mergedFile.value_or(QString()));
-                        co_return;
+                        const QPointer<FileUploadView> view = self;
+                        QCoro::Task<void> sending = uploadDrawing(view, std::move(saved));
+                        co_await std::move(sending);
                     };
                     openDrawingBoard(self->m_files->navigator, self->m_files->notify,
                                      std::move(board), self->m_files->apiHost());
@@ -681,20 +727,26 @@ void FileUploadView::addPicture(const QString &path)
     }
 }
 
-void FileUploadView::uploadDrawing(const QString &workingFile, const ValueMap &document,
-                                   const QString &mergedFile)
+QCoro::Task<void> FileUploadView::uploadDrawing(QPointer<FileUploadView> self, DrawingSaved saved)
 {
-    const ProcessFormServices *services = formServices(m_inputs);
-    if (!services)
-        return;
-    tellField(Value(true));
+    ProcessFormulaBloc *engine = self ? engineOf(self->m_inputs) : nullptr;
+    if (!engine)
+        throw DrawingSaveRefused(
+                uiText(u"Le formulaire est fermé : la photo n'a pas été envoyée."));
     ValueMap data;
     for (const char *key : {"titre", "tracks", "description"}) {
-        if (document.contains(key))
-            data.insert(key, document.value(key));
+        if (saved.document.contains(key))
+            data.insert(key, saved.document.value(key));
     }
-    services->engine.add(ProcessFichierUploadEvent{workingFile, mergedFile, m_inputs.metric.id,
-                                                   data, file_upload::kPhotoUpload});
+    // The board stays open with the drawing until the engine took it.
+    QCoro::Task<FileChangeOutcome> sending = engine->uploadFichier(
+            ProcessFichierUploadEvent{saved.workingFile, saved.mergedFile.value_or(QString()),
+                                      self->m_inputs.metric.id, data, file_upload::kPhotoUpload});
+    const FileChangeOutcome outcome = co_await std::move(sending);
+    if (!outcome.done)
+        throw DrawingSaveRefused(outcome.error);
+    if (self)
+        self->tellField(Value(true));
 }
 
 void FileUploadView::addRecording(const QString &path)
@@ -767,11 +819,7 @@ void FileUploadView::openFile(const ProcessFile &file)
     case FileOpenKind::Refused:
         break;
     }
-    const QString text = fileOpenRefusalText(decision.refusal);
-    if (decision.refusal == FileOpenRefusal::CannotOpen)
-        m_files->notify.showSnackBar(text, NoticeKind::Error, 4000);
-    else
-        m_files->notify.showSnackBar(uiText(text), NoticeKind::Error);
+    m_files->notify.showSnackBar(fileOpenRefusalText(decision.refusal), NoticeKind::Error);
 }
 
 QCoro::Task<QString> FileUploadView::localCopy(ProcessFile file)
@@ -793,9 +841,12 @@ QCoro::Task<void> FileUploadView::playFile(QPointer<FileUploadView> self, Proces
     try {
         local = co_await self->localCopy(file);
     } catch (const std::exception &e) {
+        qCWarning(lcUiProcess) << "Recording not fetched:" << e.what();
         if (self)
             self->m_files->notify.showSnackBar(
-                    QStringLiteral("Error: ") + QString::fromUtf8(e.what()), NoticeKind::Error);
+                    uiText(u"L'enregistrement n'a pas pu être téléchargé. Vérifiez la connexion "
+                           u"et réessayez."),
+                    NoticeKind::Error);
         co_return;
     }
     if (!self)
@@ -845,7 +896,7 @@ void FileUploadView::editFile(const ProcessFile &file)
     const QString path = filePath(file);
     const QString mime = mimeOf(path);
     if (isQueuedOnly(file) && mime == u"application/pdf") {
-        m_files->notify.showSnackBar(QStringLiteral("Can not open"), NoticeKind::Error, 4000);
+        m_files->notify.showSnackBar(uiText(kQueuedDocumentText), NoticeKind::Error);
         return;
     }
     if (mime.startsWith(u"audio/") || mime.startsWith(u"video/")) {
@@ -922,9 +973,12 @@ QCoro::Task<void> FileUploadView::editDrawing(QPointer<FileUploadView> self, Pro
     try {
         local = co_await self->localCopy(file);
     } catch (const std::exception &e) {
+        qCWarning(lcUiProcess) << "File to draw on not fetched:" << e.what();
         if (self)
             self->m_files->notify.showSnackBar(
-                    QStringLiteral("Error: ") + QString::fromUtf8(e.what()), NoticeKind::Error);
+                    uiText(u"Le fichier n'a pas pu être téléchargé : le dessin ne peut pas "
+                           u"s'ouvrir. Vérifiez la connexion et réessayez."),
+                    NoticeKind::Error);
         co_return;
     }
     if (self)
@@ -936,12 +990,16 @@ void FileUploadView::openBoard(const ProcessFile &file, std::optional<ValueList>
 {
     const QPointer<FileUploadView> self(this);
     DrawingSaveCallback save = [self, file](DrawingSaved saved) -> QCoro::Task<void> {
-        if (self && formServices(self->m_inputs))
-            formServices(self->m_inputs)
-                    ->engine.add(ProcessFichierUpdateEvent{file, saved.workingFile,
-                                                           saved.mergedFile.value_or(QString()),
-                                                           saved.document});
-        co_return;
+        ProcessFormulaBloc *engine = self ? engineOf(self->m_inputs) : nullptr;
+        if (!engine)
+            throw DrawingSaveRefused(
+                    uiText(u"Le formulaire est fermé : le dessin n'a pas été enregistré."));
+        // The board stays open with the drawing until the engine took it.
+        QCoro::Task<FileChangeOutcome> sending = engine->updateFichier(ProcessFichierUpdateEvent{
+                file, saved.workingFile, saved.mergedFile.value_or(QString()), saved.document});
+        const FileChangeOutcome outcome = co_await std::move(sending);
+        if (!outcome.done)
+            throw DrawingSaveRefused(outcome.error);
     };
     DrawingBoardInputs board{.tracks = std::move(tracks),
                              .file = background,

@@ -30,7 +30,11 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+// The caption under each add button of a file element.
+inline constexpr const char *kFileActionCaptionName = "fileActionCaption";
+
 class DocumentBloc;
+struct DrawingSaved;
 class DocumentSource;
 class Navigator;
 class Notify;
@@ -108,8 +112,8 @@ private:
 };
 
 // Shows one file once `obtain` has given its local copy: a PDF in the PDF viewer, anything else
-// as a picture fitted to the page; a progress ring meanwhile, "Error: " and the reason when the
-// copy cannot be had.
+// as a picture fitted to the page; a progress ring meanwhile, and what failed when the copy
+// cannot be had.
 class FileViewerPage final : public QWidget
 {
     Q_OBJECT
@@ -188,8 +192,6 @@ public:
 
     // What the buttons and rows do, for the row views and tests.
     void addPicture(const QString &path);
-    void uploadDrawing(const QString &workingFile, const ValueMap &document,
-                       const QString &mergedFile);
     void addRecording(const QString &path);
     void linkDocument(qint64 fileId);
     void linkEquipmentDocument(qint64 fileId);
@@ -205,6 +207,8 @@ private:
     QCoro::Task<QString> localCopy(ProcessFile file);
     static QCoro::Task<void> playFile(QPointer<FileUploadView> self, ProcessFile file);
     static QCoro::Task<void> editDrawing(QPointer<FileUploadView> self, ProcessFile file);
+    // Sends a new drawn photo; throws what failed, so that the board keeps the drawing.
+    static QCoro::Task<void> uploadDrawing(QPointer<FileUploadView> self, DrawingSaved saved);
     void openBoard(const ProcessFile &file, std::optional<ValueList> tracks,
                    std::optional<QString> name, std::optional<QString> background);
     void showViewPage(const ProcessFile &file);

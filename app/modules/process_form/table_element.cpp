@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -91,6 +92,26 @@ CellDisplay displayOf(TableElementView &host, const TableLookups &lookups,
     return shown;
 }
 
+// Asks before a stored row goes; without the window's notices it goes at once.
+void confirmRowRemoval(const TableElementView &host, std::function<void()> confirmed)
+{
+    Notify *notify = host.notify();
+    if (!notify) {
+        confirmed();
+        return;
+    }
+    ActionDialog dialog;
+    dialog.title = uiKey(u"Supprimer").toString();
+    dialog.actionLabel = uiKey(u"Supprimer").toString();
+    dialog.content = [](QWidget *parent) -> QWidget * {
+        auto *text = new QLabel(uiText(u"Voulez-vous vraiment supprimer la ligne ?"), parent);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        return text;
+    };
+    notify->showActionDialog(std::move(dialog), std::move(confirmed));
+}
+
 } // namespace
 
 // ---- TableGridRow, TableGridBody
@@ -152,6 +173,27 @@ public:
     }
     QList<int> columns() const { return m_widths; }
 
+    // The leading column of each row's edit and delete controls: `width` 0 shows none.
+    void setActions(int width, std::function<void(qsizetype row, bool remove)> pressed)
+    {
+        m_pressedAction = std::move(pressed);
+        if (width == m_lead)
+            return;
+        m_lead = width;
+        forget();
+    }
+    int actionsWidth() const { return m_lead; }
+    // The edit (or delete) control of a row, in the body's coordinates; empty without one.
+    QRect actionRect(qsizetype index, bool remove) const
+    {
+        if (m_lead <= 0 || index < 0 || index >= m_rows.size())
+            return {};
+        const TableGridRow &row = *m_rows.at(index);
+        const int half = m_lead / 2;
+        return QStyle::visualRect(layoutDirection(), rect(),
+                                  QRect(remove ? half : 0, row.top, half, row.height - 1));
+    }
+
     void setRows(QList<std::shared_ptr<TableGridRow>> rows)
     {
         m_rows = std::move(rows);
@@ -173,6 +215,23 @@ protected:
         }
     }
 
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_lead <= 0 || !m_pressedAction || event->button() != Qt::LeftButton)
+            return;
+        const QPoint at = event->position().toPoint();
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            for (const bool remove : {false, true}) {
+                if (actionRect(i, remove).contains(at)) {
+                    // Called last: the press may rebuild the rows.
+                    const auto pressed = m_pressedAction;
+                    pressed(i, remove);
+                    return;
+                }
+            }
+        }
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         const QRect area = event->rect();
@@ -186,9 +245,23 @@ protected:
         QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading));
         option.setTextDirection(layoutDirection());
         option.setWrapMode(QTextOption::WordWrap);
+        QFont glyphs(TarvikIcons::fontFamily());
+        glyphs.setPixelSize(look.actionGlyphSize);
+        const QString edit = QString(TarvikIcons::getIconData(QStringLiteral("icon-modifier")));
+        const QString bin = QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle")));
         for (auto it = first; it != m_rows.cend() && (*it)->top <= area.bottom(); ++it) {
             TableGridRow &row = **it;
-            int x = 0;
+            if (m_lead > 0) {
+                const qsizetype index = it - m_rows.cbegin();
+                painter.save();
+                painter.setFont(glyphs);
+                painter.setPen(look.actionGlyph);
+                painter.drawText(actionRect(index, false), Qt::AlignCenter, edit);
+                painter.setPen(look.deleteGlyph);
+                painter.drawText(actionRect(index, true), Qt::AlignCenter, bin);
+                painter.restore();
+            }
+            int x = m_lead;
             for (qsizetype c = 0; c < row.cells.size() && c < m_widths.size(); ++c) {
                 const int parts = int(row.cells.at(c).size());
                 for (int i = 0; i < parts; ++i) {
@@ -213,7 +286,11 @@ protected:
                         painter.save();
                         painter.setClipRect(inner, Qt::IntersectClip);
                     }
-                    painter.drawStaticText(inner.topLeft(), part.shaped);
+                    // Centred in a row taller than its text, beside its controls.
+                    QPointF at = inner.topLeft();
+                    if (!cut)
+                        at.ry() += (inner.height() - part.shaped.size().height()) / 2;
+                    painter.drawStaticText(at, part.shaped);
                     if (cut)
                         painter.restore();
                 }
@@ -251,7 +328,9 @@ private:
                                            .height());
             }
         }
-        return std::min(tallest + 2 * look.cellPadding + 1, look.rowMaxHeight);
+        const int shown = std::min(tallest + 2 * look.cellPadding + 1, look.rowMaxHeight);
+        // A row with its controls is a full target high.
+        return m_lead > 0 ? std::max(shown, look.actionWidth + 1) : shown;
     }
 
     void forget()
@@ -274,7 +353,7 @@ private:
             row->top = top;
             top += row->height;
         }
-        int width = 0;
+        int width = m_lead;
         for (int w : std::as_const(m_widths))
             width += w;
         setFixedSize(width, top);
@@ -283,6 +362,8 @@ private:
 
     QList<int> m_widths;
     QList<std::shared_ptr<TableGridRow>> m_rows;
+    int m_lead = 0;
+    std::function<void(qsizetype, bool)> m_pressedAction;
 };
 
 // Scrolls the grid sideways only. It is as tall as the grid, so the page scrolls its rows: a
@@ -647,6 +728,9 @@ TableauLandscape::TableauLandscape(TableElementView &host, QWidget *parent)
     m_grid->setHorizontalSpacing(0);
     m_grid->setVerticalSpacing(0);
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    QFont rows = m_body->font();
+    rows.setPixelSize(tableElementLook().rowFontSize);
+    m_body->setFont(rows);
 }
 
 TableauLandscape::~TableauLandscape()
@@ -684,9 +768,10 @@ void TableauLandscape::makeHeaders()
         }
         m_headers.append(header);
     }
-    // Above the add control.
+    // Above the rows' controls and the add control.
     m_headers.append(new QLabel(m_sheet));
     m_headers.last()->setProperty("kind", QStringLiteral("tableHeader"));
+    m_headers.last()->setFixedWidth(m_shown.disabled ? 0 : 2 * look.actionWidth);
 }
 
 void TableauLandscape::makeInputRow()
@@ -700,26 +785,47 @@ void TableauLandscape::makeInputRow()
         cell->deleteLater();
     }
     m_inputs.clear();
-    if (m_add) {
-        m_add->hide();
-        m_add->deleteLater();
+    if (m_controls) {
+        m_controls->hide();
+        m_controls->deleteLater();
+        m_controls = nullptr;
         m_add = nullptr;
+        m_cancel = nullptr;
     }
     if (m_shown.disabled)
         return;
     const TableElementLook &look = tableElementLook();
+    const ValueMap &values = m_editKey ? m_editedRow : m_shown.newRow;
     for (qsizetype i = 0; i < m_shown.columns.size(); ++i) {
         const TableauConfig &column = m_shown.columns.at(i);
         ElementView *cell = m_host.makeCellView(column, m_sheet);
         cell->setMinimumWidth(isPersonColumn(column) ? 2 * look.columnMinWidth
                                                      : look.columnMinWidth);
-        cell->setInputs(cellInputsAt(i, m_shown.newRow));
+        cell->setInputs(cellInputsAt(i, values));
         m_inputs.append(cell);
     }
-    m_add = glyphButton("tableAddIcon", "icon-plus", m_sheet);
+    m_controls = new QWidget(m_sheet);
+    m_controls->setFixedWidth(2 * look.actionWidth);
+    auto *controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(0);
+    const bool editing = m_editKey.has_value();
+    m_add = glyphButton("tableAddIcon", editing ? "icon-valider" : "icon-plus", m_controls);
     m_add->setObjectName(QString::fromLatin1(kTableAddName));
-    m_add->setToolTip(uiText(u"Ajouter"));
+    const QString addText
+            = editing ? uiText(u"Enregistrer la ligne modifiée") : uiText(u"Ajouter la ligne");
+    m_add->setToolTip(addText);
+    m_add->setAccessibleName(addText);
     connect(m_add, &QToolButton::clicked, this, &TableauLandscape::pressAdd);
+    controls->addWidget(m_add);
+    m_cancel = glyphButton("tableAddIcon", "icon-fermer", m_controls);
+    m_cancel->setObjectName(QStringLiteral("tableEditCancel"));
+    m_cancel->setToolTip(uiText(u"Annuler la modification"));
+    m_cancel->setAccessibleName(uiText(u"Annuler la modification"));
+    m_cancel->setVisible(editing);
+    connect(m_cancel, &QToolButton::clicked, this, &TableauLandscape::closeEdit);
+    controls->addWidget(m_cancel);
+    controls->addStretch(1);
 }
 
 ElementInputs TableauLandscape::cellInputsAt(qsizetype i, const ValueMap &newRow)
@@ -729,16 +835,26 @@ ElementInputs TableauLandscape::cellInputsAt(qsizetype i, const ValueMap &newRow
     // The cells of an input row already added are still going: what they report is not
     // the next row's.
     const int generation = m_generation;
-    return m_host.cellInputs(column, i, false, newRow.value(MapKey(QString::number(column.id))),
-                             m_shown.valid, [self, column, generation](const Value &value) {
-                                 if (self && self->m_generation == generation)
-                                     self->m_host.setNewCell(column.id,
-                                                             cellStoredValue(column, value));
-                             });
+    const bool editing = m_editKey.has_value();
+    return m_host.cellInputs(
+            column, i, false, newRow.value(MapKey(QString::number(column.id))), m_shown.valid,
+            [self, column, generation, editing](const Value &value) {
+                if (!self || self->m_generation != generation)
+                    return;
+                const Value stored = cellStoredValue(column, value);
+                if (editing)
+                    self->m_editedRow.insert(MapKey(QString::number(column.id)), stored);
+                else
+                    self->m_host.setNewCell(column.id, stored);
+            });
 }
 
 void TableauLandscape::pressAdd()
 {
+    if (m_editKey) {
+        saveEdit();
+        return;
+    }
     // What the inputs still hold back goes into the row first.
     flush();
     if (m_host.addRow()) {
@@ -747,6 +863,71 @@ void TableauLandscape::pressAdd()
         placeInputRow();
         m_scroll->updateGeometry();
     }
+}
+
+void TableauLandscape::openEdit(const QString &key)
+{
+    if (!m_rows.contains(key) || m_shown.disabled)
+        return;
+    // The row being composed keeps what its inputs still hold back; that may show the rows
+    // again.
+    flush();
+    if (!m_rows.contains(key) || m_shown.disabled)
+        return;
+    m_editKey = key;
+    m_editedRow = m_rows.value(key).row;
+    makeInputRow();
+    fitColumns();
+    placeInputRow();
+}
+
+void TableauLandscape::closeEdit()
+{
+    if (!m_editKey)
+        return;
+    m_editKey.reset();
+    m_editedRow = ValueMap();
+    // The edit's cells are replaced by the composed row's.
+    makeInputRow();
+    fitColumns();
+    placeInputRow();
+}
+
+void TableauLandscape::saveEdit()
+{
+    if (!m_editKey)
+        return;
+    flush();
+    if (isBlankRow(m_editedRow))
+        return;
+    const QString key = *m_editKey;
+    const ValueMap row = m_editedRow;
+    closeEdit();
+    m_host.updateRow(key, row);
+}
+
+void TableauLandscape::askDelete(const QString &key)
+{
+    if (!m_rows.contains(key) || m_shown.disabled)
+        return;
+    QPointer<TableauLandscape> self(this);
+    confirmRowRemoval(m_host, [self, key] {
+        if (!self || !self->m_rows.contains(key))
+            return;
+        if (self->m_editKey == key)
+            self->closeEdit();
+        self->m_host.removeRow(key);
+    });
+}
+
+QRect TableauLandscape::rowAction(const QString &key, bool remove) const
+{
+    return m_body->actionRect(m_order.indexOf(key), remove);
+}
+
+QWidget *TableauLandscape::body() const
+{
+    return m_body;
 }
 
 void TableauLandscape::showRow(GridRow &grid, const ValueMap &row)
@@ -781,9 +962,22 @@ void TableauLandscape::setTable(const TableLayoutInputs &in)
 
     if (columnsChanged) {
         m_rows.clear();
+        m_editKey.reset();
+        m_editedRow = ValueMap();
         makeHeaders();
         makeInputRow();
-    } else if (newRowChanged) {
+        QPointer<TableauLandscape> self(this);
+        m_body->setActions(in.disabled ? 0 : 2 * tableElementLook().actionWidth,
+                           [self](qsizetype index, bool remove) {
+                               if (!self || index >= self->m_order.size())
+                                   return;
+                               const QString key = self->m_order.at(index);
+                               if (remove)
+                                   self->askDelete(key);
+                               else
+                                   self->openEdit(key);
+                           });
+    } else if (newRowChanged && !m_editKey) {
         for (qsizetype i = 0; i < m_inputs.size() && i < in.columns.size(); ++i)
             m_inputs.at(i)->setInputs(cellInputsAt(i, in.newRow));
     }
@@ -806,6 +1000,9 @@ void TableauLandscape::setTable(const TableLayoutInputs &in)
     rowsChanged = rowsChanged || !m_rows.isEmpty() || order != m_order;
     m_rows = std::move(kept);
     m_order = order;
+    // The row being edited went elsewhere: its edit ends without writing.
+    if (m_editKey && !m_rows.contains(*m_editKey))
+        closeEdit();
     if (columnsChanged)
         place();
     if (rowsChanged) {
@@ -856,9 +1053,12 @@ void TableauLandscape::place()
 {
     while (QLayoutItem *item = m_grid->takeAt(0))
         delete item;
-    for (qsizetype c = 0; c < m_headers.size(); ++c)
-        m_grid->addWidget(m_headers.at(c), 0, int(c), Qt::AlignTop | Qt::AlignLeading);
-    // The body spans the add column too: its dividers run under the whole row.
+    // The controls' header leads; the data columns follow it.
+    for (qsizetype c = 0; c + 1 < m_headers.size(); ++c)
+        m_grid->addWidget(m_headers.at(c), 0, int(c) + 1, Qt::AlignTop | Qt::AlignLeading);
+    if (!m_headers.isEmpty())
+        m_grid->addWidget(m_headers.last(), 0, 0, Qt::AlignTop | Qt::AlignLeading);
+    // The body spans the controls' column too: its dividers run under the whole row.
     m_grid->addWidget(m_body, 1, 0, 1, std::max(1, int(m_headers.size())),
                       Qt::AlignTop | Qt::AlignLeading);
     placeInputRow();
@@ -866,10 +1066,11 @@ void TableauLandscape::place()
 
 void TableauLandscape::placeInputRow()
 {
+    // Aligned on their fields: the time picker keeps its label row even without a label.
     for (qsizetype c = 0; c < m_inputs.size(); ++c)
-        m_grid->addWidget(m_inputs.at(c), 2, int(c), Qt::AlignTop);
-    if (m_add)
-        m_grid->addWidget(m_add, 2, int(m_inputs.size()), Qt::AlignTop | Qt::AlignHCenter);
+        m_grid->addWidget(m_inputs.at(c), 2, int(c) + 1, Qt::AlignBottom);
+    if (m_controls)
+        m_grid->addWidget(m_controls, 2, 0, Qt::AlignBottom | Qt::AlignLeading);
 }
 
 QStringList TableauLandscape::rowTexts(const QString &key) const
@@ -1241,22 +1442,8 @@ void TableauPortrait::askDelete(const QString &key)
 {
     if (!m_cards.contains(key))
         return;
-    Notify *notify = m_host.notify();
-    if (!notify) {
-        deleteConfirmed(key);
-        return;
-    }
-    ActionDialog dialog;
-    dialog.title = QStringLiteral("Supprimer");
-    dialog.actionLabel = QStringLiteral("Supprimer");
-    dialog.content = [](QWidget *parent) -> QWidget * {
-        auto *text = new QLabel(uiText(u"Voulez-vous vraiment supprimer la ligne ?"), parent);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        return text;
-    };
     QPointer<TableauPortrait> self(this);
-    notify->showActionDialog(std::move(dialog), [self, key] {
+    confirmRowRemoval(m_host, [self, key] {
         if (self)
             self->deleteConfirmed(key);
     });

@@ -112,7 +112,9 @@ private:
     WatchScope m_watches{this};
 };
 
-// The grid: headers, the stored rows, then the input row with its add control.
+// The grid: headers, the stored rows, then the input row. A leading column holds each row's edit
+// and delete controls and the input row's add control, in reach before any sideways scroll. An
+// edited row's values fill the input row, whose controls then save or cancel the edit.
 class TableauLandscape final : public QWidget
 {
     Q_OBJECT
@@ -130,7 +132,15 @@ public:
     QList<QLabel *> headers() const { return m_headers; }
     QList<ElementView *> inputCells() const { return m_inputs; }
     QToolButton *addControl() const { return m_add; }
+    QToolButton *cancelControl() const { return m_cancel; }
+    // A stored row's edit or delete control, in the grid body's coordinates; empty without one.
+    QRect rowAction(const QString &key, bool remove) const;
+    QWidget *body() const;
+    std::optional<QString> editedKey() const { return m_editKey; }
     void pressAdd();
+    void openEdit(const QString &key);
+    void closeEdit();
+    void askDelete(const QString &key);
 
 private:
     struct GridRow
@@ -147,6 +157,7 @@ private:
     void fitColumns();
     void placeInputRow();
     ElementInputs cellInputsAt(qsizetype i, const ValueMap &newRow);
+    void saveEdit();
 
     TableElementView &m_host;
     QScrollArea *m_scroll;
@@ -159,7 +170,11 @@ private:
     QHash<QString, GridRow> m_rows;
     QStringList m_order;
     QList<ElementView *> m_inputs;
+    QWidget *m_controls = nullptr;
     QToolButton *m_add = nullptr;
+    QToolButton *m_cancel = nullptr;
+    std::optional<QString> m_editKey;
+    ValueMap m_editedRow;
     int m_generation = 0;
 };
 

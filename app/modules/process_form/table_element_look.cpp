@@ -22,6 +22,8 @@ TableElementLook makeTableElementLook(const ThemeData &t)
     l.addButtonHeight = t.touchTarget;
     l.addIconSize = 30;
     l.actionWidth = t.touchTarget;
+    l.actionGlyphSize = 22;
+    l.rowFontSize = t.fontM;
     l.header = t.accentText;
     l.headerInvalid = t.inputInvalid;
     l.label = t.accentText;
@@ -33,6 +35,8 @@ TableElementLook makeTableElementLook(const ThemeData &t)
     // The lighter grey of the edit action leaves its white glyph unreadable.
     l.editFill = t.neutralButton;
     l.onAction = t.onNeutralButton;
+    l.actionGlyph = t.iconMuted;
+    l.deleteGlyph = t.negative;
     l.addIcon = t.primary;
     l.busyVeil = t.busyVeil;
     return l;

@@ -29,6 +29,8 @@ struct TableElementLook
     int addButtonHeight = 0;
     int addIconSize = 0;
     int actionWidth = 0;
+    int actionGlyphSize = 0; // the edit and delete glyphs of a grid row
+    int rowFontSize = 0; // the texts of the grid's stored rows
 
     QColor header;
     QColor headerInvalid;
@@ -40,6 +42,8 @@ struct TableElementLook
     QColor deleteFill;
     QColor editFill;
     QColor onAction;
+    QColor actionGlyph;
+    QColor deleteGlyph;
     QColor addIcon;
     QColor busyVeil;
 };

@@ -350,44 +350,41 @@ TEST_F(ProcessFormFilesTest, ARefusedOrEmptyAnswerIsAnErrorAndChangesNothing)
         QString path;
         FakeAnswer answer;
         std::function<void()> act;
+        QString notice;
     };
+    const QString refusedWhy = QStringLiteral("Le serveur a refusé la demande.");
+    const QString unreadWhy = QStringLiteral("La réponse du serveur n'a pas pu être lue.");
     const FakeAnswer refused = FakeAnswer::json(QByteArray(R"({"message": "non"})"), 500);
     const Case cases[] = {
-            {"upload refused", "POST", kUpload, refused,
-             [this] {
-                 send(photo());
-             }},
+            {"upload refused", "POST", kUpload, refused, [this] { send(photo()); },
+             "La photo n'a pas été envoyée. " + refusedWhy},
             {"drawing update refused", "POST", kFilesUpdate, refused,
-             [this] {
-                 send(drawingUpdate());
-             }},
+             [this] { send(drawingUpdate()); }, "Le dessin n'a pas été enregistré. " + refusedWhy},
             {"recording update refused", "POST", kRecorder, refused,
-             [this] {
-                 send(recordingUpdate());
-             }},
+             [this] { send(recordingUpdate()); },
+             "L'enregistrement n'a pas été envoyé. " + refusedWhy},
             {"recording update without content", "POST", kRecorder, FakeAnswer::text(""),
-             [this] {
-                 send(recordingUpdate());
-             }},
-            {"link refused", "POST", kLink, refused,
-             [this] {
-                 send(link());
-             }},
+             [this] { send(recordingUpdate()); },
+             "L'enregistrement n'a pas été envoyé. " + unreadWhy},
+            {"link refused", "POST", kLink, refused, [this] { send(link()); },
+             "Le document n'a pas été joint. " + refusedWhy},
             {"link answered without a file", "POST", kLink, FakeAnswer::json(QByteArray("{}")),
-             [this] {
-                 send(link());
-             }},
+             [this] { send(link()); }, "Le document n'a pas été joint. " + unreadWhy},
             {"removal refused", "DELETE", kRemove + "12", refused,
              [this] {
                  send(ProcessFileRemoveEvent{12, 31});
-             }},
+             },
+             "Le fichier n'a pas été supprimé. " + refusedWhy},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         load(700);
         published.clear();
+        notify.clear();
         server.route(c.method.toLatin1(), c.path, c.answer);
         c.act();
+        // Said on screen, in the user's words.
+        EXPECT_EQ(notify.snackBarTexts(), QStringList{c.notice});
         EXPECT_EQ(statuses(), (std::vector<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
         EXPECT_EQ(idsOf(selectProcessFiles(state())), (QList<qint64>{12, 13}));
         EXPECT_EQ(listed(13).file->id, 71);

@@ -1,3 +1,4 @@
+#include "components/core/tarvik_icons.h"
 #include "components/shared/custom_paint/crop_image_window.h"
 #include "components/shared/custom_paint/drawing_board.h"
 #include "core/async.h"
@@ -9,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -289,4 +293,97 @@ TEST(CropImage, CropWritesANewPngFileAndBackGivesNothing)
     QCoreApplication::processEvents();
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+TEST(DrawingBoard, TheBackAndPageArrowsPointTheReadingWayInBothDirections)
+{
+    QTemporaryDir dir;
+    const QString photo = boardPhoto(dir);
+    const auto glyph = [](const char *icon) {
+        return QString(TarvikIcons::getIconData(QString::fromLatin1(icon)));
+    };
+    const auto arrowOf = [](QWidget &page, const char *name) {
+        for (QPushButton *b : page.findChildren<QPushButton *>()) {
+            if (b->accessibleName() == QString::fromUtf8(name))
+                return b->text();
+        }
+        return QString();
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        const QString back = glyph(rtl ? "icon-fleche-droite" : "icon-fleche-gauche");
+        const QString onward = glyph(rtl ? "icon-fleche-gauche" : "icon-fleche-droite");
+        RecordingNavigator navigator("process");
+        RecordingNotify notify;
+        DrawingBoard board(DrawingBoardServices{navigator, notify, "http://127.0.0.1:9", dir.path(),
+                                                dir.path()},
+                           DrawingBoardInputs{.file = photo});
+        EXPECT_EQ(arrowOf(board, "Retour"), back);
+        EXPECT_EQ(arrowOf(board, "Page précédente"), back);
+        EXPECT_EQ(arrowOf(board, "Page suivante"), onward);
+        CropImageWindow::cropImage(navigator, photo, dir.path(), [](std::optional<QString>) {});
+        ASSERT_NE(navigator.topScreen(), nullptr);
+        EXPECT_EQ(arrowOf(*navigator.topScreen(), "Retour"), back);
+        navigator.pop();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST(DrawingBoard, TheTextToolAsksInTheWindowsOwnDialogWithOkAndCancel)
+{
+    QTemporaryDir dir;
+    RecordingNavigator navigator("process");
+    RecordingNotify notify;
+    DrawingBoard board(
+            DrawingBoardServices{navigator, notify, "http://127.0.0.1:9", dir.path(), dir.path()},
+            DrawingBoardInputs{.file = boardPhoto(dir)});
+    board.resize(400, 500);
+    board.show();
+    waitSettled(board);
+    ASSERT_TRUE(board.isLoaded());
+    const auto shownNamed = [&board](const char *name) -> QWidget * {
+        for (QWidget *w : board.findChildren<QWidget *>(QString::fromLatin1(name))) {
+            if (w->isVisible())
+                return w;
+        }
+        return nullptr;
+    };
+    const auto texts = [&board] {
+        QStringList out;
+        for (const DrawingObject &o : board.model().pageList()) {
+            if (o.isText())
+                out.append(o.text);
+        }
+        return out;
+    };
+    auto *colours = board.findChild<DrawingColorBar *>();
+    ASSERT_NE(colours, nullptr);
+    QPushButton *textTool = colours->items().at(7);
+
+    // OK gives the typed text.
+    QTest::mouseClick(textTool, Qt::LeftButton);
+    auto *field = qobject_cast<QLineEdit *>(shownNamed("textEntryField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Fuite");
+    QTest::mouseClick(shownNamed("validateButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNamed("textEntryField"), nullptr);
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
+
+    // Cancel on a new text takes it away; on a text being edited keeps it as it was.
+    QTest::mouseClick(textTool, Qt::LeftButton);
+    ASSERT_NE(shownNamed("returnButton"), nullptr);
+    QTest::mouseClick(shownNamed("returnButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
+    QTest::mouseClick(board.surface(), Qt::LeftButton, {}, QPoint(5, 5));
+    field = qobject_cast<QLineEdit *>(shownNamed("textEntryField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "Fuite");
+    QTest::keyClicks(field, "Autre");
+    QTest::mouseClick(shownNamed("returnButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{"Fuite"});
 }

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace tarvik;
@@ -583,6 +584,12 @@ TEST_F(InputsTest, TheWindowsCalendarKeepsToTheBoundsAndAnswersOnce)
     EXPECT_EQ(calendar->selectedDate(), request.initial);
     calendar->setSelectedDate(QDate(2024, 1, 1));
     EXPECT_EQ(calendar->selectedDate(), request.first) << "no day before the first";
+    // Days out of reach do not look like the others, in the month shown and the next.
+    EXPECT_TRUE(calendar->dateTextFormat(QDate(2024, 3, 9)).fontStrikeOut());
+    EXPECT_FALSE(calendar->dateTextFormat(QDate(2024, 3, 10)).fontStrikeOut());
+    calendar->setCurrentPage(2024, 4);
+    EXPECT_TRUE(calendar->dateTextFormat(QDate(2024, 5, 1)).fontStrikeOut());
+    EXPECT_FALSE(calendar->dateTextFormat(QDate(2024, 4, 30)).fontStrikeOut());
     QPushButton *ok = window.findChild<QPushButton *>(QStringLiteral("validateButton"));
     tap(ok);
     tap(ok);
@@ -625,4 +632,74 @@ TEST_F(InputsTest, TheTimeDialogShowsTheFieldsFormHoursFirstInEveryLanguage)
         QTest::keyClick(edit, Qt::Key_Escape);
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(InputsTest, TheTimeDialogTakesTypedDigitsPartByPartAndStepsByTouch)
+{
+    struct Case
+    {
+        const char *typed;
+        QTime expected;
+    };
+    // Two digits, or one no second digit can follow, complete the hours and move on.
+    const Case cases[] = {
+            {"0745", QTime(7, 45)}, {"745", QTime(7, 45)}, {"2359", QTime(23, 59)},
+            {"1", QTime(1, 29)},    {"185", QTime(18, 5)}, {"0799", QTime(7, 9)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::optional<TimeOfDay> answer;
+        showTimePickerDialog(&window, {TimeOfDay{6, 29}, QStringLiteral("fr")},
+                             [&](std::optional<TimeOfDay> t) { answer = t; });
+        QTimeEdit *edit = nullptr;
+        for (QTimeEdit *e : window.findChildren<QTimeEdit *>(QStringLiteral("timePickerEdit"))) {
+            if (e->isVisible())
+                edit = e;
+        }
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->time(), c.expected);
+        QPushButton *ok = nullptr;
+        for (QPushButton *b :
+             window.findChildren<QPushButton *>(QStringLiteral("validateButton"))) {
+            if (b->isVisible())
+                ok = b;
+        }
+        ASSERT_NE(ok, nullptr);
+        tap(ok);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(QTime(answer->hour, answer->minute), c.expected);
+    }
+
+    // Each part steps by touch, around the clock, with targets a finger can hit.
+    std::optional<TimeOfDay> answer;
+    showTimePickerDialog(&window, {TimeOfDay{23, 0}, QStringLiteral("fr")},
+                         [&](std::optional<TimeOfDay> t) { answer = t; });
+    const auto stepper = [&](const char *name) {
+        QToolButton *found = nullptr;
+        for (QToolButton *b : window.findChildren<QToolButton *>(QString::fromLatin1(name))) {
+            if (b->isVisible())
+                found = b;
+        }
+        return found;
+    };
+    for (const char *name : {kTimePickerHourUpName, kTimePickerHourDownName,
+                             kTimePickerMinuteUpName, kTimePickerMinuteDownName}) {
+        ASSERT_NE(stepper(name), nullptr) << name;
+        EXPECT_GE(stepper(name)->width(), theme().touchTarget);
+        EXPECT_FALSE(stepper(name)->accessibleName().isEmpty());
+    }
+    tap(stepper(kTimePickerHourUpName));
+    tap(stepper(kTimePickerMinuteDownName));
+    tap(stepper(kTimePickerMinuteDownName));
+    tap(stepper(kTimePickerMinuteUpName));
+    QPushButton *ok = nullptr;
+    for (QPushButton *b : window.findChildren<QPushButton *>(QStringLiteral("validateButton"))) {
+        if (b->isVisible())
+            ok = b;
+    }
+    ASSERT_NE(ok, nullptr);
+    tap(ok);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(QTime(answer->hour, answer->minute), QTime(0, 59));
 }

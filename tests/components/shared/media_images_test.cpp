@@ -145,3 +145,24 @@ TEST(Gallery, DisabledOrCancelledGivesNothingAndResizeDownscalesThePick)
     EXPECT_EQ(QImage(picked).size(), QSize(1000, 750));
     EXPECT_FALSE(files.asked.first().filters.isEmpty());
 }
+
+TEST(Gallery, ADialogThatFailsIsSaidToTheOwnerInTheUsersWords)
+{
+    fakes::FakeFileDialogs files;
+    files.fails = true;
+    QStringList said;
+    QStringList got;
+    Gallery gallery(&files, {},
+                    {.onPicture = [&](const QString &f) { got << f; },
+                     .onFailure =
+                             [&](const QString &text) {
+                                 said << text;
+                             }});
+    gallery.show();
+    QTest::mouseClick(gallery.button(), Qt::LeftButton);
+    settleImages();
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(said,
+              QStringList{"L'image choisie n'a pas pu être ouverte. Choisissez-en une autre "
+                          "ou réessayez."});
+}

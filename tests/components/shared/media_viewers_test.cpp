@@ -1,3 +1,4 @@
+#include "components/core/busy_indicator.h"
 #include "components/shared/file_viewer/file_viewer_page.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
 #include "core/async.h"
@@ -172,11 +173,20 @@ TEST(FileViewerPage, WhatItShowsForAPathNothingOrABrokenValue)
     settleViewers();
     EXPECT_EQ(downloaded.phase(), viewers::FileViewerPage::Phase::shown);
     EXPECT_EQ(downloaded.file(), local);
-    // No value and no path: the indicator stays.
+    // No value and no path: no ring that turns for good, but a line that says so.
     EXPECT_EQ(nothing.phase(), viewers::FileViewerPage::Phase::noFile);
     EXPECT_EQ(broken.phase(), viewers::FileViewerPage::Phase::failed);
     EXPECT_EQ(failing.phase(), viewers::FileViewerPage::Phase::failed);
-    auto *error = failing.findChild<QLabel *>(QStringLiteral("fileViewerError"));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->text(), QStringLiteral("Error: connection refused"));
+    const auto shownError = [](const viewers::FileViewerPage &page) {
+        auto *error = page.findChild<QLabel *>(QStringLiteral("fileViewerError"));
+        return error && !error->isHidden() ? error->text() : QString();
+    };
+    EXPECT_EQ(shownError(nothing), QStringLiteral("Aucun fichier à afficher."));
+    // The program's reason stays in the log: the user reads what failed and what to do.
+    EXPECT_EQ(shownError(failing),
+              QStringLiteral("Le fichier n'a pas pu être affiché. Vérifiez la connexion et "
+                             "rouvrez-le."));
+    EXPECT_FALSE(shownError(broken).isEmpty());
+    for (const viewers::FileViewerPage *page : {&nothing, &failing, &broken})
+        EXPECT_TRUE(page->findChild<BusyIndicator *>()->isHidden());
 }

@@ -4,6 +4,7 @@
 
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_lists_bloc.h"
+#include "components/shared/custom_paint/drawing_board.h"
 #include "modules/equipment/equipment_documents.h"
 #include "modules/equipment/installation_view.h"
 #include "modules/process_form/file_upload_view.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -271,7 +274,8 @@ TEST_F(FileUploadViewTest, ATappedFileOpensInThePageTheBrowserOrNotAtAll)
              nullptr},
             {"https://autre.example/run.sh", false, nullptr, std::nullopt,
              "Ce fichier n'est pas sur le serveur de l'entreprise : il n'est pas ouvert."},
-            {"/tmp/queued.pdf", true, nullptr, std::nullopt, "Can not open"},
+            {"/tmp/queued.pdf", true, nullptr, std::nullopt,
+             "Ce document s'ouvrira une fois envoyé au serveur."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
@@ -358,6 +362,80 @@ TEST_F(FileUploadViewTest, AFileViewerShowsTheCopyTheEngineFetched)
     EXPECT_FALSE(viewer()->errorText().isEmpty());
 }
 
+TEST_F(FileUploadViewTest, ADrawingTheServerRefusesStaysOnTheBoardWithWhatFailed)
+{
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.route("GET", "/api/process_detail_fichiers/11/file", FakeAnswer::text(png));
+    server.route("POST", "/api/process_detail_fichier/update",
+                 FakeAnswer::json(QByteArray(R"({"message": "Fichier inconnu."})"), 400));
+    signInOwner();
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    file_upload::FileListItem *before = nullptr;
+    for (file_upload::FileListItem *item : photos->items()) {
+        if (item->file().id == 11)
+            before = item;
+    }
+    ASSERT_NE(before, nullptr);
+    QTest::mouseClick(before->editButton(), Qt::LeftButton);
+    const auto board = [&] {
+        return qobject_cast<DrawingBoard *>(navigator.topScreen());
+    };
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return board() && board()->isLoaded(); }));
+    board()->resize(400, 500);
+    board()->show();
+    QWidget *surface = board()->surface();
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(surface, QPoint(15, 15));
+    QTest::mouseMove(surface, QPoint(120, 60));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(120, 60));
+    ASSERT_EQ(board()->model().pageList().size(), 1);
+
+    board()->save();
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !board()->isSaving(); }));
+    EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/update").size(), 1);
+    // The drawing is still there, with what failed in the user's words.
+    ASSERT_NE(board(), nullptr);
+    EXPECT_EQ(board()->model().pageList().size(), 1);
+    EXPECT_EQ(board()->errorText(),
+              "Le dessin n'a pas été enregistré. Le serveur a refusé la demande.");
+    EXPECT_EQ(notify.snackBarTexts().last(), board()->errorText());
+
+    server.route("POST", "/api/process_detail_fichier/update",
+                 FakeAnswer::json(QByteArray(R"({"id": 11})")));
+    board()->save();
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !board(); }));
+    EXPECT_EQ(server.requestsTo("/api/process_detail_fichier/update").size(), 2);
+}
+
+TEST_F(FileUploadViewTest, EveryAddButtonIsAFullTargetWithItsCaption)
+{
+    signInOwner();
+    open();
+    FileUploadView *photos = element("61");
+    ASSERT_NE(photos, nullptr);
+    QStringList captions;
+    for (QLabel *caption : photos->actions()->findChildren<QLabel *>(kFileActionCaptionName)) {
+        captions.append(caption->text());
+        QWidget *cell = caption->parentWidget();
+        QList<QAbstractButton *> buttons = cell->findChildren<QAbstractButton *>();
+        ASSERT_FALSE(buttons.isEmpty()) << caption->text().toStdString();
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisibleTo(cell))
+                continue;
+            EXPECT_GE(button->width(), 48) << caption->text().toStdString();
+            EXPECT_GE(button->height(), 48) << caption->text().toStdString();
+        }
+    }
+    EXPECT_EQ(captions.mid(0, 3), (QStringList{"Photo", "Galerie", "Vocal"}));
+}
+
 TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
 {
     open();
@@ -376,6 +454,43 @@ TEST_F(FileUploadViewTest, AStepPdfListShowsItsEntriesAndOpensEachInItsPage)
     EXPECT_EQ(stepPdfEntries(odd),
               (QList<StepPdfEntry>{
                       {QString(), "/a.pdf"}, {QString(), QString()}, {QString(), QString()}}));
+}
+
+TEST(FileElementViewer, APageWithNothingToShowSaysWhatFailedInsteadOfSpinning)
+{
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath(QStringLiteral("note.png"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain text");
+    }
+    struct Case
+    {
+        const char *name;
+        file_upload::FileViewerPage::Obtain obtain;
+        QString said;
+    };
+    const Case cases[] = {
+            {"no file", []() -> QCoro::Task<QString> { co_return QString(); },
+             "Aucun fichier à afficher."},
+            {"no picture", [notAPicture]() -> QCoro::Task<QString> { co_return notAPicture; },
+             "Ce fichier n'est pas une image lisible."},
+            {"fetch failed",
+             []() -> QCoro::Task<QString> {
+                 throw std::runtime_error("socket closed");
+                 co_return QString();
+             },
+             "Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file_upload::FileViewerPage page(c.obtain, QStringLiteral(".png"), nullptr);
+        ASSERT_TRUE(FakeServer::waitUntil(
+                [&] { return page.phase() != file_upload::FileViewerPage::Phase::waiting; }));
+        EXPECT_EQ(page.phase(), file_upload::FileViewerPage::Phase::failed);
+        EXPECT_EQ(page.errorText(), c.said);
+    }
 }
 
 TEST(FileElementCamera, TheSignaturePhotoComesFromTheCameraPageOverWhichTheDialogSteppedAside)

@@ -444,6 +444,57 @@ TEST_F(TableElementTest, TheGridFollowsEditsAndDeletesMadeElsewhere)
     EXPECT_EQ(view.grid()->rowLayout("row-b"), kept);
 }
 
+TEST_F(TableElementTest, TheGridsOwnRowControlsEditAndDeleteStoredRows)
+{
+    TableElementView &view = open(kTableTablet);
+    TableauLandscape *grid = view.grid();
+    ASSERT_NE(grid, nullptr);
+    const auto tap = [](QWidget *widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // The controls lead each row, a full target each, before any sideways scroll; so does add.
+    for (const bool remove : {false, true}) {
+        const QRect control = grid->rowAction("row-b", remove);
+        EXPECT_GE(control.width(), 48);
+        EXPECT_GE(control.height(), 48);
+        EXPECT_LT(control.right(), 2 * 48 + 1);
+    }
+    EXPECT_LT(grid->addControl()->mapTo(grid, QPoint(0, 0)).x(), 2 * 48);
+    EXPECT_GE(grid->addControl()->width(), 48);
+
+    // Edit: the row's values fill the input row; its save writes that row only.
+    tap(grid->body(), grid->rowAction("row-b", false).center());
+    turn();
+    ASSERT_EQ(grid->editedKey(), std::optional<QString>("row-b"));
+    auto *point = qobject_cast<ShortTextView *>(grid->inputCells().at(0));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->input()->controller()->text(), "B");
+    EXPECT_TRUE(grid->cancelControl()->isVisibleTo(grid));
+    type(grid->inputCells().at(0), QStringLiteral("2"));
+    tap(grid->addControl(), grid->addControl()->rect().center());
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"A", "B2"}));
+    EXPECT_EQ(storedTableRows().at(1)["_uuid"], Value("row-b"));
+    EXPECT_EQ(grid->editedKey(), std::nullopt);
+
+    // Cancel writes nothing.
+    tap(grid->body(), grid->rowAction("row-a", false).center());
+    turn();
+    type(grid->inputCells().at(0), QStringLiteral("zzz"));
+    tap(grid->cancelControl(), grid->cancelControl()->rect().center());
+    turn();
+    EXPECT_EQ(storedTexts(), (QStringList{"A", "B2"}));
+    EXPECT_EQ(grid->editedKey(), std::nullopt);
+
+    // Delete, after the confirmation.
+    tap(grid->body(), grid->rowAction("row-a", true).center());
+    EXPECT_EQ(storedTableRows().size(), 2) << "nothing goes before the user confirms";
+    ASSERT_TRUE(notify.confirm());
+    turn();
+    EXPECT_EQ(storedTexts(), QStringList{"B2"});
+    EXPECT_EQ(grid->rowKeys(), QStringList{"row-b"});
+}
+
 TEST_F(TableElementTest, ALongGridShowsEveryRowForThePageToScroll)
 {
     for (int i = 0; i < 40; ++i)

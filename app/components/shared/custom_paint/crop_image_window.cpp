@@ -2,6 +2,7 @@
 
 #include "components/core/tarvik_icons.h"
 #include "components/shared/custom_paint/drawing_render.h"
+#include "components/shared/media/media_look.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/translation_service.h"
@@ -65,7 +66,7 @@ QString cropRatioLabel(CropImageRatioOption option)
 {
     switch (option) {
     case CropImageRatioOption::free:
-        return QStringLiteral("Free");
+        return uiText(u"Libre");
     case CropImageRatioOption::square1x1:
         return QStringLiteral("1:1");
     case CropImageRatioOption::ratio4x3:
@@ -136,7 +137,7 @@ CropImageWindow::CropImageWindow(Navigator &navigator, QString file, QString fol
                                 .arg(cssColour(t.primary), cssColour(t.onPrimary)));
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(t.spaceXs, 0, t.spaceM, 0);
-    auto *back = cropGlyphButton("icon-fleche-gauche", uiText(u"Retour"), head);
+    auto *back = cropGlyphButton(backArrowIcon(), uiText(u"Retour"), head);
     connect(back, &QPushButton::clicked, this, [this] { m_navigator.pop(); });
     headRow->addWidget(back);
     auto *title = new QLabel(uiText(u"Crop Image"), head);

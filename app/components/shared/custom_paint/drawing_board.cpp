@@ -1,9 +1,11 @@
 #include "components/shared/custom_paint/drawing_board.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/inputs/pickers.h"
 #include "components/shared/custom_paint/crop_image_window.h"
 #include "components/shared/custom_paint/drawing_render.h"
 #include "components/shared/image/image_utils.h"
+#include "components/shared/media/media_look.h"
 #include "config/environment.h"
 #include "core/async.h"
 #include "core/exception_text.h"
@@ -292,7 +294,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(t.spaceXs, 0, t.spaceXs, 0);
     row->setSpacing(0);
-    auto *back = glyphButton("icon-fleche-gauche", uiText(u"Retour"), bar);
+    auto *back = glyphButton(backArrowIcon(), uiText(u"Retour"), bar);
     connect(back, &QPushButton::clicked, this, [this] { m_services.navigator.pop(); });
     row->addWidget(back);
     row->addStretch(1);
@@ -300,7 +302,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     m_slider->setRange(1, 40);
     m_slider->setValue(5);
     m_slider->setMinimumHeight(kBarButton);
-    m_slider->setAccessibleName(QStringLiteral("stroke width"));
+    m_slider->setAccessibleName(uiText(u"Épaisseur du trait"));
     connect(m_slider, &QSlider::valueChanged, this,
             [this](int value) { m_model.strokeWidth = value; });
     row->addWidget(m_slider, 2);
@@ -383,7 +385,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     auto *pages = new QHBoxLayout(m_pageBar);
     pages->setContentsMargins(0, 0, t.spaceXs, 0);
     pages->setSpacing(0);
-    auto *previous = glyphButton("icon-fleche-gauche", uiText(u"Page précédente"), m_pageBar);
+    auto *previous = glyphButton(backArrowIcon(), uiText(u"Page précédente"), m_pageBar);
     connect(previous, &QPushButton::clicked, this, [this] { goToPage(m_model.currentPage - 1); });
     pages->addWidget(previous);
     m_pageField = new QLineEdit(m_pageBar);
@@ -403,7 +405,7 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     pages->addWidget(m_pageField);
     m_pageOf = new QLabel(m_pageBar);
     pages->addWidget(m_pageOf);
-    auto *next = glyphButton("icon-fleche-droite", uiText(u"Page suivante"), m_pageBar);
+    auto *next = glyphButton(forwardArrowIcon(), uiText(u"Page suivante"), m_pageBar);
     connect(next, &QPushButton::clicked, this, [this] { goToPage(m_model.currentPage + 1); });
     pages->addWidget(next);
     m_pageBar->hide();
@@ -604,7 +606,7 @@ void DrawingBoard::refresh()
 void DrawingBoard::updatePageBar()
 {
     m_pageField->setText(QString::number(m_model.currentPage + 1));
-    m_pageOf->setText(QStringLiteral(" of %1").arg(m_pageCount));
+    m_pageOf->setText(uiText(u"sur %1").arg(m_pageCount));
 }
 
 void DrawingBoard::showError(const QString &text)
@@ -615,24 +617,16 @@ void DrawingBoard::showError(const QString &text)
 
 void DrawingBoard::showTextPanel()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("drawingTextPanel"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *field = new QLineEdit(m_model.editedText(), dialog);
-    field->setObjectName(QStringLiteral("drawingTextField"));
-    field->setMinimumHeight(kBarButton);
-    layout->addWidget(field);
-    connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
     QPointer<DrawingBoard> self(this);
-    connect(dialog, &QDialog::finished, this, [self, field](int) {
-        if (!self)
-            return;
-        self->m_model.applyText(field->text());
-        self->refresh();
-    });
-    dialog->open();
-    field->setFocus();
+    // Cancel keeps the text as it was; a text just added and left empty goes.
+    showTextEntryDialog(this,
+                        {.title = uiText(u"Texte sur le dessin"), .initial = m_model.editedText()},
+                        [self](std::optional<QString> text) {
+                            if (!self)
+                                return;
+                            self->m_model.applyText(text.value_or(self->m_model.editedText()));
+                            self->refresh();
+                        });
 }
 
 void DrawingBoard::save()
@@ -678,7 +672,9 @@ QCoro::Task<void> DrawingBoard::runSave(QPointer<DrawingBoard> self)
         break;
     case DrawingSaveResult::fail:
         // The drawing stays on the board: the user saves again or leaves.
-        self->m_saveError = uiText(u"Le dessin n'a pas pu être enregistré. Réessayez.");
+        self->m_saveError = outcome.userText.isEmpty()
+                ? uiText(u"Le dessin n'a pas pu être enregistré. Réessayez.")
+                : outcome.userText;
         self->m_services.notify.showSnackBar(self->m_saveError, NoticeKind::Error);
         break;
     }

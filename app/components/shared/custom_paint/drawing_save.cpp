@@ -132,6 +132,10 @@ QCoro::Task<DrawingSaveOutcome> savePdf(DrawingSaveInput input, DrawingSaveCallb
 
 } // namespace
 
+DrawingSaveRefused::DrawingSaveRefused(QString userText)
+    : std::runtime_error(userText.toStdString()), m_userText(std::move(userText))
+{ }
+
 QString drawingTitle(const std::optional<QString> &name, const std::optional<QString> &file)
 {
     if (name)
@@ -156,6 +160,10 @@ QCoro::Task<DrawingSaveOutcome> saveFichier(DrawingSaveInput input, DrawingSaveC
             co_return co_await std::move(pdf);
         }
         co_return failed(QStringLiteral("unknown kind of drawing \"%1\"").arg(input.type));
+    } catch (const DrawingSaveRefused &refused) {
+        DrawingSaveOutcome outcome = failed(QString::fromUtf8(refused.what()));
+        outcome.userText = refused.userText();
+        co_return outcome;
     } catch (...) {
         co_return failed(exceptionText(std::current_exception()));
     }

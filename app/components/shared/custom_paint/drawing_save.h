@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -26,11 +27,25 @@ struct DrawingSaved
 // The feature's side of a save; a throw fails the save and the board keeps the drawing.
 using DrawingSaveCallback = std::function<QCoro::Task<void>(DrawingSaved)>;
 
+// What a feature throws when it could not take the drawing (the server refused it, ...): the
+// board shows `userText`, already in the user's language, instead of its own words.
+class DrawingSaveRefused : public std::runtime_error
+{
+public:
+    explicit DrawingSaveRefused(QString userText);
+    const QString &userText() const { return m_userText; }
+
+private:
+    QString m_userText;
+};
+
 enum class DrawingSaveResult { success, fail, sizeLimited };
 struct DrawingSaveOutcome
 {
     DrawingSaveResult result = DrawingSaveResult::fail;
     QString error;
+    // A refusal's own words for the user; empty: the board says the drawing was not saved.
+    QString userText = {};
 };
 
 struct DrawingSaveInput

@@ -3,6 +3,8 @@
 #include "components/core/busy_indicator.h"
 #include "components/shared/media/media_look.h"
 #include "core/async.h"
+#include "core/log.h"
+#include "core/translation_service.h"
 
 #include <QDir>
 #include <QLabel>
@@ -71,11 +73,20 @@ QCoro::Task<void> FileViewerPage::produce(Params params)
             co_return;
         }
         m_image = QImage(file);
+        if (m_image.isNull()) {
+            qCWarning(lcUi) << "Viewed file is no picture:" << file;
+            m_failure = uiText(u"Ce fichier n'est pas une image lisible.");
+            showPhase(Phase::failed);
+            co_return;
+        }
         showPhase(Phase::shown);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        m_failure = QString::fromUtf8(e.what());
+        // The reason is the program's, not the user's: it goes to the log.
+        qCWarning(lcUi) << "Viewed file not obtained:" << e.what();
+        m_failure = uiText(u"Le fichier n'a pas pu être affiché. Vérifiez la connexion et "
+                           u"rouvrez-le.");
         showPhase(Phase::failed);
     }
 }
@@ -83,10 +94,9 @@ QCoro::Task<void> FileViewerPage::produce(Params params)
 void FileViewerPage::showPhase(Phase phase)
 {
     m_phase = phase;
-    // No file yet, or none at all: the indicator stays.
-    m_busy->setVisible(phase == Phase::producing || phase == Phase::noFile);
-    m_error->setVisible(phase == Phase::failed);
-    m_error->setText(QStringLiteral("Error: ") + m_failure);
+    m_busy->setVisible(phase == Phase::producing);
+    m_error->setVisible(phase == Phase::failed || phase == Phase::noFile);
+    m_error->setText(phase == Phase::noFile ? uiText(u"Aucun fichier à afficher.") : m_failure);
     update();
 }
 

@@ -58,7 +58,10 @@ QCoro::Task<void> Gallery::pickImage()
         if (m_params.onPicture)
             m_params.onPicture(file);
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Failed to pick image: " << e.what();
+        qCWarning(lcUi).noquote() << "Picture not picked:" << e.what();
+        if (self && m_params.onFailure)
+            m_params.onFailure(uiText(u"L'image choisie n'a pas pu être ouverte. Choisissez-en "
+                                      u"une autre ou réessayez."));
     }
 }
 

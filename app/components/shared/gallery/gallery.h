@@ -27,6 +27,9 @@ public:
         std::optional<bool> disabled{};
         std::optional<bool> resize{};
         std::function<void(const QString &file)> onPicture{};
+        // Gets what failed, in the user's language, when the picture could not be had; none:
+        // the failure is only logged.
+        std::function<void(const QString &text)> onFailure{};
         QColor colour{}; // the theme's primary when invalid
     };
 

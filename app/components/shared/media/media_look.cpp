@@ -2,6 +2,8 @@
 
 #include "theme/media_colours.h"
 
+#include <QGuiApplication>
+
 namespace tarvik {
 
 MediaLook makeMediaLook(const ThemeData &t)
@@ -84,6 +86,16 @@ QString mediaStyle(const ThemeData &theme)
                  cssColour(l.muted), QString::number(l.scanTitleSize), cssColour(l.error),
                  cssColour(l.primary), cssColour(l.onViewerBar), QString::number(l.barFontSize))
             .arg(cssColour(l.viewerBackground), cssColour(l.card), cssColour(l.viewerBar));
+}
+
+const char *backArrowIcon()
+{
+    return QGuiApplication::isRightToLeft() ? "icon-fleche-droite" : "icon-fleche-gauche";
+}
+
+const char *forwardArrowIcon()
+{
+    return QGuiApplication::isRightToLeft() ? "icon-fleche-gauche" : "icon-fleche-droite";
 }
 
 } // namespace tarvik

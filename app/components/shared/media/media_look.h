@@ -76,4 +76,9 @@ inline const MediaLook &mediaLook(const ThemeData &theme = currentTheme())
 // Set on each media page and card.
 QString mediaStyle(const ThemeData &theme);
 
+// The icon of the arrow toward where the reader came from (the previous page): left, or right in
+// a right-to-left language; and of the one toward what comes next.
+const char *backArrowIcon();
+const char *forwardArrowIcon();
+
 } // namespace tarvik

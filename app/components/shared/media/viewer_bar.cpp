@@ -34,9 +34,7 @@ ViewerBar::ViewerBar(const QString &title, std::function<void()> onBack, QWidget
     m_row->setSpacing(look.spacing);
     m_back->setObjectName(QStringLiteral("viewerBack"));
     // The arrow points where the pages came from: left, or right in a right-to-left language.
-    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    m_back->setText(QString(TarvikIcons::getIconData(rtl ? QStringLiteral("icon-fleche-droite")
-                                                         : QStringLiteral("icon-fleche-gauche"))));
+    m_back->setText(QString(TarvikIcons::getIconData(QString::fromLatin1(backArrowIcon()))));
     QFont glyphs(TarvikIcons::fontFamily());
     glyphs.setPixelSize(look.playerGlyph);
     m_back->setFont(glyphs);
