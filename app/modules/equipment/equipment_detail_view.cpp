@@ -141,7 +141,7 @@ QWidget *EquipmentDetailView::makeTab(const QString &slug)
         return new EquipmentSurveyView(s.surveys, s.notify, s.timers, m_equipment,
                                        m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment));
     if (slug == u"/mm_equipement/documents")
-        return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf);
+        return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf, s.apiHost);
     if (slug == u"/mm_equipement/risques")
         return new EquipmentRiskView(s.risks, s.general, m_equipment);
     if (slug == u"/mm_equipement/localisation")

@@ -359,8 +359,9 @@ void EquipmentGeneralView::rebuild()
         m_shown.append(m_image.data());
     }
     for (const GeneralField &field : generalFields(shown, m_rights, articleName)) {
-        const bool initial = field.label == u"Etat initial";
-        if (initial || field.label == u"Etat en cours") {
+        // By the rights' slug: the labels change with their spelling.
+        const bool initial = field.slug == u"/mm_equipement/general/etat-initial";
+        if (initial || field.slug == u"/mm_equipement/general/etat-current") {
             auto *status = new EquipmentStatusField(
                     m_services.general, m_services.statuses, uiText(field.label), initial, id,
                     field.statusId, field.text, !m_rights.value(field.slug).canEdit, field.colour,
@@ -370,7 +371,7 @@ void EquipmentGeneralView::rebuild()
             m_shown.append(status);
             continue;
         }
-        if (field.label == u"Code article") {
+        if (field.slug == u"/mm_equipement/general/code-article") {
             const QPointer<EquipmentGeneralView> self(this);
             Tree *tree = makeArticleTree(
                     m_services.equipment.storedArticles(),
@@ -394,7 +395,7 @@ void EquipmentGeneralView::rebuild()
         input->setLabel(uiText(field.label));
         input->setInitialValue(field.text);
         input->setReadOnly(true);
-        if (field.label == u"Commentaires") {
+        if (field.slug == u"/mm_equipement/general/comment") {
             input->setMaxLines(std::nullopt);
         }
         m_column->insertWidget(at++, input);

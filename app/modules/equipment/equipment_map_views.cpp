@@ -88,9 +88,12 @@ QString markerColour(const Equipment &equipment, const std::optional<QString> &f
 
 QString pictureAddress(const QString &apiHost, const QString &path)
 {
-    if (path.contains(u"http"))
+    if (path.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         return path;
-    return apiHost + u'/' + path;
+    QString relative = path;
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    return apiHost + u'/' + relative;
 }
 
 namespace {
@@ -512,7 +515,7 @@ void EquipmentMapView::rebuild()
                 m_map,
                 [this, centre, zoom] {
                     openFullscreenMap(m_services.navigator, m_services.map,
-                                      uiText(u"Rechercher equipement"), shownMarkers(), centre,
+                                      uiText(u"Rechercher équipement"), shownMarkers(), centre,
                                       zoom, true);
                 },
                 this);
@@ -649,7 +652,7 @@ void EquipmentLocationView::rebuild()
                                           [this, centre, zoom] {
                                               openFullscreenMap(m_services.navigator,
                                                                 m_services.map,
-                                                                uiText(u"Rechercher equipement"),
+                                                                uiText(u"Rechercher équipement"),
                                                                 m_markers, centre, zoom, false);
                                           },
                                           item),

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -80,5 +81,11 @@ struct EquipmentScreenServices
 
 // The server's base address as the pictures' paths are put under it: no trailing "/".
 QString equipmentApiHost(const QUrl &apiHost);
+// The path (with its query) of an address on the server `apiHost`: a server path as it is, with
+// one leading "/"; none for an address of another host.
+std::optional<QString> serverPathOf(const QString &apiHost, const QString &address);
+// Bytes of a file address or server path: the server's through the program's client, which
+// carries the session; another host's by a plain download. Throws when they cannot be had.
+MapFetch equipmentFetch(QString apiHost);
 
 } // namespace tarvik

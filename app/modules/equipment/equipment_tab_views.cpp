@@ -12,8 +12,11 @@
 #include "components/inputs/base_input.h"
 #include "components/shared/placeholders.h"
 #include "core/translation_service.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/translation_utils.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_map_views.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -120,9 +123,9 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
             out.last().padlocks = count;
         }
     };
-    status("/mm_equipement/general/etat-initial", u"Etat initial", g ? g->initStatus : std::nullopt,
+    status("/mm_equipement/general/etat-initial", u"État initial", g ? g->initStatus : std::nullopt,
            std::nullopt);
-    status("/mm_equipement/general/etat-current", u"Etat en cours",
+    status("/mm_equipement/general/etat-current", u"État en cours",
            g ? g->currentStatus : std::nullopt, padlocks);
     return out;
 }
@@ -182,6 +185,36 @@ QString joined(const QStringList &parts)
 
 // ---- EquipmentLogView
 
+QString logNumberText(const Log &log)
+{
+    if (!log.number)
+        return {};
+    // Read from the server in hundredths; an entry made on the device keeps the process's
+    // number as it is.
+    const qint64 whole = log.isTemporary.value_or(false) ? *log.number : *log.number / 100;
+    return QString::number(whole);
+}
+
+QString logDateText(const Log &log)
+{
+    if (!log.date)
+        return {};
+    const std::optional<QString> shown
+            = formatDate(parseDate(log.date), QStringLiteral("dd/MM/yyyy HH:mm"));
+    // Kept left to right: in an Arabic row the day and the time would otherwise swap.
+    return QChar(0x2066) + shown.value_or(*log.date) + QChar(0x2069);
+}
+
+QString logStatusText(const Log &log)
+{
+    if (!log.status)
+        return {};
+    const QString desc = log.status->value("desc").textForm();
+    const TranslationService *translations = currentTranslations();
+    return translations ? getTxtTranslate(*translations, desc, log.status->value("language"))
+                        : desc;
+}
+
 EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equipment,
                                    QWidget *parent)
     : EquipmentListTab(parent), m_logs(logs)
@@ -205,11 +238,10 @@ void EquipmentLogView::rebuild()
     });
     m_model->clear();
     for (const Log &log : std::as_const(entries)) {
-        const QString status = log.status ? log.status->value("desc").textForm() : QString();
         QStandardItem *item
-                = row(joined({log.number ? QString::number(*log.number) : QString(),
-                              log.nom.value_or(QString()),
-                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(), status}),
+                = row(joined({logNumberText(log), logDateText(log), log.nom.value_or(QString()),
+                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(),
+                              logStatusText(log)}),
                       log.id);
         if (log.color && QColor::isValidColorName(*log.color))
             item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
@@ -233,19 +265,20 @@ QString documentGlyphName(const std::optional<QString> &type)
     return {};
 }
 
-std::optional<QString> documentPdfAddress(const Document &document)
+std::optional<QString> documentPdfAddress(const Document &document, const QString &apiHost)
 {
     // Only "pdf" opens: a type of "application/pdf" shows the icon and opens nothing.
     if (document.type != u"pdf" || !document.file || !document.file->path
         || document.file->path->isEmpty())
         return std::nullopt;
-    return document.file->path;
+    return pictureAddress(apiHost, *document.file->path);
 }
 
 EquipmentDocumentView::EquipmentDocumentView(
         EquipmentDocumentBloc &documents, const Equipment &equipment,
-        std::function<void(QString, QString, QWidget *)> openPdf, QWidget *parent)
-    : EquipmentListTab(parent), m_documents(documents), m_openPdf(std::move(openPdf))
+        std::function<void(QString, QString, QWidget *)> openPdf, QString apiHost, QWidget *parent)
+    : EquipmentListTab(parent), m_documents(documents), m_openPdf(std::move(openPdf)),
+      m_apiHost(std::move(apiHost))
 {
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { open(index.data(Qt::UserRole).toLongLong()); });
@@ -262,7 +295,7 @@ void EquipmentDocumentView::open(qint64 documentId)
     for (const Document &d : m_documents.state().data) {
         if (d.id != documentId)
             continue;
-        const std::optional<QString> address = documentPdfAddress(d);
+        const std::optional<QString> address = documentPdfAddress(d, m_apiHost);
         if (address && m_openPdf)
             m_openPdf(*address, d.nom.value_or(QString()), this);
         return;

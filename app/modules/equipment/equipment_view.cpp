@@ -108,11 +108,11 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
-    m_tabs->addTab(uiText(u"Equipements"));
-    m_tabs->addTab(uiText(u"Map"));
+    m_tabs->addTab(uiText(u"Équipements"));
+    m_tabs->addTab(uiText(u"Carte"));
     m_toolbar = new Toolbar(Toolbar::Params{.leading = nullptr,
                                             .trailing = m_scan,
-                                            .hint = uiText(u"Rechercher equipement"),
+                                            .hint = uiText(u"Rechercher équipement"),
                                             .bottom = m_tabs,
                                             .onSearch =
                                                     [this](const QString &t) {

@@ -485,30 +485,86 @@ TEST(EquipmentIncident, TheSettingsWorkflowsAreOffered)
     EXPECT_TRUE(incidentWorkflows(known, ValueList{}).isEmpty());
 }
 
-TEST(EquipmentDocuments, OnlyAPdfTypeWithAFilePathOpens)
+TEST(EquipmentDocuments, OnlyAPdfTypeWithAFilePathOpensAndAtTheServersAddress)
 {
+    const QString host = QStringLiteral("https://site.example");
     struct Case
     {
         const char *type;
         std::optional<QString> path;
-        bool opens;
+        std::optional<QString> address;
     };
-    const Case cases[] = {{"pdf", QStringLiteral("/files/a.pdf"), true},
-                          {"application/pdf", QStringLiteral("/files/a.pdf"), false},
-                          {"pdf", std::nullopt, false},
-                          {"png", QStringLiteral("/files/a.png"), false}};
+    const Case cases[] = {{"pdf", QStringLiteral("uploads/documents/a.pdf"),
+                           QStringLiteral("https://site.example/uploads/documents/a.pdf")},
+                          {"pdf", QStringLiteral("/files/a.pdf"),
+                           QStringLiteral("https://site.example/files/a.pdf")},
+                          {"pdf", QStringLiteral("https://files.example/a.pdf"),
+                           QStringLiteral("https://files.example/a.pdf")},
+                          {"application/pdf", QStringLiteral("/files/a.pdf"), std::nullopt},
+                          {"pdf", std::nullopt, std::nullopt},
+                          {"png", QStringLiteral("/files/a.png"), std::nullopt}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.path.value_or(QString::fromLatin1(c.type)).toStdString());
         Document d;
         d.type = QString::fromLatin1(c.type);
         Asset file;
         file.path = c.path;
         d.file = file;
-        EXPECT_EQ(documentPdfAddress(d).has_value(), c.opens);
+        EXPECT_EQ(documentPdfAddress(d, host), c.address);
     }
     EXPECT_EQ(documentGlyphName(QStringLiteral("application/pdf")), "icon-pdf");
     EXPECT_EQ(documentGlyphName(QStringLiteral("xls")), "icon-excel");
     EXPECT_EQ(documentGlyphName(QStringLiteral("doc")), "");
+}
+
+TEST(EquipmentJournal, AnEntryShowsItsWholeNumberAndItsDate)
+{
+    // The server's "12" is read as 1200 hundredths; an entry made on the device holds 12.
+    struct Case
+    {
+        std::optional<qint64> number;
+        bool temporary;
+        const char *shown;
+    };
+    const Case cases[] = {{1200, false, "12"},
+                          {1250, false, "12"},
+                          {-150, false, "-1"},
+                          {12, true, "12"},
+                          {std::nullopt, false, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        Log log;
+        log.number = c.number;
+        if (c.temporary)
+            log.isTemporary = true;
+        EXPECT_EQ(logNumberText(log), QString::fromLatin1(c.shown));
+    }
+    const auto dated = [](std::optional<QString> date) {
+        Log log;
+        log.date = std::move(date);
+        return logDateText(log).remove(QChar(0x2066)).remove(QChar(0x2069));
+    };
+    EXPECT_EQ(dated(QStringLiteral("2026-07-14 14:31:00")), u"14/07/2026 14:31");
+    EXPECT_EQ(dated(QStringLiteral("2026-07-14 14:31:00.123456")), u"14/07/2026 14:31");
+    EXPECT_EQ(dated(QStringLiteral("hier")), u"hier");
+    EXPECT_EQ(dated(std::nullopt), u"");
+}
+
+TEST(EquipmentDocuments, OnlyAnAddressOfTheServerGoesThroughItsClient)
+{
+    const QString host = QStringLiteral("https://site.example");
+    const std::pair<const char *, std::optional<QString>> cases[]
+            = {{"https://site.example/uploads/a.pdf?v=2", QStringLiteral("/uploads/a.pdf?v=2")},
+               {"HTTPS://SITE.example/uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"//uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"https://site.example.org/a.pdf", std::nullopt},
+               {"https://files.example/a.pdf", std::nullopt}};
+    for (const auto &[address, path] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(serverPathOf(host, QString::fromLatin1(address)), path);
+    }
+    EXPECT_EQ(serverPathOf(QString(), QStringLiteral("https://site.example/a.pdf")), std::nullopt);
 }
 
 TEST_F(EquipmentRegistryTest, AnUnknownEquipmentShowsTheEmptyText)
