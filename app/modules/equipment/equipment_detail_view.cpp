@@ -46,11 +46,8 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, look.sideInset, 0);
-    auto *back = new QToolButton(bar);
+    QToolButton *back = equipmentBackButton(bar);
     back->setObjectName(QString::fromLatin1(kEquipmentBackName));
-    back->setProperty("kind", QStringLiteral("equipmentAction"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
-    back->setAccessibleName(uiText(u"Retour"));
     connect(back, &QToolButton::clicked, this, [this] { m_services.navigator.pop(); });
     barRow->addWidget(back);
     // A name that happens to be a known text shows translated.

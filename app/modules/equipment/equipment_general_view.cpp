@@ -50,13 +50,7 @@ namespace {
 
 QToolButton *glyphButton(const char *name, const char16_t *tip, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setProperty("kind", QStringLiteral("equipmentAction"));
-    b->setProperty("glyph", true);
-    b->setText(QString(TarvikIcons::getIconData(QString::fromLatin1(name))));
-    b->setToolTip(uiText(tip));
-    b->setAccessibleName(b->toolTip());
-    return b;
+    return equipmentGlyphButton(QString::fromLatin1(name), uiText(tip), parent);
 }
 
 } // namespace

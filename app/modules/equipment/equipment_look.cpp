@@ -1,5 +1,11 @@
 #include "modules/equipment/equipment_look.h"
 
+#include "components/core/tarvik_icons.h"
+#include "core/translation_service.h"
+
+#include <QGuiApplication>
+#include <QToolButton>
+
 namespace tarvik {
 
 EquipmentLook makeEquipmentLook(const ThemeData &t)
@@ -92,6 +98,28 @@ QString equipmentStyle(const ThemeData &t)
                    .arg(l.sideInset)
                    .arg(2 * l.touchTarget)
             + mapStyle(t, l);
+}
+
+QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setProperty("kind", QStringLiteral("equipmentAction"));
+    b->setProperty("glyph", true);
+    b->setText(QString(TarvikIcons::getIconData(glyph)));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    const int side = equipmentLook().touchTarget;
+    b->setMinimumSize(side, side);
+    return b;
+}
+
+QToolButton *equipmentBackButton(QWidget *parent)
+{
+    return equipmentGlyphButton(QGuiApplication::isRightToLeft()
+                                        ? QStringLiteral("icon-fleche-droite")
+                                        : QStringLiteral("icon-fleche-gauche"),
+                                uiText(u"Retour"), parent);
 }
 
 } // namespace tarvik

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QString>
 
+class QToolButton;
+class QWidget;
+
 namespace tarvik {
 
 struct EquipmentLook
@@ -39,5 +42,10 @@ inline const EquipmentLook &equipmentLook(const ThemeData &theme = currentTheme(
 }
 // Set on the registry page and on the detail page.
 QString equipmentStyle(const ThemeData &theme);
+
+// A button showing one glyph of the icon font, a touch target on each side, named by `tip`.
+QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent);
+// The arrow that goes back, pointing to where the reading direction starts.
+QToolButton *equipmentBackButton(QWidget *parent);
 
 } // namespace tarvik

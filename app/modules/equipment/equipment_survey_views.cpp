@@ -236,8 +236,9 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
     m_progress = makeProgress(this);
     m_column->addWidget(m_progress, 1);
     if (footer) {
+        // The whole width: the footer centres its own content.
         footer->setParent(this);
-        m_column->addWidget(footer, 0, Qt::AlignHCenter);
+        m_column->addWidget(footer);
     }
     watch(
             m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },

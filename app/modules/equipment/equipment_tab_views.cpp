@@ -238,11 +238,14 @@ void EquipmentLogView::rebuild()
     });
     m_model->clear();
     for (const Log &log : std::as_const(entries)) {
-        QStandardItem *item
-                = row(joined({logNumberText(log), logDateText(log), log.nom.value_or(QString()),
-                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(),
-                              logStatusText(log)}),
-                      log.id);
+        // Two lines, so that a phone shows them whole: what ran, then when and how it left the
+        // equipment.
+        const QString what = joined({logNumberText(log), log.nom.value_or(QString())});
+        const QString how = joined({logDateText(log),
+                                    log.equipmentEtat ? log.equipmentEtat->libelle : QString(),
+                                    logStatusText(log)});
+        QStandardItem *item = row(what + u'\n' + how, log.id);
+        item->setSizeHint(QSize(0, equipmentLook().rowHeight + equipmentLook().fontSize));
         if (log.color && QColor::isValidColorName(*log.color))
             item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
         m_model->appendRow(item);

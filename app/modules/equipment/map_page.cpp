@@ -285,11 +285,8 @@ GoogleMapFullscreen::GoogleMapFullscreen(MapServices services, Navigator &naviga
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *back = new QToolButton;
+    QToolButton *back = equipmentBackButton(nullptr);
     back->setObjectName(QString::fromLatin1(kEquipmentBackName));
-    back->setProperty("kind", QStringLiteral("equipmentAction"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
-    back->setAccessibleName(uiText(u"Retour"));
     connect(back, &QToolButton::clicked, this, [nav = &navigator] { nav->pop(); });
     auto *toolbar = new Toolbar(Toolbar::Params{.leading = back,
                                                 .hint = hint,
