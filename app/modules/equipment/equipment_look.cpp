@@ -1,10 +1,14 @@
 #include "modules/equipment/equipment_look.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/shared/buttons.h"
 #include "core/translation_service.h"
+#include "modules/equipment/equipment_names.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -49,7 +53,8 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
                    "QWidget#equipmentMapOverlay { background: %10; }"
                    "QWidget#equipmentMapCard { border: 1px solid %6; border-radius: %11px;"
                    " background: %8; }"
-                   "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }")
+                   "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }"
+                   "QLabel#equipmentFailureText { color: %12; font-size: %5px; }")
             .arg(QStringLiteral("TarvikIcons"))
             .arg(t.fontL + 6)
             .arg(l.heading.name(), l.heading.name())
@@ -57,7 +62,8 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
             .arg(l.divider.name(), l.text.name(), l.selectedFill.name())
             .arg(l.sideInset)
             .arg(veil.name(QColor::HexArgb))
-            .arg(t.spaceS);
+            .arg(t.spaceS)
+            .arg(t.negative.name());
 }
 
 } // namespace
@@ -120,6 +126,26 @@ QToolButton *equipmentBackButton(QWidget *parent)
                                         ? QStringLiteral("icon-fleche-droite")
                                         : QStringLiteral("icon-fleche-gauche"),
                                 uiText(u"Retour"), parent);
+}
+
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(kEquipmentFailureName));
+    auto *column = new QVBoxLayout(box);
+    const EquipmentLook &look = equipmentLook();
+    column->setContentsMargins(0, look.sectionGap, 0, look.sectionGap);
+    column->setSpacing(look.rowGap);
+    auto *text = new QLabel(message, box);
+    text->setObjectName(QStringLiteral("equipmentFailureText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *again
+            = new OutlineButton(uiText(u"Réessayer"), QChar(), look.heading, std::move(retry), box);
+    again->setObjectName(QString::fromLatin1(kEquipmentRetryName));
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    return box;
 }
 
 } // namespace tarvik

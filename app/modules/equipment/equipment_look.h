@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QToolButton;
 class QWidget;
 
@@ -47,5 +49,7 @@ QString equipmentStyle(const ThemeData &theme);
 QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent);
 // The arrow that goes back, pointing to where the reading direction starts.
 QToolButton *equipmentBackButton(QWidget *parent);
+// What failed, in plain words, over a "Réessayer" button that runs `retry`.
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent);
 
 } // namespace tarvik

@@ -112,6 +112,8 @@ public:
     GoogleMapView *map() const { return m_map; }
     EquipmentLocationImageView *plan() const { return m_plan; }
     void chooseLocation(qint64 id);
+    // 0 progress, 1 the location, 2 the failure with "Réessayer", 3 no location at all.
+    int shownPage() const;
 
 private:
     QCoro::Task<void> rebuildMarkers(QList<Equipment> list);
@@ -151,6 +153,8 @@ public:
     // The ids of the locations shown, in order.
     QList<qint64> shownLocations() const { return m_shown; }
     bool showsEmpty() const;
+    // The load failed: its words and "Réessayer" show.
+    bool showsFailure() const;
 
 private:
     QCoro::Task<void> buildMarker(Equipment equipment);
@@ -163,6 +167,8 @@ private:
     QList<Location> m_shownData;
     bool m_markersChanged = false;
     QVBoxLayout *m_column;
+    QWidget *m_progress;
+    QWidget *m_failure;
     QWidget *m_empty;
     QList<QPointer<QWidget>> m_items;
     std::shared_ptr<bool> m_alive;

@@ -154,7 +154,7 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
         key = a->googleMapApiKeyWeb;
     return EquipmentMapServices{locations,
                                 navigator,
-                                MapServices{webViews, key.value_or(QString())},
+                                MapServices{webViews, key.value_or(QString()), &timers},
                                 fetch,
                                 apiHost,
                                 geolocation,

@@ -24,6 +24,7 @@
 #include "modules/equipment/equipment_general_view.h"
 #include "modules/equipment/equipment_incident.h"
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "modules/equipment/equipment_tree_model.h"
@@ -273,6 +274,25 @@ TEST_F(EquipmentRegistryTest, SwitchingTabsEmptiesTheSearchAndMakesTheMapOnce)
     EXPECT_EQ(view->mapView(), map);
     view->tabs()->setCurrentIndex(0);
     EXPECT_EQ(view->model().nodeCount(), 3);
+}
+
+TEST_F(EquipmentRegistryTest, TheMapTabEndsItsSpinnerInAFailureOrInNoLocation)
+{
+    server.route("GET", "/api/v3/location/get", FakeAnswer::empty(500));
+    open();
+    LocationBloc &locations = registry.get<LocationBloc>();
+    runSync(locations.idle());
+    view->tabs()->setCurrentIndex(1);
+    EquipmentMapView *map = view->mapView();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->shownPage(), 2);
+
+    server.route("GET", "/api/v3/location/get", FakeAnswer::json(QByteArray("[]")));
+    auto *again = map->findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    runSync(locations.idle());
+    EXPECT_EQ(map->shownPage(), 3) << "a company without locations says so";
 }
 
 TEST_F(EquipmentRegistryTest, ANodeOpensTheDetailWithTheRegistrysEntry)
@@ -565,6 +585,24 @@ TEST(EquipmentDocuments, OnlyAnAddressOfTheServerGoesThroughItsClient)
         EXPECT_EQ(serverPathOf(host, QString::fromLatin1(address)), path);
     }
     EXPECT_EQ(serverPathOf(QString(), QStringLiteral("https://site.example/a.pdf")), std::nullopt);
+}
+
+TEST_F(EquipmentRegistryTest, TheLocationTabSaysALoadFailedAndTriesAgain)
+{
+    server.route("GET", "/api/v3/location/get/2", FakeAnswer::empty(404));
+    Equipment pump = node(2, "Pompe", 1);
+    EquipmentLocationView tab(services().mapServices(), registry.get<EquipmentGeneralBloc>(), pump);
+    runSync(registry.get<LocationBloc>().idle());
+    EXPECT_TRUE(tab.showsFailure());
+    EXPECT_FALSE(tab.showsEmpty()) << "a refused load is not an equipment placed nowhere";
+
+    server.route("GET", "/api/v3/location/get/2", FakeAnswer::json(QByteArray("[]")));
+    auto *again = tab.findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    runSync(registry.get<LocationBloc>().idle());
+    EXPECT_FALSE(tab.showsFailure());
+    EXPECT_TRUE(tab.showsEmpty());
 }
 
 TEST_F(EquipmentRegistryTest, AnUnknownEquipmentShowsTheEmptyText)
