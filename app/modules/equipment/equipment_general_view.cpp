@@ -159,21 +159,28 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
                                                   QStringLiteral("jpeg"), QStringLiteral("webp"),
                                                   QStringLiteral("bmp"), QStringLiteral("gif")}});
     QStringList picked;
+    bool failed = false;
     try {
         picked = co_await files->openFiles(options);
     } catch (const std::exception &error) {
         qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
-        co_return;
+        failed = true;
     }
-    if (!*alive || picked.isEmpty())
+    if (!*alive)
         co_return;
-    const QString file = picked.first();
-    try {
-        checkLimitSize(
-                m_services.notify, file, [] {}, [this, file] { annotate(file); });
-    } catch (const std::exception &error) {
-        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
+    if (!failed && !picked.isEmpty()) {
+        const QString file = picked.first();
+        try {
+            checkLimitSize(
+                    m_services.notify, file, [] {}, [this, file] { annotate(file); });
+        } catch (const std::exception &error) {
+            qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
+            failed = true;
+        }
     }
+    if (failed)
+        m_services.notify.showSnackBar(uiText(u"L'image n'a pas pu être choisie."),
+                                       NoticeKind::Error);
 }
 
 void EquipmentImageField::annotate(const QString &file)

@@ -28,6 +28,7 @@
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "modules/equipment/equipment_tree_model.h"
+#include "platform/fakes/fake_services.h"
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
 #include "services/hub_subscriber.h"
@@ -400,6 +401,19 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabShowsWhatTheHubPushesWhileItLives)
             5000));
     general.reset();
     EXPECT_EQ(hub->openSubscriptions(), 0);
+}
+
+TEST_F(EquipmentRegistryTest, APictureThatCannotBePickedIsSaidInRed)
+{
+    fakes::FakeFileDialogs files;
+    files.fails = true;
+    EquipmentScreenServices s = services();
+    s.media.files = &files;
+    EquipmentImageField field(s, 2, std::nullopt, true);
+    runSync(field.pickFromGallery());
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1);
+    EXPECT_EQ(notify.last()->text, QStringLiteral("L'image n'a pas pu être choisie."));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
 }
 
 TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
