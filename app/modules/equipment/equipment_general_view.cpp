@@ -87,10 +87,12 @@ EquipmentImageField::EquipmentImageField(const EquipmentScreenServices &services
     }
     m_empty = new BaseInput(nullptr, this);
     m_empty->setHint(uiText(u"Photo"));
-    m_empty->setReadOnly(true);
     column->addWidget(m_empty);
-    if (!canEdit)
+    // Read-only only where the user may not change it: an editable one takes taps instead.
+    if (!canEdit) {
+        m_empty->setReadOnly(true);
         return;
+    }
     auto *buttons = new QWidget(m_empty);
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
