@@ -171,6 +171,7 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
             this);
     m_detail->setObjectName(QString::fromLatin1(kEquipmentDetailButtonName));
     m_detail->setAccessibleName(m_detail->text());
+    setLookStyle(*this, &equipmentButtonStyle);
     m_detail->hide();
     column->addWidget(m_detail, 0, Qt::AlignRight);
     m_watches.watch(

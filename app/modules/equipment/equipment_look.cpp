@@ -1,6 +1,7 @@
 #include "modules/equipment/equipment_look.h"
 
 #include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
 #include "modules/equipment/equipment_names.h"
@@ -68,6 +69,18 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
 
 } // namespace
 
+QString equipmentButtonStyle(const ThemeData &t)
+{
+    return QStringLiteral("QPushButton#%1, QPushButton#%2 { background: %3; border: 1px solid %4;"
+                          " border-radius: %5px; padding: 0; qproperty-colour: %6; }"
+                          "QPushButton#%1:disabled, QPushButton#%2:disabled { color: %7; }")
+            .arg(QString::fromLatin1(kEquipmentRetryName),
+                 QString::fromLatin1(kEquipmentDetailButtonName), cssColour(t.outlineButtonFill),
+                 cssColour(t.outlineButtonBorder))
+            .arg(kitLook(t).outlineButtonRadius)
+            .arg(cssColour(equipmentLook(t).heading), cssColour(t.onButtonDisabled));
+}
+
 QString equipmentStyle(const ThemeData &t)
 {
     const EquipmentLook &l = equipmentLook(t);
@@ -103,7 +116,7 @@ QString equipmentStyle(const ThemeData &t)
                    .arg(l.touchTarget)
                    .arg(l.sideInset)
                    .arg(2 * l.touchTarget)
-            + mapStyle(t, l);
+            + mapStyle(t, l) + equipmentButtonStyle(t);
 }
 
 QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent)
@@ -128,7 +141,8 @@ QToolButton *equipmentBackButton(QWidget *parent)
                                 uiText(u"Retour"), parent);
 }
 
-QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent)
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent,
+                           bool centred)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QString::fromLatin1(kEquipmentFailureName));
@@ -136,6 +150,8 @@ QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, 
     const EquipmentLook &look = equipmentLook();
     column->setContentsMargins(0, look.sectionGap, 0, look.sectionGap);
     column->setSpacing(look.rowGap);
+    if (centred)
+        column->addStretch(1);
     auto *text = new QLabel(message, box);
     text->setObjectName(QStringLiteral("equipmentFailureText"));
     text->setAlignment(Qt::AlignCenter);
@@ -145,6 +161,8 @@ QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, 
             = new OutlineButton(uiText(u"Réessayer"), QChar(), look.heading, std::move(retry), box);
     again->setObjectName(QString::fromLatin1(kEquipmentRetryName));
     column->addWidget(again, 0, Qt::AlignHCenter);
+    if (centred)
+        column->addStretch(1);
     return box;
 }
 

@@ -44,12 +44,18 @@ inline const EquipmentLook &equipmentLook(const ThemeData &theme = currentTheme(
 }
 // Set on the registry page and on the detail page.
 QString equipmentStyle(const ThemeData &theme);
+// The kit's outline look for the equipment's outline buttons, which carry names of their own
+// (the kit finds its own by name); part of equipmentStyle, and set alone where a view sits on
+// another feature's screen.
+QString equipmentButtonStyle(const ThemeData &theme);
 
 // A button showing one glyph of the icon font, a touch target on each side, named by `tip`.
 QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent);
 // The arrow that goes back, pointing to where the reading direction starts.
 QToolButton *equipmentBackButton(QWidget *parent);
-// What failed, in plain words, over a "Réessayer" button that runs `retry`.
-QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent);
+// What failed, in plain words, over a "Réessayer" button that runs `retry`; `centred` in the
+// box's height, for a box that takes a whole page.
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent,
+                           bool centred = false);
 
 } // namespace tarvik

@@ -384,7 +384,7 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *paren
     m_stack->addWidget(page);
     m_stack->addWidget(equipmentRetryBox(
             uiText(u"Les localisations n'ont pas pu être chargées."),
-            [this] { m_services.locations.add(LocationGetEvent{}); }, m_stack));
+            [this] { m_services.locations.add(LocationGetEvent{}); }, m_stack, true));
     m_stack->addWidget(new NoneItemText(m_stack));
     outer->addWidget(m_stack);
     connect(m_choice, &QComboBox::activated, this,

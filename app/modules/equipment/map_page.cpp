@@ -222,7 +222,7 @@ GoogleMapView::GoogleMapView(MapServices services, QList<GoogleMapCustomMarker> 
     overlayColumn->addWidget(new BusyIndicator(look.progressSize, m_overlay), 0, Qt::AlignCenter);
     m_unreachable = equipmentRetryBox(
             uiText(u"Carte indisponible : le serveur de cartes est injoignable."),
-            [this] { retry(); }, m_stack);
+            [this] { retry(); }, m_stack, true);
     m_stack->addWidget(m_unreachable);
     m_started = m_web->onLoadStarted([this] { setLoading(true); });
     m_finished = m_web->onLoadFinished([this](bool ok) {
