@@ -110,7 +110,7 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
         g ? text(g->approvalTime) : QString());
     add("/mm_equipement/general/contact-detail", u"Coordonnées",
         equipment ? positionText(*equipment) : QString());
-    add("/mm_equipement/general/icon", u"Icone", equipment ? iconText(*equipment) : QString());
+    add("/mm_equipement/general/icon", u"Icône", equipment ? iconText(*equipment) : QString());
     add("/mm_equipement/general/comment", u"Commentaires", g ? text(g->comment) : QString());
     const std::optional<qint64> padlocks
             = g && g->currentStatusPadlock ? g->currentStatusPadlock->count : std::nullopt;
