@@ -60,6 +60,23 @@ QCoro::Task<void> openEquipmentPdf(QString url, QString title, QWidget *context,
 
 } // namespace
 
+OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf, MapFetch fetch,
+                           QString temporaryDir)
+{
+    Navigator *nav = &navigator;
+    Notify *notice = &notify;
+    return [nav, notice, pdf, fetch = std::move(fetch),
+            dir = std::move(temporaryDir)](QString url, QString title, QWidget *context) {
+        startDetached(openEquipmentPdf(std::move(url), std::move(title), context, *notice,
+                                       PdfOpenerServices{.navigator = *nav,
+                                                         .pdf = pdf,
+                                                         .fetch = fetch,
+                                                         .temporaryDir = dir,
+                                                         .nowMs = {}}),
+                      "equipment document");
+    };
+}
+
 std::optional<QString> serverPathOf(const QString &apiHost, const QString &address)
 {
     const QString text = address.trimmed();
@@ -122,19 +139,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
     if (platform) {
         // The program's own client fetches the pictures and documents of the server.
         s.fetch = equipmentFetch(s.apiHost);
-        PdfSupport *pdf = s.media.pdf;
-        Navigator *nav = &navigator;
-        Notify *notice = &notify;
-        const FetchBytes fetch = s.fetch;
-        s.openPdf = [nav, notice, pdf, fetch](QString url, QString title, QWidget *context) {
-            startDetached(openEquipmentPdf(std::move(url), std::move(title), context, *notice,
-                                           PdfOpenerServices{.navigator = *nav,
-                                                             .pdf = pdf,
-                                                             .fetch = fetch,
-                                                             .temporaryDir = {},
-                                                             .nowMs = {}}),
-                          "equipment document");
-        };
+        s.openPdf = equipmentPdfOpener(navigator, notify, s.media.pdf, s.fetch);
     }
     return s;
 }

@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -549,6 +550,37 @@ TEST(EquipmentDocuments, OnlyAPdfTypeWithAFilePathOpensAndAtTheServersAddress)
     EXPECT_EQ(documentGlyphName(QStringLiteral("application/pdf")), "icon-pdf");
     EXPECT_EQ(documentGlyphName(QStringLiteral("xls")), "icon-excel");
     EXPECT_EQ(documentGlyphName(QStringLiteral("doc")), "");
+}
+
+QCoro::Task<QByteArray> noticeBytes(QString)
+{
+    co_return QByteArray("%PDF-1.4\n%%EOF\n");
+}
+
+QCoro::Task<QByteArray> noticeRefused(QString)
+{
+    throw std::runtime_error("404");
+    co_return QByteArray();
+}
+
+TEST_F(EquipmentRegistryTest, ANoticeOpensInTheViewerAndOneThatCannotBeHadIsSaidInRed)
+{
+    QTemporaryDir dir;
+    QWidget context;
+    equipmentPdfOpener(navigator, notify, nullptr, noticeBytes,
+                       dir.path())(QStringLiteral("https://site.example/uploads/a.pdf"),
+                                   QStringLiteral("Notice"), &context);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.calls().isEmpty(); }, 5000));
+    EXPECT_EQ(navigator.calls().last().route, "pdf_viewer");
+    EXPECT_TRUE(notify.callsOf(RecordingNotify::Op::SnackBar).isEmpty());
+
+    equipmentPdfOpener(navigator, notify, nullptr, noticeRefused,
+                       dir.path())(QStringLiteral("https://site.example/uploads/b.pdf"),
+                                   QStringLiteral("Notice"), &context);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !notify.callsOf(RecordingNotify::Op::SnackBar).isEmpty(); }, 5000));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+    EXPECT_EQ(navigator.calls().size(), 1) << "nothing opens for a refused notice";
 }
 
 TEST(EquipmentJournal, AnEntryShowsItsWholeNumberAndItsDate)
