@@ -1,9 +1,10 @@
 // The equipment screens as a technician meets them, against the demo company: on a phone, the
 // registry of the site from the drawer, a search, an equipment's detail and its tabs, its notice
-// opened as a PDF from a server path, a reading saved online, a reading changed offline and kept
-// when the detail closes at once, and its replay once the user is signed in again; on a wider
-// window, an equipment picked in a process form, its number changed from the form and its detail
-// opened from there. Screenshots go to the build's e2e-shots folder.
+// opened as a PDF from a server path, its locations (or their refusal, tried again), a reading
+// saved online, a reading changed offline and kept when the detail closes at once, and its
+// replay once the user is signed in again; on a wider window, an equipment picked in a process
+// form, its number changed from the form and its detail opened from there. Screenshots go to
+// the build's e2e-shots folder.
 
 #include "e2e_driver.h"
 #include "pages/dialog_pages.h"
@@ -249,6 +250,40 @@ void openTheNotice()
     ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
 }
 
+// The press's locations end in what the server gave or in its refusal with "Réessayer", which
+// asks again; never in a spinner or an empty tab that hides the failure.
+void seeTheLocations()
+{
+    showTab(inLanguage(QStringLiteral("Localisation"), QStringLiteral("الموقع")));
+    QWidget *failure = nullptr;
+    const auto settled = [&failure] {
+        failure = nullptr;
+        QWidget *tab = shownWith("objectName", QStringLiteral("equipmentLocationTab"));
+        if (!tab)
+            return false;
+        for (QWidget *w : tab->findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            if (w->objectName() == QLatin1String(tarvik::kEquipmentFailureName))
+                failure = w;
+            if (failure || w->inherits("tarvik::NoneItemText")
+                || w->objectName() == u"equipmentHeading")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000)) << "the location tab never settled";
+    screenshot(QStringLiteral("equipment-locations"));
+    if (!failure)
+        return;
+    const QByteArray asked = "GET /api/v3/location/get/5";
+    const int before = demoLogLines(asked);
+    clickWidget(failure->findChild<QWidget *>(QString::fromLatin1(tarvik::kEquipmentRetryName)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(asked) > before; }, 10000))
+            << "Réessayer did not ask again";
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+}
+
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -309,6 +344,7 @@ void scenario()
     screenshot(QStringLiteral("equipment-detail"));
 
     openTheNotice();
+    seeTheLocations();
 
     // A reading saved online, 2.5 s after the change.
     showTab(inLanguage(QStringLiteral("Relevés"), QStringLiteral("القراءات")));
