@@ -156,9 +156,19 @@ int EquipmentListTab::shownPage() const
     return m_stack->currentIndex();
 }
 
-void EquipmentListTab::show(bool loading, bool empty)
+void EquipmentListTab::show(bool loading, bool empty, bool failed)
 {
+    if (failed && empty && m_stack->count() > 3) {
+        m_stack->setCurrentIndex(3);
+        return;
+    }
     m_stack->setCurrentIndex(loading ? 0 : (empty ? 2 : 1));
+}
+
+void EquipmentListTab::setRetry(const QString &message, std::function<void()> retry)
+{
+    if (m_stack->count() <= 3)
+        m_stack->addWidget(equipmentRetryBox(message, std::move(retry), m_stack, true));
 }
 
 namespace {
@@ -222,6 +232,9 @@ EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equi
     watch(
             m_logs, this, [](const EquipmentLogState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Le journal de l'équipement n'a pas pu être chargé."),
+             [this, id] { m_logs.add(EquipmentLogGetEvent{id}); });
     m_logs.add(EquipmentLogGetEvent{equipment.id});
     rebuild();
 }
@@ -250,7 +263,8 @@ void EquipmentLogView::rebuild()
             item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
         m_model->appendRow(item);
     }
-    show(s.status == StatusEnum::loading && !s.id, entries.isEmpty());
+    show(s.status == StatusEnum::loading && !s.id, entries.isEmpty(),
+         s.status == StatusEnum::error);
 }
 
 // ---- EquipmentDocumentView
@@ -289,6 +303,9 @@ EquipmentDocumentView::EquipmentDocumentView(
             m_documents, this,
             [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Les documents de l'équipement n'ont pas pu être chargés."),
+             [this, id] { m_documents.add(EquipmentDocumentGetEvent{id}); });
     m_documents.add(EquipmentDocumentGetEvent{equipment.id});
     rebuild();
 }
@@ -330,7 +347,7 @@ void EquipmentDocumentView::rebuild()
         m_model->appendRow(item);
     }
     const bool loading = s.status == StatusEnum::loading;
-    show(loading && s.data.isEmpty(), s.data.isEmpty());
+    show(loading && s.data.isEmpty(), s.data.isEmpty(), s.status == StatusEnum::error);
 }
 
 // ---- EquipmentRiskView
@@ -346,6 +363,9 @@ EquipmentRiskView::EquipmentRiskView(EquipmentRiskBloc &risks, const EquipmentGe
     watch(
             m_risks, this, [](const EquipmentRiskState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Les risques de l'équipement n'ont pas pu être chargés."),
+             [this, id] { m_risks.add(EquipmentRiskGetEvent{id}); });
     m_risks.add(EquipmentRiskGetEvent{equipment.id});
     rebuild();
 }
@@ -363,8 +383,9 @@ void EquipmentRiskView::rebuild()
                 row(joined({r.name.value_or(QString()), r.action.value_or(QString())}), r.id));
     }
     const bool empty = m_model->rowCount() == 0;
+    const bool failed = m_risks.state().status == StatusEnum::error;
     m_inherit->setVisible(!empty);
-    show(false, empty);
+    show(false, empty, failed);
 }
 
 } // namespace tarvik

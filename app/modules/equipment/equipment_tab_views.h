@@ -58,11 +58,14 @@ public:
 
     QListView *list() const { return m_list; }
     QStandardItemModel &model() const { return *m_model; }
-    // 0 progress, 1 the list, 2 the empty text.
+    // 0 progress, 1 the list, 2 the empty text, 3 the failure with "Réessayer".
     int shownPage() const;
 
 protected:
-    void show(bool loading, bool empty);
+    // A failed load with nothing to show says so; what was shown before stays shown.
+    void show(bool loading, bool empty, bool failed = false);
+    // The failure page: `message` over a "Réessayer" that runs `retry`.
+    void setRetry(const QString &message, std::function<void()> retry);
 
     QVBoxLayout *m_column;
     QStackedWidget *m_stack;

@@ -651,6 +651,51 @@ TEST_F(EquipmentRegistryTest, TheLocationTabSaysALoadFailedAndTriesAgain)
     EXPECT_TRUE(tab.showsEmpty());
 }
 
+TEST_F(EquipmentRegistryTest, AListTabWhoseLoadIsRefusedSaysSoAndTriesAgain)
+{
+    struct Case
+    {
+        const char *method;
+        const char *path;
+        std::function<QWidget *(const Equipment &)> make;
+    };
+    EquipmentScreenServices s = services();
+    const Case cases[] = {
+            {"POST", "/api/log/get",
+             [&s](const Equipment &e) {
+                 return new EquipmentLogView(s.logs, e);
+             }},
+            {"GET", "/api/equipement/get-documents/2/Documents",
+             [&s](const Equipment &e) {
+                 return new EquipmentDocumentView(s.documents, e);
+             }},
+            {"GET", "/api/equipment/setting/get-all-propriete/2/Risques", [&s](const Equipment &e) {
+                 return new EquipmentRiskView(s.risks, s.general, e);
+             }}};
+    const Equipment pump = node(2, "Pompe", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        server.route(c.method, c.path, FakeAnswer::empty(500));
+        std::unique_ptr<QWidget> tab(c.make(pump));
+        auto *list = qobject_cast<EquipmentListTab *>(tab.get());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->shownPage() == 3; }, 5000))
+                << "page " << list->shownPage();
+        const qsizetype asked = server.requestsTo(QString::fromLatin1(c.path)).size();
+        server.route(c.method, c.path, FakeAnswer::json(QByteArray("[]")));
+        auto *again = tab->findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+        ASSERT_NE(again, nullptr);
+        again->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return server.requestsTo(QString::fromLatin1(c.path)).size() > asked
+                            && list->shownPage() == 2;
+                },
+                5000))
+                << "page " << list->shownPage();
+    }
+}
+
 TEST_F(EquipmentRegistryTest, AnUnknownEquipmentShowsTheEmptyText)
 {
     open();
