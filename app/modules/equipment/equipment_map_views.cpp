@@ -378,6 +378,7 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *paren
     column->addWidget(divider);
     m_name = new QLabel(page);
     m_name->setObjectName(QStringLiteral("equipmentHeading"));
+    alignToReading(*m_name);
     column->addWidget(m_name);
     m_body = new QVBoxLayout;
     column->addLayout(m_body, 1);
@@ -681,6 +682,7 @@ void EquipmentLocationView::rebuild()
         itemColumn->setSpacing(4);
         auto *name = new QLabel(l.nom, item);
         name->setObjectName(QStringLiteral("equipmentHeading"));
+        alignToReading(*name);
         itemColumn->addWidget(name);
         if (!l.imageUrl) {
             const MapPoint centre = locationCentre(l);

@@ -12,7 +12,6 @@
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_names.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -143,10 +142,7 @@ QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
     if (reading.type == 15) {
         auto *label = new QLabel(reading.labelText.value_or(reading.name), this);
         label->setWordWrap(true);
-        // A wrapped text takes its own direction: a French note would sit on the left of an
-        // Arabic screen.
-        label->setAlignment(QGuiApplication::isRightToLeft() ? Qt::AlignRight | Qt::AlignAbsolute
-                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
+        alignToReading(*label);
         label->setProperty("kind", QStringLiteral("equipmentSurveyLabel"));
         return label;
     }
