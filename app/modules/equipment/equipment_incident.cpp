@@ -84,6 +84,18 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                 m_services.navigator.push(QString::fromLatin1(kProcessScreenRoute),
                                           Value(arguments));
             });
+    // A refused creation ends the recording (its user leaves the state) in an error.
+    watch(
+            m_services.logs, this,
+            [](const EquipmentLogState &s) {
+                return std::pair(s.status == StatusEnum::loading && s.userId.has_value(),
+                                 s.status == StatusEnum::error);
+            },
+            [this](const std::pair<bool, bool> &before, const std::pair<bool, bool> &now) {
+                if (before.first && now.second)
+                    m_services.notify.showSnackBar(
+                            uiText(u"L'incident n'a pas pu être enregistré."), NoticeKind::Error);
+            });
     watch(
             m_services.logs, this, [](const EquipmentLogState &s) { return s.offline; },
             [this](bool, bool offline) {
@@ -98,8 +110,11 @@ void AddEquipmentLog::press()
 {
     const QList<Workflow> candidates = incidentWorkflows(getWorkflows(m_services.workflows),
                                                          getWorkflowIds(m_services.settings));
-    if (candidates.isEmpty())
+    if (candidates.isEmpty()) {
+        m_services.notify.showSnackBar(uiText(u"Aucun workflow n'est prévu pour les incidents."),
+                                       NoticeKind::Error);
         return;
+    }
     if (candidates.size() == 1) {
         create(candidates.first());
         return;

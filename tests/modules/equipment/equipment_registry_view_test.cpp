@@ -501,6 +501,24 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
     }
 }
 
+TEST_F(EquipmentRegistryTest, AnIncidentWithoutWorkflowOrRefusedIsSaidInRed)
+{
+    AddEquipmentLog incident(services(), node(2, "Pompe", 1));
+    incident.press();
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1)
+            << "a press with no incident workflow does something visible";
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+
+    server.route("POST", "/api/process/create", FakeAnswer::empty(500));
+    Workflow tour;
+    tour.id = 7;
+    incident.create(tour);
+    runSync(registry.get<EquipmentLogBloc>().idle());
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 2);
+    EXPECT_EQ(notify.last()->text, QStringLiteral("L'incident n'a pas pu être enregistré."));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+}
+
 TEST(EquipmentIncident, TheSettingsWorkflowsAreOffered)
 {
     const QList<Workflow> known = [] {
