@@ -126,12 +126,17 @@ QCoro::Task<void> EquipmentImageField::loadPicture(QString url)
     const std::shared_ptr<bool> alive = m_alive;
     QPixmap picture;
     try {
-        picture.loadFromData(co_await m_services.fetch(url));
+        QCoro::Task<QByteArray> fetch = m_services.fetch(url);
+        picture.loadFromData(co_await fetch);
     } catch (const std::exception &error) {
         qCInfo(lcUiEquipment) << "equipment picture:" << error.what();
     }
-    if (!*alive || picture.isNull())
+    if (!*alive)
         co_return;
+    if (picture.isNull()) {
+        m_picture->setText(uiText(u"La photo n'a pas pu être chargée."));
+        co_return;
+    }
     m_picture->setPixmap(picture.scaled(QSize(std::max(width(), 1), 300), Qt::KeepAspectRatio,
                                         Qt::SmoothTransformation));
 }
