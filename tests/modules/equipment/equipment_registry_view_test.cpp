@@ -617,14 +617,14 @@ TEST(EquipmentJournal, AnEntryShowsItsWholeNumberAndItsDate)
                           {std::nullopt, false, ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shown);
-        Log log;
+        tarvik::Log log;
         log.number = c.number;
         if (c.temporary)
             log.isTemporary = true;
         EXPECT_EQ(logNumberText(log), QString::fromLatin1(c.shown));
     }
     const auto dated = [](std::optional<QString> date) {
-        Log log;
+        tarvik::Log log;
         log.date = std::move(date);
         return logDateText(log).remove(QChar(0x2066)).remove(QChar(0x2069));
     };
