@@ -19,6 +19,7 @@
 #include "components/tree/tree_fields.h"
 #include "core/async.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
 #include "modules/app/root_providers.h"
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_general_view.h"
@@ -40,6 +41,7 @@
 #include "support/recording_notify.h"
 #include "support/settable.h"
 #include "support/shell_test_setup.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -259,6 +261,24 @@ TEST_F(EquipmentRegistryTest, ACameraScanSearchesWhatItReadAndACancelledOneShows
     navigator.pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->text().isEmpty(); }, 5000));
     EXPECT_EQ(view->model().nodeCount(), 3);
+}
+
+TEST_F(EquipmentRegistryTest, TheRegistryUnderTheDrawerFollowsALanguageChange)
+{
+    TranslationService translations(sourcePath(u"assets"), QStringLiteral("fr"));
+    setCurrentTranslations(&translations);
+    struct Restore
+    {
+        ~Restore() { setCurrentTranslations(nullptr); }
+    } restore;
+    open();
+    EXPECT_EQ(view->tabs()->tabText(1), QStringLiteral("Carte"));
+    translations.setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(view->tabs()->tabText(0), translations.tr(QStringLiteral("Équipements")));
+    EXPECT_EQ(view->tabs()->tabText(1), translations.tr(QStringLiteral("Carte")));
+    EXPECT_NE(view->tabs()->tabText(1), QStringLiteral("Carte"));
+    EXPECT_EQ(view->searchField()->placeholderText(),
+              translations.tr(QStringLiteral("Rechercher équipement")));
 }
 
 TEST_F(EquipmentRegistryTest, SwitchingTabsEmptiesTheSearchAndMakesTheMapOnce)
