@@ -1,5 +1,6 @@
 // The equipment screens as a technician meets them, against the demo company: on a phone, the
-// registry of the site from the drawer, a search, an equipment's detail and its tabs, a reading
+// registry of the site from the drawer, a search, an equipment's detail and its tabs, its notice
+// opened as a PDF from a server path, its locations (or their refusal, tried again), a reading
 // saved online, a reading changed offline and kept when the detail closes at once, and its
 // replay once the user is signed in again; on a wider window, an equipment picked in a process
 // form, its number changed from the form and its detail opened from there. Screenshots go to
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTreeView>
@@ -196,6 +198,92 @@ void pickAndEditInAProcessForm()
     screenshot(QStringLiteral("equipment-form-detail"));
 }
 
+// A shown widget of the PDF viewer page, found by its property.
+QWidget *pdfViewer()
+{
+    for (QWidget *w : hostWindow()->findChildren<QWidget *>(QStringLiteral("page"))) {
+        if (w->isVisible() && w->property("kind").toString() == u"pdfViewer")
+            return w;
+    }
+    return nullptr;
+}
+
+// The press's notice, a PDF under a path of the server, opens in the viewer.
+void openTheNotice()
+{
+    showTab(inLanguage(QStringLiteral("Documents"), QStringLiteral("المستندات")));
+    QListView *list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&list] {
+                for (auto *l : hostWindow()->findChildren<QListView *>()) {
+                    if (l->isVisible() && l->property("kind").toString() == u"equipmentList"
+                        && l->model()->rowCount() > 0)
+                        list = l;
+                }
+                return list != nullptr;
+            },
+            20000))
+            << "the press shows no document";
+    screenshot(QStringLiteral("equipment-documents"));
+    const QByteArray fetch = "GET /uploads/documents/doc-1.pdf";
+    const int fetchesBefore = demoLogLines(fetch);
+    const QModelIndex first = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(first).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return pdfViewer() != nullptr; }, 30000))
+            << "the notice did not open; served: " << demoLogLines(fetch) - fetchesBefore;
+    EXPECT_GT(demoLogLines(fetch), fetchesBefore);
+    QWidget *viewer = pdfViewer();
+    auto *error = viewer->findChild<QLabel *>(QStringLiteral("pdfError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+            [viewer] {
+                auto *total = viewer->findChild<QLabel *>(QStringLiteral("pdfPageTotal"));
+                return total && !total->text().isEmpty();
+            },
+            10000))
+            << "the viewer counts no page";
+    EXPECT_TRUE(error->text().isEmpty()) << error->text().toStdString();
+    screenshot(QStringLiteral("equipment-notice-pdf"));
+    clickWidget(viewer->findChild<QWidget *>(QStringLiteral("viewerBack")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return pdfViewer() == nullptr; }, 10000));
+    ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
+}
+
+// The press's locations end in what the server gave or in its refusal with "Réessayer", which
+// asks again; never in a spinner or an empty tab that hides the failure.
+void seeTheLocations()
+{
+    showTab(inLanguage(QStringLiteral("Localisation"), QStringLiteral("الموقع")));
+    QWidget *failure = nullptr;
+    const auto settled = [&failure] {
+        failure = nullptr;
+        QWidget *tab = shownWith("objectName", QStringLiteral("equipmentLocationTab"));
+        if (!tab)
+            return false;
+        for (QWidget *w : tab->findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            if (w->objectName() == QLatin1String(tarvik::kEquipmentFailureName))
+                failure = w;
+            if (failure || w->inherits("tarvik::NoneItemText")
+                || w->objectName() == u"equipmentHeading")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000)) << "the location tab never settled";
+    screenshot(QStringLiteral("equipment-locations"));
+    if (!failure)
+        return;
+    const QByteArray asked = "GET /api/v3/location/get/5";
+    const int before = demoLogLines(asked);
+    clickWidget(failure->findChild<QWidget *>(QString::fromLatin1(tarvik::kEquipmentRetryName)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(asked) > before; }, 10000))
+            << "Réessayer did not ask again";
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+}
+
 void scenario()
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return hostWindow() != nullptr; }, kScreenTimeoutMs));
@@ -254,6 +342,9 @@ void scenario()
     ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
     EXPECT_TRUE(EquipmentPage::title.get<QLabel>()->text().startsWith(u"Presse hydraulique"));
     screenshot(QStringLiteral("equipment-detail"));
+
+    openTheNotice();
+    seeTheLocations();
 
     // A reading saved online, 2.5 s after the change.
     showTab(inLanguage(QStringLiteral("Relevés"), QStringLiteral("القراءات")));

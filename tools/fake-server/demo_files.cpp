@@ -79,6 +79,33 @@ QString safeName(const QString &name)
     return base.isEmpty() ? QStringLiteral("fichier") : base;
 }
 
+// A one-page PDF that reads `title` (ASCII), its cross-reference table computed, for the
+// equipment's notices, which the demo names without storing them.
+QByteArray onePagePdf(const QByteArray &title)
+{
+    const QByteArray text = "BT /F1 24 Tf 72 760 Td (" + title + ") Tj ET";
+    const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+            " /Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text
+                    + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+            + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 void DemoCompany::readFiles(const QString &folder)
@@ -118,6 +145,20 @@ void DemoCompany::serveFiles(FakeServer &server)
     // Stored files are served by address, as a file store serves them.
     server.routePrefix("GET", QStringLiteral("/uploads/"), [this](const RecordedRequest &r) {
         const auto found = m_storedFiles.constFind(r.path);
+        const QString notices = QStringLiteral("/uploads/documents/");
+        if (found == m_storedFiles.cend() && r.path.startsWith(notices)
+            && r.path.endsWith(QLatin1String(".pdf"))) {
+            QByteArray name;
+            for (const QChar c : r.path.mid(notices.size()).chopped(4)) {
+                if (c.isLetterOrNumber() && c.unicode() < 128)
+                    name += char(c.unicode());
+                else
+                    name += '-';
+            }
+            FakeAnswer answer = FakeAnswer::text(onePagePdf("Notice " + name));
+            answer.withHeader("Content-Type", contentTypeOf(r.path));
+            return answer;
+        }
         if (found == m_storedFiles.cend())
             return FakeAnswer::empty(404);
         FakeAnswer answer = FakeAnswer::text(*found);

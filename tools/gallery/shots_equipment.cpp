@@ -1,7 +1,8 @@
 // The equipment screens, offline over a stored site: the registry's tree, a search and a search
 // that finds nothing, its map tab on a map and on a plan; the detail's general tab with its
 // image and status pickers, its readings (editable and read-only) with the incident button, its
-// journal, its location tab, and the tabs a process form opens it with.
+// journal, its location tab (and its refused load), the tabs a process form opens it with, and
+// a map whose service cannot be reached.
 
 #include "gallery.h"
 
@@ -18,13 +19,17 @@
 #include "config/secure_storage.h"
 #include "core/clock.h"
 #include "core/registry.h"
+#include "core/timers.h"
 #include "database/store.h"
 #include "models/access/permission_rules.h"
 #include "modules/app/root_providers.h"
 #include "modules/app/stacked_navigator.h"
 #include "modules/equipment/equipment_detail_view.h"
+#include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/equipment_view.h"
+#include "modules/equipment/map_page.h"
+#include "platform/fakes/fake_web.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/asset_repository.h"
 #include "repositories/authentication_repository.h"
@@ -49,6 +54,7 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -398,9 +404,16 @@ bool detail(Shot &shot)
     placed.layer = planPicture(true);
     Location onMap = companyLocations().at(0);
     locations.equipmentLocations = {placed, onMap};
+    locations.equipmentStatus = StatusEnum::success;
     s.locations->emitState(locations);
     Shot::settle(300);
     ok &= shot.capture(QStringLiteral("equipment-detail-location"));
+    // The server refused the equipment's locations: said so, with a way to try again.
+    locations.equipmentLocations = {};
+    locations.equipmentStatus = StatusEnum::error;
+    s.locations->emitState(locations);
+    Shot::settle(200);
+    ok &= shot.capture(QStringLiteral("equipment-detail-location-failed"));
     shot.setPage(nullptr);
 
     // From a process form: the same tabs, the readings read-only.
@@ -415,8 +428,30 @@ bool detail(Shot &shot)
     return ok;
 }
 
+// A map page that outran its deadline without a network: its words and "Réessayer".
+bool unreachableMap(Shot &shot)
+{
+    fakes::FakeInAppWebViewFactory webViews;
+    ManualTimers timers;
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    setLookStyle(*page, &equipmentStyle);
+    auto *column = new QVBoxLayout(page);
+    auto *map = new GoogleMapView(MapServices{webViews, QString(), &timers}, {}, MapPoint{45, 5},
+                                  14, page);
+    column->addWidget(map);
+    shot.setPage(page);
+    timers.advance(kMapLoadDeadlineMs);
+    Shot::settle(100);
+    const bool ok
+            = map->showsUnreachable() && shot.capture(QStringLiteral("equipment-map-unreachable"));
+    shot.setPage(nullptr);
+    return ok;
+}
+
 const Registrar a("equipment-1-registry", registry);
 const Registrar b("equipment-2-detail", detail);
+const Registrar c("equipment-3-map-unreachable", unreachableMap);
 
 } // namespace
 } // namespace shots_equipment

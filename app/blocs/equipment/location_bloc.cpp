@@ -55,7 +55,8 @@ std::optional<QString> LocationBloc::trimAfterPublic(const QString &path)
 }
 
 void LocationBloc::emitWith(StatusEnum status, std::optional<QList<Location>> data,
-                            std::optional<QList<Location>> equipmentLocations)
+                            std::optional<QList<Location>> equipmentLocations,
+                            std::optional<StatusEnum> equipmentStatus)
 {
     LocationState next = state();
     if (data)
@@ -63,6 +64,8 @@ void LocationBloc::emitWith(StatusEnum status, std::optional<QList<Location>> da
     if (equipmentLocations)
         next.equipmentLocations = std::move(*equipmentLocations);
     next.status = status;
+    if (equipmentStatus)
+        next.equipmentStatus = *equipmentStatus;
     emitState(std::move(next));
 }
 
@@ -139,13 +142,13 @@ QCoro::Task<void> LocationBloc::onGet(const LocationGetEvent &)
 
 QCoro::Task<void> LocationBloc::onGetByEquipment(const LocationGetByEquipmentEvent &event)
 {
-    emitWith(StatusEnum::loading);
+    emitWith(StatusEnum::loading, std::nullopt, std::nullopt, StatusEnum::loading);
     std::exception_ptr failure;
     try {
         QList<Location> list = co_await m_repository.getLocationsByEquipment(event.equipmentId);
         list = co_await updateLocationPaths(std::move(list), true);
         m_box.addAll(list);
-        emitWith(StatusEnum::success, std::nullopt, list);
+        emitWith(StatusEnum::success, std::nullopt, list, StatusEnum::success);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -156,11 +159,11 @@ QCoro::Task<void> LocationBloc::onGetByEquipment(const LocationGetByEquipmentEve
             if (l.equipmentId == event.equipmentId)
                 stored.append(l);
         }
-        emitWith(StatusEnum::success, std::nullopt, stored);
+        emitWith(StatusEnum::success, std::nullopt, stored, StatusEnum::success);
         co_return;
     }
     logFailure("Loading an equipment's locations", failure);
-    emitWith(StatusEnum::error);
+    emitWith(StatusEnum::error, std::nullopt, std::nullopt, StatusEnum::error);
 }
 
 QCoro::Task<void> LocationBloc::onGetPins(const LocationGetPinsEvent &event)

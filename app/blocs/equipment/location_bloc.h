@@ -27,6 +27,9 @@ struct LocationState
     QList<Location> equipmentLocations;
     QHash<qint64, LocationPin> pinsByLocation;
     StatusEnum status = StatusEnum::unknown;
+    // The outcome of the last load of an equipment's locations alone: the other loads share
+    // `status`, and the location tab must tell a failure from an equipment placed nowhere.
+    StatusEnum equipmentStatus = StatusEnum::unknown;
 
     friend bool operator==(const LocationState &, const LocationState &) = default;
 };
@@ -67,7 +70,8 @@ private:
     QCoro::Task<QList<Location>> updateLocationPaths(QList<Location> list, bool ofEquipment);
     void precacheImages(const QList<Location> &list) const;
     void emitWith(StatusEnum status, std::optional<QList<Location>> data = std::nullopt,
-                  std::optional<QList<Location>> equipmentLocations = std::nullopt);
+                  std::optional<QList<Location>> equipmentLocations = std::nullopt,
+                  std::optional<StatusEnum> equipmentStatus = std::nullopt);
 
     LocationRepository &m_repository;
     ImageRepository &m_images;

@@ -46,11 +46,8 @@ EquipmentDetailView::EquipmentDetailView(EquipmentScreenServices services, Equip
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, look.sideInset, 0);
-    auto *back = new QToolButton(bar);
+    QToolButton *back = equipmentBackButton(bar);
     back->setObjectName(QString::fromLatin1(kEquipmentBackName));
-    back->setProperty("kind", QStringLiteral("equipmentAction"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
-    back->setAccessibleName(uiText(u"Retour"));
     connect(back, &QToolButton::clicked, this, [this] { m_services.navigator.pop(); });
     barRow->addWidget(back);
     // A name that happens to be a known text shows translated.
@@ -141,7 +138,7 @@ QWidget *EquipmentDetailView::makeTab(const QString &slug)
         return new EquipmentSurveyView(s.surveys, s.notify, s.timers, m_equipment,
                                        m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment));
     if (slug == u"/mm_equipement/documents")
-        return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf);
+        return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf, s.apiHost);
     if (slug == u"/mm_equipement/risques")
         return new EquipmentRiskView(s.risks, s.general, m_equipment);
     if (slug == u"/mm_equipement/localisation")

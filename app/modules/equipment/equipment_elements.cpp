@@ -5,11 +5,13 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
+#include "components/core/tarvik_icons.h"
 #include "components/form/element_basics.h"
 #include "components/form/element_view_registry.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
+#include "components/shared/buttons.h"
 #include "components/sheets/action_sheet.h"
 #include "components/sheets/autocomplete_sheet.h"
 #include "components/sheets/bottom_sheet.h"
@@ -154,21 +156,24 @@ EquipmentPickerView::EquipmentPickerView(StepForm &form,
                                          QWidget *parent)
     : ElementView(kEquipmentView, form, parent), m_services(std::move(services))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_detail = new QToolButton(this);
+    // The field, and under it, at its end, the labelled button that opens the chosen one.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(equipmentLook().rowGap);
+    m_detail = new OutlineButton(
+            uiText(u"Fiche équipement"), TarvikIcons::getIconData(QStringLiteral("icon-info")),
+            equipmentLook().heading,
+            [this] {
+                const QList<qint64> ids = chosenEquipmentIds(m_tree ? m_tree->current() : Value());
+                if (ids.size() == 1 && !m_inputs.multiple)
+                    openDetail(ids.first());
+            },
+            this);
     m_detail->setObjectName(QString::fromLatin1(kEquipmentDetailButtonName));
-    m_detail->setProperty("kind", QStringLiteral("equipmentAction"));
-    m_detail->setText(QStringLiteral("ⓘ"));
-    m_detail->setToolTip(uiText(u"Fiche équipement"));
-    m_detail->setMinimumSize(equipmentLook().touchTarget, equipmentLook().touchTarget);
+    m_detail->setAccessibleName(m_detail->text());
+    setLookStyle(*this, &equipmentButtonStyle);
     m_detail->hide();
-    row->addWidget(m_detail);
-    connect(m_detail, &QToolButton::clicked, this, [this] {
-        const QList<qint64> ids = chosenEquipmentIds(m_tree ? m_tree->current() : Value());
-        if (ids.size() == 1 && !m_inputs.multiple)
-            openDetail(ids.first());
-    });
+    column->addWidget(m_detail, 0, Qt::AlignRight);
     m_watches.watch(
             m_services->equipment, [](const EquipmentState &s) { return s.data; },
             [this](const QList<Equipment> &, const QList<Equipment> &now) {
@@ -218,7 +223,7 @@ void EquipmentPickerView::setInputs(const ElementInputs &inputs)
         };
         m_tree = new Tree(m_services->equipment.state().data, shown, std::nullopt,
                           std::move(options), nullptr, currentTheme(), this);
-        static_cast<QHBoxLayout *>(layout())->addWidget(m_tree, 1);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_tree);
     } else {
         m_tree->setValue(shown);
     }

@@ -9,6 +9,7 @@
 #include "components/form/shared_view_codes.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_fields.h"
+#include "components/shared/buttons.h"
 #include "components/tree/tree_fields.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_article_fields.h"
@@ -97,7 +98,7 @@ public:
                         QWidget *parent = nullptr);
     void setInputs(const ElementInputs &inputs) override;
     Tree *tree() const { return m_tree; }
-    QToolButton *detailButton() const { return m_detail; }
+    QAbstractButton *detailButton() const { return m_detail; }
     // Opens the detail of the equipment, with the built-in tabs.
     void openDetail(qint64 id);
     void choose(const Value &choice);
@@ -108,7 +109,7 @@ private:
     std::shared_ptr<EquipmentElementServices> m_services;
     ElementInputs m_inputs;
     Tree *m_tree = nullptr;
-    QToolButton *m_detail;
+    OutlineButton *m_detail;
     WatchScope m_watches{this};
 };
 

@@ -50,13 +50,7 @@ namespace {
 
 QToolButton *glyphButton(const char *name, const char16_t *tip, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setProperty("kind", QStringLiteral("equipmentAction"));
-    b->setProperty("glyph", true);
-    b->setText(QString(TarvikIcons::getIconData(QString::fromLatin1(name))));
-    b->setToolTip(uiText(tip));
-    b->setAccessibleName(b->toolTip());
-    return b;
+    return equipmentGlyphButton(QString::fromLatin1(name), uiText(tip), parent);
 }
 
 } // namespace
@@ -93,10 +87,12 @@ EquipmentImageField::EquipmentImageField(const EquipmentScreenServices &services
     }
     m_empty = new BaseInput(nullptr, this);
     m_empty->setHint(uiText(u"Photo"));
-    m_empty->setReadOnly(true);
     column->addWidget(m_empty);
-    if (!canEdit)
+    // Read-only only where the user may not change it: an editable one takes taps instead.
+    if (!canEdit) {
+        m_empty->setReadOnly(true);
         return;
+    }
     auto *buttons = new QWidget(m_empty);
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -130,12 +126,17 @@ QCoro::Task<void> EquipmentImageField::loadPicture(QString url)
     const std::shared_ptr<bool> alive = m_alive;
     QPixmap picture;
     try {
-        picture.loadFromData(co_await m_services.fetch(url));
+        QCoro::Task<QByteArray> fetch = m_services.fetch(url);
+        picture.loadFromData(co_await fetch);
     } catch (const std::exception &error) {
         qCInfo(lcUiEquipment) << "equipment picture:" << error.what();
     }
-    if (!*alive || picture.isNull())
+    if (!*alive)
         co_return;
+    if (picture.isNull()) {
+        m_picture->setText(uiText(u"La photo n'a pas pu être chargée."));
+        co_return;
+    }
     m_picture->setPixmap(picture.scaled(QSize(std::max(width(), 1), 300), Qt::KeepAspectRatio,
                                         Qt::SmoothTransformation));
 }
@@ -165,21 +166,28 @@ QCoro::Task<void> EquipmentImageField::pickFromGallery()
                                                   QStringLiteral("jpeg"), QStringLiteral("webp"),
                                                   QStringLiteral("bmp"), QStringLiteral("gif")}});
     QStringList picked;
+    bool failed = false;
     try {
         picked = co_await files->openFiles(options);
     } catch (const std::exception &error) {
         qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
-        co_return;
+        failed = true;
     }
-    if (!*alive || picked.isEmpty())
+    if (!*alive)
         co_return;
-    const QString file = picked.first();
-    try {
-        checkLimitSize(
-                m_services.notify, file, [] {}, [this, file] { annotate(file); });
-    } catch (const std::exception &error) {
-        qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
+    if (!failed && !picked.isEmpty()) {
+        const QString file = picked.first();
+        try {
+            checkLimitSize(
+                    m_services.notify, file, [] {}, [this, file] { annotate(file); });
+        } catch (const std::exception &error) {
+            qCInfo(lcUiEquipment) << "Failed to pick image:" << error.what();
+            failed = true;
+        }
     }
+    if (failed)
+        m_services.notify.showSnackBar(uiText(u"L'image n'a pas pu être choisie."),
+                                       NoticeKind::Error);
 }
 
 void EquipmentImageField::annotate(const QString &file)
@@ -359,8 +367,9 @@ void EquipmentGeneralView::rebuild()
         m_shown.append(m_image.data());
     }
     for (const GeneralField &field : generalFields(shown, m_rights, articleName)) {
-        const bool initial = field.label == u"Etat initial";
-        if (initial || field.label == u"Etat en cours") {
+        // By the rights' slug: the labels change with their spelling.
+        const bool initial = field.slug == u"/mm_equipement/general/etat-initial";
+        if (initial || field.slug == u"/mm_equipement/general/etat-current") {
             auto *status = new EquipmentStatusField(
                     m_services.general, m_services.statuses, uiText(field.label), initial, id,
                     field.statusId, field.text, !m_rights.value(field.slug).canEdit, field.colour,
@@ -370,7 +379,7 @@ void EquipmentGeneralView::rebuild()
             m_shown.append(status);
             continue;
         }
-        if (field.label == u"Code article") {
+        if (field.slug == u"/mm_equipement/general/code-article") {
             const QPointer<EquipmentGeneralView> self(this);
             Tree *tree = makeArticleTree(
                     m_services.equipment.storedArticles(),
@@ -394,7 +403,7 @@ void EquipmentGeneralView::rebuild()
         input->setLabel(uiText(field.label));
         input->setInitialValue(field.text);
         input->setReadOnly(true);
-        if (field.label == u"Commentaires") {
+        if (field.slug == u"/mm_equipement/general/comment") {
             input->setMaxLines(std::nullopt);
         }
         m_column->insertWidget(at++, input);

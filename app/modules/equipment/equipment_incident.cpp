@@ -6,6 +6,7 @@
 #include "blocs/equipment/equipment_log_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/kit_look.h"
 #include "components/routes/screen_routes.h"
 #include "components/shared/buttons.h"
 #include "components/sheets/bottom_sheet.h"
@@ -16,10 +17,13 @@
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -50,8 +54,13 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                                                                      press();
                                                                  }},
                                   this);
-    // A short label (Arabic) must not make the button narrower than a finger.
-    m_button->setMinimumWidth(equipmentLook().touchTarget);
+    // Half the width, and never narrower than its label and glyph: "INCIDENT" and its Arabic
+    // form are read whole on a phone.
+    QFont labelFont = m_button->font();
+    labelFont.setPixelSize(kitLook().buttonFontSize);
+    const int content = QFontMetrics(labelFont).horizontalAdvance(m_button->params().label)
+            + kitLook().buttonIconSize + kitLook().buttonIconGap + 2 * kitLook().buttonPaddingH;
+    m_button->setMinimumWidth(std::max(equipmentLook().touchTarget, content));
     row->addStretch(1);
     row->addWidget(m_button, 2);
     row->addStretch(1);
@@ -75,6 +84,18 @@ AddEquipmentLog::AddEquipmentLog(const EquipmentScreenServices &services, Equipm
                 m_services.navigator.push(QString::fromLatin1(kProcessScreenRoute),
                                           Value(arguments));
             });
+    // A refused creation ends the recording (its user leaves the state) in an error.
+    watch(
+            m_services.logs, this,
+            [](const EquipmentLogState &s) {
+                return std::pair(s.status == StatusEnum::loading && s.userId.has_value(),
+                                 s.status == StatusEnum::error);
+            },
+            [this](const std::pair<bool, bool> &before, const std::pair<bool, bool> &now) {
+                if (before.first && now.second)
+                    m_services.notify.showSnackBar(
+                            uiText(u"L'incident n'a pas pu être enregistré."), NoticeKind::Error);
+            });
     watch(
             m_services.logs, this, [](const EquipmentLogState &s) { return s.offline; },
             [this](bool, bool offline) {
@@ -89,8 +110,11 @@ void AddEquipmentLog::press()
 {
     const QList<Workflow> candidates = incidentWorkflows(getWorkflows(m_services.workflows),
                                                          getWorkflowIds(m_services.settings));
-    if (candidates.isEmpty())
+    if (candidates.isEmpty()) {
+        m_services.notify.showSnackBar(uiText(u"Aucun workflow n'est prévu pour les incidents."),
+                                       NoticeKind::Error);
         return;
+    }
     if (candidates.size() == 1) {
         create(candidates.first());
         return;

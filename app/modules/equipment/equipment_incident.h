@@ -25,7 +25,7 @@ public:
                     QWidget *parent = nullptr);
 
     IncidentButton *button() const { return m_button; }
-    // More than one workflow asks which; one goes at once; none does nothing.
+    // More than one workflow asks which; one goes at once; none says so.
     void press();
     void create(const Workflow &workflow);
     // The open sheet of workflows, null when none is open.

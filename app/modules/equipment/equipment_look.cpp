@@ -1,5 +1,16 @@
 #include "modules/equipment/equipment_look.h"
 
+#include "components/core/tarvik_icons.h"
+#include "components/kit_look.h"
+#include "components/shared/buttons.h"
+#include "core/translation_service.h"
+#include "modules/equipment/equipment_names.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace tarvik {
 
 EquipmentLook makeEquipmentLook(const ThemeData &t)
@@ -43,7 +54,8 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
                    "QWidget#equipmentMapOverlay { background: %10; }"
                    "QWidget#equipmentMapCard { border: 1px solid %6; border-radius: %11px;"
                    " background: %8; }"
-                   "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }")
+                   "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }"
+                   "QLabel#equipmentFailureText { color: %12; font-size: %5px; }")
             .arg(QStringLiteral("TarvikIcons"))
             .arg(t.fontL + 6)
             .arg(l.heading.name(), l.heading.name())
@@ -51,10 +63,23 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
             .arg(l.divider.name(), l.text.name(), l.selectedFill.name())
             .arg(l.sideInset)
             .arg(veil.name(QColor::HexArgb))
-            .arg(t.spaceS);
+            .arg(t.spaceS)
+            .arg(t.negative.name());
 }
 
 } // namespace
+
+QString equipmentButtonStyle(const ThemeData &t)
+{
+    return QStringLiteral("QPushButton#%1, QPushButton#%2 { background: %3; border: 1px solid %4;"
+                          " border-radius: %5px; padding: 0; qproperty-colour: %6; }"
+                          "QPushButton#%1:disabled, QPushButton#%2:disabled { color: %7; }")
+            .arg(QString::fromLatin1(kEquipmentRetryName),
+                 QString::fromLatin1(kEquipmentDetailButtonName), cssColour(t.outlineButtonFill),
+                 cssColour(t.outlineButtonBorder))
+            .arg(kitLook(t).outlineButtonRadius)
+            .arg(cssColour(equipmentLook(t).heading), cssColour(t.onButtonDisabled));
+}
 
 QString equipmentStyle(const ThemeData &t)
 {
@@ -91,7 +116,60 @@ QString equipmentStyle(const ThemeData &t)
                    .arg(l.touchTarget)
                    .arg(l.sideInset)
                    .arg(2 * l.touchTarget)
-            + mapStyle(t, l);
+            + mapStyle(t, l) + equipmentButtonStyle(t);
+}
+
+QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setProperty("kind", QStringLiteral("equipmentAction"));
+    b->setProperty("glyph", true);
+    b->setText(QString(TarvikIcons::getIconData(glyph)));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    const int side = equipmentLook().touchTarget;
+    b->setMinimumSize(side, side);
+    return b;
+}
+
+void alignToReading(QLabel &label)
+{
+    const Qt::Alignment side = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    label.setAlignment(side | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
+}
+
+QToolButton *equipmentBackButton(QWidget *parent)
+{
+    return equipmentGlyphButton(QGuiApplication::isRightToLeft()
+                                        ? QStringLiteral("icon-fleche-droite")
+                                        : QStringLiteral("icon-fleche-gauche"),
+                                uiText(u"Retour"), parent);
+}
+
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent,
+                           bool centred)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(kEquipmentFailureName));
+    auto *column = new QVBoxLayout(box);
+    const EquipmentLook &look = equipmentLook();
+    column->setContentsMargins(0, look.sectionGap, 0, look.sectionGap);
+    column->setSpacing(look.rowGap);
+    if (centred)
+        column->addStretch(1);
+    auto *text = new QLabel(message, box);
+    text->setObjectName(QStringLiteral("equipmentFailureText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *again
+            = new OutlineButton(uiText(u"Réessayer"), QChar(), look.heading, std::move(retry), box);
+    again->setObjectName(QString::fromLatin1(kEquipmentRetryName));
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    if (centred)
+        column->addStretch(1);
+    return box;
 }
 
 } // namespace tarvik

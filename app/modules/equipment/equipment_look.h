@@ -7,6 +7,12 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
 namespace tarvik {
 
 struct EquipmentLook
@@ -39,5 +45,21 @@ inline const EquipmentLook &equipmentLook(const ThemeData &theme = currentTheme(
 }
 // Set on the registry page and on the detail page.
 QString equipmentStyle(const ThemeData &theme);
+// The kit's outline look for the equipment's outline buttons, which carry names of their own
+// (the kit finds its own by name); part of equipmentStyle, and set alone where a view sits on
+// another feature's screen.
+QString equipmentButtonStyle(const ThemeData &theme);
+
+// A button showing one glyph of the icon font, a touch target on each side, named by `tip`.
+QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent);
+// Puts a label's text at the start of the screen's reading direction whatever its own: a French
+// name would otherwise sit on the left of an Arabic screen.
+void alignToReading(QLabel &label);
+// The arrow that goes back, pointing to where the reading direction starts.
+QToolButton *equipmentBackButton(QWidget *parent);
+// What failed, in plain words, over a "Réessayer" button that runs `retry`; `centred` in the
+// box's height, for a box that takes a whole page.
+QWidget *equipmentRetryBox(const QString &message, std::function<void()> retry, QWidget *parent,
+                           bool centred = false);
 
 } // namespace tarvik

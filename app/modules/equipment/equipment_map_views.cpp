@@ -88,9 +88,12 @@ QString markerColour(const Equipment &equipment, const std::optional<QString> &f
 
 QString pictureAddress(const QString &apiHost, const QString &path)
 {
-    if (path.contains(u"http"))
+    if (path.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         return path;
-    return apiHost + u'/' + path;
+    QString relative = path;
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    return apiHost + u'/' + relative;
 }
 
 namespace {
@@ -375,16 +378,24 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *paren
     column->addWidget(divider);
     m_name = new QLabel(page);
     m_name->setObjectName(QStringLiteral("equipmentHeading"));
+    alignToReading(*m_name);
     column->addWidget(m_name);
     m_body = new QVBoxLayout;
     column->addLayout(m_body, 1);
     m_stack->addWidget(page);
+    m_stack->addWidget(equipmentRetryBox(
+            uiText(u"Les localisations n'ont pas pu être chargées."),
+            [this] { m_services.locations.add(LocationGetEvent{}); }, m_stack, true));
+    m_stack->addWidget(new NoneItemText(m_stack));
     outer->addWidget(m_stack);
     connect(m_choice, &QComboBox::activated, this,
             [this](int index) { chooseLocation(m_choice->itemData(index).toLongLong()); });
     watch(
             m_services.locations, this, [](const LocationState &s) { return s.data; },
             [this](const QList<Location> &, const QList<Location> &) { rebuild(); });
+    watch(
+            m_services.locations, this, [](const LocationState &s) { return s.status; },
+            [this](StatusEnum, StatusEnum) { rebuild(); });
     startDetached(askPosition(), "device position");
     rebuild();
 }
@@ -456,6 +467,11 @@ MapPoint EquipmentMapView::centreOf(const Location &location) const
     return m_device ? *m_device : locationCentre(location);
 }
 
+int EquipmentMapView::shownPage() const
+{
+    return m_stack->currentIndex();
+}
+
 void EquipmentMapView::chooseLocation(qint64 id)
 {
     m_selected = id;
@@ -464,9 +480,14 @@ void EquipmentMapView::chooseLocation(qint64 id)
 
 void EquipmentMapView::rebuild()
 {
-    const QList<Location> &locations = m_services.locations.state().data;
+    const LocationState &state = m_services.locations.state();
+    const QList<Location> &locations = state.data;
     if (locations.isEmpty()) {
-        m_stack->setCurrentIndex(0);
+        // Progress while a load runs; then the failure with "Réessayer", or a company without
+        // locations.
+        const bool loading
+                = state.status == StatusEnum::loading || state.status == StatusEnum::unknown;
+        m_stack->setCurrentIndex(loading ? 0 : (state.status == StatusEnum::error ? 2 : 3));
         return;
     }
     m_stack->setCurrentIndex(1);
@@ -512,7 +533,7 @@ void EquipmentMapView::rebuild()
                 m_map,
                 [this, centre, zoom] {
                     openFullscreenMap(m_services.navigator, m_services.map,
-                                      uiText(u"Rechercher equipement"), shownMarkers(), centre,
+                                      uiText(u"Rechercher équipement"), shownMarkers(), centre,
                                       zoom, true);
                 },
                 this);
@@ -548,6 +569,13 @@ EquipmentLocationView::EquipmentLocationView(EquipmentMapServices services,
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(look.sideInset, 0, look.sideInset, look.sectionGap);
     m_column->setSpacing(0);
+    m_progress = new BusyIndicator(look.progressSize, body);
+    m_column->addWidget(m_progress, 0, Qt::AlignHCenter);
+    const qint64 id = equipment.id;
+    m_failure = equipmentRetryBox(
+            uiText(u"Les localisations de l'équipement n'ont pas pu être chargées."),
+            [this, id] { m_services.locations.add(LocationGetByEquipmentEvent{id}); }, body);
+    m_column->addWidget(m_failure);
     m_empty = new NoneItemText(body);
     m_column->addWidget(m_empty);
     m_column->addStretch(1);
@@ -556,6 +584,9 @@ EquipmentLocationView::EquipmentLocationView(EquipmentMapServices services,
     watch(
             m_services.locations, this, [](const LocationState &s) { return s.equipmentLocations; },
             [this](const QList<Location> &, const QList<Location> &) { rebuild(); });
+    watch(
+            m_services.locations, this, [](const LocationState &s) { return s.equipmentStatus; },
+            [this](StatusEnum, StatusEnum) { rebuild(); });
     m_services.locations.add(LocationGetByEquipmentEvent{equipment.id});
     m_general.add(EquipmentGeneralGetEvent{equipment.id});
     startDetached(buildMarker(equipment), "equipment marker");
@@ -569,7 +600,12 @@ EquipmentLocationView::~EquipmentLocationView()
 
 bool EquipmentLocationView::showsEmpty() const
 {
-    return m_shown.isEmpty();
+    return m_shown.isEmpty() && !m_empty->isHidden();
+}
+
+bool EquipmentLocationView::showsFailure() const
+{
+    return !m_failure->isHidden();
 }
 
 QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
@@ -616,8 +652,16 @@ QCoro::Task<void> EquipmentLocationView::buildMarker(Equipment equipment)
 
 void EquipmentLocationView::rebuild()
 {
-    const QList<Location> shown
-            = shownEquipmentLocations(m_services.locations.state().equipmentLocations);
+    const LocationState &state = m_services.locations.state();
+    const QList<Location> shown = shownEquipmentLocations(state.equipmentLocations);
+    // A failed load says so over what the holder still has; the empty text is for an equipment
+    // that really is placed nowhere.
+    const bool failed = state.equipmentStatus == StatusEnum::error;
+    const bool loading = state.equipmentStatus == StatusEnum::loading
+            || state.equipmentStatus == StatusEnum::unknown;
+    m_failure->setVisible(failed);
+    m_progress->setVisible(loading && shown.isEmpty());
+    m_empty->setVisible(!failed && !loading && shown.isEmpty());
     if (shown == m_shownData && m_items.size() == shown.size() && !m_markersChanged)
         return;
     m_markersChanged = false;
@@ -628,9 +672,8 @@ void EquipmentLocationView::rebuild()
     }
     m_items.clear();
     m_shown.clear();
-    m_empty->setVisible(shown.isEmpty());
     const EquipmentLook &look = equipmentLook();
-    int at = 1;
+    int at = m_column->indexOf(m_empty) + 1;
     for (const Location &l : shown) {
         auto *item = new QWidget(m_column->parentWidget());
         item->setFixedHeight(300 + look.sectionGap);
@@ -639,6 +682,7 @@ void EquipmentLocationView::rebuild()
         itemColumn->setSpacing(4);
         auto *name = new QLabel(l.nom, item);
         name->setObjectName(QStringLiteral("equipmentHeading"));
+        alignToReading(*name);
         itemColumn->addWidget(name);
         if (!l.imageUrl) {
             const MapPoint centre = locationCentre(l);
@@ -649,7 +693,7 @@ void EquipmentLocationView::rebuild()
                                           [this, centre, zoom] {
                                               openFullscreenMap(m_services.navigator,
                                                                 m_services.map,
-                                                                uiText(u"Rechercher equipement"),
+                                                                uiText(u"Rechercher équipement"),
                                                                 m_markers, centre, zoom, false);
                                           },
                                           item),

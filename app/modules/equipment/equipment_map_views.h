@@ -1,6 +1,6 @@
 #pragma once
 
-// Where equipment are: the registry's "Map" tab (the company's locations, one at a time, a
+// Where equipment are: the registry's map tab (the company's locations, one at a time, a
 // plan as its image, a geographic map with the equipment markers) and the detail's location
 // tab (each plan with the equipment's layer over it, each map with the equipment's marker).
 
@@ -52,7 +52,8 @@ QList<Equipment> equipmentWithMarkers(const QList<Equipment> &list);
 // The colour of a marker's glyph: the general colour, its state colour, then the fallback, the
 // first that is not blank; black without any.
 QString markerColour(const Equipment &equipment, const std::optional<QString> &fallback);
-// The address of a picture path: as it is when it holds "http", else under the server.
+// The address of a file path (a picture, a document): as it is when it begins with "http",
+// else under the server.
 QString pictureAddress(const QString &apiHost, const QString &path);
 // The markers of the equipment, in order; a picture path that cannot be fetched gives none.
 QCoro::Task<std::optional<QList<GoogleMapCustomMarker>>>
@@ -94,7 +95,7 @@ private:
     std::shared_ptr<bool> m_alive;
 };
 
-// The registry's "Map" tab.
+// The registry's map tab.
 class EquipmentMapView final : public QWidget
 {
     Q_OBJECT
@@ -111,6 +112,8 @@ public:
     GoogleMapView *map() const { return m_map; }
     EquipmentLocationImageView *plan() const { return m_plan; }
     void chooseLocation(qint64 id);
+    // 0 progress, 1 the location, 2 the failure with "Réessayer", 3 no location at all.
+    int shownPage() const;
 
 private:
     QCoro::Task<void> rebuildMarkers(QList<Equipment> list);
@@ -150,6 +153,8 @@ public:
     // The ids of the locations shown, in order.
     QList<qint64> shownLocations() const { return m_shown; }
     bool showsEmpty() const;
+    // The load failed: its words and "Réessayer" show.
+    bool showsFailure() const;
 
 private:
     QCoro::Task<void> buildMarker(Equipment equipment);
@@ -162,6 +167,8 @@ private:
     QList<Location> m_shownData;
     bool m_markersChanged = false;
     QVBoxLayout *m_column;
+    QWidget *m_progress;
+    QWidget *m_failure;
     QWidget *m_empty;
     QList<QPointer<QWidget>> m_items;
     std::shared_ptr<bool> m_alive;

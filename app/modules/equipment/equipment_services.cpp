@@ -12,18 +12,99 @@
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/workflow/workflow_bloc.h"
+#include "components/shared/image/image_utils.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
+#include "config/api_client.h"
 #include "core/async.h"
+#include "core/notify.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "core/translation_service.h"
 #include "modules/equipment/equipment_view_log.h"
 #include "modules/equipment/map_page.h"
 #include "platform/geolocation.h"
 #include "platform/platform_registry.h"
 
+#include <QPointer>
+
 namespace tarvik {
 
 TARVIK_DEFINE_LOG(lcUiEquipment, ui, equipment)
+
+namespace {
+
+QCoro::Task<QByteArray> fetchEquipmentFile(QString apiHost, QString address)
+{
+    if (const std::optional<QString> path = serverPathOf(apiHost, address)) {
+        RequestOptions options;
+        options.responseType = ResponseType::Bytes;
+        QCoro::Task<ApiResponse> get = ApiClient::shared().get(*path, {}, options);
+        const ApiResponse response = co_await get;
+        co_return response.rawBody;
+    }
+    QCoro::Task<QByteArray> download = plainDownload(address);
+    co_return co_await download;
+}
+
+// The opener says nothing of a failure: the technician is told here.
+QCoro::Task<void> openEquipmentPdf(QString url, QString title, QWidget *context, Notify &notify,
+                                   PdfOpenerServices services)
+{
+    const QPointer<QWidget> caller(context);
+    QCoro::Task<QString> open
+            = PdfOpener::open(std::move(url), std::move(title), context, std::move(services));
+    const QString written = co_await open;
+    if (written.isEmpty() && caller)
+        notify.showSnackBar(uiText(u"Le document n'a pas pu être ouvert."), NoticeKind::Error);
+}
+
+} // namespace
+
+OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf, MapFetch fetch,
+                           QString temporaryDir)
+{
+    Navigator *nav = &navigator;
+    Notify *notice = &notify;
+    return [nav, notice, pdf, fetch = std::move(fetch),
+            dir = std::move(temporaryDir)](QString url, QString title, QWidget *context) {
+        startDetached(openEquipmentPdf(std::move(url), std::move(title), context, *notice,
+                                       PdfOpenerServices{.navigator = *nav,
+                                                         .pdf = pdf,
+                                                         .fetch = fetch,
+                                                         .temporaryDir = dir,
+                                                         .nowMs = {}}),
+                      "equipment document");
+    };
+}
+
+std::optional<QString> serverPathOf(const QString &apiHost, const QString &address)
+{
+    const QString text = address.trimmed();
+    const bool absolute = text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+            || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (!absolute) {
+        QString path = text;
+        while (path.startsWith(u'/'))
+            path.remove(0, 1);
+        return u'/' + path;
+    }
+    if (apiHost.isEmpty() || !text.startsWith(apiHost, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString rest = text.mid(apiHost.size());
+    if (rest.isEmpty())
+        return QStringLiteral("/");
+    // "https://host.example" must not take "https://host.example.org/..." for its own.
+    if (rest.front() != u'/' && rest.front() != u'?')
+        return std::nullopt;
+    return rest.front() == u'/' ? rest : u'/' + rest;
+}
+
+MapFetch equipmentFetch(QString apiHost)
+{
+    return [apiHost = std::move(apiHost)](QString address) {
+        return fetchEquipmentFile(apiHost, std::move(address));
+    };
+}
 
 EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Navigator &navigator,
                                                       Notify &notify,
@@ -56,25 +137,9 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
     s.media = MediaPlatform::from(platform);
     s.apiHost = std::move(apiHost);
     if (platform) {
-        // The program's own client fetches the pictures and documents.
-        s.fetch = fetchWithApiClient();
-        PdfSupport *pdf = s.media.pdf;
-        Navigator *nav = &navigator;
-        const FetchBytes fetch = s.fetch;
-        s.openPdf = [nav, pdf, fetch](QString url, QString title, QWidget *context) {
-            startDetached(
-                    [](QString url, QString title, QWidget *context,
-                       PdfOpenerServices services) -> QCoro::Task<void> {
-                        co_await PdfOpener::open(std::move(url), std::move(title), context,
-                                                 std::move(services));
-                    }(std::move(url), std::move(title), context,
-                                                   PdfOpenerServices{.navigator = *nav,
-                                                                     .pdf = pdf,
-                                                                     .fetch = fetch,
-                                                                     .temporaryDir = {},
-                                                                     .nowMs = {}}),
-                    "equipment document");
-        };
+        // The program's own client fetches the pictures and documents of the server.
+        s.fetch = equipmentFetch(s.apiHost);
+        s.openPdf = equipmentPdfOpener(navigator, notify, s.media.pdf, s.fetch);
     }
     return s;
 }
@@ -94,7 +159,7 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
         key = a->googleMapApiKeyWeb;
     return EquipmentMapServices{locations,
                                 navigator,
-                                MapServices{webViews, key.value_or(QString())},
+                                MapServices{webViews, key.value_or(QString()), &timers},
                                 fetch,
                                 apiHost,
                                 geolocation,

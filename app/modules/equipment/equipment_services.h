@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -29,6 +30,7 @@ class InAppWebViewFactory;
 class LocationBloc;
 class Navigator;
 class Notify;
+class PdfSupport;
 class PermissionBloc;
 class PlatformRegistry;
 class Registry;
@@ -80,5 +82,15 @@ struct EquipmentScreenServices
 
 // The server's base address as the pictures' paths are put under it: no trailing "/".
 QString equipmentApiHost(const QUrl &apiHost);
+// The path (with its query) of an address on the server `apiHost`: a server path as it is, with
+// one leading "/"; none for an address of another host.
+std::optional<QString> serverPathOf(const QString &apiHost, const QString &address);
+// Opens a document's PDF through `fetch` on the navigator; a PDF that cannot be had or written
+// is said in red on `notify`. The files go to `temporaryDir`, the system's when empty.
+OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf, MapFetch fetch,
+                           QString temporaryDir = {});
+// Bytes of a file address or server path: the server's through the program's client, which
+// carries the session; another host's by a plain download. Throws when they cannot be had.
+MapFetch equipmentFetch(QString apiHost);
 
 } // namespace tarvik

@@ -142,6 +142,7 @@ QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
     if (reading.type == 15) {
         auto *label = new QLabel(reading.labelText.value_or(reading.name), this);
         label->setWordWrap(true);
+        alignToReading(*label);
         label->setProperty("kind", QStringLiteral("equipmentSurveyLabel"));
         return label;
     }
@@ -236,8 +237,9 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
     m_progress = makeProgress(this);
     m_column->addWidget(m_progress, 1);
     if (footer) {
+        // The whole width: the footer centres its own content.
         footer->setParent(this);
-        m_column->addWidget(footer, 0, Qt::AlignHCenter);
+        m_column->addWidget(footer);
     }
     watch(
             m_surveys, this, [](const EquipmentSurveyState &s) { return s.status; },

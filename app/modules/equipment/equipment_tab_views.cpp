@@ -12,8 +12,11 @@
 #include "components/inputs/base_input.h"
 #include "components/shared/placeholders.h"
 #include "core/translation_service.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/translation_utils.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_map_views.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -107,7 +110,7 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
         g ? text(g->approvalTime) : QString());
     add("/mm_equipement/general/contact-detail", u"Coordonnées",
         equipment ? positionText(*equipment) : QString());
-    add("/mm_equipement/general/icon", u"Icone", equipment ? iconText(*equipment) : QString());
+    add("/mm_equipement/general/icon", u"Icône", equipment ? iconText(*equipment) : QString());
     add("/mm_equipement/general/comment", u"Commentaires", g ? text(g->comment) : QString());
     const std::optional<qint64> padlocks
             = g && g->currentStatusPadlock ? g->currentStatusPadlock->count : std::nullopt;
@@ -120,9 +123,9 @@ QList<GeneralField> generalFields(const std::optional<Equipment> &equipment,
             out.last().padlocks = count;
         }
     };
-    status("/mm_equipement/general/etat-initial", u"Etat initial", g ? g->initStatus : std::nullopt,
+    status("/mm_equipement/general/etat-initial", u"État initial", g ? g->initStatus : std::nullopt,
            std::nullopt);
-    status("/mm_equipement/general/etat-current", u"Etat en cours",
+    status("/mm_equipement/general/etat-current", u"État en cours",
            g ? g->currentStatus : std::nullopt, padlocks);
     return out;
 }
@@ -153,9 +156,19 @@ int EquipmentListTab::shownPage() const
     return m_stack->currentIndex();
 }
 
-void EquipmentListTab::show(bool loading, bool empty)
+void EquipmentListTab::show(bool loading, bool empty, bool failed)
 {
+    if (failed && empty && m_stack->count() > 3) {
+        m_stack->setCurrentIndex(3);
+        return;
+    }
     m_stack->setCurrentIndex(loading ? 0 : (empty ? 2 : 1));
+}
+
+void EquipmentListTab::setRetry(const QString &message, std::function<void()> retry)
+{
+    if (m_stack->count() <= 3)
+        m_stack->addWidget(equipmentRetryBox(message, std::move(retry), m_stack, true));
 }
 
 namespace {
@@ -182,6 +195,36 @@ QString joined(const QStringList &parts)
 
 // ---- EquipmentLogView
 
+QString logNumberText(const Log &log)
+{
+    if (!log.number)
+        return {};
+    // Read from the server in hundredths; an entry made on the device keeps the process's
+    // number as it is.
+    const qint64 whole = log.isTemporary.value_or(false) ? *log.number : *log.number / 100;
+    return QString::number(whole);
+}
+
+QString logDateText(const Log &log)
+{
+    if (!log.date)
+        return {};
+    const std::optional<QString> shown
+            = formatDate(parseDate(log.date), QStringLiteral("dd/MM/yyyy HH:mm"));
+    // Kept left to right: in an Arabic row the day and the time would otherwise swap.
+    return QChar(0x2066) + shown.value_or(*log.date) + QChar(0x2069);
+}
+
+QString logStatusText(const Log &log)
+{
+    if (!log.status)
+        return {};
+    const QString desc = log.status->value("desc").textForm();
+    const TranslationService *translations = currentTranslations();
+    return translations ? getTxtTranslate(*translations, desc, log.status->value("language"))
+                        : desc;
+}
+
 EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equipment,
                                    QWidget *parent)
     : EquipmentListTab(parent), m_logs(logs)
@@ -189,6 +232,9 @@ EquipmentLogView::EquipmentLogView(EquipmentLogBloc &logs, const Equipment &equi
     watch(
             m_logs, this, [](const EquipmentLogState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Le journal de l'équipement n'a pas pu être chargé."),
+             [this, id] { m_logs.add(EquipmentLogGetEvent{id}); });
     m_logs.add(EquipmentLogGetEvent{equipment.id});
     rebuild();
 }
@@ -205,17 +251,20 @@ void EquipmentLogView::rebuild()
     });
     m_model->clear();
     for (const Log &log : std::as_const(entries)) {
-        const QString status = log.status ? log.status->value("desc").textForm() : QString();
-        QStandardItem *item
-                = row(joined({log.number ? QString::number(*log.number) : QString(),
-                              log.nom.value_or(QString()),
-                              log.equipmentEtat ? log.equipmentEtat->libelle : QString(), status}),
-                      log.id);
+        // Two lines, so that a phone shows them whole: what ran, then when and how it left the
+        // equipment.
+        const QString what = joined({logNumberText(log), log.nom.value_or(QString())});
+        const QString how = joined({logDateText(log),
+                                    log.equipmentEtat ? log.equipmentEtat->libelle : QString(),
+                                    logStatusText(log)});
+        QStandardItem *item = row(what + u'\n' + how, log.id);
+        item->setSizeHint(QSize(0, equipmentLook().rowHeight + equipmentLook().fontSize));
         if (log.color && QColor::isValidColorName(*log.color))
             item->setData(QColor::fromString(*log.color), Qt::DecorationRole);
         m_model->appendRow(item);
     }
-    show(s.status == StatusEnum::loading && !s.id, entries.isEmpty());
+    show(s.status == StatusEnum::loading && !s.id, entries.isEmpty(),
+         s.status == StatusEnum::error);
 }
 
 // ---- EquipmentDocumentView
@@ -233,19 +282,20 @@ QString documentGlyphName(const std::optional<QString> &type)
     return {};
 }
 
-std::optional<QString> documentPdfAddress(const Document &document)
+std::optional<QString> documentPdfAddress(const Document &document, const QString &apiHost)
 {
     // Only "pdf" opens: a type of "application/pdf" shows the icon and opens nothing.
     if (document.type != u"pdf" || !document.file || !document.file->path
         || document.file->path->isEmpty())
         return std::nullopt;
-    return document.file->path;
+    return pictureAddress(apiHost, *document.file->path);
 }
 
 EquipmentDocumentView::EquipmentDocumentView(
         EquipmentDocumentBloc &documents, const Equipment &equipment,
-        std::function<void(QString, QString, QWidget *)> openPdf, QWidget *parent)
-    : EquipmentListTab(parent), m_documents(documents), m_openPdf(std::move(openPdf))
+        std::function<void(QString, QString, QWidget *)> openPdf, QString apiHost, QWidget *parent)
+    : EquipmentListTab(parent), m_documents(documents), m_openPdf(std::move(openPdf)),
+      m_apiHost(std::move(apiHost))
 {
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { open(index.data(Qt::UserRole).toLongLong()); });
@@ -253,6 +303,9 @@ EquipmentDocumentView::EquipmentDocumentView(
             m_documents, this,
             [](const EquipmentDocumentState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Les documents de l'équipement n'ont pas pu être chargés."),
+             [this, id] { m_documents.add(EquipmentDocumentGetEvent{id}); });
     m_documents.add(EquipmentDocumentGetEvent{equipment.id});
     rebuild();
 }
@@ -262,7 +315,7 @@ void EquipmentDocumentView::open(qint64 documentId)
     for (const Document &d : m_documents.state().data) {
         if (d.id != documentId)
             continue;
-        const std::optional<QString> address = documentPdfAddress(d);
+        const std::optional<QString> address = documentPdfAddress(d, m_apiHost);
         if (address && m_openPdf)
             m_openPdf(*address, d.nom.value_or(QString()), this);
         return;
@@ -294,7 +347,7 @@ void EquipmentDocumentView::rebuild()
         m_model->appendRow(item);
     }
     const bool loading = s.status == StatusEnum::loading;
-    show(loading && s.data.isEmpty(), s.data.isEmpty());
+    show(loading && s.data.isEmpty(), s.data.isEmpty(), s.status == StatusEnum::error);
 }
 
 // ---- EquipmentRiskView
@@ -310,6 +363,9 @@ EquipmentRiskView::EquipmentRiskView(EquipmentRiskBloc &risks, const EquipmentGe
     watch(
             m_risks, this, [](const EquipmentRiskState &s) { return std::pair(s.data, s.status); },
             [this](const auto &, const auto &) { rebuild(); });
+    const qint64 id = equipment.id;
+    setRetry(uiText(u"Les risques de l'équipement n'ont pas pu être chargés."),
+             [this, id] { m_risks.add(EquipmentRiskGetEvent{id}); });
     m_risks.add(EquipmentRiskGetEvent{equipment.id});
     rebuild();
 }
@@ -327,8 +383,9 @@ void EquipmentRiskView::rebuild()
                 row(joined({r.name.value_or(QString()), r.action.value_or(QString())}), r.id));
     }
     const bool empty = m_model->rowCount() == 0;
+    const bool failed = m_risks.state().status == StatusEnum::error;
     m_inherit->setVisible(!empty);
-    show(false, empty);
+    show(false, empty, failed);
 }
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 // documents and the risks. Each loads its list when first shown and shows its holder's state.
 
 #include "models/document/document.h"
+#include "models/document/log.h"
 #include "models/equipment/equipment.h"
 #include "modules/equipment/equipment_tabs.h"
 
@@ -57,17 +58,28 @@ public:
 
     QListView *list() const { return m_list; }
     QStandardItemModel &model() const { return *m_model; }
-    // 0 progress, 1 the list, 2 the empty text.
+    // 0 progress, 1 the list, 2 the empty text, 3 the failure with "Réessayer".
     int shownPage() const;
 
 protected:
-    void show(bool loading, bool empty);
+    // A failed load with nothing to show says so; what was shown before stays shown.
+    void show(bool loading, bool empty, bool failed = false);
+    // The failure page: `message` over a "Réessayer" that runs `retry`.
+    void setRetry(const QString &message, std::function<void()> retry);
 
     QVBoxLayout *m_column;
     QStackedWidget *m_stack;
     QListView *m_list;
     QStandardItemModel *m_model;
 };
+
+// A journal entry's number as its row shows it, a whole number: the server's entries hold it in
+// hundredths, those made on the device while a process runs as the process's own number.
+QString logNumberText(const Log &log);
+// The entry's date as "dd/MM/yyyy HH:mm" (the server's text when it does not read as a date).
+QString logDateText(const Log &log);
+// The entry's status description in the current language.
+QString logStatusText(const Log &log);
 
 class EquipmentLogView final : public EquipmentListTab
 {
@@ -82,8 +94,9 @@ private:
 
 // The glyph name of a document's type, empty for a type without one.
 QString documentGlyphName(const std::optional<QString> &type);
-// The address a tap opens in the PDF viewer: the file's path of a document of type "pdf" only.
-std::optional<QString> documentPdfAddress(const Document &document);
+// The address a tap opens in the PDF viewer: the file's path of a document of type "pdf" only,
+// under the server `apiHost` unless it is an address already.
+std::optional<QString> documentPdfAddress(const Document &document, const QString &apiHost);
 
 class EquipmentDocumentView final : public EquipmentListTab
 {
@@ -92,7 +105,7 @@ public:
     // Without `openPdf` a tap opens nothing.
     EquipmentDocumentView(EquipmentDocumentBloc &documents, const Equipment &equipment,
                           std::function<void(QString, QString, QWidget *)> openPdf = {},
-                          QWidget *parent = nullptr);
+                          QString apiHost = {}, QWidget *parent = nullptr);
     // What a tap on the document does.
     void open(qint64 documentId);
 
@@ -100,6 +113,7 @@ private:
     void rebuild();
     EquipmentDocumentBloc &m_documents;
     std::function<void(QString, QString, QWidget *)> m_openPdf;
+    QString m_apiHost;
 };
 
 class EquipmentRiskView final : public EquipmentListTab

@@ -108,11 +108,11 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
     m_tabs->setProperty("kind", QStringLiteral("equipmentTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
-    m_tabs->addTab(uiText(u"Equipements"));
-    m_tabs->addTab(uiText(u"Map"));
+    m_tabs->addTab(uiText(u"Équipements"));
+    m_tabs->addTab(uiText(u"Carte"));
     m_toolbar = new Toolbar(Toolbar::Params{.leading = nullptr,
                                             .trailing = m_scan,
-                                            .hint = uiText(u"Rechercher equipement"),
+                                            .hint = uiText(u"Rechercher équipement"),
                                             .bottom = m_tabs,
                                             .onSearch =
                                                     [this](const QString &t) {
@@ -121,6 +121,14 @@ EquipmentView::EquipmentView(EquipmentScreenServices services, std::optional<qin
                             this);
     // Named by a property: the kit styles the field by its object name.
     searchField()->setProperty("role", QString::fromLatin1(kEquipmentSearchRole));
+    // The registry stays under the drawer where the language is changed: its own texts follow.
+    if (const TranslationService *translations = currentTranslations()) {
+        connect(translations, &TranslationService::languageChanged, this, [this] {
+            m_tabs->setTabText(0, uiText(u"Équipements"));
+            m_tabs->setTabText(1, uiText(u"Carte"));
+            searchField()->setPlaceholderText(uiText(u"Rechercher équipement"));
+        });
+    }
     column->addWidget(m_toolbar);
     column->addWidget(m_badge);
 

@@ -4,6 +4,7 @@
 #include "components/shared/toolbar.h"
 #include "core/absent_part.h"
 #include "core/navigator.h"
+#include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
 #include "modules/equipment/equipment_look.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -198,16 +200,18 @@ GoogleMapView::GoogleMapView(MapServices services, QList<GoogleMapCustomMarker> 
     m_message->setWordWrap(true);
     m_stack->addWidget(m_message);
     column->addWidget(m_stack);
-    if (&m_services.webViews == &noMapWebViews()) {
+    const bool noViews = &m_services.webViews == &noMapWebViews();
+    if (noViews)
         reportAbsentPart("map web views");
+    else
+        build();
+    if (noViews || m_page.isEmpty()) {
+        // Without web views, or without the page's asset, there is nothing to wait for.
         m_message->setText(uiText(u"La carte ne peut pas être affichée sur cet appareil."));
         m_stack->setCurrentIndex(1);
         m_loading = false;
         return;
     }
-    build();
-    if (m_page.isEmpty())
-        return; // no asset: the progress stays
     m_web = m_services.webViews.create(m_stack);
     m_stack->addWidget(m_web->widget());
     m_stack->setCurrentWidget(m_web->widget());
@@ -216,13 +220,51 @@ GoogleMapView::GoogleMapView(MapServices services, QList<GoogleMapCustomMarker> 
     m_overlay->setAttribute(Qt::WA_StyledBackground);
     auto *overlayColumn = new QVBoxLayout(m_overlay);
     overlayColumn->addWidget(new BusyIndicator(look.progressSize, m_overlay), 0, Qt::AlignCenter);
+    m_unreachable = equipmentRetryBox(
+            uiText(u"Carte indisponible : le serveur de cartes est injoignable."),
+            [this] { retry(); }, m_stack, true);
+    m_stack->addWidget(m_unreachable);
     m_started = m_web->onLoadStarted([this] { setLoading(true); });
-    m_finished = m_web->onLoadFinished([this](bool) {
+    m_finished = m_web->onLoadFinished([this](bool ok) {
         ++m_pagesLoaded;
         setLoading(false);
+        if (!ok)
+            showUnreachable();
     });
+    load();
+}
+
+void GoogleMapView::load()
+{
+    m_stack->setCurrentWidget(m_web->widget());
     setLoading(true);
+    const quint64 load = ++m_loads;
+    static EventLoopTimers qtTimers;
+    Timers &timers = m_services.timers ? *m_services.timers : qtTimers;
+    // Not cancellable: a later load, a finished one or a view gone lets it pass.
+    timers.singleShot(kMapLoadDeadlineMs, [self = QPointer<GoogleMapView>(this), load] {
+        if (self && self->m_loads == load && self->m_loading)
+            self->showUnreachable();
+    });
     m_web->loadHtml(m_page, QUrl(QStringLiteral("https://tarvik.local/")));
+}
+
+void GoogleMapView::showUnreachable()
+{
+    setLoading(false);
+    if (m_unreachable)
+        m_stack->setCurrentWidget(m_unreachable);
+}
+
+bool GoogleMapView::showsUnreachable() const
+{
+    return m_unreachable && m_stack->currentWidget() == m_unreachable;
+}
+
+void GoogleMapView::retry()
+{
+    if (m_web)
+        load();
 }
 
 GoogleMapView::~GoogleMapView() = default;
@@ -255,6 +297,8 @@ void GoogleMapView::setLoading(bool loading)
 
 QString GoogleMapView::message() const
 {
+    if (showsUnreachable())
+        return m_unreachable->findChild<QLabel *>()->text();
     return m_stack->currentWidget() == m_message ? m_message->text() : QString();
 }
 
@@ -269,8 +313,7 @@ void GoogleMapView::setInputs(const QList<GoogleMapCustomMarker> &markers, MapPo
     m_centre = centre;
     m_zoom = zoom;
     build();
-    setLoading(true);
-    m_web->loadHtml(m_page, QUrl(QStringLiteral("https://tarvik.local/")));
+    load();
 }
 
 // ---- GoogleMapFullscreen
@@ -285,11 +328,8 @@ GoogleMapFullscreen::GoogleMapFullscreen(MapServices services, Navigator &naviga
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *back = new QToolButton;
+    QToolButton *back = equipmentBackButton(nullptr);
     back->setObjectName(QString::fromLatin1(kEquipmentBackName));
-    back->setProperty("kind", QStringLiteral("equipmentAction"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
-    back->setAccessibleName(uiText(u"Retour"));
     connect(back, &QToolButton::clicked, this, [nav = &navigator] { nav->pop(); });
     auto *toolbar = new Toolbar(Toolbar::Params{.leading = back,
                                                 .hint = hint,

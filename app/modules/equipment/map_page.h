@@ -21,6 +21,7 @@ namespace tarvik {
 class InAppWebView;
 class InAppWebViewFactory;
 class Navigator;
+class Timers;
 
 struct MapPoint
 {
@@ -64,12 +65,18 @@ QString mapAssetText();
 // The web views of a device that has none: a map shows that it cannot be shown here.
 InAppWebViewFactory &noMapWebViews();
 
-// What a map needs from outside: the web views and the session's map service key.
+// What a map needs from outside: the web views, the session's map service key and the timers
+// of its load deadline (Qt's when none).
 struct MapServices
 {
     InAppWebViewFactory &webViews = noMapWebViews();
     QString apiKey;
+    Timers *timers = nullptr;
 };
+
+// How long a map page may load before the map says its service cannot be reached: without a
+// network the page's own script never runs to say so.
+inline constexpr int kMapLoadDeadlineMs = 8000;
 
 class GoogleMapView final : public QWidget
 {
@@ -87,6 +94,10 @@ public:
     // The text shown in place of the map, empty while the map shows.
     QString message() const;
     int pagesLoaded() const { return m_pagesLoaded; }
+    // The load failed or outran its deadline: the words and "Réessayer" show instead.
+    bool showsUnreachable() const;
+    // Loads the page again, from "Réessayer".
+    void retry();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -94,6 +105,8 @@ protected:
 private:
     void build();
     void setLoading(bool loading);
+    void load();
+    void showUnreachable();
 
     MapServices m_services;
     QList<GoogleMapCustomMarker> m_markers;
@@ -105,7 +118,9 @@ private:
     InAppWebView *m_web = nullptr;
     QStackedWidget *m_stack;
     QLabel *m_message;
+    QWidget *m_unreachable = nullptr;
     QWidget *m_overlay = nullptr;
+    quint64 m_loads = 0;
     Subscription m_started;
     Subscription m_finished;
 };

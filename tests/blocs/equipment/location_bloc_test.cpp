@@ -118,4 +118,25 @@ TEST_F(LocationBlocTest, EquipmentLocationsAndPinsKeepWhatEarlierLoadsGave)
     EXPECT_EQ(bloc->state().equipmentLocations.size(), 1);
 }
 
+TEST_F(LocationBlocTest, ARefusedEquipmentLoadIsAnErrorOfItsOwnAndOfflineIsNot)
+{
+    // The demo's server has no such route: a 404 must not read as an equipment placed nowhere.
+    server.route("GET", "/api/v3/location/get/7", FakeAnswer::empty(404));
+    bloc->add(LocationGetByEquipmentEvent{7});
+    settle();
+    EXPECT_EQ(bloc->state().equipmentStatus, StatusEnum::error);
+    // The company's locations load apart and leave it as it is.
+    server.route("GET", "/api/v3/location/get", FakeAnswer::json(QByteArray("[]")));
+    bloc->add(LocationGetEvent{});
+    settle();
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    EXPECT_EQ(bloc->state().equipmentStatus, StatusEnum::error);
+
+    goOffline();
+    bloc->add(LocationGetByEquipmentEvent{7});
+    settle();
+    EXPECT_EQ(bloc->state().equipmentStatus, StatusEnum::success);
+    EXPECT_TRUE(bloc->state().equipmentLocations.isEmpty());
+}
+
 } // namespace

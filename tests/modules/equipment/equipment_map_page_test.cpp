@@ -6,6 +6,7 @@
 
 #include "core/absent_part.h"
 #include "core/async.h"
+#include "core/timers.h"
 #include "platform/fakes/fake_web.h"
 #include "platform/geolocation.h"
 #include "platform/platform_error.h"
@@ -81,6 +82,34 @@ TEST(MapPage, OnlyAMovedMarkerOrAnotherImageBuildsThePageAgain)
                    14);
     EXPECT_EQ(web.html.size(), 2);
     EXPECT_TRUE(view.isLoading());
+}
+
+TEST(MapPage, APageThatOutrunsItsDeadlineOrFailsSaysTheMapIsUnreachableAndTriesAgain)
+{
+    loadAssets(tarvik::testing::sourcePath(u"assets"));
+    fakes::FakeInAppWebViewFactory webViews;
+    ManualTimers timers;
+    GoogleMapView view(MapServices{webViews, QStringLiteral("k"), &timers}, {}, MapPoint{1, 2}, 14);
+    auto &web = *webViews.made.first();
+    // Offline, the page never finishes: the spinner gives way to the words and "Réessayer".
+    timers.advance(kMapLoadDeadlineMs - 1);
+    EXPECT_TRUE(view.isLoading());
+    timers.advance(1);
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_TRUE(view.showsUnreachable());
+    EXPECT_FALSE(view.message().isEmpty());
+
+    view.retry();
+    EXPECT_EQ(web.html.size(), 2);
+    EXPECT_FALSE(view.showsUnreachable());
+    EXPECT_TRUE(view.isLoading());
+    web.simulateLoad();
+    timers.advance(kMapLoadDeadlineMs);
+    EXPECT_FALSE(view.showsUnreachable()) << "a page that loaded in time stays";
+
+    view.retry();
+    web.simulateLoad(false);
+    EXPECT_TRUE(view.showsUnreachable());
 }
 
 TEST(MapPage, WithoutWebViewsTheMapSaysItCannotShow)

@@ -19,14 +19,17 @@
 #include "components/tree/tree_fields.h"
 #include "core/async.h"
 #include "core/registry.h"
+#include "core/translation_service.h"
 #include "modules/app/root_providers.h"
 #include "modules/equipment/equipment_detail_view.h"
 #include "modules/equipment/equipment_general_view.h"
 #include "modules/equipment/equipment_incident.h"
 #include "modules/equipment/equipment_map_views.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_survey_views.h"
 #include "modules/equipment/equipment_tab_views.h"
 #include "modules/equipment/equipment_tree_model.h"
+#include "platform/fakes/fake_services.h"
 #include "repositories/permission_repository.h"
 #include "repositories/setting_repository.h"
 #include "services/hub_subscriber.h"
@@ -38,10 +41,12 @@
 #include "support/recording_notify.h"
 #include "support/settable.h"
 #include "support/shell_test_setup.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -258,6 +263,24 @@ TEST_F(EquipmentRegistryTest, ACameraScanSearchesWhatItReadAndACancelledOneShows
     EXPECT_EQ(view->model().nodeCount(), 3);
 }
 
+TEST_F(EquipmentRegistryTest, TheRegistryUnderTheDrawerFollowsALanguageChange)
+{
+    TranslationService translations(sourcePath(u"assets"), QStringLiteral("fr"));
+    setCurrentTranslations(&translations);
+    struct Restore
+    {
+        ~Restore() { setCurrentTranslations(nullptr); }
+    } restore;
+    open();
+    EXPECT_EQ(view->tabs()->tabText(1), QStringLiteral("Carte"));
+    translations.setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(view->tabs()->tabText(0), translations.tr(QStringLiteral("Équipements")));
+    EXPECT_EQ(view->tabs()->tabText(1), translations.tr(QStringLiteral("Carte")));
+    EXPECT_NE(view->tabs()->tabText(1), QStringLiteral("Carte"));
+    EXPECT_EQ(view->searchField()->placeholderText(),
+              translations.tr(QStringLiteral("Rechercher équipement")));
+}
+
 TEST_F(EquipmentRegistryTest, SwitchingTabsEmptiesTheSearchAndMakesTheMapOnce)
 {
     open();
@@ -273,6 +296,25 @@ TEST_F(EquipmentRegistryTest, SwitchingTabsEmptiesTheSearchAndMakesTheMapOnce)
     EXPECT_EQ(view->mapView(), map);
     view->tabs()->setCurrentIndex(0);
     EXPECT_EQ(view->model().nodeCount(), 3);
+}
+
+TEST_F(EquipmentRegistryTest, TheMapTabEndsItsSpinnerInAFailureOrInNoLocation)
+{
+    server.route("GET", "/api/v3/location/get", FakeAnswer::empty(500));
+    open();
+    LocationBloc &locations = registry.get<LocationBloc>();
+    runSync(locations.idle());
+    view->tabs()->setCurrentIndex(1);
+    EquipmentMapView *map = view->mapView();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->shownPage(), 2);
+
+    server.route("GET", "/api/v3/location/get", FakeAnswer::json(QByteArray("[]")));
+    auto *again = map->findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    runSync(locations.idle());
+    EXPECT_EQ(map->shownPage(), 3) << "a company without locations says so";
 }
 
 TEST_F(EquipmentRegistryTest, ANodeOpensTheDetailWithTheRegistrysEntry)
@@ -382,6 +424,19 @@ TEST_F(EquipmentRegistryTest, TheGeneralTabShowsWhatTheHubPushesWhileItLives)
     EXPECT_EQ(hub->openSubscriptions(), 0);
 }
 
+TEST_F(EquipmentRegistryTest, APictureThatCannotBePickedIsSaidInRed)
+{
+    fakes::FakeFileDialogs files;
+    files.fails = true;
+    EquipmentScreenServices s = services();
+    s.media.files = &files;
+    EquipmentImageField field(s, 2, std::nullopt, true);
+    runSync(field.pickFromGallery());
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1);
+    EXPECT_EQ(notify.last()->text, QStringLiteral("L'image n'a pas pu être choisie."));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+}
+
 TEST_F(EquipmentRegistryTest, TheImageIsRemovedOnlyOnceConfirmed)
 {
     open();
@@ -466,6 +521,24 @@ TEST_F(EquipmentRegistryTest, TheArticleCodeNamesTheLinkedArticleAndSavesNothing
     }
 }
 
+TEST_F(EquipmentRegistryTest, AnIncidentWithoutWorkflowOrRefusedIsSaidInRed)
+{
+    AddEquipmentLog incident(services(), node(2, "Pompe", 1));
+    incident.press();
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1)
+            << "a press with no incident workflow does something visible";
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+
+    server.route("POST", "/api/process/create", FakeAnswer::empty(500));
+    Workflow tour;
+    tour.id = 7;
+    incident.create(tour);
+    runSync(registry.get<EquipmentLogBloc>().idle());
+    ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 2);
+    EXPECT_EQ(notify.last()->text, QStringLiteral("L'incident n'a pas pu être enregistré."));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+}
+
 TEST(EquipmentIncident, TheSettingsWorkflowsAreOffered)
 {
     const QList<Workflow> known = [] {
@@ -485,30 +558,180 @@ TEST(EquipmentIncident, TheSettingsWorkflowsAreOffered)
     EXPECT_TRUE(incidentWorkflows(known, ValueList{}).isEmpty());
 }
 
-TEST(EquipmentDocuments, OnlyAPdfTypeWithAFilePathOpens)
+TEST(EquipmentDocuments, OnlyAPdfTypeWithAFilePathOpensAndAtTheServersAddress)
 {
+    const QString host = QStringLiteral("https://site.example");
     struct Case
     {
         const char *type;
         std::optional<QString> path;
-        bool opens;
+        std::optional<QString> address;
     };
-    const Case cases[] = {{"pdf", QStringLiteral("/files/a.pdf"), true},
-                          {"application/pdf", QStringLiteral("/files/a.pdf"), false},
-                          {"pdf", std::nullopt, false},
-                          {"png", QStringLiteral("/files/a.png"), false}};
+    const Case cases[] = {{"pdf", QStringLiteral("uploads/documents/a.pdf"),
+                           QStringLiteral("https://site.example/uploads/documents/a.pdf")},
+                          {"pdf", QStringLiteral("/files/a.pdf"),
+                           QStringLiteral("https://site.example/files/a.pdf")},
+                          {"pdf", QStringLiteral("https://files.example/a.pdf"),
+                           QStringLiteral("https://files.example/a.pdf")},
+                          {"application/pdf", QStringLiteral("/files/a.pdf"), std::nullopt},
+                          {"pdf", std::nullopt, std::nullopt},
+                          {"png", QStringLiteral("/files/a.png"), std::nullopt}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.path.value_or(QString::fromLatin1(c.type)).toStdString());
         Document d;
         d.type = QString::fromLatin1(c.type);
         Asset file;
         file.path = c.path;
         d.file = file;
-        EXPECT_EQ(documentPdfAddress(d).has_value(), c.opens);
+        EXPECT_EQ(documentPdfAddress(d, host), c.address);
     }
     EXPECT_EQ(documentGlyphName(QStringLiteral("application/pdf")), "icon-pdf");
     EXPECT_EQ(documentGlyphName(QStringLiteral("xls")), "icon-excel");
     EXPECT_EQ(documentGlyphName(QStringLiteral("doc")), "");
+}
+
+QCoro::Task<QByteArray> noticeBytes(QString)
+{
+    co_return QByteArray("%PDF-1.4\n%%EOF\n");
+}
+
+QCoro::Task<QByteArray> noticeRefused(QString)
+{
+    throw std::runtime_error("404");
+    co_return QByteArray();
+}
+
+TEST_F(EquipmentRegistryTest, ANoticeOpensInTheViewerAndOneThatCannotBeHadIsSaidInRed)
+{
+    QTemporaryDir dir;
+    QWidget context;
+    equipmentPdfOpener(navigator, notify, nullptr, noticeBytes,
+                       dir.path())(QStringLiteral("https://site.example/uploads/a.pdf"),
+                                   QStringLiteral("Notice"), &context);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.calls().isEmpty(); }, 5000));
+    EXPECT_EQ(navigator.calls().last().route, "pdf_viewer");
+    EXPECT_TRUE(notify.callsOf(RecordingNotify::Op::SnackBar).isEmpty());
+
+    equipmentPdfOpener(navigator, notify, nullptr, noticeRefused,
+                       dir.path())(QStringLiteral("https://site.example/uploads/b.pdf"),
+                                   QStringLiteral("Notice"), &context);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !notify.callsOf(RecordingNotify::Op::SnackBar).isEmpty(); }, 5000));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
+    EXPECT_EQ(navigator.calls().size(), 1) << "nothing opens for a refused notice";
+}
+
+TEST(EquipmentJournal, AnEntryShowsItsWholeNumberAndItsDate)
+{
+    // The server's "12" is read as 1200 hundredths; an entry made on the device holds 12.
+    struct Case
+    {
+        std::optional<qint64> number;
+        bool temporary;
+        const char *shown;
+    };
+    const Case cases[] = {{1200, false, "12"},
+                          {1250, false, "12"},
+                          {-150, false, "-1"},
+                          {12, true, "12"},
+                          {std::nullopt, false, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        tarvik::Log log;
+        log.number = c.number;
+        if (c.temporary)
+            log.isTemporary = true;
+        EXPECT_EQ(logNumberText(log), QString::fromLatin1(c.shown));
+    }
+    const auto dated = [](std::optional<QString> date) {
+        tarvik::Log log;
+        log.date = std::move(date);
+        return logDateText(log).remove(QChar(0x2066)).remove(QChar(0x2069));
+    };
+    EXPECT_EQ(dated(QStringLiteral("2026-07-14 14:31:00")), u"14/07/2026 14:31");
+    EXPECT_EQ(dated(QStringLiteral("2026-07-14 14:31:00.123456")), u"14/07/2026 14:31");
+    EXPECT_EQ(dated(QStringLiteral("hier")), u"hier");
+    EXPECT_EQ(dated(std::nullopt), u"");
+}
+
+TEST(EquipmentDocuments, OnlyAnAddressOfTheServerGoesThroughItsClient)
+{
+    const QString host = QStringLiteral("https://site.example");
+    const std::pair<const char *, std::optional<QString>> cases[]
+            = {{"https://site.example/uploads/a.pdf?v=2", QStringLiteral("/uploads/a.pdf?v=2")},
+               {"HTTPS://SITE.example/uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"//uploads/a.pdf", QStringLiteral("/uploads/a.pdf")},
+               {"https://site.example.org/a.pdf", std::nullopt},
+               {"https://files.example/a.pdf", std::nullopt}};
+    for (const auto &[address, path] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(serverPathOf(host, QString::fromLatin1(address)), path);
+    }
+    EXPECT_EQ(serverPathOf(QString(), QStringLiteral("https://site.example/a.pdf")), std::nullopt);
+}
+
+TEST_F(EquipmentRegistryTest, TheLocationTabSaysALoadFailedAndTriesAgain)
+{
+    server.route("GET", "/api/v3/location/get/2", FakeAnswer::empty(404));
+    Equipment pump = node(2, "Pompe", 1);
+    EquipmentLocationView tab(services().mapServices(), registry.get<EquipmentGeneralBloc>(), pump);
+    runSync(registry.get<LocationBloc>().idle());
+    EXPECT_TRUE(tab.showsFailure());
+    EXPECT_FALSE(tab.showsEmpty()) << "a refused load is not an equipment placed nowhere";
+
+    server.route("GET", "/api/v3/location/get/2", FakeAnswer::json(QByteArray("[]")));
+    auto *again = tab.findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    runSync(registry.get<LocationBloc>().idle());
+    EXPECT_FALSE(tab.showsFailure());
+    EXPECT_TRUE(tab.showsEmpty());
+}
+
+TEST_F(EquipmentRegistryTest, AListTabWhoseLoadIsRefusedSaysSoAndTriesAgain)
+{
+    struct Case
+    {
+        const char *method;
+        const char *path;
+        std::function<QWidget *(const Equipment &)> make;
+    };
+    EquipmentScreenServices s = services();
+    const Case cases[] = {
+            {"POST", "/api/log/get",
+             [&s](const Equipment &e) {
+                 return new EquipmentLogView(s.logs, e);
+             }},
+            {"GET", "/api/equipement/get-documents/2/Documents",
+             [&s](const Equipment &e) {
+                 return new EquipmentDocumentView(s.documents, e);
+             }},
+            {"GET", "/api/equipment/setting/get-all-propriete/2/Risques", [&s](const Equipment &e) {
+                 return new EquipmentRiskView(s.risks, s.general, e);
+             }}};
+    const Equipment pump = node(2, "Pompe", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        server.route(c.method, c.path, FakeAnswer::empty(500));
+        std::unique_ptr<QWidget> tab(c.make(pump));
+        auto *list = qobject_cast<EquipmentListTab *>(tab.get());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->shownPage() == 3; }, 5000))
+                << "page " << list->shownPage();
+        const qsizetype asked = server.requestsTo(QString::fromLatin1(c.path)).size();
+        server.route(c.method, c.path, FakeAnswer::json(QByteArray("[]")));
+        auto *again = tab->findChild<QAbstractButton *>(QString::fromLatin1(kEquipmentRetryName));
+        ASSERT_NE(again, nullptr);
+        again->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return server.requestsTo(QString::fromLatin1(c.path)).size() > asked
+                            && list->shownPage() == 2;
+                },
+                5000))
+                << "page " << list->shownPage();
+    }
 }
 
 TEST_F(EquipmentRegistryTest, AnUnknownEquipmentShowsTheEmptyText)
