@@ -54,6 +54,13 @@ public:
     GammeFilePicker *filePicker() const { return m_filePicker; }
     GammeFileListView *fileList() const { return m_fileList; }
     bool isWaitingForColumns() const { return m_waiting; }
+    // Whether the columns will be asked for again in a while.
+    bool isRechecking() const { return m_recheck.isActive(); }
+    // Why the columns are not shown (a failed load, a routine without columns); empty while
+    // they load or show.
+    QString columnsNotice() const;
+    // The button that asks for the columns again after a failed load.
+    QPushButton *retryButton() const { return m_retry; }
     const QList<GammeModeleMetrique> &columns() const { return m_columns; }
 
     // The "Tout pointer" button's action.
@@ -65,6 +72,9 @@ private:
     void render();
     void renderOnce();
     void start();
+    void retry();
+    // The notice in place of the table; `retry` offers to load again.
+    void showColumnsNotice(const QString &text, bool retry);
     void onAssociatedChange(const AssocieeGammeState &before, const AssocieeGammeState &now);
     void onComment(const QString &text);
     void sendComment();
@@ -95,6 +105,10 @@ private:
     QPushButton *m_pointAll;
     QStackedWidget *m_content;
     QWidget *m_progress;
+    // A failed load or a routine without columns, with the way to ask again.
+    QWidget *m_notice;
+    QLabel *m_noticeText;
+    QPushButton *m_retry;
     QScrollArea *m_tableScroll;
     GammeTypeTable *m_table;
     GammeTypeActive *m_active;

@@ -76,6 +76,11 @@ QString gammeFormStyle(const ThemeData &t)
                         "QPushButton[kind=\"gammeField\"][empty=\"true\"] { color: %2; }\n")
                  .arg(l.fieldText.name(), l.fieldEmpty.name(), l.line.name())
                  .arg(l.touchTarget);
+    s += QStringLiteral("QLabel[kind=\"gammeNotice\"] { color: %1; font-size: %3px; }\n"
+                        "QLabel[kind=\"gammeNotice\"][error=\"true\"] { color: %2; }\n")
+                 .arg(l.text.name(), l.titleInvalid.name())
+                 .arg(l.fontSize);
+    s += QStringLiteral("QPushButton#gammeRetry { qproperty-colour: %1; }\n").arg(l.heading.name());
     s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-weight: bold; }\n")
                  .arg(l.stopPoint.name());
     s += QStringLiteral("QPushButton[kind=\"gammePointAll\"] { min-height: %1px; min-width: 150px;"

@@ -1,8 +1,8 @@
 // The routine element over the real form engine and routine holder: a phase-2 table points
 // its rows with a confirmation and refuses a stop point, a phase-1 table adds a typed row and
 // imports a routine type from its sheet, the comment goes out once per pause, an element
-// without columns waits and looks again, and a read-only concerned-equipment table changes
-// nothing.
+// whose columns fail to load says so, looks again and offers to try again, and a read-only
+// concerned-equipment table changes nothing.
 
 #include "modules/gamme/gamme_element_view.h"
 
@@ -258,13 +258,15 @@ TEST_F(GammeElementViewTest, TheCommentIsSentOncePerPauseToEveryPhase)
     EXPECT_EQ(entryOf(20).value("gammeActive")["comment"].toText(), u"AB");
 }
 
-TEST_F(GammeElementViewTest, WithoutColumnsItWaitsAndLooksAgain)
+TEST_F(GammeElementViewTest, AFailedColumnLoadSaysSoAndLooksAgain)
 {
     server.route("GET", "/api/v2/gamme-modele-metrique/get/7",
                  FakeAnswer::json(QByteArray("{}"), 500));
     GammeTypePicker *element = show(20);
     EXPECT_TRUE(element->isWaitingForColumns());
     EXPECT_FALSE(element->table()->isVisible());
+    EXPECT_EQ(element->columnsNotice(), u"La gamme n’a pas pu être chargée (erreur 500).");
+    EXPECT_TRUE(element->retryButton()->isVisible());
     const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
     const qsizetype asked = server.requestsTo(columns).size();
 
@@ -274,6 +276,31 @@ TEST_F(GammeElementViewTest, WithoutColumnsItWaitsAndLooksAgain)
                                 GammeTypePicker::kRecheckMs + 3000));
     EXPECT_EQ(server.requestsTo(columns).size(), asked + 1);
     EXPECT_TRUE(element->table()->isVisible());
+    EXPECT_TRUE(element->columnsNotice().isEmpty());
+}
+
+TEST_F(GammeElementViewTest, TryingAgainAfterARefusedLoadShowsTheTable)
+{
+    const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
+    server.route("GET", columns, FakeAnswer::json(QByteArray(R"({"message": "absent"})"), 404));
+    GammeTypePicker *element = show(20);
+    EXPECT_EQ(element->columnsNotice(), u"La gamme n’a pas pu être chargée (erreur 404).");
+
+    server.route("GET", columns, FakeAnswer::json(QByteArray(kGammeElementColumns)));
+    element->retryButton()->click();
+    turn();
+    EXPECT_FALSE(element->isWaitingForColumns());
+    EXPECT_TRUE(element->table()->isVisible());
+}
+
+TEST_F(GammeElementViewTest, ARoutineWithoutColumnsSaysSoInsteadOfWaiting)
+{
+    const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
+    server.route("GET", columns, FakeAnswer::json(QByteArray("[]")));
+    GammeTypePicker *element = show(20);
+    EXPECT_EQ(element->columnsNotice(), u"Cette gamme n’a aucune colonne à afficher.");
+    EXPECT_FALSE(element->retryButton()->isVisible());
+    EXPECT_FALSE(element->isRechecking()) << "nothing comes by asking again";
 }
 
 TEST_F(GammeElementViewTest, AReadOnlyConcernedEquipmentTableChangesNothing)
