@@ -178,6 +178,8 @@ QWidget *articleEditor(const CellEditorArgs &args, const CellLookups &lookups, Q
             const qint64 n = t.toLongLong(&ok);
             onChange(ok ? Value(n) : Value());
         });
+        if (args.onFinish)
+            QObject::connect(edit, &QLineEdit::editingFinished, edit, args.onFinish);
         return edit;
     }
     if (type == u"date")
@@ -196,6 +198,11 @@ QWidget *articleEditor(const CellEditorArgs &args, const CellLookups &lookups, Q
 }
 
 } // namespace
+
+bool isHeldBackCell(const GammeMetric &column, CellEditorMode mode)
+{
+    return mode == CellEditorMode::article && column.dataType == u"quantity";
+}
 
 DateBounds articleDateBounds(const QList<GammeMetric> &columns, const ValueMap &row,
                              qint64 columnId)

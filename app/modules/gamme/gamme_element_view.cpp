@@ -470,6 +470,7 @@ void GammeTypePicker::flush()
         m_commentDebounce.stop();
         sendComment();
     }
+    m_table->flush();
     m_active->flush();
 }
 

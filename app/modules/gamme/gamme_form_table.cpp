@@ -92,7 +92,11 @@ bool isCustomText(const QString &type)
 } // namespace
 
 GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_services(std::move(services)), m_column(new QVBoxLayout(this)),
+      m_held(gamme::kQuantityDelayMs, [](const HeldCell &held) {
+          if (held.deliver)
+              held.deliver(held.value);
+      })
 {
     setObjectName(QStringLiteral("gammeTypeTable"));
     setProperty("kind", QStringLiteral("gammeTable"));
@@ -101,14 +105,14 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     // The cells being typed: a change the editors did not make themselves rebuilds them.
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.gammeRowEdit; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.gammeRowEdit; },
             [this](const ValueMap &, const ValueMap &now) {
                 if (m_hasInputs && now != m_editShown)
                     rebuild();
             });
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.gammeRowMetric; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.gammeRowMetric; },
             [this](const ValueMap &, const ValueMap &) {
                 if (!m_hasInputs)
                     return;
@@ -120,6 +124,37 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
                     m_add->style()->polish(m_add);
                 }
             });
+}
+
+GammeTypeTable::~GammeTypeTable()
+{
+    // Deaf first: the quantity still held back reaches the holders, and no rebuild runs in a
+    // table being taken down.
+    m_watches.release();
+    flush();
+    // The cells go while the table is whole: an editor losing the focus as it goes may still
+    // hand on what it holds.
+    delete m_body;
+    m_body = nullptr;
+    delete m_newRow;
+    m_newRow = nullptr;
+    flush();
+}
+
+void GammeTypeTable::flush()
+{
+    m_held.flush();
+}
+
+std::function<void(const Value &)>
+GammeTypeTable::heldBack(const QString &cell, std::function<void(const Value &)> deliver)
+{
+    return [this, cell, deliver = std::move(deliver)](const Value &v) {
+        if (m_held.isPending() && m_heldCell != cell)
+            m_held.flush();
+        m_heldCell = cell;
+        m_held.onChanged(HeldCell{v, deliver});
+    };
 }
 
 void GammeTypeTable::setInputs(gamme::TableInputs inputs, Context context)
@@ -181,6 +216,8 @@ QWidget *GammeTypeTable::cellBox(const GammeModeleMetrique &column, QWidget *con
 
 void GammeTypeTable::rebuild()
 {
+    // A rebuild shows the holders' values: what is held back goes there first.
+    flush();
     const ProcessFormulaState &engine = m_services->engine.state();
     const gamme::CellLookups lookups
             = m_services->lookups ? m_services->lookups() : gamme::CellLookups();
@@ -449,6 +486,7 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
 
 void GammeTypeTable::rebuildNewRow()
 {
+    flush();
     delete m_newRow;
     m_newRow = nullptr;
     m_add = nullptr;
@@ -499,6 +537,7 @@ void GammeTypeTable::search(qint64 columnId, const QString &text)
         }
     }
     // The header keeps its field (and its focus): only the lines are drawn again.
+    flush();
     const ProcessFormulaState &engine = m_services->engine.state();
     const gamme::CellLookups lookups
             = m_services->lookups ? m_services->lookups() : gamme::CellLookups();
@@ -625,7 +664,7 @@ bool GammeTypeTable::showsPictures(const GammeModeleMetrique &column) const
 QWidget *GammeTypeTable::editorCell(const GammeModeleMetrique &column, gamme::CellEditorMode mode,
                                     const ValueMap &row, bool fetchStored,
                                     std::function<void(const Value &)> onChange,
-                                    const gamme::CellLookups &lookups) const
+                                    const gamme::CellLookups &lookups)
 {
     const Value value = row.value(MapKey(idText(column)));
     if (showsPictures(column))
@@ -638,6 +677,15 @@ QWidget *GammeTypeTable::editorCell(const GammeModeleMetrique &column, gamme::Ce
     args.columns = gamme::columnsOf(m_inputs.columns);
     args.row = row;
     args.onChange = std::move(onChange);
+    if (gamme::isHeldBackCell(args.column, args.mode)) {
+        // Keys of a row under edit and of the new row are told apart by the row's id.
+        const QString cell = QString::number(int(mode)) + u'/' + gamme::rowKey(Value(row)) + u'/'
+                + idText(column);
+        args.onChange = heldBack(cell, std::move(args.onChange));
+        args.onFinish = [this] {
+            flush();
+        };
+    }
     return gamme::makeCellEditor(args, lookups);
 }
 

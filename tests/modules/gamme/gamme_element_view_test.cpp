@@ -20,6 +20,7 @@
 #include "modules/equipment/equipment_services.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_names.h"
 #include "modules/gamme/gamme_picture_cells.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "platform/fakes/fake_services.h"
@@ -408,6 +409,81 @@ protected:
     }
     qsizetype stockMovements() const { return server.requestsTo(kStockMovement).size(); }
 };
+
+// Model 8 with a quantity column (the element shows columns 1 and 5), whose typing waits for the
+// user's pause.
+const char *kQuantityColumns = R"([
+  {"id": 81, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 1, "nom": "Article",
+   "dataType": "article", "propertyValues": {"mobile": true, "tablette": true}}},
+  {"id": 85, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 5, "nom": "Quantité",
+   "dataType": "quantity", "propertyValues": {"mobile": true, "tablette": true}}}])";
+
+class QuantityCellTest : public ArticleGammeElementTest
+{
+protected:
+    void SetUp() override
+    {
+        ArticleGammeElementTest::SetUp();
+        server.route("GET", "/api/v2/gamme-modele-metrique/get/8",
+                     FakeAnswer::json(QByteArray(kQuantityColumns)));
+        // Every quantity the new-row line hands the routine holder, in order.
+        QObject::connect(&gammes, &StateHolderBase::changed, &gammes, [this] {
+            const Value now = typedQuantity();
+            if (!now.isNull() && (handed.isEmpty() || handed.last() != now))
+                handed.append(now);
+        });
+    }
+    Value typedQuantity() const { return gammes.state().gammeRowMetric.value("30")["5"]; }
+    QLineEdit *newQuantity(GammeTypePicker *element) const
+    {
+        auto *line = element->table()->findChild<QWidget *>(QString::fromLatin1(kGammeNewRowName));
+        if (!line)
+            return nullptr;
+        for (QLineEdit *edit : line->findChildren<QLineEdit *>())
+            if (edit->validator())
+                return edit;
+        return nullptr;
+    }
+    ValueList handed;
+};
+
+TEST_F(QuantityCellTest, ATypedQuantityIsHandedOnOncePerPause)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    turn();
+    EXPECT_TRUE(handed.isEmpty()) << "nothing before the pause";
+    EXPECT_TRUE(element->table()->isHolding());
+    ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !handed.isEmpty(); }, gamme::kQuantityDelayMs + 3000));
+    EXPECT_EQ(handed, ValueList{Value(12)});
+
+    // Leaving the field hands it on at once.
+    quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("5"));
+    Q_EMIT quantity->editingFinished();
+    EXPECT_FALSE(element->table()->isHolding());
+    EXPECT_EQ(handed.last(), Value(125));
+}
+
+// The table hands on what it holds before its cells go, so the value never reaches a table
+// taken halfway down (the sanitizers see it otherwise).
+TEST_F(QuantityCellTest, AQuantityHeldBackWhenTheElementGoesStillReachesTheHolder)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("7"));
+    ASSERT_TRUE(element->table()->isHolding());
+    view.reset();
+    turn();
+    EXPECT_EQ(handed, ValueList{Value(7)});
+}
 
 TEST_F(ArticleGammeElementTest, PointAllMovesTheStockOfTheUnpointedRowsThenMarksThem)
 {
