@@ -1,7 +1,9 @@
 #include "modules/gamme/gamme_view.h"
 
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/gamme/gamme_type_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/status/status_cubit.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
@@ -13,9 +15,12 @@
 #include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
+#include "modules/gamme/gamme_cell_editors.h"
+#include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_look.h"
 #include "modules/gamme/gamme_type_table.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,7 +45,13 @@ std::optional<qint64> intArgument(const Value &v)
 
 GammeViewServices GammeViewServices::from(Registry &registry, Notify &notify)
 {
-    return GammeViewServices{registry.get<GammeTypeBloc>(), registry.get<PermissionBloc>(), notify};
+    const CellLookupBoxes boxes = CellLookupBoxes::from(registry);
+    const EquipmentBloc *equipment = registry.peek<EquipmentBloc>();
+    const StatusCubit *statuses = registry.peek<StatusCubit>();
+    return GammeViewServices{registry.get<GammeTypeBloc>(), registry.get<PermissionBloc>(), notify,
+                             [boxes, equipment, statuses] {
+                                 return storedCellLookups(boxes, equipment, statuses);
+                             }};
 }
 
 GammeViewArguments GammeViewArguments::from(const Value &arguments)
@@ -317,6 +328,7 @@ void GammeView::rebuildList()
 void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
 {
     m_newRowInputs.clear();
+    m_newRowChoices.clear();
     m_newRowColumns.clear();
     while (QLayoutItem *item = m_newRowLayout->takeAt(0)) {
         delete item->widget();
@@ -327,10 +339,37 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         return;
     const GammeTypeState &s = m_services.gammes.state();
     const ValueMap line = s.rowAdds.value(MapKey(QString::number(type.id))).toMap();
+    const gamme::CellLookups lookups
+            = m_services.lookups ? m_services.lookups() : gamme::CellLookups();
     for (const GammeMetric &column : m_model->columns()) {
         // The order and the pictures are set by the table itself.
         if (column.dataType == u"number_field" || column.dataType == u"file_uploader")
             continue;
+        const QString typeId = QString::number(type.id);
+        const QString columnId = QString::number(column.id);
+        if (isGammePickerColumn(column)) {
+            // An equipment or a state is chosen by its name, not typed as an id.
+            gamme::CellEditorArgs args;
+            args.mode = gamme::CellEditorMode::add;
+            args.column = column;
+            args.value = line.value(MapKey(columnId));
+            args.onChange = [this, typeId, columnId](const Value &v) {
+                m_services.gammes.add(GammeTypeCellAddEvent{typeId, columnId, v});
+            };
+            QWidget *editor = gamme::makeCellEditor(args, lookups);
+            if (auto *box = qobject_cast<QComboBox *>(editor)) {
+                box->setObjectName(QStringLiteral("gammeNewChoice"));
+                box->setPlaceholderText(column.nom.value_or(QString()));
+                box->setItemText(0, column.nom.value_or(QString()));
+                m_newRowChoices.append(box);
+            }
+            if (editor) {
+                m_newRowLayout->addWidget(editor, 1);
+                editor->show();
+                m_newRowColumns.append(column.id);
+                continue;
+            }
+        }
         auto *input = new QLineEdit;
         input->setProperty("kind", QStringLiteral("gammeInput"));
         input->setObjectName(QStringLiteral("gammeNewCell"));
@@ -338,10 +377,8 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         QPalette hint = input->palette();
         hint.setColor(QPalette::PlaceholderText, gammeLook().placeholder);
         input->setPalette(hint);
-        const Value &typed = line.value(MapKey(QString::number(column.id)));
+        const Value &typed = line.value(MapKey(columnId));
         input->setText(typed.isNull() ? QString() : typed.textForm());
-        const QString typeId = QString::number(type.id);
-        const QString columnId = QString::number(column.id);
         connect(input, &QLineEdit::textEdited, this, [this, typeId, columnId](const QString &t) {
             m_services.gammes.add(GammeTypeCellAddEvent{typeId, columnId, t});
         });
@@ -379,17 +416,21 @@ void GammeView::rebuildContent()
     const QList<GammeMetric> columns
             = gammeTypeTableColumns(s.gammeMetrics, gammeScreenFor(width()));
     m_contentTitle->setText(type->libelle);
-    const QList<ValueMap> rows = filterRawData(type->rawData, columns, s.searchValue);
+    const gamme::CellLookups lookups
+            = m_services.lookups ? m_services.lookups() : gamme::CellLookups();
+    const QList<ValueMap> rows = filterRawData(type->rawData, columns, s.searchValue, lookups);
     // Only a change of rows or columns resets the table, so a selection survives other states.
     bool same = m_model->columns() == columns && m_model->rowCount() == rows.size();
     for (int i = 0; same && i < rows.size(); ++i)
         same = m_model->rowAt(i) == rows.at(i);
     if (!same)
-        m_model->reset(columns, rows);
+        m_model->reset(columns, rows, lookups);
     // The line is rebuilt for another routine type or right, and when an added row emptied it.
     bool typed = false;
     for (const QLineEdit *input : std::as_const(m_newRowInputs))
         typed = typed || !input->text().isEmpty();
+    for (const QComboBox *box : std::as_const(m_newRowChoices))
+        typed = typed || box->currentIndex() > 0;
     const bool emptied
             = typed && s.rowAdds.value(MapKey(QString::number(type->id))).toMap().isEmpty();
     if (!same || emptied || m_lineType != type->id || m_lineReadOnly != readOnly) {
